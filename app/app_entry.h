@@ -1,0 +1,26 @@
+#pragma once
+
+// The one boundary between the host program and the application library: a plain C entry point,
+// resolved by name after the host has loaded "data/app.so".
+
+class QWidget;
+
+extern "C" {
+
+// A method channel served by the host (the keyboard channel). invokeMethod answers
+// ZANTO_CHANNEL_OK with an empty reply, ZANTO_CHANNEL_NOT_IMPLEMENTED for an unknown channel or
+// method, ZANTO_CHANNEL_ERROR for any other failure.
+struct ZantoHostChannel {
+    void *context;
+    int (*invokeMethod)(void *context, const char *channel, const char *method);
+};
+
+enum { ZANTO_CHANNEL_OK = 0, ZANTO_CHANNEL_NOT_IMPLEMENTED = 1, ZANTO_CHANNEL_ERROR = 2 };
+
+// Builds the application inside hostView and returns at once; the host runs the event loop.
+// The arguments are handed over and ignored. Returns 0 when the application was started.
+using ZantoAppEntry = int (*)(QWidget *hostView, const ZantoHostChannel *channel, int argc,
+                              const char *const *argv);
+}
+
+#define ZANTO_APP_ENTRY_SYMBOL "tillo_zanto_app_main"

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// Exceptions carry a message fit to show or log; none ever carries a secret, a header or a body.
+class ZantoError : public std::runtime_error
+{
+public:
+    explicit ZantoError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A failure of SQLite itself (open, prepare, step, constraint).
+class DatabaseError : public ZantoError
+{
+public:
+    using ZantoError::ZantoError;
+};
+
+// Data that does not fit its description: a failed integrity check, a null in a NOT NULL column,
+// an answer of the wrong shape.
+class InvalidDataError : public ZantoError
+{
+public:
+    using ZantoError::ZantoError;
+};
+
+// A file system failure (a folder that cannot be created, a file that cannot be written).
+class FileSystemError : public ZantoError
+{
+public:
+    using ZantoError::ZantoError;
+};
+
+// An HTTP status outside 2xx, or a transport failure (status 0). Carries method, path and status only.
+class HttpError : public ZantoError
+{
+public:
+    HttpError(const QString &method, const QString &path, int status, const QString &reason = {})
+        : ZantoError(describe(method, path, status, reason)), m_method(method), m_path(path),
+          m_status(status)
+    {
+    }
+    [[nodiscard]] int status() const noexcept { return m_status; }
+    [[nodiscard]] const QString &method() const noexcept { return m_method; }
+    [[nodiscard]] const QString &path() const noexcept { return m_path; }
+
+private:
+    static QString describe(const QString &method, const QString &path, int status,
+                            const QString &reason)
+    {
+        QString text = method + QLatin1Char(' ') + path + QStringLiteral(" failed");
+        if (status > 0)
+            text += QStringLiteral(" with status ") + QString::number(status);
+        if (!reason.isEmpty())
+            text += QStringLiteral(": ") + reason;
+        return text;
+    }
+    QString m_method;
+    QString m_path;
+    int m_status = 0;
+};

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or $BUILD_DIR) with Ninja and ccache.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}"
+fi
+cmake --build "$build" --parallel "$(nproc)"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh data folder for one test: TILLO_ZANTO_DATA_DIR points at it while the object lives.
+class TempDataDir
+{
+public:
+    TempDataDir();
+    ~TempDataDir();
+    TempDataDir(const TempDataDir &) = delete;
+    TempDataDir &operator=(const TempDataDir &) = delete;
+
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    [[nodiscard]] QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
