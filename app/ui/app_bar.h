@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFrame>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+// The flat bar at the top of a page: an optional back button, the title at the leading edge
+// (not centred) and the page's actions at the trailing edge.
+class AppBar final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppBar)
+
+public:
+    explicit AppBar(const QString &title = {}, QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    [[nodiscard]] QString title() const;
+    void setBackVisible(bool visible);
+    void addAction(QWidget *action);
+
+Q_SIGNALS:
+    void backRequested();
+
+private:
+    QToolButton *_back = nullptr;
+    QLabel *_title = nullptr;
+    QHBoxLayout *_actions = nullptr;
+};

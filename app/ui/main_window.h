@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class Navigator;
+class SnackBarMessenger;
+class QVBoxLayout;
+
+// The one window of the application: the navigator (optionally wrapped, e.g. by the update gate),
+// the layer where overlay dialogs and snack bars float, and the page background. It can be the
+// top-level window or a child filling the host's view.
+class MainWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Creates the window inside host and makes it fill the host.
+    static MainWindow *attachTo(QWidget *host);
+    // The main window that holds widget, or null.
+    [[nodiscard]] static MainWindow *of(const QWidget *widget);
+
+    [[nodiscard]] Navigator *navigator() const { return _navigator; }
+    [[nodiscard]] SnackBarMessenger *messenger() const { return _messenger; }
+
+    // Replaces what fills the window; the widget is expected to contain the navigator.
+    void setCentralWidget(QWidget *widget);
+    [[nodiscard]] QWidget *centralWidget() const { return _central; }
+
+private:
+    QVBoxLayout *_layout = nullptr;
+    Navigator *_navigator = nullptr;
+    SnackBarMessenger *_messenger = nullptr;
+    QWidget *_central = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+struct SnackBarAction {
+    QString label;
+    std::function<void()> onPressed;
+};
+
+// One floating notice at the bottom of the window: the message, an optional action and an
+// optional close button. SnackBarMessenger creates, places and removes it.
+class SnackBar final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SnackBar)
+
+public:
+    SnackBar(const QString &message, QWidget *parent);
+
+    void setAction(const SnackBarAction &action);
+    void setCloseButton(const QString &tooltip);
+
+    [[nodiscard]] QString message() const;
+    [[nodiscard]] bool hasAction() const { return _action != nullptr; }
+    [[nodiscard]] QPushButton *actionButton() const { return _action; }
+    [[nodiscard]] QToolButton *closeButton() const { return _close; }
+
+Q_SIGNALS:
+    // The user closed it or used its action.
+    void closeRequested();
+
+private:
+    QLabel *_message = nullptr;
+    QPushButton *_action = nullptr;
+    QToolButton *_close = nullptr;
+};

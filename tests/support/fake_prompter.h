@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/prompter.h"
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+// Answers a screen's questions from scripted answers and records what was asked. Unscripted
+// questions get the negative answer (not confirmed, nothing picked).
+class FakePrompter final : public Prompter
+{
+public:
+    std::deque<bool> confirmAnswers;
+    std::deque<std::optional<int>> pickAnswers;
+
+    std::vector<ConfirmRequest> confirms;
+    std::vector<InfoRequest> notices;
+    std::vector<PickRequest> picks;
+
+    QCoro::Task<bool> confirm(ConfirmRequest request) override
+    {
+        confirms.push_back(request);
+        bool answer = false;
+        if (!confirmAnswers.empty()) {
+            answer = confirmAnswers.front();
+            confirmAnswers.pop_front();
+        }
+        co_return answer;
+    }
+
+    QCoro::Task<> inform(InfoRequest request) override
+    {
+        notices.push_back(request);
+        co_return;
+    }
+
+    QCoro::Task<std::optional<int>> pick(PickRequest request) override
+    {
+        picks.push_back(request);
+        std::optional<int> answer;
+        if (!pickAnswers.empty()) {
+            answer = pickAnswers.front();
+            pickAnswers.pop_front();
+        }
+        co_return answer;
+    }
+};
