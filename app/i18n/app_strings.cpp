@@ -51,20 +51,20 @@ const std::shared_ptr<const AppStrings::Table> &spanish()
 AppStrings AppStrings::of(const QString &languageCode)
 {
     if (languageCode == u"ar")
-        return AppStrings(u"ar"_s, arabic());
+        return AppStrings(arabic(), u"ar"_s);
     if (languageCode == u"en")
-        return AppStrings(u"en"_s, english());
+        return AppStrings(english(), u"en"_s);
     if (languageCode == u"es")
-        return AppStrings(u"es"_s, spanish());
-    return AppStrings(u"fr"_s, french());
+        return AppStrings(spanish(), u"es"_s);
+    return AppStrings(french(), u"fr"_s);
 }
 
 AppStrings::AppStrings(const QString &languageCode, Table table)
-    : AppStrings(languageCode, std::make_shared<const Table>(std::move(table)))
+    : AppStrings(std::make_shared<const Table>(std::move(table)), languageCode)
 {
 }
 
-AppStrings::AppStrings(const QString &languageCode, std::shared_ptr<const Table> table)
+AppStrings::AppStrings(std::shared_ptr<const Table> table, const QString &languageCode)
     : m_languageCode(languageCode), m_table(std::move(table))
 {
 }

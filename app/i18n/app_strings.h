@@ -45,7 +45,7 @@ public:
 #undef ZANTO_DECLARE_APP_STRING
 
 private:
-    AppStrings(const QString &languageCode, std::shared_ptr<const Table> table);
+    AppStrings(std::shared_ptr<const Table> table, const QString &languageCode);
     [[nodiscard]] QString _t(const QString &key) const;
 
     QString m_languageCode;
