@@ -37,12 +37,25 @@ const CurrencyFormatter &Money::_formatter(const QString &currency, const QStrin
         throw InvalidDataError(u"Unsupported number of decimals for amounts: "_s
                                + QString::number(decimalDigits));
     }
+    // Lists format many amounts in a row with the same three: skip the key and the lock for them.
+    thread_local struct
+    {
+        QString currency;
+        QString locale;
+        int decimalDigits = -1;
+        const CurrencyFormatter *formatter = nullptr;
+    } last;
+    if (last.formatter && last.decimalDigits == decimalDigits && last.currency == currency
+        && last.locale == locale) {
+        return *last.formatter;
+    }
     const QString key = locale + u'|' + currency + u'|' + QString::number(decimalDigits);
     FormatterCache &formatters = cache();
     const QMutexLocker lock(&formatters.mutex);
     auto &slot = formatters.formatters[key];
     if (!slot)
         slot = std::make_shared<const CurrencyFormatter>(locale, currency + u' ', decimalDigits);
+    last = {currency, locale, decimalDigits, slot.get()};
     return *slot;
 }
 
