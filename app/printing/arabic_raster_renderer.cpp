@@ -519,7 +519,8 @@ struct RenderOutcome
 QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots, const Clock &clock)
 {
     const QDateTime now = clock.nowUtc();
-    RenderOutcome outcome = co_await QtConcurrent::run([payload = std::move(payload), dots, now] {
+    // Built outside the co_await expression: GCC 12 mishandles lambda temporaries inside it.
+    QFuture<RenderOutcome> future = QtConcurrent::run([payload = std::move(payload), dots, now] {
         RenderOutcome result;
         try {
             result.bytes = render(payload, dots, FixedClock(now));
@@ -528,6 +529,7 @@ QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots
         }
         return result;
     });
+    RenderOutcome outcome = co_await std::move(future);
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return outcome.bytes;
