@@ -148,6 +148,7 @@ QString copyNumberText(const Json &value)
     throw InvalidDataError(u"Arabic ticket: copy_number is not a number"_s);
 }
 
+// The tolerance keeps float noise (1.3 x 20 = 26.000000000000004) from adding a pixel row.
 int ceilPixels(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
 
 } // namespace
