@@ -284,8 +284,7 @@ TEST(ArabicRaster, AmountEndsAtTheRightEdgeAndTextEndsOneGapBeforeIt)
     const DecodedRaster raster = decodeRaster(ArabicRasterRenderer::_arabicRaster(rows, 36, width), 0);
     const int height = raster.picture.height();
 
-    const auto [amountLeft, amountRight] = raster.inkColumns(0, height);
-    EXPECT_GE(amountRight, width - 4);
+    EXPECT_GE(raster.inkColumns(0, height).second, width - 4);
     // The Arabic text sits right-aligned in the space left of the amount.
     int textRight = -1;
     for (int y = 0; y < height; ++y)
@@ -294,7 +293,6 @@ TEST(ArabicRaster, AmountEndsAtTheRightEdgeAndTextEndsOneGapBeforeIt)
                 textRight = std::max(textRight, x);
     EXPECT_LE(textRight, width - amountWidth - gap + 1);
     EXPECT_GE(textRight, width - amountWidth - gap - 6);
-    (void)amountLeft;
 
     // An amount that leaves less than twice the size keeps the text in exactly that width.
     const std::vector<ArabicRow> crowded = {row(u"طاجين"_s, 20, QString(40, u'9'))};

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 // The GS v 0 blocks of an ESC/POS job read back into one picture, so tests can look at the ink.
