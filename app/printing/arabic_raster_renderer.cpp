@@ -1,0 +1,537 @@
+#include "printing/arabic_raster_renderer.h"
+
+#include "core/errors.h"
+#include "printing/ticket_value_text.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAddressPrefix = u"العنوان : "_s;
+const QString kPhonePrefix = u"الهاتف : "_s;
+const QString kReferencePrefix = u"المرجع : "_s;
+const QString kTablePrefix = u"الطاولة : "_s;
+const QString kWaiterPrefix = u"النادل : "_s;
+const QString kModePrefix = u"نوع الطلب : "_s;
+const QString kDatePrefix = u"التاريخ : "_s;
+const QString kDeliveryTitle = u"التوصيل"_s;
+const QString kPickupTitle = u"الاستلام في المكان"_s;
+const QString kCustomerPrefix = u"الزبون : "_s;
+const QString kTotal = u"المجموع"_s;
+const QString kPaidOpen = u"مدفوعة ("_s;
+const QString kNotPaid = u"غير مدفوعة"_s;
+const QString kNotePrefix = u"ملاحظة : "_s;
+const QString kDefaultFooter = u"شكرا لزيارتكم"_s;
+const QString kDefaultTestMessage = u"اختبار الطباعة"_s;
+const QString kTestAlignmentLine = u"اختبار المحاذاة على كامل العرض"_s;
+
+constexpr int kDefaultBaseSize = 36;
+constexpr int kMinBaseSize = 8;
+constexpr int kMaxBaseSize = 72;
+constexpr double kNameScale = 1.35;
+constexpr double kLineHeight = 1.3;
+constexpr double kAmountGap = 0.75;
+
+// One picture pixel is one printer dot: at 72 dpi a point size equals a pixel size, and QFont only
+// takes whole pixel sizes otherwise (the restaurant name is 48.6 px at the default size).
+constexpr int kDotsPerMeter72Dpi = 2835;
+
+QImage makeImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGBA8888);
+    if (!image.isNull()) {
+        image.setDotsPerMeterX(kDotsPerMeter72Dpi);
+        image.setDotsPerMeterY(kDotsPerMeter72Dpi);
+    }
+    return image;
+}
+
+const QImage &metricsDevice()
+{
+    static const QImage device = makeImage(1, 1);
+    return device;
+}
+
+QFont ticketFont(double pixelSize, bool bold)
+{
+    QFont font;
+    font.setFamilies({u"Noto Naskh Arabic"_s, u"Noto Sans Arabic"_s, u"DejaVu Sans"_s, u"Arial"_s});
+    font.setPointSizeF(pixelSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return QFont(font, &metricsDevice());
+}
+
+// Line breaks inside a payload text break the row as the text engine would; QTextLayout only knows
+// the Unicode line separator.
+QString layoutText(QString text)
+{
+    text.replace(u"\r\n"_s, QString(QChar::LineSeparator));
+    text.replace(u'\n', QChar::LineSeparator);
+    text.replace(u'\r', QChar::LineSeparator);
+    return text;
+}
+
+const Json kNull;
+
+const Json &field(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return kNull;
+    const auto it = object.find(key);
+    return it == object.end() ? kNull : *it;
+}
+
+const Json &section(const Json &payload, const char *key)
+{
+    static const Json empty = Json::object();
+    const Json &value = field(payload, key);
+    return value.is_object() ? value : empty;
+}
+
+bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
+
+const Json &listField(const Json &object, const char *key, const char *what)
+{
+    static const Json empty = Json::array();
+    const Json &value = field(object, key);
+    if (value.is_null())
+        return empty;
+    if (!value.is_array())
+        throw InvalidDataError(u"Arabic ticket: %1 is not a list"_s.arg(QLatin1String(what)));
+    return value;
+}
+
+ArabicRow textRow(QString text, bool bold = false)
+{
+    ArabicRow row;
+    row.text = std::move(text);
+    row.bold = bold;
+    return row;
+}
+
+void addPrefixed(std::vector<ArabicRow> &rows, const QString &prefix, const QString &value)
+{
+    if (!value.isEmpty())
+        rows.push_back(textRow(prefix + value));
+}
+
+void addNameRow(std::vector<ArabicRow> &rows, const QString &name, int baseSize)
+{
+    if (name.isEmpty())
+        return;
+    ArabicRow row = textRow(name, true);
+    row.fontSize = baseSize * kNameScale;
+    rows.push_back(std::move(row));
+}
+
+QString copyNumberText(const Json &value)
+{
+    if (value.is_number_integer())
+        return ticketValueText(value);
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::fabs(number) < 1e15)
+            return QString::number(static_cast<qint64>(number));
+    }
+    throw InvalidDataError(u"Arabic ticket: copy_number is not a number"_s);
+}
+
+// The tolerance keeps float noise (1.3 x 20 = 26.000000000000004) from adding a pixel row.
+int ceilPixels(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
+
+} // namespace
+
+const ArabicRow &ArabicRow::separatorRow()
+{
+    static const ArabicRow row = [] {
+        ArabicRow r;
+        r.separator = true;
+        return r;
+    }();
+    return row;
+}
+
+ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
+                                 Qt::LayoutDirection direction, double fontSize, double width)
+    : _layout(std::make_unique<QTextLayout>(layoutText(text), ticketFont(fontSize, bold)))
+{
+    QTextOption option(alignment | Qt::AlignAbsolute);
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    _layout->setTextOption(option);
+    _layout->setCacheEnabled(true);
+    const double lineHeight = kLineHeight * fontSize;
+    double y = 0;
+    _layout->beginLayout();
+    for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
+        line.setLineWidth(width);
+        // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
+        const double extent = line.ascent() + line.descent();
+        const double baseline = extent > 0 ? lineHeight * line.ascent() / extent : lineHeight;
+        line.setPosition(QPointF(0, y + baseline - line.ascent()));
+        y += lineHeight;
+        ++_lineCount;
+    }
+    _layout->endLayout();
+    _height = std::max(1, _lineCount) * lineHeight;
+}
+
+ArabicParagraph::~ArabicParagraph() = default;
+
+double ArabicParagraph::maxIntrinsicWidth() const
+{
+    QTextLayout unbounded(_layout->text(), _layout->font());
+    unbounded.setTextOption(_layout->textOption());
+    double widest = 0;
+    unbounded.beginLayout();
+    for (QTextLine line = unbounded.createLine(); line.isValid(); line = unbounded.createLine()) {
+        line.setLineWidth(1e6);
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    unbounded.endLayout();
+    return widest;
+}
+
+void ArabicParagraph::draw(QPainter &painter, double x, double y) const
+{
+    _layout->draw(&painter, QPointF(x, y));
+}
+
+bool ArabicRasterRenderer::handles(const Json &payload)
+{
+    if (ticketValueText(field(payload, "language")) != u"ar"_s)
+        return false;
+    const QString type = ticketValueText(field(payload, "type"));
+    return type == u"receipt"_s || type == u"test"_s;
+}
+
+int ArabicRasterRenderer::baseFontSize(const Json &payload)
+{
+    const Json &value = field(payload, "arabic_font_size");
+    if (value.is_null())
+        return kDefaultBaseSize;
+    if (!value.is_number())
+        throw InvalidDataError(u"Arabic ticket: arabic_font_size is not a number"_s);
+    const double size = value.get<double>();
+    if (std::isnan(size))
+        return kDefaultBaseSize;
+    // Clamped before the cut to an integer, so no huge value is ever converted.
+    return static_cast<int>(std::clamp(size, double(kMinBaseSize), double(kMaxBaseSize)));
+}
+
+QStringList ArabicRasterRenderer::_textLines(const Json &value)
+{
+    QStringList lines;
+    const QString text = ticketValueText(value);
+    if (text.trimmed().isEmpty())
+        return lines;
+    for (const QString &piece : text.split(u'\n')) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+QByteArray ArabicRasterRenderer::_raster(const Json &value)
+{
+    if (!value.is_string())
+        return {};
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(value.get<std::string>()),
+        QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? decoded.decoded : QByteArray();
+}
+
+std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
+{
+    const int baseSize = baseFontSize(payload);
+    const Json &restaurant = section(payload, "restaurant");
+    const Json &order = section(payload, "order");
+    const QString currency = ticketValueText(field(restaurant, "currency"));
+    std::vector<ArabicRow> rows;
+
+    addNameRow(rows, ticketTrimmedText(restaurant, "name"), baseSize);
+    if (const QString description = ticketTrimmedText(restaurant, "description"); !description.isEmpty())
+        rows.push_back(textRow(description));
+    for (const QString &line : _textLines(field(payload, "header")))
+        rows.push_back(textRow(line));
+    addPrefixed(rows, kAddressPrefix, ticketTrimmedText(restaurant, "address"));
+    addPrefixed(rows, kPhonePrefix, ticketTrimmedText(restaurant, "phone"));
+    rows.push_back(ArabicRow::separatorRow());
+
+    addPrefixed(rows, kReferencePrefix, ticketTrimmedText(order, "reference"));
+    addPrefixed(rows, kTablePrefix, ticketTrimmedText(order, "table"));
+    addPrefixed(rows, kWaiterPrefix, ticketTrimmedText(order, "waiter"));
+    addPrefixed(rows, kModePrefix, ticketTrimmedText(order, "mode"));
+    rows.push_back(textRow(kDatePrefix + ticketDateText(field(order, "created_at"))));
+
+    const bool delivery = isTrue(field(order, "is_delivery"));
+    const QString customer = ticketTrimmedText(order, "customer_name");
+    const QString phone = ticketTrimmedText(order, "phone");
+    const QString address = ticketTrimmedText(order, "address");
+    if ((delivery || isTrue(field(order, "is_pickup")))
+        && (!customer.isEmpty() || !phone.isEmpty() || !address.isEmpty())) {
+        rows.push_back(ArabicRow::separatorRow());
+        rows.push_back(textRow(delivery ? kDeliveryTitle : kPickupTitle, true));
+        addPrefixed(rows, kCustomerPrefix, customer);
+        addPrefixed(rows, kPhonePrefix, phone);
+        addPrefixed(rows, kAddressPrefix, address);
+    }
+    rows.push_back(ArabicRow::separatorRow());
+
+    static const Json emptyItem = Json::object();
+    for (const Json &entry : listField(order, "items", "items")) {
+        const Json &item = entry.is_object() ? entry : emptyItem;
+        const Json &quantity = field(item, "quantity");
+        ArabicRow row = textRow((quantity.is_null() ? u"1"_s : ticketValueText(quantity)) + u" x "_s
+                                + ticketValueText(field(item, "name")));
+        if (const Json &lineTotal = field(item, "line_total"); !lineTotal.is_null())
+            row.amount = ticketMoneyText(lineTotal, currency);
+        rows.push_back(std::move(row));
+        QStringList options;
+        for (const Json &option : listField(item, "options", "options")) {
+            const QString text = ticketValueText(option).trimmed();
+            if (!text.isEmpty())
+                options.append(text);
+        }
+        if (!options.isEmpty())
+            rows.push_back(textRow(u"+ "_s + options.join(u", "_s)));
+    }
+    rows.push_back(ArabicRow::separatorRow());
+
+    ArabicRow total = textRow(kTotal, true);
+    const Json &totalValue = field(order, "total");
+    total.amount = totalValue.is_null() ? u"-"_s : ticketMoneyText(totalValue, currency);
+    rows.push_back(std::move(total));
+    if (isTrue(field(order, "paid"))) {
+        const Json &method = field(order, "payment_method");
+        rows.push_back(textRow(kPaidOpen + (method.is_null() ? u"-"_s : ticketValueText(method))
+                               + u')'));
+    } else {
+        rows.push_back(textRow(kNotPaid));
+    }
+    addPrefixed(rows, kNotePrefix, ticketTrimmedText(order, "note"));
+    if (const Json &copy = field(order, "copy_number"); !copy.is_null())
+        rows.push_back(textRow(u"Impression n°"_s + copyNumberText(copy)));
+    rows.push_back(ArabicRow::separatorRow());
+
+    const QStringList footer = _textLines(field(payload, "footer"));
+    if (footer.isEmpty())
+        rows.push_back(textRow(kDefaultFooter));
+    for (const QString &line : footer)
+        rows.push_back(textRow(line));
+    return rows;
+}
+
+std::vector<ArabicRow> ArabicRasterRenderer::_testRows(const Json &payload, const QDateTime &localNow)
+{
+    const int baseSize = baseFontSize(payload);
+    const Json &restaurant = section(payload, "restaurant");
+    std::vector<ArabicRow> rows;
+    addNameRow(rows, ticketTrimmedText(restaurant, "name"), baseSize);
+    for (const QString &line : _textLines(field(payload, "header")))
+        rows.push_back(textRow(line));
+    const QString message = ticketTrimmedText(payload, "message");
+    rows.push_back(textRow(message.isEmpty() ? kDefaultTestMessage : message));
+    rows.push_back(textRow(kDatePrefix + ticketDateText(localNow)));
+    rows.push_back(ArabicRow::separatorRow());
+    rows.push_back(textRow(kTestAlignmentLine, true));
+    rows.push_back(ArabicRow::separatorRow());
+    for (const QString &line : _textLines(field(payload, "footer")))
+        rows.push_back(textRow(line));
+    return rows;
+}
+
+std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vector<ArabicRow> &rows,
+                                                                int baseSize, int width)
+{
+    std::vector<ArabicLaidOutRow> laidOut;
+    laidOut.reserve(rows.size());
+    int y = 0;
+    for (const ArabicRow &row : rows) {
+        ArabicLaidOutRow out;
+        out.top = y;
+        if (row.separator) {
+            out.separator = true;
+            out.height = kRuleHeight;
+        } else {
+            const double size = row.fontSize.value_or(baseSize);
+            auto paragraph = std::make_shared<ArabicParagraph>(
+                row.text, Qt::AlignRight, row.bold, Qt::RightToLeft, size, width);
+            double height = paragraph->height();
+            if (row.amount && !row.amount->isEmpty()) {
+                auto amount = std::make_shared<ArabicParagraph>(
+                    *row.amount, Qt::AlignLeft, row.bold, Qt::LeftToRight, size, width);
+                out.amountWidth = ceilPixels(amount->maxIntrinsicWidth());
+                const int gap = ceilPixels(kAmountGap * size);
+                const int textWidth = std::clamp(width - out.amountWidth - gap,
+                                                 std::min(ceilPixels(2 * size), width), width);
+                paragraph = std::make_shared<ArabicParagraph>(row.text, Qt::AlignRight, row.bold,
+                                                              Qt::RightToLeft, size, textWidth);
+                height = std::max(paragraph->height(), amount->height());
+                out.amountParagraph = std::move(amount);
+            }
+            out.paragraph = std::move(paragraph);
+            out.height = ceilPixels(height);
+        }
+        y += out.height;
+        laidOut.push_back(std::move(out));
+    }
+    return laidOut;
+}
+
+std::vector<std::pair<int, int>>
+ArabicRasterRenderer::_slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight)
+{
+    std::vector<std::pair<int, int>> slices;
+    int start = 0;
+    while (start < pictureHeight) {
+        int end = std::min(start + kMaxSliceHeight, pictureHeight);
+        for (const ArabicLaidOutRow &row : rows) {
+            if (row.top < end && row.top + row.height > end) {
+                end = row.top + row.height;
+                break;
+            }
+        }
+        slices.emplace_back(start, end);
+        start = end;
+    }
+    return slices;
+}
+
+QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &rows, int baseSize,
+                                               int width)
+{
+    if (rows.empty() || width < 1)
+        return {};
+    if (width > kMaxDots)
+        throw InvalidDataError(u"Arabic ticket: printer width of %1 dots is out of range"_s.arg(width));
+    const std::vector<ArabicLaidOutRow> laidOut = _layoutRows(rows, baseSize, width);
+    const int pictureHeight = laidOut.back().top + laidOut.back().height;
+    QByteArray blocks;
+    for (const auto &[start, end] : _slices(laidOut, pictureHeight)) {
+        const int height = std::clamp(end - start, 1, kMaxSliceHeightHard);
+        QImage image = makeImage(width, height);
+        if (image.isNull())
+            continue;
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setPen(Qt::black);
+            for (const ArabicLaidOutRow &row : laidOut) {
+                if (row.top >= end || row.top + row.height <= start)
+                    continue;
+                const int offset = row.top - start;
+                if (row.separator) {
+                    painter.fillRect(0, offset + 1, width, 2, Qt::black);
+                    continue;
+                }
+                row.paragraph->draw(painter, 0, offset);
+                if (row.amountParagraph)
+                    row.amountParagraph->draw(painter, width - row.amountWidth, offset);
+            }
+        }
+        blocks += _bitmapToRaster(image.constBits(), width, height);
+    }
+    return blocks;
+}
+
+QByteArray ArabicRasterRenderer::_bitmapToRaster(const uchar *rgba, int width, int height)
+{
+    const int bytesPerRow = (width + 7) / 8;
+    QByteArray block;
+    block.reserve(8 + qsizetype(bytesPerRow) * height);
+    block.append(char(29)).append(char(118)).append(char(48)).append(char(0));
+    block.append(char(bytesPerRow % 256)).append(char(bytesPerRow / 256 % 256));
+    block.append(char(height % 256)).append(char(height / 256 % 256));
+    QByteArray data(qsizetype(bytesPerRow) * height, '\0');
+    for (int y = 0; y < height; ++y) {
+        const uchar *pixel = rgba + qsizetype(y) * width * 4;
+        char *out = data.data() + qsizetype(y) * bytesPerRow;
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            // Integer luma: the floating form would turn grey 128 black.
+            const int luma = 299 * pixel[0] + 587 * pixel[1] + 114 * pixel[2];
+            if (pixel[3] > 128 && luma < 128000)
+                out[x / 8] = char(uchar(out[x / 8]) | (0x80 >> (x % 8)));
+        }
+    }
+    block += data;
+    return block;
+}
+
+QByteArray ArabicRasterRenderer::_renderArabicDocument(const Json &payload,
+                                                       const std::vector<ArabicRow> &rows,
+                                                       int baseSize, int dots)
+{
+    QByteArray job("\x1b\x40\x1b\x61\x01", 5);
+    if (const QByteArray logo = _raster(field(payload, "logo")); !logo.isEmpty())
+        job += logo + '\n';
+    job.append("\x1b\x61\x02", 3);
+    job += _arabicRaster(rows, baseSize, dots);
+    job.append("\n\n\x1d\x56\x42\x00", 6);
+    return job;
+}
+
+QByteArray ArabicRasterRenderer::render(const Json &payload, int dots, const Clock &clock)
+{
+    const int baseSize = baseFontSize(payload);
+    const std::vector<ArabicRow> rows = ticketValueText(field(payload, "type")) == u"test"_s
+        ? _testRows(payload, clock.nowLocal())
+        : _receiptRows(payload);
+    QByteArray job = _renderArabicDocument(payload, rows, baseSize, dots);
+    if (isTrue(field(payload, "open_drawer")))
+        job.append("\x1b\x70\x00\x19\xfa", 5);
+    return job;
+}
+
+namespace {
+
+class FixedClock final : public Clock
+{
+public:
+    explicit FixedClock(QDateTime now) : _now(std::move(now)) {}
+    [[nodiscard]] QDateTime nowUtc() const override { return _now; }
+
+private:
+    QDateTime _now;
+};
+
+struct RenderOutcome
+{
+    QByteArray bytes;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots, const Clock &clock)
+{
+    const QDateTime now = clock.nowUtc();
+    // Built outside the co_await expression: GCC 12 mishandles lambda temporaries inside it.
+    QFuture<RenderOutcome> future = QtConcurrent::run([payload = std::move(payload), dots, now] {
+        RenderOutcome result;
+        try {
+            result.bytes = render(payload, dots, FixedClock(now));
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        return result;
+    });
+    RenderOutcome outcome = co_await std::move(future);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return outcome.bytes;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextLayout;
+class QPainter;
+
+// One row of an Arabic ticket before layout.
+struct ArabicRow
+{
+    QString text;
+    bool separator = false;
+    std::optional<double> fontSize; // pixels; the ticket's base size when absent
+    bool bold = false;
+    std::optional<QString> amount; // printed left to right at the right edge of the row
+
+    static const ArabicRow &separatorRow();
+};
+
+// One paragraph laid out at a width, drawn as plain text (never markup).
+class ArabicParagraph final
+{
+public:
+    ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
+                    Qt::LayoutDirection direction, double fontSize, double width);
+    ~ArabicParagraph();
+    ArabicParagraph(const ArabicParagraph &) = delete;
+    ArabicParagraph &operator=(const ArabicParagraph &) = delete;
+
+    [[nodiscard]] double height() const { return _height; }
+    [[nodiscard]] int lineCount() const { return _lineCount; }
+    // The widest line if the paragraph were given unlimited width.
+    [[nodiscard]] double maxIntrinsicWidth() const;
+    void draw(QPainter &painter, double x, double y) const;
+
+private:
+    std::unique_ptr<QTextLayout> _layout;
+    double _height = 0;
+    int _lineCount = 0;
+};
+
+// One row after layout; the paragraphs are shared by every slice the row touches.
+struct ArabicLaidOutRow
+{
+    bool separator = false;
+    std::shared_ptr<const ArabicParagraph> paragraph;
+    std::shared_ptr<const ArabicParagraph> amountParagraph;
+    int amountWidth = 0;
+    int top = 0;
+    int height = 0;
+};
+
+// Draws receipts and test tickets whose language is Arabic as ESC/POS raster pictures (GS v 0),
+// laid out right to left. Works off the UI thread: QImage and QPainter only.
+//
+// The ESC/POS printer calls `handles` and then `render` or `renderAsync`; the result is the whole
+// job, drawer pulse included when the payload asks for it. The helpers below are exposed for that
+// printer and for tests.
+class ArabicRasterRenderer final
+{
+public:
+    static constexpr int kMaxDots = 2048;
+    static constexpr int kMaxSliceHeight = 2048;
+    static constexpr int kMaxSliceHeightHard = 8192;
+    static constexpr int kRuleHeight = 4;
+
+    // True for payloads whose language is "ar" and whose type is "receipt" or "test".
+    [[nodiscard]] static bool handles(const Json &payload);
+
+    // The job bytes for a receipt (any type other than "test") or a test ticket. Raises
+    // InvalidDataError for a field of the wrong kind or a printer width above kMaxDots.
+    [[nodiscard]] static QByteArray render(const Json &payload, int dots,
+                                           const Clock &clock = SystemClock::instance());
+    // The same, laid out and painted on a worker thread. The clock is read before it returns.
+    [[nodiscard]] static QCoro::Task<QByteArray>
+    renderAsync(Json payload, int dots, const Clock &clock = SystemClock::instance());
+
+    [[nodiscard]] static int baseFontSize(const Json &payload);
+    [[nodiscard]] static std::vector<ArabicRow> _receiptRows(const Json &payload);
+    [[nodiscard]] static std::vector<ArabicRow> _testRows(const Json &payload,
+                                                          const QDateTime &localNow);
+    [[nodiscard]] static QByteArray _renderArabicDocument(const Json &payload,
+                                                          const std::vector<ArabicRow> &rows,
+                                                          int baseSize, int dots);
+    [[nodiscard]] static std::vector<ArabicLaidOutRow>
+    _layoutRows(const std::vector<ArabicRow> &rows, int baseSize, int width);
+    // The slices of a picture of that height: each [start, end) with no row split between two.
+    [[nodiscard]] static std::vector<std::pair<int, int>>
+    _slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight);
+    [[nodiscard]] static QByteArray _arabicRaster(const std::vector<ArabicRow> &rows, int baseSize,
+                                                  int width);
+    [[nodiscard]] static QByteArray _bitmapToRaster(const uchar *rgba, int width, int height);
+    [[nodiscard]] static QStringList _textLines(const Json &value);
+    [[nodiscard]] static QByteArray _raster(const Json &value);
+};
