@@ -3,9 +3,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
-#include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 
-#include <algorithm>
 #include <memory>
 
 QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arguments,
@@ -15,17 +14,24 @@ QCoro::Task<ProcessResult> QtProcessRunner::run(QString program, QStringList arg
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
-    const QDeadlineTimer deadline(timeout);
     const QString name = program.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
+    const QDeadlineTimer deadline(timeout);
 
-    if (!co_await qCoro(*process).start(QIODevice::ReadOnly, timeout))
-        throw ProcessError(QStringLiteral("Could not start ") + name);
-    const auto remaining = std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime()));
-    if (!co_await qCoro(*process).waitForFinished(remaining)) {
+    // A program that fails to start and one that ends both leave the state NotRunning.
+    process->start(QIODevice::ReadOnly);
+    while (process->state() != QProcess::NotRunning) {
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining == 0)
+            break;
+        co_await qCoro(process.get(), &QProcess::stateChanged, std::chrono::milliseconds(remaining));
+    }
+    if (process->state() != QProcess::NotRunning) {
         process->kill();
         process->waitForFinished(1000);
         throw ProcessError(name + QStringLiteral(" did not finish in time"));
     }
+    if (process->error() == QProcess::FailedToStart)
+        throw ProcessError(QStringLiteral("Could not start ") + name);
     if (process->exitStatus() != QProcess::NormalExit)
         throw ProcessError(name + QStringLiteral(" crashed"));
 
