@@ -18,9 +18,13 @@ struct ZantoHostChannel {
 enum { ZANTO_CHANNEL_OK = 0, ZANTO_CHANNEL_NOT_IMPLEMENTED = 1, ZANTO_CHANNEL_ERROR = 2 };
 
 // Builds the application inside hostView and returns at once; the host runs the event loop.
-// The arguments are handed over and ignored. Returns 0 when the application was started.
+// The arguments (UTF-8, program path left out) and the channel stay valid until the host's event
+// loop has ended. Returns 0 when the application was started.
 using ZantoAppEntry = int (*)(QWidget *hostView, const ZantoHostChannel *channel, int argc,
                               const char *const *argv);
 }
 
 #define ZANTO_APP_ENTRY_SYMBOL "tillo_zanto_app_main"
+
+// The one channel the host serves; its methods "show" and "hide" take no arguments.
+#define ZANTO_KEYBOARD_CHANNEL "lunet.kordo.tillozanto/keyboard"

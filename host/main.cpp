@@ -1,25 +1,43 @@
-#include "app_entry.h"
+#include "command_line.h"
+#include "host_window.h"
+#include "touch_keyboard_backend.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibrary>
-#include <QWidget>
 
-#include <vector>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <objbase.h>
+#endif
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tillo ZANTO"));
+    attachParentConsole();
+#ifdef Q_OS_WIN
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+#endif
+    // Taken before QApplication removes the options it knows: the application gets them all.
+    HostProject project;
+    project.entryArguments = commandLineArgumentsUtf8(argc, argv);
 
-    QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
-    auto entry = reinterpret_cast<ZantoAppEntry>(library.resolve(ZANTO_APP_ENTRY_SYMBOL));
-    if (!entry)
-        return 1;
-    std::vector<const char *> arguments(argv + 1, argv + argc);
-    if (entry(&window, nullptr, static_cast<int>(arguments.size()), arguments.data()) != 0)
-        return 1;
-    window.showFullScreen();
-    return application.exec();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    project.dataFolder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+
+    int exitCode = 1;
+    {
+        HostWindow window(std::move(project), createSystemTouchKeyboard());
+        if (window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720))) {
+            window.setEndsLoopOnClose(true);
+            exitCode = QApplication::exec();
+        } else if (!window.failure().isEmpty()) {
+            std::fprintf(stderr, "%s\n", window.failure().toLocal8Bit().constData());
+        }
+    }
+#ifdef Q_OS_WIN
+    if (SUCCEEDED(com))
+        CoUninitialize();
+#endif
+    return exitCode;
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+struct ProcessResult
+{
+    int exitCode = 0;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// A child process that could not be started, crashed or outran its time-out.
+class ProcessError : public ZantoError
+{
+public:
+    using ZantoError::ZantoError;
+};
+
+// Runs a program with an argument vector (never through a shell) and waits for it without blocking
+// the UI thread. System tools are always given by their absolute path.
+class ProcessRunner
+{
+public:
+    virtual ~ProcessRunner() = default;
+    // Gives the exit code and the output of a process that ran to its end; throws ProcessError
+    // otherwise. A process still running at the time-out is killed.
+    [[nodiscard]] virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
+                                                         std::chrono::milliseconds timeout) = 0;
+};
+
+class QtProcessRunner final : public ProcessRunner
+{
+public:
+    [[nodiscard]] QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
+                                                 std::chrono::milliseconds timeout) override;
+};

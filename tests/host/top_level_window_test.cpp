@@ -1,0 +1,77 @@
+// ctest-label: core
+#include "top_level_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+class CountingWindow final : public TopLevelWindow
+{
+public:
+    bool accept = true;
+    int created = 0;
+    int destroyed = 0;
+
+protected:
+    bool onWindowCreated() override
+    {
+        ++created;
+        return accept;
+    }
+    void onWindowDestroyed() override { ++destroyed; }
+};
+} // namespace
+
+TEST(TopLevelWindow, CoversThePrimaryScreenWhateverSizeIsAsked)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QSize asked : {QSize(1280, 720), QSize(10, 10), QSize(5000, 4000)}) {
+        CountingWindow window;
+        ASSERT_TRUE(window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), asked));
+        ASSERT_NE(window.window(), nullptr);
+        EXPECT_EQ(window.window()->geometry(), screen);
+        EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Tillo ZANTO"));
+        EXPECT_TRUE(window.window()->windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(window.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+}
+
+TEST(TopLevelWindow, StaysHiddenUntilRevealedAndTheChildFillsIt)
+{
+    CountingWindow window;
+    EXPECT_FALSE(window.revealOnTop());
+    ASSERT_TRUE(window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720)));
+    auto *content = new QWidget;
+    window.attachChild(content);
+    EXPECT_EQ(content->parentWidget(), window.window());
+    EXPECT_EQ(content->geometry(), window.window()->rect());
+    EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_TRUE(window.revealOnTop());
+    EXPECT_TRUE(window.window()->isVisible());
+    window.window()->resize(300, 200);
+    EXPECT_EQ(content->size(), QSize(300, 200));
+}
+
+TEST(TopLevelWindow, RefusedCreationAndClosing)
+{
+    CountingWindow refused;
+    refused.accept = false;
+    EXPECT_FALSE(refused.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720)));
+
+    CountingWindow window;
+    ASSERT_TRUE(window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720)));
+    // Opening again replaces the first window.
+    ASSERT_TRUE(window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720)));
+    EXPECT_EQ(window.created, 2);
+    const int destroyedBefore = window.destroyed;
+    window.revealOnTop();
+    QPointer<QWidget> native = window.window();
+    native->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return native.isNull(); }, 5000));
+    EXPECT_EQ(window.window(), nullptr);
+    EXPECT_EQ(window.destroyed, destroyedBefore + 1);
+    EXPECT_FALSE(window.revealOnTop());
+}
