@@ -1,0 +1,75 @@
+#include "process_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <QCoro/QCoroProcess>
+
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace {
+// QProcess's destructor blocks until the child is gone; a killed child is reaped in the background.
+void abandon(std::unique_ptr<QProcess> process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    QProcess *orphan = process.release();
+    QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+    orphan->kill();
+}
+} // namespace
+
+QCoro::Task<std::optional<ProcessResult>>
+SystemProcessRunner::run(QString program, QStringList arguments, std::chrono::milliseconds timeout)
+{
+    if (program.isEmpty() || !QFileInfo(program).isAbsolute())
+        co_return std::nullopt;
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const bool started = co_await qCoro(process.get()).start(QIODevice::ReadOnly, timeout);
+    if (!started) {
+        abandon(std::move(process));
+        co_return std::nullopt;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const bool finished = process->state() == QProcess::NotRunning
+        || co_await qCoro(process.get()).waitForFinished(std::max(left, std::chrono::milliseconds(1)));
+    if (!finished) {
+        abandon(std::move(process));
+        co_return std::nullopt;
+    }
+    if (process->exitStatus() != QProcess::NormalExit)
+        co_return std::nullopt;
+    co_return ProcessResult{process->exitCode(), process->readAllStandardOutput()};
+}
+
+ProcessRunner &SystemProcessRunner::instance()
+{
+    static SystemProcessRunner runner;
+    return runner;
+}
+
+QString windowsSystemToolPath(const QString &relativePath)
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    const QString folder = QString::fromWCharArray(buffer, static_cast<int>(length));
+    return QDir::toNativeSeparators(QDir(folder).filePath(relativePath));
+#else
+    Q_UNUSED(relativePath);
+    return {};
+#endif
+}
