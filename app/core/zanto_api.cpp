@@ -237,7 +237,7 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     if (status >= 200 && status <= 299)
         co_return Answer{call.method, call.path, body};
     if (status > 0)
