@@ -25,7 +25,11 @@ void LoopbackHttpProxy::serve(QTcpSocket *client)
     connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
     connect(client, &QTcpSocket::readyRead, this, [this, client, buffer, upstream] {
         if (*upstream) {
-            (*upstream)->write(client->readAll());
+            const QByteArray data = client->readAll();
+            // A kept-alive connection carries later requests too; record their request lines.
+            if (data.startsWith("GET ") || data.startsWith("POST ") || data.startsWith("PUT "))
+                m_requestLines.append(data.left(data.indexOf("\r\n")));
+            (*upstream)->write(data);
             return;
         }
         buffer->append(client->readAll());
