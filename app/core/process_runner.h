@@ -25,7 +25,8 @@ public:
 };
 
 // Runs a program with an argument vector (never through a shell) and waits for it without blocking
-// the UI thread. System tools are always given by their absolute path.
+// the UI thread. System tools are always given by their absolute path, so a program planted beside
+// ours or earlier in PATH is never the one that runs.
 class ProcessRunner
 {
 public:
@@ -36,9 +37,14 @@ public:
                                                          std::chrono::milliseconds timeout) = 0;
 };
 
-class QtProcessRunner final : public ProcessRunner
+class SystemProcessRunner final : public ProcessRunner
 {
 public:
     [[nodiscard]] QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                                  std::chrono::milliseconds timeout) override;
+    static ProcessRunner &instance();
 };
+
+// The absolute path of a tool in the Windows system folder ("reg.exe",
+// "WindowsPowerShell/v1.0/powershell.exe"); empty on other systems.
+[[nodiscard]] QString windowsSystemToolPath(const QString &relativePath);

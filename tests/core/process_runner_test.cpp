@@ -7,9 +7,9 @@
 
 using namespace std::chrono_literals;
 
-TEST(QtProcessRunner, GivesExitCodeAndOutputOfAFinishedProgram)
+TEST(SystemProcessRunner, GivesExitCodeAndOutputOfAFinishedProgram)
 {
-    QtProcessRunner runner;
+    SystemProcessRunner runner;
     const ProcessResult echoed = await(runner.run(QStringLiteral("/bin/echo"),
                                                   {QStringLiteral("a b"), QStringLiteral("$HOME;")}, 10s));
     EXPECT_EQ(echoed.exitCode, 0);
@@ -20,9 +20,9 @@ TEST(QtProcessRunner, GivesExitCodeAndOutputOfAFinishedProgram)
     EXPECT_EQ(failed.exitCode, 1);
 }
 
-TEST(QtProcessRunner, FailsForAMissingProgramAndOnTimeOut)
+TEST(SystemProcessRunner, FailsForAMissingProgramAndOnTimeOut)
 {
-    QtProcessRunner runner;
+    SystemProcessRunner runner;
     EXPECT_THROW(await(runner.run(QStringLiteral("/nonexistent/tool"), {}, 10s)), ProcessError);
 
     QElapsedTimer elapsed;

@@ -1,0 +1,63 @@
+#include "root_certificate_source.h"
+
+#include "process_runner.h"
+
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+PowerShellRootCertificateSource::PowerShellRootCertificateSource(
+    ProcessRunner &runner, QString powershellProgram, std::chrono::milliseconds timeout)
+    : m_runner(runner), m_program(std::move(powershellProgram)), m_timeout(timeout)
+{
+}
+
+QString PowerShellRootCertificateSource::script()
+{
+    return u"$ErrorActionPreference = 'SilentlyContinue'\n"
+           u"$pem = foreach ($c in (Get-ChildItem Cert:\\LocalMachine\\Root, Cert:\\CurrentUser\\Root)) {\n"
+           u"  '-----BEGIN CERTIFICATE-----'\n"
+           u"  [Convert]::ToBase64String($c.RawData, 'InsertLineBreaks')\n"
+           u"  '-----END CERTIFICATE-----'\n"
+           u"}\n"
+           u"$pem -join \"`n\"\n"_s;
+}
+
+QCoro::Task<std::optional<QString>> PowerShellRootCertificateSource::exportPem()
+{
+    const QStringList arguments{u"-NoProfile"_s, u"-NonInteractive"_s, u"-Command"_s, script()};
+    ProcessResult result;
+    try {
+        result = co_await m_runner.run(m_program, arguments, m_timeout);
+    } catch (const ProcessError &) {
+        co_return std::nullopt;
+    }
+    if (result.exitCode != 0)
+        co_return std::nullopt;
+    co_return QString::fromUtf8(result.standardOutput);
+}
+
+PemBundleRootCertificateSource::PemBundleRootCertificateSource(QString path)
+    : m_path(std::move(path))
+{
+}
+
+QCoro::Task<std::optional<QString>> PemBundleRootCertificateSource::exportPem()
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    co_return QString::fromUtf8(file.readAll());
+}
+
+std::unique_ptr<RootCertificateSource> makePlatformRootCertificateSource()
+{
+#ifdef Q_OS_WIN
+    return std::make_unique<PowerShellRootCertificateSource>(
+        SystemProcessRunner::instance(),
+        windowsSystemToolPath(u"WindowsPowerShell/v1.0/powershell.exe"_s));
+#else
+    return std::make_unique<PemBundleRootCertificateSource>(
+        u"/etc/ssl/certs/ca-certificates.crt"_s);
+#endif
+}

@@ -1,0 +1,486 @@
+#include "zanto_api.h"
+
+#include "app_version.h"
+#include "errors.h"
+#include "http_client_factory.h"
+#include "http_failure.h"
+#include "signal_latch.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+struct ZantoApi::State
+{
+    QString baseUrl;
+    ApiTokenReader staffTokenReader;
+    ApiTokenReader terminalTokenReader;
+    ApiVersionReader versionReader;
+    ZantoApiTimeouts timeouts;
+    std::unique_ptr<HttpClient> client;
+    std::optional<QString> version;
+};
+
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply) {
+            reply->disconnect();
+            reply->deleteLater();
+        }
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+struct Answer
+{
+    QByteArray method;
+    QString path;
+    QByteArray body;
+};
+
+bool isVisibleAscii(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+bool isPrintableAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    return !text.isEmpty();
+}
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString describeTransport(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return u"connection refused"_s;
+    case QNetworkReply::RemoteHostClosedError:
+        return u"connection closed by the server"_s;
+    case QNetworkReply::HostNotFoundError:
+        return u"host not found"_s;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return u"timed out"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return u"TLS handshake failed"_s;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return u"proxy failure"_s;
+    default:
+        return u"network failure"_s;
+    }
+}
+
+Json decodeOrNull(const QByteArray &body)
+{
+    if (body.trimmed().isEmpty())
+        return nullptr;
+    Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    return json.is_discarded() ? Json() : json;
+}
+
+[[noreturn]] void wrongAnswer(const Answer &answer, const QString &what)
+{
+    throw InvalidDataError(QString::fromLatin1(answer.method) + u' ' + answer.path + u": "_s + what);
+}
+
+// The decoded answer; null for an empty body unless the operation requires an answer.
+Json decode(const Answer &answer, bool required)
+{
+    if (answer.body.trimmed().isEmpty()) {
+        if (required)
+            wrongAnswer(answer, u"the answer is empty"_s);
+        return nullptr;
+    }
+    Json json = Json::parse(answer.body.constBegin(), answer.body.constEnd(), nullptr, false);
+    if (json.is_discarded())
+        wrongAnswer(answer, u"the answer is not JSON"_s);
+    return json;
+}
+
+Json object(const Answer &answer, bool required)
+{
+    Json json = decode(answer, required);
+    if (json.is_null() && !required && answer.body.trimmed().isEmpty())
+        return Json::object();
+    if (!json.is_object())
+        wrongAnswer(answer, u"the answer is not a JSON object"_s);
+    return json;
+}
+
+// A member that may be missing or null (giving fallback) but otherwise must have the right type.
+template<typename Check>
+Json member(const Answer &answer, const Json &object, const char *key, Json fallback, Check check,
+            const QString &expected)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return fallback;
+    if (!check(*it))
+        wrongAnswer(answer, u"\""_s + QString::fromLatin1(key) + u"\" is not "_s + expected);
+    return *it;
+}
+
+QString versionFor(ZantoApi::State &state)
+{
+    if (!state.version) {
+        std::optional<QString> read;
+        try {
+            read = state.versionReader ? state.versionReader() : platformApplicationVersion();
+        } catch (...) {
+        }
+        state.version = read && isPrintableAscii(read->trimmed()) ? read->trimmed() : u"0.0.0"_s;
+    }
+    return *state.version;
+}
+
+QCoro::Task<std::optional<QString>> readUsableToken(const ApiTokenReader &reader,
+                                                    const ZantoApi::Call &call)
+{
+    if (!reader)
+        co_return std::nullopt;
+    std::optional<QString> token;
+    bool failed = false;
+    try {
+        token = co_await reader();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        throw HttpFailure(QString::fromLatin1(call.method), call.path, 0,
+                          QNetworkReply::UnknownNetworkError, nullptr,
+                          u"the stored credentials could not be read"_s);
+    if (token && isVisibleAscii(*token))
+        co_return token;
+    co_return std::nullopt;
+}
+
+QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call call)
+{
+    const QString method = QString::fromLatin1(call.method);
+    QUrl url(state->baseUrl + call.path, QUrl::TolerantMode);
+    if (!call.query.isEmpty()) {
+        QStringList pairs;
+        for (const auto &[key, value] : std::as_const(call.query))
+            pairs.append(encoded(key) + u'=' + encoded(value));
+        url.setQuery(pairs.join(u'&'), QUrl::StrictMode);
+    }
+    if (!url.isValid() || url.host().isEmpty())
+        throw HttpFailure(method, call.path, 0, QNetworkReply::ProtocolUnknownError, nullptr,
+                          u"invalid server address"_s);
+
+    QNetworkRequest request = state->client->request(url);
+    request.setTransferTimeout(static_cast<int>(state->timeouts.receive.count()));
+    // A redirect would carry the tokens elsewhere; a 3xx is a failure like any status outside 2xx.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("X-Terminal-Platform", "windows");
+    request.setRawHeader("X-Terminal-Type", "screen");
+    for (const auto &[name, value] : std::as_const(call.headers))
+        request.setRawHeader(name, value);
+
+    const auto terminalToken = co_await readUsableToken(state->terminalTokenReader, call);
+    if (terminalToken) {
+        request.setRawHeader("Authorization", "Bearer " + terminalToken->toLatin1());
+        request.setRawHeader("Accept", "application/json");
+    }
+    const auto staffToken = co_await readUsableToken(state->staffTokenReader, call);
+    if (staffToken)
+        request.setRawHeader("X-Staff-Token", staffToken->toLatin1());
+    request.setRawHeader("X-App-Version", versionFor(*state).toLatin1());
+
+    QByteArray payload;
+    if (call.body) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        payload = QByteArray::fromStdString(call.body->dump());
+    }
+    ReplyPtr reply(call.body ? state->client->manager().sendCustomRequest(request, call.method, payload)
+                             : state->client->manager().sendCustomRequest(request, call.method));
+
+    SignalLatch sent;
+    SignalLatch done;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
+    bool connectTimedOut = false;
+    if (!co_await sent.wait(state->timeouts.connect)) {
+        connectTimedOut = true;
+        reply->abort();
+    }
+    // Bounded by the receive time-out: the reply aborts itself after that much silence.
+    co_await done.wait(std::chrono::milliseconds(-1));
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (status >= 200 && status <= 299)
+        co_return Answer{call.method, call.path, body};
+    if (status > 0)
+        throw HttpFailure(method, call.path, status, reply->error(), decodeOrNull(body));
+    const QNetworkReply::NetworkError error = connectTimedOut
+            || reply->error() == QNetworkReply::OperationCanceledError
+        ? QNetworkReply::TimeoutError
+        : reply->error();
+    throw HttpFailure(method, call.path, 0, error, nullptr, describeTransport(error));
+}
+
+// Built outside the coroutines: GCC 12 miscompiles brace-initialised aggregates inside them.
+ZantoApi::Call makeCall(const char *method, const QString &path,
+                        std::optional<Json> body = std::nullopt,
+                        QList<QPair<QString, QString>> query = {})
+{
+    ZantoApi::Call call;
+    call.method = method;
+    call.path = path;
+    call.body = std::move(body);
+    call.query = std::move(query);
+    return call;
+}
+
+bool statusIn(const HttpFailure &failure, std::initializer_list<int> statuses)
+{
+    for (int s : statuses) {
+        if (failure.status() == s)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ZantoApi::ZantoApi(AppConfig config, ApiTokenReader staffTokenReader,
+                   ApiTokenReader terminalTokenReader, ZantoApiOptions options)
+    : m_state(std::make_shared<State>())
+{
+    HttpClientFactory &factory = options.factory ? *options.factory : HttpClientFactory::process();
+    m_state->baseUrl = config.baseUrl + u"/api/v1/zanto"_s;
+    m_state->staffTokenReader = std::move(staffTokenReader);
+    m_state->terminalTokenReader = std::move(terminalTokenReader);
+    m_state->versionReader = std::move(options.versionReader);
+    m_state->timeouts = options.timeouts;
+    m_state->client = factory.createHttpClient();
+}
+
+ZantoApi::~ZantoApi() = default;
+
+QString ZantoApi::baseUrl() const
+{
+    return m_state->baseUrl;
+}
+
+QCoro::Task<Json> ZantoApi::pull(std::optional<QString> since, bool full)
+{
+    Call call = makeCall("GET", u"/sync/pull"_s);
+    if (since)
+        call.query.append({u"since"_s, *since});
+    if (full)
+        call.query.append({u"full"_s, u"1"_s});
+    const Answer answer = co_await send(m_state, std::move(call));
+    co_return object(answer, true);
+}
+
+QCoro::Task<Json> ZantoApi::catalogChanges(std::optional<QString> since)
+{
+    Call call = makeCall("GET", u"/catalog/changes"_s);
+    if (since)
+        call.query.append({u"since"_s, *since});
+    const Answer answer = co_await send(m_state, std::move(call));
+    co_return object(answer, true);
+}
+
+QCoro::Task<Json> ZantoApi::push(Json operations)
+{
+    if (!operations.is_array())
+        throw InvalidDataError(u"POST /sync/push: the operations are not a list"_s);
+    Json body = Json::object();
+    body["operations"] = std::move(operations);
+    const Answer answer = co_await send(m_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
+    const Json json = object(answer, true);
+    co_return member(answer, json, "results", Json::array(),
+                     [](const Json &v) { return v.is_array(); }, u"a list"_s);
+}
+
+QCoro::Task<QString> ZantoApi::updateTicketNumberMode(QString mode)
+{
+    const QString fallback = mode == u"local"_s ? u"local"_s : u"server"_s;
+    Json body = Json::object();
+    body["ticket_number_mode"] = toStd(mode);
+    const Answer answer = co_await send(m_state, makeCall("PUT", u"/settings"_s, std::move(body)));
+    const Json json = object(answer, false);
+    const Json kept = member(answer, json, "ticket_number_mode", nullptr,
+                             [](const Json &v) { return v.is_string(); }, u"a text"_s);
+    co_return kept.is_null() ? fallback : fromStd(kept.get<std::string>());
+}
+
+QCoro::Task<Json> ZantoApi::heartbeat(std::optional<qint64> staffId)
+{
+    Call call = makeCall("POST", u"/heartbeat"_s);
+    if (staffId)
+        call.headers.append(qMakePair(QByteArrayLiteral("X-Staff-Id"), QByteArray::number(*staffId)));
+    const Answer answer = co_await send(m_state, std::move(call));
+    co_return object(answer, true);
+}
+
+QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
+{
+    const Answer answer = co_await send(
+        m_state, makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
+    const Json json = object(answer, false);
+    co_return member(answer, json, "staff", Json::object(),
+                     [](const Json &v) { return v.is_object(); }, u"an object"_s);
+}
+
+QCoro::Task<Json> ZantoApi::bootstrap()
+{
+    const Answer answer = co_await send(m_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
+    co_return object(answer, true);
+}
+
+QCoro::Task<> ZantoApi::logout(qint64 staffId)
+{
+    Json body = Json::object();
+    body["staff_id"] = staffId;
+    co_await send(m_state, makeCall("POST", u"/logout"_s, std::move(body)));
+}
+
+QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
+{
+    Json body = Json::object();
+    if (!deviceUuid.isEmpty())
+        body["device_uuid"] = toStd(deviceUuid);
+    const Answer answer = co_await send(m_state, makeCall("POST", u"/pair"_s, std::move(body)));
+    co_return object(answer, true);
+}
+
+QCoro::Task<Json> ZantoApi::pairStatus(QString pairingUuid)
+{
+    const Answer answer = co_await send(
+        m_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
+    co_return object(answer, true);
+}
+
+QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
+                                                        std::optional<QString> secret)
+{
+    Json body = Json::object();
+    if (secret && !secret->isEmpty())
+        body["secret"] = toStd(*secret);
+    std::optional<Answer> answer;
+    try {
+        answer = co_await send(m_state, makeCall("POST", u"/pair/"_s + encoded(pairingUuid) + u"/claim"_s,
+                                                 std::move(body)));
+    } catch (const HttpFailure &failure) {
+        if (!statusIn(failure, {409}))
+            throw;
+    }
+    if (!answer)
+        co_return std::nullopt;
+    const Json json = object(*answer, false);
+    const Json token = member(*answer, json, "token", nullptr,
+                              [](const Json &v) { return v.is_string(); }, u"a text"_s);
+    if (token.is_null())
+        co_return std::nullopt;
+    co_return fromStd(token.get<std::string>());
+}
+
+QCoro::Task<Json> ZantoApi::printJobs()
+{
+    const Answer answer = co_await send(m_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
+    co_return object(answer, false);
+}
+
+QCoro::Task<Json> ZantoApi::recentPhoneNumbers(int offset)
+{
+    QList<QPair<QString, QString>> parameters;
+    parameters.append(qMakePair(u"limit"_s, u"5"_s));
+    parameters.append(qMakePair(u"offset"_s, QString::number(offset)));
+    const Answer answer = co_await send(
+        m_state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
+    co_return object(answer, false);
+}
+
+QCoro::Task<Json> ZantoApi::searchCustomers(QString query)
+{
+    QList<QPair<QString, QString>> parameters;
+    parameters.append(qMakePair(u"q"_s, query));
+    const Answer answer = co_await send(
+        m_state, makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
+    const Json json = object(answer, true);
+    co_return member(answer, json, "customers", Json::array(),
+                     [](const Json &v) { return v.is_array(); }, u"a list"_s);
+}
+
+QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
+                                                 std::optional<QString> email,
+                                                 std::optional<QString> password)
+{
+    Json body = Json::object();
+    if (pin && !pin->isEmpty())
+        body["pin"] = toStd(*pin);
+    if (email && !email->isEmpty())
+        body["email"] = toStd(*email);
+    if (password && !password->isEmpty())
+        body["password"] = toStd(*password);
+    std::optional<Answer> answer;
+    try {
+        answer = co_await send(m_state, makeCall("POST", u"/login"_s, std::move(body)));
+    } catch (const HttpFailure &failure) {
+        if (!statusIn(failure, {401, 422}))
+            throw;
+    }
+    if (!answer || answer->body.trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return object(*answer, true);
+}
+
+QCoro::Task<> ZantoApi::printOrderLabels(qint64 serverOrderId)
+{
+    co_await send(m_state,
+                  makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
+}
+
+QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> sessionIds, bool keepOpen)
+{
+    Json ids = Json::array();
+    for (const qint64 id : std::as_const(sessionIds))
+        ids.push_back(id);
+    Json body = Json::object();
+    body["waiter_id"] = waiterId;
+    body["session_ids"] = std::move(ids);
+    body["keep_open"] = keepOpen;
+    const Answer answer = co_await send(m_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
+    co_return object(answer, true);
+}
+
+QCoro::Task<std::optional<QString>> ZantoApi::readToken()
+{
+    auto state = m_state;
+    if (!state->terminalTokenReader)
+        co_return std::nullopt;
+    co_return co_await state->terminalTokenReader();
+}

@@ -1,0 +1,398 @@
+#include "support/fake_back_office.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QSslServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 409: return "Conflict";
+    case 422: return "Unprocessable Entity";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+std::string nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+}
+} // namespace
+
+bool RecordedRequest::hasHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QByteArray RecordedRequest::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+std::optional<QString> RecordedRequest::queryValue(const QString &key) const
+{
+    const QStringList pairs = rawQuery.split(u'&', Qt::SkipEmptyParts);
+    for (const QString &pair : pairs) {
+        const qsizetype eq = pair.indexOf(u'=');
+        const QString name = QUrl::fromPercentEncoding(pair.left(eq < 0 ? pair.size() : eq).toUtf8());
+        if (name == key)
+            return eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+    }
+    return std::nullopt;
+}
+
+QStringList RecordedRequest::queryKeys() const
+{
+    QStringList keys;
+    const QStringList pairs = rawQuery.split(u'&', Qt::SkipEmptyParts);
+    for (const QString &pair : pairs)
+        keys.append(QUrl::fromPercentEncoding(pair.section(u'=', 0, 0).toUtf8()));
+    return keys;
+}
+
+Json RecordedRequest::json() const
+{
+    return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+}
+
+FakeReply FakeReply::json(const Json &body, int status)
+{
+    return raw(QByteArray::fromStdString(body.dump()), status);
+}
+
+FakeReply FakeReply::raw(QByteArray body, int status)
+{
+    FakeReply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+FakeReply FakeReply::empty(int status)
+{
+    return raw({}, status);
+}
+
+FakeReply FakeReply::withStatus(int status, const Json &body)
+{
+    return json(body, status);
+}
+
+FakeReply FakeReply::stall()
+{
+    FakeReply reply;
+    reply.kind = Kind::Stall;
+    return reply;
+}
+
+FakeReply FakeReply::drop()
+{
+    FakeReply reply;
+    reply.kind = Kind::Drop;
+    return reply;
+}
+
+FakeReply FakeReply::delayedBy(int ms) const
+{
+    FakeReply reply = *this;
+    reply.delayMs = ms;
+    return reply;
+}
+
+FakeBackOffice::FakeBackOffice(QObject *parent) : QAbstractHttpServer(parent)
+{
+    installDefaultRoutes();
+}
+
+FakeBackOffice::~FakeBackOffice() = default;
+
+void FakeBackOffice::useTls(const QSslConfiguration &configuration)
+{
+    sslSetup(configuration);
+    m_tls = true;
+}
+
+bool FakeBackOffice::start()
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+    return m_port != 0;
+}
+
+QString FakeBackOffice::origin() const
+{
+    return (m_tls ? u"https://127.0.0.1:"_s : u"http://127.0.0.1:"_s) + QString::number(m_port);
+}
+
+void FakeBackOffice::setRoute(const QByteArray &method, const QString &pattern, Handler handler)
+{
+    const QStringList segments = pattern.split(u'/', Qt::SkipEmptyParts);
+    for (Route &route : m_routes) {
+        if (route.method == method && route.segments == segments) {
+            route.handler = std::move(handler);
+            return;
+        }
+    }
+    m_routes.push_back(Route{method, segments, std::move(handler), std::nullopt});
+}
+
+void FakeBackOffice::overrideRoute(const QByteArray &method, const QString &pattern, FakeReply reply)
+{
+    const QStringList segments = pattern.split(u'/', Qt::SkipEmptyParts);
+    for (Route &route : m_routes) {
+        if (route.method == method && route.segments == segments) {
+            route.override = std::move(reply);
+            return;
+        }
+    }
+    m_routes.push_back(Route{method, segments, {}, std::move(reply)});
+}
+
+void FakeBackOffice::overrideAll(FakeReply reply)
+{
+    m_overrideAll = std::move(reply);
+}
+
+void FakeBackOffice::clearOverrides()
+{
+    m_overrideAll.reset();
+    for (Route &route : m_routes)
+        route.override.reset();
+}
+
+QList<RecordedRequest> FakeBackOffice::requestsTo(const QByteArray &method, const QString &path) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : m_requests) {
+        if (request.method == method && request.path == path)
+            found.append(request);
+    }
+    return found;
+}
+
+std::optional<RecordedRequest> FakeBackOffice::lastRequest() const
+{
+    if (m_requests.isEmpty())
+        return std::nullopt;
+    return m_requests.constLast();
+}
+
+FakeBackOffice::Route *FakeBackOffice::findRoute(const QByteArray &method, const QString &path,
+                                                 QHash<QString, QString> &params)
+{
+    // The route with the fewest ":name" segments wins, so "/pair/p/claim" beats "/pair/:uuid/claim".
+    const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
+    Route *best = nullptr;
+    qsizetype bestParams = 0;
+    for (Route &route : m_routes) {
+        if (route.method != method || route.segments.size() != segments.size())
+            continue;
+        QHash<QString, QString> found;
+        bool matches = true;
+        for (qsizetype i = 0; i < segments.size() && matches; ++i) {
+            const QString &expected = route.segments.at(i);
+            if (expected.startsWith(u':'))
+                found.insert(expected.mid(1), QUrl::fromPercentEncoding(segments.at(i).toUtf8()));
+            else
+                matches = expected == segments.at(i);
+        }
+        if (matches && (!best || found.size() < bestParams)) {
+            best = &route;
+            bestParams = found.size();
+            params = found;
+        }
+    }
+    return best;
+}
+
+FakeReply FakeBackOffice::answer(const RecordedRequest &request)
+{
+    if (m_overrideAll)
+        return *m_overrideAll;
+    QHash<QString, QString> params;
+    Route *route = findRoute(request.method, request.path, params);
+    if (!route)
+        return FakeReply::withStatus(404, Json{{"message", "not found"}});
+    if (route->override)
+        return *route->override;
+    if (m_requiredToken && !request.path.startsWith(u"/pair"_s)
+        && request.header("Authorization") != "Bearer " + m_requiredToken->toUtf8())
+        return FakeReply::withStatus(401, Json{{"message", "unauthorized"}});
+    if (!route->handler)
+        return FakeReply::withStatus(404, Json{{"message", "not found"}});
+    return route->handler(request, params);
+}
+
+bool FakeBackOffice::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    RecordedRequest recorded;
+    recorded.method = methodName(request.method());
+    QString path = request.url().path(QUrl::FullyEncoded);
+    const QString prefix = QString::fromLatin1(apiPrefix);
+    if (path.startsWith(prefix + u'/'))
+        path = path.mid(prefix.size());
+    else
+        path = u"/outside"_s + path; // only the API is served
+    recorded.path = path;
+    recorded.rawQuery = request.url().query(QUrl::FullyEncoded);
+    recorded.headers = request.headers();
+    recorded.body = request.body();
+    m_requests.append(recorded);
+
+    FakeReply reply;
+    try {
+        reply = answer(recorded);
+    } catch (...) {
+        reply = FakeReply::withStatus(500, Json{{"message", "handler failed"}});
+    }
+    switch (reply.kind) {
+    case FakeReply::Kind::Stall:
+        break;
+    case FakeReply::Kind::Drop:
+        QMetaObject::invokeMethod(socket, [socket] { socket->abort(); }, Qt::QueuedConnection);
+        break;
+    case FakeReply::Kind::Answer:
+        if (reply.delayMs > 0)
+            QTimer::singleShot(reply.delayMs, socket, [socket, reply] { respond(socket, reply); });
+        else
+            respond(socket, reply);
+        break;
+    }
+    return true;
+}
+
+void FakeBackOffice::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Q_UNUSED(request);
+    respond(socket, FakeReply::withStatus(404, Json{{"message", "not found"}}));
+}
+
+void FakeBackOffice::respond(QTcpSocket *socket, const FakeReply &reply)
+{
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
+        + "\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
+    socket->write(bytes);
+}
+
+void FakeBackOffice::installDefaultRoutes()
+{
+    setRoute("GET", u"/sync/pull"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"server_time", nowIso()}, {"orders", Json::array()},
+                                {"sessions", Json::array()}, {"business_days", Json::array()}});
+    });
+    setRoute("GET", u"/catalog/changes"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"revision", revision}, {"printers", Json::array()},
+                                {"server_time", nowIso()}});
+    });
+    // Idempotent by operation uuid: a replayed operation gets the result it got the first time.
+    setRoute("POST", u"/sync/push"_s, [this](const RecordedRequest &request, const auto &) {
+        const Json body = request.json();
+        if (!body.is_object() || !body.contains("operations") || !body["operations"].is_array())
+            return FakeReply::withStatus(422, {{"message", "operations missing"}});
+        Json results = Json::array();
+        for (const Json &operation : body["operations"]) {
+            const QString uuid = operation.is_object() && operation.contains("uuid")
+                    && operation["uuid"].is_string()
+                ? fromStd(operation["uuid"].get<std::string>())
+                : QString();
+            if (!m_pushResults.contains(uuid)) {
+                m_pushed.push_back(operation);
+                m_pushResults.insert(uuid, Json{{"uuid", toStd(uuid)}, {"status", "applied"}});
+            }
+            results.push_back(m_pushResults.value(uuid));
+        }
+        return FakeReply::json({{"results", results}});
+    });
+    setRoute("PUT", u"/settings"_s, [](const RecordedRequest &request, const auto &) {
+        const Json body = request.json();
+        Json answer = Json::object();
+        if (body.is_object() && body.contains("ticket_number_mode"))
+            answer["ticket_number_mode"] = body["ticket_number_mode"];
+        return FakeReply::json(answer);
+    });
+    setRoute("POST", u"/heartbeat"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"server_time", nowIso()}, {"zanto_actions", Json::array()}});
+    });
+    setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &params) {
+        return FakeReply::json(
+            {{"staff", {{"id", params.value(u"id"_s).toLongLong()}, {"name", "Staff"}}}});
+    });
+    setRoute("GET", u"/bootstrap"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"menus", Json::array()}, {"tables", Json::array()},
+                                {"customers", Json::array()}, {"revision", revision},
+                                {"server_time", nowIso()}});
+    });
+    setRoute("POST", u"/logout"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"ok", true}});
+    });
+    setRoute("POST", u"/pair"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"uuid", "pairing-1"}, {"code", "123456"},
+                                {"pair_url", toStd(origin() + u"/pair/pairing-1"_s)},
+                                {"secret", "claim-secret"}});
+    });
+    setRoute("GET", u"/pair/:uuid"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"status", toStd(pairingStatus)}});
+    });
+    setRoute("POST", u"/pair/:uuid/claim"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"token", toStd(issuedTerminalToken)}});
+    });
+    setRoute("GET", u"/print-jobs"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"jobs", Json::array()}});
+    });
+    setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"numbers", Json::array()}});
+    });
+    setRoute("GET", u"/customers/search"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"customers", Json::array()}});
+    });
+    setRoute("POST", u"/login"_s, [this](const RecordedRequest &request, const auto &) {
+        const Json body = request.json();
+        if (body.is_object() && body.contains("pin") && body["pin"] == toStd(acceptedPin))
+            return FakeReply::json({{"staff", {{"id", 7}, {"name", "Amina"}, {"role", "cashier"}}},
+                                    {"staff_token", "staff-token-7"}});
+        return FakeReply::withStatus(401, {{"message", "Identifiants invalides"}});
+    });
+    setRoute("POST", u"/orders/:id/labels"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"ok", true}});
+    });
+    setRoute("POST", u"/sessions/merge"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"session", {{"id", 1}, {"reference", "S-0001"}}}});
+    });
+}

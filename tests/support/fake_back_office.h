@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QTcpSocket;
+
+// One request as the fake back office received it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path;     // without the API prefix, still percent-encoded: "/pair/abc/claim"
+    QString rawQuery; // as sent, still percent-encoded
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    [[nodiscard]] bool hasHeader(const QByteArray &name) const;
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    // The decoded value of a query parameter ('+' stays '+'), or none.
+    [[nodiscard]] std::optional<QString> queryValue(const QString &key) const;
+    [[nodiscard]] QStringList queryKeys() const;
+    // The body as JSON (discarded value when it is not JSON).
+    [[nodiscard]] Json json() const;
+};
+
+// What the fake answers to one request.
+struct FakeReply
+{
+    enum class Kind { Answer, Stall, Drop };
+    Kind kind = Kind::Answer;
+    int status = 200;
+    QByteArray body;
+    int delayMs = 0; // answer after this long (the request still counts as received at once)
+
+    static FakeReply json(const Json &body, int status = 200);
+    static FakeReply raw(QByteArray body, int status = 200);
+    static FakeReply empty(int status = 200);
+    static FakeReply withStatus(int status, const Json &body = Json::object());
+    static FakeReply stall(); // never answers; the connection stays open
+    static FakeReply drop();  // closes the connection without an answer
+    [[nodiscard]] FakeReply delayedBy(int ms) const;
+};
+
+// An HTTP server on 127.0.0.1 (port chosen by the system) that plays the back office: every route
+// of the API with plausible answers, recorded requests, and per-route or global replacements of
+// the answer (statuses, empty bodies, wrong JSON, stalls, dropped connections). Routes are a
+// table keyed by method and path pattern (":name" matches one segment); add or replace routes
+// with setRoute.
+class FakeBackOffice final : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<FakeReply(const RecordedRequest &, const QHash<QString, QString> &)>;
+
+    static constexpr const char *apiPrefix = "/api/v1/zanto";
+
+    explicit FakeBackOffice(QObject *parent = nullptr);
+    ~FakeBackOffice() override;
+
+    // Serves TLS with this configuration (call before start).
+    void useTls(const QSslConfiguration &configuration);
+    // Listens on 127.0.0.1, port 0. False when it cannot.
+    [[nodiscard]] bool start();
+    [[nodiscard]] quint16 port() const { return m_port; }
+    // "http://127.0.0.1:port" (https with TLS): the server origin to hand to the client.
+    [[nodiscard]] QString origin() const;
+
+    void setRoute(const QByteArray &method, const QString &pattern, Handler handler);
+    // Every request to this route gets reply until clearOverrides().
+    void overrideRoute(const QByteArray &method, const QString &pattern, FakeReply reply);
+    // Every request of any route gets reply until clearOverrides().
+    void overrideAll(FakeReply reply);
+    void clearOverrides();
+
+    // When set, requests outside pairing without "Authorization: Bearer <token>" get 401.
+    void requireTerminalToken(std::optional<QString> token) { m_requiredToken = std::move(token); }
+
+    [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
+    [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
+    [[nodiscard]] std::optional<RecordedRequest> lastRequest() const;
+    void clearRequests() { m_requests.clear(); }
+
+    // State behind the default routes.
+    QString pairingStatus = QStringLiteral("pending");
+    QString issuedTerminalToken = QStringLiteral("terminal-token-1");
+    QString acceptedPin = QStringLiteral("1234");
+    qint64 revision = 1;
+    [[nodiscard]] const Json &pushedOperations() const { return m_pushed; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+        std::optional<FakeReply> override;
+    };
+    void installDefaultRoutes();
+    Route *findRoute(const QByteArray &method, const QString &path, QHash<QString, QString> &params);
+    FakeReply answer(const RecordedRequest &request);
+    static void respond(QTcpSocket *socket, const FakeReply &reply);
+
+    std::vector<Route> m_routes;
+    std::optional<FakeReply> m_overrideAll;
+    std::optional<QString> m_requiredToken;
+    QList<RecordedRequest> m_requests;
+    Json m_pushed = Json::array();
+    QHash<QString, Json> m_pushResults;
+    quint16 m_port = 0;
+    bool m_tls = false;
+};
