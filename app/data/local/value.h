@@ -16,7 +16,7 @@ public:
     Value() = default;
     template<typename U>
         requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, Value>)
-    Value(U &&value) : m_value(std::forward<U>(value))  // NOLINT: implicit on purpose
+    Value(U &&value) : m_value(std::in_place, std::forward<U>(value))  // NOLINT: implicit on purpose
     {
     }
 
