@@ -9,7 +9,7 @@
 
 #include <utility>
 
-// A piece of a WHERE or ON clause: SQL text made only by our code, with every value bound.
+// A fragment of a WHERE or ON clause: SQL text made only by our code, with every value bound.
 struct Expr
 {
     QString sql;

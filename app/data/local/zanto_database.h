@@ -109,6 +109,16 @@ public:
         return run([&table, where = std::move(where)](Connection &c) { return ::deleteWhere(c, table, where); });
     }
 
+    // A watched query of any shape (a join count, figures): re-runs after committed writes to `tables`.
+    template<typename R>
+    [[nodiscard]] WatchHandle watch(QSet<QString> tables, std::function<R(Connection &)> query,
+                                    std::function<void(const R &)> listener,
+                                    std::function<void(const QString &)> onError = {})
+    {
+        return m_connection->watch<R>(std::move(tables), std::move(query), std::move(listener),
+                                      std::move(onError));
+    }
+
     // Ends the watched queries and closes the connection after the jobs already queued.
     void close();
 
