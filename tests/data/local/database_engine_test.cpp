@@ -257,3 +257,25 @@ TEST(DatabaseOpening, ClosedDatabaseRefusesJobs)
     db.close();
     EXPECT_THROW(await(db.run([](Connection &) {})), DatabaseError);
 }
+
+TEST_F(DatabaseEngine, JoinedWatchRerunsOnEitherTable)
+{
+    std::vector<size_t> sizes;
+    auto handle = db->select(db->orders())
+                      .leftJoin(db->orderItems(), db->orderItems().orderUuid == db->orders().clientUuid)
+                      .watch([&](const auto &rows) { sizes.push_back(rows.size()); });
+    processUntil([&] { return sizes.size() == 1; });
+    OrdersCompanion order;
+    order.clientUuid = u"o"_s;
+    order.createdAt = QDateTime::currentDateTimeUtc();
+    await(db->insert(db->orders(), order));
+    processUntil([&] { return sizes.size() == 2; });
+    OrderItemsCompanion line;
+    line.orderUuid = u"o"_s;
+    line.name = u"Thé"_s;
+    await(db->insert(db->orderItems(), line));
+    await(db->insert(db->orderItems(), line));
+    processUntil([&] { return !sizes.empty() && sizes.back() == 2; });
+    EXPECT_EQ(sizes.front(), 0u);
+    EXPECT_EQ(sizes.back(), 2u);
+}
