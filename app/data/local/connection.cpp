@@ -1,0 +1,267 @@
+#include "data/local/connection.h"
+
+#include "core/errors.h"
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+QString sqlValueToText(const SqlValue &value)
+{
+    if (std::holds_alternative<qint64>(value))
+        return QString::number(std::get<qint64>(value));
+    if (std::holds_alternative<double>(value))
+        return QString::number(std::get<double>(value));
+    if (std::holds_alternative<QString>(value))
+        return u"'"_s + std::get<QString>(value) + u"'"_s;
+    return u"NULL"_s;
+}
+
+const SqlValue &ResultRow::value(const QString &name) const
+{
+    const auto found = m_names->constFind(name);
+    if (found == m_names->constEnd())
+        throw InvalidDataError(u"The result has no column "_s + name + u"."_s);
+    return m_values.at(std::size_t(*found));
+}
+
+// A cached statement lent to one call; reset and unbound when the call is done.
+class Connection::Borrowed
+{
+public:
+    Borrowed(sqlite3_stmt *statement, Cached *cached) : m_statement(statement), m_cached(cached) {}
+    Borrowed(const Borrowed &) = delete;
+    Borrowed &operator=(const Borrowed &) = delete;
+    ~Borrowed()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        if (m_cached)
+            m_cached->busy = false;
+        else
+            sqlite3_finalize(m_statement);
+    }
+    [[nodiscard]] sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    sqlite3_stmt *m_statement;
+    Cached *m_cached;
+};
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path)
+{
+    close();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
+        throw DatabaseError(u"Cannot open the database "_s + path + u": "_s + message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    m_db = db;
+    m_path = path;
+}
+
+void Connection::close()
+{
+    for (auto &[sql, cached] : m_cache)
+        sqlite3_finalize(cached.statement);
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+    m_changedAtBegin.clear();
+}
+
+void Connection::fail(const QString &what, const QString &sql) const
+{
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"not open"_s;
+    throw DatabaseError(what + u" failed: "_s + message + u" ("_s + sql + u")"_s);
+}
+
+Connection::Borrowed Connection::prepare(const QString &sql)
+{
+    if (!m_db)
+        throw DatabaseError(u"The database is not open."_s);
+    auto found = m_cache.find(sql);
+    if (found != m_cache.end() && !found->second.busy) {
+        found->second.busy = true;
+        return Borrowed(found->second.statement, &found->second);
+    }
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr)
+        != SQLITE_OK)
+        fail(u"Preparing a statement"_s, sql);
+    if (found != m_cache.end() || !statement)
+        return Borrowed(statement, nullptr);  // the cached one is in use: a one-off copy
+    auto &cached = m_cache[sql];
+    cached.statement = statement;
+    cached.busy = true;
+    return Borrowed(statement, &cached);
+}
+
+void Connection::bindAll(sqlite3_stmt *statement, const SqlValues &values, const QString &sql)
+{
+    if (int(values.size()) != sqlite3_bind_parameter_count(statement))
+        throw DatabaseError(u"Wrong number of values for the statement ("_s + sql + u")"_s);
+    int index = 1;
+    for (const SqlValue &value : values) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<qint64>(value)) {
+            rc = sqlite3_bind_int64(statement, index, std::get<qint64>(value));
+        } else if (std::holds_alternative<double>(value)) {
+            rc = sqlite3_bind_double(statement, index, std::get<double>(value));
+        } else if (std::holds_alternative<QString>(value)) {
+            const QByteArray utf8 = std::get<QString>(value).toUtf8();
+            rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else {
+            rc = sqlite3_bind_null(statement, index);
+        }
+        if (rc != SQLITE_OK)
+            fail(u"Binding a value"_s, sql);
+        ++index;
+    }
+}
+
+std::vector<ResultRow> Connection::query(const QString &sql, const SqlValues &values)
+{
+    Borrowed borrowed = prepare(sql);
+    sqlite3_stmt *statement = borrowed.get();
+    std::vector<ResultRow> rows;
+    if (!statement)
+        return rows;
+    bindAll(statement, values, sql);
+    const int columns = sqlite3_column_count(statement);
+    auto names = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < columns; ++i)
+        names->insert(QString::fromUtf8(sqlite3_column_name(statement, i)), i);
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail(u"Running a query"_s, sql);
+        SqlValues row;
+        row.reserve(std::size_t(columns));
+        for (int i = 0; i < columns; ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(qint64(sqlite3_column_int64(statement, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(statement, i));
+                break;
+            case SQLITE_NULL:
+                row.emplace_back(std::monostate{});
+                break;
+            default: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
+                row.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(statement, i)));
+            }
+            }
+        }
+        rows.emplace_back(names, std::move(row));
+    }
+    return rows;
+}
+
+qint64 Connection::execute(const QString &sql, const SqlValues &values, const QSet<QString> &changes)
+{
+    Borrowed borrowed = prepare(sql);
+    sqlite3_stmt *statement = borrowed.get();
+    if (!statement)
+        return 0;
+    bindAll(statement, values, sql);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(u"Running a statement"_s, sql);
+    m_changed.unite(changes);
+    return sqlite3_changes64(m_db);
+}
+
+void Connection::executeScript(const QString &sql)
+{
+    if (!m_db)
+        throw DatabaseError(u"The database is not open."_s);
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        throw DatabaseError(u"Running a statement failed: "_s + message + u" ("_s + sql + u")"_s);
+    }
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+void Connection::beginTransaction()
+{
+    m_changedAtBegin.push_back(m_changed);
+    try {
+        if (m_depth == 0)
+            execute(u"BEGIN IMMEDIATE"_s);
+        else
+            execute(u"SAVEPOINT zanto_sp_"_s + QString::number(m_depth));
+    } catch (...) {
+        m_changedAtBegin.pop_back();
+        throw;
+    }
+    ++m_depth;
+}
+
+void Connection::commitTransaction()
+{
+    if (m_depth == 1)
+        execute(u"COMMIT"_s);
+    else
+        execute(u"RELEASE zanto_sp_"_s + QString::number(m_depth - 1));
+    --m_depth;
+    m_changedAtBegin.pop_back();
+}
+
+void Connection::rollbackTransaction()
+{
+    // A rollback must not throw over the exception that caused it; SQLite may already have rolled
+    // the transaction back by itself (a full disk, for one), which makes our ROLLBACK fail harmlessly.
+    const int depth = m_depth;
+    try {
+        if (depth == 1) {
+            if (!sqlite3_get_autocommit(m_db))
+                executeScript(u"ROLLBACK"_s);
+        } else {
+            const QString name = u"zanto_sp_"_s + QString::number(depth - 1);
+            executeScript(u"ROLLBACK TO "_s + name + u"; RELEASE "_s + name);
+        }
+    } catch (...) {
+    }
+    --m_depth;
+    // Tables written only inside the rolled-back part are not announced.
+    m_changed = m_changedAtBegin.back();
+    m_changedAtBegin.pop_back();
+}
+
+QSet<QString> Connection::takeCommittedChanges()
+{
+    if (m_depth > 0)
+        return {};
+    return std::exchange(m_changed, {});
+}

@@ -1,0 +1,200 @@
+#include "data/local/database_connection.h"
+
+#include "core/errors.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+struct DatabaseConnection::WatchState
+{
+    QSet<QString> tables;
+    std::function<std::function<void()>(Connection &)> job;
+    std::function<void(const QString &)> onError;
+    bool active = true;
+    bool inFlight = false;
+    bool queued = false;
+};
+
+namespace {
+
+// Completions resume awaiting coroutines on the UI thread; the application object lives longer than
+// any database object, so a completion is never lost because its database went away first.
+void deliverOnUiThread(std::function<void()> done)
+{
+    QObject *context = QCoreApplication::instance();
+    if (!context) {
+        done();
+        return;
+    }
+    QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZantoError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"Unknown database failure."_s;
+    }
+}
+
+} // namespace
+
+DatabaseConnection::DatabaseConnection(PathProvider path, QObject *parent)
+    : QObject(parent), m_path(std::move(path))
+{
+}
+
+DatabaseConnection::~DatabaseConnection()
+{
+    close();
+}
+
+void DatabaseConnection::post(Job job, std::function<void()> done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed) {
+            if (!m_worker.joinable())
+                m_worker = std::thread([this] { workerLoop(); });
+            m_queue.push_back(Item{std::move(job), std::move(done)});
+            m_wake.notify_one();
+            return;
+        }
+    }
+    job(nullptr, std::make_exception_ptr(DatabaseError(u"The database is closed."_s)));
+    deliverOnUiThread(std::move(done));
+}
+
+void DatabaseConnection::workerLoop()
+{
+    for (;;) {
+        Item item;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;
+            item = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        std::exception_ptr openError;
+        if (!m_connection.isOpen()) {
+            try {
+                m_connection.open(m_path());
+                if (m_openHook)
+                    m_openHook(m_connection);
+                (void)m_connection.takeCommittedChanges();  // the schema work is nobody's news
+            } catch (...) {
+                openError = std::current_exception();
+                m_connection.close();
+            }
+        }
+        item.job(openError ? nullptr : &m_connection, openError);
+        const QSet<QString> changed = m_connection.takeCommittedChanges();
+        if (!changed.isEmpty())
+            QMetaObject::invokeMethod(this, [this, changed] { onTablesChanged(changed); },
+                                      Qt::QueuedConnection);
+        deliverOnUiThread(std::move(item.done));
+    }
+    m_connection.close();
+}
+
+void DatabaseConnection::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_stopping = true;
+        m_wake.notify_one();
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    for (const auto &watch : m_watches)
+        watch->active = false;
+    m_watches.clear();
+}
+
+int DatabaseConnection::activeWatchCount() const
+{
+    return int(m_watches.size());
+}
+
+WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
+                                         std::function<std::function<void()>(Connection &)> job,
+                                         std::function<void(const QString &)> onError)
+{
+    auto watch = std::make_shared<WatchState>();
+    watch->tables = std::move(tables);
+    watch->job = std::move(job);
+    watch->onError = std::move(onError);
+    m_watches.push_back(watch);
+    trigger(watch);
+    std::weak_ptr<WatchState> weak = watch;
+    QPointer<DatabaseConnection> self(this);
+    return WatchHandle([weak, self] {
+        auto watch = weak.lock();
+        if (!watch)
+            return;
+        watch->active = false;
+        if (self)
+            std::erase(self->m_watches, watch);
+    });
+}
+
+void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
+{
+    if (!watch->active)
+        return;
+    if (watch->inFlight) {
+        watch->queued = true;
+        return;
+    }
+    watch->inFlight = true;
+    auto outcome = std::make_shared<std::function<void()>>();
+    auto failure = std::make_shared<QString>();
+    QPointer<DatabaseConnection> self(this);
+    post(
+        [watch, outcome, failure](Connection *connection, std::exception_ptr openError) {
+            if (openError) {
+                *failure = describe(openError);
+                return;
+            }
+            try {
+                *outcome = watch->job(*connection);
+            } catch (...) {
+                *failure = describe(std::current_exception());
+            }
+        },
+        [watch, outcome, failure, self] {
+            watch->inFlight = false;
+            if (!watch->active)
+                return;
+            if (*outcome)
+                (*outcome)();
+            else if (watch->onError)
+                watch->onError(*failure);
+            if (watch->queued && watch->active && self) {
+                watch->queued = false;
+                self->trigger(watch);
+            }
+        });
+}
+
+void DatabaseConnection::onTablesChanged(const QSet<QString> &tables)
+{
+    Q_EMIT tablesChanged(tables);
+    const auto watches = m_watches;  // a listener may cancel or add watches
+    for (const auto &watch : watches)
+        if (watch->active && watch->tables.intersects(tables))
+            trigger(watch);
+}

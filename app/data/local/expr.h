@@ -1,0 +1,149 @@
+#pragma once
+
+#include "data/local/field_conversion.h"
+#include "data/local/schema.h"
+#include "data/local/sql_value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// A fragment of a WHERE or ON clause: SQL text made only by our code, with every value bound.
+struct Expr
+{
+    QString sql;
+    SqlValues values;
+
+    [[nodiscard]] bool isEmpty() const { return sql.isEmpty(); }
+};
+
+inline Expr operator&&(Expr a, Expr b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    a.sql = QStringLiteral("(") + a.sql + QStringLiteral(" AND ") + b.sql + QStringLiteral(")");
+    a.values.insert(a.values.end(), b.values.begin(), b.values.end());
+    return a;
+}
+
+inline Expr operator||(Expr a, Expr b)
+{
+    a.sql = QStringLiteral("(") + a.sql + QStringLiteral(" OR ") + b.sql + QStringLiteral(")");
+    a.values.insert(a.values.end(), b.values.begin(), b.values.end());
+    return a;
+}
+
+inline Expr operator!(Expr a)
+{
+    a.sql = QStringLiteral("NOT (") + a.sql + QStringLiteral(")");
+    return a;
+}
+
+// SQL written by our own code (an aggregate, COUNT(*), an expression over columns).
+inline Expr rawSql(QString sql, SqlValues values = {})
+{
+    return Expr{std::move(sql), std::move(values)};
+}
+
+struct OrderingTerm
+{
+    Expr expr;
+    bool descending = false;
+};
+
+// A column of a table, typed by its row field's base type, for building filters and orderings:
+// `db.outbox().status == u"pending"_s`, `db.orders().createdAt.desc()`.
+template<typename T>
+class Column
+{
+public:
+    Column(const QString &table, const QString &name) : m_table(table), m_name(name) {}
+
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] const QString &table() const { return m_table; }
+    [[nodiscard]] Expr ref() const
+    {
+        return Expr{quoteIdentifier(m_table) + QStringLiteral(".") + quoteIdentifier(m_name), {}};
+    }
+
+    [[nodiscard]] Expr operator==(const T &value) const { return compare(u" = ", value); }
+    [[nodiscard]] Expr operator!=(const T &value) const { return compare(u" <> ", value); }
+    [[nodiscard]] Expr operator<(const T &value) const { return compare(u" < ", value); }
+    [[nodiscard]] Expr operator<=(const T &value) const { return compare(u" <= ", value); }
+    [[nodiscard]] Expr operator>(const T &value) const { return compare(u" > ", value); }
+    [[nodiscard]] Expr operator>=(const T &value) const { return compare(u" >= ", value); }
+    template<typename U>
+    [[nodiscard]] Expr operator==(const Column<U> &other) const
+    {
+        return Expr{ref().sql + QStringLiteral(" = ") + other.ref().sql, {}};
+    }
+
+    [[nodiscard]] Expr isNull() const { return Expr{ref().sql + QStringLiteral(" IS NULL"), {}}; }
+    [[nodiscard]] Expr isNotNull() const
+    {
+        return Expr{ref().sql + QStringLiteral(" IS NOT NULL"), {}};
+    }
+    // SQL's LIKE with the pattern bound as it is.
+    [[nodiscard]] Expr like(const QString &pattern) const
+    {
+        return Expr{ref().sql + QStringLiteral(" LIKE ?"), {SqlValue(pattern)}};
+    }
+    // LIKE '%' || ? || '%': the typed text keeps its own wildcards, as searches expect.
+    [[nodiscard]] Expr contains(const QString &text) const
+    {
+        return Expr{ref().sql + QStringLiteral(" LIKE '%' || ? || '%'"), {SqlValue(text)}};
+    }
+    template<typename Range>
+    [[nodiscard]] Expr in(const Range &values) const
+    {
+        return membership(QStringLiteral(" IN ("), values);
+    }
+    template<typename Range>
+    [[nodiscard]] Expr notIn(const Range &values) const
+    {
+        return membership(QStringLiteral(" NOT IN ("), values);
+    }
+    [[nodiscard]] Expr in(std::initializer_list<T> values) const
+    {
+        return membership(QStringLiteral(" IN ("), values);
+    }
+    [[nodiscard]] Expr notIn(std::initializer_list<T> values) const
+    {
+        return membership(QStringLiteral(" NOT IN ("), values);
+    }
+
+    [[nodiscard]] OrderingTerm asc() const { return {ref(), false}; }
+    [[nodiscard]] OrderingTerm desc() const { return {ref(), true}; }
+
+private:
+    Expr compare(QStringView op, const T &value) const
+    {
+        return Expr{ref().sql + op.toString() + QStringLiteral("?"), {toSqlValue(value)}};
+    }
+    template<typename Range>
+    Expr membership(const QString &op, const Range &values) const
+    {
+        Expr expr{ref().sql + op, {}};
+        QStringList marks;
+        for (const auto &value : values) {
+            marks << QStringLiteral("?");
+            expr.values.push_back(toSqlValue(T(value)));
+        }
+        expr.sql += marks.join(QStringLiteral(",")) + QStringLiteral(")");
+        return expr;
+    }
+
+    QString m_table;
+    QString m_name;
+};
+
+// The implicit row id of a table, for tie-breaks between rows written in the same second.
+inline Expr rowidOf(const QString &table)
+{
+    return Expr{quoteIdentifier(table) + QStringLiteral(".rowid"), {}};
+}
+inline OrderingTerm ascending(Expr expr) { return {std::move(expr), false}; }
+inline OrderingTerm descending(Expr expr) { return {std::move(expr), true}; }

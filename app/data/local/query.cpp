@@ -1,0 +1,135 @@
+#include "data/local/query.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString qualifiedColumns(const TableInfo &table, bool aliased)
+{
+    QStringList parts;
+    for (const ColumnInfo &column : table.columns) {
+        QString part = quoteIdentifier(table.name) + u'.' + quoteIdentifier(column.name);
+        if (aliased)
+            part += u" AS "_s + quoteIdentifier(table.name + u'.' + column.name);
+        parts << part;
+    }
+    return parts.join(u", "_s);
+}
+
+void append(SqlValues &to, const SqlValues &from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+QString SelectSpec::rowColumns() const
+{
+    if (!joined)
+        return qualifiedColumns(*table, false);
+    return qualifiedColumns(*table, true) + u", "_s + qualifiedColumns(*joined, true);
+}
+
+QSet<QString> SelectSpec::tables() const
+{
+    QSet<QString> names{table->name};
+    if (joined)
+        names.insert(joined->name);
+    return names;
+}
+
+QString SelectSpec::sql(const QString &columns, SqlValues &values) const
+{
+    QString text = u"SELECT "_s + columns + u" FROM "_s + quoteIdentifier(table->name);
+    if (joined) {
+        text += u" LEFT OUTER JOIN "_s + quoteIdentifier(joined->name) + u" ON "_s + on.sql;
+        append(values, on.values);
+    }
+    if (!where.isEmpty()) {
+        text += u" WHERE "_s + where.sql;
+        append(values, where.values);
+    }
+    if (!groupBy.empty()) {
+        QStringList parts;
+        for (const Expr &expr : groupBy) {
+            parts << expr.sql;
+            append(values, expr.values);
+        }
+        text += u" GROUP BY "_s + parts.join(u", "_s);
+    }
+    if (!ordering.empty()) {
+        QStringList parts;
+        for (const OrderingTerm &term : ordering) {
+            parts << term.expr.sql + (term.descending ? u" DESC"_s : u" ASC"_s);
+            append(values, term.expr.values);
+        }
+        text += u" ORDER BY "_s + parts.join(u", "_s);
+    }
+    if (limit) {
+        text += u" LIMIT ? OFFSET ?"_s;
+        values.emplace_back(*limit);
+        values.emplace_back(offset);
+    }
+    return text;
+}
+
+QString insertStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
+                        InsertMode mode, SqlValues &bound)
+{
+    QString text = mode == InsertMode::Replace ? u"INSERT OR REPLACE INTO "_s : u"INSERT INTO "_s;
+    text += quoteIdentifier(table.name);
+    if (values.empty()) {
+        text += u" DEFAULT VALUES"_s;
+    } else {
+        QStringList names;
+        QStringList marks;
+        for (const ColumnValue &value : values) {
+            names << quoteIdentifier(value.column);
+            if (value.expression.isNull()) {
+                marks << u"?"_s;
+                bound.push_back(value.value);
+            } else {
+                marks << u"("_s + value.expression + u")"_s;
+            }
+        }
+        text += u" ("_s + names.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u")"_s;
+    }
+    if (mode == InsertMode::IgnoreOnConflict && !values.empty())
+        text += u" ON CONFLICT("_s + quoteIdentifier(table.key) + u") DO NOTHING"_s;
+    return text;
+}
+
+QString updateStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
+                        const Expr &where, SqlValues &bound)
+{
+    QStringList sets;
+    for (const ColumnValue &value : values) {
+        if (value.expression.isNull()) {
+            sets << quoteIdentifier(value.column) + u" = ?"_s;
+            bound.push_back(value.value);
+        } else {
+            sets << quoteIdentifier(value.column) + u" = ("_s + value.expression + u")"_s;
+        }
+    }
+    QString text = u"UPDATE "_s + quoteIdentifier(table.name) + u" SET "_s + sets.join(u", "_s);
+    if (!where.isEmpty()) {
+        text += u" WHERE "_s + where.sql;
+        append(bound, where.values);
+    }
+    return text;
+}
+
+QString deleteStatement(const TableInfo &table, const Expr &where, SqlValues &bound)
+{
+    QString text = u"DELETE FROM "_s + quoteIdentifier(table.name);
+    if (!where.isEmpty()) {
+        text += u" WHERE "_s + where.sql;
+        append(bound, where.values);
+    }
+    return text;
+}
+
+bool joinedRowMissing(const TableInfo &table, const ResultRow &row)
+{
+    return isNull(row.value(table.name + u'.' + table.key));
+}

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "data/local/connection.h"
+#include "data/local/database_connection.h"
+#include "data/local/expr.h"
+#include "data/local/table_base.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+enum class InsertMode {
+    Plain,
+    Replace,           // INSERT OR REPLACE: the row with the same key is replaced whole
+    IgnoreOnConflict,  // ON CONFLICT(key) DO NOTHING; NOT NULL and CHECK failures still fail
+};
+
+// The clauses of one select, and the SQL made from them (written once for every table).
+struct SelectSpec
+{
+    const TableInfo *table = nullptr;
+    const TableInfo *joined = nullptr;
+    Expr on;
+    Expr where;
+    std::vector<Expr> groupBy;
+    std::vector<OrderingTerm> ordering;
+    std::optional<qint64> limit;
+    qint64 offset = 0;
+
+    // SELECT <columns> FROM ... with the values to bind appended to `values`.
+    [[nodiscard]] QString sql(const QString &columns, SqlValues &values) const;
+    // The columns of the table (and, when joined, "table.column" aliases of both tables).
+    [[nodiscard]] QString rowColumns() const;
+    [[nodiscard]] QSet<QString> tables() const;
+};
+
+QString insertStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
+                        InsertMode mode, SqlValues &bound);
+QString updateStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
+                        const Expr &where, SqlValues &bound);
+QString deleteStatement(const TableInfo &table, const Expr &where, SqlValues &bound);
+// A row whose key column is null came from the missing side of a left outer join.
+bool joinedRowMissing(const TableInfo &table, const ResultRow &row);
+
+// Inserts a companion; returns the row id of the inserted row (0 when nothing was inserted
+// because the key existed, with IgnoreOnConflict).
+template<typename T>
+qint64 insert(Connection &connection, const T &table, const typename T::Companion &companion,
+              InsertMode mode = InsertMode::Plain)
+{
+    table.validateIntegrity(companion, true);
+    SqlValues bound;
+    const QString sql = insertStatement(T::info(), companion.toColumns(), mode, bound);
+    const qint64 changed = connection.execute(sql, bound, {T::info().name});
+    return changed > 0 ? connection.lastInsertRowId() : 0;
+}
+
+template<typename T>
+qint64 insertOrReplace(Connection &connection, const T &table, const typename T::Companion &companion)
+{
+    return insert(connection, table, companion, InsertMode::Replace);
+}
+
+// True when the row was inserted, false when a row with the same key was already there.
+template<typename T>
+bool insertOrIgnore(Connection &connection, const T &table, const typename T::Companion &companion)
+{
+    table.validateIntegrity(companion, true);
+    SqlValues bound;
+    const QString sql = insertStatement(T::info(), companion.toColumns(), InsertMode::IgnoreOnConflict, bound);
+    return connection.execute(sql, bound, {T::info().name}) > 0;
+}
+
+// Writes the present fields of `companion` into the rows matching `where` (every row when `where`
+// is empty); returns the number of changed rows. A companion without present fields writes nothing.
+template<typename T>
+qint64 update(Connection &connection, const T &table, const typename T::Companion &companion,
+              const Expr &where)
+{
+    table.validateIntegrity(companion, false);
+    const auto values = companion.toColumns();
+    if (values.empty())
+        return 0;
+    SqlValues bound;
+    const QString sql = updateStatement(T::info(), values, where, bound);
+    return connection.execute(sql, bound, {T::info().name});
+}
+
+// Deletes the rows matching `where` (every row when it is empty); returns how many went.
+template<typename T>
+qint64 deleteWhere(Connection &connection, const T &, const Expr &where = {})
+{
+    SqlValues bound;
+    const QString sql = deleteStatement(T::info(), where, bound);
+    return connection.execute(sql, bound, {T::info().name});
+}
+
+// A select over one table, optionally with one left outer join. Build it with the chained setters,
+// then run it on a connection (inside a job or transaction) or, when it came from
+// ZantoDatabase::select, asynchronously or as a watched query.
+template<typename T, typename J = void>
+class Select
+{
+public:
+    using Row = typename T::Row;
+    using Result = std::conditional_t<std::is_void_v<J>, Row, std::pair<Row, std::optional<typename std::conditional_t<std::is_void_v<J>, T, J>::Row>>>;
+
+    explicit Select(const T &table, DatabaseConnection *database = nullptr)
+        : m_table(&table), m_database(database)
+    {
+        m_spec.table = &T::info();
+    }
+
+    Select &where(Expr filter)
+    {
+        m_spec.where = std::move(m_spec.where) && std::move(filter);
+        return *this;
+    }
+    Select &orderBy(OrderingTerm term)
+    {
+        m_spec.ordering.push_back(std::move(term));
+        return *this;
+    }
+    Select &orderBy(std::initializer_list<OrderingTerm> terms)
+    {
+        m_spec.ordering.insert(m_spec.ordering.end(), terms.begin(), terms.end());
+        return *this;
+    }
+    Select &limit(qint64 count, qint64 offset = 0)
+    {
+        m_spec.limit = count;
+        m_spec.offset = offset;
+        return *this;
+    }
+    Select &groupBy(Expr expr)
+    {
+        m_spec.groupBy.push_back(std::move(expr));
+        return *this;
+    }
+    template<typename Other>
+    [[nodiscard]] Select<T, Other> leftJoin(const Other &other, Expr on) const
+        requires std::is_void_v<J>
+    {
+        Select<T, Other> joined(*m_table, m_database);
+        joined.m_spec = m_spec;
+        joined.m_spec.joined = &Other::info();
+        joined.m_spec.on = std::move(on);
+        joined.m_other = &other;
+        return joined;
+    }
+
+    [[nodiscard]] std::vector<Result> get(Connection &connection) const
+    {
+        SqlValues bound;
+        const QString sql = m_spec.sql(m_spec.rowColumns(), bound);
+        std::vector<Result> rows;
+        for (const ResultRow &row : connection.query(sql, bound)) {
+            if constexpr (std::is_void_v<J>) {
+                rows.push_back(m_table->map(row));
+            } else {
+                std::optional<typename J::Row> other;
+                if (!joinedRowMissing(J::info(), row))
+                    other = m_other->map(row, J::info().name);
+                rows.emplace_back(m_table->map(row, T::info().name), std::move(other));
+            }
+        }
+        return rows;
+    }
+    // Exactly one row; fails with InvalidDataError otherwise.
+    [[nodiscard]] Result getSingle(Connection &connection) const
+    {
+        auto rows = get(connection);
+        if (rows.size() != 1)
+            throw InvalidDataError(QStringLiteral("Expected exactly one row of ") + T::info().name
+                                   + QStringLiteral(", got ") + QString::number(rows.size()) + u'.');
+        return std::move(rows.front());
+    }
+    // One row or none; fails with InvalidDataError when there are more.
+    [[nodiscard]] std::optional<Result> getSingleOrNull(Connection &connection) const
+    {
+        auto rows = get(connection);
+        if (rows.size() > 1)
+            throw InvalidDataError(QStringLiteral("Expected at most one row of ") + T::info().name
+                                   + QStringLiteral(", got ") + QString::number(rows.size()) + u'.');
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    }
+    [[nodiscard]] qint64 count(Connection &connection) const
+    {
+        SqlValues bound;
+        SelectSpec spec = m_spec;
+        spec.ordering.clear();
+        const QString sql = spec.sql(QStringLiteral("COUNT(*)"), bound);
+        const auto rows = connection.query(sql, bound);
+        return rows.empty() ? 0 : std::get<qint64>(rows.front().at(0));
+    }
+    // Single values: chosen expressions (columns, aggregates), one vector per result row. With
+    // groupBy this gives grouped figures.
+    [[nodiscard]] std::vector<SqlValues> values(Connection &connection, const std::vector<Expr> &columns) const
+    {
+        QStringList texts;
+        for (const Expr &column : columns)
+            texts << column.sql;
+        SqlValues bound;
+        const QString sql = m_spec.sql(texts.join(QStringLiteral(", ")), bound);
+        std::vector<SqlValues> result;
+        for (const ResultRow &row : connection.query(sql, bound)) {
+            SqlValues values;
+            for (int i = 0; i < row.size(); ++i)
+                values.push_back(row.at(i));
+            result.push_back(std::move(values));
+        }
+        return result;
+    }
+
+    // Asynchronous forms, for a select made by ZantoDatabase::select.
+    [[nodiscard]] QCoro::Task<std::vector<Result>> get() const
+    {
+        return bound().run([query = *this](Connection &c) { return query.get(c); });
+    }
+    [[nodiscard]] QCoro::Task<Result> getSingle() const
+    {
+        return bound().run([query = *this](Connection &c) { return query.getSingle(c); });
+    }
+    [[nodiscard]] QCoro::Task<std::optional<Result>> getSingleOrNull() const
+    {
+        return bound().run([query = *this](Connection &c) { return query.getSingleOrNull(c); });
+    }
+    [[nodiscard]] QCoro::Task<qint64> count() const
+    {
+        return bound().run([query = *this](Connection &c) { return query.count(c); });
+    }
+
+    // Emits the current rows now and fresh rows after every committed write to a table the select
+    // reads, until the handle is dropped.
+    [[nodiscard]] WatchHandle watch(std::function<void(const std::vector<Result> &)> listener,
+                                    std::function<void(const QString &)> onError = {}) const
+    {
+        return bound().template watch<std::vector<Result>>(
+            m_spec.tables(), [query = *this](Connection &c) { return query.get(c); },
+            std::move(listener), std::move(onError));
+    }
+    [[nodiscard]] WatchHandle watchCount(std::function<void(const qint64 &)> listener,
+                                         std::function<void(const QString &)> onError = {}) const
+    {
+        return bound().template watch<qint64>(
+            m_spec.tables(), [query = *this](Connection &c) { return query.count(c); },
+            std::move(listener), std::move(onError));
+    }
+
+    [[nodiscard]] const SelectSpec &spec() const { return m_spec; }
+
+private:
+    template<typename, typename>
+    friend class Select;
+
+    DatabaseConnection &bound() const
+    {
+        if (!m_database)
+            throw DatabaseError(QStringLiteral("This select is not bound to a database."));
+        return *m_database;
+    }
+
+    const T *m_table;
+    DatabaseConnection *m_database;
+    SelectSpec m_spec;
+    const std::conditional_t<std::is_void_v<J>, T, J> *m_other = nullptr;
+};
+
+template<typename T>
+Select<T> select(const T &table)
+{
+    return Select<T>(table);
+}

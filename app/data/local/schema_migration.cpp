@@ -1,0 +1,159 @@
+#include "data/local/schema_migration.h"
+
+#include "data/local/connection.h"
+#include "data/local/zanto_database.h"
+
+#include "core/errors.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void add(Connection &c, const TableInfo &table, std::initializer_list<QString> columns)
+{
+    for (const QString &column : columns)
+        c.executeScript(table.addColumnStatement(column));
+}
+
+void createTable(Connection &c, const TableInfo &table)
+{
+    c.executeScript(table.createStatement());
+}
+
+} // namespace
+
+int SchemaMigration::storedVersion(Connection &connection)
+{
+    const auto rows = connection.query(u"PRAGMA user_version"_s);
+    return rows.empty() ? 0 : int(std::get<qint64>(rows.front().at(0)));
+}
+
+void SchemaMigration::create(Connection &c) const
+{
+    for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities())
+        c.executeScript(entity.createStatement());
+}
+
+void SchemaMigration::upgrade(Connection &c, int v) const
+{
+    const TableInfo &orders = OrdersTable::info();
+    const TableInfo &sessions = SessionsTable::info();
+    const TableInfo &printers = PrintersTable::info();
+    const TableInfo &categories = CategoriesTable::info();
+    const TableInfo &items = ItemsTable::info();
+    const TableInfo &tables = ZantoTablesTable::info();
+
+    if (v < 2) {
+        add(c, orders, {u"cash_cents"_s, u"card_cents"_s, u"merged_into_uuid"_s});
+        createTable(c, BusinessDaysTable::info());
+        createTable(c, sessions);
+        for (const IndexInfo *index : {&ZantoDatabase::orderItemsOrder(), &ZantoDatabase::outboxStatus(),
+                                       &ZantoDatabase::printOutboxStatus(), &ZantoDatabase::itemsCategory()})
+            c.executeScript(index->createStatement(true));
+    }
+    if (v < 3)
+        add(c, categories, {u"image_url"_s}), add(c, items, {u"image_url"_s});
+    if (v < 4)
+        add(c, tables, {u"capacity"_s, u"status"_s, u"reservation_json"_s});
+    if (v < 5) {
+        add(c, orders, {u"split_from_uuid"_s});
+        if (v >= 2)
+            add(c, sessions, {u"waiter_id"_s});
+    }
+    if (v < 6)
+        add(c, orders, {u"delivery_method_id"_s, u"delivery_method_key"_s, u"delivery_method_name"_s,
+                        u"delivery_customer_name"_s, u"delivery_phone"_s, u"delivery_address"_s,
+                        u"delivery_fee_cents"_s});
+    if (v < 7) {
+        add(c, orders, {u"staff_session_id"_s});
+        if (v >= 2)
+            add(c, sessions, {u"opened_at"_s});
+    }
+    if (v >= 2 && v < 8)
+        add(c, sessions, {u"closed_at"_s, u"orders_count"_s, u"sales_total_cents"_s, u"cash_total_cents"_s,
+                          u"card_total_cents"_s, u"online_total_cents"_s, u"unpaid_total_cents"_s});
+    if (v < 9)
+        createTable(c, printers);
+    if (v == 9)
+        add(c, printers, {u"is_preparation"_s, u"mode"_s, u"host"_s, u"port"_s, u"dots"_s});
+    if (v < 11)
+        add(c, items, {u"unit"_s});
+    if (v < 12)
+        add(c, tables, {u"room_id"_s, u"room_name"_s});
+    if (v < 13)
+        add(c, OrderItemsTable::info(), {u"comment"_s});
+    if (v < 14) {
+        createTable(c, CustomersTable::info());
+        createTable(c, CustomerAddressesTable::info());
+        c.executeScript(ZantoDatabase::customersPhone().createStatement(true));
+        c.executeScript(ZantoDatabase::customerAddressesCustomer().createStatement(true));
+        add(c, orders, {u"customer_id"_s, u"customer_phone"_s, u"customer_name"_s, u"marketing_consent"_s});
+    }
+    if (v < 15) {
+        add(c, orders, {u"scheduled_for"_s});
+        add(c, PrintOutboxTable::info(), {u"not_before"_s});
+        add(c, categories, {u"prep_minutes"_s});
+    }
+    if (v < 16)
+        add(c, orders, {u"channel"_s});
+    if (v < 17)
+        add(c, orders, {u"prep_print_count"_s});
+    if (v < 18)
+        add(c, orders, {u"receipt_print_count"_s});
+}
+
+void SchemaMigration::verify(Connection &c) const
+{
+    for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
+        if (entity.index) {
+            const auto found = c.query(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s,
+                                       {entity.index->name});
+            if (found.empty())
+                throw DatabaseError(u"The database is damaged: index "_s + entity.index->name
+                                    + u" is missing."_s);
+            continue;
+        }
+        const TableInfo &table = *entity.table;
+        QSet<QString> present;
+        for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?)"_s, {table.name}))
+            present.insert(std::get<QString>(row.at(0)));
+        if (present.isEmpty())
+            throw DatabaseError(u"The database is damaged: table "_s + table.name + u" is missing."_s);
+        for (const ColumnInfo &column : table.columns) {
+            // The two room columns are repaired by the open steps.
+            if (table.name == u"zanto_tables"_s
+                && (column.name == u"room_id"_s || column.name == u"room_name"_s))
+                continue;
+            if (!present.contains(column.name))
+                throw DatabaseError(u"The database is damaged: column "_s + table.name + u"."_s
+                                    + column.name + u" is missing."_s);
+        }
+    }
+}
+
+void SchemaMigration::open(Connection &c) const
+{
+    const int version = storedVersion(c);
+    if (version != ZantoDatabase::schemaVersion) {
+        c.transaction([&](Connection &) {
+            if (version == 0)
+                create(c);
+            else if (version < ZantoDatabase::schemaVersion)
+                upgrade(c, version);
+            verify(c);
+            c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));
+        });
+    } else {
+        verify(c);
+    }
+    c.query(u"PRAGMA journal_mode=WAL"_s);
+    c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
+    c.executeScript(u"PRAGMA foreign_keys=ON"_s);
+    for (const QString &repair : {u"ALTER TABLE zanto_tables ADD COLUMN room_id INTEGER"_s,
+                                  u"ALTER TABLE zanto_tables ADD COLUMN room_name TEXT"_s}) {
+        try {
+            c.executeScript(repair);
+        } catch (const DatabaseError &) {
+        }
+    }
+}

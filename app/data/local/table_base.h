@@ -1,0 +1,239 @@
+#pragma once
+
+#include "data/local/connection.h"
+#include "data/local/expr.h"
+#include "data/local/field_conversion.h"
+#include "data/local/schema.h"
+#include "data/local/value.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <vector>
+
+class ZantoDatabase;
+
+inline constexpr bool NotNull = false;
+inline constexpr bool Nullable = true;
+inline const std::optional<SqlValue> NoDefault{};
+inline std::optional<SqlValue> defaultText(const char16_t *text) { return SqlValue(QString::fromUtf16(text)); }
+inline std::optional<SqlValue> defaultInt(qint64 value) { return SqlValue(value); }
+inline std::optional<SqlValue> defaultBool(bool value) { return SqlValue(qint64(value ? 1 : 0)); }
+
+// One value a companion writes: a bound value, or an SQL expression of our own code.
+struct ColumnValue
+{
+    QString column;
+    SqlValue value;
+    QString expression;
+};
+
+// What every table class answers for the generic select, insert, update and delete. Two table
+// objects are equal when they describe the same table of the same database object, so watched
+// queries never cross from one database object to another.
+class TableBase
+{
+public:
+    TableBase(const ZantoDatabase *database, const TableInfo &info) : m_database(database), m_info(&info) {}
+    virtual ~TableBase() = default;
+
+    [[nodiscard]] const TableInfo &tableInfo() const { return *m_info; }
+    [[nodiscard]] const std::vector<ColumnInfo> &columns() const { return m_info->columns; }
+    [[nodiscard]] const QString &aliasedName() const { return m_info->name; }
+    [[nodiscard]] const QString &actualTableName() const { return m_info->name; }
+    [[nodiscard]] QSet<QString> primaryKey() const { return {m_info->key}; }
+    [[nodiscard]] const ZantoDatabase *database() const { return m_database; }
+
+    bool operator==(const TableBase &other) const
+    {
+        return m_info == other.m_info && m_database == other.m_database;
+    }
+
+private:
+    const ZantoDatabase *m_database;
+    const TableInfo *m_info;
+};
+
+inline size_t qHash(const TableBase &table, size_t seed = 0)
+{
+    return qHashMulti(seed, table.aliasedName(), table.actualTableName(),
+                      quintptr(table.database()));
+}
+
+template<typename T>
+typename T::Row mapRow(const ResultRow &result, const QString &prefix)
+{
+    typename T::Row row;
+    const auto &columns = T::info().columns;
+    T::visit(row, [&](std::size_t index, auto &field) {
+        const ColumnInfo &column = columns[index];
+        const QString key = prefix.isEmpty() ? column.name : prefix + u'.' + column.name;
+        field = fromSqlValue<std::decay_t<decltype(field)>>(result.value(key), column);
+    });
+    return row;
+}
+
+template<typename T>
+std::vector<ColumnValue> companionColumns(const typename T::Companion &companion)
+{
+    std::vector<ColumnValue> values;
+    const auto &columns = T::info().columns;
+    T::visit(companion, [&](std::size_t index, const auto &field) {
+        if (!field.present())
+            return;
+        if (field.isExpression())
+            values.push_back(ColumnValue{columns[index].name, {}, field.expression()});
+        else
+            values.push_back(ColumnValue{columns[index].name, toSqlValue(*field), {}});
+    });
+    return values;
+}
+
+template<typename T>
+QString companionText(const typename T::Companion &companion)
+{
+    QStringList parts;
+    const auto &columns = T::info().columns;
+    auto describe = [](const auto &field) -> QString {
+        if (!field.present())
+            return QStringLiteral("Value.absent()");
+        if (field.isExpression())
+            return QStringLiteral("Value.sql(") + field.expression() + QStringLiteral(")");
+        return QStringLiteral("Value(") + fieldToText(*field) + QStringLiteral(")");
+    };
+    T::visit(companion, [&](std::size_t index, const auto &field) {
+        parts << columns[index].fieldName + QStringLiteral(": ") + describe(field);
+    });
+    if constexpr (requires { companion.rowid; })
+        parts << QStringLiteral("rowid: ") + describe(companion.rowid);
+    return T::info().companionClass + u'(' + parts.join(QStringLiteral(", ")) + u')';
+}
+
+// Fails, before any SQL, when a present plain value is null in a NOT NULL column, or (for an insert)
+// when a required column is absent.
+template<typename T>
+void validateCompanion(const typename T::Companion &companion, bool isInserting)
+{
+    QStringList failures;
+    const auto &columns = T::info().columns;
+    T::visit(companion, [&](std::size_t index, const auto &field) {
+        const ColumnInfo &column = columns[index];
+        if (field.present()) {
+            if (!field.isExpression() && !column.nullable && isNull(toSqlValue(*field)))
+                failures << column.fieldName + QStringLiteral(": this value was null, but the column is not nullable");
+        } else if (isInserting && column.required()) {
+            failures << column.fieldName + QStringLiteral(": this column is required, but no value was given");
+        }
+    });
+    if (!failures.isEmpty())
+        throw InvalidDataError(QStringLiteral("Invalid data in ") + companionText<T>(companion)
+                               + QStringLiteral(": ") + failures.join(QStringLiteral("; ")));
+}
+
+template<typename T>
+Json rowToJson(const typename T::Row &row)
+{
+    Json json = Json::object();
+    const auto &columns = T::info().columns;
+    T::visit(row, [&](std::size_t index, const auto &field) {
+        json[toStd(columns[index].fieldName)] = fieldToJson(field);
+    });
+    return json;
+}
+
+template<typename T>
+QString rowToText(const typename T::Row &row)
+{
+    QStringList parts;
+    const auto &columns = T::info().columns;
+    T::visit(row, [&](std::size_t index, const auto &field) {
+        parts << columns[index].fieldName + QStringLiteral(": ") + fieldToText(field);
+    });
+    return T::info().rowClass + u'(' + parts.join(QStringLiteral(", ")) + u')';
+}
+
+template<typename T>
+size_t rowHash(const typename T::Row &row, size_t seed)
+{
+    T::visit(row, [&](std::size_t, const auto &field) { seed = fieldHash(field, seed) ^ (seed << 1); });
+    return seed;
+}
+
+// ---- generation of one table from its column list ----
+// A column list is a macro taking C and calling C(field, sql_name, Type, NotNull|Nullable, default)
+// once per column in declaration order.
+
+#define ZANTO_ROW_FIELD(field, sql, kind, nullable, def) FieldType<ColumnType::kind, nullable> field{};
+#define ZANTO_COMPANION_FIELD(field, sql, kind, nullable, def) \
+    Value<FieldType<ColumnType::kind, nullable>> field;
+#define ZANTO_VISIT_FIELD(field, sql, kind, nullable, def) visitor(index++, object.field);
+#define ZANTO_COLUMN_MEMBER(field, sql, kind, nullable, def) \
+    const Column<typename FieldBase<ColumnType::kind>::type> field{info().name, QStringLiteral(#sql)};
+#define ZANTO_COLUMN_INFO(field, sql, kind, nullable, def) \
+    ColumnInfo{QStringLiteral(#sql), QStringLiteral(#field), {}, ColumnType::kind, nullable, def, false, false},
+#define ZANTO_ROWID_WithRowid Value<qint64> rowid;
+#define ZANTO_ROWID_NoRowid
+
+#define ZANTO_DECLARE_TABLE(TableClass, RowClass, CompanionClass, COLUMNS, ROWID)                 \
+    class TableClass;                                                                            \
+    struct RowClass                                                                              \
+    {                                                                                            \
+        COLUMNS(ZANTO_ROW_FIELD)                                                                 \
+        bool operator==(const RowClass &) const = default;                                       \
+        [[nodiscard]] Json toJson() const;                                                       \
+        [[nodiscard]] QString toString() const;                                                  \
+    };                                                                                           \
+    struct CompanionClass                                                                        \
+    {                                                                                            \
+        COLUMNS(ZANTO_COMPANION_FIELD)                                                           \
+        ZANTO_ROWID_##ROWID                                                                      \
+        [[nodiscard]] std::vector<ColumnValue> toColumns() const;                                \
+        [[nodiscard]] QString toString() const;                                                  \
+        bool operator==(const CompanionClass &) const = default;                                 \
+    };                                                                                           \
+    class TableClass final : public TableBase                                                    \
+    {                                                                                            \
+    public:                                                                                      \
+        using Row = RowClass;                                                                    \
+        using Companion = CompanionClass;                                                        \
+        explicit TableClass(const ZantoDatabase *database) : TableBase(database, info()) {}      \
+        static const TableInfo &info();                                                          \
+        template<typename Object, typename Visitor>                                              \
+        static void visit(Object &object, Visitor &&visitor)                                     \
+        {                                                                                        \
+            std::size_t index = 0;                                                               \
+            COLUMNS(ZANTO_VISIT_FIELD)                                                           \
+        }                                                                                        \
+        void validateIntegrity(const Companion &companion, bool isInserting) const               \
+        {                                                                                        \
+            validateCompanion<TableClass>(companion, isInserting);                               \
+        }                                                                                        \
+        [[nodiscard]] Row map(const ResultRow &row, const QString &prefix = {}) const            \
+        {                                                                                        \
+            return mapRow<TableClass>(row, prefix);                                              \
+        }                                                                                        \
+        COLUMNS(ZANTO_COLUMN_MEMBER)                                                             \
+    };                                                                                           \
+    inline Json RowClass::toJson() const { return rowToJson<TableClass>(*this); }                \
+    inline QString RowClass::toString() const { return rowToText<TableClass>(*this); }          \
+    inline size_t qHash(const RowClass &row, size_t seed = 0) { return rowHash<TableClass>(row, seed); } \
+    inline std::vector<ColumnValue> CompanionClass::toColumns() const                            \
+    {                                                                                            \
+        return companionColumns<TableClass>(*this);                                              \
+    }                                                                                            \
+    inline QString CompanionClass::toString() const { return companionText<TableClass>(*this); }
+
+#define ZANTO_DEFINE_TABLE_INFO(TableClass, RowClass, CompanionClass, sqlName, COLUMNS, key, autoKey, ROWID) \
+    const TableInfo &TableClass::info()                                                          \
+    {                                                                                            \
+        static const TableInfo value = makeTableInfo(                                            \
+            QStringLiteral(sqlName), QStringLiteral(#TableClass), QStringLiteral(#RowClass),     \
+            QStringLiteral(#CompanionClass), QStringLiteral(key), autoKey,                       \
+            std::string_view(#ROWID) == "WithRowid", {COLUMNS(ZANTO_COLUMN_INFO)});              \
+        return value;                                                                            \
+    }

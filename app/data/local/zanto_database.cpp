@@ -1,0 +1,126 @@
+#include "data/local/zanto_database.h"
+
+#include "data/local/data_directory.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+std::unique_ptr<DatabaseConnection> _openConnection()
+{
+    return std::make_unique<DatabaseConnection>(
+        [] { return QDir(dataDirectory()).filePath(QString::fromUtf16(kDatabaseFileName)); });
+}
+
+ZantoDatabase::ZantoDatabase(std::unique_ptr<DatabaseConnection> connection, QObject *parent)
+    : QObject(parent), m_connection(std::move(connection))
+{
+    m_connection->setOpenHook([this](Connection &c) { migration().open(c); });
+}
+
+ZantoDatabase::~ZantoDatabase()
+{
+    close();
+}
+
+void ZantoDatabase::close()
+{
+    m_connection->close();
+}
+
+template<typename T>
+const T &ZantoDatabase::lazy(std::unique_ptr<T> &slot) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!slot)
+        slot = std::make_unique<T>(this);
+    return *slot;
+}
+
+const SchemaMigration &ZantoDatabase::migration() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_migration)
+        m_migration = std::make_unique<SchemaMigration>(*this);
+    return *m_migration;
+}
+
+const MenusTable &ZantoDatabase::menus() const { return lazy(m_menus); }
+const CategoriesTable &ZantoDatabase::categories() const { return lazy(m_categories); }
+const ItemsTable &ZantoDatabase::items() const { return lazy(m_items); }
+const ItemOptionsTable &ZantoDatabase::itemOptions() const { return lazy(m_itemOptions); }
+const ZantoTablesTable &ZantoDatabase::zantoTables() const { return lazy(m_zantoTables); }
+const StaffTable &ZantoDatabase::staff() const { return lazy(m_staff); }
+const OrdersTable &ZantoDatabase::orders() const { return lazy(m_orders); }
+const OrderItemsTable &ZantoDatabase::orderItems() const { return lazy(m_orderItems); }
+const OutboxTable &ZantoDatabase::outbox() const { return lazy(m_outbox); }
+const PrintOutboxTable &ZantoDatabase::printOutbox() const { return lazy(m_printOutbox); }
+const AppStateEntriesTable &ZantoDatabase::appStateEntries() const { return lazy(m_appStateEntries); }
+const PeersTable &ZantoDatabase::peers() const { return lazy(m_peers); }
+const SyncStateEntriesTable &ZantoDatabase::syncStateEntries() const { return lazy(m_syncStateEntries); }
+const BusinessDaysTable &ZantoDatabase::businessDays() const { return lazy(m_businessDays); }
+const SessionsTable &ZantoDatabase::sessions() const { return lazy(m_sessions); }
+const CustomersTable &ZantoDatabase::customers() const { return lazy(m_customers); }
+const CustomerAddressesTable &ZantoDatabase::customerAddresses() const { return lazy(m_customerAddresses); }
+const PrintersTable &ZantoDatabase::printers() const { return lazy(m_printers); }
+
+const IndexInfo &ZantoDatabase::itemsCategory()
+{
+    static const IndexInfo index{u"items_category"_s, u"items"_s, {u"category_id"_s, u"is_active"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::orderItemsOrder()
+{
+    static const IndexInfo index{u"order_items_order"_s, u"order_items"_s, {u"order_uuid"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::outboxStatus()
+{
+    static const IndexInfo index{u"outbox_status"_s, u"outbox"_s, {u"status"_s, u"next_attempt_at"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::printOutboxStatus()
+{
+    static const IndexInfo index{u"print_outbox_status"_s, u"print_outbox"_s, {u"status"_s, u"created_at"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::customersPhone()
+{
+    static const IndexInfo index{u"customers_phone"_s, u"customers"_s, {u"phone"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::customerAddressesCustomer()
+{
+    static const IndexInfo index{u"customer_addresses_customer"_s, u"customer_addresses"_s, {u"customer_id"_s}};
+    return index;
+}
+
+std::vector<SchemaEntity> ZantoDatabase::allSchemaEntities()
+{
+    return {
+        {&MenusTable::info(), nullptr},
+        {&CategoriesTable::info(), nullptr},
+        {&ItemsTable::info(), nullptr},
+        {&ItemOptionsTable::info(), nullptr},
+        {&ZantoTablesTable::info(), nullptr},
+        {&StaffTable::info(), nullptr},
+        {&OrdersTable::info(), nullptr},
+        {&OrderItemsTable::info(), nullptr},
+        {&OutboxTable::info(), nullptr},
+        {&PrintOutboxTable::info(), nullptr},
+        {&AppStateEntriesTable::info(), nullptr},
+        {&PeersTable::info(), nullptr},
+        {&SyncStateEntriesTable::info(), nullptr},
+        {&BusinessDaysTable::info(), nullptr},
+        {&SessionsTable::info(), nullptr},
+        {&CustomersTable::info(), nullptr},
+        {&CustomerAddressesTable::info(), nullptr},
+        {&PrintersTable::info(), nullptr},
+        {nullptr, &itemsCategory()},
+        {nullptr, &orderItemsOrder()},
+        {nullptr, &outboxStatus()},
+        {nullptr, &printOutboxStatus()},
+        {nullptr, &customersPhone()},
+        {nullptr, &customerAddressesCustomer()},
+    };
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "data/local/database_connection.h"
+#include "data/local/query.h"
+#include "data/local/schema.h"
+#include "data/local/schema_migration.h"
+#include "data/local/tables.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The new lazy connection to "tillo_zanto.sqlite" in the data folder (chosen when it opens).
+std::unique_ptr<DatabaseConnection> _openConnection();
+
+// The one database object of the process: the eighteen tables, the six indexes, the schema version
+// and the lazily opened connection. Every call is a job on the database worker.
+//
+//   co_await db.transaction([&](Connection &c) {
+//       insert(c, db.orders(), order);
+//       update(c, db.zantoTables(), occupied, db.zantoTables().id == tableId);
+//   });
+//   auto due = co_await db.select(db.outbox())
+//                  .where(db.outbox().status == u"pending"_s)
+//                  .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
+//                  .limit(50).get();
+class ZantoDatabase final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ZantoDatabase)
+
+public:
+    static constexpr int schemaVersion = 18;
+
+    explicit ZantoDatabase(std::unique_ptr<DatabaseConnection> connection, QObject *parent = nullptr);
+    ~ZantoDatabase() override;
+
+    const MenusTable &menus() const;
+    const CategoriesTable &categories() const;
+    const ItemsTable &items() const;
+    const ItemOptionsTable &itemOptions() const;
+    const ZantoTablesTable &zantoTables() const;
+    const StaffTable &staff() const;
+    const OrdersTable &orders() const;
+    const OrderItemsTable &orderItems() const;
+    const OutboxTable &outbox() const;
+    const PrintOutboxTable &printOutbox() const;
+    const AppStateEntriesTable &appStateEntries() const;
+    const PeersTable &peers() const;
+    const SyncStateEntriesTable &syncStateEntries() const;
+    const BusinessDaysTable &businessDays() const;
+    const SessionsTable &sessions() const;
+    const CustomersTable &customers() const;
+    const CustomerAddressesTable &customerAddresses() const;
+    const PrintersTable &printers() const;
+
+    static const IndexInfo &itemsCategory();
+    static const IndexInfo &orderItemsOrder();
+    static const IndexInfo &outboxStatus();
+    static const IndexInfo &printOutboxStatus();
+    static const IndexInfo &customersPhone();
+    static const IndexInfo &customerAddressesCustomer();
+
+    // The 18 tables, then the 6 indexes, in creation order.
+    [[nodiscard]] static std::vector<SchemaEntity> allSchemaEntities();
+    [[nodiscard]] const SchemaMigration &migration() const;
+    [[nodiscard]] DatabaseConnection &connection() const { return *m_connection; }
+
+    // Runs `job` on the database worker; resumes on the UI thread with its result or exception.
+    template<typename F>
+    auto run(F job)
+    {
+        return m_connection->run(std::move(job));
+    }
+    // Runs `action` as one transaction on the worker; on an exception everything is rolled back.
+    template<typename F>
+    auto transaction(F action)
+    {
+        return m_connection->run(
+            [action = std::move(action)](Connection &c) mutable { return c.transaction(action); });
+    }
+    template<typename T>
+    [[nodiscard]] Select<T> select(const T &table) const
+    {
+        return Select<T>(table, m_connection.get());
+    }
+    template<typename T>
+    QCoro::Task<qint64> insert(const T &table, typename T::Companion companion,
+                               InsertMode mode = InsertMode::Plain)
+    {
+        return run([&table, companion = std::move(companion), mode](Connection &c) {
+            return ::insert(c, table, companion, mode);
+        });
+    }
+    template<typename T>
+    QCoro::Task<qint64> update(const T &table, typename T::Companion companion, Expr where)
+    {
+        return run([&table, companion = std::move(companion), where = std::move(where)](Connection &c) {
+            return ::update(c, table, companion, where);
+        });
+    }
+    template<typename T>
+    QCoro::Task<qint64> deleteWhere(const T &table, Expr where = {})
+    {
+        return run([&table, where = std::move(where)](Connection &c) { return ::deleteWhere(c, table, where); });
+    }
+
+    // A watched query of any shape (a join count, figures): re-runs after committed writes to `tables`.
+    template<typename R>
+    [[nodiscard]] WatchHandle watch(QSet<QString> tables, std::function<R(Connection &)> query,
+                                    std::function<void(const R &)> listener,
+                                    std::function<void(const QString &)> onError = {})
+    {
+        return m_connection->watch<R>(std::move(tables), std::move(query), std::move(listener),
+                                      std::move(onError));
+    }
+
+    // Ends the watched queries and closes the connection after the jobs already queued.
+    void close();
+
+private:
+    template<typename T>
+    const T &lazy(std::unique_ptr<T> &slot) const;
+
+    std::unique_ptr<DatabaseConnection> m_connection;
+    mutable std::mutex m_mutex;
+    mutable std::unique_ptr<MenusTable> m_menus;
+    mutable std::unique_ptr<CategoriesTable> m_categories;
+    mutable std::unique_ptr<ItemsTable> m_items;
+    mutable std::unique_ptr<ItemOptionsTable> m_itemOptions;
+    mutable std::unique_ptr<ZantoTablesTable> m_zantoTables;
+    mutable std::unique_ptr<StaffTable> m_staff;
+    mutable std::unique_ptr<OrdersTable> m_orders;
+    mutable std::unique_ptr<OrderItemsTable> m_orderItems;
+    mutable std::unique_ptr<OutboxTable> m_outbox;
+    mutable std::unique_ptr<PrintOutboxTable> m_printOutbox;
+    mutable std::unique_ptr<AppStateEntriesTable> m_appStateEntries;
+    mutable std::unique_ptr<PeersTable> m_peers;
+    mutable std::unique_ptr<SyncStateEntriesTable> m_syncStateEntries;
+    mutable std::unique_ptr<BusinessDaysTable> m_businessDays;
+    mutable std::unique_ptr<SessionsTable> m_sessions;
+    mutable std::unique_ptr<CustomersTable> m_customers;
+    mutable std::unique_ptr<CustomerAddressesTable> m_customerAddresses;
+    mutable std::unique_ptr<PrintersTable> m_printers;
+    mutable std::unique_ptr<SchemaMigration> m_migration;
+};
