@@ -386,3 +386,53 @@ TEST_F(SettingsRepositoryTest, OfflineCredentialsThroughTheRepository)
     EXPECT_EQ(Json::parse(toStd(stored)).size(), 2u);
     EXPECT_TRUE(table.rows.isEmpty());
 }
+
+namespace {
+QStringList g_logged;
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+} // namespace
+
+TEST_F(SettingsRepositoryTest, NoSecretReachesTheLogOrAnErrorText)
+{
+    g_logged.clear();
+    const auto previous = qInstallMessageHandler(collect);
+    const QStringList secretTexts = {u"legacy-term-tok"_s, u"new-term-tok"_s, u"staff-tok-9"_s,
+                                     u"claim-secret-5"_s, u"Pw0rd-secret"_s, u"98765"_s};
+    QStringList errors;
+    const auto attempt = [&](auto task) {
+        try {
+            await(std::move(task));
+        } catch (const ZantoError &error) {
+            errors << error.message();
+        }
+    };
+
+    table.rows[u"zanto_terminal_token"_s] = u"legacy-term-tok"_s;
+    secrets.failAll(true);
+    attempt(repo.token());
+    attempt(repo.setToken(u"new-term-tok"_s));
+    attempt(repo.setStaffToken(u"staff-tok-9"_s));
+    attempt(repo.savePairingAttempt(Json{{"secret", "claim-secret-5"}}));
+    attempt(repo.rememberOfflineCredential(u"a@b.ma"_s, u"password"_s, Json{{"id", 1}},
+                                           u"Pw0rd-secret"_s));
+    attempt(repo.findOfflineStaff(u"98765"_s, u"pin"_s));
+    attempt(repo.clearToken());
+    secrets.failAll(false);
+    attempt(repo.token());
+    attempt(repo.setToken(u"new-term-tok"_s));
+    attempt(repo.rememberOfflineCredential(u"98765"_s, u"pin"_s, Json{{"id", 2}}));
+    attempt(repo.findOfflineStaff(u"98765"_s, u"pin"_s));
+    attempt(repo.clearToken());
+    qInstallMessageHandler(previous);
+
+    EXPECT_FALSE(g_logged.isEmpty()) << "the failures above are logged";
+    EXPECT_FALSE(errors.isEmpty());
+    for (const QString &secret : secretTexts) {
+        for (const QString &line : g_logged + errors)
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
+    EXPECT_TRUE(table.rows.isEmpty()) << "the legacy row moved and nothing else was written";
+}
