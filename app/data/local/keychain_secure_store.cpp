@@ -1,0 +1,113 @@
+#include "data/local/keychain_secure_store.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A job that never finishes (a keyring stuck on an unlock prompt) must not be deleted while it
+// runs: on a time-out it is handed back to QtKeychain, which deletes it when it ends.
+struct JobHolder
+{
+    std::unique_ptr<QKeychain::Job> job;
+    ~JobHolder()
+    {
+        if (job && !finished) {
+            job->setAutoDelete(true);
+            (void)job.release();
+        }
+    }
+    bool finished = false;
+};
+
+template<typename JobType>
+std::unique_ptr<JobType> makeJob(const QString &service, const QString &key)
+{
+    auto job = std::make_unique<JobType>(service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
+}
+
+QString describe(const QString &operation, const QString &key, QKeychain::Error error,
+                 const QString &detail)
+{
+    QString cause;
+    switch (error) {
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+        cause = u"the system's protected storage is not available"_s;
+        break;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        cause = u"access to the system's protected storage was denied"_s;
+        break;
+    default:
+        cause = u"the system's protected storage failed"_s;
+        break;
+    }
+    QString text = u"Cannot "_s + operation + u" \""_s + key + u"\": "_s + cause;
+    if (!detail.isEmpty())
+        text += u" ("_s + detail + u')';
+    return text;
+}
+
+QCoro::Task<bool> runJob(JobHolder &holder, std::chrono::milliseconds timeout)
+{
+    QKeychain::Job *job = holder.job.get();
+    job->start();
+    auto result = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    holder.finished = result.has_value();
+    co_return holder.finished;
+}
+
+} // namespace
+
+KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
+    : m_service(std::move(service)), m_timeout(timeout)
+{
+}
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+{
+    JobHolder holder{makeJob<QKeychain::ReadPasswordJob>(m_service, key)};
+    if (!co_await runJob(holder, m_timeout))
+        throw SecureStoreError(u"Cannot read \""_s + key
+                               + u"\": the system's protected storage did not answer"_s);
+    auto *job = static_cast<QKeychain::ReadPasswordJob *>(holder.job.get());
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError)
+        throw SecureStoreError(describe(u"read"_s, key, job->error(), job->errorString()));
+    co_return job->textData();
+}
+
+QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
+{
+    JobHolder holder{makeJob<QKeychain::WritePasswordJob>(m_service, key)};
+    static_cast<QKeychain::WritePasswordJob *>(holder.job.get())->setTextData(value);
+    if (!co_await runJob(holder, m_timeout))
+        throw SecureStoreError(u"Cannot write \""_s + key
+                               + u"\": the system's protected storage did not answer"_s);
+    if (holder.job->error() != QKeychain::NoError)
+        throw SecureStoreError(
+            describe(u"write"_s, key, holder.job->error(), holder.job->errorString()));
+}
+
+QCoro::Task<void> KeychainSecureStore::remove(QString key)
+{
+    JobHolder holder{makeJob<QKeychain::DeletePasswordJob>(m_service, key)};
+    if (!co_await runJob(holder, m_timeout))
+        throw SecureStoreError(u"Cannot delete \""_s + key
+                               + u"\": the system's protected storage did not answer"_s);
+    const auto error = holder.job->error();
+    if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+        co_return;
+    throw SecureStoreError(describe(u"delete"_s, key, error, holder.job->errorString()));
+}

@@ -1,0 +1,170 @@
+#include "data/local/offline_credentials.h"
+
+#include "core/errors.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kDigestBytes = 32;
+
+bool isDigestName(const std::string &name)
+{
+    return name.size() == kDigestBytes * 2
+        && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::optional<QByteArray> saltOf(const Json &record)
+{
+    const auto it = record.find("salt");
+    if (it == record.end() || !it->is_string())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromStdString(it->get<std::string>()),
+        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < OfflineCredentials::kSaltBytes)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+std::optional<int> roundsOf(const Json &record)
+{
+    const auto it = record.find("rounds");
+    if (it == record.end() || !it->is_number_integer())
+        return std::nullopt;
+    const auto rounds = it->get<long long>();
+    if (rounds < OfflineCredentials::kRounds || rounds > OfflineCredentials::kMaxRounds)
+        return std::nullopt;
+    return static_cast<int>(rounds);
+}
+
+bool isValidRecord(const std::string &name, const Json &record)
+{
+    if (!isDigestName(name) || !record.is_object())
+        return false;
+    const auto staff = record.find("staff");
+    return staff != record.end() && staff->is_object() && saltOf(record) && roundsOf(record);
+}
+
+// Wipes the credential bytes once they are no longer needed.
+struct Material
+{
+    QByteArray bytes;
+    ~Material() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
+};
+
+} // namespace
+
+OfflineCredentials OfflineCredentials::fromText(const QString &text)
+{
+    OfflineCredentials credentials;
+    const Json parsed = Json::parse(toStd(text), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return credentials;
+    for (const auto &[name, record] : parsed.items()) {
+        if (isValidRecord(name, record))
+            credentials.m_records[name] = record;
+    }
+    return credentials;
+}
+
+QString OfflineCredentials::toText() const
+{
+    return fromStd(m_records.dump());
+}
+
+QByteArray OfflineCredentials::credentialText(const QString &mode, const QString &identifier,
+                                              const std::optional<QString> &secret)
+{
+    QString text = mode.trimmed().toLower();
+    text += QChar(u'\0');
+    text += identifier.trimmed().toLower();
+    text += QChar(u'\0');
+    if (secret)
+        text += secret->trimmed();
+    return text.toUtf8();
+}
+
+QByteArray OfflineCredentials::derive(const QByteArray &material, const QByteArray &salt,
+                                      int rounds)
+{
+    QByteArray out(kDigestBytes, '\0');
+    const int ok = PKCS5_PBKDF2_HMAC(
+        material.constData(), static_cast<int>(material.size()),
+        reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
+        rounds, EVP_sha256(), kDigestBytes, reinterpret_cast<unsigned char *>(out.data()));
+    if (ok != 1)
+        throw ZantoError(u"Cannot derive the offline sign-in digest"_s);
+    return out;
+}
+
+bool OfflineCredentials::matches(const std::string &name, const Json &record,
+                                 const QByteArray &material)
+{
+    const auto salt = saltOf(record);
+    const auto rounds = roundsOf(record);
+    if (!salt || !rounds)
+        return false;
+    const QByteArray expected = QByteArray::fromHex(QByteArray::fromStdString(name));
+    const QByteArray actual = derive(material, *salt, *rounds);
+    return expected.size() == actual.size()
+        && CRYPTO_memcmp(expected.constData(), actual.constData(),
+                         static_cast<size_t>(actual.size()))
+               == 0;
+}
+
+std::optional<Json> OfflineCredentials::find(const QString &mode, const QString &identifier,
+                                             const std::optional<QString> &secret) const
+{
+    const Material material{credentialText(mode, identifier, secret)};
+    std::optional<Json> found;
+    // Every record is derived, found or not, so the time taken says nothing about which matched.
+    for (const auto &[name, record] : m_records.items()) {
+        if (matches(name, record, material.bytes) && !found)
+            found = record.at("staff");
+    }
+    return found;
+}
+
+bool OfflineCredentials::remember(const QString &mode, const QString &identifier,
+                                  const std::optional<QString> &secret, const Json &staff,
+                                  const QDateTime &savedAtUtc)
+{
+    const Material material{credentialText(mode, identifier, secret)};
+    QByteArray salt(kSaltBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1)
+        throw ZantoError(u"Cannot draw a salt for the offline sign-in record"_s);
+    const std::string name = derive(material.bytes, salt, kRounds).toHex().toStdString();
+
+    Json record = Json::object();
+    record["staff"] = staff.is_object() ? staff : Json::object();
+    record["saved_at"] = toStd(savedAtUtc.toUTC().toString(Qt::ISODate));
+    record["salt"] = salt.toBase64().toStdString();
+    record["rounds"] = kRounds;
+
+    Json alone = Json::object();
+    alone[name] = record;
+    if (static_cast<qsizetype>(alone.dump().size()) > kMaxStoredBytes)
+        return false;
+
+    std::vector<std::string> stale;
+    for (const auto &[existing, value] : m_records.items()) {
+        if (matches(existing, value, material.bytes))
+            stale.push_back(existing);
+    }
+    for (const auto &existing : stale)
+        m_records.erase(existing);
+    m_records[name] = std::move(record);
+    while (static_cast<qsizetype>(m_records.dump().size()) > kMaxStoredBytes)
+        m_records.erase(m_records.begin());
+    return true;
+}

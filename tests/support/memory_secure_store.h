@@ -1,0 +1,29 @@
+#pragma once
+
+#include "data/local/secure_store.h"
+
+#include <QMap>
+#include <QString>
+
+// The secure store of unit tests: a map in memory, with switches that make each kind of operation
+// fail the way an unavailable keyring does.
+class MemorySecureStore final : public SecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(QString key, QString value) override;
+    QCoro::Task<void> remove(QString key) override;
+
+    void failReads(bool fail) { m_failReads = fail; }
+    void failWrites(bool fail) { m_failWrites = fail; }
+    void failRemoves(bool fail) { m_failRemoves = fail; }
+    void failAll(bool fail) { m_failReads = m_failWrites = m_failRemoves = fail; }
+
+    QMap<QString, QString> values;
+    int writes = 0;
+
+private:
+    bool m_failReads = false;
+    bool m_failWrites = false;
+    bool m_failRemoves = false;
+};
