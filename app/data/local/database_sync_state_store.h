@@ -1,0 +1,19 @@
+#pragma once
+
+#include "data/local/sync_state_store.h"
+
+class ZantoDatabase;
+
+// The key-value primitives of the settings over the table `sync_state_entries`.
+class DatabaseSyncStateStore final : public SyncStateStore
+{
+public:
+    explicit DatabaseSyncStateStore(ZantoDatabase &database) : m_database(database) {}
+
+    [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
+    [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
+    [[nodiscard]] QCoro::Task<void> remove(QString key) override;
+
+private:
+    ZantoDatabase &m_database;
+};
