@@ -10,7 +10,7 @@ packages=(
   libgl-dev libxcb1-dev fonts-noto-core xvfb xauth x11-utils imagemagick
   libcups2-dev cups cups-bsd
   gnome-keyring dbus dbus-x11 libsecret-tools
-  openssl iproute2 nodejs npm
+  openssl iproute2
 )
 missing=()
 for p in "${packages[@]}"; do
