@@ -32,8 +32,14 @@ quint32 recordCupsError()
 bool connectTo(const QString &server, http_t *&http)
 {
     http = CUPS_HTTP_DEFAULT;
-    if (server.isEmpty())
+    // The server is a per-thread setting of libcups, and job URIs carry its port: set it for this
+    // worker thread at the start of every document, never in the middle of one.
+    if (server.isEmpty()) {
+        cupsSetServer(nullptr);
         return true;
+    }
+    const QByteArray address = server.toUtf8();
+    cupsSetServer(address.constData());
     const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
     const QByteArray host = (colon > 0 ? server.left(colon) : server).toUtf8();
     const int port = colon > 0 ? server.mid(colon + 1).toInt() : ippPort();

@@ -219,7 +219,8 @@ QCoro::Task<QByteArray> EscPosPrinter::renderAsync(Json payload) const
     const bool arabic = text(payload, "language") == u"ar"_s
         && (type == u"receipt"_s || type == u"test"_s);
     if (arabic && m_services.arabicRenderer) {
-        QByteArray out = co_await m_services.arabicRenderer(payload, m_dots);
+        auto drawing = m_services.arabicRenderer(payload, m_dots);
+        QByteArray out = co_await std::move(drawing);
         if (isTrue(payload, "open_drawer"))
             out += kKick;
         co_return out;
@@ -564,15 +565,20 @@ QByteArray EscPosPrinter::_renderTest(const Json &payload) const
     return out + QByteArray(3, kLf) + kCut;
 }
 
+// GCC 12 destroys non-trivial temporaries of a co_await operand twice (heap corruption): every
+// awaited task in this folder is made a named local first, so its arguments die before the wait.
 QCoro::Task<> EscPosPrinter::printReceipt(Json payload) const
 {
-    const QByteArray bytes = co_await renderAsync(std::move(payload));
-    co_await _send(bytes);
+    auto rendering = renderAsync(std::move(payload));
+    const QByteArray bytes = co_await std::move(rendering);
+    auto sending = _send(bytes);
+    co_await std::move(sending);
 }
 
 QCoro::Task<> EscPosPrinter::openCashDrawer() const
 {
-    co_await _send(kInit + kKick);
+    auto sending = _send(QByteArray(kInit + kKick));
+    co_await std::move(sending);
 }
 
 QCoro::Task<> EscPosPrinter::_send(QByteArray bytes) const
@@ -585,16 +591,19 @@ QCoro::Task<> EscPosPrinter::_send(QByteArray bytes) const
         Json arguments = Json::object();
         arguments["address"] = toStd(bluetoothAddress);
         arguments["bytes"] = std::move(list);
-        co_await channel.invokeMethod(u"printBluetooth"_s, std::move(arguments));
+        auto call = channel.invokeMethod(u"printBluetooth"_s, std::move(arguments));
+        co_await std::move(call);
         co_return;
     }
     if (!windowsPrinter.isEmpty()) {
         const WindowsPrinter systemSpooler(SpoolerApi::system());
         const WindowsPrinter &spooler = m_services.spooler ? *m_services.spooler : systemSpooler;
-        co_await spooler.printRawAsync(windowsPrinter, bytes);
+        auto printing = spooler.printRawAsync(windowsPrinter, bytes);
+        co_await std::move(printing);
         co_return;
     }
     if (port < 1 || port > 65535)
         throw PrinterError(u"Port d'imprimante invalide : %1"_s.arg(port));
-    co_await TcpPrinterLink::send(host, static_cast<quint16>(port), bytes, m_services.tcpLimits);
+    auto sending = TcpPrinterLink::send(host, static_cast<quint16>(port), bytes, m_services.tcpLimits);
+    co_await std::move(sending);
 }

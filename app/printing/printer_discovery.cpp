@@ -96,7 +96,8 @@ QStringList PrinterDiscovery::candidates(const QList<QStringList> &interfaceAddr
 
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_bluetoothList() const
 {
-    const Json answer = co_await m_channel->invokeMethod(u"listBluetoothPrinters"_s, Json());
+    auto call = m_channel->invokeMethod(u"listBluetoothPrinters"_s, Json());
+    const Json answer = co_await std::move(call);
     QList<DiscoveredPrinter> printers;
     if (answer.is_null())
         co_return printers;
@@ -163,7 +164,8 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover() const
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::bluetoothPrinters() const
 {
     try {
-        co_await m_channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
+        auto permission = m_channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
+        co_await std::move(permission);
         co_return co_await _bluetoothList();
     } catch (...) {
         co_return {};

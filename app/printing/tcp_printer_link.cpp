@@ -59,7 +59,8 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, SocketEvents *events,
             co_return false;
         const auto left = std::max(1ms, std::chrono::duration_cast<std::chrono::milliseconds>(
                                             deadline.remainingTimeAsDuration()));
-        co_await qCoro(events, &SocketEvents::happened, left);
+        auto event = qCoro(events, &SocketEvents::happened, left);
+        co_await std::move(event);
     }
     co_return true;
 }
@@ -76,7 +77,8 @@ QCoro::Task<> TcpPrinterLink::send(QString host, quint16 port, QByteArray bytes,
     SocketPtr socket = makeSocket();
     SocketEvents events(socket.get());
     socket->connectToHost(host, port);
-    if (!co_await connectWithin(socket.get(), &events, limits.connectTimeout)) {
+    auto connecting = connectWithin(socket.get(), &events, limits.connectTimeout);
+    if (!co_await std::move(connecting)) {
         const bool timedOut = socket->state() != QAbstractSocket::UnconnectedState;
         throw PrinterError(timedOut
                                ? QStringLiteral("Connexion à l'imprimante %1 expirée").arg(target(host, port))
@@ -96,7 +98,8 @@ QCoro::Task<> TcpPrinterLink::send(QString host, quint16 port, QByteArray bytes,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             total.remainingTimeAsDuration());
         const auto wait = std::max(1ms, std::min(left, limits.writeStallTimeout));
-        const auto progress = co_await qCoro(&events, &SocketEvents::happened, wait);
+        auto event = qCoro(&events, &SocketEvents::happened, wait);
+        const auto progress = co_await std::move(event);
         if (!progress)
             break;
     }
@@ -113,7 +116,8 @@ QCoro::Task<bool> TcpPrinterLink::probe(QHostAddress address, quint16 port,
     SocketPtr socket = makeSocket();
     SocketEvents events(socket.get());
     socket->connectToHost(address, port);
-    co_return co_await connectWithin(socket.get(), &events, timeout);
+    auto connecting = connectWithin(socket.get(), &events, timeout);
+    co_return co_await std::move(connecting);
 }
 
 #include "tcp_printer_link.moc"

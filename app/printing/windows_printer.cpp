@@ -78,14 +78,16 @@ void WindowsPrinter::printRaw(const QString &printerName, const QByteArray &byte
 QCoro::Task<QStringList> WindowsPrinter::listPrintersAsync() const
 {
     const WindowsPrinter copy = *this;
-    co_return co_await QtConcurrent::run([copy] { return copy.listPrinters(); });
+    auto job = [copy] { return copy.listPrinters(); };
+    QFuture<QStringList> future = QtConcurrent::run(job);
+    co_return co_await future;
 }
 
 QCoro::Task<> WindowsPrinter::printRawAsync(QString printerName, QByteArray bytes) const
 {
     const WindowsPrinter copy = *this;
     // The error crosses the thread as text: QtConcurrent would wrap a foreign exception.
-    const QString error = co_await QtConcurrent::run([copy, printerName, bytes]() -> QString {
+    auto job = [copy, printerName, bytes]() -> QString {
         try {
             copy.printRaw(printerName, bytes);
             return {};
@@ -94,7 +96,9 @@ QCoro::Task<> WindowsPrinter::printRawAsync(QString printerName, QByteArray byte
         } catch (const std::exception &failure) {
             return QString::fromUtf8(failure.what());
         }
-    });
+    };
+    QFuture<QString> future = QtConcurrent::run(job);
+    const QString error = co_await future;
     if (!error.isEmpty())
         throw PrinterError(error);
 }

@@ -15,7 +15,6 @@ class QTcpSocket;
 // listening so connections are refused.
 class FakePrinter final : public QTcpServer
 {
-    Q_OBJECT
 public:
     enum class Mode { Capture, NeverRead };
 
