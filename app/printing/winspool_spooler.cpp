@@ -52,6 +52,17 @@ Fn bind(const char *name)
 
 HANDLE toHandle(SpoolerApi::Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 
+// Read at the failing call itself: anything in between (an allocation) may overwrite it.
+thread_local DWORD t_lastError = 0;
+
+template<typename T>
+T noted(T result)
+{
+    if (!result)
+        t_lastError = GetLastError();
+    return result;
+}
+
 } // namespace
 
 std::optional<QStringList> WinspoolSpooler::enumPrinters()
@@ -80,7 +91,7 @@ bool WinspoolSpooler::openPrinter(const QString &name, Handle &handle)
     const auto openPrinter = ZANTO_SPOOLER_ENTRY(OpenPrinterFn, "OpenPrinterW");
     const std::wstring wide = name.toStdWString();
     HANDLE printer = nullptr;
-    if (!openPrinter(wide.c_str(), &printer, nullptr))
+    if (!noted(openPrinter(wide.c_str(), &printer, nullptr)))
         return false;
     handle = reinterpret_cast<Handle>(printer);
     return true;
@@ -92,19 +103,19 @@ quint32 WinspoolSpooler::startDocPrinter(Handle handle, const QString &docName, 
     const std::wstring doc = docName.toStdWString();
     const std::wstring type = datatype.toStdWString();
     DocInfo1 info{doc.c_str(), nullptr, type.c_str()};
-    return startDoc(toHandle(handle), 1, reinterpret_cast<BYTE *>(&info));
+    return noted(startDoc(toHandle(handle), 1, reinterpret_cast<BYTE *>(&info)));
 }
 
 bool WinspoolSpooler::startPagePrinter(Handle handle)
 {
-    return ZANTO_SPOOLER_ENTRY(HandleFn, "StartPagePrinter")(toHandle(handle));
+    return noted(ZANTO_SPOOLER_ENTRY(HandleFn, "StartPagePrinter")(toHandle(handle)));
 }
 
 bool WinspoolSpooler::writePrinter(Handle handle, const char *data, quint32 count, quint32 &written)
 {
     const auto write = ZANTO_SPOOLER_ENTRY(WritePrinterFn, "WritePrinter");
     DWORD done = 0;
-    const BOOL ok = write(toHandle(handle), data, count, &done);
+    const BOOL ok = noted(write(toHandle(handle), data, count, &done));
     written = done;
     return ok;
 }
@@ -124,7 +135,7 @@ bool WinspoolSpooler::closePrinter(Handle handle)
     return ZANTO_SPOOLER_ENTRY(HandleFn, "ClosePrinter")(toHandle(handle));
 }
 
-quint32 WinspoolSpooler::lastError() { return GetLastError(); }
+quint32 WinspoolSpooler::lastError() { return t_lastError; }
 
 SpoolerApi &SpoolerApi::system()
 {
