@@ -1,6 +1,7 @@
 #include "printing/escpos_printer.h"
 
 #include "core/clock.h"
+#include "printing/arabic_raster_renderer.h"
 #include "core/errors.h"
 #include "printing/escpos_text.h"
 #include "printing/printer_channel.h"
@@ -138,6 +139,12 @@ EscPosPrinter::EscPosPrinter(int dots, Services services)
 {
     if (!m_services.clock)
         m_services.clock = &SystemClock::instance();
+    if (!m_services.arabicRenderer) {
+        const Clock *clock = m_services.clock;
+        m_services.arabicRenderer = [clock](Json payload, int dots) {
+            return ArabicRasterRenderer::renderAsync(std::move(payload), dots, *clock);
+        };
+    }
 }
 
 int EscPosPrinter::sanitizeDots(qint64 dots)
@@ -219,11 +226,9 @@ QCoro::Task<QByteArray> EscPosPrinter::renderAsync(Json payload) const
     const bool arabic = text(payload, "language") == u"ar"_s
         && (type == u"receipt"_s || type == u"test"_s);
     if (arabic && m_services.arabicRenderer) {
+        // The raster job is complete: it already ends with the drawer pulse when one is asked for.
         auto drawing = m_services.arabicRenderer(payload, m_dots);
-        QByteArray out = co_await std::move(drawing);
-        if (isTrue(payload, "open_drawer"))
-            out += kKick;
-        co_return out;
+        co_return co_await std::move(drawing);
     }
     co_return render(payload);
 }

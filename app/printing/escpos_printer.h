@@ -35,7 +35,7 @@ public:
         PrinterChannel *channel = nullptr;     // the unavailable channel when null
         const WindowsPrinter *spooler = nullptr; // the system spooler when null
         TcpPrinterLink::Limits tcpLimits{};
-        RasterRenderer arabicRenderer;         // Arabic tickets print as text without one
+        RasterRenderer arabicRenderer;         // the Arabic raster renderer when empty; its job is complete
     };
 
     explicit EscPosPrinter(int dots);

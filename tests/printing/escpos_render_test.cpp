@@ -312,9 +312,20 @@ TEST_F(EscPosRenderTest, ArabicReceiptsAndTestsGoToTheRasterRendererOthersPrintA
     const EscPosPrinter arabic(576, services);
     Json receipt = receiptPayload();
     receipt["language"] = "ar";
-    EXPECT_EQ(await(arabic.renderAsync(receipt)), QByteArray(QByteArray("RASTER576") + QByteArray("\x1b\x70\x00\x19\xfa", 5)));
+    // The raster job is taken whole: the renderer itself adds the drawer pulse.
+    EXPECT_EQ(await(arabic.renderAsync(receipt)), QByteArray("RASTER576"));
     Json report = reportPayload(true);
     report["language"] = "ar";
     EXPECT_EQ(await(arabic.renderAsync(report)), printer(576).render(report));
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(EscPosRenderTest, ArabicReceiptsUseTheRasterRendererByDefaultWithOneDrawerPulse)
+{
+    Json receipt = receiptPayload();
+    receipt["language"] = "ar";
+    receipt["open_drawer"] = true;
+    const QByteArray job = await(printer(384).renderAsync(receipt));
+    EXPECT_TRUE(job.contains(QByteArray("\x1d\x76\x30", 3)));
+    EXPECT_EQ(job.count(QByteArray("\x1b\x70\x00\x19\xfa", 5)), 1);
 }
