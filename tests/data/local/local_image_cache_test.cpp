@@ -31,6 +31,7 @@ public:
         QByteArray body;
         bool withLength = true;
         bool stall = false;
+        QByteArray headers = {};
     };
 
     PictureServer()
@@ -68,6 +69,7 @@ private:
             return;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n"
                                "Content-Type: image/png\r\nConnection: close\r\n";
+        response += answer.headers;
         if (answer.withLength)
             response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         response += "\r\n" + answer.body;
@@ -206,9 +208,10 @@ TEST_F(LocalImageCacheTest, AFailedDownloadLeavesNothingAndIsTriedAgain)
     server.answer(u"/big-unannounced.png"_s, {200, QByteArray(5000, 'b'), false});
     server.answer(u"/stall.png"_s, {200, {}, true, true});
     server.answer(u"/error.png"_s, {500, "oops"});
+    server.answer(u"/to-file.png"_s, {302, {}, true, false, "Location: file:///etc/hostname\r\n"});
 
-    for (const QString path : {u"/missing.png"_s, u"/big.png"_s, u"/big-unannounced.png"_s,
-                               u"/stall.png"_s, u"/error.png"_s}) {
+    for (const QString &path : {u"/missing.png"_s, u"/big.png"_s, u"/big-unannounced.png"_s,
+                               u"/stall.png"_s, u"/error.png"_s, u"/to-file.png"_s}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(await(LocalImageCache::ensureCached(server.url(path))).has_value());
         EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(u' ').toStdString();
@@ -238,7 +241,7 @@ TEST_F(LocalImageCacheTest, ALeftOverTemporaryFileIsReplaced)
 TEST_F(LocalImageCacheTest, UnusableAddressesFetchNothing)
 {
     server.answer(u"/a.png"_s, {200, "x"});
-    for (const QString url : {u"file:///etc/hostname"_s, u"data:image/png;base64,eA=="_s,
+    for (const QString &url : {u"file:///etc/hostname"_s, u"data:image/png;base64,eA=="_s,
                               u"/a.png"_s, u"ftp://127.0.0.1/a.png"_s, u""_s}) {
         SCOPED_TRACE(url.toStdString());
         EXPECT_FALSE(await(LocalImageCache::ensureCached(url)).has_value());
