@@ -204,6 +204,7 @@ QCoro::Task<std::vector<Customer>> CustomerRepository::search(QString text)
     // Customers without a last order come after every dated one.
     query.orderBy(ascending(table.lastOrderAt.isNull()))
         .orderBy(table.lastOrderAt.desc())
+        .orderBy(table.id.desc()) // same-second ties: a stable, newest-first order
         .limit(searchLimit);
     co_return co_await query.get();
 }
@@ -231,5 +232,6 @@ QCoro::Task<std::vector<CustomerAddressesData>> CustomerRepository::addresses(qi
         .orderBy(table.isDefault.desc())
         .orderBy(ascending(table.lastUsedAt.isNull()))
         .orderBy(table.lastUsedAt.desc())
+        .orderBy(table.id.desc())
         .get();
 }
