@@ -34,7 +34,9 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
                 data.tableName = table->name;
         }
         if (data.order.waiterId) {
-            if (auto staff = select(db.staff()).where(db.staff().id == *data.order.waiterId).getSingleOrNull(c))
+            if (auto staff = select(db.staff())
+                                 .where(db.staff().id == *data.order.waiterId)
+                                 .getSingleOrNull(c))
                 data.waiterName = staff->name;
         }
         QSet<qint64> ids;
@@ -43,7 +45,8 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
                 ids.insert(id);
         }
         if (!ids.isEmpty()) {
-            for (const ItemOption &option : select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get(c))
+            const auto options = select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get(c);
+            for (const ItemOption &option : options)
                 data.optionNames.insert(option.id, option.name);
         }
         return data;
