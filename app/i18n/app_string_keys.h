@@ -188,6 +188,7 @@
     X(printQueueServerError) \
     X(printQueueServerHint) \
     X(printQueueRefresh) \
+    X(ticketPreview) \
     X(close) \
     X(confirmOfflineMode) \
     X(productsSold) \
