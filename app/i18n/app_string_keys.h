@@ -188,7 +188,6 @@
     X(printQueueServerError) \
     X(printQueueServerHint) \
     X(printQueueRefresh) \
-    X(ticketPreview) \
     X(close) \
     X(confirmOfflineMode) \
     X(productsSold) \

@@ -189,7 +189,6 @@ constexpr AppStringEntry kEntries[] = {
     {u"printQueueServerError", u"قائمة الخادم غير متاحة (دون اتصال؟)."},
     {u"printQueueServerHint", u"تذاكر محالة إلى وكيل طباعة أو مطبوعة من الخادم."},
     {u"printQueueRefresh", u"تحديث"},
-    {u"ticketPreview", u"معاينة التذكرة"},
     {u"close", u"إغلاق"},
     {u"confirmOfflineMode", u"تحويل الصندوق إلى وضع عدم الاتصال؟ تبقى المبيعات على الجهاز اللوحي وستتم مزامنتها عند عودة الاتصال."},
     {u"productsSold", u"المنتجات المباعة"},

@@ -188,7 +188,6 @@ constexpr AppStringEntry kEntries[] = {
     {u"printQueueServerError", u"Server queue unavailable (offline?)."},
     {u"printQueueServerHint", u"Tickets handed to a print agent or printed by the server."},
     {u"printQueueRefresh", u"Refresh"},
-    {u"ticketPreview", u"Ticket preview"},
     {u"close", u"Close"},
     {u"confirmOfflineMode", u"Take the register offline? Sales stay on the tablet and will be synchronised when back online."},
     {u"productsSold", u"Products sold"},

@@ -188,7 +188,6 @@ constexpr AppStringEntry kEntries[] = {
     {u"printQueueServerError", u"Cola del servidor no disponible (¿sin conexión?)."},
     {u"printQueueServerHint", u"Tickets delegados a un agente de impresión o impresos por el servidor."},
     {u"printQueueRefresh", u"Actualizar"},
-    {u"ticketPreview", u"Vista previa del ticket"},
     {u"close", u"Cerrar"},
     {u"confirmOfflineMode", u"¿Pasar la caja a modo sin conexión? Las ventas se quedan en la tableta y se sincronizarán al volver la conexión."},
     {u"productsSold", u"Productos vendidos"},

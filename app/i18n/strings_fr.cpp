@@ -188,7 +188,6 @@ constexpr AppStringEntry kEntries[] = {
     {u"printQueueServerError", u"File serveur indisponible (hors ligne ?)."},
     {u"printQueueServerHint", u"Tickets délégués à un agent d’impression ou imprimés par le serveur."},
     {u"printQueueRefresh", u"Rafraîchir"},
-    {u"ticketPreview", u"Aperçu du ticket"},
     {u"close", u"Fermer"},
     {u"confirmOfflineMode", u"Passer la caisse hors ligne ? Les ventes restent sur la tablette et seront synchronisées au retour en ligne."},
     {u"productsSold", u"Produits vendus"},

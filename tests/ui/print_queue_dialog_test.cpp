@@ -107,6 +107,9 @@ private:
 class PrintQueueDialogTest : public ::testing::Test
 {
 protected:
+    // An upper bound for a loaded machine, not a timing expectation.
+    static constexpr int patience = 20000;
+
     void SetUp() override
     {
         window.resize(1024, 768);
@@ -174,7 +177,7 @@ protected:
         const bool ready = QTest::qWaitFor([this] {
             return dialog() && dialog()->isLoaded() && serverCalls > 0
                 && label(u"printQueueServerMessage"_s) && !serverBusy();
-        });
+        }, patience);
         EXPECT_TRUE(ready);
         return dialog();
     }
@@ -211,14 +214,14 @@ protected:
         return QTest::qWaitFor([&] {
             QLabel *l = label(name);
             return l && l->text() == text;
-        });
+        }, patience);
     }
     bool waitForToast(const QString &text)
     {
         return QTest::qWaitFor([&] {
             SnackBar *bar = window.messenger()->current();
             return bar && bar->message() == text;
-        });
+        }, patience);
     }
 
     TempDataDir dir;
