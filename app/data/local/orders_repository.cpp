@@ -140,7 +140,9 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
     }
     const QDateTime now = m_clock.nowUtc();
 
-    co_await m_database.transaction([&, this](Connection &c) {
+    // Everything the job needs travels by value: the job runs on the worker after this returns.
+    return m_database.transaction([this, input = std::move(input), clientUuid, totals, total, menuId,
+                                   now](Connection &c) {
         const QString localNumber = _nextLocalNumber(c);
 
         std::optional<qint64> sessionId;
@@ -194,14 +196,15 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 
         m_outbox.enqueue(c, u"order.created"_s,
                          OutboxPayloads::orderCreated(input, {clientUuid, localNumber, menuId, total, now}));
+        return clientUuid;
     });
-    co_return clientUuid;
 }
 
 QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, OrderPayment payment)
 {
     const QDateTime now = m_clock.nowUtc();
-    co_return co_await m_database.transaction([&, this](Connection &c) {
+    return m_database.transaction([this, clientUuid = std::move(clientUuid), payment = std::move(payment),
+                                   now](Connection &c) {
         const auto &orders = m_database.orders();
         const auto current = select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull(c);
         // A second settlement of the same order would charge the customer twice at the server.
@@ -225,7 +228,9 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
     const QString targetUuid = m_uuidGenerator.next();
     const QDateTime now = m_clock.nowUtc();
 
-    co_await m_database.transaction([&, this](Connection &c) {
+    return m_database.transaction([this, sourceClientUuid = std::move(sourceClientUuid), lines = std::move(lines),
+                                   tableId, preparationPrintMode = std::move(preparationPrintMode), targetUuid,
+                                   now](Connection &c) {
         const auto &orders = m_database.orders();
         const auto &items = m_database.orderItems();
         const Order source = select(orders).where(orders.clientUuid == sourceClientUuid).getSingle(c);
@@ -329,8 +334,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         m_outbox.enqueue(c, u"order.split"_s,
                          OutboxPayloads::orderSplit(source, targetUuid, localNumber, tableId, preparationPrintMode,
                                                     lines, now));
+        return targetUuid;
     });
-    co_return targetUuid;
 }
 
 QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
@@ -338,9 +343,10 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
 {
     sourceClientUuids.removeAll(targetClientUuid);
     if (sourceClientUuids.isEmpty())
-        co_return;
+        return m_database.run([](Connection &) {});
     const QDateTime now = m_clock.nowUtc();
-    co_await m_database.transaction([&, this](Connection &c) {
+    return m_database.transaction([this, targetClientUuid = std::move(targetClientUuid),
+                                   sourceClientUuids = std::move(sourceClientUuids), tableId, now](Connection &c) {
         const auto &orders = m_database.orders();
         const auto &items = m_database.orderItems();
         OrderItemsCompanion moved;
@@ -374,7 +380,7 @@ bool OrdersRepository::_hasPending(Connection &connection, const QString &type) 
 QCoro::Task<void> OrdersRepository::ensureShiftOpen(qint64 staffId)
 {
     const QDateTime now = m_clock.nowUtc();
-    co_await m_database.transaction([&, this](Connection &c) {
+    return m_database.transaction([this, staffId, now](Connection &c) {
         const auto &days = m_database.businessDays();
         const auto &sessions = m_database.sessions();
         if (select(days).where(days.status == kOpen).count(c) == 0 && !_hasPending(c, u"day.opened"_s))
@@ -390,7 +396,8 @@ QCoro::Task<void> OrdersRepository::closeShift(bool printReport, qint64 waiterId
                                                std::optional<QString> closeNote)
 {
     const QDateTime now = m_clock.nowUtc();
-    co_await m_database.transaction([&, this](Connection &c) {
+    return m_database.transaction([this, printReport, waiterId, countedCash, closeNote = std::move(closeNote),
+                                   now](Connection &c) {
         const auto &sessions = m_database.sessions();
         const auto rows = select(sessions)
                               .where(sessions.status == kOpen && sessions.waiterId == waiterId)
@@ -412,7 +419,7 @@ QCoro::Task<void> OrdersRepository::closeShift(bool printReport, qint64 waiterId
 QCoro::Task<void> OrdersRepository::closeSessionById(qint64 sessionId, qint64 closingStaffId, bool printReport)
 {
     const QDateTime now = m_clock.nowUtc();
-    co_await m_database.transaction([&, this](Connection &c) {
+    return m_database.transaction([this, sessionId, closingStaffId, printReport, now](Connection &c) {
         const auto &sessions = m_database.sessions();
         const auto row = select(sessions).where(sessions.id == sessionId).getSingleOrNull(c);
         const std::optional<QString> clientUuid = row ? row->clientUuid : std::nullopt;
@@ -432,23 +439,25 @@ std::optional<QString> OrdersRepository::_openDayClientUuid(Connection &connecti
 
 QCoro::Task<std::optional<QString>> OrdersRepository::openDayClientUuid()
 {
-    co_return co_await m_database.run([this](Connection &c) { return _openDayClientUuid(c); });
+    return m_database.run([this](Connection &c) { return _openDayClientUuid(c); });
 }
 
 QCoro::Task<void> OrdersRepository::closeDay(bool printReport)
 {
-    const std::optional<QString> clientUuid = co_await openDayClientUuid();
-    if (clientUuid && !clientUuid->isEmpty())
-        co_await closeDayByUuid(*clientUuid, printReport);
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, printReport, now](Connection &c) {
+        const std::optional<QString> clientUuid = _openDayClientUuid(c);
+        if (clientUuid && !clientUuid->isEmpty())
+            m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(*clientUuid, printReport, now));
+    });
 }
 
 QCoro::Task<void> OrdersRepository::closeDayByUuid(QString clientUuid, bool printReport)
 {
-    if (clientUuid.isEmpty())
-        co_return;
     const QDateTime now = m_clock.nowUtc();
-    co_await m_database.transaction([&, this](Connection &c) {
-        m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(clientUuid, printReport, now));
+    return m_database.transaction([this, clientUuid = std::move(clientUuid), printReport, now](Connection &c) {
+        if (!clientUuid.isEmpty())
+            m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(clientUuid, printReport, now));
     });
 }
 
@@ -463,18 +472,18 @@ std::vector<Order> OrdersRepository::_sessionOrders(Connection &connection, qint
 
 QCoro::Task<std::vector<Order>> OrdersRepository::ordersForSession(qint64 sessionId)
 {
-    co_return co_await m_database.run([this, sessionId](Connection &c) { return _sessionOrders(c, sessionId); });
+    return m_database.run([this, sessionId](Connection &c) { return _sessionOrders(c, sessionId); });
 }
 
 QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 {
-    co_return co_await m_database.run(
+    return m_database.run(
         [this, sessionId](Connection &c) { return totalsOfOrders(_sessionOrders(c, sessionId)); });
 }
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)
 {
-    co_return co_await m_database.run([this, sessionId](Connection &c) {
+    return m_database.run([this, sessionId](Connection &c) {
         QStringList paid;
         for (const Order &order : _sessionOrders(c, sessionId)) {
             if (order.paymentStatus == kPaid)

@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "core/uuid_generator.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -46,19 +48,25 @@ QString OutboxRepository::enqueue(Connection &connection, const QString &type, c
 
 QCoro::Task<QString> OutboxRepository::enqueue(QString type, Json payload)
 {
-    co_return co_await m_database.run([this, type, payload](Connection &c) { return enqueue(c, type, payload); });
+    return m_database.run([this, type = std::move(type), payload = std::move(payload)](Connection &c) {
+        return enqueue(c, type, payload);
+    });
 }
 
 QCoro::Task<bool> OutboxRepository::enqueueRaw(QString operationUuid, QString type, Json payload,
                                                std::optional<QDateTime> createdAt)
 {
-    OutboxCompanion entry;
-    entry.operationUuid = operationUuid;
-    entry.type = type;
-    entry.payloadJson = compact(payload);
-    entry.createdAt = createdAt && createdAt->isValid() ? createdAt->toUTC() : m_clock.nowUtc();
-    co_await m_database.run([this, entry](Connection &c) { return insertOrIgnore(c, m_database.outbox(), entry); });
-    co_return true;
+    const QDateTime created = createdAt && createdAt->isValid() ? createdAt->toUTC() : m_clock.nowUtc();
+    return m_database.run([this, operationUuid = std::move(operationUuid), type = std::move(type),
+                           payload = std::move(payload), created](Connection &c) {
+        OutboxCompanion entry;
+        entry.operationUuid = operationUuid;
+        entry.type = type;
+        entry.payloadJson = compact(payload);
+        entry.createdAt = created;
+        insertOrIgnore(c, m_database.outbox(), entry);
+        return true;
+    });
 }
 
 std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
@@ -73,12 +81,12 @@ std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
 
 QCoro::Task<std::vector<OutboxData>> OutboxRepository::pending()
 {
-    co_return co_await m_database.run([this](Connection &c) { return pending(c); });
+    return m_database.run([this](Connection &c) { return pending(c); });
 }
 
 QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)
 {
-    co_await m_database.run([this, operationUuid](Connection &c) {
+    return m_database.run([this, operationUuid = std::move(operationUuid)](Connection &c) {
         OutboxCompanion applied;
         applied.status = u"applied"_s;
         applied.lastError = std::nullopt;
@@ -96,7 +104,8 @@ qint64 OutboxRepository::retryDelaySeconds(qint64 attempts)
 QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optional<QString> error)
 {
     const QDateTime now = m_clock.nowUtc();
-    co_await m_database.transaction([this, operationUuid, error, now](Connection &c) {
+    return m_database.transaction([this, operationUuid = std::move(operationUuid), error = std::move(error),
+                                   now](Connection &c) {
         const auto &outbox = m_database.outbox();
         const auto row = select(outbox).where(outbox.operationUuid == operationUuid).getSingleOrNull(c);
         if (!row)
@@ -113,7 +122,7 @@ QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optio
 
 QCoro::Task<qint64> OutboxRepository::purgeApplied(QDateTime createdBefore)
 {
-    co_return co_await m_database.run([this, createdBefore](Connection &c) {
+    return m_database.run([this, createdBefore](Connection &c) {
         const auto &outbox = m_database.outbox();
         return deleteWhere(c, outbox, outbox.status == u"applied"_s && outbox.createdAt < createdBefore);
     });
