@@ -4,7 +4,12 @@
 #include "core/detached.h"
 #include "core/staff_controller.h"
 #include "core/terminal_config_controller.h"
+#include "core/uuid_generator.h"
+#include "data/local/app_state_repository.h"
+#include "data/local/customer_repository.h"
 #include "data/local/data_directory.h"
+#include "data/local/orders_repository.h"
+#include "data/sync/outbox_repository.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/keychain_secure_store.h"
 #include "data/local/settings_repository.h"
@@ -83,6 +88,41 @@ SettingsRepository &ServiceContainer::settings()
                                                          [] { return dataDirectory(); });
     }
     return *_settings;
+}
+
+OutboxRepository &ServiceContainer::outbox()
+{
+    if (!_outbox) {
+        const Clock &clock = _overrides.clock ? *_overrides.clock : SystemClock::instance();
+        _outbox = std::make_unique<OutboxRepository>(database(), SystemUuidGenerator::instance(), clock);
+    }
+    return *_outbox;
+}
+
+OrdersRepository &ServiceContainer::orders()
+{
+    if (!_orders) {
+        const Clock &clock = _overrides.clock ? *_overrides.clock : SystemClock::instance();
+        _orders = std::make_unique<OrdersRepository>(database(), outbox(), _terminalUuid,
+                                                     SystemUuidGenerator::instance(), clock);
+    }
+    return *_orders;
+}
+
+CustomerRepository &ServiceContainer::customers()
+{
+    if (!_customers)
+        _customers = std::make_unique<CustomerRepository>(database());
+    return *_customers;
+}
+
+AppStateRepository &ServiceContainer::appState()
+{
+    if (!_appState) {
+        const Clock &clock = _overrides.clock ? *_overrides.clock : SystemClock::instance();
+        _appState = std::make_unique<AppStateRepository>(database(), clock);
+    }
+    return *_appState;
 }
 
 ZantoApi &ServiceContainer::api()

@@ -13,8 +13,12 @@
 #include <optional>
 #include <vector>
 
+class AppStateRepository;
 class Clock;
+class CustomerRepository;
 class DatabaseSyncStateStore;
+class OrdersRepository;
+class OutboxRepository;
 class SecureStore;
 class SettingsRepository;
 class StaffController;
@@ -38,8 +42,7 @@ struct ServiceOverrides
 // service is made at its first read and kept for the life of the container (the process). Screens
 // receive the container and watch its signals; nothing here is reached through a global.
 //
-// Services that join later are made the same way, next to the ones below: the application state,
-// outbox, orders and customer repositories (over database()), SyncWorker (over api(), database(),
+// Services that join later are made the same way, next to the ones below: SyncWorker (over api(), database(),
 // the repositories and staffRevocationCallback(); rebuilt at its first read after apiInvalidated),
 // P2PSyncService (database(), outbox, secureStorage(), terminalUuid(), "Caisse", "client"),
 // PrintService (database(), settings()) and the cart controller (its emptiness joins isBusy()).
@@ -74,6 +77,10 @@ public:
     ZantoDatabase &database();
     SecureStore &secureStorage();
     SettingsRepository &settings();
+    OutboxRepository &outbox();
+    OrdersRepository &orders();
+    CustomerRepository &customers();
+    AppStateRepository &appState();
 
     ZantoApi &api();
     // The next read of api() builds a new client (after a proxy change). Clients already handed
@@ -116,6 +123,10 @@ private:
     std::unique_ptr<SecureStore> _ownSecureStore;
     std::unique_ptr<DatabaseSyncStateStore> _syncStateStore;
     std::unique_ptr<SettingsRepository> _settings;
+    std::unique_ptr<OutboxRepository> _outbox;
+    std::unique_ptr<OrdersRepository> _orders;
+    std::unique_ptr<CustomerRepository> _customers;
+    std::unique_ptr<AppStateRepository> _appState;
     std::unique_ptr<ZantoApi> _api;
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;

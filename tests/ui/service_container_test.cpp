@@ -1,6 +1,8 @@
 #include "core/staff_controller.h"
 #include "core/terminal_config_controller.h"
 #include "data/local/database_sync_state_store.h"
+#include "data/local/orders_repository.h"
+#include "data/sync/outbox_repository.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
@@ -56,6 +58,31 @@ TEST(ServiceContainer, ServicesAreMadeOnceAndTheClientAgainAfterInvalidation)
     EXPECT_NE(&services.api(), first);
     // The old client still answers: requests in flight finish on it.
     EXPECT_EQ(first->baseUrl(), services.api().baseUrl());
+}
+
+TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPrefix)
+{
+    ShellFixture f;
+    ServiceContainer::Overrides overrides;
+    overrides.terminalUuid = u"ab12cd34-0000-4000-8000-000000000001"_s;
+    ServiceContainer &services = f.makeServices(overrides);
+    EXPECT_EQ(&services.orders(), &services.orders());
+    EXPECT_EQ(&services.outbox(), &services.outbox());
+
+    OrderInput sale;
+    CartLine line;
+    line.name = u"Tajine"_s;
+    line.quantity = 2;
+    line.unitPriceCents = 4500;
+    sale.items.push_back(line);
+    const QString uuid = await(services.orders().createOrder(sale));
+    const auto &orders = services.database().orders();
+    const Order stored = await(services.database().select(orders).where(orders.clientUuid == uuid).getSingle());
+    ASSERT_TRUE(stored.localNumber.has_value());
+    EXPECT_TRUE(stored.localNumber->startsWith(u"TAB12-"_s)) << stored.localNumber->toStdString();
+    const auto pending = await(services.outbox().pending());
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.front().type, u"order.created"_s);
 }
 
 TEST(ServiceContainer, BusyCounterStaysWithinBoundsAndSignalsOnlyChanges)
