@@ -15,6 +15,9 @@
 
 class Clock;
 class DatabaseSyncStateStore;
+class OrdersRepository;
+class OutboxRepository;
+class SyncWorker;
 class SecureStore;
 class SettingsRepository;
 class StaffController;
@@ -83,6 +86,12 @@ public:
     StaffController &staff();
     TerminalConfigController &terminalConfig();
 
+    OutboxRepository &outbox();
+    OrdersRepository &orders();
+    // A new worker at the first read after invalidateApi(); a cycle running on the previous one
+    // finishes on it.
+    SyncWorker &syncWorker();
+
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
     void setStaffRevoked(std::optional<Json> device);
@@ -120,6 +129,10 @@ private:
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;
     std::unique_ptr<TerminalConfigController> _terminalConfig;
+    std::unique_ptr<OutboxRepository> _outbox;
+    std::unique_ptr<OrdersRepository> _orders;
+    std::unique_ptr<SyncWorker> _syncWorker;
+    std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::optional<Json> _staffRevoked;
     int _appActivity = 0;
 };

@@ -2,6 +2,7 @@
 #include "core/terminal_config_controller.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 
@@ -56,6 +57,13 @@ TEST(ServiceContainer, ServicesAreMadeOnceAndTheClientAgainAfterInvalidation)
     EXPECT_NE(&services.api(), first);
     // The old client still answers: requests in flight finish on it.
     EXPECT_EQ(first->baseUrl(), services.api().baseUrl());
+
+    // The sync worker follows the client: the same one until the client is rebuilt.
+    SyncWorker *worker = &services.syncWorker();
+    EXPECT_EQ(&services.syncWorker(), worker);
+    services.invalidateApi();
+    EXPECT_NE(&services.syncWorker(), worker);
+    EXPECT_FALSE(worker->isRunning());
 }
 
 TEST(ServiceContainer, BusyCounterStaysWithinBoundsAndSignalsOnlyChanges)
