@@ -19,6 +19,7 @@ class CustomerRepository;
 class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
+class SyncWorker;
 class SecureStore;
 class SettingsRepository;
 class StaffController;
@@ -90,6 +91,10 @@ public:
     StaffController &staff();
     TerminalConfigController &terminalConfig();
 
+    // A new worker at the first read after invalidateApi(); a cycle running on the previous one
+    // finishes on it.
+    SyncWorker &syncWorker();
+
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
     void setStaffRevoked(std::optional<Json> device);
@@ -131,6 +136,8 @@ private:
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;
     std::unique_ptr<TerminalConfigController> _terminalConfig;
+    std::unique_ptr<SyncWorker> _syncWorker;
+    std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::optional<Json> _staffRevoked;
     int _appActivity = 0;
 };

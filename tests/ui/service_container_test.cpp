@@ -4,6 +4,7 @@
 #include "data/local/orders_repository.h"
 #include "data/sync/outbox_repository.h"
 #include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 
@@ -58,6 +59,13 @@ TEST(ServiceContainer, ServicesAreMadeOnceAndTheClientAgainAfterInvalidation)
     EXPECT_NE(&services.api(), first);
     // The old client still answers: requests in flight finish on it.
     EXPECT_EQ(first->baseUrl(), services.api().baseUrl());
+
+    // The sync worker follows the client: the same one until the client is rebuilt.
+    SyncWorker *worker = &services.syncWorker();
+    EXPECT_EQ(&services.syncWorker(), worker);
+    services.invalidateApi();
+    EXPECT_NE(&services.syncWorker(), worker);
+    EXPECT_FALSE(worker->isRunning());
 }
 
 TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPrefix)
