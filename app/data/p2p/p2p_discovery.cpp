@@ -31,6 +31,14 @@ QString hostText(const QHostAddress &sender)
     return isV4 ? QHostAddress(v4).toString() : sender.toString();
 }
 
+// Not a coroutine: the job is built outside any co_await expression.
+QCoro::Task<void> writePeer(ZantoDatabase &database, PeersCompanion row)
+{
+    return database.run([&database, row = std::move(row)](Connection &c) {
+        insertOrReplace(c, database.peers(), row);
+    });
+}
+
 } // namespace
 
 P2PDiscovery::P2PDiscovery(ZantoDatabase &database, QString terminalUuid, QString name,
@@ -177,10 +185,7 @@ QCoro::Task<bool> P2PDiscovery::_handleBeacon(QByteArray datagram, QHostAddress 
     if (!peer)
         co_return false;
     try {
-        ZantoDatabase &database = m_database;
-        co_await database.run([&database, row = *peer](Connection &c) {
-            insertOrReplace(c, database.peers(), row);
-        });
+        co_await writePeer(m_database, *peer);
         co_return true;
     } catch (const std::exception &error) {
         qCWarning(lcDiscovery) << "Peer row not written:" << error.what();
