@@ -5,6 +5,7 @@
 #include "core/uuid_generator.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/secure_store.h"
+#include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/p2p_node.h"
 #include "data/p2p/p2p_outbox.h"
@@ -232,7 +233,9 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
     url.setPath(u"/p2p/push"_s);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
-    request.setRawHeader("X-P2P-Secret", secret.toUtf8());
+    // Only visible ASCII goes into a header; anything else is sent as no secret (the hub refuses).
+    if (SettingsRepository::isUsableToken(secret))
+        request.setRawHeader("X-P2P-Secret", secret.toLatin1());
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(static_cast<int>(m_options.relayReceiveTimeout.count()));
