@@ -11,4 +11,4 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}"
 fi
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${ZANTO_JOBS:-$(nproc)}"

@@ -68,3 +68,10 @@ private:
     QString m_path;
     int m_status = 0;
 };
+
+// A printer that could not be reached or did not take a job (TCP, spooler or printer channel).
+class PrinterError : public ZantoError
+{
+public:
+    using ZantoError::ZantoError;
+};

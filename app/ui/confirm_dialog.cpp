@@ -19,6 +19,8 @@ ConfirmDialog::ConfirmDialog(QWidget *anchor, const ConfirmRequest &request) : O
     _cancel->setVisible(!request.cancelText.isEmpty());
     _confirm = addButton(request.confirmText, Buttons::Variant::Filled, Accepted,
                          QStringLiteral("confirmButton"));
+    if (request.destructive)
+        _confirm->setStyleSheet(QStringLiteral("QPushButton { background: #B3261E; color: white; }"));
 }
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget *anchor, ConfirmRequest request)

@@ -87,6 +87,14 @@ QPushButton *OverlayDialog::addButton(const QString &text, Buttons::Variant vari
     return button;
 }
 
+QPushButton *OverlayDialog::addActionButton(const QString &text, Buttons::Variant variant,
+                                            const QString &objectName)
+{
+    QPushButton *button = Buttons::create(text, variant, _panel, objectName);
+    _buttons->addWidget(button);
+    return button;
+}
+
 void OverlayDialog::setPanelMaximumWidth(int width)
 {
     _panel->setMaximumWidth(width);

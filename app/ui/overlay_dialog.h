@@ -40,6 +40,9 @@ public:
     // A button in the action row that finishes the dialog with result.
     QPushButton *addButton(const QString &text, Buttons::Variant variant, int result,
                            const QString &objectName = {});
+    // A button in the action row that leaves the dialog open; the caller connects it.
+    QPushButton *addActionButton(const QString &text, Buttons::Variant variant,
+                                 const QString &objectName = {});
     void setPanelMaximumWidth(int width);
 
     void open();

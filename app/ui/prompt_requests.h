@@ -11,6 +11,8 @@ struct ConfirmRequest {
     QString confirmText;
     QString cancelText;
     bool dismissible = true;
+    // The confirm button takes the error colour: the action cannot be undone.
+    bool destructive = false;
 };
 
 struct InfoRequest {

@@ -1,0 +1,144 @@
+#include "application_main.h"
+
+#include "core/detached.h"
+#include "core/http_client_factory.h"
+#include "core/proxy_settings.h"
+#include "core/signal_latch.h"
+#include "core/startup_log.h"
+#include "data/local/data_directory.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "core/clock.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/startup_error_screen.h"
+#include "ui/tillo_zanto_app.h"
+
+#include <exception>
+
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#endif
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The stack where the failure was caught; exceptions carry none of their own.
+QString stackTrace()
+{
+#if defined(__GLIBC__)
+    void *frames[48];
+    const int count = backtrace(frames, 48);
+    char **symbols = backtrace_symbols(frames, count);
+    if (!symbols)
+        return {};
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << u"#%1 "_s.arg(i) + QString::fromLocal8Bit(symbols[i]);
+    free(symbols);
+    return lines.join(u'\n');
+#else
+    return {};
+#endif
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"erreur inconnue"_s;
+    }
+}
+
+struct BuildState
+{
+    SignalLatch latch;
+    std::optional<BuiltApplication> result;
+    std::exception_ptr error;
+    QString stack;
+};
+
+QCoro::Task<> runBuild(std::shared_ptr<BuildState> state, ZantoDatabase *database,
+                       SecureStore *secrets, LaunchOptions options)
+{
+    try {
+        state->result = co_await _buildApplication(*database, *secrets, std::move(options));
+    } catch (...) {
+        state->error = std::current_exception();
+        state->stack = stackTrace();
+    }
+    state->latch.fire();
+}
+
+} // namespace
+
+QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureStore &secrets,
+                                                LaunchOptions options)
+{
+    DatabaseSyncStateStore table(database);
+    SettingsRepository settings(table, secrets, SystemClock::instance(), [] { return dataDirectory(); });
+
+    co_await _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
+
+    HttpClientFactory &factory = options.httpFactory ? *options.httpFactory : HttpClientFactory::process();
+    if (options.loadRootCertificates)
+        co_await options.loadRootCertificates();
+    else
+        co_await factory.loadWindowsRootCertificates();
+
+    std::optional<QString> proxy = co_await settings.networkProxy();
+    if (proxy)
+        proxy = proxy->trimmed();
+    if (!proxy || proxy->isEmpty())
+        proxy = options.systemProxy ? co_await options.systemProxy() : co_await ProxySettings::systemProxy();
+    factory.installHttpOverrides(proxy);
+
+    const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName);
+
+    BuiltApplication built;
+    built.overrides.database = &database;
+    built.overrides.secureStore = &secrets;
+    built.overrides.terminalUuid = values.terminalUuid;
+    built.overrides.isHub = values.isHub;
+    built.overrides.locale = values.locale;
+    built.overrides.config = values.config(QString::fromUtf16(ServiceContainer::kDefaultBaseUrl));
+    built.overrides.apiOptions.factory = &factory;
+    built.flags = values.flags();
+    co_return built;
+}
+
+QCoro::Task<bool> launchApplication(MainWindow &window, ZantoDatabase &database,
+                                    SecureStore &secrets, WindowsTouchKeyboard &keyboard,
+                                    LaunchOptions options)
+{
+    QPointer<MainWindow> target(&window);
+    const auto limit = options.timeLimit;
+    auto state = std::make_shared<BuildState>();
+    runDetached(runBuild(state, &database, &secrets, std::move(options)));
+    const bool finished = co_await state->latch.wait(limit);
+
+    QString failure;
+    if (!finished) {
+        failure = u"Le démarrage a dépassé %1 secondes."_s
+                      .arg(std::chrono::duration<double>(limit).count());
+        _logDiagnostic(u"Démarrage impossible : "_s + failure + u'\n' + stackTrace());
+    } else if (state->error) {
+        failure = errorText(state->error);
+        _logDiagnostic(u"Démarrage impossible : "_s + failure + u'\n' + state->stack);
+    }
+    if (!target)
+        co_return false;
+    if (!failure.isNull()) {
+        target->navigator()->hide();
+        target->setCentralWidget(new StartupErrorScreen(failure, target));
+        co_return false;
+    }
+    auto *services = new ServiceContainer(std::move(state->result->overrides), target);
+    new TilloZantoApp(*services, state->result->flags, *target, keyboard);
+    co_return true;
+}

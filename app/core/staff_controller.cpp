@@ -1,0 +1,76 @@
+#include "staff_controller.h"
+
+#include "core/detached.h"
+#include "core/zanto_api.h"
+#include "data/local/settings_repository.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcStaff, "zanto.staff")
+
+StaffController::StaffController(SettingsRepository &settings, std::function<ZantoApi &()> api,
+                                 QObject *parent)
+    : QObject(parent), _settings(settings), _api(std::move(api))
+{
+    runDetached(_load(), [](const QString &error) {
+        qCWarning(lcStaff).noquote() << error;
+    });
+}
+
+QCoro::Task<> StaffController::_load()
+{
+    const quint64 generation = _generation;
+    QPointer<StaffController> self(this);
+    auto stored = co_await _settings.staff();
+    if (!self || generation != _generation)
+        co_return;
+    _publish(std::move(stored));
+}
+
+QCoro::Task<> StaffController::set(Json staff)
+{
+    ++_generation;
+    QPointer<StaffController> self(this);
+    co_await _settings.setStaff(staff);
+    if (self)
+        _publish(std::move(staff));
+}
+
+QCoro::Task<> StaffController::clear()
+{
+    ++_generation;
+    QPointer<StaffController> self(this);
+    co_await _settings.clearStaff();
+    if (self)
+        _publish(std::nullopt);
+}
+
+QCoro::Task<> StaffController::signOut()
+{
+    std::optional<Json> staff = _state;
+    QPointer<StaffController> self(this);
+    if (!staff)
+        staff = co_await _settings.staff();
+    if (!self)
+        co_return;
+    if (staff && staff->is_object()) {
+        const auto id = staff->find("id");
+        if (id != staff->end() && id->is_number_integer()) {
+            try {
+                co_await _api().logout(id->get<qint64>());
+            } catch (const std::exception &error) {
+                qCInfo(lcStaff).noquote() << "Sign-out request failed:" << error.what();
+            }
+            if (!self)
+                co_return;
+        }
+    }
+    co_await clear();
+}
+
+void StaffController::_publish(std::optional<Json> staff)
+{
+    _state = std::move(staff);
+    Q_EMIT changed();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class SettingsRepository;
+class ZantoApi;
+
+// The signed-in staff member as the screens see it: none until the stored session is loaded,
+// then the stored map; set at sign-in, none again after sign-out or revocation.
+class StaffController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StaffController)
+
+public:
+    // The API is fetched at each use: the container may have rebuilt it since.
+    StaffController(SettingsRepository &settings, std::function<ZantoApi &()> api,
+                    QObject *parent = nullptr);
+
+    [[nodiscard]] const std::optional<Json> &state() const { return _state; }
+
+    // Reads the stored session and publishes it (the first read starts it).
+    QCoro::Task<> _load();
+    QCoro::Task<> set(Json staff);
+    // Deletes the stored session and the staff token, then publishes none.
+    QCoro::Task<> clear();
+    // Tells the back office (best effort, when the member's id is known), then clears.
+    QCoro::Task<> signOut();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _publish(std::optional<Json> staff);
+
+    SettingsRepository &_settings;
+    std::function<ZantoApi &()> _api;
+    std::optional<Json> _state;
+    // Bumped by every set/clear, so a load that started earlier does not publish stale data.
+    quint64 _generation = 0;
+};

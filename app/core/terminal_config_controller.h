@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QObject>
+
+#include <QCoro/QCoroTask>
+
+class SettingsRepository;
+
+// The server-sent terminal configuration as the screens see it: an empty map until loaded, then
+// the stored map whose `settings` entry is always a map carrying the effective
+// `ticket_number_mode`.
+class TerminalConfigController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TerminalConfigController)
+
+public:
+    explicit TerminalConfigController(SettingsRepository &settings, QObject *parent = nullptr);
+
+    [[nodiscard]] const Json &state() const { return _state; }
+
+    // Re-reads the stored configuration; screens call it whenever a new one may have been stored.
+    // A failing database leaves the previous state.
+    QCoro::Task<> _load();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SettingsRepository &_settings;
+    Json _state = Json::object();
+};

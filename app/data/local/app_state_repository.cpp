@@ -1,0 +1,42 @@
+#include "data/local/app_state_repository.h"
+
+#include "core/clock.h"
+#include "data/local/zanto_database.h"
+
+AppStateRepository::AppStateRepository(ZantoDatabase &database)
+    : AppStateRepository(database, SystemClock::instance())
+{
+}
+
+AppStateRepository::AppStateRepository(ZantoDatabase &database, const Clock &clock)
+    : m_database(database), m_clock(clock)
+{
+}
+
+QString AppStateRepository::textOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    return value.toString();
+}
+
+QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
+{
+    AppStateEntriesCompanion row;
+    row.key = std::move(key);
+    row.value = textOf(value);
+    row.updatedAt = m_clock.nowUtc();
+    co_await m_database.insert(m_database.appStateEntries(), std::move(row), InsertMode::Replace);
+}
+
+QCoro::Task<std::optional<QString>> AppStateRepository::get()
+{
+    const auto &table = m_database.appStateEntries();
+    const std::optional<AppStateEntry> row =
+        co_await m_database.select(table)
+            .where(table.key == QString::fromUtf16(activeCartKey))
+            .getSingleOrNull();
+    if (!row)
+        co_return std::nullopt;
+    co_return row->value;
+}

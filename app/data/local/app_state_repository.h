@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class Clock;
+class ZantoDatabase;
+
+// Named user-interface state in `app_state_entries`: the persisted cart ("active_cart"), the last
+// chosen menu, category and table, and the screen to resume ("resume_screen").
+class AppStateRepository final
+{
+public:
+    static constexpr char16_t activeCartKey[] = u"active_cart";
+    static constexpr char16_t activeMenuKey[] = u"active_menu";
+    static constexpr char16_t activeCategoryKey[] = u"active_category";
+    static constexpr char16_t activeTableKey[] = u"active_table";
+    static constexpr char16_t resumeScreenKey[] = u"resume_screen";
+
+    explicit AppStateRepository(ZantoDatabase &database);
+    AppStateRepository(ZantoDatabase &database, const Clock &clock);
+
+    // Stores the value's text form (an invalid QVariant, i.e. none, as the empty text) under the key,
+    // stamped with the current UTC time. The write is queued before this returns, so writes of one
+    // key land in the order they were issued even when nobody waits for them.
+    QCoro::Task<void> put(QString key, QVariant value);
+
+    // The persisted cart's text, or none when it was never written (or the server reset removed it).
+    QCoro::Task<std::optional<QString>> get();
+
+    // The text form `put` stores for a value.
+    [[nodiscard]] static QString textOf(const QVariant &value);
+
+private:
+    ZantoDatabase &m_database;
+    const Clock &m_clock;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/local/cart_line.h"
+#include "data/local/payment_outcome.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Everything `OrdersRepository::createOrder` records for a new order. The payment fields keep their
+// defaults for an order held open or sent to preparation.
+struct OrderInput
+{
+    std::vector<CartLine> items;
+    std::optional<qint64> customerId;
+    std::optional<QString> customerName;
+    std::optional<QString> customerPhone;
+    std::optional<QString> deliveryAddress;
+    std::optional<QString> deliveryCustomerName;
+    std::optional<qint64> deliveryMethodId;
+    std::optional<QString> deliveryMethodKey;
+    std::optional<QString> deliveryMethodName;
+    std::optional<QString> deliveryPhone;
+    bool marketingConsent = false;
+    std::optional<qint64> menuId;
+    QString paymentStatus = QStringLiteral("unpaid");
+    QString preparationPrintMode;
+    std::optional<QDateTime> scheduledFor;
+    std::optional<QString> serviceMode;
+    std::optional<qint64> tableId;
+    std::optional<qint64> waiterId;
+
+    std::optional<QString> paymentMethod;
+    qint64 cashCents = 0;
+    qint64 cardCents = 0;
+    std::optional<QString> paidCurrency;
+    std::optional<double> paidAmount;
+    std::optional<double> exchangeRate;
+    std::optional<QString> receiptPrintMode;
+
+    // The payment fields of a sale paid at checkout ("paid", method, parts, foreign currency).
+    void applyPayment(const PaymentOutcome &outcome);
+};
+
+// The payment of an open order, as the settlement passes it to `OrdersRepository::payOrder`.
+struct OrderPayment
+{
+    QString paymentMethod;
+    qint64 cashCents = 0;
+    qint64 cardCents = 0;
+    std::optional<QString> paidCurrency;
+    std::optional<double> paidAmount;
+    std::optional<double> exchangeRate;
+    QString receiptPrintMode;
+    QString preparationPrintMode;
+
+    [[nodiscard]] static OrderPayment from(const PaymentOutcome &outcome, QString receiptPrintMode,
+                                           QString preparationPrintMode);
+};

@@ -1,0 +1,518 @@
+#include "orders_repository.h"
+
+#include "data/local/zanto_database.h"
+#include "data/sync/outbox_payloads.h"
+#include "data/sync/outbox_repository.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/uuid_generator.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPending = u"pending"_s;
+const QString kOpen = u"open"_s;
+const QString kPaid = u"paid"_s;
+const QString kMerged = u"merged"_s;
+const QString kCancelled = u"cancelled"_s;
+
+QString optionsJson(const QList<qint64> &options)
+{
+    Json list = Json::array();
+    for (qint64 id : options)
+        list.push_back(id);
+    return fromStd(list.dump());
+}
+
+bool isOpen(const Order &order)
+{
+    return order.paymentStatus != kPaid && order.status != kMerged && order.status != kCancelled;
+}
+
+// The options of a stored line compared with a moved line's; a stored list holding anything but
+// integers fails the split once it has to be compared element by element.
+bool storedOptionsMatch(const QString &stored, const QList<qint64> &moved)
+{
+    const Json decoded = OrdersRepository::_decodeOptions(stored);
+    if (decoded.size() != std::size_t(moved.size()))
+        return false;
+    QList<qint64> ids;
+    for (const Json &value : decoded) {
+        if (!value.is_number_integer())
+            throw InvalidDataError(u"An order line holds an option that is not an id: "_s + stored);
+        ids.push_back(value.get<qint64>());
+    }
+    return OrdersRepository::_sameOptions(ids, moved);
+}
+
+// A line whose stored total is not its unit price times its count was priced by weight.
+bool isWeighed(const OrderItem &line)
+{
+    return line.lineTotalCents && *line.lineTotalCents != line.unitPriceCents.value_or(0) * line.quantity;
+}
+
+} // namespace
+
+OrdersRepository::OrdersRepository(ZantoDatabase &database, OutboxRepository &outbox, QString terminalUuid,
+                                   UuidGenerator &uuidGenerator, const Clock &clock)
+    : m_database(database)
+    , m_outbox(outbox)
+    , m_terminalUuid(std::move(terminalUuid))
+    , m_uuidGenerator(uuidGenerator)
+    , m_clock(clock)
+{
+}
+
+OrdersRepository::OrdersRepository(ZantoDatabase &database, OutboxRepository &outbox, QString terminalUuid)
+    : OrdersRepository(database, outbox, std::move(terminalUuid), SystemUuidGenerator::instance(),
+                       SystemClock::instance())
+{
+}
+
+QString OrdersRepository::localSequenceKey() const
+{
+    return u"local_sequence:"_s + m_terminalUuid;
+}
+
+QString OrdersRepository::_nextLocalNumber(Connection &connection)
+{
+    const auto &entries = m_database.syncStateEntries();
+    const QString key = localSequenceKey();
+    const auto row = select(entries).where(entries.key == key).getSingleOrNull(connection);
+    qint64 last = 0;
+    if (row) {
+        bool ok = false;
+        last = row->value.toLongLong(&ok, 10);
+        if (!ok || last < 0 || last == LLONG_MAX)
+            last = 0;
+    }
+    const qint64 next = last + 1;
+    SyncStateEntriesCompanion counter;
+    counter.key = key;
+    counter.value = QString::number(next);
+    insertOrReplace(connection, entries, counter);
+    return u"T"_s + m_terminalUuid.left(4).toUpper() + u"-"_s + QString::number(next);
+}
+
+qint64 OrdersRepository::_insertLines(Connection &connection, const QString &orderUuid,
+                                      const std::vector<CartLine> &lines, const std::vector<qint64> &totals)
+{
+    qint64 sum = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CartLine &line = lines[i];
+        OrderItemsCompanion row;
+        row.orderUuid = orderUuid;
+        row.itemId = line.menuItemId;
+        row.name = line.name;
+        row.unitPriceCents = line.unitPriceCents;
+        row.quantity = line.quantity;
+        row.lineTotalCents = totals[i];
+        row.optionIdsJson = optionsJson(line.options);
+        row.comment = line.comment;
+        insert(connection, m_database.orderItems(), row);
+        sum += totals[i];
+    }
+    return sum;
+}
+
+QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
+{
+    const QString clientUuid = m_uuidGenerator.next();
+    std::vector<qint64> totals;
+    totals.reserve(input.items.size());
+    qint64 total = 0;
+    for (const CartLine &line : input.items) {
+        totals.push_back(line.lineTotalCents());
+        total += totals.back();
+    }
+    std::optional<qint64> menuId = input.menuId;
+    if (!menuId) {
+        const auto withMenu = std::find_if(input.items.begin(), input.items.end(),
+                                           [](const CartLine &line) { return line.menuId.has_value(); });
+        if (withMenu != input.items.end())
+            menuId = withMenu->menuId;
+    }
+    const QDateTime now = m_clock.nowUtc();
+
+    // Everything the job needs travels by value: the job runs on the worker after this returns.
+    return m_database.transaction([this, input = std::move(input), clientUuid, totals, total, menuId,
+                                   now](Connection &c) {
+        const QString localNumber = _nextLocalNumber(c);
+
+        std::optional<qint64> sessionId;
+        if (input.waiterId) {
+            const auto &sessions = m_database.sessions();
+            const auto rows = select(sessions)
+                                  .where(sessions.status == kOpen && sessions.waiterId == *input.waiterId)
+                                  .orderBy(sessions.id.desc())
+                                  .limit(1)
+                                  .get(c);
+            if (!rows.empty())
+                sessionId = rows.front().id;
+        }
+
+        if (input.tableId) {
+            ZantoTablesCompanion occupied;
+            occupied.status = u"occupied"_s;
+            update(c, m_database.zantoTables(), occupied, m_database.zantoTables().id == *input.tableId);
+        }
+
+        OrdersCompanion order;
+        order.clientUuid = clientUuid;
+        order.localNumber = localNumber;
+        order.tableId = input.tableId;
+        order.waiterId = input.waiterId;
+        order.staffSessionId = sessionId;
+        order.paymentStatus = input.paymentStatus;
+        order.paymentMethod = input.paymentMethod;
+        order.note = std::nullopt;
+        order.deliveryMethodId = input.deliveryMethodId;
+        order.deliveryMethodKey = input.deliveryMethodKey;
+        order.deliveryMethodName = input.deliveryMethodName;
+        order.deliveryCustomerName = input.deliveryCustomerName;
+        order.deliveryPhone = input.deliveryPhone;
+        order.deliveryAddress = input.deliveryAddress;
+        order.deliveryFeeCents = qint64(0);
+        order.totalCents = total;
+        order.cashCents = input.cashCents;
+        order.cardCents = input.cardCents;
+        order.customerId = input.customerId;
+        order.customerPhone = input.customerPhone;
+        order.customerName = input.customerName;
+        order.marketingConsent = input.marketingConsent;
+        order.businessDayUuid = std::nullopt;
+        order.scheduledFor = input.scheduledFor ? std::optional<QDateTime>(input.scheduledFor->toUTC())
+                                                : std::nullopt;
+        order.createdAt = now;
+        insert(c, m_database.orders(), order);
+
+        _insertLines(c, clientUuid, input.items, totals);
+
+        m_outbox.enqueue(c, u"order.created"_s,
+                         OutboxPayloads::orderCreated(input, {clientUuid, localNumber, menuId, total, now}));
+        return clientUuid;
+    });
+}
+
+QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, OrderPayment payment)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, clientUuid = std::move(clientUuid), payment = std::move(payment),
+                                   now](Connection &c) {
+        const auto &orders = m_database.orders();
+        const auto current = select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull(c);
+        // A second settlement of the same order would charge the customer twice at the server.
+        if (current && !isOpen(*current))
+            return PayOrderResult::notOpen;
+        OrdersCompanion paid;
+        paid.paymentStatus = kPaid;
+        paid.paymentMethod = payment.paymentMethod;
+        paid.cashCents = payment.cashCents;
+        paid.cardCents = payment.cardCents;
+        paid.synced = false;
+        update(c, orders, paid, orders.clientUuid == clientUuid);
+        m_outbox.enqueue(c, u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
+        return PayOrderResult::paid;
+    });
+}
+
+QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std::vector<CartLine> lines,
+                                                  std::optional<qint64> tableId, QString preparationPrintMode)
+{
+    const QString targetUuid = m_uuidGenerator.next();
+    const QDateTime now = m_clock.nowUtc();
+
+    return m_database.transaction([this, sourceClientUuid = std::move(sourceClientUuid), lines = std::move(lines),
+                                   tableId, preparationPrintMode = std::move(preparationPrintMode), targetUuid,
+                                   now](Connection &c) {
+        const auto &orders = m_database.orders();
+        const auto &items = m_database.orderItems();
+        const Order source = select(orders).where(orders.clientUuid == sourceClientUuid).getSingle(c);
+        const QString localNumber = _nextLocalNumber(c);
+
+        // Match each moved line to the source line it comes from before writing anything, so that
+        // a line priced by weight carries its stored amount across: a split never makes or loses money.
+        struct SourceLine
+        {
+            OrderItem row;
+            bool deleted = false;
+            bool changed = false;
+        };
+        std::vector<SourceLine> remaining;
+        for (OrderItem &row : select(items).where(items.orderUuid == sourceClientUuid).orderBy(items.id.asc()).get(c))
+            remaining.push_back({std::move(row)});
+
+        std::vector<qint64> movedTotals;
+        movedTotals.reserve(lines.size());
+        for (const CartLine &line : lines) {
+            auto match = std::find_if(remaining.begin(), remaining.end(), [&](const SourceLine &candidate) {
+                return !candidate.deleted && candidate.row.itemId == line.menuItemId
+                       && storedOptionsMatch(candidate.row.optionIdsJson, line.options);
+            });
+            if (match == remaining.end()) {
+                movedTotals.push_back(line.lineTotalCents());
+                continue;
+            }
+            OrderItem &row = match->row;
+            const bool weighed = isWeighed(row);
+            if (line.quantity >= row.quantity) {
+                movedTotals.push_back(row.lineTotalCents ? *row.lineTotalCents : line.lineTotalCents());
+                match->deleted = true;
+                continue;
+            }
+            const qint64 left = row.quantity - line.quantity;
+            if (weighed) {
+                const qint64 stored = *row.lineTotalCents;
+                const qint64 moved = std::llround(double(stored) * double(line.quantity) / double(row.quantity));
+                movedTotals.push_back(moved);
+                row.lineTotalCents = stored - moved;
+            } else {
+                movedTotals.push_back(line.lineTotalCents());
+                row.lineTotalCents = row.unitPriceCents.value_or(0) * left;
+            }
+            row.quantity = left;
+            match->changed = true;
+        }
+        qint64 movedTotal = 0;
+        for (qint64 amount : movedTotals)
+            movedTotal += amount;
+
+        OrdersCompanion target;
+        target.clientUuid = targetUuid;
+        target.localNumber = localNumber;
+        target.tableId = tableId;
+        target.waiterId = source.waiterId;
+        target.staffSessionId = source.staffSessionId;
+        target.paymentStatus = u"unpaid"_s;
+        target.deliveryMethodId = source.deliveryMethodId;
+        target.deliveryMethodKey = source.deliveryMethodKey;
+        target.deliveryMethodName = source.deliveryMethodName;
+        target.deliveryCustomerName = source.deliveryCustomerName;
+        target.deliveryPhone = source.deliveryPhone;
+        target.deliveryAddress = source.deliveryAddress;
+        target.deliveryFeeCents = source.deliveryFeeCents;
+        target.totalCents = source.deliveryFeeCents + movedTotal;
+        target.splitFromUuid = sourceClientUuid;
+        target.customerId = source.customerId;
+        target.customerPhone = source.customerPhone;
+        target.customerName = source.customerName;
+        target.marketingConsent = source.marketingConsent;
+        target.businessDayUuid = source.businessDayUuid;
+        target.createdAt = now;
+        insert(c, orders, target);
+        _insertLines(c, targetUuid, lines, movedTotals);
+
+        qint64 sourceTotal = 0;
+        bool anyLeft = false;
+        for (const SourceLine &line : remaining) {
+            if (line.deleted) {
+                deleteWhere(c, items, items.id == line.row.id);
+                continue;
+            }
+            anyLeft = true;
+            sourceTotal += line.row.lineTotalCents.value_or(0);
+            if (line.changed) {
+                OrderItemsCompanion reduced;
+                reduced.quantity = line.row.quantity;
+                reduced.lineTotalCents = line.row.lineTotalCents;
+                update(c, items, reduced, items.id == line.row.id);
+            }
+        }
+        OrdersCompanion rest;
+        rest.totalCents = sourceTotal;
+        if (!anyLeft)
+            rest.status = kCancelled;
+        rest.synced = false;
+        update(c, orders, rest, orders.clientUuid == sourceClientUuid);
+
+        m_outbox.enqueue(c, u"order.split"_s,
+                         OutboxPayloads::orderSplit(source, targetUuid, localNumber, tableId, preparationPrintMode,
+                                                    lines, now));
+        return targetUuid;
+    });
+}
+
+QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
+                                                std::optional<qint64> tableId)
+{
+    sourceClientUuids.removeAll(targetClientUuid);
+    if (sourceClientUuids.isEmpty())
+        return m_database.run([](Connection &) {});
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, targetClientUuid = std::move(targetClientUuid),
+                                   sourceClientUuids = std::move(sourceClientUuids), tableId, now](Connection &c) {
+        const auto &orders = m_database.orders();
+        const auto &items = m_database.orderItems();
+        OrderItemsCompanion moved;
+        moved.orderUuid = targetClientUuid;
+        update(c, items, moved, items.orderUuid.in(sourceClientUuids));
+
+        OrdersCompanion merged;
+        merged.status = kMerged;
+        merged.mergedIntoUuid = targetClientUuid;
+        update(c, orders, merged, orders.clientUuid.in(sourceClientUuids));
+
+        const auto sums = select(items)
+                              .where(items.orderUuid == targetClientUuid)
+                              .values(c, {rawSql(u"COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"_s)});
+        OrdersCompanion target;
+        target.totalCents = sums.empty() ? qint64(0) : std::get<qint64>(sums.front().front());
+        if (tableId)
+            target.tableId = tableId;
+        update(c, orders, target, orders.clientUuid == targetClientUuid);
+
+        m_outbox.enqueue(c, u"order.merged"_s,
+                         OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
+    });
+}
+
+bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const
+{
+    return m_outbox.hasPending(connection, type);
+}
+
+QCoro::Task<void> OrdersRepository::ensureShiftOpen(qint64 staffId)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, staffId, now](Connection &c) {
+        const auto &days = m_database.businessDays();
+        const auto &sessions = m_database.sessions();
+        if (select(days).where(days.status == kOpen).count(c) == 0 && !_hasPending(c, u"day.opened"_s))
+            m_outbox.enqueue(c, u"day.opened"_s, OutboxPayloads::dayOpened(m_uuidGenerator.next(), now));
+        if (select(sessions).where(sessions.status == kOpen && sessions.waiterId == staffId).count(c) == 0
+            && !_hasPending(c, u"session.opened"_s))
+            m_outbox.enqueue(c, u"session.opened"_s,
+                             OutboxPayloads::sessionOpened(m_uuidGenerator.next(), staffId, now));
+    });
+}
+
+QCoro::Task<void> OrdersRepository::closeShift(bool printReport, qint64 waiterId, std::optional<double> countedCash,
+                                               std::optional<QString> closeNote)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, printReport, waiterId, countedCash, closeNote = std::move(closeNote),
+                                   now](Connection &c) {
+        const auto &sessions = m_database.sessions();
+        const auto rows = select(sessions)
+                              .where(sessions.status == kOpen && sessions.waiterId == waiterId)
+                              .orderBy(sessions.id.desc())
+                              .limit(1)
+                              .get(c);
+        std::optional<QString> clientUuid;
+        if (!rows.empty() && rows.front().clientUuid && !rows.front().clientUuid->isEmpty())
+            clientUuid = rows.front().clientUuid;
+        else
+            clientUuid = m_outbox.newestPendingClientUuid(c, u"session.opened"_s);
+        if (!clientUuid || clientUuid->isEmpty())
+            return;
+        m_outbox.enqueue(c, u"session.closed"_s,
+                         OutboxPayloads::sessionClosed(*clientUuid, waiterId, printReport, countedCash, closeNote, now));
+    });
+}
+
+QCoro::Task<void> OrdersRepository::closeSessionById(qint64 sessionId, qint64 closingStaffId, bool printReport)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, sessionId, closingStaffId, printReport, now](Connection &c) {
+        const auto &sessions = m_database.sessions();
+        const auto row = select(sessions).where(sessions.id == sessionId).getSingleOrNull(c);
+        const std::optional<QString> clientUuid = row ? row->clientUuid : std::nullopt;
+        m_outbox.enqueue(c, u"session.closed"_s,
+                         OutboxPayloads::sessionClosedById(clientUuid, sessionId, closingStaffId, printReport, now));
+    });
+}
+
+std::optional<QString> OrdersRepository::_openDayClientUuid(Connection &connection) const
+{
+    const auto &days = m_database.businessDays();
+    const auto rows = select(days).where(days.status == kOpen).orderBy(days.id.desc()).limit(1).get(connection);
+    if (!rows.empty() && rows.front().clientUuid && !rows.front().clientUuid->isEmpty())
+        return rows.front().clientUuid;
+    return m_outbox.newestPendingClientUuid(connection, u"day.opened"_s);
+}
+
+QCoro::Task<std::optional<QString>> OrdersRepository::openDayClientUuid()
+{
+    return m_database.run([this](Connection &c) { return _openDayClientUuid(c); });
+}
+
+QCoro::Task<void> OrdersRepository::closeDay(bool printReport)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, printReport, now](Connection &c) {
+        const std::optional<QString> clientUuid = _openDayClientUuid(c);
+        if (clientUuid && !clientUuid->isEmpty())
+            m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(*clientUuid, printReport, now));
+    });
+}
+
+QCoro::Task<void> OrdersRepository::closeDayByUuid(QString clientUuid, bool printReport)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, clientUuid = std::move(clientUuid), printReport, now](Connection &c) {
+        if (!clientUuid.isEmpty())
+            m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(clientUuid, printReport, now));
+    });
+}
+
+std::vector<Order> OrdersRepository::_sessionOrders(Connection &connection, qint64 sessionId) const
+{
+    const auto &orders = m_database.orders();
+    return select(orders)
+        .where(orders.staffSessionId == sessionId && orders.status.notIn({kCancelled, kMerged}))
+        .orderBy({orders.createdAt.asc(), ascending(rowidOf(u"orders"_s))})
+        .get(connection);
+}
+
+QCoro::Task<std::vector<Order>> OrdersRepository::ordersForSession(qint64 sessionId)
+{
+    return m_database.run([this, sessionId](Connection &c) { return _sessionOrders(c, sessionId); });
+}
+
+QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
+{
+    return m_database.run(
+        [this, sessionId](Connection &c) { return totalsOfOrders(_sessionOrders(c, sessionId)); });
+}
+
+QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)
+{
+    return m_database.run([this, sessionId](Connection &c) {
+        QStringList paid;
+        for (const Order &order : _sessionOrders(c, sessionId)) {
+            if (order.paymentStatus == kPaid)
+                paid << order.clientUuid;
+        }
+        Json list = Json::array();
+        if (paid.isEmpty())
+            return list;
+        const auto &items = m_database.orderItems();
+        const auto lines = select(items).where(items.orderUuid.in(paid)).orderBy(items.id.asc()).get(c);
+        for (const SoldItem &item : soldItemsOfLines(lines))
+            list.push_back(item.toJson());
+        return list;
+    });
+}
+
+bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+Json OrdersRepository::_decodeOptions(const QString &json)
+{
+    Json decoded = Json::parse(toStd(json), nullptr, false);
+    if (!decoded.is_array())
+        return Json::array();
+    return decoded;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/local/cart_line.h"
+#include "data/local/order_inputs.h"
+#include "data/local/session_figures.h"
+#include "data/local/tables.h"
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class Clock;
+class Connection;
+class OutboxRepository;
+class UuidGenerator;
+class ZantoDatabase;
+
+// What became of a payment request.
+enum class PayOrderResult {
+    paid,     // recorded and queued for the server
+    notOpen,  // already paid, merged or cancelled: nothing recorded, nothing queued
+};
+
+// The one way the terminal changes orders, their lines, table occupancy and the opening and
+// closing of sessions and business days. Every change is written with its outbox operation in
+// one transaction on the database worker, so the local tables and the outbox never disagree.
+class OrdersRepository final
+{
+public:
+    OrdersRepository(ZantoDatabase &database, OutboxRepository &outbox, QString terminalUuid,
+                     UuidGenerator &uuidGenerator, const Clock &clock);
+    // The production generator and clock.
+    OrdersRepository(ZantoDatabase &database, OutboxRepository &outbox, QString terminalUuid);
+    OrdersRepository(const OrdersRepository &) = delete;
+    OrdersRepository &operator=(const OrdersRepository &) = delete;
+
+    [[nodiscard]] const QString &terminalUuid() const { return m_terminalUuid; }
+    // The settings key of the local ticket counter.
+    [[nodiscard]] QString localSequenceKey() const;
+
+    // Records a sale or an open order; returns the new order's client UUID once committed.
+    [[nodiscard]] QCoro::Task<QString> createOrder(OrderInput input);
+
+    // Records the payment of an open order. An order that is already paid, merged or cancelled
+    // is left alone and nothing is queued.
+    [[nodiscard]] QCoro::Task<PayOrderResult> payOrder(QString clientUuid, OrderPayment payment);
+    // Moves the given lines to a new order; returns its client UUID.
+    [[nodiscard]] QCoro::Task<QString> splitOrder(QString sourceClientUuid, std::vector<CartLine> lines,
+                                                  std::optional<qint64> tableId, QString preparationPrintMode);
+    [[nodiscard]] QCoro::Task<void> mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
+                                                std::optional<qint64> tableId = std::nullopt);
+
+    [[nodiscard]] QCoro::Task<void> ensureShiftOpen(qint64 staffId);
+    [[nodiscard]] QCoro::Task<void> closeShift(bool printReport, qint64 waiterId,
+                                               std::optional<double> countedCash = std::nullopt,
+                                               std::optional<QString> closeNote = std::nullopt);
+    [[nodiscard]] QCoro::Task<void> closeSessionById(qint64 sessionId, qint64 closingStaffId, bool printReport);
+    [[nodiscard]] QCoro::Task<void> closeDay(bool printReport);
+    [[nodiscard]] QCoro::Task<void> closeDayByUuid(QString clientUuid, bool printReport = false);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> openDayClientUuid();
+
+    [[nodiscard]] QCoro::Task<std::vector<Order>> ordersForSession(qint64 sessionId);
+    [[nodiscard]] QCoro::Task<SessionTotals> totalsForSession(qint64 sessionId);
+    // One map per group: "name", "quantity", "total" (currency units).
+    [[nodiscard]] QCoro::Task<Json> itemsForSession(qint64 sessionId);
+
+    // Same length and, each sorted, equal element by element.
+    [[nodiscard]] static bool _sameOptions(QList<qint64> a, QList<qint64> b);
+    // The stored option list; text that is not a JSON list gives the empty list.
+    [[nodiscard]] static Json _decodeOptions(const QString &json);
+
+private:
+    QString _nextLocalNumber(Connection &connection);
+    std::vector<Order> _sessionOrders(Connection &connection, qint64 sessionId) const;
+    std::optional<QString> _openDayClientUuid(Connection &connection) const;
+    bool _hasPending(Connection &connection, const QString &type) const;
+    qint64 _insertLines(Connection &connection, const QString &orderUuid, const std::vector<CartLine> &lines,
+                        const std::vector<qint64> &totals);
+
+    ZantoDatabase &m_database;
+    OutboxRepository &m_outbox;
+    QString m_terminalUuid;
+    UuidGenerator &m_uuidGenerator;
+    const Clock &m_clock;
+};

@@ -1,0 +1,154 @@
+#include "outbox_repository.h"
+
+#include "data/local/zanto_database.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/uuid_generator.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString compact(const Json &payload)
+{
+    if (!payload.is_object())
+        throw InvalidDataError(u"An outbox payload must be a JSON object."_s);
+    try {
+        return fromStd(payload.dump());
+    } catch (const Json::exception &error) {
+        throw InvalidDataError(u"An outbox payload cannot be encoded: "_s + QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+OutboxRepository::OutboxRepository(ZantoDatabase &database, UuidGenerator &uuidGenerator, const Clock &clock)
+    : m_database(database), m_uuidGenerator(uuidGenerator), m_clock(clock)
+{
+}
+
+OutboxRepository::OutboxRepository(ZantoDatabase &database)
+    : OutboxRepository(database, SystemUuidGenerator::instance(), SystemClock::instance())
+{
+}
+
+QString OutboxRepository::enqueue(Connection &connection, const QString &type, const Json &payload)
+{
+    OutboxCompanion entry;
+    entry.operationUuid = m_uuidGenerator.next();
+    entry.type = type;
+    entry.payloadJson = compact(payload);
+    entry.createdAt = m_clock.nowUtc();
+    insert(connection, m_database.outbox(), entry);
+    return *entry.operationUuid;
+}
+
+QCoro::Task<QString> OutboxRepository::enqueue(QString type, Json payload)
+{
+    return m_database.run([this, type = std::move(type), payload = std::move(payload)](Connection &c) {
+        return enqueue(c, type, payload);
+    });
+}
+
+QCoro::Task<bool> OutboxRepository::enqueueRaw(QString operationUuid, QString type, Json payload,
+                                               std::optional<QDateTime> createdAt)
+{
+    const QDateTime created = createdAt && createdAt->isValid() ? createdAt->toUTC() : m_clock.nowUtc();
+    return m_database.run([this, operationUuid = std::move(operationUuid), type = std::move(type),
+                           payload = std::move(payload), created](Connection &c) {
+        OutboxCompanion entry;
+        entry.operationUuid = operationUuid;
+        entry.type = type;
+        entry.payloadJson = compact(payload);
+        entry.createdAt = created;
+        insertOrIgnore(c, m_database.outbox(), entry);
+        return true;
+    });
+}
+
+std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
+{
+    const auto &outbox = m_database.outbox();
+    return select(outbox)
+        .where(outbox.status == u"pending"_s && (outbox.nextAttemptAt.isNull() || outbox.nextAttemptAt <= m_clock.nowUtc()))
+        .orderBy({outbox.createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
+        .limit(pendingLimit)
+        .get(connection);
+}
+
+QCoro::Task<std::vector<OutboxData>> OutboxRepository::pending()
+{
+    return m_database.run([this](Connection &c) { return pending(c); });
+}
+
+QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)
+{
+    return m_database.run([this, operationUuid = std::move(operationUuid)](Connection &c) {
+        OutboxCompanion applied;
+        applied.status = u"applied"_s;
+        applied.lastError = std::nullopt;
+        update(c, m_database.outbox(), applied, m_database.outbox().operationUuid == operationUuid);
+    });
+}
+
+qint64 OutboxRepository::retryDelaySeconds(qint64 attempts)
+{
+    if (attempts >= 10)
+        return maxDelaySeconds;
+    return std::min(qint64(1) << std::max<qint64>(attempts, 0), maxDelaySeconds);
+}
+
+QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optional<QString> error)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.transaction([this, operationUuid = std::move(operationUuid), error = std::move(error),
+                                   now](Connection &c) {
+        const auto &outbox = m_database.outbox();
+        const auto row = select(outbox).where(outbox.operationUuid == operationUuid).getSingleOrNull(c);
+        if (!row)
+            return;
+        const qint64 attempts = row->attempts + 1;
+        OutboxCompanion failed;
+        failed.attempts = attempts;
+        failed.status = attempts < maxAttempts ? u"pending"_s : u"failed"_s;
+        failed.lastError = error;
+        failed.nextAttemptAt = now.addSecs(retryDelaySeconds(attempts));
+        update(c, outbox, failed, outbox.operationUuid == operationUuid);
+    });
+}
+
+QCoro::Task<qint64> OutboxRepository::purgeApplied(QDateTime createdBefore)
+{
+    return m_database.run([this, createdBefore](Connection &c) {
+        const auto &outbox = m_database.outbox();
+        return deleteWhere(c, outbox, outbox.status == u"applied"_s && outbox.createdAt < createdBefore);
+    });
+}
+
+bool OutboxRepository::hasPending(Connection &connection, const QString &type) const
+{
+    const auto &outbox = m_database.outbox();
+    return select(outbox).where(outbox.type == type && outbox.status == u"pending"_s).count(connection) > 0;
+}
+
+std::optional<QString> OutboxRepository::newestPendingClientUuid(Connection &connection, const QString &type) const
+{
+    const auto &outbox = m_database.outbox();
+    const auto rows = select(outbox)
+                          .where(outbox.type == type && outbox.status == u"pending"_s)
+                          .orderBy({outbox.createdAt.desc(), descending(rowidOf(u"outbox"_s))})
+                          .limit(1)
+                          .get(connection);
+    if (rows.empty())
+        return std::nullopt;
+    const Json payload = Json::parse(toStd(rows.front().payloadJson), nullptr, false);
+    if (!payload.is_object())
+        return std::nullopt;
+    const auto found = payload.find("client_uuid");
+    if (found == payload.end() || !found->is_string())
+        return std::nullopt;
+    return fromStd(found->get<std::string>());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QtGlobal>
+
+#include <QCoro/QCoroTask>
+
+// What the print queue dialog asks of the printing service. The dialog reads the rows of the print
+// outbox itself (a watched query) and changes them only through these calls.
+class PrintQueueActions
+{
+public:
+    virtual ~PrintQueueActions() = default;
+
+    // The stored pause flag of the queue, and its new value.
+    virtual QCoro::Task<bool> printPaused() = 0;
+    virtual QCoro::Task<void> setPrintPaused(bool paused) = 0;
+    // Prints one row now, whatever its status (except one being printed); true when it printed.
+    virtual QCoro::Task<bool> retryJob(qint64 id) = 0;
+    // A forced flush: failed rows are tried again too. The number of rows printed.
+    virtual QCoro::Task<int> retryAll() = 0;
+    virtual QCoro::Task<void> deleteJob(qint64 id) = 0;
+    virtual QCoro::Task<void> clearQueue() = 0;
+    // The receipt printer map the terminal prints to.
+    virtual QCoro::Task<Json> effectivePrinter() = 0;
+};

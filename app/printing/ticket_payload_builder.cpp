@@ -1,0 +1,114 @@
+#include "printing/ticket_payload_builder.h"
+
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+TicketPayloadBuilder::TicketPayloadBuilder(ZantoDatabase &database, SettingsRepository &settings)
+    : m_database(database), m_settings(settings)
+{
+}
+
+QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QString orderUuid)
+{
+    ZantoDatabase &db = m_database;
+    // The job is built outside the co_await expression: GCC 12 destroys temporaries of such an
+    // expression twice, and a QString captured by one would be released twice.
+    auto read = [&db, orderUuid = std::move(orderUuid)](Connection &c) -> std::optional<TicketOrderData> {
+        auto order = select(db.orders()).where(db.orders().clientUuid == orderUuid).getSingleOrNull(c);
+        if (!order)
+            return std::nullopt;
+        TicketOrderData data;
+        data.order = std::move(*order);
+        data.lines = select(db.orderItems())
+                         .where(db.orderItems().orderUuid == orderUuid)
+                         .orderBy(db.orderItems().id.asc())
+                         .get(c);
+        if (data.order.tableId) {
+            if (auto table = select(db.zantoTables())
+                                 .where(db.zantoTables().id == *data.order.tableId)
+                                 .getSingleOrNull(c))
+                data.tableName = table->name;
+        }
+        if (data.order.waiterId) {
+            if (auto staff = select(db.staff())
+                                 .where(db.staff().id == *data.order.waiterId)
+                                 .getSingleOrNull(c))
+                data.waiterName = staff->name;
+        }
+        QSet<qint64> ids;
+        for (const OrderItem &line : data.lines) {
+            for (const qint64 id : lineOptionIds(line))
+                ids.insert(id);
+        }
+        if (!ids.isEmpty()) {
+            const auto options = select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get(c);
+            for (const ItemOption &option : options)
+                data.optionNames.insert(option.id, option.name);
+        }
+        return data;
+    };
+    auto task = db.transaction(std::move(read));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()
+{
+    TicketConfig config;
+    config.terminalConfig = co_await m_settings.terminalConfig();
+    config.printerConfig = co_await m_settings.printerConfig();
+    config.ticketNumberMode = co_await m_settings.ticketNumberMode();
+    co_return config;
+}
+
+QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildTicket(QString orderUuid,
+                                                                    std::optional<qint64> copyNumber)
+{
+    const auto data = co_await _readOrder(std::move(orderUuid));
+    if (!data)
+        co_return std::nullopt;
+    const TicketConfig config = co_await _readConfig();
+    co_return receiptPayload(*data, config, copyNumber);
+}
+
+QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildPreparationTicket(QString orderUuid,
+                                                                               qint64 copyNumber)
+{
+    const auto data = co_await _readOrder(std::move(orderUuid));
+    if (!data)
+        co_return std::nullopt;
+    const TicketConfig config = co_await _readConfig();
+    co_return preparationPayload(*data, config, copyNumber);
+}
+
+QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildLabelTicket(QString orderUuid)
+{
+    auto receipt = co_await buildTicket(std::move(orderUuid));
+    if (!receipt)
+        co_return std::nullopt;
+    co_return labelPayloadFromReceipt(std::move(*receipt));
+}
+
+QCoro::Task<Json> TicketPayloadBuilder::buildDayReportTicket(Json report)
+{
+    const Json config = co_await m_settings.terminalConfig();
+    co_return reportPayload(u"day_report"_s, config, std::move(report));
+}
+
+QCoro::Task<Json> TicketPayloadBuilder::buildSessionReportTicket(Json report)
+{
+    const Json config = co_await m_settings.terminalConfig();
+    co_return reportPayload(u"session_report"_s, config, std::move(report));
+}
+
+QCoro::Task<Json> TicketPayloadBuilder::_testTicket()
+{
+    TicketConfig config;
+    config.terminalConfig = co_await m_settings.terminalConfig();
+    config.printerConfig = co_await m_settings.printerConfig();
+    config.useServerLayout = co_await m_settings.useServerLayout();
+    co_return testPayload(config);
+}

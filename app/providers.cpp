@@ -1,0 +1,152 @@
+#include "providers.h"
+
+#include "core/clock.h"
+#include "core/detached.h"
+#include "core/staff_controller.h"
+#include "core/terminal_config_controller.h"
+#include "data/local/data_directory.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/keychain_secure_store.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "ui/language_direction.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcContainer, "zanto.container")
+
+ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
+    : QObject(parent), _overrides(std::move(overrides))
+{
+    _config = _overrides.config.value_or(AppConfig{QString::fromUtf16(kDefaultBaseUrl)});
+    _terminalUuid = _overrides.terminalUuid.value_or(u"local"_s);
+    _locale = _overrides.locale.value_or(u"fr"_s);
+    _isHub = _overrides.isHub.value_or(false);
+}
+
+// Controllers and the client go first: they hold references to the settings and the database.
+ServiceContainer::~ServiceContainer()
+{
+    _staff.reset();
+    _terminalConfig.reset();
+    _api.reset();
+    _retiredApis.clear();
+    _settings.reset();
+    _syncStateStore.reset();
+}
+
+void ServiceContainer::setIsHub(bool hub)
+{
+    if (hub == _isHub)
+        return;
+    _isHub = hub;
+    Q_EMIT isHubChanged(hub);
+}
+
+void ServiceContainer::setLocale(const QString &locale)
+{
+    const bool changed = locale != _locale;
+    _locale = locale;
+    LanguageDirection::apply(strings().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    if (changed)
+        Q_EMIT localeChanged(_locale);
+}
+
+ZantoDatabase &ServiceContainer::database()
+{
+    if (_overrides.database)
+        return *_overrides.database;
+    if (!_ownDatabase)
+        _ownDatabase = std::make_unique<ZantoDatabase>(_openConnection());
+    return *_ownDatabase;
+}
+
+SecureStore &ServiceContainer::secureStorage()
+{
+    if (_overrides.secureStore)
+        return *_overrides.secureStore;
+    if (!_ownSecureStore)
+        _ownSecureStore = std::make_unique<KeychainSecureStore>();
+    return *_ownSecureStore;
+}
+
+SettingsRepository &ServiceContainer::settings()
+{
+    if (!_settings) {
+        _syncStateStore = std::make_unique<DatabaseSyncStateStore>(database());
+        const Clock &clock = _overrides.clock ? *_overrides.clock : SystemClock::instance();
+        _settings = std::make_unique<SettingsRepository>(*_syncStateStore, secureStorage(), clock,
+                                                         [] { return dataDirectory(); });
+    }
+    return *_settings;
+}
+
+ZantoApi &ServiceContainer::api()
+{
+    if (!_api) {
+        SettingsRepository &repository = settings();
+        _api = std::make_unique<ZantoApi>(
+            _config, [&repository] { return repository.staffToken(); },
+            [&repository] { return repository.token(); }, _overrides.apiOptions);
+    }
+    return *_api;
+}
+
+void ServiceContainer::invalidateApi()
+{
+    if (_api)
+        _retiredApis.push_back(std::move(_api));
+    Q_EMIT apiInvalidated();
+}
+
+StaffController &ServiceContainer::staff()
+{
+    if (!_staff)
+        _staff = std::make_unique<StaffController>(settings(), [this]() -> ZantoApi & { return api(); });
+    return *_staff;
+}
+
+TerminalConfigController &ServiceContainer::terminalConfig()
+{
+    if (!_terminalConfig)
+        _terminalConfig = std::make_unique<TerminalConfigController>(settings());
+    return *_terminalConfig;
+}
+
+void ServiceContainer::setStaffRevoked(std::optional<Json> device)
+{
+    if (device == _staffRevoked)
+        return;
+    _staffRevoked = std::move(device);
+    Q_EMIT staffRevokedChanged();
+}
+
+std::function<void(Json)> ServiceContainer::staffRevocationCallback()
+{
+    return [this](Json device) { onStaffRevoked(std::move(device)); };
+}
+
+void ServiceContainer::onStaffRevoked(Json device)
+{
+    runDetached(staff().clear(), [](const QString &error) {
+        qCWarning(lcContainer).noquote() << u"Clearing the revoked staff session failed: "_s + error;
+    });
+    if (!device.is_object())
+        device = Json::object();
+    // Two revocations with the same device map must both be shown.
+    _staffRevoked.reset();
+    setStaffRevoked(std::move(device));
+}
+
+void ServiceContainer::setAppActivity(int value)
+{
+    value = std::clamp(value, 0, kMaxActivity);
+    if (value == _appActivity)
+        return;
+    _appActivity = value;
+    Q_EMIT appActivityChanged(value);
+}

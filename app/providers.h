@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/app_config.h"
+#include "core/json.h"
+#include "core/zanto_api.h"
+#include "i18n/app_strings.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+class DatabaseSyncStateStore;
+class SecureStore;
+class SettingsRepository;
+class StaffController;
+class TerminalConfigController;
+class ZantoDatabase;
+
+// Values fixed at start; anything unset takes the container's default.
+struct ServiceOverrides
+{
+    ZantoDatabase *database = nullptr;   // not owned; else one of its own, opened lazily
+    SecureStore *secureStore = nullptr;  // not owned; else the system keyring
+    const Clock *clock = nullptr;        // else the system clock
+    std::optional<QString> terminalUuid; // else "local"
+    std::optional<bool> isHub;           // else false
+    std::optional<QString> locale;       // else "fr"
+    std::optional<AppConfig> config;     // else the default origin
+    ZantoApiOptions apiOptions;          // the process-wide HTTP factory by default
+};
+
+// The one registry of the terminal's shared services. Start-up fills the overrides; every other
+// service is made at its first read and kept for the life of the container (the process). Screens
+// receive the container and watch its signals; nothing here is reached through a global.
+//
+// Services that join later are made the same way, next to the ones below: the application state,
+// outbox, orders and customer repositories (over database()), SyncWorker (over api(), database(),
+// the repositories and staffRevocationCallback(); rebuilt at its first read after apiInvalidated),
+// P2PSyncService (database(), outbox, secureStorage(), terminalUuid(), "Caisse", "client"),
+// PrintService (database(), settings()) and the cart controller (its emptiness joins isBusy()).
+class ServiceContainer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ServiceContainer)
+
+public:
+    // The origin used when none is stored.
+    static constexpr char16_t kDefaultBaseUrl[] = u"https://pos.tillo-zanto.ma";
+    static constexpr int kMaxActivity = 999;
+
+    using Overrides = ServiceOverrides;
+
+    explicit ServiceContainer(QObject *parent = nullptr) : ServiceContainer(Overrides(), parent) {}
+    explicit ServiceContainer(Overrides overrides, QObject *parent = nullptr);
+    ~ServiceContainer() override;
+
+    [[nodiscard]] const AppConfig &config() const { return _config; }
+    [[nodiscard]] const QString &terminalUuid() const { return _terminalUuid; }
+
+    [[nodiscard]] bool isHub() const { return _isHub; }
+    void setIsHub(bool hub);
+
+    // The language and its texts. Setting it also turns the whole application's text direction
+    // and re-reads every open page's and dialog's texts.
+    [[nodiscard]] const QString &locale() const { return _locale; }
+    void setLocale(const QString &locale);
+    [[nodiscard]] AppStrings strings() const { return AppStrings::of(_locale); }
+
+    ZantoDatabase &database();
+    SecureStore &secureStorage();
+    SettingsRepository &settings();
+
+    ZantoApi &api();
+    // The next read of api() builds a new client (after a proxy change). Clients already handed
+    // out stay valid: requests in flight finish on them.
+    void invalidateApi();
+
+    StaffController &staff();
+    TerminalConfigController &terminalConfig();
+
+    // The device map of a staff revocation not yet shown, or none.
+    [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
+    void setStaffRevoked(std::optional<Json> device);
+    // What the sync worker calls when the back office revoked the signed-in member.
+    [[nodiscard]] std::function<void(Json)> staffRevocationCallback();
+    void onStaffRevoked(Json device);
+
+    // The busy counter: raised while a sale is being recorded, kept within 0..999.
+    [[nodiscard]] int appActivity() const { return _appActivity; }
+    void setAppActivity(int value);
+    void raiseActivity() { setAppActivity(_appActivity + 1); }
+    void lowerActivity() { setAppActivity(_appActivity - 1); }
+    // Whether the terminal counts as busy for the update gate (the cart joins when it lands).
+    [[nodiscard]] bool isBusy() const { return _appActivity > 0; }
+
+Q_SIGNALS:
+    void localeChanged(const QString &locale);
+    void isHubChanged(bool hub);
+    void apiInvalidated();
+    void staffRevokedChanged();
+    void appActivityChanged(int value);
+
+private:
+    Overrides _overrides;
+    AppConfig _config;
+    QString _terminalUuid;
+    QString _locale;
+    bool _isHub = false;
+
+    std::unique_ptr<ZantoDatabase> _ownDatabase;
+    std::unique_ptr<SecureStore> _ownSecureStore;
+    std::unique_ptr<DatabaseSyncStateStore> _syncStateStore;
+    std::unique_ptr<SettingsRepository> _settings;
+    std::unique_ptr<ZantoApi> _api;
+    std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
+    std::unique_ptr<StaffController> _staff;
+    std::unique_ptr<TerminalConfigController> _terminalConfig;
+    std::optional<Json> _staffRevoked;
+    int _appActivity = 0;
+};

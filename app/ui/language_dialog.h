@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+class Prompter;
+class QWidget;
+class ServiceContainer;
+
+// The language picker: "FR", "AR", "EN", "ES", the current language checked. Saving stores the
+// choice, then switches every text and the text direction at once; cancelling changes nothing.
+// A failure to store leaves the current language and reaches the caller.
+QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services);
+QCoro::Task<> showLanguageDialog(QWidget *context, ServiceContainer &services);

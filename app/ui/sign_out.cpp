@@ -1,0 +1,16 @@
+#include "sign_out.h"
+
+#include "core/staff_controller.h"
+#include "login_screen.h"
+#include "navigator.h"
+#include "providers.h"
+
+#include <QPointer>
+
+QCoro::Task<> signOutToLogin(ServiceContainer &services, Navigator *navigator)
+{
+    QPointer<Navigator> target(navigator);
+    co_await services.staff().signOut();
+    if (target)
+        target->replaceAll(new LoginScreen(services));
+}

@@ -1,0 +1,111 @@
+#include "terminal_revoked_screen.h"
+
+#include "app_bar.h"
+#include "buttons.h"
+#include "core/detached.h"
+#include "data/local/settings_repository.h"
+#include "login_screen.h"
+#include "navigator.h"
+#include "pairing_screen.h"
+#include "providers.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcRevoked, "zanto.terminal_revoked")
+
+TerminalRevokedScreen::TerminalRevokedScreen(ServiceContainer &services, QWidget *parent)
+    : Page(parent), _services(services)
+{
+    setObjectName(u"terminal_revoked_screen"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _bar = new AppBar(QString(), this);
+    layout->addWidget(_bar);
+    layout->addStretch(1);
+
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(560);
+    auto *content = new QVBoxLayout(column);
+    content->setSpacing(16);
+
+    auto *icon = new QLabel(column);
+    icon->setObjectName(u"terminal_revoked_icon"_s);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(64, 64));
+    content->addWidget(icon);
+
+    _title = new QLabel(column);
+    _title->setAlignment(Qt::AlignCenter);
+    _title->setWordWrap(true);
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    content->addWidget(_title);
+
+    _message = new QLabel(column);
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setWordWrap(true);
+    _message->setStyleSheet(u"color: #616161;"_s);
+    content->addWidget(_message);
+
+    _rePair = Buttons::filled(QString(), column, u"re_pair_button"_s);
+    _rePair->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    content->addWidget(_rePair);
+    _retry = Buttons::text(QString(), column, u"retry_button"_s);
+    content->addWidget(_retry);
+
+    layout->addWidget(column, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    connect(_rePair, &QPushButton::clicked, this, [this] {
+        runDetached(rePair(), [](const QString &error) { qCWarning(lcRevoked).noquote() << error; });
+    });
+    connect(_retry, &QPushButton::clicked, this, &TerminalRevokedScreen::retry);
+    retranslate();
+}
+
+QCoro::Task<> TerminalRevokedScreen::rePair()
+{
+    if (_rePairing)
+        co_return;
+    _rePairing = true;
+    QPointer<TerminalRevokedScreen> self(this);
+    ServiceContainer &services = _services;
+    try {
+        co_await services.settings().clearToken();
+        co_await services.settings().clearPairingAttempt();
+    } catch (...) {
+        if (self)
+            self->_rePairing = false;
+        throw;
+    }
+    if (!self)
+        co_return;
+    _rePairing = false;
+    if (Navigator *navigator = this->navigator(); navigator && isOnStack())
+        navigator->replaceAll(new PairingScreen(services));
+}
+
+void TerminalRevokedScreen::retry()
+{
+    if (Navigator *navigator = this->navigator())
+        navigator->replaceAll(new LoginScreen(_services));
+}
+
+void TerminalRevokedScreen::retranslate()
+{
+    const AppStrings strings = _services.strings();
+    _bar->setTitle(strings.terminalRevokedTitle());
+    _title->setText(strings.terminalRevokedTitle());
+    _message->setText(strings.terminalRevokedMessage());
+    Buttons::setPlainText(_rePair, strings.rePair());
+    Buttons::setPlainText(_retry, strings.pairingRetry());
+}

@@ -1,0 +1,248 @@
+// Recording a 10-line sale (OrdersRepository::createOrder: counter, session, table, order, lines,
+// outbox operation in one transaction on the database worker) on a file that already holds 100,000
+// orders, against the floor: the same statements as one hand-written transaction through the raw
+// SQLite C API on the same file, in the same run. Counters give p50 and p99 of both and their ratios.
+
+#include "data/local/orders_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/outbox_repository.h"
+
+#include "support/await.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kEarlierOrders = 100000;
+constexpr int kLines = 10;
+const QString kTerminal = u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s;
+
+using SteadyClock = std::chrono::steady_clock;
+
+double microseconds(SteadyClock::time_point from)
+{
+    return std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
+}
+
+double percentile(std::vector<double> samples, double p)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto index = std::size_t(p * double(samples.size() - 1) + 0.5);
+    return samples[std::min(index, samples.size() - 1)];
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+struct Statement
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    Statement(sqlite3 *database, const char *sql) : db(database)
+    {
+        check(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), db);
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement &text(int i, const std::string &value)
+    {
+        sqlite3_bind_text(stmt, i, value.data(), int(value.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement &integer(int i, qint64 value)
+    {
+        sqlite3_bind_int64(stmt, i, value);
+        return *this;
+    }
+    Statement &null(int i)
+    {
+        sqlite3_bind_null(stmt, i);
+        return *this;
+    }
+    int step()
+    {
+        const int rc = sqlite3_step(stmt);
+        check(rc, db);
+        return rc;
+    }
+    void reset()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+struct Bench
+{
+    TempDataDir dir;
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    OrdersRepository orders{db, outbox, kTerminal};
+    sqlite3 *raw = nullptr;
+    qint64 rawCounter = 0;
+
+    Bench()
+    {
+        await(db.run([](Connection &) {}));  // created and migrated
+        sqlite3_open(dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
+        sqlite3_busy_timeout(raw, 5000);
+        sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        fill();
+    }
+    ~Bench() { sqlite3_close(raw); }
+
+    void fill()
+    {
+        sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw,
+                     "INSERT INTO zanto_tables (id, code, name) VALUES (4, 'T4', 'Table 4');"
+                     "INSERT INTO sessions (id, client_uuid, waiter_id, status) VALUES (15, 's-15', 5, 'open');",
+                     nullptr, nullptr, nullptr);
+        Statement order(raw, "INSERT INTO orders (client_uuid, local_number, waiter_id, staff_session_id, "
+                             "payment_status, total_cents, created_at, synced) VALUES (?, ?, 5, 15, 'paid', 3000, ?, 1)");
+        Statement line(raw, "INSERT INTO order_items (order_uuid, item_id, name, unit_price_cents, quantity, "
+                            "line_total_cents) VALUES (?, 1, 'Tajine', 1000, 3, 3000)");
+        Statement op(raw, "INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status) "
+                          "VALUES (?, 'order.created', '{}', ?, 'applied')");
+        const qint64 start = QDateTime::currentSecsSinceEpoch() - kEarlierOrders;
+        for (int i = 0; i < kEarlierOrders; ++i) {
+            const std::string uuid = "earlier-" + std::to_string(i);
+            order.text(1, uuid).text(2, "T3F9A-" + std::to_string(i + 1)).integer(3, start + i).step();
+            order.reset();
+            for (int l = 0; l < 3; ++l) {
+                line.text(1, uuid).step();
+                line.reset();
+            }
+            op.text(1, "op-" + uuid).integer(2, start + i).step();
+            op.reset();
+        }
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    OrderInput sale() const
+    {
+        OrderInput input;
+        for (int i = 0; i < kLines; ++i) {
+            CartLine line;
+            line.menuItemId = 100 + i;
+            line.name = u"Article "_s + QString::number(i);
+            line.quantity = 1 + i % 3;
+            line.unitPriceCents = 450 + i;
+            line.menuId = 7;
+            line.options = {1, 2};
+            input.items.push_back(line);
+        }
+        input.tableId = 4;
+        input.waiterId = 5;
+        input.preparationPrintMode = u"local"_s;
+        input.receiptPrintMode = u"local"_s;
+        input.applyPayment({PaymentMethod::cash, 10000, 0, {}, {}, {}});
+        return input;
+    }
+
+    // The same statements, written by hand, prepared once as the engine's cache does.
+    struct RawStatements
+    {
+        Statement readCounter, writeCounter, session, table, order, line, op;
+        explicit RawStatements(sqlite3 *db)
+            : readCounter(db, "SELECT value FROM sync_state_entries WHERE key = ?")
+            , writeCounter(db, "INSERT OR REPLACE INTO sync_state_entries (key, value) VALUES (?, ?)")
+            , session(db, "SELECT id FROM sessions WHERE status = 'open' AND waiter_id = ? ORDER BY id DESC LIMIT 1")
+            , table(db, "UPDATE zanto_tables SET status = 'occupied' WHERE id = ?")
+            , order(db, "INSERT INTO orders (client_uuid, local_number, table_id, waiter_id, staff_session_id, "
+                        "payment_status, payment_method, note, delivery_method_id, delivery_method_key, "
+                        "delivery_method_name, delivery_customer_name, delivery_phone, delivery_address, "
+                        "delivery_fee_cents, total_cents, cash_cents, card_cents, customer_id, customer_phone, "
+                        "customer_name, marketing_consent, business_day_uuid, scheduled_for, created_at) "
+                        "VALUES (?, ?, ?, ?, ?, 'paid', 'cash', NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, ?, ?, "
+                        "0, NULL, NULL, NULL, 0, NULL, NULL, ?)")
+            , line(db, "INSERT INTO order_items (order_uuid, item_id, name, unit_price_cents, quantity, "
+                       "line_total_cents, option_ids_json, comment) VALUES (?, ?, ?, ?, ?, ?, '[1,2]', NULL)")
+            , op(db, "INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES (?, 'order.created', ?, ?)")
+        {
+        }
+    };
+
+    void rawSale(RawStatements &s, const std::string &payload)
+    {
+        const std::string uuid = "raw-" + std::to_string(++rawCounter);
+        const std::string key = "local_sequence:raw";
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        qint64 last = 0;
+        if (s.readCounter.text(1, key).step() == SQLITE_ROW)
+            last = sqlite3_column_int64(s.readCounter.stmt, 0);
+        s.readCounter.reset();
+        s.writeCounter.text(1, key).text(2, std::to_string(last + 1)).step();
+        s.writeCounter.reset();
+        qint64 session = 0;
+        if (s.session.integer(1, 5).step() == SQLITE_ROW)
+            session = sqlite3_column_int64(s.session.stmt, 0);
+        s.session.reset();
+        s.table.integer(1, 4).step();
+        s.table.reset();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        s.order.text(1, uuid).text(2, "TRAW-" + std::to_string(last + 1)).integer(3, 4).integer(4, 5)
+            .integer(5, session).integer(6, 10000).integer(7, 10000).integer(8, now).step();
+        s.order.reset();
+        for (int i = 0; i < kLines; ++i) {
+            s.line.text(1, uuid).integer(2, 100 + i).text(3, "Article " + std::to_string(i))
+                .integer(4, 450 + i).integer(5, 1 + i % 3).integer(6, (450 + i) * (1 + i % 3)).step();
+            s.line.reset();
+        }
+        s.op.text(1, "rawop-" + uuid).text(2, payload).integer(3, now).step();
+        s.op.reset();
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    }
+};
+
+void BM_RecordSale(benchmark::State &state)
+{
+    Bench bench;
+    Bench::RawStatements statements(bench.raw);
+    const OrderInput sale = bench.sale();
+    // A payload of the size the engine writes, built once: the floor does no JSON work.
+    const std::string payload(900, 'x');
+    std::vector<double> engine;
+    std::vector<double> raw;
+    for (auto _ : state) {
+        auto start = SteadyClock::now();
+        benchmark::DoNotOptimize(await(bench.orders.createOrder(sale)));
+        engine.push_back(microseconds(start));
+        start = SteadyClock::now();
+        bench.rawSale(statements, payload);
+        raw.push_back(microseconds(start));
+    }
+    const double engineP50 = percentile(engine, 0.5), engineP99 = percentile(engine, 0.99);
+    const double rawP50 = percentile(raw, 0.5), rawP99 = percentile(raw, 0.99);
+    state.counters["engine_p50_us"] = engineP50;
+    state.counters["engine_p99_us"] = engineP99;
+    state.counters["raw_p50_us"] = rawP50;
+    state.counters["raw_p99_us"] = rawP99;
+    state.counters["ratio_p50"] = engineP50 / rawP50;
+    state.counters["ratio_p99"] = engineP99 / rawP99;
+}
+BENCHMARK(BM_RecordSale)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

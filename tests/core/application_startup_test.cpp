@@ -1,0 +1,241 @@
+#include "core/application_startup.h"
+#include "core/startup_log.h"
+#include "data/local/data_directory.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "support/await.h"
+#include "support/env_guard.h"
+#include "support/fake_clock.h"
+#include "support/memory_secure_store.h"
+#include "support/temp_data_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Store
+{
+    TempDataDir dir;
+    ZantoDatabase database{_openConnection()};
+    DatabaseSyncStateStore table{database};
+    MemorySecureStore secrets;
+    FakeClock clock;
+    SettingsRepository settings{table, secrets, clock, [] { return dataDirectory(); }};
+
+    ~Store() { database.close(); }
+
+    QString writeFile(const QString &name, const QByteArray &content) const
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(content);
+        return path;
+    }
+};
+
+} // namespace
+
+TEST(TokenFromFile, FirstNonEmptyTokenInOrderSkippingWhatCannotBeUsed)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::optional<QByteArray>> files; // none: the file does not exist
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"no file", {std::nullopt, std::nullopt}, std::nullopt},
+        {"first file wins", {QByteArray("  tok-1\n"), QByteArray("tok-2")}, u"tok-1"_s},
+        {"blank first file is skipped", {QByteArray(" \r\n\t"), QByteArray("tok-2")}, u"tok-2"_s},
+        {"missing first file is skipped", {std::nullopt, QByteArray("tok-2")}, u"tok-2"_s},
+        {"byte-order mark dropped", {QByteArray("\xEF\xBB\xBFtok-bom\n")}, u"tok-bom"_s},
+        {"undecodable file skipped", {QByteArray("tok-\xFF\xFE"), QByteArray("tok-2")}, u"tok-2"_s},
+        {"only blank files", {QByteArray(""), QByteArray("\n")}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        QStringList candidates;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const QString path = dir.filePath(u"candidate%1/token.txt"_s.arg(i));
+            candidates << path;
+            if (c.files[i]) {
+                QDir().mkpath(QFileInfo(path).path());
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(*c.files[i]);
+            }
+        }
+        EXPECT_EQ(_tokenFromFile(candidates), c.expected);
+    }
+}
+
+TEST(TokenFromFile, CandidatesAreTheDataFolderTheProgramFolderAndHomeWhenSet)
+{
+    Store s;
+    {
+        EnvGuard home("HOME", "/home/till");
+        const QStringList paths = s.settings._tokenFileCandidates();
+        ASSERT_EQ(paths.size(), 3);
+        EXPECT_EQ(paths[0], dataDirectory() + u"/token.txt"_s);
+        EXPECT_TRUE(paths[1].endsWith(u"/token.txt"_s));
+        EXPECT_EQ(paths[2], u"/home/till/tillo-zanto/token.txt"_s);
+    }
+    {
+        EnvGuard home("HOME", nullptr);
+        EXPECT_EQ(s.settings._tokenFileCandidates().size(), 2);
+    }
+}
+
+TEST(ProvisionPairing, EnvironmentStoredTokenAndFiles)
+{
+    struct Case
+    {
+        const char *name;
+        const char *envToken;
+        std::optional<QString> storedToken;
+        QByteArray fileContent;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"environment replaces the stored token", " env-tok ", u"old-tok"_s, "file-tok", u"env-tok"_s},
+        {"blank environment counts as unset", "   ", std::nullopt, "file-tok", u"file-tok"_s},
+        {"a stored token stops the file search", nullptr, u"old-tok"_s, "file-tok", u"old-tok"_s},
+        {"nothing anywhere", nullptr, std::nullopt, "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s;
+        EnvGuard token("TILLO_ZANTO_TOKEN", c.envToken);
+        EnvGuard origin("TILLO_ZANTO_BASE_URL", nullptr);
+        if (c.storedToken)
+            await(s.settings.setToken(*c.storedToken));
+        const QString file = s.writeFile(u"token.txt"_s, c.fileContent);
+        await(_provisionPairing(s.settings, {file}));
+        EXPECT_EQ(await(s.settings.token()), c.expected);
+        EXPECT_FALSE(await(s.settings.baseUrl()).has_value());
+    }
+}
+
+TEST(ProvisionPairing, OriginFromTheEnvironmentIsStoredEvenWithoutAToken)
+{
+    Store s;
+    EnvGuard token("TILLO_ZANTO_TOKEN", nullptr);
+    EnvGuard origin("TILLO_ZANTO_BASE_URL", "  https://till.example  ");
+    await(s.settings.setBaseUrl(u"https://old.example"_s));
+    await(_provisionPairing(s.settings, {}));
+    EXPECT_EQ(await(s.settings.baseUrl()), u"https://till.example"_s);
+    EXPECT_FALSE(await(s.settings.token()).has_value());
+}
+
+TEST(ResolveLocale, StoredChoiceElseSystemLanguageElseFrench)
+{
+    struct Case
+    {
+        std::optional<QString> stored;
+        QString system;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {u"ar"_s, u"en_US"_s, u"ar"_s}, {u"FR"_s, u"es_ES"_s, u"es"_s},
+        {std::nullopt, u"en_GB"_s, u"en"_s}, {std::nullopt, u"es"_s, u"es"_s},
+        {std::nullopt, u"en-US"_s, u"fr"_s}, {u"de"_s, u"de_DE"_s, u"fr"_s},
+        {u""_s, u"AR_MA"_s, u"ar"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.system.toStdString());
+        Store s;
+        if (c.stored)
+            await(s.settings.setLocale(*c.stored));
+        EXPECT_EQ(await(_resolveLocale(s.settings, c.system)), c.expected);
+    }
+}
+
+TEST(StartupValues, FirstStartOnAnEmptyDatabase)
+{
+    Store s;
+    const StartupValues first = await(readStartupValues(s.database, s.settings, u"C"_s));
+    EXPECT_EQ(first.terminalUuid.size(), 36);
+    EXPECT_FALSE(first.isHub);
+    EXPECT_EQ(first.locale, u"fr"_s);
+    EXPECT_EQ(first.config(u"https://default.example"_s).baseUrl, u"https://default.example"_s);
+    const StartupFlags flags = first.flags();
+    EXPECT_FALSE(flags.hasToken);
+    EXPECT_FALSE(flags.hasStaff);
+    EXPECT_FALSE(flags.tableMode);
+    EXPECT_FALSE(flags.resumeScreen.has_value());
+    EXPECT_TRUE(flags.updatesBlocked);
+
+    // The UUID is kept; the other values follow what is stored.
+    await(s.table.write(u"p2p_is_hub"_s, u"1"_s));
+    await(s.settings.setBaseUrl(u"  https://till.example "_s));
+    await(s.settings.setStaff(Json{{"id", 3}, {"work_mode", "table"}}));
+    await(s.settings.setToken(u"tok"_s));
+    await(s.settings.setUpdatesBlocked(false));
+    AppStateEntriesCompanion resume;
+    resume.key = u"resume_screen"_s;
+    resume.value = u"sales"_s;
+    resume.updatedAt = QDateTime::currentDateTimeUtc();
+    await(s.database.insert(s.database.appStateEntries(), resume, InsertMode::Replace));
+
+    const StartupValues next = await(readStartupValues(s.database, s.settings, u"C"_s));
+    EXPECT_EQ(next.terminalUuid, first.terminalUuid);
+    EXPECT_TRUE(next.isHub);
+    EXPECT_EQ(next.config(u"https://default.example"_s).baseUrl, u"https://till.example"_s);
+    const StartupFlags stored = next.flags();
+    EXPECT_TRUE(stored.hasToken);
+    EXPECT_TRUE(stored.hasStaff);
+    EXPECT_TRUE(stored.tableMode);
+    EXPECT_EQ(stored.resumeScreen, u"sales"_s);
+    EXPECT_FALSE(stored.updatesBlocked);
+}
+
+TEST(StartupValues, TableModeOnlyForTheTextTable)
+{
+    const std::vector<std::pair<Json, bool>> cases = {
+        {Json{{"id", 1}}, false},
+        {Json{{"work_mode", "counter"}}, false},
+        {Json{{"work_mode", "table"}}, true},
+        {Json{{"work_mode", "TABLE"}}, false},
+    };
+    for (const auto &[staff, tableMode] : cases) {
+        StartupValues values;
+        values.staff = staff;
+        values.token = u"t"_s;
+        EXPECT_EQ(values.flags().tableMode, tableMode) << staff.dump();
+        EXPECT_TRUE(values.flags().hasStaff);
+    }
+}
+
+TEST(StartupLog, TimeHasMillisecondsAndMicrosecondsOnlyWhenNotZero)
+{
+    const QDateTime at(QDate(2024, 5, 1), QTime(9, 5, 7, 42));
+    EXPECT_EQ(startupLogTime(at, 0), u"2024-05-01T09:05:07.042"_s);
+    EXPECT_EQ(startupLogTime(at, 7), u"2024-05-01T09:05:07.042007"_s);
+}
+
+TEST(StartupLog, AppendsOneLinePerEntryToTheDataFolder)
+{
+    TempDataDir dir;
+    _logDiagnostic(u"first"_s);
+    _logDiagnostic(u"second\nline"_s);
+    QFile file(dir.filePath(u"startup.log"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QStringList lines = text.split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(u" first"_s));
+    EXPECT_TRUE(lines[1].endsWith(u" second"_s));
+    EXPECT_EQ(lines[2], u"line"_s);
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_EQ(lines[0].indexOf(u'T'), 10);
+}

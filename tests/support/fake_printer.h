@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+
+#include <memory>
+#include <vector>
+
+class QTcpSocket;
+
+// A receipt printer on a loopback address: captures every connection's bytes. In never-read mode it
+// accepts connections and never reads from them, like a printer that jammed; refuse() stops
+// listening so connections are refused.
+class FakePrinter final : public QTcpServer
+{
+public:
+    enum class Mode { Capture, NeverRead };
+
+    explicit FakePrinter(Mode mode = Mode::Capture, QObject *parent = nullptr);
+    ~FakePrinter() override;
+
+    // Listens on the address (127.0.0.1 by default) and port (0: any free one).
+    bool start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
+    void refuse() { close(); }
+
+    // Bytes of each connection that has ended (peer closed), in order of arrival.
+    [[nodiscard]] const QList<QByteArray> &jobs() const { return m_jobs; }
+    [[nodiscard]] int accepted() const { return m_accepted; }
+    // Runs the event loop until n jobs ended (false after the test's time limit).
+    bool waitForJobs(int n, int timeoutMs = 10000);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    Mode m_mode;
+    int m_accepted = 0;
+    QList<QByteArray> m_jobs;
+    std::vector<qintptr> m_heldDescriptors;
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "data/local/orders_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/outbox_repository.h"
+
+#include "support/await.h"
+#include "support/fake_clock.h"
+#include "support/sequence_uuid_generator.h"
+#include "support/temp_data_dir.h"
+
+#include <QString>
+
+#include <vector>
+
+// A fresh database with the orders and outbox repositories over a fake clock and counted UUIDs.
+struct OrdersFixture
+{
+    static QString terminalUuid() { return QStringLiteral("3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"); }
+
+    TempDataDir dir;
+    ZantoDatabase db{_openConnection()};
+    FakeClock clock;
+    SequenceUuidGenerator uuids;
+    OutboxRepository outbox{db, uuids, clock};
+    OrdersRepository orders{db, outbox, terminalUuid(), uuids, clock};
+
+    ~OrdersFixture() { db.close(); }
+
+    std::vector<Order> allOrders()
+    {
+        return await(db.select(db.orders()).orderBy(ascending(rowidOf(QStringLiteral("orders")))).get());
+    }
+    Order order(const QString &clientUuid)
+    {
+        return await(db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingle());
+    }
+    std::vector<OrderItem> lines(const QString &clientUuid)
+    {
+        return await(db.select(db.orderItems())
+                         .where(db.orderItems().orderUuid == clientUuid)
+                         .orderBy(db.orderItems().id.asc())
+                         .get());
+    }
+    std::vector<OutboxData> operations()
+    {
+        return await(db.select(db.outbox()).orderBy(ascending(rowidOf(QStringLiteral("outbox")))).get());
+    }
+    std::optional<QString> setting(const QString &key)
+    {
+        auto row = await(db.select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull());
+        return row ? std::optional<QString>(row->value) : std::nullopt;
+    }
+    void setSetting(const QString &key, const QString &value)
+    {
+        SyncStateEntriesCompanion entry;
+        entry.key = key;
+        entry.value = value;
+        await(db.insert(db.syncStateEntries(), entry, InsertMode::Replace));
+    }
+    void execute(const QString &sql)
+    {
+        await(db.run([sql](Connection &c) { c.executeScript(sql); }));
+    }
+    void addSession(qint64 id, std::optional<QString> clientUuid, qint64 waiterId, const QString &status = QStringLiteral("open"))
+    {
+        SessionsCompanion session;
+        session.id = id;
+        session.clientUuid = clientUuid;
+        session.waiterId = waiterId;
+        session.status = status;
+        await(db.insert(db.sessions(), session));
+    }
+    void addDay(qint64 id, std::optional<QString> clientUuid, const QString &status = QStringLiteral("open"))
+    {
+        BusinessDaysCompanion day;
+        day.id = id;
+        day.clientUuid = clientUuid;
+        day.date = QStringLiteral("2026-03-14");
+        day.status = status;
+        await(db.insert(db.businessDays(), day));
+    }
+    void addTable(qint64 id)
+    {
+        ZantoTablesCompanion table;
+        table.id = id;
+        table.code = QStringLiteral("T") + QString::number(id);
+        table.name = QStringLiteral("Table ") + QString::number(id);
+        await(db.insert(db.zantoTables(), table));
+    }
+};
+
+inline CartLine cartLine(std::optional<qint64> itemId, const QString &name, qint64 quantity,
+                         std::optional<qint64> unitPriceCents, QList<qint64> options = {})
+{
+    CartLine line;
+    line.menuItemId = itemId;
+    line.name = name;
+    line.quantity = quantity;
+    line.unitPriceCents = unitPriceCents;
+    line.options = std::move(options);
+    return line;
+}

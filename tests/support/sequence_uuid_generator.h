@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/uuid_generator.h"
+
+#include <QStringList>
+
+#include <atomic>
+
+// Version 4 shaped UUIDs that follow a counter: 00000000-0000-4000-8000-000000000001, ... Texts
+// queued with `queue` come out first, in order.
+class SequenceUuidGenerator final : public UuidGenerator
+{
+public:
+    [[nodiscard]] QString next() override
+    {
+        if (!m_queued.isEmpty())
+            return m_queued.takeFirst();
+        return nth(++m_counter);
+    }
+    void queue(const QString &uuid) { m_queued << uuid; }
+    [[nodiscard]] static QString nth(qint64 n)
+    {
+        return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
+    }
+
+private:
+    std::atomic<qint64> m_counter = 0;
+    QStringList m_queued;
+};

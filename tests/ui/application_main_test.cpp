@@ -1,0 +1,144 @@
+#include "application_main.h"
+#include "core/http_client_factory.h"
+#include "core/signal_latch.h"
+#include "core/windows_touch_keyboard.h"
+#include "data/local/data_directory.h"
+#include "data/local/zanto_database.h"
+#include "support/await.h"
+#include "support/shell_fixture.h"
+#include "support/env_guard.h"
+#include "support/memory_secure_store.h"
+#include "support/recording_host_channel.h"
+#include "support/temp_data_dir.h"
+#include "ui/login_screen.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/pairing_screen.h"
+#include "ui/startup_error_screen.h"
+#include "ui/update_gate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A keyring that never answers: the build waits on it forever.
+class SilentSecureStore final : public SecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        SignalLatch never;
+        co_await never.wait(std::chrono::milliseconds(-1));
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+struct LaunchFixture
+{
+    TempDataDir dir;
+    EnvGuard token{"TILLO_ZANTO_TOKEN", nullptr};
+    EnvGuard origin{"TILLO_ZANTO_BASE_URL", nullptr};
+    EnvGuard proxy{"TILLO_ZANTO_PROXY", nullptr};
+    ZantoDatabase database{_openConnection()};
+    MemorySecureStore secrets;
+    HttpClientFactory factory;
+    RecordingHostChannel channel;
+    WindowsTouchKeyboard keyboard{channel};
+    MainWindow window;
+
+    ~LaunchFixture()
+    {
+        settle(database);
+        database.close();
+    }
+
+    LaunchOptions options(std::chrono::milliseconds limit = LaunchOptions::kDefaultTimeLimit)
+    {
+        LaunchOptions o;
+        o.timeLimit = limit;
+        o.systemLocaleName = u"en_US"_s;
+        o.tokenFiles = QStringList{dir.filePath(u"token.txt"_s)};
+        o.httpFactory = &factory;
+        o.loadRootCertificates = []() -> QCoro::Task<> { co_return; };
+        o.systemProxy = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        return o;
+    }
+
+    QStringList failureEntries() const
+    {
+        QFile file(dir.filePath(u"startup.log"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList entries;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.contains(u" Démarrage impossible : "_s))
+                entries << line;
+        }
+        return entries;
+    }
+};
+
+} // namespace
+
+TEST(LaunchApplication, FirstStartShowsPairingInsideTheUpdateGate)
+{
+    LaunchFixture f;
+    EXPECT_TRUE(await(launchApplication(f.window, f.database, f.secrets, f.keyboard, f.options())));
+    EXPECT_NE(qobject_cast<UpdateGate *>(f.window.centralWidget()), nullptr);
+    EXPECT_NE(qobject_cast<PairingScreen *>(f.window.navigator()->currentPage()), nullptr);
+    EXPECT_EQ(f.window.findChild<ServiceContainer *>()->locale(), u"en"_s);
+    EXPECT_TRUE(f.failureEntries().isEmpty());
+}
+
+TEST(LaunchApplication, AProvisionedTokenLeadsToLogin)
+{
+    LaunchFixture f;
+    EnvGuard token("TILLO_ZANTO_TOKEN", " provisioned ");
+    EnvGuard origin("TILLO_ZANTO_BASE_URL", "https://till.example");
+    EXPECT_TRUE(await(launchApplication(f.window, f.database, f.secrets, f.keyboard, f.options())));
+    EXPECT_NE(qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()), nullptr);
+    const ServiceContainer *services = f.window.findChild<ServiceContainer *>();
+    EXPECT_EQ(services->config().baseUrl, u"https://till.example"_s);
+    EXPECT_EQ(f.secrets.values.value(u"zanto_terminal_token"_s), u"provisioned"_s);
+}
+
+TEST(LaunchApplication, ADatabaseThatCannotOpenShowsTheErrorViewAndLogsOnce)
+{
+    LaunchFixture f;
+    // A folder where the database file should be: SQLite cannot open it.
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir(QString::fromUtf16(kDatabaseFileName)));
+    EXPECT_FALSE(await(launchApplication(f.window, f.database, f.secrets, f.keyboard, f.options())));
+    auto *screen = qobject_cast<StartupErrorScreen *>(f.window.centralWidget());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->findChild<QLabel *>(u"startup_error_title"_s)->text(),
+              u"La caisse n'a pas pu démarrer."_s);
+    const QString shown = screen->findChild<QLabel *>(u"startup_error_message"_s)->text();
+    EXPECT_FALSE(shown.isEmpty());
+    const QStringList entries = f.failureEntries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries.first().endsWith(u"Démarrage impossible : "_s + shown.section(u'\n', 0, 0)));
+    EXPECT_EQ(f.window.findChild<ServiceContainer *>(), nullptr);
+}
+
+TEST(LaunchApplication, ABuildOverTheTimeLimitShowsTheErrorView)
+{
+    LaunchFixture f;
+    SilentSecureStore silent;
+    EXPECT_FALSE(await(launchApplication(f.window, f.database, silent, f.keyboard,
+                                         f.options(std::chrono::milliseconds(50)))));
+    EXPECT_NE(qobject_cast<StartupErrorScreen *>(f.window.centralWidget()), nullptr);
+    EXPECT_EQ(f.failureEntries().size(), 1);
+}
+
+TEST(LaunchApplication, TheProductionLimitIsThirtySeconds)
+{
+    EXPECT_EQ(LaunchOptions().timeLimit, std::chrono::seconds(30));
+}

@@ -1,0 +1,36 @@
+#include "core/staff_controller.h"
+#include "data/local/settings_repository.h"
+#include "support/await.h"
+#include "support/shell_fixture.h"
+#include "ui/login_screen.h"
+#include "ui/navigator.h"
+#include "ui/orders_screen.h"
+#include "ui/sales_screen.h"
+#include "ui/sign_out.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(SignOut, LeavesTheLoginScreenAloneOnTheStack)
+{
+    // Whether or not the server hears of it, nothing signed-in stays below the login screen.
+    for (const bool serverDown : {false, true}) {
+        SCOPED_TRACE(serverDown);
+        ShellFixture f;
+        if (serverDown)
+            f.backOffice.overrideAll(FakeReply::drop());
+        ServiceContainer &services = f.makeServices();
+        await(services.staff().set(Json{{"id", 4}, {"name", "Amal"}}));
+        Navigator navigator;
+        navigator.push(new OrdersScreen(services));
+        navigator.push(new SalesScreen(services));
+
+        await(signOutToLogin(services, &navigator));
+        ASSERT_EQ(navigator.depth(), 1);
+        EXPECT_NE(qobject_cast<LoginScreen *>(navigator.currentPage()), nullptr);
+        EXPECT_FALSE(navigator.canPop());
+        EXPECT_FALSE(services.staff().state().has_value());
+        EXPECT_GE(f.backOffice.requestsTo("POST", u"/logout"_s).size(), 1); // a dropped request may be resent
+    }
+}

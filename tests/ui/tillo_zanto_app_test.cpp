@@ -1,0 +1,169 @@
+#include "core/windows_touch_keyboard.h"
+#include "support/await.h"
+#include "support/recording_host_channel.h"
+#include "support/shell_fixture.h"
+#include "ui/login_screen.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/orders_screen.h"
+#include "ui/overlay_dialog.h"
+#include "ui/pairing_screen.h"
+#include "ui/sales_screen.h"
+#include "ui/tables_screen.h"
+#include "ui/tillo_zanto_app.h"
+#include "ui/update_gate.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct AppFixture : ShellFixture
+{
+    RecordingHostChannel channel;
+    WindowsTouchKeyboard keyboard{channel};
+    MainWindow window;
+    TilloZantoApp *app = nullptr;
+
+    void start(StartupFlags flags, ServiceContainer::Overrides overrides = {},
+               std::chrono::milliseconds secondHide = std::chrono::milliseconds(5))
+    {
+        ServiceContainer &services = makeServices(std::move(overrides));
+        app = new TilloZantoApp(services, flags, window, keyboard, secondHide);
+        window.resize(800, 600);
+        window.show();
+    }
+
+    QStringList pageNames() const
+    {
+        QStringList names;
+        for (Page *page : window.navigator()->pages())
+            names << page->objectName();
+        return names;
+    }
+};
+
+StartupFlags flagsOf(bool token, bool staff, bool table, std::optional<QString> resume)
+{
+    StartupFlags flags;
+    flags.hasToken = token;
+    flags.hasStaff = staff;
+    flags.tableMode = table;
+    flags.resumeScreen = std::move(resume);
+    return flags;
+}
+
+} // namespace
+
+TEST(TilloZantoApp, FirstScreenAndResumedSalesScreen)
+{
+    struct Case
+    {
+        const char *name;
+        StartupFlags flags;
+        QStringList pages;
+    };
+    const std::vector<Case> cases = {
+        {"not paired", flagsOf(false, false, false, std::nullopt), {u"pairing_screen"_s}},
+        {"not paired, staff stored", flagsOf(false, true, false, u"sales"_s), {u"pairing_screen"_s}},
+        {"paired, no staff, resume sales", flagsOf(true, false, false, u"sales"_s), {u"login_screen"_s}},
+        {"signed in", flagsOf(true, true, false, std::nullopt), {u"orders_screen"_s}},
+        {"signed in, resume orders", flagsOf(true, true, true, u"orders"_s), {u"tables_screen"_s}},
+        {"signed in, resume sales", flagsOf(true, true, false, u"sales"_s),
+         {u"orders_screen"_s, u"sales_screen"_s}},
+        {"table mode, resume sales", flagsOf(true, true, true, u"sales"_s),
+         {u"tables_screen"_s, u"sales_screen"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture f;
+        f.start(c.flags);
+        // The first frame: the resumed screen is pushed, then the keyboard hidden.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.channel.calls.isEmpty(); }, 5000));
+        EXPECT_EQ(f.pageNames(), c.pages);
+    }
+}
+
+TEST(TilloZantoApp, EveryNavigationHidesTheKeyboardTwice)
+{
+    AppFixture f;
+    f.start(flagsOf(true, true, false, std::nullopt));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.channel.calls.size() == 1; }, 5000));
+    f.channel.calls.clear();
+
+    f.window.navigator()->push(new SalesScreen(*f.services));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.channel.calls.size() == 2; }, 5000));
+    f.window.navigator()->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.channel.calls.size() == 4; }, 5000));
+    EXPECT_EQ(f.channel.calls, QStringList(4, u"hide"_s));
+}
+
+TEST(TilloZantoApp, LanguageSwitchTurnsTheWholeApplicationAndTheGate)
+{
+    AppFixture f;
+    f.start(flagsOf(true, false, false, std::nullopt));
+    auto *login = qobject_cast<LoginScreen *>(f.window.navigator()->currentPage());
+    ASSERT_NE(login, nullptr);
+    f.services->setLocale(u"ar"_s);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(login->title(), AppStrings::of(u"ar"_s).loginTitle());
+    EXPECT_EQ(f.app->updateGate()->language(), u"ar"_s);
+    f.services->setLocale(u"fr"_s);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(login->title(), u"Connexion caisse"_s);
+}
+
+TEST(TilloZantoApp, UpdateGateFollowsTheBusyCounterAndTheStartFlag)
+{
+    AppFixture f;
+    StartupFlags flags = flagsOf(true, true, false, std::nullopt);
+    flags.updatesBlocked = false;
+    f.start(flags);
+    UpdateGate *gate = f.app->updateGate();
+    EXPECT_FALSE(gate->isDisabled());
+    EXPECT_TRUE(gate->isAncestorOf(f.window.navigator()));
+    EXPECT_EQ(gate->baseUrl(), f.backOffice.origin());
+    EXPECT_FALSE(gate->isBusy());
+    f.services->raiseActivity();
+    EXPECT_TRUE(gate->isBusy());
+    f.services->lowerActivity();
+    EXPECT_FALSE(gate->isBusy());
+}
+
+TEST(TilloZantoApp, StaffRevocationShowsTheNoticeThenLoginAlone)
+{
+    for (const std::string name : {"Caisse 2", ""}) {
+        SCOPED_TRACE(name);
+        AppFixture f;
+        f.start(flagsOf(true, true, false, u"sales"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, 5000));
+
+        f.services->onStaffRevoked(name.empty() ? Json::object() : Json{{"name", name}});
+        OverlayDialog *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            dialog = f.window.findChild<OverlayDialog *>(u"staff_revoked_dialog"_s);
+            return dialog && dialog->isOpen();
+        }, 5000));
+        EXPECT_FALSE(f.services->staffRevoked().has_value());
+        EXPECT_FALSE(dialog->isDismissible());
+        auto *device = dialog->findChild<QLabel *>(u"staff_revoked_device"_s);
+        if (name.empty()) {
+            EXPECT_EQ(device, nullptr);
+        } else {
+            ASSERT_NE(device, nullptr);
+            EXPECT_EQ(device->text(), QString::fromStdString(name));
+        }
+
+        QTest::mouseClick(dialog->findChild<QPushButton *>(u"staff_revoked_confirm"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()) != nullptr;
+        }, 5000));
+        EXPECT_EQ(f.pageNames(), QStringList{u"login_screen"_s});
+    }
+}
