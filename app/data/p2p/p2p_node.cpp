@@ -1,7 +1,7 @@
 #include "data/p2p/p2p_node.h"
 
 #include "core/detached.h"
-#include "data/p2p/p2p_outbox.h"
+#include "data/sync/outbox_repository.h"
 #include "data/p2p/peer_network_error.h"
 
 #include <QAbstractHttpServer>
@@ -129,7 +129,7 @@ private:
     P2PNode &m_node;
 };
 
-P2PNode::P2PNode(P2POutbox &outbox, QString terminalUuid, QString name, QString role,
+P2PNode::P2PNode(OutboxRepository &outbox, QString terminalUuid, QString name, QString role,
                  P2PNodeOptions options, QObject *parent)
     : QObject(parent), m_outbox(outbox), m_terminalUuid(std::move(terminalUuid)),
       m_name(std::move(name)), m_role(std::move(role)), m_options(std::move(options))
@@ -265,7 +265,7 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
         }
     }
     // Only locals after the first wait: the node may be gone before the last entry is queued.
-    P2POutbox &outbox = m_outbox;
+    OutboxRepository &outbox = m_outbox;
     const Json accepted = {{"accepted", operations.size()}};
     for (Operation &operation : operations) {
         co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload),

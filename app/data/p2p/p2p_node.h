@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class P2POutbox;
+class OutboxRepository;
 class QHttpServerRequest;
 class QTcpSocket;
 
@@ -33,7 +33,7 @@ class P2PNode final : public QObject
     Q_OBJECT
 
 public:
-    P2PNode(P2POutbox &outbox, QString terminalUuid, QString name, QString role,
+    P2PNode(OutboxRepository &outbox, QString terminalUuid, QString name, QString role,
             P2PNodeOptions options = {}, QObject *parent = nullptr);
     ~P2PNode() override;
 
@@ -72,7 +72,7 @@ private:
                          QByteArray body, QTcpSocket *socket);
     QCoro::Task<Answer> _handlePush(QByteArray body);
 
-    P2POutbox &m_outbox;
+    OutboxRepository &m_outbox;
     QString m_terminalUuid;
     QString m_name;
     QString m_role;

@@ -8,7 +8,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/p2p_node.h"
-#include "data/p2p/p2p_outbox.h"
+#include "data/sync/outbox_repository.h"
 #include "data/p2p/peer_network_error.h"
 
 #include <QLoggingCategory>
@@ -33,7 +33,7 @@ OrderingTerm peersInTableOrder()
 }
 } // namespace
 
-P2PSyncService::P2PSyncService(ZantoDatabase &database, P2POutbox &outbox,
+P2PSyncService::P2PSyncService(ZantoDatabase &database, OutboxRepository &outbox,
                                SecureStore &secureStorage, QString terminalUuid, QString name,
                                QString role, P2PSyncOptions options, QObject *parent)
     : QObject(parent), m_database(database), m_outbox(outbox), m_secureStorage(secureStorage),

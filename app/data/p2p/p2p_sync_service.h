@@ -15,7 +15,7 @@
 
 class Clock;
 class P2PNode;
-class P2POutbox;
+class OutboxRepository;
 class QNetworkAccessManager;
 class SecureStore;
 class UuidGenerator;
@@ -47,7 +47,7 @@ public:
     static constexpr qint64 freshHubSeconds = 120;
     static constexpr const char *secretKey = "p2p_secret";
 
-    P2PSyncService(ZantoDatabase &database, P2POutbox &outbox, SecureStore &secureStorage,
+    P2PSyncService(ZantoDatabase &database, OutboxRepository &outbox, SecureStore &secureStorage,
                    QString terminalUuid, QString name = QStringLiteral("Caisse"),
                    QString role = QStringLiteral("client"), P2PSyncOptions options = {},
                    QObject *parent = nullptr);
@@ -85,7 +85,7 @@ private:
     void stopNow();
 
     ZantoDatabase &m_database;
-    P2POutbox &m_outbox;
+    OutboxRepository &m_outbox;
     SecureStore &m_secureStorage;
     QString m_terminalUuid;
     QString m_name;

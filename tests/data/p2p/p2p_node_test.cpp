@@ -45,7 +45,7 @@ protected:
 
     TempDataDir dir;
     ZantoDatabase db{_openConnection()};
-    TableOutbox outbox{db};
+    OutboxRepository outbox{db};
     std::unique_ptr<P2PNode> node;
     quint16 port = 0;
 };

@@ -32,7 +32,7 @@ struct Terminal
     {
         db = std::make_unique<ZantoDatabase>(_openConnection());
         outboxRows(*db); // opens the file while this terminal's data folder is current
-        outbox = std::make_unique<TableOutbox>(*db);
+        outbox = std::make_unique<OutboxRepository>(*db);
         P2PSyncOptions options;
         options.bindAddress = QHostAddress(address);
         options.nodePort = 0;
@@ -67,7 +67,7 @@ struct Terminal
     QString address;
     TempDataDir dir;
     std::unique_ptr<ZantoDatabase> db;
-    std::unique_ptr<TableOutbox> outbox;
+    std::unique_ptr<OutboxRepository> outbox;
     MemorySecureStore secrets;
     std::unique_ptr<P2PSyncService> service;
 };

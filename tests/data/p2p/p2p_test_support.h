@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "data/local/zanto_database.h"
-#include "data/p2p/p2p_outbox.h"
+#include "data/sync/outbox_repository.h"
 #include "support/await.h"
 
 #include <QCoreApplication>
@@ -15,40 +15,6 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include <functional>
-
-// The outbox as the peer exchange sees it, straight over the table.
-class TableOutbox final : public P2POutbox
-{
-public:
-    explicit TableOutbox(ZantoDatabase &database) : m_database(database) {}
-
-    QCoro::Task<bool> enqueueRaw(QString operationUuid, QString type, Json payload,
-                                 std::optional<QDateTime> createdAt) override
-    {
-        OutboxCompanion row;
-        row.operationUuid = operationUuid;
-        row.type = type;
-        row.payloadJson = QString::fromStdString(payload.dump());
-        row.createdAt = createdAt.value_or(QDateTime::currentDateTimeUtc());
-        co_await insertRow(m_database, std::move(row));
-        co_return true;
-    }
-    QCoro::Task<std::vector<OutboxData>> pending() override
-    {
-        const auto &outbox = m_database.outbox();
-        auto query = m_database.select(outbox);
-        query.where(outbox.status == QStringLiteral("pending")).orderBy(outbox.createdAt.asc());
-        co_return co_await query.get();
-    }
-
-private:
-    static QCoro::Task<void> insertRow(ZantoDatabase &db, OutboxCompanion row)
-    {
-        return db.run([&db, row = std::move(row)](Connection &c) { insertOrIgnore(c, db.outbox(), row); });
-    }
-
-    ZantoDatabase &m_database;
-};
 
 inline std::vector<OutboxData> outboxRows(ZantoDatabase &db)
 {
