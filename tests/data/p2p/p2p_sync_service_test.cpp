@@ -365,3 +365,21 @@ TEST(PeerService, AClientOfflineRelaysThroughTheHubWhichPushesToTheBackOffice)
     await(client.service->stop());
     await(hub.service->stop());
 }
+
+TEST(PeerService, AHubThatNeverAnswersDoesNotHoldTheRelay)
+{
+    QTcpServer silentHub; // accepts and never answers
+    ASSERT_TRUE(silentHub.listen(QHostAddress(u"127.0.0.2"_s), 0));
+    Terminal client(u"127.0.0.3"_s, u"client-uuid"_s);
+    client.secrets.values[u"p2p_secret"_s] = kSecret;
+    P2PSyncOptions options;
+    options.relayReceiveTimeout = std::chrono::milliseconds(200);
+    P2PSyncService service(*client.db, *client.outbox, client.secrets, u"client-uuid"_s,
+                           u"Caisse"_s, u"client"_s, options);
+    client.addPeer(u"hub-uuid"_s, u"127.0.0.2"_s, silentHub.serverPort(), true,
+                   QDateTime::currentDateTimeUtc());
+    client.addOperation("op-1");
+    EXPECT_EQ(await(service.relayToHub()), 0);
+    EXPECT_TRUE(silentHub.hasPendingConnections()); // the request did reach it
+    EXPECT_EQ(outboxRows(*client.db).size(), 1u);
+}
