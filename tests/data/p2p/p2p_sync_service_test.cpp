@@ -237,8 +237,9 @@ TEST(PeerService, TheSecretLivesOnlyInProtectedStorage)
         } else {
             EXPECT_EQ(secret, c.expected);
             EXPECT_EQ(terminal.secrets.values.contains(u"p2p_secret"_s), c.storedAfter.has_value());
-            if (c.storedAfter)
+            if (c.storedAfter) {
                 EXPECT_EQ(terminal.secrets.values.value(u"p2p_secret"_s), *c.storedAfter);
+            }
         }
         const auto row = await(settings.read(u"p2p_secret"_s));
         EXPECT_EQ(row.has_value() && !row->isEmpty(), c.rowRemains);
