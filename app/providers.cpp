@@ -13,6 +13,7 @@
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
+#include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"
 #include "data/sync/sync_worker.h"
 #include "ui/language_direction.h"
@@ -180,6 +181,14 @@ SyncWorker &ServiceContainer::syncWorker()
                                                    staffRevocationCallback(), clock);
     }
     return *_syncWorker;
+}
+
+P2PSyncService &ServiceContainer::p2pSyncService()
+{
+    if (!_p2pSyncService)
+        _p2pSyncService = std::make_unique<P2PSyncService>(database(), outbox(), secureStorage(),
+                                                           _terminalUuid, u"Caisse"_s, u"client"_s);
+    return *_p2pSyncService;
 }
 
 std::function<void(Json)> ServiceContainer::staffRevocationCallback()

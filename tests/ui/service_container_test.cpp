@@ -2,6 +2,7 @@
 #include "core/terminal_config_controller.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/orders_repository.h"
+#include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
@@ -76,6 +77,8 @@ TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPr
     ServiceContainer &services = f.makeServices(overrides);
     EXPECT_EQ(&services.orders(), &services.orders());
     EXPECT_EQ(&services.outbox(), &services.outbox());
+    EXPECT_EQ(&services.p2pSyncService(), &services.p2pSyncService());
+    EXPECT_EQ(services.p2pSyncService().startCount(), 0); // made, never started
 
     OrderInput sale;
     CartLine line;
