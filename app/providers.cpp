@@ -14,6 +14,7 @@
 #include "data/local/keychain_secure_store.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
+#include "printing/print_service.h"
 #include "ui/language_direction.h"
 
 #include <QLoggingCategory>
@@ -36,6 +37,7 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
 // Controllers and the client go first: they hold references to the settings and the database.
 ServiceContainer::~ServiceContainer()
 {
+    _printService.reset();
     _staff.reset();
     _terminalConfig.reset();
     _api.reset();
@@ -97,6 +99,13 @@ OutboxRepository &ServiceContainer::outbox()
         _outbox = std::make_unique<OutboxRepository>(database(), SystemUuidGenerator::instance(), clock);
     }
     return *_outbox;
+}
+
+PrintService &ServiceContainer::printService()
+{
+    if (!_printService)
+        _printService = std::make_unique<PrintService>(database(), settings());
+    return *_printService;
 }
 
 OrdersRepository &ServiceContainer::orders()

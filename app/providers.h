@@ -19,6 +19,7 @@ class CustomerRepository;
 class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
+class PrintService;
 class SecureStore;
 class SettingsRepository;
 class StaffController;
@@ -44,8 +45,8 @@ struct ServiceOverrides
 //
 // Services that join later are made the same way, next to the ones below: SyncWorker (over api(), database(),
 // the repositories and staffRevocationCallback(); rebuilt at its first read after apiInvalidated),
-// P2PSyncService (database(), outbox, secureStorage(), terminalUuid(), "Caisse", "client"),
-// PrintService (database(), settings()) and the cart controller (its emptiness joins isBusy()).
+// P2PSyncService (database(), outbox, secureStorage(), terminalUuid(), "Caisse", "client")
+// and the cart controller (its emptiness joins isBusy()).
 class ServiceContainer final : public QObject
 {
     Q_OBJECT
@@ -81,6 +82,8 @@ public:
     OrdersRepository &orders();
     CustomerRepository &customers();
     AppStateRepository &appState();
+    // Made at its first read from database() and settings(); making it starts no work.
+    PrintService &printService();
 
     ZantoApi &api();
     // The next read of api() builds a new client (after a proxy change). Clients already handed
@@ -127,6 +130,7 @@ private:
     std::unique_ptr<OrdersRepository> _orders;
     std::unique_ptr<CustomerRepository> _customers;
     std::unique_ptr<AppStateRepository> _appState;
+    std::unique_ptr<PrintService> _printService;
     std::unique_ptr<ZantoApi> _api;
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;
