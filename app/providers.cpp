@@ -16,6 +16,7 @@
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"
 #include "data/sync/sync_worker.h"
+#include "printing/print_service.h"
 #include "ui/language_direction.h"
 
 #include <QLoggingCategory>
@@ -38,6 +39,8 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
 // Controllers and the client go first: they hold references to the settings and the database.
 ServiceContainer::~ServiceContainer()
 {
+    _p2pSyncService.reset();
+    _printService.reset();
     _staff.reset();
     _terminalConfig.reset();
     _syncWorker.reset();
@@ -103,6 +106,13 @@ OutboxRepository &ServiceContainer::outbox()
         _outbox = std::make_unique<OutboxRepository>(database(), SystemUuidGenerator::instance(), clock);
     }
     return *_outbox;
+}
+
+PrintService &ServiceContainer::printService()
+{
+    if (!_printService)
+        _printService = std::make_unique<PrintService>(database(), settings());
+    return *_printService;
 }
 
 OrdersRepository &ServiceContainer::orders()

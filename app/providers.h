@@ -20,6 +20,7 @@ class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
 class P2PSyncService;
+class PrintService;
 class SyncWorker;
 class SecureStore;
 class SettingsRepository;
@@ -44,8 +45,7 @@ struct ServiceOverrides
 // service is made at its first read and kept for the life of the container (the process). Screens
 // receive the container and watch its signals; nothing here is reached through a global.
 //
-// Services that join later are made the same way, next to the ones below: PrintService (database(),
-// settings()) and the cart controller (its emptiness joins isBusy()).
+// The cart controller joins the same way when it lands (its emptiness joins isBusy()).
 class ServiceContainer final : public QObject
 {
     Q_OBJECT
@@ -81,6 +81,8 @@ public:
     OrdersRepository &orders();
     CustomerRepository &customers();
     AppStateRepository &appState();
+    // Made at its first read from database() and settings(); making it starts no work.
+    PrintService &printService();
 
     ZantoApi &api();
     // The next read of api() builds a new client (after a proxy change). Clients already handed
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<OrdersRepository> _orders;
     std::unique_ptr<CustomerRepository> _customers;
     std::unique_ptr<AppStateRepository> _appState;
+    std::unique_ptr<PrintService> _printService;
     std::unique_ptr<ZantoApi> _api;
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 FakePrinter::FakePrinter(Mode mode, QObject *parent) : QTcpServer(parent), m_mode(mode) {}
 
 FakePrinter::~FakePrinter()
@@ -26,6 +28,18 @@ void FakePrinter::incomingConnection(qintptr descriptor)
         m_heldDescriptors.push_back(descriptor);
         return;
     }
+    capture(descriptor);
+}
+
+void FakePrinter::resumeReading()
+{
+    const std::vector<qintptr> held = std::exchange(m_heldDescriptors, {});
+    for (qintptr descriptor : held)
+        capture(descriptor);
+}
+
+void FakePrinter::capture(qintptr descriptor)
+{
     auto *socket = new QTcpSocket(this);
     socket->setSocketDescriptor(descriptor);
     auto buffer = std::make_shared<QByteArray>();

@@ -24,6 +24,11 @@ public:
     // Listens on the address (127.0.0.1 by default) and port (0: any free one).
     bool start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     void refuse() { close(); }
+    // The mode of connections accepted from now on.
+    void setMode(Mode mode) { m_mode = mode; }
+    // A jammed printer that recovers: every held connection is read from now on, and its job is
+    // captured once its peer has closed.
+    void resumeReading();
 
     // Bytes of each connection that has ended (peer closed), in order of arrival.
     [[nodiscard]] const QList<QByteArray> &jobs() const { return m_jobs; }
@@ -35,6 +40,8 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void capture(qintptr descriptor);
+
     Mode m_mode;
     int m_accepted = 0;
     QList<QByteArray> m_jobs;

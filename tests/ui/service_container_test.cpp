@@ -6,6 +6,7 @@
 #include "data/sync/outbox_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
+#include "printing/print_service.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 
@@ -94,6 +95,25 @@ TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPr
     const auto pending = await(services.outbox().pending());
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending.front().type, u"order.created"_s);
+}
+
+TEST(ServiceContainer, MakesOnePrintServiceThatStartsNoWork)
+{
+    ShellFixture f;
+    ServiceContainer &services = f.makeServices();
+    const auto &outbox = services.database().printOutbox();
+    PrintOutboxCompanion stale;
+    stale.type = u"receipt"_s;
+    stale.payloadJson = u"{}"_s;
+    stale.status = u"printing"_s;
+    stale.createdAt = QDateTime::currentDateTimeUtc();
+    await(services.database().insert(outbox, stale));
+
+    PrintService &print = services.printService();
+    EXPECT_EQ(&services.printService(), &print);
+    // Rows left "printing" are only reset by the first flush or retry, never by creating the service.
+    EXPECT_EQ(await(services.database().select(outbox).getSingle()).status, u"printing"_s);
+    EXPECT_FALSE(await(print.printPaused()));
 }
 
 TEST(ServiceContainer, BusyCounterStaysWithinBoundsAndSignalsOnlyChanges)

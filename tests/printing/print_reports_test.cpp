@@ -1,0 +1,151 @@
+#include "support/print_service_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto kOrder = "9d1e7f20-0000-4000-8000-000000000001";
+
+class PrintReportsTest : public ::testing::Test, public PrintServiceFixture
+{
+protected:
+    void addOrder(const QString &paymentMethod)
+    {
+        OrdersCompanion order;
+        order.clientUuid = QString::fromLatin1(kOrder);
+        order.localNumber = u"T1-9"_s;
+        order.paymentStatus = u"paid"_s;
+        order.paymentMethod = paymentMethod;
+        order.totalCents = 3000;
+        order.receiptPrintCount = 2;
+        order.createdAt = clock.nowUtc();
+        await(db.insert(db.orders(), order));
+        for (const QString &name : {u"Thé"_s, u"Msemen"_s}) {
+            OrderItemsCompanion line;
+            line.orderUuid = QString::fromLatin1(kOrder);
+            line.name = name;
+            line.quantity = 1;
+            line.unitPriceCents = 1500;
+            line.lineTotalCents = 1500;
+            await(db.insert(db.orderItems(), line));
+        }
+    }
+    qint64 receiptCount()
+    {
+        return await(db.select(db.orders()).where(db.orders().clientUuid == QString::fromLatin1(kOrder)).getSingle())
+            .receiptPrintCount;
+    }
+};
+
+TEST_F(PrintReportsTest, LabelsOfACashOrderOpenTheDrawerAndLeaveTheReceiptCounter)
+{
+    addOrder(u"cash"_s);
+    await(settings.setPrinterConfig(Json::parse(
+        u"{\"connection\":\"network\",\"host\":\"127.0.0.1\",\"port\":%1,\"open_drawer\":true}"_s.arg(printer.serverPort()).toStdString())));
+    EXPECT_TRUE(await(print().printOrderLabels(QString::fromLatin1(kOrder))));
+    EXPECT_FALSE(await(print().printOrderLabels(u"missing"_s)));
+    EXPECT_EQ(receiptCount(), 2);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].type, u"label"_s);
+    const Json payload = Json::parse(toStd(stored[0].payloadJson));
+    EXPECT_EQ(payload["open_drawer"], true);
+    EXPECT_TRUE(!payload["order"].contains("copy_number") || payload["order"]["copy_number"].is_null());
+    ASSERT_TRUE(printer.waitForJobs(1));
+    const QString text = decodedJobs(printer).first();
+    EXPECT_TRUE(printer.jobs().first().contains(QByteArray("\x1b\x70\x00\x19\xfa", 5)));
+    EXPECT_TRUE(text.contains(u"Msemen"_s));
+}
+
+TEST_F(PrintReportsTest, DayReportsGoThroughTheOutbox)
+{
+    Json report = Json::parse(R"({"date":"2026-03-14","opened_at":"","closed_at":"","closed_by":"Amal","orders_count":4,"total":80.0,"cash":50.0,"card":30.0,"unpaid":0.0})");
+    EXPECT_TRUE(await(print().printDayReport(report)));
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].type, u"day_report"_s);
+    EXPECT_EQ(stored[0].status, u"done"_s);
+    const QString html = await(print().previewDayReport(report, AppStrings::of(u"fr"_s)));
+    EXPECT_TRUE(html.contains(u"2026-03-14"_s));
+}
+
+TEST_F(PrintReportsTest, TestTicketsGoStraightToTheImportedPrinterAndAreNeverKept)
+{
+    Printer station;
+    station.id = 4;
+    station.name = u"Bar"_s;
+    station.host = u"  "_s;
+    EXPECT_FALSE(await(print().testPrinter(station)));
+    EXPECT_EQ(printer.accepted(), 0);
+
+    station.host = u" 127.0.0.1 "_s;
+    station.port = printer.serverPort();
+    EXPECT_TRUE(await(print().testPrinter(station)));
+    ASSERT_TRUE(printer.waitForJobs(1));
+
+    printer.refuse();
+    EXPECT_FALSE(await(print().testPrinter(station)));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(PrintReportsTest, TheDrawerPulseGoesToTheEffectivePrinter)
+{
+    EXPECT_TRUE(await(print().openCashDrawer()));
+    ASSERT_TRUE(printer.waitForJobs(1));
+    EXPECT_TRUE(printer.jobs().first().contains(QByteArray("\x1b\x70\x00\x19\xfa", 5)));
+    printer.refuse();
+    EXPECT_FALSE(await(print().openCashDrawer()));
+    await(settings.setPrinterConfig(Json::object()));
+    EXPECT_FALSE(await(print().openCashDrawer()));  // no host, no spooler printer
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(PrintReportsTest, DiagnosisComparesThePrinterAndTerminalNetworks)
+{
+    const struct
+    {
+        const char *config;
+        QStringList addresses;
+        std::optional<QString> printerIp;
+        std::optional<QString> localIp;
+        std::optional<bool> same;
+    } cases[] = {
+        {R"({"host":" 10.1.2.50 "})", {u"10.1.2.20"_s}, u"10.1.2.50"_s, u"10.1.2.20"_s, true},
+        {R"({"host":"10.1.2.50"})", {u"169.254.1.1"_s, u"10.1.3.20"_s}, u"10.1.2.50"_s, u"10.1.3.20"_s, false},
+        {R"({"host":"imprimante.local"})", {u"10.1.2.20"_s}, std::nullopt, u"10.1.2.20"_s, std::nullopt},
+        {R"({"host":"10.1.2.50"})", {u"169.254.10.3"_s}, u"10.1.2.50"_s, u"169.254.10.3"_s, false},
+        {R"({"host":"10.1.2.50"})", {}, u"10.1.2.50"_s, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        await(settings.setPrinterConfig(Json::parse(c.config)));
+        addresses = c.addresses;
+        const PrinterDiagnostic result = await(print().diagnosePrinter());
+        EXPECT_EQ(result.connection, u"network"_s) << c.config;
+        EXPECT_EQ(result.printerIp, c.printerIp) << c.config;
+        EXPECT_EQ(result.localIp, c.localIp) << c.config;
+        EXPECT_EQ(result.sameSubnet, c.same) << c.config;
+    }
+    await(settings.setPrinterConfig(Json::parse(R"({"connection":"usb"})")));
+    const PrinterDiagnostic usb = await(print().diagnosePrinter());
+    EXPECT_EQ(usb.connection, u"usb"_s);
+    EXPECT_FALSE(usb.host.has_value());
+    EXPECT_FALSE(usb.sameSubnet.has_value());
+    EXPECT_EQ(printer.accepted(), 0);  // a diagnosis sends nothing
+}
+
+TEST_F(PrintReportsTest, PreviewsWriteNothing)
+{
+    addOrder(u"card"_s);
+    const auto receipt = await(print().previewOrderReceipt(QString::fromLatin1(kOrder), AppStrings::of(u"fr"_s)));
+    ASSERT_TRUE(receipt.has_value());
+    EXPECT_TRUE(receipt->contains(u"Msemen"_s));
+    EXPECT_TRUE(await(print().previewPreparation(QString::fromLatin1(kOrder), AppStrings::of(u"fr"_s))).has_value());
+    EXPECT_FALSE(await(print().previewOrderReceipt(u"missing"_s, AppStrings::of(u"fr"_s))).has_value());
+    EXPECT_EQ(receiptCount(), 2);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(printer.accepted(), 0);
+}
+
+} // namespace
