@@ -14,5 +14,16 @@ using Json = nlohmann::ordered_json;
 inline std::string toStd(const QString &text) { return text.toStdString(); }
 inline QString fromStd(const std::string &text) { return QString::fromStdString(text); }
 
+// The member `key` of a map, or null when the value is not a map or has no such member. Lenient
+// readers of server and payload maps start here; the reference stays valid for the map's life.
+inline const Json &jsonMember(const Json &map, const char *key)
+{
+    static const Json none;
+    if (!map.is_object())
+        return none;
+    const auto it = map.find(key);
+    return it == map.end() ? none : *it;
+}
+
 // Money in JSON: a decimal number of units, written with ".0" for whole amounts (1200 -> 12.0).
 inline Json centsToJson(qint64 cents) { return Json(static_cast<double>(cents) / 100.0); }

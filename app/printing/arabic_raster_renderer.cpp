@@ -83,15 +83,7 @@ QString layoutText(QString text)
     return text;
 }
 
-const Json kNull;
-
-const Json &field(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return kNull;
-    const auto it = object.find(key);
-    return it == object.end() ? kNull : *it;
-}
+const Json &field(const Json &map, const char *key) { return jsonMember(map, key); }
 
 const Json &section(const Json &payload, const char *key)
 {

@@ -10,14 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json &member(const Json &map, const char *key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : *it;
-}
+const Json &member(const Json &map, const char *key) { return jsonMember(map, key); }
 
 // A number truncated to an integer; none for anything else, or when outside [min, max]: a value
 // out of range is as unreadable as a text.

@@ -47,13 +47,7 @@ const Json &nullJson()
     return value;
 }
 
-const Json &at(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return nullJson();
-    const auto found = map.find(key);
-    return found == map.end() ? nullJson() : *found;
-}
+const Json &at(const Json &map, const char *key) { return jsonMember(map, key); }
 
 Json section(const Json &map, const char *key)
 {

@@ -21,14 +21,7 @@ std::optional<qint64> truncatedNumber(const Json &map, const char *key)
     return qint64(std::clamp(std::trunc(value), double(-kMaxFactor), double(kMaxFactor)));
 }
 
-const Json &member(const Json &map, const char *key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : *it;
-}
+const Json &member(const Json &map, const char *key) { return jsonMember(map, key); }
 
 } // namespace
 

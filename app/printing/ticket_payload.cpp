@@ -10,14 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json &member(const Json &map, const char *key)
-{
-    static const Json none;
-    if (!map.is_object())
-        return none;
-    const auto it = map.find(key);
-    return it == map.end() ? none : *it;
-}
+const Json &member(const Json &map, const char *key) { return jsonMember(map, key); }
 
 // A section of the configuration: a missing value or one that is not a map reads as an empty map.
 const Json &section(const Json &map, const char *key)

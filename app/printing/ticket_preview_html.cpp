@@ -9,15 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json kNull;
-
-const Json &field(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return kNull;
-    const auto it = object.find(key);
-    return it == object.end() ? kNull : *it;
-}
+const Json &field(const Json &map, const char *key) { return jsonMember(map, key); }
 
 const Json &objectSection(const Json &object, const char *key)
 {
