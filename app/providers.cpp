@@ -111,7 +111,9 @@ OutboxRepository &ServiceContainer::outbox()
 PrintService &ServiceContainer::printService()
 {
     if (!_printService)
-        _printService = std::make_unique<PrintService>(database(), settings());
+        _printService = std::make_unique<PrintService>(
+            database(), settings(), _overrides.clock ? *_overrides.clock : SystemClock::instance(),
+            PrintService::Services{});
     return *_printService;
 }
 

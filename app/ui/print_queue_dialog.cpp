@@ -517,10 +517,14 @@ QCoro::Task<> PrintQueueDialog::load()
     const auto version = _services.applicationVersion;
     try {
         if (actions && settings) {
-            const bool paused = co_await actions->printPaused();
-            const QString mode = co_await settings->receiptPrintMode();
-            const bool enabled = co_await settings->receiptPrintingEnabled();
-            const Json printer = co_await actions->effectivePrinter();
+            auto readingPaused = actions->printPaused();
+            const bool paused = co_await std::move(readingPaused);
+            auto readingMode = settings->receiptPrintMode();
+            const QString mode = co_await std::move(readingMode);
+            auto readingEnabled = settings->receiptPrintingEnabled();
+            const bool enabled = co_await std::move(readingEnabled);
+            auto readingPrinter = actions->effectivePrinter();
+            const Json printer = co_await std::move(readingPrinter);
             std::optional<QString> appVersion;
             try {
                 appVersion = version();
@@ -540,8 +544,10 @@ QCoro::Task<> PrintQueueDialog::load()
         qWarning().noquote() << "Print queue: the settings cannot be read:"
                              << describe(std::current_exception());
     }
-    if (self)
-        co_await self->_loadServerJobs();
+    if (self) {
+        auto loading = self->_loadServerJobs();
+        co_await std::move(loading);
+    }
 }
 
 QCoro::Task<> PrintQueueDialog::_loadServerJobs()
@@ -555,7 +561,8 @@ QCoro::Task<> PrintQueueDialog::_loadServerJobs()
     try {
         if (!fetch)
             throw std::runtime_error("no back office");
-        answer = co_await fetch();
+        auto fetching = fetch();
+        answer = co_await std::move(fetching);
     } catch (...) {
         qWarning().noquote() << "Print queue: the server jobs cannot be read:"
                              << describe(std::current_exception());
@@ -589,7 +596,8 @@ QCoro::Task<> PrintQueueDialog::_retryAll()
     _applyEnabled();
     std::optional<int> printed;
     try {
-        printed = co_await actions->retryAll();
+        auto retrying = actions->retryAll();
+        printed = co_await std::move(retrying);
     } catch (...) {
         qWarning().noquote() << "Print queue: retry all failed:" << describe(std::current_exception());
     }
@@ -609,11 +617,13 @@ QCoro::Task<> PrintQueueDialog::_clearQueue()
     PrintQueueActions *actions = _services.actions;
     ConfirmRequest request{_strings.printQueueClear(), _strings.printQueueClearConfirm(),
                            _strings.printQueueClear(), _strings.cancel(), true, true};
-    const bool confirmed = co_await _services.prompter->confirm(request);
+    auto asking = _services.prompter->confirm(request);
+    const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
     try {
-        co_await actions->clearQueue();
+        auto clearing = actions->clearQueue();
+        co_await std::move(clearing);
     } catch (...) {
         if (self)
             _toast(_strings.actionFailed());
@@ -627,7 +637,8 @@ QCoro::Task<> PrintQueueDialog::_togglePaused(bool paused)
     QPointer<PrintQueueDialog> self(this);
     PrintQueueActions *actions = _services.actions;
     try {
-        co_await actions->setPrintPaused(paused);
+        auto storing = actions->setPrintPaused(paused);
+        co_await std::move(storing);
     } catch (...) {
         if (self)
             _toast(_strings.actionFailed());
@@ -649,7 +660,8 @@ QCoro::Task<> PrintQueueDialog::_retryJob(qint64 id)
     _applyEnabled();
     bool printed = false;
     try {
-        printed = co_await actions->retryJob(id);
+        auto retrying = actions->retryJob(id);
+        printed = co_await std::move(retrying);
     } catch (...) {
         qWarning().noquote() << "Print queue: retry failed:" << describe(std::current_exception());
     }
@@ -668,11 +680,13 @@ QCoro::Task<> PrintQueueDialog::_deleteJob(qint64 id)
     PrintQueueActions *actions = _services.actions;
     ConfirmRequest request{_strings.printQueueDelete(), _strings.printQueueDeleteConfirm(),
                            _strings.printQueueDelete(), _strings.cancel(), true, true};
-    const bool confirmed = co_await _services.prompter->confirm(request);
+    auto asking = _services.prompter->confirm(request);
+    const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
     try {
-        co_await actions->deleteJob(id);
+        auto deleting = actions->deleteJob(id);
+        co_await std::move(deleting);
     } catch (...) {
         if (self)
             _toast(_strings.actionFailed());
@@ -696,13 +710,16 @@ QCoro::Task<> PrintQueueDialog::_previewJob(qint64 id, QString payloadJson)
                                          _strings.customerName(), _strings.customerPhone(),
                                          _strings.deliveryAddress()});
         const auto preview = _services.previewTicket;
-        print = co_await preview(this, html, _strings);
+        auto previewing = preview(this, html, _strings);
+        print = co_await std::move(previewing);
     } catch (...) {
         qWarning().noquote() << "Print queue: the preview failed:" << describe(std::current_exception());
         co_return;
     }
-    if (self && print)
-        co_await self->_retryJob(id);
+    if (self && print) {
+        auto retrying = self->_retryJob(id);
+        co_await std::move(retrying);
+    }
 }
 
 QCoro::Task<> showPrintQueueDialog(QWidget *context, PrintQueueDialogServices services,
@@ -719,5 +736,6 @@ QCoro::Task<> showPrintQueueDialog(QWidget *context, PrintQueueDialogServices se
                 qWarning().noquote() << "Print queue:" << error;
             });
     });
-    co_await showOverlay(dialog);
+    auto showing = showOverlay(dialog);
+    co_await std::move(showing);
 }

@@ -8,6 +8,7 @@
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/shell_fixture.h"
 
 #include <QGuiApplication>
@@ -100,7 +101,10 @@ TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPr
 TEST(ServiceContainer, MakesOnePrintServiceThatStartsNoWork)
 {
     ShellFixture f;
-    ServiceContainer &services = f.makeServices();
+    FakeClock clock;
+    ServiceContainer::Overrides overrides;
+    overrides.clock = &clock;
+    ServiceContainer &services = f.makeServices(overrides);
     const auto &outbox = services.database().printOutbox();
     PrintOutboxCompanion stale;
     stale.type = u"receipt"_s;
@@ -114,6 +118,12 @@ TEST(ServiceContainer, MakesOnePrintServiceThatStartsNoWork)
     // Rows left "printing" are only reset by the first flush or retry, never by creating the service.
     EXPECT_EQ(await(services.database().select(outbox).getSingle()).status, u"printing"_s);
     EXPECT_FALSE(await(print.printPaused()));
+
+    // It keeps the container's clock: a ticket for later is stamped and held by that time.
+    EXPECT_TRUE(await(print._print(u"day_report"_s, Json::object(), clock.nowUtc().addSecs(600))));
+    const auto held = await(services.database().select(outbox).where(outbox.status == u"pending"_s).getSingle());
+    EXPECT_EQ(held.createdAt, clock.nowUtc());
+    EXPECT_EQ(held.notBefore, clock.nowUtc().addSecs(600));
 }
 
 TEST(ServiceContainer, BusyCounterStaysWithinBoundsAndSignalsOnlyChanges)
