@@ -98,6 +98,11 @@ public:
     QString issuedTerminalToken = QStringLiteral("terminal-token-1");
     QString acceptedPin = QStringLiteral("1234");
     qint64 revision = 1;
+    // When set, the answers of GET /bootstrap, /catalog/changes and /sync/pull (see
+    // support/catalog_generator.h for realistic catalogues).
+    std::optional<Json> bootstrapAnswer;
+    std::optional<Json> catalogChangesAnswer;
+    std::optional<Json> pullAnswer;
     [[nodiscard]] const Json &pushedOperations() const { return m_pushed; }
 
 protected:
