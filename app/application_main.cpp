@@ -94,8 +94,16 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     std::optional<QString> proxy = co_await settings.networkProxy();
     if (proxy)
         proxy = proxy->trimmed();
-    if (!proxy || proxy->isEmpty())
-        proxy = options.systemProxy ? co_await options.systemProxy() : co_await ProxySettings::systemProxy();
+    if (!proxy || proxy->isEmpty()) {
+        // Kept as two statements: GCC 12 miscompiles co_await inside a conditional expression.
+        if (options.systemProxy) {
+            auto lookup = options.systemProxy();
+            proxy = co_await std::move(lookup);
+        } else {
+            auto lookup = ProxySettings::systemProxy();
+            proxy = co_await std::move(lookup);
+        }
+    }
     factory.installHttpOverrides(proxy);
 
     const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName);

@@ -8,12 +8,14 @@
 #include "data/local/app_state_repository.h"
 #include "data/local/customer_repository.h"
 #include "data/local/data_directory.h"
-#include "data/local/orders_repository.h"
-#include "data/sync/outbox_repository.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/keychain_secure_store.h"
+#include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
+#include "data/p2p/p2p_sync_service.h"
+#include "data/sync/outbox_repository.h"
+#include "data/sync/sync_worker.h"
 #include "ui/language_direction.h"
 
 #include <QLoggingCategory>
@@ -38,6 +40,10 @@ ServiceContainer::~ServiceContainer()
 {
     _staff.reset();
     _terminalConfig.reset();
+    _syncWorker.reset();
+    _retiredSyncWorkers.clear();
+    _orders.reset();
+    _outbox.reset();
     _api.reset();
     _retiredApis.clear();
     _settings.reset();
@@ -140,6 +146,8 @@ void ServiceContainer::invalidateApi()
 {
     if (_api)
         _retiredApis.push_back(std::move(_api));
+    if (_syncWorker)
+        _retiredSyncWorkers.push_back(std::move(_syncWorker));
     Q_EMIT apiInvalidated();
 }
 
@@ -163,6 +171,24 @@ void ServiceContainer::setStaffRevoked(std::optional<Json> device)
         return;
     _staffRevoked = std::move(device);
     Q_EMIT staffRevokedChanged();
+}
+
+SyncWorker &ServiceContainer::syncWorker()
+{
+    if (!_syncWorker) {
+        const Clock &clock = _overrides.clock ? *_overrides.clock : SystemClock::instance();
+        _syncWorker = std::make_unique<SyncWorker>(api(), database(), outbox(), settings(), orders(),
+                                                   staffRevocationCallback(), clock);
+    }
+    return *_syncWorker;
+}
+
+P2PSyncService &ServiceContainer::p2pSyncService()
+{
+    if (!_p2pSyncService)
+        _p2pSyncService = std::make_unique<P2PSyncService>(database(), outbox(), secureStorage(),
+                                                           _terminalUuid, u"Caisse"_s, u"client"_s);
+    return *_p2pSyncService;
 }
 
 std::function<void(Json)> ServiceContainer::staffRevocationCallback()

@@ -19,6 +19,8 @@ class CustomerRepository;
 class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
+class P2PSyncService;
+class SyncWorker;
 class SecureStore;
 class SettingsRepository;
 class StaffController;
@@ -42,10 +44,8 @@ struct ServiceOverrides
 // service is made at its first read and kept for the life of the container (the process). Screens
 // receive the container and watch its signals; nothing here is reached through a global.
 //
-// Services that join later are made the same way, next to the ones below: SyncWorker (over api(), database(),
-// the repositories and staffRevocationCallback(); rebuilt at its first read after apiInvalidated),
-// P2PSyncService (database(), outbox, secureStorage(), terminalUuid(), "Caisse", "client"),
-// PrintService (database(), settings()) and the cart controller (its emptiness joins isBusy()).
+// Services that join later are made the same way, next to the ones below: PrintService (database(),
+// settings()) and the cart controller (its emptiness joins isBusy()).
 class ServiceContainer final : public QObject
 {
     Q_OBJECT
@@ -90,6 +90,12 @@ public:
     StaffController &staff();
     TerminalConfigController &terminalConfig();
 
+    // A new worker at the first read after invalidateApi(); a cycle running on the previous one
+    // finishes on it.
+    SyncWorker &syncWorker();
+    // The peer service, shared by the screens that start and stop it (counted).
+    P2PSyncService &p2pSyncService();
+
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
     void setStaffRevoked(std::optional<Json> device);
@@ -131,6 +137,9 @@ private:
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;
     std::unique_ptr<TerminalConfigController> _terminalConfig;
+    std::unique_ptr<SyncWorker> _syncWorker;
+    std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
+    std::unique_ptr<P2PSyncService> _p2pSyncService;
     std::optional<Json> _staffRevoked;
     int _appActivity = 0;
 };

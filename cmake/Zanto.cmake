@@ -1,7 +1,8 @@
 # Common settings every target of ours carries.
 add_library(zanto_common INTERFACE)
 target_compile_features(zanto_common INTERFACE cxx_std_20)
-target_compile_options(zanto_common INTERFACE -Wall -Wextra -Wnon-virtual-dtor -Wold-style-cast)
+target_compile_options(zanto_common INTERFACE -Wall -Wextra -Wnon-virtual-dtor -Wold-style-cast
+  $<$<CXX_COMPILER_ID:Clang>:-fbracket-depth=1024>)
 target_compile_definitions(zanto_common INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS
   ZANTO_VERSION_TEXT="${ZANTO_VERSION_TEXT}")

@@ -26,11 +26,9 @@ QCoro::Task<> TerminalConfigController::_load()
     const QString mode = co_await repository.ticketNumberMode();
     if (!self)
         co_return;
-    if (!config.is_object())
-        config = Json::object();
-    Json settings = Json::object();
-    if (const auto found = config.find("settings"); found != config.end() && found->is_object())
-        settings = *found;
+    const TerminalConfig stored(std::move(config));
+    config = stored.map();
+    Json settings = stored.settings();
     settings["ticket_number_mode"] = toStd(mode);
     config["settings"] = std::move(settings);
     _state = std::move(config);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "data/sync/terminal_config.h"
 
 #include <QObject>
 
@@ -20,6 +21,8 @@ public:
     explicit TerminalConfigController(SettingsRepository &settings, QObject *parent = nullptr);
 
     [[nodiscard]] const Json &state() const { return _state; }
+    // The same map through the typed view: every reader takes its defaults and type rules there.
+    [[nodiscard]] TerminalConfig config() const { return TerminalConfig(_state); }
 
     // Re-reads the stored configuration; screens call it whenever a new one may have been stored.
     // A failing database leaves the previous state.

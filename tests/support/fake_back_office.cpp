@@ -241,12 +241,72 @@ FakeBackOffice::Route *FakeBackOffice::findRoute(const QByteArray &method, const
     return best;
 }
 
+void FakeBackOffice::failAtRandom(quint32 seed, double rate)
+{
+    m_random.seed(seed);
+    m_faultRate = rate;
+}
+
+std::optional<FakeReply> FakeBackOffice::randomFault(const RecordedRequest &request, Route *route,
+                                                     const QHash<QString, QString> &params)
+{
+    if (m_faultRate <= 0.0 || m_random.generateDouble() >= m_faultRate)
+        return std::nullopt;
+    ++m_faultsServed;
+    if (route && route->handler && m_random.bounded(2) == 1)
+        (void)route->handler(request, params); // took effect; the answer is lost below
+    switch (m_random.bounded(6)) {
+    case 0: return FakeReply::withStatus(500, Json{{"message", "boom"}});
+    case 1: return FakeReply::withStatus(503);
+    case 2: return FakeReply::stall();
+    case 3: return FakeReply::drop();
+    case 4: return FakeReply::raw("{\"results\": [", 200);
+    default: return FakeReply::raw("<html>proxy error</html>", 200);
+    }
+}
+
+FakeReply FakeBackOffice::push(const RecordedRequest &request)
+{
+    const Json body = request.json();
+    if (!body.is_object() || !body.contains("operations") || !body["operations"].is_array())
+        return FakeReply::withStatus(422, {{"message", "operations missing"}});
+    Json results = Json::array();
+    for (const Json &operation : body["operations"]) {
+        const QString uuid = operation.is_object() && operation.contains("uuid")
+                && operation["uuid"].is_string()
+            ? fromStd(operation["uuid"].get<std::string>())
+            : QString();
+        if (const auto known = m_pushResults.constFind(uuid); known != m_pushResults.cend()) {
+            Json repeated = *known;
+            repeated["status"] = "duplicate";
+            results.push_back(repeated);
+            continue;
+        }
+        std::optional<Json> entry = pushScript ? pushScript(operation) : std::nullopt;
+        if (!entry) {
+            entry = Json{{"uuid", toStd(uuid)}, {"status", "applied"}, {"subject_id", ++m_nextSubjectId}};
+            if (operation.value("type", std::string()) == "order.created")
+                (*entry)["number"] = ++m_nextOrderNumber;
+        }
+        if (entry->is_null())
+            continue;
+        if (entry->is_object() && entry->value("status", std::string()) == "applied") {
+            m_pushed.push_back(operation);
+            m_pushResults.insert(uuid, *entry);
+        }
+        results.push_back(*entry);
+    }
+    return FakeReply::json({{"results", results}});
+}
+
 FakeReply FakeBackOffice::answer(const RecordedRequest &request)
 {
     if (m_overrideAll)
         return *m_overrideAll;
     QHash<QString, QString> params;
     Route *route = findRoute(request.method, request.path, params);
+    if (auto fault = randomFault(request, route, params))
+        return *fault;
     if (!route)
         return FakeReply::withStatus(404, Json{{"message", "not found"}});
     if (route->override)
@@ -326,34 +386,27 @@ void FakeBackOffice::installDefaultRoutes()
         return FakeReply::json({{"revision", revision}, {"printers", Json::array()},
                                 {"server_time", nowIso()}});
     });
-    // Idempotent by operation uuid: a replayed operation gets the result it got the first time.
-    setRoute("POST", u"/sync/push"_s, [this](const RecordedRequest &request, const auto &) {
-        const Json body = request.json();
-        if (!body.is_object() || !body.contains("operations") || !body["operations"].is_array())
-            return FakeReply::withStatus(422, {{"message", "operations missing"}});
-        Json results = Json::array();
-        for (const Json &operation : body["operations"]) {
-            const QString uuid = operation.is_object() && operation.contains("uuid")
-                    && operation["uuid"].is_string()
-                ? fromStd(operation["uuid"].get<std::string>())
-                : QString();
-            if (!m_pushResults.contains(uuid)) {
-                m_pushed.push_back(operation);
-                m_pushResults.insert(uuid, Json{{"uuid", toStd(uuid)}, {"status", "applied"}});
-            }
-            results.push_back(m_pushResults.value(uuid));
-        }
-        return FakeReply::json({{"results", results}});
-    });
-    setRoute("PUT", u"/settings"_s, [](const RecordedRequest &request, const auto &) {
+    setRoute("POST", u"/sync/push"_s,
+             [this](const RecordedRequest &request, const auto &) { return push(request); });
+    setRoute("PUT", u"/settings"_s, [this](const RecordedRequest &request, const auto &) {
         const Json body = request.json();
         Json answer = Json::object();
-        if (body.is_object() && body.contains("ticket_number_mode"))
-            answer["ticket_number_mode"] = body["ticket_number_mode"];
+        if (body.is_object() && body.contains("ticket_number_mode")
+            && body["ticket_number_mode"].is_string()) {
+            ticketNumberMode = body["ticket_number_mode"] == "local" ? u"local"_s : u"server"_s;
+            answer["ticket_number_mode"] = toStd(ticketNumberMode);
+        }
         return FakeReply::json(answer);
     });
-    setRoute("POST", u"/heartbeat"_s, [](const RecordedRequest &, const auto &) {
-        return FakeReply::json({{"server_time", nowIso()}, {"zanto_actions", Json::array()}});
+    setRoute("POST", u"/heartbeat"_s, [this](const RecordedRequest &, const auto &) {
+        Json answer = {{"server_time", nowIso()}};
+        if (!ordersResetAt.is_null())
+            answer["orders_reset_at"] = ordersResetAt;
+        if (!zantoActions.is_null())
+            answer["zanto_actions"] = zantoActions;
+        if (!staffSession.is_null())
+            answer["staff_session"] = staffSession;
+        return FakeReply::json(answer);
     });
     setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &params) {
         return FakeReply::json(

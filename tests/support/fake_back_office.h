@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QAbstractHttpServer>
+#include <QRandomGenerator>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -93,6 +94,13 @@ public:
     [[nodiscard]] std::optional<RecordedRequest> lastRequest() const;
     void clearRequests() { m_requests.clear(); }
 
+    // Random faults on every route: 5xx statuses, stalls, dropped connections and malformed
+    // bodies, about `rate` of the requests, from a seeded generator so a run can be replayed.
+    // Half of the faults strike after the request took effect (an answer lost on the way back).
+    void failAtRandom(quint32 seed, double rate);
+    void stopFailing() { m_faultRate = 0.0; }
+    [[nodiscard]] int faultsServed() const { return m_faultsServed; }
+
     // State behind the default routes.
     QString pairingStatus = QStringLiteral("pending");
     QString issuedTerminalToken = QStringLiteral("terminal-token-1");
@@ -103,6 +111,22 @@ public:
     std::optional<Json> bootstrapAnswer;
     std::optional<Json> catalogChangesAnswer;
     std::optional<Json> pullAnswer;
+
+    // Heartbeat answer members; a null value leaves the member out.
+    Json ordersResetAt;
+    Json zantoActions;
+    Json staffSession;
+
+    // The ticket numbering mode kept by PUT /settings.
+    QString ticketNumberMode = QStringLiteral("server");
+
+    // Push: idempotent by operation uuid. An operation seen for the first time is accepted
+    // ("applied", a new "subject_id", and a new "number" for "order.created"); a repeated uuid is
+    // answered "duplicate" with the same ids. pushScript, when set, may answer an operation that
+    // was not accepted yet otherwise: the entry to send (accepted when its "status" is "applied"),
+    // a null value to leave the operation out of "results", or none for the default.
+    std::function<std::optional<Json>(const Json &operation)> pushScript;
+    // Accepted operations, in the order the server accepted them.
     [[nodiscard]] const Json &pushedOperations() const { return m_pushed; }
 
 protected:
@@ -121,6 +145,9 @@ private:
     Route *findRoute(const QByteArray &method, const QString &path, QHash<QString, QString> &params);
     FakeReply answer(const RecordedRequest &request);
     static void respond(QTcpSocket *socket, const FakeReply &reply);
+    FakeReply push(const RecordedRequest &request);
+    std::optional<FakeReply> randomFault(const RecordedRequest &request, Route *route,
+                                         const QHash<QString, QString> &params);
 
     std::vector<Route> m_routes;
     std::optional<FakeReply> m_overrideAll;
@@ -128,6 +155,11 @@ private:
     QList<RecordedRequest> m_requests;
     Json m_pushed = Json::array();
     QHash<QString, Json> m_pushResults;
+    qint64 m_nextSubjectId = 1000;
+    qint64 m_nextOrderNumber = 0;
+    QRandomGenerator m_random;
+    double m_faultRate = 0.0;
+    int m_faultsServed = 0;
     quint16 m_port = 0;
     bool m_tls = false;
 };

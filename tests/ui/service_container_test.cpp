@@ -2,8 +2,10 @@
 #include "core/terminal_config_controller.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/orders_repository.h"
+#include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"
 #include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 
@@ -58,6 +60,13 @@ TEST(ServiceContainer, ServicesAreMadeOnceAndTheClientAgainAfterInvalidation)
     EXPECT_NE(&services.api(), first);
     // The old client still answers: requests in flight finish on it.
     EXPECT_EQ(first->baseUrl(), services.api().baseUrl());
+
+    // The sync worker follows the client: the same one until the client is rebuilt.
+    SyncWorker *worker = &services.syncWorker();
+    EXPECT_EQ(&services.syncWorker(), worker);
+    services.invalidateApi();
+    EXPECT_NE(&services.syncWorker(), worker);
+    EXPECT_FALSE(worker->isRunning());
 }
 
 TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPrefix)
@@ -68,6 +77,8 @@ TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPr
     ServiceContainer &services = f.makeServices(overrides);
     EXPECT_EQ(&services.orders(), &services.orders());
     EXPECT_EQ(&services.outbox(), &services.outbox());
+    EXPECT_EQ(&services.p2pSyncService(), &services.p2pSyncService());
+    EXPECT_EQ(services.p2pSyncService().startCount(), 0); // made, never started
 
     OrderInput sale;
     CartLine line;

@@ -4,6 +4,7 @@
 #include "data/local/offline_credentials.h"
 #include "data/local/secure_store.h"
 #include "data/local/sync_state_store.h"
+#include "data/sync/terminal_config.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,12 +43,6 @@ std::optional<Json> objectFrom(const std::optional<QString> &text)
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
-}
-
-Json settingsOf(const Json &config)
-{
-    const auto it = config.find("settings");
-    return it != config.end() && it->is_object() ? *it : Json::object();
 }
 
 // One record of a ticket-mode write: "local" for exactly "local", "server" for anything else.
@@ -94,9 +89,8 @@ QCoro::Task<bool> SettingsRepository::flagFromConfig(QString key, std::string co
     const auto stored = co_await _read(std::move(key));
     if (stored)
         co_return *stored != u"0"_s;
-    const Json settings = settingsOf(co_await terminalConfig());
-    const auto it = settings.find(configEntry);
-    co_return !(it != settings.end() && it->is_boolean() && !it->get<bool>());
+    const TerminalConfig config(co_await terminalConfig());
+    co_return TerminalConfig::switchOn(config.settings(), configEntry.c_str());
 }
 
 QCoro::Task<void> SettingsRepository::writeFlag(QString key, bool value)
@@ -227,11 +221,7 @@ QCoro::Task<void> SettingsRepository::setPrintPaused(bool paused)
 
 QString SettingsRepository::ticketNumberModeFromConfig(const Json &config)
 {
-    const Json settings = settingsOf(config);
-    const auto it = settings.find("ticket_number_mode");
-    return it != settings.end() && it->is_string() && it->get<std::string>() == "local"
-        ? u"local"_s
-        : u"server"_s;
+    return TerminalConfig(config).ticketNumberMode();
 }
 
 QCoro::Task<QString> SettingsRepository::ticketNumberMode()
@@ -395,16 +385,7 @@ QCoro::Task<void> SettingsRepository::setScannerBrand(QString brand)
 
 QCoro::Task<QDateTime> SettingsRepository::serverNow()
 {
-    const Json config = co_await terminalConfig();
-    qint64 offset = 0;
-    const auto it = config.find("server_offset_seconds");
-    if (it != config.end() && it->is_number()) {
-        const double seconds = std::trunc(it->get<double>());
-        // A century either way is no clock skew; such a value is unreadable, not a time shift.
-        constexpr double kLimit = 100.0 * 366 * 24 * 3600;
-        if (std::isfinite(seconds) && std::abs(seconds) <= kLimit)
-            offset = static_cast<qint64>(seconds);
-    }
+    const qint64 offset = TerminalConfig(co_await terminalConfig()).serverOffsetSeconds();
     co_return m_clock.nowLocal().addSecs(offset);
 }
 

@@ -1,0 +1,299 @@
+#include "data/p2p/p2p_node.h"
+
+#include "core/detached.h"
+#include "data/sync/outbox_repository.h"
+#include "data/p2p/peer_network_error.h"
+
+#include <QAbstractHttpServer>
+#include <QCryptographicHash>
+#include <QHttpServerRequest>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcNode, "zanto.p2p.node")
+
+namespace {
+
+constexpr const char *kSecretHeader = "X-P2P-Secret";
+// Room for the request line and headers on top of the body cap.
+constexpr qint64 kHeaderAllowance = 64 * 1024;
+
+const char *receivedBytesProperty = "_p2pReceived";
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Head: return "HEAD";
+    case QHttpServerRequest::Method::Options: return "OPTIONS";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    case QHttpServerRequest::Method::Connect: return "CONNECT";
+    case QHttpServerRequest::Method::Trace: return "TRACE";
+    default: return "UNKNOWN";
+    }
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 413: return "Payload Too Large";
+    default: return "Internal Server Error";
+    }
+}
+
+P2PNode::Answer message(int status, const char *text)
+{
+    return {status, Json{{"message", text}}};
+}
+
+class InvalidPush : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Counts what each connection sends and cuts it once a single request exceeds the body cap, so
+// an endless body never fills the hub's memory. The count starts again with every request.
+class GuardedTcpServer final : public QTcpServer
+{
+public:
+    GuardedTcpServer(qint64 limit, QObject *parent) : QTcpServer(parent), m_limit(limit) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        // Connected before the HTTP server's own reader, so it sees the bytes first.
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, limit = m_limit] {
+            const qint64 received =
+                socket->property(receivedBytesProperty).toLongLong() + socket->bytesAvailable();
+            socket->setProperty(receivedBytesProperty, received);
+            if (received > limit) {
+                qCWarning(lcNode) << "Peer request over the size limit; connection closed";
+                socket->abort();
+            }
+        });
+        addPendingConnection(socket);
+    }
+
+private:
+    qint64 m_limit;
+};
+
+} // namespace
+
+class P2PNode::Server final : public QAbstractHttpServer
+{
+public:
+    explicit Server(P2PNode &node) : m_node(node) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        socket->setProperty(receivedBytesProperty, 0);
+        try {
+            std::optional<QByteArray> secret;
+            for (const auto &[name, value] : request.headers()) {
+                if (name.compare(kSecretHeader, Qt::CaseInsensitive) == 0) {
+                    secret = value;
+                    break;
+                }
+            }
+            runDetached(m_node.handle(methodName(request.method()),
+                                      request.url().path(QUrl::FullyEncoded), std::move(secret),
+                                      request.body(), socket));
+        } catch (const std::exception &error) {
+            qCWarning(lcNode) << "Peer request not handled:" << error.what();
+            socket->abort();
+        }
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override { socket->abort(); }
+
+private:
+    P2PNode &m_node;
+};
+
+P2PNode::P2PNode(OutboxRepository &outbox, QString terminalUuid, QString name, QString role,
+                 P2PNodeOptions options, QObject *parent)
+    : QObject(parent), m_outbox(outbox), m_terminalUuid(std::move(terminalUuid)),
+      m_name(std::move(name)), m_role(std::move(role)), m_options(std::move(options))
+{
+}
+
+P2PNode::~P2PNode()
+{
+    stop();
+}
+
+quint16 P2PNode::start(QString secret)
+{
+    if (m_server)
+        return m_listeningPort;
+    auto server = std::make_unique<Server>(*this);
+    auto *listener = new GuardedTcpServer(m_options.maxBodyBytes + kHeaderAllowance, server.get());
+    if (!listener->listen(m_options.bindAddress, m_options.port)) {
+        throw PeerNetworkError(u"The hub node cannot listen on TCP port %1: %2"_s
+                                   .arg(m_options.port)
+                                   .arg(listener->errorString()));
+    }
+    server->bind(listener);
+    m_peerSecret = std::move(secret);
+    m_listeningPort = listener->serverPort();
+    m_server = std::move(server);
+    return m_listeningPort;
+}
+
+quint16 P2PNode::port() const
+{
+    return m_server ? m_listeningPort : m_options.port;
+}
+
+bool P2PNode::isListening() const
+{
+    return m_server != nullptr;
+}
+
+void P2PNode::stop()
+{
+    if (!m_server)
+        return;
+    const auto listeners = m_server->servers();
+    for (QTcpServer *listener : listeners) {
+        listener->close();
+        const auto sockets = listener->findChildren<QTcpSocket *>();
+        for (QTcpSocket *socket : sockets)
+            socket->abort();
+    }
+    // Deleted later: stop may run from inside one of the server's own signals.
+    m_server.release()->deleteLater();
+    m_listeningPort = 0;
+}
+
+bool P2PNode::secretsMatch(const QByteArray &given, const QByteArray &expected)
+{
+    // Comparing digests keeps the time independent of both the lengths and the first difference.
+    const QByteArray a = QCryptographicHash::hash(given, QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(expected, QCryptographicHash::Sha256);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+QCoro::Task<P2PNode::Answer> P2PNode::_dispatch(QByteArray method, QString path,
+                                                 std::optional<QByteArray> secret, QByteArray body)
+{
+    if (path == u"/p2p/ping"_s) {
+        co_return Answer{200, Json{{"uuid", toStd(m_terminalUuid)},
+                                   {"name", toStd(m_name)},
+                                   {"role", toStd(m_role)},
+                                   {"port", port()}}};
+    }
+    if (m_peerSecret.isEmpty() || !secret || !secretsMatch(*secret, m_peerSecret.toUtf8()))
+        co_return message(401, "Secret P2P invalide.");
+    if (body.size() > m_options.maxBodyBytes)
+        co_return message(413, "Requête trop volumineuse.");
+    if (path == u"/p2p/push"_s && method == "POST")
+        co_return co_await _handlePush(std::move(body));
+    co_return message(404, "Route inconnue.");
+}
+
+QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
+{
+    struct Operation
+    {
+        QString uuid;
+        QString type;
+        Json payload;
+        std::optional<QDateTime> occurredAt;
+    };
+    // The whole request is read before anything is queued: a malformed entry queues nothing.
+    auto decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = decoder(body);
+    if (decoder.hasError())
+        throw InvalidPush("push body is not UTF-8");
+    const Json request = Json::parse(toStd(text), nullptr, false);
+    if (request.is_discarded() || !request.is_object())
+        throw InvalidPush("push body is not a JSON object");
+
+    std::vector<Operation> operations;
+    if (const auto list = request.find("operations"); list != request.end() && !list->is_null()) {
+        if (!list->is_array())
+            throw InvalidPush("\"operations\" is not a list");
+        for (const Json &entry : *list) {
+            if (!entry.is_object())
+                throw InvalidPush("an operation is not an object");
+            const auto uuid = entry.find("uuid");
+            const auto type = entry.find("type");
+            if (uuid == entry.end() || !uuid->is_string() || uuid->get<std::string>().empty()
+                || type == entry.end() || !type->is_string() || type->get<std::string>().empty())
+                throw InvalidPush("an operation lacks its uuid or type");
+            Operation operation{fromStd(uuid->get<std::string>()),
+                                fromStd(type->get<std::string>()), Json::object(), std::nullopt};
+            if (const auto payload = entry.find("payload");
+                payload != entry.end() && !payload->is_null()) {
+                if (!payload->is_object())
+                    throw InvalidPush("an operation's payload is not an object");
+                operation.payload = *payload;
+            }
+            if (const auto occurred = entry.find("occurred_at");
+                occurred != entry.end() && !occurred->is_null()) {
+                if (!occurred->is_string())
+                    throw InvalidPush("an operation's occurred_at is not text");
+                const QDateTime parsed =
+                    QDateTime::fromString(fromStd(occurred->get<std::string>()), Qt::ISODateWithMs);
+                if (parsed.isValid())
+                    operation.occurredAt = parsed.toUTC();
+            }
+            operations.push_back(std::move(operation));
+        }
+    }
+    // Only locals after the first wait: the node may be gone before the last entry is queued.
+    OutboxRepository &outbox = m_outbox;
+    const Json accepted = {{"accepted", operations.size()}};
+    for (Operation &operation : operations) {
+        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload),
+                                     operation.occurredAt);
+    }
+    co_return Answer{200, accepted};
+}
+
+QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QByteArray> secret,
+                              QByteArray body, QTcpSocket *rawSocket)
+{
+    QPointer<QTcpSocket> socket(rawSocket);
+    QPointer<P2PNode> self(this);
+    Answer answer;
+    try {
+        answer = co_await _dispatch(std::move(method), std::move(path), std::move(secret),
+                                    std::move(body));
+    } catch (const std::exception &error) {
+        // The detail stays in the log; the peer only learns that the request failed.
+        qCWarning(lcNode) << "Peer request failed:" << error.what();
+        answer = message(500, "Erreur interne du hub.");
+    }
+    if (!socket || !self)
+        co_return;
+    const QByteArray bytes = QByteArray::fromStdString(answer.body.dump());
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status)
+                  + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: "
+                  + QByteArray::number(bytes.size()) + "\r\nConnection: close\r\n\r\n" + bytes);
+    socket->disconnectFromHost();
+    Q_EMIT self->answered(answer.status);
+}

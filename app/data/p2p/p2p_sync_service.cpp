@@ -1,0 +1,262 @@
+#include "data/p2p/p2p_sync_service.h"
+
+#include "core/clock.h"
+#include "core/json.h"
+#include "core/uuid_generator.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/secure_store.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/p2p/p2p_node.h"
+#include "data/sync/outbox_repository.h"
+#include "data/p2p/peer_network_error.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPeers, "zanto.p2p.service")
+
+namespace {
+OrderingTerm peersInTableOrder()
+{
+    return ascending(rowidOf(u"peers"_s));
+}
+} // namespace
+
+P2PSyncService::P2PSyncService(ZantoDatabase &database, OutboxRepository &outbox,
+                               SecureStore &secureStorage, QString terminalUuid, QString name,
+                               QString role, P2PSyncOptions options, QObject *parent)
+    : QObject(parent), m_database(database), m_outbox(outbox), m_secureStorage(secureStorage),
+      m_terminalUuid(std::move(terminalUuid)), m_name(std::move(name)), m_role(std::move(role)),
+      m_options(std::move(options))
+{
+}
+
+P2PSyncService::~P2PSyncService()
+{
+    stopNow();
+}
+
+QCoro::Task<void> P2PSyncService::start(bool isHub)
+{
+    if (m_startCount > 0) {
+        ++m_startCount;
+        co_return;
+    }
+    if (m_starting) {
+        // The other screen's start is still under way: this one counts once it has finished.
+        ++m_joinersWhileStarting;
+        const auto running = co_await qCoro(this, &P2PSyncService::startFinished);
+        if (!running)
+            throw PeerNetworkError(u"The peer service could not start"_s);
+        co_return;
+    }
+    m_starting = true;
+    m_joinersWhileStarting = 0;
+    m_stopsWhileStarting = 0;
+    try {
+        co_await startNow(isHub);
+    } catch (...) {
+        stopNow();
+        m_starting = false;
+        m_startCount = 0;
+        Q_EMIT startFinished(false);
+        throw;
+    }
+    m_starting = false;
+    m_startCount = 1 + m_joinersWhileStarting - m_stopsWhileStarting;
+    if (m_startCount <= 0) {
+        m_startCount = 0;
+        stopNow();
+    }
+    Q_EMIT startFinished(m_startCount > 0);
+}
+
+QCoro::Task<void> P2PSyncService::startNow(bool isHub)
+{
+    m_role = isHub ? u"hub"_s : u"client"_s;
+    const QString secret = co_await _secret();
+    quint16 announcedPort = P2PNodeOptions::defaultPort;
+    if (isHub) {
+        P2PNodeOptions nodeOptions;
+        nodeOptions.bindAddress = m_options.bindAddress;
+        nodeOptions.port = m_options.nodePort;
+        m_node = std::make_unique<P2PNode>(m_outbox, m_terminalUuid, m_name, u"hub"_s, nodeOptions);
+        announcedPort = m_node->start(secret);
+    }
+    P2PDiscoveryOptions discoveryOptions;
+    discoveryOptions.bindAddress = m_options.bindAddress;
+    discoveryOptions.listenPort = m_options.discoveryPort;
+    discoveryOptions.targets = m_options.beaconTargets;
+    discoveryOptions.interval = m_options.beaconInterval;
+    discoveryOptions.clock = m_options.clock;
+    m_discovery = std::make_unique<P2PDiscovery>(m_database, m_terminalUuid, m_name, m_role,
+                                                 announcedPort, discoveryOptions);
+    m_discovery->start();
+}
+
+QCoro::Task<void> P2PSyncService::stop()
+{
+    if (m_starting) {
+        ++m_stopsWhileStarting;
+        co_return;
+    }
+    if (m_startCount > 1) {
+        --m_startCount;
+        co_return;
+    }
+    if (m_startCount == 1) {
+        m_startCount = 0;
+        stopNow();
+    }
+}
+
+void P2PSyncService::stopNow()
+{
+    if (m_discovery) {
+        m_discovery->stop();
+        m_discovery.release()->deleteLater();
+    }
+    if (m_node) {
+        m_node->stop();
+        m_node.release()->deleteLater();
+    }
+}
+
+QCoro::Task<QString> P2PSyncService::_secret()
+{
+    const QString key = QString::fromLatin1(secretKey);
+    std::optional<QString> stored;
+    try {
+        stored = co_await m_secureStorage.read(key);
+    } catch (const std::exception &error) {
+        qCWarning(lcPeers) << "Protected storage unreadable:" << error.what();
+    }
+    DatabaseSyncStateStore settings(m_database);
+    const std::optional<QString> provisioned = co_await settings.read(key);
+    const bool hasProvisioned = provisioned && !provisioned->isEmpty();
+
+    if (stored && !stored->isEmpty()) {
+        // A copy left in the settings table must not outlive the one in protected storage.
+        if (provisioned)
+            co_await settings.remove(key);
+        co_return *stored;
+    }
+    if (hasProvisioned) {
+        try {
+            co_await m_secureStorage.write(key, *provisioned);
+            co_await settings.remove(key);
+        } catch (const SecureStoreError &error) {
+            // Kept where it is until protected storage takes it: losing it would cut the relay.
+            qCWarning(lcPeers) << "Peer secret not moved to protected storage:" << error.what();
+        }
+        co_return *provisioned;
+    }
+    UuidGenerator &uuids = m_options.uuids ? *m_options.uuids : SystemUuidGenerator::instance();
+    const QString fresh = uuids.next();
+    try {
+        co_await m_secureStorage.write(key, fresh);
+    } catch (const SecureStoreError &error) {
+        // Used for this run only; the next start makes another.
+        qCWarning(lcPeers) << "New peer secret not kept:" << error.what();
+    }
+    co_return fresh;
+}
+
+QCoro::Task<std::vector<Peer>> P2PSyncService::_freshHubs()
+{
+    const Clock &clock = m_options.clock ? *m_options.clock : SystemClock::instance();
+    const QDateTime cutoff = clock.nowUtc().addSecs(-freshHubSeconds);
+    const auto &peers = m_database.peers();
+    auto query = m_database.select(peers);
+    query.where(peers.isHub == true && peers.lastSeenAt > cutoff).orderBy(peersInTableOrder());
+    co_return co_await query.get();
+}
+
+QCoro::Task<int> P2PSyncService::relayToHub()
+{
+    if (m_role == u"hub"_s)
+        co_return 0;
+    const std::vector<Peer> hubs = co_await _freshHubs();
+    if (hubs.empty())
+        co_return 0;
+    const std::vector<OutboxData> due = co_await m_outbox.pending();
+    if (due.empty())
+        co_return 0;
+
+    Json operations = Json::array();
+    for (const OutboxData &operation : due) {
+        Json payload = Json::parse(toStd(operation.payloadJson), nullptr, false);
+        if (payload.is_discarded() || !payload.is_object())
+            payload = Json::object();
+        operations.push_back({{"uuid", toStd(operation.operationUuid)},
+                              {"type", toStd(operation.type)},
+                              {"payload", std::move(payload)}});
+    }
+    const QByteArray body = QByteArray::fromStdString(Json{{"operations", operations}}.dump());
+    const QString secret = co_await _secret();
+
+    int handedOver = 0;
+    for (const Peer &hub : hubs) {
+        if (co_await _post(hub, secret, body))
+            handedOver += static_cast<int>(due.size());
+    }
+    co_return handedOver;
+}
+
+QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray body)
+{
+    // Only an address and a port a beacon could have given: nothing else reaches the URL.
+    const QHostAddress address(hub.host);
+    if (address.isNull() || hub.port < 1 || hub.port > 65535)
+        co_return false;
+    if (!m_network) {
+        m_network = std::make_unique<QNetworkAccessManager>();
+        // The peer secret travels on the local network only, never through a proxy.
+        m_network->setProxy(QNetworkProxy::NoProxy);
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    QUrl url;
+    url.setScheme(u"http"_s);
+    url.setHost(address.toString());
+    url.setPort(static_cast<int>(hub.port));
+    url.setPath(u"/p2p/push"_s);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json; charset=utf-8"_s);
+    // Only visible ASCII goes into a header; anything else is sent as no secret (the hub refuses).
+    if (SettingsRepository::isUsableToken(secret))
+        request.setRawHeader("X-P2P-Secret", secret.toLatin1());
+    request.setRawHeader("Connection", "close");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(static_cast<int>(m_options.relayReceiveTimeout.count()));
+
+    QPointer<QNetworkReply> reply = m_network->post(request, body);
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [reply] {
+        if (reply)
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    connectTimer.start(m_options.relayConnectTimeout);
+
+    co_await qCoro(reply.get()).waitForFinished();
+    if (!reply)
+        co_return false;
+    reply->readAll();
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (!answered)
+        qCInfo(lcPeers) << "Hub" << hub.host << "not reached:" << reply->error();
+    reply->deleteLater();
+    co_return answered;
+}

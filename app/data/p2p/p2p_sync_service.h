@@ -1,0 +1,101 @@
+#pragma once
+
+#include "data/local/tables.h"
+#include "data/p2p/p2p_discovery.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+class Clock;
+class P2PNode;
+class OutboxRepository;
+class QNetworkAccessManager;
+class SecureStore;
+class UuidGenerator;
+class ZantoDatabase;
+
+struct P2PSyncOptions
+{
+    QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    quint16 nodePort = 8765;      // 0: any free port (tests)
+    quint16 discoveryPort = 8766; // 0: any free port (tests)
+    QList<BeaconTarget> beaconTargets = {{QHostAddress(QHostAddress::Broadcast), 8766}};
+    std::chrono::milliseconds beaconInterval = std::chrono::seconds(3);
+    std::chrono::milliseconds relayConnectTimeout = std::chrono::seconds(3);
+    // A hub that accepts the connection but never answers does not hold the relay longer.
+    std::chrono::milliseconds relayReceiveTimeout = std::chrono::seconds(10);
+    const Clock *clock = nullptr;     // the system clock when null
+    UuidGenerator *uuids = nullptr;   // the system generator when null
+};
+
+// The terminal's part of the local-network peer exchange: announces the terminal and hears the
+// others, runs the hub node on a hub, and relays a client's due operations to the live hubs when
+// its own sync cycle could not reach the back office. Shared by the screens that start it: only
+// the last stop ends it.
+class P2PSyncService final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 freshHubSeconds = 120;
+    static constexpr const char *secretKey = "p2p_secret";
+
+    P2PSyncService(ZantoDatabase &database, OutboxRepository &outbox, SecureStore &secureStorage,
+                   QString terminalUuid, QString name = QStringLiteral("Caisse"),
+                   QString role = QStringLiteral("client"), P2PSyncOptions options = {},
+                   QObject *parent = nullptr);
+    ~P2PSyncService() override;
+
+    // Starts discovery, and the node on a hub; a start while running only counts one more
+    // starter. Throws when a socket cannot be bound; nothing stays bound then.
+    QCoro::Task<void> start(bool isHub);
+    // Removes one starter; the last one stops discovery and node.
+    QCoro::Task<void> stop();
+    // Hands the due operations to every live hub; yields the operations handed over, counted
+    // once per hub that answered. The outbox is not changed. Never throws for a hub's failure.
+    QCoro::Task<int> relayToHub();
+
+    [[nodiscard]] const QString &terminalUuid() const { return m_terminalUuid; }
+    [[nodiscard]] const QString &name() const { return m_name; }
+    [[nodiscard]] const QString &role() const { return m_role; }
+    [[nodiscard]] int startCount() const { return m_startCount; }
+    [[nodiscard]] P2PNode *node() const { return m_node.get(); }
+    [[nodiscard]] P2PDiscovery *discovery() const { return m_discovery.get(); }
+
+    // The peer secret: protected storage, else the provisioned settings entry (moved to protected
+    // storage), else a new random one kept there.
+    QCoro::Task<QString> _secret();
+    // Hubs heard within the last 120 seconds, in table order.
+    QCoro::Task<std::vector<Peer>> _freshHubs();
+    // One relay request; true when the hub answered with any status.
+    QCoro::Task<bool> _post(Peer hub, QString secret, QByteArray body);
+
+Q_SIGNALS:
+    void startFinished(bool running);
+
+private:
+    QCoro::Task<void> startNow(bool isHub);
+    void stopNow();
+
+    ZantoDatabase &m_database;
+    OutboxRepository &m_outbox;
+    SecureStore &m_secureStorage;
+    QString m_terminalUuid;
+    QString m_name;
+    QString m_role;
+    P2PSyncOptions m_options;
+    std::unique_ptr<P2PNode> m_node;
+    std::unique_ptr<P2PDiscovery> m_discovery;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    int m_startCount = 0;
+    bool m_starting = false;
+    int m_joinersWhileStarting = 0;
+    int m_stopsWhileStarting = 0;
+};

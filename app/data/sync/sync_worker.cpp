@@ -1,0 +1,351 @@
+#include "data/sync/sync_worker.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/zanto_api.h"
+#include "data/local/customer_repository.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/catalog_import.h"
+#include "data/sync/orders_pull.h"
+#include "data/sync/outbox_repository.h"
+#include "data/sync/terminal_config.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSync, "zanto.sync")
+
+namespace {
+
+const QString kLastPurgeAt = u"last_purge_at"_s;
+
+// Clears the running flag however the cycle ends.
+class RunningFlag final
+{
+public:
+    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~RunningFlag() { m_flag = false; }
+    RunningFlag(const RunningFlag &) = delete;
+    RunningFlag &operator=(const RunningFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+std::optional<qint64> integerMember(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+std::optional<QString> textMember(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return fromStd(it->get<std::string>());
+}
+
+Json member(const Json &object, const char *key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? Json(nullptr) : *it;
+}
+
+QString describe(const std::exception &error)
+{
+    if (const auto *zanto = dynamic_cast<const ZantoError *>(&error))
+        return zanto->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+SyncWorker::SyncWorker(ZantoApi &api, ZantoDatabase &db, OutboxRepository &outbox,
+                       SettingsRepository &settings, OrdersRepository &orders,
+                       StaffRevokedCallback onStaffRevoked, const Clock &clock)
+    : onStaffRevoked(std::move(onStaffRevoked)), _api(api), _db(db), _outbox(outbox),
+      _settings(settings), _orders(orders), _clock(clock)
+{
+}
+
+SyncWorker::SyncWorker(ZantoApi &api, ZantoDatabase &db, OutboxRepository &outbox,
+                       SettingsRepository &settings, OrdersRepository &orders,
+                       StaffRevokedCallback onStaffRevoked)
+    : SyncWorker(api, db, outbox, settings, orders, std::move(onStaffRevoked), SystemClock::instance())
+{
+}
+
+SyncWorker::~SyncWorker() = default;
+
+CustomerRepository &SyncWorker::_customerRepository()
+{
+    if (!_customers)
+        _customers = std::make_unique<CustomerRepository>(_db);
+    return *_customers;
+}
+
+OrdersPull &SyncWorker::_ordersPull()
+{
+    if (!_pullSteps)
+        _pullSteps = std::make_unique<OrdersPull>(_api, _db, _customerRepository(), _clock);
+    return *_pullSteps;
+}
+
+CatalogImport &SyncWorker::_catalogImport()
+{
+    if (!_catalog)
+        _catalog = std::make_unique<CatalogImport>(_api, _db, _settings, _customerRepository(), _clock);
+    return *_catalog;
+}
+
+QCoro::Task<SyncOutcome> SyncWorker::syncOnce()
+{
+    if (_running)
+        co_return SyncOutcome::finished();
+    const RunningFlag running(_running);
+    co_return co_await _runOnce();
+}
+
+QCoro::Task<SyncOutcome> SyncWorker::_runOnce()
+{
+    if (co_await _settings.offlineMode())
+        co_return SyncOutcome::offline();
+
+    std::optional<SyncOutcome> failure;
+    try {
+        co_await _exchange();
+    } catch (const HttpError &error) {
+        failure = error.status() == 401 ? SyncOutcome::refused() : SyncOutcome::failed(error.message());
+    } catch (const std::exception &error) {
+        failure = SyncOutcome::failed(describe(error));
+    }
+    if (failure) {
+        qCInfo(lcSync) << "sync cycle ended early:"
+                       << (failure->unauthorized() ? u"terminal refused"_s : failure->message().value_or(QString()));
+        co_return *failure;
+    }
+
+    try {
+        auto changes = _refreshCatalogIfChanged();
+        co_await std::move(changes);
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "catalogue changes failed:" << describe(error);
+    }
+    const bool full = !_pulledOnce;
+    try {
+        auto pull = _pull(full);
+        co_await std::move(pull);
+        _pulledOnce = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "pull failed:" << describe(error);
+    }
+    try {
+        co_await _maybePurge();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "purge failed:" << describe(error);
+    }
+    co_return SyncOutcome::finished();
+}
+
+QCoro::Task<void> SyncWorker::_exchange()
+{
+    const std::optional<Json> staff = co_await _settings.staff();
+    const std::optional<qint64> staffId = staff ? integerMember(*staff, "id") : std::nullopt;
+
+    const Json heartbeat = co_await _api.heartbeat(staffId);
+    auto reset = applyServerReset(member(heartbeat, "orders_reset_at"));
+    co_await std::move(reset);
+    co_await _applyZantoActions(member(heartbeat, "zanto_actions"));
+    co_await _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
+    try {
+        co_await _flushPendingTicketNumberMode();
+    } catch (const std::exception &error) {
+        qCWarning(lcSync) << "pending ticket numbering not sent:" << describe(error);
+    }
+    co_await _pushDue();
+}
+
+QCoro::Task<bool> SyncWorker::applyServerReset(Json ordersResetAt)
+{
+    return _ordersPull().applyServerReset(std::move(ordersResetAt));
+}
+
+QCoro::Task<void> SyncWorker::applyPullPayload(Json payload)
+{
+    return _ordersPull().applyPullPayload(std::move(payload));
+}
+
+QCoro::Task<void> SyncWorker::refreshCatalog()
+{
+    return _catalogImport().refreshCatalog();
+}
+
+QCoro::Task<void> SyncWorker::_applyZantoActions(Json actions)
+{
+    if (!actions.is_object())
+        co_return;
+    Json config = co_await _settings.terminalConfig();
+    if (TerminalConfig::applyDisplaySwitches(config, actions))
+        co_await _settings.saveTerminalConfig(std::move(config));
+}
+
+QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::optional<Json> staff)
+{
+    if (!staff || !staffSession.is_object() || textMember(staffSession, "status") != u"revoked"_s)
+        co_return;
+    const std::optional<qint64> staffId = integerMember(*staff, "id");
+    if (!staffId)
+        co_return;
+    const Json revokedId = member(staffSession, "staff_id");
+    if (!revokedId.is_null() && integerMember(staffSession, "staff_id") != staffId)
+        co_return;
+
+    co_await _orders.closeShift(false, *staffId);
+    co_await _settings.clearStaff();
+    const Json device = member(staffSession, "device");
+    qCInfo(lcSync) << "signed-in member revoked by the back office; signed out";
+    if (onStaffRevoked)
+        onStaffRevoked(device.is_object() ? device : Json::object());
+}
+
+QCoro::Task<void> SyncWorker::_flushPendingTicketNumberMode()
+{
+    const std::optional<QString> pending = co_await _settings.pendingTicketNumberMode();
+    if (!pending)
+        co_return;
+    const QString kept = co_await _api.updateTicketNumberMode(*pending);
+    co_await _settings.setTicketNumberMode(kept);
+    co_await _settings.clearPendingTicketNumberMode();
+}
+
+QCoro::Task<void> SyncWorker::_pushDue()
+{
+    const std::vector<OutboxData> due = co_await _outbox.pending();
+    std::vector<OutboxData> pushed;
+    Json operations = Json::array();
+    for (const OutboxData &row : due) {
+        const QByteArray text = row.payloadJson.toUtf8();
+        Json payload = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        if (!payload.is_object()) {
+            // One unreadable row must not hold back every sale queued behind it.
+            co_await _outbox.markFailed(row.operationUuid, u"Données de l'opération illisibles."_s);
+            continue;
+        }
+        operations.push_back(Json{{"uuid", toStd(row.operationUuid)},
+                                  {"type", toStd(row.type)},
+                                  {"payload", std::move(payload)}});
+        pushed.push_back(row);
+    }
+    if (pushed.empty())
+        co_return;
+
+    const Json results = co_await _api.push(std::move(operations));
+    QHash<QString, Json> verdicts;
+    for (const Json &entry : results) {
+        if (!entry.is_object())
+            throw InvalidDataError(u"POST /sync/push: a result is not an object"_s);
+        verdicts.insert(textMember(entry, "uuid").value_or(QString()), entry);
+    }
+    for (const OutboxData &operation : pushed) {
+        const auto found = verdicts.constFind(operation.operationUuid);
+        const Json entry = found == verdicts.cend() ? Json::object() : *found;
+        const QString status = textMember(entry, "status").value_or(QString());
+        const std::optional<QString> error = textMember(entry, "error");
+        if (status == u"applied"_s || status == u"duplicate"_s) {
+            co_await _outbox.markApplied(operation.operationUuid);
+            co_await _reconcile(operation, entry);
+        } else if (status == u"failed"_s) {
+            co_await _outbox.markFailed(operation.operationUuid, error.value_or(u"Échec serveur."_s));
+        } else {
+            co_await _outbox.markFailed(operation.operationUuid,
+                                        error.value_or(u"Réponse serveur inattendue."_s));
+        }
+    }
+}
+
+QCoro::Task<void> SyncWorker::_reconcile(OutboxData operation, Json entry)
+{
+    const std::optional<qint64> subjectId = integerMember(entry, "subject_id");
+    if (operation.type == u"session.closed"_s) {
+        if (!subjectId)
+            co_return;
+        SessionsCompanion closed;
+        closed.status = u"closed"_s;
+        co_await _db.update(_db.sessions(), closed, _db.sessions().id == *subjectId);
+    } else if (operation.type == u"day.closed"_s) {
+        if (!subjectId)
+            co_return;
+        BusinessDaysCompanion closed;
+        closed.status = u"closed"_s;
+        co_await _db.update(_db.businessDays(), closed, _db.businessDays().id == *subjectId);
+    } else if (operation.type == u"order.created"_s) {
+        const QByteArray text = operation.payloadJson.toUtf8();
+        const Json payload = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        const std::optional<QString> clientUuid = textMember(payload, "client_uuid");
+        if (!clientUuid)
+            co_return;
+        OrdersCompanion synced;
+        synced.serverId = subjectId;
+        synced.serverNumber = integerMember(entry, "number");
+        synced.synced = true;
+        co_await _db.update(_db.orders(), synced, _db.orders().clientUuid == *clientUuid);
+    }
+}
+
+QCoro::Task<void> SyncWorker::_refreshCatalogIfChanged()
+{
+    return _catalogImport()._refreshCatalogIfChanged();
+}
+
+QCoro::Task<void> SyncWorker::_pull(bool full)
+{
+    return _ordersPull()._pull(full);
+}
+
+QCoro::Task<void> SyncWorker::_maybePurge()
+{
+    const QDateTime now = _clock.nowUtc();
+    if (const std::optional<QString> last = co_await _slurp(kLastPurgeAt)) {
+        const QDateTime lastPurge = QDateTime::fromString(*last, Qt::ISODateWithMs);
+        if (lastPurge.isValid() && lastPurge.secsTo(now) < purgeIntervalSeconds)
+            co_return;
+    }
+    const QDateTime cutOff = now.addSecs(-purgeAgeSeconds);
+    // Only operations the server accepted go: a failed one stays visible until someone handles it.
+    co_await _outbox.purgeApplied(cutOff);
+    co_await _db.deleteWhere(_db.printOutbox(), _db.printOutbox().status == u"done"_s
+                                                    && _db.printOutbox().createdAt < cutOff);
+    co_await _remember(kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
+}
+
+QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
+{
+    if (value.isEmpty())
+        co_return;
+    SyncStateEntriesCompanion entry;
+    entry.key = std::move(key);
+    entry.value = std::move(value);
+    co_await _db.insert(_db.syncStateEntries(), std::move(entry), InsertMode::Replace);
+}
+
+QCoro::Task<std::optional<QString>> SyncWorker::_slurp(QString key)
+{
+    const auto &table = _db.syncStateEntries();
+    const auto row = co_await _db.select(table).where(table.key == key).getSingleOrNull();
+    if (!row)
+        co_return std::nullopt;
+    co_return row->value;
+}

@@ -1,0 +1,187 @@
+#include "data/local/zanto_database.h"
+#include "data/p2p/p2p_node.h"
+#include "data/p2p/peer_network_error.h"
+#include "support/await.h"
+#include "support/temp_data_dir.h"
+
+#include "p2p_test_support.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QHostAddress kHubAddress(u"127.0.0.2"_s);
+const QByteArray kSecret = "shared-secret-1";
+
+class HubNode : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        P2PNodeOptions options;
+        options.bindAddress = kHubAddress;
+        options.port = 0;
+        node = std::make_unique<P2PNode>(outbox, u"hub-uuid"_s, u"Caisse"_s, u"hub"_s, options);
+        port = node->start(QString::fromUtf8(kSecret));
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override
+    {
+        node.reset();
+        db.close();
+    }
+    QUrl url(const QString &path) const
+    {
+        return QUrl(u"http://127.0.0.2:%1%2"_s.arg(port).arg(path));
+    }
+    HttpAnswer push(const QByteArray &body, const QByteArray &secret = kSecret)
+    {
+        return httpRequest("POST", url(u"/p2p/push"_s), {{"X-P2P-Secret", secret}}, body);
+    }
+
+    TempDataDir dir;
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    std::unique_ptr<P2PNode> node;
+    quint16 port = 0;
+};
+
+Json operation(const char *uuid)
+{
+    return {{"uuid", uuid}, {"type", "order.created"}, {"payload", {{"client_uuid", uuid}}}};
+}
+
+} // namespace
+
+TEST_F(HubNode, TheSecretIsCheckedBeforeTheRouteAndOnlyThePingIsOpen)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray method;
+        QString path;
+        std::optional<QByteArray> secret;
+        int status;
+        Json body;
+    };
+    const Json denied = {{"message", "Secret P2P invalide."}};
+    const Json unknown = {{"message", "Route inconnue."}};
+    const std::vector<Case> cases = {
+        {"ping without secret", "GET", u"/p2p/ping"_s, std::nullopt, 200,
+         {{"uuid", "hub-uuid"}, {"name", "Caisse"}, {"role", "hub"}, {"port", port}}},
+        {"ping by POST with a wrong secret", "POST", u"/p2p/ping"_s, "nope", 200,
+         {{"uuid", "hub-uuid"}, {"name", "Caisse"}, {"role", "hub"}, {"port", port}}},
+        {"push without secret", "POST", u"/p2p/push"_s, std::nullopt, 401, denied},
+        {"push with a wrong secret", "POST", u"/p2p/push"_s, "shared-secret-2", 401, denied},
+        {"push with a longer secret", "POST", u"/p2p/push"_s, kSecret + "x", 401, denied},
+        {"unknown path with a wrong secret", "GET", u"/admin"_s, "nope", 401, denied},
+        {"GET push with the right secret", "GET", u"/p2p/push"_s, kSecret, 404, unknown},
+        {"unknown path with the right secret", "POST", u"/p2p/other"_s, kSecret, 404, unknown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (c.secret)
+            headers.append({"X-P2P-Secret", *c.secret});
+        const HttpAnswer answer = httpRequest(c.method, url(c.path), headers, "{\"operations\":[]}");
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+    }
+    EXPECT_TRUE(outboxRows(db).empty());
+
+    EXPECT_TRUE(P2PNode::secretsMatch("abc", "abc"));
+    for (const QByteArray &other : {QByteArray("abd"), QByteArray("ab"), QByteArray("abcd"), QByteArray()})
+        EXPECT_FALSE(P2PNode::secretsMatch(other, "abc")) << other.constData();
+}
+
+TEST_F(HubNode, AHubWithoutSecretRefusesEveryPush)
+{
+    node->stop();
+    port = node->start(QString());
+    const HttpAnswer answer = push(Json{{"operations", {operation("a")}}}.dump().c_str(), "");
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(answer.body, (Json{{"message", "Secret P2P invalide."}}));
+    EXPECT_TRUE(outboxRows(db).empty());
+}
+
+TEST_F(HubNode, APushQueuesEachOperationOnce)
+{
+    await(outbox.enqueueRaw(u"b"_s, u"order.created"_s, Json{{"client_uuid", "kept"}}, std::nullopt));
+    Json withTime = operation("c");
+    withTime["occurred_at"] = "2026-03-14T13:00:00+01:00";
+    const Json body = {{"operations", {operation("a"), operation("b"), withTime}}};
+    HttpAnswer answer = push(QByteArray::fromStdString(body.dump()));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, (Json{{"accepted", 3}}));
+    // The same request again (a client relaying twice) queues nothing new.
+    answer = push(QByteArray::fromStdString(body.dump()));
+    EXPECT_EQ(answer.body, (Json{{"accepted", 3}}));
+
+    const auto rows = outboxRows(db);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].operationUuid, u"a"_s);
+    EXPECT_EQ(rows[0].payloadJson, uR"({"client_uuid":"a"})"_s);
+    EXPECT_EQ(rows[0].status, u"pending"_s);
+    EXPECT_EQ(rows[0].attempts, 0);
+    EXPECT_EQ(rows[1].payloadJson, uR"({"client_uuid":"kept"})"_s);
+    EXPECT_EQ(rows[2].createdAt, QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC));
+
+    answer = push(R"({"other":1})");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, (Json{{"accepted", 0}}));
+}
+
+TEST_F(HubNode, AMalformedPushGetsAGenericFailureAndQueuesNothing)
+{
+    const std::vector<std::pair<const char *, QByteArray>> bodies = {
+        {"not JSON", "operations"},
+        {"not an object", "[1]"},
+        {"invalid UTF-8", "{\"operations\":[{\"uuid\":\"\xff\",\"type\":\"t\"}]}"},
+        {"operations not a list", R"({"operations":{"uuid":"a"}})"},
+        {"entry without type", R"({"operations":[{"uuid":"a","type":"t"},{"uuid":"b"}]})"},
+        {"payload not an object", R"({"operations":[{"uuid":"a","type":"t","payload":[1]}]})"},
+        {"occurred_at not text", R"({"operations":[{"uuid":"a","type":"t","occurred_at":5}]})"},
+    };
+    for (const auto &[label, body] : bodies) {
+        SCOPED_TRACE(label);
+        const HttpAnswer answer = push(body);
+        EXPECT_EQ(answer.status, 500);
+        ASSERT_TRUE(answer.body.is_object());
+        // Never the detail of what went wrong.
+        EXPECT_EQ(answer.body, (Json{{"message", "Erreur interne du hub."}}));
+    }
+    EXPECT_TRUE(outboxRows(db).empty());
+}
+
+TEST_F(HubNode, ABodyOverTheCapIsRefused)
+{
+    Json big = operation("a");
+    big["payload"]["note"] = std::string(P2PNodeOptions::defaultMaxBodyBytes, 'x');
+    const HttpAnswer answer = push(QByteArray::fromStdString(Json{{"operations", {big}}}.dump()));
+    EXPECT_NE(answer.status, 200);
+    EXPECT_TRUE(outboxRows(db).empty());
+    // The node still serves the next request.
+    EXPECT_EQ(push(R"({"operations":[]})").status, 200);
+}
+
+TEST_F(HubNode, StopFreesThePortAndAPortInUseFailsTheStart)
+{
+    node->stop();
+    node->stop();
+    EXPECT_FALSE(node->isListening());
+    EXPECT_EQ(httpRequest("GET", url(u"/p2p/ping"_s)).status, 0);
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(kHubAddress, port));
+
+    P2PNodeOptions options;
+    options.bindAddress = kHubAddress;
+    options.port = port;
+    P2PNode second(outbox, u"hub-uuid"_s, u"Caisse"_s, u"hub"_s, options);
+    EXPECT_THROW(second.start(QString::fromUtf8(kSecret)), PeerNetworkError);
+    EXPECT_FALSE(second.isListening());
+    EXPECT_EQ(second.port(), port);
+}
