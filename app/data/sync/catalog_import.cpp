@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 using namespace ServerJson;
@@ -194,10 +195,15 @@ void collectTexts(const Json &value, const QString &apiBase, QStringList &out, Q
     }
 }
 
-// The whole replacement: printers (when listed) and catalogue rows over emptied tables.
+// The whole replacement: printers (when listed) and catalogue rows over emptied tables. The answer
+// travels by pointer (a job is copied on its way to the worker) and is read and released on the
+// worker, so a large catalogue never stalls the screen.
 QCoro::Task<QStringList> replaceCatalogue(ZantoDatabase &db, Json answer, QString apiBase)
 {
-    return db.transaction([&db, answer = std::move(answer), apiBase = std::move(apiBase)](Connection &c) {
+    auto shared = std::make_shared<Json>(std::move(answer));
+    return db.transaction([&db, shared, apiBase = std::move(apiBase)](Connection &c) {
+        const Json source = std::move(*shared);
+        *shared = Json();
         deleteWhere(c, db.items());
         deleteWhere(c, db.categories());
         deleteWhere(c, db.itemOptions());
@@ -205,25 +211,41 @@ QCoro::Task<QStringList> replaceCatalogue(ZantoDatabase &db, Json answer, QStrin
         deleteWhere(c, db.zantoTables());
         deleteWhere(c, db.staff());
         deleteWhere(c, db.printers());
-        const Json *printers = member(answer, "printers");
+        const Json *printers = member(source, "printers");
         if (printers && printers->is_array())
             insertPrinters(c, db, *printers);
-        writeCatalogueRows(c, db, answer, apiBase);
-        return CatalogImport::imageAddresses(answer, apiBase);
+        writeCatalogueRows(c, db, source, apiBase);
+        return CatalogImport::imageAddresses(source, apiBase);
     });
 }
 
 QCoro::Task<QStringList> overwriteCatalogue(ZantoDatabase &db, Json answer, QString apiBase)
 {
-    return db.transaction([&db, answer = std::move(answer), apiBase = std::move(apiBase)](Connection &c) {
-        writeCatalogueRows(c, db, answer, apiBase);
-        return CatalogImport::imageAddresses(answer, apiBase);
+    auto shared = std::make_shared<Json>(std::move(answer));
+    return db.transaction([&db, shared, apiBase = std::move(apiBase)](Connection &c) {
+        const Json source = std::move(*shared);
+        *shared = Json();
+        writeCatalogueRows(c, db, source, apiBase);
+        return CatalogImport::imageAddresses(source, apiBase);
     });
 }
 
 QCoro::Task<void> replacePrinters(ZantoDatabase &db, Json printers)
 {
     return db.transaction([&db, printers = std::move(printers)](Connection &c) { insertPrinters(c, db, printers); });
+}
+
+// The small members that the configuration and the cursors read, copied before the whole answer
+// goes to the worker.
+Json configurationPart(const Json &answer)
+{
+    Json part = Json::object();
+    for (const char *key : {"currency", "currencies", "payment_currencies", "client", "images", "settings",
+                            "delivery_methods", "data_owner", "target_url", "server_time", "revision"}) {
+        if (const Json *value = member(answer, key))
+            part[key] = *value;
+    }
+    return part;
 }
 
 QCoro::Task<std::optional<QString>> readState(ZantoDatabase &db, QString key)
@@ -454,22 +476,33 @@ QCoro::Task<void> CatalogImport::refreshCatalog()
 
 QCoro::Task<void> CatalogImport::applyBootstrap(Json answer)
 {
-    const Json source = std::move(answer);
+    // Handed over by pointer: a coroutine frame may copy a by-value parameter, and a large
+    // catalogue copied on the UI thread would stall the screen.
+    return _applyBootstrap(std::make_shared<Json>(std::move(answer)));
+}
+
+QCoro::Task<void> CatalogImport::_applyBootstrap(std::shared_ptr<Json> answer)
+{
+    Json source = std::move(*answer);
+    answer.reset();
     if (!source.is_object())
         throw InvalidDataError(u"Server data: the bootstrap answer is not an object."_s);
     if (isEmptyList(source, "menus") && isEmptyList(source, "tables"))
         co_return;
-    auto write = replaceCatalogue(m_database, source, m_api.baseUrl());
+    Json customers;
+    if (const auto it = source.find("customers"); it != source.end())
+        customers = std::move(*it);
+    const Json rest = configurationPart(source);
+    auto write = replaceCatalogue(m_database, std::move(source), m_api.baseUrl());
     const QStringList addresses = co_await std::move(write);
     startCaching(addresses);
-    const Json *customers = member(source, "customers");
-    auto customersTask = m_customers.applyCustomers(customers ? *customers : Json());
+    auto customersTask = m_customers.applyCustomers(std::move(customers));
     co_await std::move(customersTask);
-    auto persist = _persistConfig(source);
+    auto persist = _persistConfig(rest);
     co_await std::move(persist);
-    auto revision = rememberState(m_database, kRevisionKey, cursorText(source, "revision"));
+    auto revision = rememberState(m_database, kRevisionKey, cursorText(rest, "revision"));
     co_await std::move(revision);
-    auto since = rememberState(m_database, kSinceKey, cursorText(source, "server_time"));
+    auto since = rememberState(m_database, kSinceKey, cursorText(rest, "server_time"));
     co_await std::move(since);
 }
 
@@ -485,7 +518,7 @@ QCoro::Task<void> CatalogImport::_refreshCatalogIfChanged()
 
 QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
 {
-    const Json source = std::move(answer);
+    Json source = std::move(answer);
     if (!source.is_object())
         throw InvalidDataError(u"Server data: the catalogue changes answer is not an object."_s);
     auto merge = _mergeServerConfig(source);

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -50,6 +51,7 @@ public:
     [[nodiscard]] static QStringList imageAddresses(const Json &answer, const QString &apiBaseUrl);
 
 private:
+    QCoro::Task<void> _applyBootstrap(std::shared_ptr<Json> answer);
     void startCaching(const QStringList &addresses) const;
     [[nodiscard]] Json configFromBootstrap(const Json &answer) const;
     [[nodiscard]] qint64 offsetTo(const QDateTime &serverTime) const;
