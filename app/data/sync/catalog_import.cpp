@@ -527,17 +527,18 @@ QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
     auto importPrinters = _importPrinters(printers ? *printers : Json());
     co_await std::move(importPrinters);
     const auto revision = cursorText(source, "revision");
+    const auto serverTime = cursorText(source, "server_time");
     if (revision) {
         auto read = readState(m_database, kRevisionKey);
         const std::optional<QString> stored = co_await std::move(read);
         if (stored != revision) {
-            auto write = overwriteCatalogue(m_database, source, m_api.baseUrl());
+            auto write = overwriteCatalogue(m_database, std::move(source), m_api.baseUrl());
             const QStringList addresses = co_await std::move(write);
             startCaching(addresses);
             auto remember = rememberState(m_database, kRevisionKey, revision);
             co_await std::move(remember);
         }
     }
-    auto since = rememberState(m_database, kSinceKey, cursorText(source, "server_time"));
+    auto since = rememberState(m_database, kSinceKey, serverTime);
     co_await std::move(since);
 }
