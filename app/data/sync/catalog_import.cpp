@@ -521,7 +521,7 @@ QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
     Json source = std::move(answer);
     if (!source.is_object())
         throw InvalidDataError(u"Server data: the catalogue changes answer is not an object."_s);
-    auto merge = _mergeServerConfig(source);
+    auto merge = _mergeServerConfig(configurationPart(source));
     co_await std::move(merge);
     const Json *printers = member(source, "printers");
     auto importPrinters = _importPrinters(printers ? *printers : Json());
