@@ -373,11 +373,16 @@ void FakeBackOffice::respond(QTcpSocket *socket, const FakeReply &reply)
 
 void FakeBackOffice::installDefaultRoutes()
 {
-    setRoute("GET", u"/sync/pull"_s, [](const RecordedRequest &, const auto &) {
+    setRoute("GET", u"/sync/pull"_s, [this](const RecordedRequest &, const auto &) {
+        if (pullAnswer)
+            return FakeReply::json(*pullAnswer);
         return FakeReply::json({{"server_time", nowIso()}, {"orders", Json::array()},
-                                {"sessions", Json::array()}, {"business_days", Json::array()}});
+                                {"customers", Json::array()}, {"days", Json::array()},
+                                {"sessions", Json::array()}});
     });
     setRoute("GET", u"/catalog/changes"_s, [this](const RecordedRequest &, const auto &) {
+        if (catalogChangesAnswer)
+            return FakeReply::json(*catalogChangesAnswer);
         return FakeReply::json({{"revision", revision}, {"printers", Json::array()},
                                 {"server_time", nowIso()}});
     });
@@ -408,6 +413,8 @@ void FakeBackOffice::installDefaultRoutes()
             {{"staff", {{"id", params.value(u"id"_s).toLongLong()}, {"name", "Staff"}}}});
     });
     setRoute("GET", u"/bootstrap"_s, [this](const RecordedRequest &, const auto &) {
+        if (bootstrapAnswer)
+            return FakeReply::json(*bootstrapAnswer);
         return FakeReply::json({{"menus", Json::array()}, {"tables", Json::array()},
                                 {"customers", Json::array()}, {"revision", revision},
                                 {"server_time", nowIso()}});

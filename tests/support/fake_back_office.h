@@ -106,6 +106,11 @@ public:
     QString issuedTerminalToken = QStringLiteral("terminal-token-1");
     QString acceptedPin = QStringLiteral("1234");
     qint64 revision = 1;
+    // When set, the answers of GET /bootstrap, /catalog/changes and /sync/pull (see
+    // support/catalog_generator.h for realistic catalogues).
+    std::optional<Json> bootstrapAnswer;
+    std::optional<Json> catalogChangesAnswer;
+    std::optional<Json> pullAnswer;
 
     // Heartbeat answer members; a null value leaves the member out.
     Json ordersResetAt;

@@ -253,7 +253,9 @@ QCoro::Task<void> SettingsRepository::clearPendingTicketNumberMode()
 QCoro::Task<void> SettingsRepository::adoptServerTicketNumberMode(QString mode)
 {
     // A choice made on the terminal wins until the server has confirmed it.
-    if (co_await pendingTicketNumberMode())
+    auto pendingTask = pendingTicketNumberMode();
+    const std::optional<QString> pending = co_await std::move(pendingTask);
+    if (pending)
         co_return;
     co_await setTicketNumberMode(std::move(mode));
 }

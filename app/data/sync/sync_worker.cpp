@@ -3,9 +3,12 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/zanto_api.h"
+#include "data/local/customer_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
+#include "data/sync/catalog_import.h"
+#include "data/sync/orders_pull.h"
 #include "data/sync/outbox_repository.h"
 #include "data/sync/terminal_config.h"
 
@@ -85,6 +88,29 @@ SyncWorker::SyncWorker(ZantoApi &api, ZantoDatabase &db, OutboxRepository &outbo
 {
 }
 
+SyncWorker::~SyncWorker() = default;
+
+CustomerRepository &SyncWorker::_customerRepository()
+{
+    if (!_customers)
+        _customers = std::make_unique<CustomerRepository>(_db);
+    return *_customers;
+}
+
+OrdersPull &SyncWorker::_ordersPull()
+{
+    if (!_pullSteps)
+        _pullSteps = std::make_unique<OrdersPull>(_api, _db, _customerRepository(), _clock);
+    return *_pullSteps;
+}
+
+CatalogImport &SyncWorker::_catalogImport()
+{
+    if (!_catalog)
+        _catalog = std::make_unique<CatalogImport>(_api, _db, _settings, _customerRepository(), _clock);
+    return *_catalog;
+}
+
 QCoro::Task<SyncOutcome> SyncWorker::syncOnce()
 {
     if (_running)
@@ -113,13 +139,15 @@ QCoro::Task<SyncOutcome> SyncWorker::_runOnce()
     }
 
     try {
-        co_await _refreshCatalogIfChanged();
+        auto changes = _refreshCatalogIfChanged();
+        co_await std::move(changes);
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "catalogue changes failed:" << describe(error);
     }
     const bool full = !_pulledOnce;
     try {
-        co_await _pull(full);
+        auto pull = _pull(full);
+        co_await std::move(pull);
         _pulledOnce = true;
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "pull failed:" << describe(error);
@@ -138,7 +166,8 @@ QCoro::Task<void> SyncWorker::_exchange()
     const std::optional<qint64> staffId = staff ? integerMember(*staff, "id") : std::nullopt;
 
     const Json heartbeat = co_await _api.heartbeat(staffId);
-    co_await applyServerReset(textMember(heartbeat, "orders_reset_at"));
+    auto reset = applyServerReset(member(heartbeat, "orders_reset_at"));
+    co_await std::move(reset);
     co_await _applyZantoActions(member(heartbeat, "zanto_actions"));
     co_await _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
     try {
@@ -149,10 +178,19 @@ QCoro::Task<void> SyncWorker::_exchange()
     co_await _pushDue();
 }
 
-QCoro::Task<void> SyncWorker::applyServerReset(std::optional<QString> ordersResetAt)
+QCoro::Task<bool> SyncWorker::applyServerReset(Json ordersResetAt)
 {
-    Q_UNUSED(ordersResetAt);
-    co_return;
+    return _ordersPull().applyServerReset(std::move(ordersResetAt));
+}
+
+QCoro::Task<void> SyncWorker::applyPullPayload(Json payload)
+{
+    return _ordersPull().applyPullPayload(std::move(payload));
+}
+
+QCoro::Task<void> SyncWorker::refreshCatalog()
+{
+    return _catalogImport().refreshCatalog();
 }
 
 QCoro::Task<void> SyncWorker::_applyZantoActions(Json actions)
@@ -269,15 +307,12 @@ QCoro::Task<void> SyncWorker::_reconcile(OutboxData operation, Json entry)
 
 QCoro::Task<void> SyncWorker::_refreshCatalogIfChanged()
 {
-    // The catalogue import fills this step in.
-    co_return;
+    return _catalogImport()._refreshCatalogIfChanged();
 }
 
 QCoro::Task<void> SyncWorker::_pull(bool full)
 {
-    // The pull fills this step in.
-    Q_UNUSED(full);
-    co_return;
+    return _ordersPull()._pull(full);
 }
 
 QCoro::Task<void> SyncWorker::_maybePurge()

@@ -8,10 +8,14 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class CatalogImport;
 class Clock;
+class CustomerRepository;
+class OrdersPull;
 class OrdersRepository;
 class OutboxRepository;
 class SettingsRepository;
@@ -41,6 +45,7 @@ public:
     SyncWorker(ZantoApi &api, ZantoDatabase &db, OutboxRepository &outbox,
                SettingsRepository &settings, OrdersRepository &orders,
                StaffRevokedCallback onStaffRevoked);
+    ~SyncWorker();
     SyncWorker(const SyncWorker &) = delete;
     SyncWorker &operator=(const SyncWorker &) = delete;
 
@@ -50,8 +55,14 @@ public:
     [[nodiscard]] bool isRunning() const { return _running; }
     [[nodiscard]] bool hasPulledOnce() const { return _pulledOnce; }
 
-    // The server's orders reset time from the heartbeat. The wipe is built with the pull.
-    [[nodiscard]] QCoro::Task<void> applyServerReset(std::optional<QString> ordersResetAt);
+    // The heartbeat's "orders_reset_at" (any JSON value): wipes orders, sessions, days and both
+    // queues for a newer (or unreadable) reset time; true when it wiped.
+    [[nodiscard]] QCoro::Task<bool> applyServerReset(Json ordersResetAt);
+    // Applies one pull answer (orders, customers, days, sessions, then the pull cursor).
+    [[nodiscard]] QCoro::Task<void> applyPullPayload(Json payload);
+    // Replaces the catalogue, tables, staff, printers, customers and configuration from the
+    // bootstrap answer; a failure is logged to "catalog_error.log" and raised.
+    [[nodiscard]] QCoro::Task<void> refreshCatalog();
 
     StaffRevokedCallback onStaffRevoked;
 
@@ -69,6 +80,9 @@ private:
     [[nodiscard]] QCoro::Task<void> _maybePurge();
     [[nodiscard]] QCoro::Task<void> _remember(QString key, QString value);
     [[nodiscard]] QCoro::Task<std::optional<QString>> _slurp(QString key);
+    CustomerRepository &_customerRepository();
+    OrdersPull &_ordersPull();
+    CatalogImport &_catalogImport();
 
     ZantoApi &_api;
     ZantoDatabase &_db;
@@ -78,4 +92,7 @@ private:
     const Clock &_clock;
     bool _running = false;
     bool _pulledOnce = false;
+    std::unique_ptr<CustomerRepository> _customers;
+    std::unique_ptr<OrdersPull> _pullSteps;
+    std::unique_ptr<CatalogImport> _catalog;
 };

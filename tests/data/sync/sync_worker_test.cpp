@@ -346,8 +346,10 @@ TEST(SyncWorker, HeartbeatDisplaySwitchesAndPendingTicketModeAreApplied)
     rig.server.overrideRoute("PUT", u"/settings"_s, FakeReply::withStatus(503));
     EXPECT_EQ(rig.sync(), SyncOutcome::finished());
     EXPECT_EQ(await(rig.settings->pendingTicketNumberMode()), std::optional<QString>(u"local"_s));
-    EXPECT_EQ(await(rig.settings->terminalConfig()),
-              (Json{{"currency", "EUR"}, {"settings", {{"show_hold_order", false}, {"receipt_header", "Bienvenue"}}}}));
+    // The cycle's catalogue step also stores the server's clock; the switches are the heartbeat's.
+    const Json config = await(rig.settings->terminalConfig());
+    EXPECT_EQ(config["currency"], "EUR");
+    EXPECT_EQ(config["settings"], (Json{{"show_hold_order", false}, {"receipt_header", "Bienvenue"}}));
 
     rig.server.clearOverrides();
     EXPECT_EQ(rig.sync(), SyncOutcome::finished());

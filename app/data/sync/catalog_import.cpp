@@ -1,0 +1,544 @@
+#include "data/sync/catalog_import.h"
+
+#include "core/clock.h"
+#include "core/detached.h"
+#include "core/errors.h"
+#include "core/zanto_api.h"
+#include "data/local/customer_repository.h"
+#include "data/local/local_image_cache.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/catalog_error_log.h"
+#include "data/sync/server_json.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <exception>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+using namespace ServerJson;
+
+namespace {
+
+const QString kRevisionKey = u"catalog_revision"_s;
+const QString kSinceKey = u"catalog_since"_s;
+
+const Json *listOf(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value || value->is_null())
+        return nullptr;
+    if (!value->is_array())
+        wrongType(key, "a list");
+    return value;
+}
+
+bool isEmptyList(const Json &answer, const char *key)
+{
+    const Json *value = member(answer, key);
+    return !value || value->is_null() || (value->is_array() && value->empty());
+}
+
+// A non-empty text (or an integer, which some servers send as the revision); none when absent,
+// null or empty.
+std::optional<QString> cursorText(const Json &answer, const char *key)
+{
+    const Json *value = member(answer, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    QString result;
+    if (value->is_string())
+        result = fromStd(value->get<std::string>());
+    else if (value->is_number_integer())
+        result = fromStd(value->dump());
+    else
+        wrongType(key, "a text");
+    return result.isEmpty() ? std::nullopt : std::optional<QString>(result);
+}
+
+QString imageColumn(const Json &entry, const QString &apiBase)
+{
+    const auto raw = text(entry, "image_url");
+    return raw ? CatalogImport::_absoluteImageUrl(*raw, apiBase).value_or(QString()) : QString();
+}
+
+void insertPrinters(Connection &c, ZantoDatabase &db, const Json &printers)
+{
+    deleteWhere(c, db.printers());
+    for (const Json &entry : printers) {
+        if (!entry.is_object())
+            continue;
+        PrintersCompanion row;
+        row.id = number(entry, "id").value_or(0);
+        row.name = text(entry, "name").value_or(QString());
+        row.usage = text(entry, "usage");
+        row.usageLabel = text(entry, "usage_label");
+        row.usageLabelFr = text(entry, "usage_label");
+        row.isPreparation = flag(entry, "is_preparation", false);
+        row.mode = text(entry, "mode");
+        row.host = text(entry, "host");
+        row.port = number(entry, "port");
+        row.dots = number(entry, "dots");
+        row.sortOrder = number(entry, "sort_order").value_or(0);
+        row.language = text(entry, "language");
+        row.arabicFontSize = number(entry, "arabic_font_size");
+        const QString categories = encoded(entry, "category_ids", u"[]"_s);
+        const QString items = encoded(entry, "item_ids", u"[]"_s);
+        row.categoryIdsJson = categories;
+        row.categoryIds = categories;
+        row.itemIdsJson = items;
+        row.itemIds = items;
+        const auto updated = text(entry, "updated_at");
+        row.updatedAt = updated ? parseTime(*updated) : std::nullopt;
+        // A plain insert: two printers with one id fail the import instead of one hiding the other.
+        insert(c, db.printers(), row);
+    }
+}
+
+void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, const QString &apiBase)
+{
+    if (const Json *menus = listOf(answer, "menus")) {
+        for (const Json &menu : *menus) {
+            const qint64 menuId = requiredInteger(menu, "id");
+            MenusCompanion menuRow;
+            menuRow.id = menuId;
+            menuRow.name = text(menu, "name").value_or(QString());
+            menuRow.namesJson = encoded(menu, "names", u"{}"_s);
+            insertOrReplace(c, db.menus(), menuRow);
+            if (const Json *categories = listOf(menu, "categories")) {
+                for (const Json &category : *categories) {
+                    CategoriesCompanion row;
+                    row.id = requiredInteger(category, "id");
+                    row.menuId = menuId;
+                    row.name = text(category, "name").value_or(QString());
+                    row.namesJson = encoded(category, "names", u"{}"_s);
+                    row.imageUrl = imageColumn(category, apiBase);
+                    row.sortOrder = number(category, "sort_order").value_or(0);
+                    row.prepMinutes = number(category, "prep_minutes");
+                    insertOrReplace(c, db.categories(), row);
+                }
+            }
+            if (const Json *items = listOf(menu, "items")) {
+                for (const Json &item : *items) {
+                    ItemsCompanion row;
+                    row.id = requiredInteger(item, "id");
+                    row.menuId = menuId;
+                    row.categoryId = number(item, "menu_category_id");
+                    row.name = text(item, "name").value_or(QString());
+                    row.namesJson = encoded(item, "names", u"{}"_s);
+                    row.imageUrl = imageColumn(item, apiBase);
+                    row.priceCents = cents(item, "price");
+                    row.unit = text(item, "unit").value_or(u"piece"_s);
+                    row.sortOrder = number(item, "sort_order").value_or(0);
+                    row.isActive = flag(item, "is_active", true);
+                    row.optionIdsJson = encoded(item, "option_ids", u"[]"_s);
+                    insertOrReplace(c, db.items(), row);
+                }
+            }
+            if (const Json *options = listOf(menu, "options")) {
+                for (const Json &option : *options) {
+                    ItemOptionsCompanion row;
+                    row.id = requiredInteger(option, "id");
+                    row.menuId = menuId;
+                    row.name = text(option, "name").value_or(QString());
+                    row.namesJson = encoded(option, "names", u"{}"_s);
+                    row.priceDeltaCents = cents(option, "price_delta").value_or(0);
+                    row.isActive = flag(option, "is_active", true);
+                    insertOrReplace(c, db.itemOptions(), row);
+                }
+            }
+        }
+    }
+    if (const Json *tables = listOf(answer, "tables")) {
+        for (const Json &table : *tables) {
+            ZantoTablesCompanion row;
+            row.id = requiredInteger(table, "id");
+            row.code = text(table, "code").value_or(QString());
+            row.name = text(table, "name").value_or(QString());
+            row.menuId = number(table, "menu_id");
+            row.capacity = number(table, "capacity");
+            row.roomId = number(table, "room_id");
+            row.roomName = text(table, "room_name");
+            row.status = text(table, "status").value_or(u"free"_s);
+            const Json *reservation = member(table, "reservation");
+            row.reservationJson = reservation && !reservation->is_null()
+                ? std::optional<QString>(fromStd(reservation->dump()))
+                : std::nullopt;
+            insertOrReplace(c, db.zantoTables(), row);
+        }
+    }
+    if (const Json *staff = listOf(answer, "staff")) {
+        for (const Json &member : *staff) {
+            StaffCompanion row;
+            row.id = requiredInteger(member, "id");
+            row.name = text(member, "name").value_or(QString());
+            row.role = text(member, "role");
+            row.canAcceptPayment = flag(member, "can_accept_payment", false);
+            insertOrReplace(c, db.staff(), row);
+        }
+    }
+}
+
+void collectTexts(const Json &value, const QString &apiBase, QStringList &out, QSet<QString> &seen)
+{
+    if (value.is_string()) {
+        const auto address = CatalogImport::_absoluteImageUrl(fromStd(value.get<std::string>()), apiBase);
+        if (address && !seen.contains(*address)) {
+            seen.insert(*address);
+            out << *address;
+        }
+    } else if (value.is_object() || value.is_array()) {
+        for (const Json &inner : value)
+            collectTexts(inner, apiBase, out, seen);
+    }
+}
+
+// The whole replacement: printers (when listed) and catalogue rows over emptied tables. The answer
+// travels by pointer (a job is copied on its way to the worker) and is read and released on the
+// worker, so a large catalogue never stalls the screen.
+QCoro::Task<QStringList> replaceCatalogue(ZantoDatabase &db, Json answer, QString apiBase)
+{
+    auto shared = std::make_shared<Json>(std::move(answer));
+    return db.transaction([&db, shared, apiBase = std::move(apiBase)](Connection &c) {
+        const Json source = std::move(*shared);
+        *shared = Json();
+        deleteWhere(c, db.items());
+        deleteWhere(c, db.categories());
+        deleteWhere(c, db.itemOptions());
+        deleteWhere(c, db.menus());
+        deleteWhere(c, db.zantoTables());
+        deleteWhere(c, db.staff());
+        deleteWhere(c, db.printers());
+        const Json *printers = member(source, "printers");
+        if (printers && printers->is_array())
+            insertPrinters(c, db, *printers);
+        writeCatalogueRows(c, db, source, apiBase);
+        return CatalogImport::imageAddresses(source, apiBase);
+    });
+}
+
+QCoro::Task<QStringList> overwriteCatalogue(ZantoDatabase &db, Json answer, QString apiBase)
+{
+    auto shared = std::make_shared<Json>(std::move(answer));
+    return db.transaction([&db, shared, apiBase = std::move(apiBase)](Connection &c) {
+        const Json source = std::move(*shared);
+        *shared = Json();
+        writeCatalogueRows(c, db, source, apiBase);
+        return CatalogImport::imageAddresses(source, apiBase);
+    });
+}
+
+QCoro::Task<void> replacePrinters(ZantoDatabase &db, Json printers)
+{
+    return db.transaction([&db, printers = std::move(printers)](Connection &c) { insertPrinters(c, db, printers); });
+}
+
+// The small members that the configuration and the cursors read, copied before the whole answer
+// goes to the worker.
+Json configurationPart(const Json &answer)
+{
+    Json part = Json::object();
+    for (const char *key : {"currency", "currencies", "payment_currencies", "client", "images", "settings",
+                            "delivery_methods", "data_owner", "target_url", "server_time", "revision"}) {
+        if (const Json *value = member(answer, key))
+            part[key] = *value;
+    }
+    return part;
+}
+
+QCoro::Task<std::optional<QString>> readState(ZantoDatabase &db, QString key)
+{
+    return db.run([&db, key = std::move(key)](Connection &c) -> std::optional<QString> {
+        const auto row = select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull(c);
+        return row ? std::optional<QString>(row->value) : std::nullopt;
+    });
+}
+
+// Stores a cursor; nothing for none (the stored value stays).
+QCoro::Task<void> rememberState(ZantoDatabase &db, QString key, std::optional<QString> value)
+{
+    return db.run([&db, key = std::move(key), value = std::move(value)](Connection &c) {
+        if (!value || value->isEmpty())
+            return;
+        SyncStateEntriesCompanion entry;
+        entry.key = key;
+        entry.value = *value;
+        insertOrReplace(c, db.syncStateEntries(), entry);
+    });
+}
+
+QCoro::Task<> cacheImage(QString address)
+{
+    auto task = LocalImageCache::ensureCached(std::move(address));
+    co_await std::move(task);
+}
+
+Json valueOr(const Json &answer, const char *key, Json fallback)
+{
+    const Json *value = member(answer, key);
+    return value && !value->is_null() ? *value : fallback;
+}
+
+std::optional<QString> ticketModeOf(const Json &answer)
+{
+    const Json *settings = member(answer, "settings");
+    const Json *mode = settings ? member(*settings, "ticket_number_mode") : nullptr;
+    if (!mode || !mode->is_string())
+        return std::nullopt;
+    return fromStd(mode->get<std::string>());
+}
+
+QString describe(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return u"Unknown failure"_s;
+    }
+}
+
+} // namespace
+
+CatalogImport::CatalogImport(ZantoApi &api, ZantoDatabase &database, SettingsRepository &settings,
+                             CustomerRepository &customers, const Clock &clock, ImageCacheStarter startImageCaching)
+    : m_api(api), m_database(database), m_settings(settings), m_customers(customers), m_clock(clock),
+      m_startImageCaching(std::move(startImageCaching))
+{
+    if (!m_startImageCaching)
+        m_startImageCaching = [](const QString &address) { runDetached(cacheImage(address)); };
+}
+
+std::optional<QString> CatalogImport::_absoluteImageUrl(const QString &url, const QString &apiBaseUrl)
+{
+    const QString trimmed = url.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (trimmed.startsWith(u"http://"_s) || trimmed.startsWith(u"https://"_s))
+        return trimmed;
+    if (!trimmed.startsWith(u'/'))
+        return std::nullopt;
+    // Joined as text on the API origin, so "//other-host/x" stays a path on our own server.
+    const QUrl base(apiBaseUrl);
+    if (!base.isValid() || base.host().isEmpty())
+        return std::nullopt;
+    return base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+               .toString()
+        + trimmed;
+}
+
+QStringList CatalogImport::imageAddresses(const Json &answer, const QString &apiBaseUrl)
+{
+    QStringList addresses;
+    QSet<QString> seen;
+    auto add = [&](const Json &entry) {
+        const Json *raw = member(entry, "image_url");
+        if (!raw || !raw->is_string())
+            return;
+        const auto address = _absoluteImageUrl(fromStd(raw->get<std::string>()), apiBaseUrl);
+        if (address && !seen.contains(*address)) {
+            seen.insert(*address);
+            addresses << *address;
+        }
+    };
+    const Json *menus = member(answer, "menus");
+    if (menus && menus->is_array()) {
+        for (const Json &menu : *menus) {
+            for (const char *list : {"categories", "items"}) {
+                const Json *entries = member(menu, list);
+                if (entries && entries->is_array())
+                    for (const Json &entry : *entries)
+                        add(entry);
+            }
+        }
+    }
+    for (const char *key : {"images", "client"}) {
+        if (const Json *value = member(answer, key))
+            collectTexts(*value, apiBaseUrl, addresses, seen);
+    }
+    return addresses;
+}
+
+void CatalogImport::startCaching(const QStringList &addresses) const
+{
+    for (const QString &address : addresses)
+        m_startImageCaching(address);
+}
+
+qint64 CatalogImport::offsetTo(const QDateTime &serverTime) const
+{
+    return (serverTime.toMSecsSinceEpoch() - m_clock.nowUtc().toMSecsSinceEpoch()) / 1000;
+}
+
+Json CatalogImport::configFromBootstrap(const Json &answer) const
+{
+    Json config = Json::object();
+    Json currency = valueOr(answer, "currency", Json());
+    if (currency.is_null()) {
+        const Json *settings = member(answer, "settings");
+        currency = settings ? valueOr(*settings, "currency", Json()) : Json();
+    }
+    config["currency"] = currency.is_null() ? Json("MAD") : currency;
+    config["currencies"] = valueOr(answer, "currencies", Json::array());
+    config["payment_currencies"] = valueOr(answer, "payment_currencies", Json::array());
+    config["client"] = valueOr(answer, "client", Json::object());
+    config["images"] = valueOr(answer, "images", Json::object());
+    const Json *settings = member(answer, "settings");
+    config["settings"] = settings && settings->is_object() ? *settings : Json::object();
+    config["delivery_methods"] = valueOr(answer, "delivery_methods", Json::array());
+    config["data_owner"] = valueOr(answer, "data_owner", "cloud");
+    config["target_url"] = valueOr(answer, "target_url", "");
+    config["server_time"] = valueOr(answer, "server_time", "");
+    const Json *serverTime = member(answer, "server_time");
+    const auto parsed = serverTime && serverTime->is_string()
+        ? parseTime(fromStd(serverTime->get<std::string>()))
+        : std::nullopt;
+    config["server_offset_seconds"] = parsed ? offsetTo(*parsed) : 0;
+    return config;
+}
+
+QCoro::Task<void> CatalogImport::_persistConfig(Json answer)
+{
+    const Json source = std::move(answer);
+    auto save = m_settings.saveTerminalConfig(configFromBootstrap(source));
+    co_await std::move(save);
+    if (const auto mode = ticketModeOf(source)) {
+        auto adopt = m_settings.adoptServerTicketNumberMode(*mode);
+        co_await std::move(adopt);
+    }
+}
+
+QCoro::Task<void> CatalogImport::_mergeServerConfig(Json answer)
+{
+    const Json source = std::move(answer);
+    auto load = m_settings.terminalConfig();
+    Json config = co_await std::move(load);
+    if (!config.is_object())
+        config = Json::object();
+    for (const char *key : {"currency", "currencies", "payment_currencies", "client", "images"}) {
+        const Json *value = member(source, key);
+        if (value && !value->is_null())
+            config[key] = *value;
+    }
+    const Json *settings = member(source, "settings");
+    if (settings && settings->is_object()) {
+        Json merged = config.contains("settings") && config["settings"].is_object() ? config["settings"] : Json::object();
+        for (const auto &[key, value] : settings->items())
+            merged[key] = value;
+        config["settings"] = merged;
+    }
+    const Json *methods = member(source, "delivery_methods");
+    if (methods && methods->is_array())
+        config["delivery_methods"] = *methods;
+    const Json *serverTime = member(source, "server_time");
+    if (serverTime && serverTime->is_string()) {
+        if (const auto parsed = parseTime(fromStd(serverTime->get<std::string>()))) {
+            config["server_time"] = *serverTime;
+            config["server_offset_seconds"] = offsetTo(*parsed);
+        }
+    }
+    auto save = m_settings.saveTerminalConfig(config);
+    co_await std::move(save);
+    if (const auto mode = ticketModeOf(source)) {
+        auto adopt = m_settings.adoptServerTicketNumberMode(*mode);
+        co_await std::move(adopt);
+    }
+}
+
+QCoro::Task<void> CatalogImport::_importPrinters(Json printers)
+{
+    if (!printers.is_array())
+        co_return;
+    auto task = replacePrinters(m_database, std::move(printers));
+    co_await std::move(task);
+}
+
+QCoro::Task<void> CatalogImport::refreshCatalog()
+{
+    QString step = u"bootstrap request"_s;
+    std::exception_ptr failure;
+    try {
+        auto request = m_api.bootstrap();
+        Json answer = co_await std::move(request);
+        step = u"bootstrap answer"_s;
+        auto apply = applyBootstrap(std::move(answer));
+        co_await std::move(apply);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    appendCatalogError(m_clock.nowLocal(), describe(failure), u"CatalogImport::refreshCatalog ("_s + step + u')');
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> CatalogImport::applyBootstrap(Json answer)
+{
+    // Handed over by pointer: a coroutine frame may copy a by-value parameter, and a large
+    // catalogue copied on the UI thread would stall the screen.
+    return _applyBootstrap(std::make_shared<Json>(std::move(answer)));
+}
+
+QCoro::Task<void> CatalogImport::_applyBootstrap(std::shared_ptr<Json> answer)
+{
+    Json source = std::move(*answer);
+    answer.reset();
+    if (!source.is_object())
+        throw InvalidDataError(u"Server data: the bootstrap answer is not an object."_s);
+    if (isEmptyList(source, "menus") && isEmptyList(source, "tables"))
+        co_return;
+    Json customers;
+    if (const auto it = source.find("customers"); it != source.end())
+        customers = std::move(*it);
+    const Json rest = configurationPart(source);
+    auto write = replaceCatalogue(m_database, std::move(source), m_api.baseUrl());
+    const QStringList addresses = co_await std::move(write);
+    startCaching(addresses);
+    auto customersTask = m_customers.applyCustomers(std::move(customers));
+    co_await std::move(customersTask);
+    auto persist = _persistConfig(rest);
+    co_await std::move(persist);
+    auto revision = rememberState(m_database, kRevisionKey, cursorText(rest, "revision"));
+    co_await std::move(revision);
+    auto since = rememberState(m_database, kSinceKey, cursorText(rest, "server_time"));
+    co_await std::move(since);
+}
+
+QCoro::Task<void> CatalogImport::_refreshCatalogIfChanged()
+{
+    auto read = readState(m_database, kSinceKey);
+    const std::optional<QString> since = co_await std::move(read);
+    auto request = m_api.catalogChanges(since);
+    Json answer = co_await std::move(request);
+    auto apply = applyCatalogChanges(std::move(answer));
+    co_await std::move(apply);
+}
+
+QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
+{
+    Json source = std::move(answer);
+    if (!source.is_object())
+        throw InvalidDataError(u"Server data: the catalogue changes answer is not an object."_s);
+    auto merge = _mergeServerConfig(configurationPart(source));
+    co_await std::move(merge);
+    const Json *printers = member(source, "printers");
+    auto importPrinters = _importPrinters(printers ? *printers : Json());
+    co_await std::move(importPrinters);
+    const auto revision = cursorText(source, "revision");
+    const auto serverTime = cursorText(source, "server_time");
+    if (revision) {
+        auto read = readState(m_database, kRevisionKey);
+        const std::optional<QString> stored = co_await std::move(read);
+        if (stored != revision) {
+            auto write = overwriteCatalogue(m_database, std::move(source), m_api.baseUrl());
+            const QStringList addresses = co_await std::move(write);
+            startCaching(addresses);
+            auto remember = rememberState(m_database, kRevisionKey, revision);
+            co_await std::move(remember);
+        }
+    }
+    auto since = rememberState(m_database, kSinceKey, serverTime);
+    co_await std::move(since);
+}

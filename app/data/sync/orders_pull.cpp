@@ -1,0 +1,286 @@
+#include "data/sync/orders_pull.h"
+
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/zanto_api.h"
+#include "data/local/customer_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/server_json.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+using namespace ServerJson;
+
+namespace {
+
+const QString kResetKey = u"orders_reset_at"_s;
+const QString kLastPullKey = u"last_pull_at"_s;
+
+// Entries of a list member: none when absent or null; a member of another type fails.
+const Json *listOf(const Json &payload, const char *key)
+{
+    const Json *value = member(payload, key);
+    if (!value || value->is_null())
+        return nullptr;
+    if (!value->is_array())
+        wrongType(key, "a list");
+    return value;
+}
+
+void requireObject(const Json &entry, const char *list)
+{
+    if (!entry.is_object())
+        throw InvalidDataError(u"Server data: an entry of \""_s + QString::fromUtf8(list)
+                               + u"\" is not an object."_s);
+}
+
+QCoro::Task<std::optional<QString>> readState(ZantoDatabase &db, const QString &key)
+{
+    return db.run([&db, key](Connection &c) -> std::optional<QString> {
+        const auto row = select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull(c);
+        return row ? std::optional<QString>(row->value) : std::nullopt;
+    });
+}
+
+QCoro::Task<void> writeState(ZantoDatabase &db, const QString &key, const QString &value)
+{
+    return db.run([&db, key, value](Connection &c) {
+        SyncStateEntriesCompanion entry;
+        entry.key = key;
+        entry.value = value;
+        insertOrReplace(c, db.syncStateEntries(), entry);
+    });
+}
+
+QCoro::Task<void> wipe(ZantoDatabase &db)
+{
+    return db.transaction([&db](Connection &c) {
+        deleteWhere(c, db.orderItems());
+        deleteWhere(c, db.orders());
+        deleteWhere(c, db.sessions());
+        deleteWhere(c, db.businessDays());
+        deleteWhere(c, db.outbox());
+        deleteWhere(c, db.printOutbox());
+        deleteWhere(c, db.appStateEntries(),
+                    db.appStateEntries().key.in({u"active_cart"_s, u"active_category"_s, u"active_table"_s,
+                                                 u"active_menu"_s, u"resume_screen"_s}));
+        deleteWhere(c, db.syncStateEntries(), db.syncStateEntries().key == kLastPullKey);
+    });
+}
+
+// The columns that the pull writes on new and existing orders alike.
+OrdersCompanion sharedOrderColumns(const Json &order)
+{
+    OrdersCompanion row;
+    row.serverId = lenientInteger(order, "id");
+    row.serverNumber = lenientInteger(order, "number");
+    row.tableId = lenientInteger(order, "table_id");
+    row.waiterId = lenientInteger(order, "waiter_id");
+    row.staffSessionId = lenientInteger(order, "staff_session_id");
+    row.status = text(order, "status").value_or(u"pending"_s);
+    row.paymentStatus = text(order, "payment_status").value_or(u"unpaid"_s);
+    row.paymentMethod = text(order, "payment_method");
+    row.channel = text(order, "channel");
+    const Json *delivery = member(order, "delivery");
+    const Json empty = Json::object();
+    const Json &d = delivery && delivery->is_object() ? *delivery : empty;
+    row.deliveryMethodId = lenientInteger(d, "method_id");
+    row.deliveryMethodKey = text(d, "method_key");
+    row.deliveryMethodName = text(d, "method_name");
+    row.deliveryCustomerName = text(d, "customer_name");
+    row.deliveryPhone = text(d, "phone");
+    row.deliveryAddress = text(d, "address");
+    row.deliveryFeeCents = lenientCents(d, "fee").value_or(0);
+    row.businessDayUuid = text(order, "business_day_uuid");
+    row.synced = true;
+    return row;
+}
+
+OrderItemsCompanion lineOf(const Json &line, const QString &orderUuid)
+{
+    OrderItemsCompanion row;
+    row.orderUuid = orderUuid;
+    row.itemId = lenientInteger(line, "menu_item_id");
+    row.name = text(line, "name").value_or(QString());
+    row.unitPriceCents = lenientCents(line, "unit_price");
+    row.quantity = lenientInteger(line, "quantity").value_or(1);
+    row.lineTotalCents = lenientCents(line, "line_total");
+    row.optionIdsJson = encoded(line, "option_ids", u"[]"_s);
+    return row;
+}
+
+// Inserts the order with its lines, or merges it into the local row; one transaction.
+void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QString &uuid, const QDateTime &now)
+{
+    const auto &orders = db.orders();
+    const auto local = select(orders).where(orders.clientUuid == uuid).getSingleOrNull(c);
+    OrdersCompanion row = sharedOrderColumns(order);
+    const auto localReference = text(order, "local_reference");
+    const auto prepCount = lenientInteger(order, "prep_print_count").value_or(0);
+    const auto total = lenientCents(order, "total");
+    if (!local) {
+        row.clientUuid = uuid;
+        row.localNumber = localReference;
+        row.prepPrintCount = prepCount;
+        row.totalCents = total.value_or(0);
+        const auto created = [&]() -> std::optional<QDateTime> {
+            const auto raw = text(order, "created_at");
+            return raw ? parseTime(*raw) : std::nullopt;
+        }();
+        row.createdAt = created.value_or(now);
+        const Json *lines = listOf(order, "items");
+        std::vector<OrderItemsCompanion> items;
+        if (lines) {
+            for (const Json &line : *lines) {
+                requireObject(line, "items");
+                items.push_back(lineOf(line, uuid));
+            }
+        }
+        insert(c, orders, row);
+        for (const auto &item : items)
+            insert(c, db.orderItems(), item);
+        return;
+    }
+    // A number given on this terminal stays the order's number.
+    if (!local->localNumber || local->localNumber->isEmpty())
+        row.localNumber = localReference;
+    row.prepPrintCount = std::max(local->prepPrintCount, prepCount);
+    if (total)
+        row.totalCents = *total;
+    update(c, orders, row, orders.clientUuid == uuid);
+}
+
+QCoro::Task<void> applyOrder(ZantoDatabase &db, const Json &order, const QDateTime &now)
+{
+    return db.transaction([&db, order, now](Connection &c) {
+        const QString uuid = text(order, "client_uuid").value_or(QString());
+        if (uuid.isEmpty())
+            return;
+        upsertOrder(c, db, order, uuid, now);
+    });
+}
+
+BusinessDaysCompanion dayOf(const Json &day)
+{
+    BusinessDaysCompanion row;
+    row.id = requiredInteger(day, "id");
+    row.clientUuid = text(day, "client_uuid");
+    row.date = text(day, "date").value_or(QString());
+    row.status = text(day, "status").value_or(u"open"_s);
+    return row;
+}
+
+std::optional<QDateTime> timeOf(const Json &object, const char *key)
+{
+    const auto raw = text(object, key);
+    return raw ? parseTime(*raw) : std::nullopt;
+}
+
+SessionsCompanion sessionOf(const Json &session)
+{
+    SessionsCompanion row;
+    row.id = requiredInteger(session, "id");
+    row.clientUuid = text(session, "client_uuid");
+    row.number = lenientInteger(session, "number");
+    row.waiterId = number(session, "waiter_id");
+    row.openedAt = timeOf(session, "opened_at");
+    row.closedAt = timeOf(session, "closed_at");
+    row.ordersCount = lenientInteger(session, "orders_count");
+    row.salesTotalCents = lenientCents(session, "sales_total");
+    row.cashTotalCents = lenientCents(session, "cash_total");
+    row.cardTotalCents = lenientCents(session, "card_total");
+    row.onlineTotalCents = lenientCents(session, "online_total");
+    row.unpaidTotalCents = lenientCents(session, "unpaid_total");
+    row.status = text(session, "status").value_or(u"open"_s);
+    return row;
+}
+
+// Days then sessions, one statement per entry; a malformed entry stops at that entry.
+QCoro::Task<void> applyDaysAndSessions(ZantoDatabase &db, const Json &payload)
+{
+    return db.run([&db, payload](Connection &c) {
+        if (const Json *days = listOf(payload, "days")) {
+            for (const Json &day : *days) {
+                requireObject(day, "days");
+                insertOrReplace(c, db.businessDays(), dayOf(day));
+            }
+        }
+        if (const Json *sessions = listOf(payload, "sessions")) {
+            for (const Json &session : *sessions) {
+                requireObject(session, "sessions");
+                insertOrReplace(c, db.sessions(), sessionOf(session));
+            }
+        }
+    });
+}
+
+} // namespace
+
+OrdersPull::OrdersPull(ZantoApi &api, ZantoDatabase &database, CustomerRepository &customers, const Clock &clock)
+    : m_api(api), m_database(database), m_customers(customers), m_clock(clock)
+{
+}
+
+QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
+{
+    const QString incoming = resetAt.is_string() ? fromStd(resetAt.get<std::string>()).trimmed() : QString();
+    if (incoming.isEmpty())
+        co_return false;
+    auto readTask = readState(m_database, kResetKey);
+    const std::optional<QString> stored = co_await std::move(readTask);
+    if (stored && *stored == incoming)
+        co_return false;
+    const auto incomingTime = parseTime(incoming);
+    const auto storedTime = stored ? parseTime(*stored) : std::nullopt;
+    const bool due = !incomingTime || !storedTime || *incomingTime > *storedTime;
+    if (!due)
+        co_return false;
+    auto wipeTask = wipe(m_database);
+    co_await std::move(wipeTask);
+    auto writeTask = writeState(m_database, kResetKey, incoming);
+    co_await std::move(writeTask);
+    co_return true;
+}
+
+QCoro::Task<void> OrdersPull::_pull(bool full)
+{
+    std::optional<QString> since;
+    if (!full) {
+        auto readTask = readState(m_database, kLastPullKey);
+        since = co_await std::move(readTask);
+    }
+    auto request = m_api.pull(since, full);
+    Json answer = co_await std::move(request);
+    auto apply = applyPullPayload(std::move(answer));
+    co_await std::move(apply);
+}
+
+QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
+{
+    const Json answer = std::move(payload);
+    if (!answer.is_object())
+        throw InvalidDataError(u"Server data: the pull answer is not an object."_s);
+    const QDateTime now = m_clock.nowUtc();
+    if (const Json *orders = listOf(answer, "orders")) {
+        for (const Json &order : *orders) {
+            requireObject(order, "orders");
+            auto task = applyOrder(m_database, order, now);
+            co_await std::move(task);
+        }
+    }
+    const Json *customers = member(answer, "customers");
+    auto customersTask = m_customers.applyCustomers(customers ? *customers : Json());
+    co_await std::move(customersTask);
+    auto rows = applyDaysAndSessions(m_database, answer);
+    co_await std::move(rows);
+    const Json *serverTime = member(answer, "server_time");
+    if (serverTime && !serverTime->is_null() && !serverTime->is_string())
+        wrongType("server_time", "a text");
+    const QString cursor = serverTime && serverTime->is_string() ? fromStd(serverTime->get<std::string>())
+                                                                 : isoUtc(now);
+    if (!cursor.isEmpty()) {
+        auto write = writeState(m_database, kLastPullKey, cursor);
+        co_await std::move(write);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QCoro/QCoroTask>
+
+class Clock;
+class CustomerRepository;
+class ZantoApi;
+class ZantoDatabase;
+
+// Brings the back office's view of orders back to the terminal: the wipe after a server reset and
+// the pull of orders, customers, business days and sessions. Runs inside the sync cycle.
+class OrdersPull final
+{
+public:
+    OrdersPull(ZantoApi &api, ZantoDatabase &database, CustomerRepository &customers, const Clock &clock);
+
+    // Wipes orders, sessions, days and both queues when the server reports a reset later than the
+    // one remembered (or when either time does not parse); true when it wiped.
+    QCoro::Task<bool> applyServerReset(Json resetAt);
+    // Asks the server (everything when full, else the changes since the last pull) and applies it.
+    QCoro::Task<void> _pull(bool full);
+    // Applies one pull answer. Each new order with its lines is atomic; a malformed entry fails the
+    // call at that entry, leaving what was written before it and the pull cursor unchanged.
+    QCoro::Task<void> applyPullPayload(Json payload);
+
+private:
+    ZantoApi &m_api;
+    ZantoDatabase &m_database;
+    CustomerRepository &m_customers;
+    const Clock &m_clock;
+};

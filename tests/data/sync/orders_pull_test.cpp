@@ -1,0 +1,264 @@
+// ctest-label: sync
+#include "data/sync/server_json.h"
+#include "support/sync_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
+
+void seedEverything(SyncFixture &f)
+{
+    f.execute(uR"(
+        INSERT INTO orders (client_uuid, status, payment_status, total_cents, created_at) VALUES ('o-1', 'pending', 'unpaid', 100, 0);
+        INSERT INTO order_items (order_uuid, name) VALUES ('o-1', 'Thé');
+        INSERT INTO sessions (id, status) VALUES (1, 'open');
+        INSERT INTO business_days (id, date, status) VALUES (1, '2026-03-14', 'open');
+        INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES ('op-1', 'order.created', '{}', 0);
+        INSERT INTO print_outbox (type, payload_json, created_at) VALUES ('receipt', '{}', 0);
+        INSERT INTO app_state_entries (key, value, updated_at) VALUES ('active_cart', '[]', 0), ('active_menu', '1', 0),
+            ('resume_screen', 'orders', 0), ('terminal_locale', 'ar', 0);
+        INSERT INTO sync_state_entries (key, value) VALUES ('last_pull_at', '2026-03-14T11:00:00Z'), ('terminal_config', '{"currency":"EUR"}');
+        INSERT INTO items (id, menu_id, name) VALUES (1, 1, 'Harira');
+        INSERT INTO customers (id, phone) VALUES (1, '0611111111');
+    )"_s);
+}
+
+} // namespace
+
+TEST(ServerReset, WipesOnlyForANewerOrUnreadableResetTime)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> stored;
+        Json incoming;
+        bool wipes;
+        std::optional<QString> storedAfter;
+    };
+    const QString t10 = u"2026-03-01T10:00:00Z"_s;
+    const Case cases[] = {
+        {"nothing remembered yet", std::nullopt, "2026-03-01T10:00:00Z", true, t10},
+        {"same text", t10, "2026-03-01T10:00:00Z", false, t10},
+        {"same instant at another offset", t10, "2026-03-01T11:00:00+01:00", false, t10},
+        {"earlier", t10, "2026-03-01T09:59:59Z", false, t10},
+        {"later", t10, "2026-03-01T10:00:01Z", true, u"2026-03-01T10:00:01Z"_s},
+        {"blanks around a later time", t10, "  2026-03-02T08:00:00Z  ", true, u"2026-03-02T08:00:00Z"_s},
+        {"new time unreadable", t10, "yesterday", true, u"yesterday"_s},
+        {"stored time unreadable", u"garbage"_s, "2026-01-01T00:00:00Z", true, u"2026-01-01T00:00:00Z"_s},
+        {"not a text", t10, 1772359200, false, t10},
+        {"empty", t10, "   ", false, t10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFixture f;
+        seedEverything(f);
+        if (c.stored)
+            f.setSetting(u"orders_reset_at"_s, *c.stored);
+        EXPECT_EQ(await(f.pull->applyServerReset(c.incoming)), c.wipes);
+        EXPECT_EQ(f.setting(u"orders_reset_at"_s), c.storedAfter);
+        const qint64 left = c.wipes ? 0 : 1;
+        for (const char *table : {"orders", "order_items", "sessions", "business_days", "outbox", "print_outbox"})
+            EXPECT_EQ(f.count(QString::fromLatin1(table)), left) << table;
+        EXPECT_EQ(f.count(u"app_state_entries"_s), c.wipes ? 1 : 4); // the language stays
+        EXPECT_EQ(f.setting(u"last_pull_at"_s).has_value(), !c.wipes);
+        // Catalogue, customers and configuration are never touched.
+        EXPECT_EQ(f.count(u"items"_s), 1);
+        EXPECT_EQ(f.count(u"customers"_s), 1);
+        EXPECT_EQ(f.setting(u"terminal_config"_s), u"{\"currency\":\"EUR\"}"_s);
+    }
+}
+
+TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
+{
+    SyncFixture f;
+    f.execute(uR"(
+        INSERT INTO orders (client_uuid, local_number, status, payment_status, total_cents, cash_cents, note,
+                            prep_print_count, receipt_print_count, created_at, customer_name, synced)
+        VALUES ('known', 'L-0007', 'pending', 'unpaid', 5000, 1000, 'sans sel', 3, 2, 1700000000, 'Amina', 0);
+        INSERT INTO order_items (order_uuid, name, quantity) VALUES ('known', 'Tajine', 2);
+        INSERT INTO orders (client_uuid, local_number, prep_print_count, total_cents, created_at)
+        VALUES ('unnumbered', NULL, 1, 900, 1700000000);
+    )"_s);
+    const Json payload = {
+        {"orders",
+         {{{"client_uuid", "known"}, {"id", 55}, {"number", 12.9}, {"local_reference", "S-0009"},
+           {"status", "paid"}, {"payment_status", "paid"}, {"payment_method", "card"}, {"prep_print_count", 1},
+           {"table_id", 4}, {"items", {{{"name", "never added"}}}},
+           {"delivery", {{"method_id", 2}, {"method_key", "glovo"}, {"fee", 7.5}, {"phone", "0600"}}}},
+          {{"client_uuid", "unnumbered"}, {"local_reference", "S-0010"}, {"prep_print_count", 4}, {"total", 10}},
+          {{"client_uuid", ""}, {"id", 99}},
+          {{"id", 98}},
+          {{"client_uuid", "new"}, {"id", 56}, {"total", 12.345}, {"created_at", "2026-03-14T08:00:00+01:00"},
+           {"delivery", "not an object"}, {"business_day_uuid", "day-1"},
+           {"items",
+            {{{"menu_item_id", 1001}, {"name", "Pastilla"}, {"unit_price", 12.344}, {"line_total", 12.344},
+              {"option_ids", {5000, 5001}}},
+             {{"name", "Thé"}, {"quantity", 3}}}}},
+          {{"client_uuid", "new-no-time"}, {"status", "pending"}}}},
+        {"server_time", "2026-03-14T12:00:05Z"}};
+    f.clock.set(kNow);
+    await(f.pull->applyPullPayload(payload));
+
+    const auto known = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"known"_s).getSingle());
+    EXPECT_EQ(known.localNumber, u"L-0007"_s);
+    EXPECT_EQ(known.serverId, 55);
+    EXPECT_EQ(known.serverNumber, 12);
+    EXPECT_EQ(known.status, u"paid"_s);
+    EXPECT_EQ(known.paymentMethod, u"card"_s);
+    EXPECT_EQ(known.prepPrintCount, 3);          // the larger count stays
+    EXPECT_EQ(known.totalCents, 5000);           // no "total": the local total stays
+    EXPECT_EQ(known.tableId, 4);
+    EXPECT_EQ(known.deliveryMethodKey, u"glovo"_s);
+    EXPECT_EQ(known.deliveryFeeCents, 750);
+    EXPECT_EQ(known.deliveryPhone, u"0600"_s);
+    EXPECT_TRUE(known.synced);
+    // Never written by the pull.
+    EXPECT_EQ(known.note, u"sans sel"_s);
+    EXPECT_EQ(known.cashCents, 1000);
+    EXPECT_EQ(known.receiptPrintCount, 2);
+    EXPECT_EQ(known.customerName, u"Amina"_s);
+    EXPECT_EQ(known.createdAt.toSecsSinceEpoch(), 1700000000);
+    const auto knownLines = await(f.db.select(f.db.orderItems()).where(f.db.orderItems().orderUuid == u"known"_s).get());
+    ASSERT_EQ(knownLines.size(), 1u);
+    EXPECT_EQ(knownLines[0].name, u"Tajine"_s);
+
+    const auto unnumbered = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"unnumbered"_s).getSingle());
+    EXPECT_EQ(unnumbered.localNumber, u"S-0010"_s);
+    EXPECT_EQ(unnumbered.prepPrintCount, 4);
+    EXPECT_EQ(unnumbered.totalCents, 1000);
+    EXPECT_EQ(unnumbered.serverId, std::nullopt);
+
+    const auto fresh = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"new"_s).getSingle());
+    EXPECT_EQ(fresh.totalCents, 1235);
+    EXPECT_EQ(fresh.createdAt.toUTC(), QDateTime(QDate(2026, 3, 14), QTime(7, 0), Qt::UTC));
+    EXPECT_EQ(fresh.status, u"pending"_s);
+    EXPECT_EQ(fresh.paymentStatus, u"unpaid"_s);
+    EXPECT_EQ(fresh.deliveryMethodKey, std::nullopt);
+    EXPECT_EQ(fresh.deliveryFeeCents, 0);
+    EXPECT_EQ(fresh.businessDayUuid, u"day-1"_s);
+    EXPECT_TRUE(fresh.synced);
+    const auto lines = await(f.db.select(f.db.orderItems())
+                                 .where(f.db.orderItems().orderUuid == u"new"_s)
+                                 .orderBy(f.db.orderItems().id.asc())
+                                 .get());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].itemId, 1001);
+    EXPECT_EQ(lines[0].unitPriceCents, 1234);
+    EXPECT_EQ(lines[0].lineTotalCents, 1234);
+    EXPECT_EQ(lines[0].optionIdsJson, u"[5000,5001]"_s);
+    EXPECT_EQ(lines[0].quantity, 1);
+    EXPECT_EQ(lines[1].quantity, 3);
+    EXPECT_EQ(lines[1].unitPriceCents, std::nullopt);
+    EXPECT_EQ(lines[1].optionIdsJson, u"[]"_s);
+
+    const auto noTime = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"new-no-time"_s).getSingle());
+    EXPECT_EQ(noTime.createdAt.toUTC(), kNow);
+    EXPECT_EQ(noTime.totalCents, 0);
+    EXPECT_EQ(f.count(u"orders"_s), 4); // the entries without a client UUID are skipped
+    EXPECT_EQ(f.setting(u"last_pull_at"_s), u"2026-03-14T12:00:05Z"_s);
+}
+
+TEST(Pull, AmountsRoundHalvesAwayFromZero)
+{
+    struct Case
+    {
+        Json total;
+        qint64 cents;
+    };
+    const Case cases[] = {{12.345, 1235}, {12.344, 1234}, {0.005, 1}, {-0.005, -1}, {19.99, 1999}, {7, 700}, {0.1 + 0.2, 30}};
+    SyncFixture f;
+    Json orders = Json::array();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        orders.push_back({{"client_uuid", "o-" + std::to_string(i)}, {"total", cases[i].total}});
+    await(f.pull->applyPullPayload({{"orders", orders}}));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto order = await(f.db.select(f.db.orders())
+                                     .where(f.db.orders().clientUuid == fromStd("o-" + std::to_string(i)))
+                                     .getSingle());
+        EXPECT_EQ(order.totalCents, cases[i].cents) << cases[i].total.dump();
+    }
+}
+
+TEST(Pull, DaysAndSessionsAreReplacedWithTimesInUtc)
+{
+    SyncFixture f;
+    f.execute(u"INSERT INTO sessions (id, status, orders_count) VALUES (7, 'open', 99);"_s);
+    await(f.pull->applyPullPayload(
+        {{"days", {{{"id", 3}, {"client_uuid", "d-3"}, {"date", "2026-03-14"}}}},
+         {"sessions",
+          {{{"id", 7}, {"number", 12}, {"waiter_id", 4.0}, {"opened_at", "2026-03-14T08:00:00+01:00"},
+            {"closed_at", "not a time"}, {"sales_total", 123.455}, {"status", "merged"}},
+           {{"id", 8}, {"opened_at", "2026-03-14T06:30:00.123456Z"}}}},
+         {"server_time", ""}}));
+    const auto day = await(f.db.select(f.db.businessDays()).getSingle());
+    EXPECT_EQ(day.id, 3);
+    EXPECT_EQ(day.clientUuid, u"d-3"_s);
+    EXPECT_EQ(day.status, u"open"_s);
+    const auto session = await(f.db.select(f.db.sessions()).where(f.db.sessions().id == 7).getSingle());
+    EXPECT_EQ(session.openedAt->toUTC(), QDateTime(QDate(2026, 3, 14), QTime(7, 0), Qt::UTC));
+    EXPECT_EQ(session.closedAt, std::nullopt);
+    EXPECT_EQ(session.waiterId, 4);
+    EXPECT_EQ(session.number, 12);
+    EXPECT_EQ(session.salesTotalCents, 12346);
+    EXPECT_EQ(session.ordersCount, std::nullopt); // replaced whole
+    EXPECT_EQ(session.status, u"merged"_s);
+    const auto second = await(f.db.select(f.db.sessions()).where(f.db.sessions().id == 8).getSingle());
+    EXPECT_EQ(second.openedAt->toUTC(), QDateTime(QDate(2026, 3, 14), QTime(6, 30), Qt::UTC));
+    EXPECT_EQ(second.status, u"open"_s);
+    EXPECT_EQ(f.setting(u"last_pull_at"_s), std::nullopt); // an empty server time moves nothing
+}
+
+TEST(Pull, AMalformedEntryStopsThePullThereAndKeepsTheCursor)
+{
+    struct Case
+    {
+        const char *name;
+        Json payload;
+        qint64 ordersWritten;
+    };
+    const Json goodOrder = {{"client_uuid", "first"}};
+    const Case cases[] = {
+        {"order not an object", {{"orders", {goodOrder, 3}}}, 1},
+        {"line not an object", {{"orders", {goodOrder, {{"client_uuid", "x"}, {"items", {"Thé"}}}}}}, 1},
+        {"text key holding a number", {{"orders", {goodOrder, {{"client_uuid", "x"}, {"status", 2}}}}}, 1},
+        {"day without an integer id", {{"orders", {goodOrder}}, {"days", {{{"id", "3"}}}}}, 1},
+        {"session waiter id as text", {{"orders", {goodOrder}}, {"sessions", {{{"id", 1}, {"waiter_id", "4"}}}}}, 1},
+        {"orders not a list", {{"orders", {{"client_uuid", "x"}}}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncFixture f;
+        f.setSetting(u"last_pull_at"_s, u"2026-03-14T10:00:00Z"_s);
+        Json payload = c.payload;
+        payload["server_time"] = "2026-03-14T12:00:00Z";
+        EXPECT_THROW(await(f.pull->applyPullPayload(payload)), InvalidDataError);
+        EXPECT_EQ(f.count(u"orders"_s), c.ordersWritten);
+        EXPECT_EQ(f.count(u"order_items"_s), 0);
+        EXPECT_EQ(f.setting(u"last_pull_at"_s), u"2026-03-14T10:00:00Z"_s);
+    }
+}
+
+TEST(Pull, AsksForEverythingFirstThenForChangesSinceTheLastPull)
+{
+    SyncFixture f;
+    f.clock.set(kNow);
+    f.setSetting(u"last_pull_at"_s, u"2026-03-14T10:00:00+01:00"_s);
+    f.server.pullAnswer = Json{{"orders", Json::array()}}; // no server time: the terminal's clock
+    await(f.pull->_pull(true));
+    await(f.pull->_pull(false));
+    const auto requests = f.server.requestsTo("GET", u"/sync/pull"_s);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].queryValue(u"full"_s), u"1"_s);
+    EXPECT_EQ(requests[0].queryValue(u"since"_s), std::nullopt);
+    EXPECT_EQ(requests[1].queryValue(u"full"_s), std::nullopt);
+    EXPECT_EQ(requests[1].queryValue(u"since"_s), ServerJson::isoUtc(kNow));
+    EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kNow);
+
+    f.server.overrideRoute("GET", u"/sync/pull"_s, FakeReply::withStatus(503));
+    EXPECT_THROW(await(f.pull->_pull(false)), HttpError);
+    EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kNow);
+}
