@@ -67,7 +67,8 @@ QCoro::Task<> runBuild(std::shared_ptr<BuildState> state, ZantoDatabase *databas
                        SecureStore *secrets, LaunchOptions options)
 {
     try {
-        state->result = co_await _buildApplication(*database, *secrets, std::move(options));
+        auto buildApplicationTask = _buildApplication(*database, *secrets, std::move(options));
+        state->result = co_await std::move(buildApplicationTask);
     } catch (...) {
         state->error = std::current_exception();
         state->stack = stackTrace();
@@ -83,7 +84,8 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     DatabaseSyncStateStore table(database);
     SettingsRepository settings(table, secrets, SystemClock::instance(), [] { return dataDirectory(); });
 
-    co_await _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
+    auto provisionPairingTask = _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
+    co_await std::move(provisionPairingTask);
 
     HttpClientFactory &factory = options.httpFactory ? *options.httpFactory : HttpClientFactory::process();
     if (options.loadRootCertificates)
@@ -106,7 +108,8 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     }
     factory.installHttpOverrides(proxy);
 
-    const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName);
+    auto readStartupValuesTask = readStartupValues(database, settings, options.systemLocaleName);
+    const StartupValues values = co_await std::move(readStartupValuesTask);
 
     BuiltApplication built;
     built.overrides.database = &database;

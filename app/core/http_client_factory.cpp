@@ -107,5 +107,6 @@ QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSour
 QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates()
 {
     auto source = makePlatformRootCertificateSource();
-    co_await loadWindowsRootCertificates(*source);
+    auto loadWindowsRootCertificatesTask = loadWindowsRootCertificates(*source);
+    co_await std::move(loadWindowsRootCertificatesTask);
 }

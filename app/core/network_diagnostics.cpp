@@ -133,7 +133,8 @@ QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origi
     std::optional<QHostInfo> info;
     QString lookupError;
     try {
-        info = co_await resolver.lookup(host, timeouts.dns);
+        auto lookupTask = resolver.lookup(host, timeouts.dns);
+        info = co_await std::move(lookupTask);
     } catch (const std::exception &error) {
         lookupError = QString::fromUtf8(error.what());
         info = QHostInfo();
@@ -188,8 +189,8 @@ QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origi
         socket->abort();
     }
 
-    const TlsProbe probe =
-        co_await probeTls(host, port, factory.serverSecurityContext(), timeouts.tls);
+    auto probeTlsTask = probeTls(host, port, factory.serverSecurityContext(), timeouts.tls);
+    const TlsProbe probe = co_await std::move(probeTlsTask);
     switch (probe.outcome) {
     case TlsProbe::Outcome::Ok:
         lines.append(u"TLS : OK"_s);
@@ -252,7 +253,8 @@ QCoro::Task<QString> NetworkDiagnostics::describeTlsFailure(QString origin)
     const quint16 port = url.port() > 0 ? static_cast<quint16>(url.port()) : quint16(443);
     TlsProbe probe;
     try {
-        probe = co_await probeTls(url.host(), port, context, timeout);
+        auto probeTlsTask = probeTls(url.host(), port, context, timeout);
+        probe = co_await std::move(probeTlsTask);
     } catch (...) {
     }
     if (!probe.certificate)
@@ -264,11 +266,13 @@ QCoro::Task<QString> NetworkDiagnostics::describeTlsFailure(QString origin)
 QCoro::Task<QStringList> runNetworkDiagnostics(QString origin)
 {
     NetworkDiagnostics diagnostics(HttpClientFactory::process());
-    co_return co_await diagnostics.runNetworkDiagnostics(std::move(origin));
+    auto runNetworkDiagnosticsTask = diagnostics.runNetworkDiagnostics(std::move(origin));
+    co_return co_await std::move(runNetworkDiagnosticsTask);
 }
 
 QCoro::Task<QString> describeTlsFailure(QString origin)
 {
     NetworkDiagnostics diagnostics(HttpClientFactory::process());
-    co_return co_await diagnostics.describeTlsFailure(std::move(origin));
+    auto describeTlsFailureTask = diagnostics.describeTlsFailure(std::move(origin));
+    co_return co_await std::move(describeTlsFailureTask);
 }

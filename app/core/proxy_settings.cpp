@@ -15,13 +15,16 @@ QCoro::Task<std::optional<QString>> ProxySettings::systemProxy(ProxyRegistry &re
     if (!fromEnvironment.isEmpty())
         co_return parseProxyServer(fromEnvironment);
     try {
-        const auto enabled = co_await registry.value(u"ProxyEnable"_s);
+        auto enableTask = registry.value(u"ProxyEnable"_s);
+        const auto enabled = co_await std::move(enableTask);
         if (enabled) {
             const QString flag = enabled->trimmed();
             if (flag != u"0x1"_s && flag != u"1"_s)
                 co_return std::nullopt;
         }
-        co_return parseProxyServer(co_await registry.value(u"ProxyServer"_s));
+        auto serverTask = registry.value(u"ProxyServer"_s);
+        const auto server = co_await std::move(serverTask);
+        co_return parseProxyServer(server);
     } catch (...) {
         co_return std::nullopt;
     }
@@ -30,7 +33,8 @@ QCoro::Task<std::optional<QString>> ProxySettings::systemProxy(ProxyRegistry &re
 QCoro::Task<std::optional<QString>> ProxySettings::systemProxy()
 {
     auto registry = makePlatformProxyRegistry();
-    co_return co_await systemProxy(*registry);
+    auto systemProxyTask = systemProxy(*registry);
+    co_return co_await std::move(systemProxyTask);
 }
 
 std::optional<QString> ProxySettings::parseProxyServer(const std::optional<QString> &value)

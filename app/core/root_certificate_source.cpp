@@ -28,7 +28,8 @@ QCoro::Task<std::optional<QString>> PowerShellRootCertificateSource::exportPem()
     const QStringList arguments{u"-NoProfile"_s, u"-NonInteractive"_s, u"-Command"_s, script()};
     ProcessResult result;
     try {
-        result = co_await m_runner.run(m_program, arguments, m_timeout);
+        auto runTask = m_runner.run(m_program, arguments, m_timeout);
+        result = co_await std::move(runTask);
     } catch (const ProcessError &) {
         co_return std::nullopt;
     }

@@ -32,7 +32,8 @@ QCoro::Task<> StaffController::set(Json staff)
 {
     ++_generation;
     QPointer<StaffController> self(this);
-    co_await _settings.setStaff(staff);
+    auto setStaffTask = _settings.setStaff(staff);
+    co_await std::move(setStaffTask);
     if (self)
         _publish(std::move(staff));
 }
@@ -58,7 +59,8 @@ QCoro::Task<> StaffController::signOut()
         const auto id = staff->find("id");
         if (id != staff->end() && id->is_number_integer()) {
             try {
-                co_await _api().logout(id->get<qint64>());
+                auto logoutTask = _api().logout(id->get<qint64>());
+                co_await std::move(logoutTask);
             } catch (const std::exception &error) {
                 qCInfo(lcStaff).noquote() << "Sign-out request failed:" << error.what();
             }

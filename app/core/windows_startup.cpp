@@ -41,14 +41,16 @@ QString WindowsStartup::systemRegPath()
 
 QCoro::Task<ProcessResult> WindowsStartup::_reg(QStringList arguments)
 {
-    co_return co_await _runner.run(_regPath, arguments, toolTimeout);
+    auto runTask = _runner.run(_regPath, arguments, toolTimeout);
+    co_return co_await std::move(runTask);
 }
 
 QCoro::Task<bool> WindowsStartup::isEnabled()
 {
     try {
         const QStringList query{QStringLiteral("query"), runKey(), QStringLiteral("/v"), valueName()};
-        const ProcessResult result = co_await _reg(query);
+        auto regTask = _reg(query);
+        const ProcessResult result = co_await std::move(regTask);
         if (result.exitCode != 0)
             co_return false;
         // A value that names another copy of the program does not count.
@@ -66,18 +68,21 @@ QCoro::Task<bool> WindowsStartup::setEnabled(bool enabled)
             const QStringList add{QStringLiteral("add"), runKey(), QStringLiteral("/v"), valueName(),
                                   QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
                                   quoted, QStringLiteral("/f")};
-            const ProcessResult result = co_await _reg(add);
+            auto regTask = _reg(add);
+            const ProcessResult result = co_await std::move(regTask);
             co_return result.exitCode == 0;
         }
         const QStringList remove{QStringLiteral("delete"), runKey(), QStringLiteral("/v"), valueName(),
                                  QStringLiteral("/f")};
-        const ProcessResult removed = co_await _reg(remove);
+        auto removeTask = _reg(remove);
+        const ProcessResult removed = co_await std::move(removeTask);
         if (removed.exitCode == 0)
             co_return true;
         // reg also fails when there was nothing to delete, which is success; a value that is still
         // there (access denied) is not.
         const QStringList query{QStringLiteral("query"), runKey(), QStringLiteral("/v"), valueName()};
-        const ProcessResult left = co_await _reg(query);
+        auto queryTask = _reg(query);
+        const ProcessResult left = co_await std::move(queryTask);
         co_return left.exitCode != 0;
     } catch (...) {
         co_return false;

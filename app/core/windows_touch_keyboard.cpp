@@ -6,18 +6,21 @@ WindowsTouchKeyboard::WindowsTouchKeyboard(HostChannel &channel) : _channel(chan
 
 QCoro::Task<> WindowsTouchKeyboard::show()
 {
-    co_await _invoke(QStringLiteral("show"));
+    auto invokeTask = _invoke(QStringLiteral("show"));
+    co_await std::move(invokeTask);
 }
 
 QCoro::Task<> WindowsTouchKeyboard::hide()
 {
-    co_await _invoke(QStringLiteral("hide"));
+    auto invokeTask = _invoke(QStringLiteral("hide"));
+    co_await std::move(invokeTask);
 }
 
 QCoro::Task<> WindowsTouchKeyboard::_invoke(QString method)
 {
     try {
-        co_await _channel.invokeMethod(method);
+        auto invokeMethodTask = _channel.invokeMethod(method);
+        co_await std::move(invokeMethodTask);
     } catch (const HostChannelError &) {
     } catch (const MissingHostChannelError &) {
     }

@@ -204,12 +204,14 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
     for (const auto &[name, value] : std::as_const(call.headers))
         request.setRawHeader(name, value);
 
-    const auto terminalToken = co_await readUsableToken(state->terminalTokenReader, call);
+    auto terminalTokenTask = readUsableToken(state->terminalTokenReader, call);
+    const auto terminalToken = co_await std::move(terminalTokenTask);
     if (terminalToken) {
         request.setRawHeader("Authorization", "Bearer " + terminalToken->toLatin1());
         request.setRawHeader("Accept", "application/json");
     }
-    const auto staffToken = co_await readUsableToken(state->staffTokenReader, call);
+    auto staffTokenTask = readUsableToken(state->staffTokenReader, call);
+    const auto staffToken = co_await std::move(staffTokenTask);
     if (staffToken)
         request.setRawHeader("X-Staff-Token", staffToken->toLatin1());
     request.setRawHeader("X-App-Version", versionFor(*state).toLatin1());
@@ -300,7 +302,8 @@ QCoro::Task<Json> ZantoApi::pull(std::optional<QString> since, bool full)
         call.query.append({u"since"_s, *since});
     if (full)
         call.query.append({u"full"_s, u"1"_s});
-    const Answer answer = co_await send(m_state, std::move(call));
+    auto sendTask = send(m_state, std::move(call));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 
@@ -309,7 +312,8 @@ QCoro::Task<Json> ZantoApi::catalogChanges(std::optional<QString> since)
     Call call = makeCall("GET", u"/catalog/changes"_s);
     if (since)
         call.query.append({u"since"_s, *since});
-    const Answer answer = co_await send(m_state, std::move(call));
+    auto sendTask = send(m_state, std::move(call));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 
@@ -319,7 +323,8 @@ QCoro::Task<Json> ZantoApi::push(Json operations)
         throw InvalidDataError(u"POST /sync/push: the operations are not a list"_s);
     Json body = Json::object();
     body["operations"] = std::move(operations);
-    const Answer answer = co_await send(m_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
+    auto sendTask = send(m_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
+    const Answer answer = co_await std::move(sendTask);
     const Json json = object(answer, true);
     co_return member(answer, json, "results", Json::array(),
                      [](const Json &v) { return v.is_array(); }, u"a list"_s);
@@ -330,7 +335,8 @@ QCoro::Task<QString> ZantoApi::updateTicketNumberMode(QString mode)
     const QString fallback = mode == u"local"_s ? u"local"_s : u"server"_s;
     Json body = Json::object();
     body["ticket_number_mode"] = toStd(mode);
-    const Answer answer = co_await send(m_state, makeCall("PUT", u"/settings"_s, std::move(body)));
+    auto sendTask = send(m_state, makeCall("PUT", u"/settings"_s, std::move(body)));
+    const Answer answer = co_await std::move(sendTask);
     const Json json = object(answer, false);
     const Json kept = member(answer, json, "ticket_number_mode", nullptr,
                              [](const Json &v) { return v.is_string(); }, u"a text"_s);
@@ -342,14 +348,15 @@ QCoro::Task<Json> ZantoApi::heartbeat(std::optional<qint64> staffId)
     Call call = makeCall("POST", u"/heartbeat"_s);
     if (staffId)
         call.headers.append(qMakePair(QByteArrayLiteral("X-Staff-Id"), QByteArray::number(*staffId)));
-    const Answer answer = co_await send(m_state, std::move(call));
+    auto sendTask = send(m_state, std::move(call));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 
 QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
 {
-    const Answer answer = co_await send(
-        m_state, makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
+    auto sendTask = send(m_state, makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
+    const Answer answer = co_await std::move(sendTask);
     const Json json = object(answer, false);
     co_return member(answer, json, "staff", Json::object(),
                      [](const Json &v) { return v.is_object(); }, u"an object"_s);
@@ -357,7 +364,8 @@ QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
 
 QCoro::Task<Json> ZantoApi::bootstrap()
 {
-    const Answer answer = co_await send(m_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
+    auto sendTask = send(m_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 
@@ -365,7 +373,8 @@ QCoro::Task<> ZantoApi::logout(qint64 staffId)
 {
     Json body = Json::object();
     body["staff_id"] = staffId;
-    co_await send(m_state, makeCall("POST", u"/logout"_s, std::move(body)));
+    auto sendTask = send(m_state, makeCall("POST", u"/logout"_s, std::move(body)));
+    co_await std::move(sendTask);
 }
 
 QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
@@ -373,14 +382,15 @@ QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
     Json body = Json::object();
     if (!deviceUuid.isEmpty())
         body["device_uuid"] = toStd(deviceUuid);
-    const Answer answer = co_await send(m_state, makeCall("POST", u"/pair"_s, std::move(body)));
+    auto sendTask = send(m_state, makeCall("POST", u"/pair"_s, std::move(body)));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 
 QCoro::Task<Json> ZantoApi::pairStatus(QString pairingUuid)
 {
-    const Answer answer = co_await send(
-        m_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
+    auto sendTask = send(m_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 
@@ -392,8 +402,9 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
         body["secret"] = toStd(*secret);
     std::optional<Answer> answer;
     try {
-        answer = co_await send(m_state, makeCall("POST", u"/pair/"_s + encoded(pairingUuid) + u"/claim"_s,
-                                                 std::move(body)));
+        auto sendTask = send(m_state, makeCall("POST", u"/pair/"_s + encoded(pairingUuid) + u"/claim"_s,
+                                               std::move(body)));
+        answer = co_await std::move(sendTask);
     } catch (const HttpFailure &failure) {
         if (!statusIn(failure, {409}))
             throw;
@@ -410,7 +421,8 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
 
 QCoro::Task<Json> ZantoApi::printJobs()
 {
-    const Answer answer = co_await send(m_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
+    auto sendTask = send(m_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, false);
 }
 
@@ -419,8 +431,8 @@ QCoro::Task<Json> ZantoApi::recentPhoneNumbers(int offset)
     QList<QPair<QString, QString>> parameters;
     parameters.append(qMakePair(u"limit"_s, u"5"_s));
     parameters.append(qMakePair(u"offset"_s, QString::number(offset)));
-    const Answer answer = co_await send(
-        m_state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
+    auto sendTask = send(m_state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, false);
 }
 
@@ -428,8 +440,8 @@ QCoro::Task<Json> ZantoApi::searchCustomers(QString query)
 {
     QList<QPair<QString, QString>> parameters;
     parameters.append(qMakePair(u"q"_s, query));
-    const Answer answer = co_await send(
-        m_state, makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
+    auto sendTask = send(m_state, makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
+    const Answer answer = co_await std::move(sendTask);
     const Json json = object(answer, true);
     co_return member(answer, json, "customers", Json::array(),
                      [](const Json &v) { return v.is_array(); }, u"a list"_s);
@@ -448,7 +460,8 @@ QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
         body["password"] = toStd(*password);
     std::optional<Answer> answer;
     try {
-        answer = co_await send(m_state, makeCall("POST", u"/login"_s, std::move(body)));
+        auto sendTask = send(m_state, makeCall("POST", u"/login"_s, std::move(body)));
+        answer = co_await std::move(sendTask);
     } catch (const HttpFailure &failure) {
         if (!statusIn(failure, {401, 422}))
             throw;
@@ -460,8 +473,9 @@ QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
 
 QCoro::Task<> ZantoApi::printOrderLabels(qint64 serverOrderId)
 {
-    co_await send(m_state,
-                  makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
+    auto sendTask = send(
+        m_state, makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
+    co_await std::move(sendTask);
 }
 
 QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> sessionIds, bool keepOpen)
@@ -473,7 +487,8 @@ QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> session
     body["waiter_id"] = waiterId;
     body["session_ids"] = std::move(ids);
     body["keep_open"] = keepOpen;
-    const Answer answer = co_await send(m_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
+    auto sendTask = send(m_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
+    const Answer answer = co_await std::move(sendTask);
     co_return object(answer, true);
 }
 

@@ -67,7 +67,8 @@ QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildTicket(QString orderUuid,
                                                                     std::optional<qint64> copyNumber)
 {
-    const auto data = co_await _readOrder(std::move(orderUuid));
+    auto readOrderTask = _readOrder(std::move(orderUuid));
+    const auto data = co_await std::move(readOrderTask);
     if (!data)
         co_return std::nullopt;
     const TicketConfig config = co_await _readConfig();
@@ -77,7 +78,8 @@ QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildTicket(QString order
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildPreparationTicket(QString orderUuid,
                                                                                qint64 copyNumber)
 {
-    const auto data = co_await _readOrder(std::move(orderUuid));
+    auto readOrderTask = _readOrder(std::move(orderUuid));
+    const auto data = co_await std::move(readOrderTask);
     if (!data)
         co_return std::nullopt;
     const TicketConfig config = co_await _readConfig();
@@ -86,7 +88,8 @@ QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildPreparationTicket(QS
 
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildLabelTicket(QString orderUuid)
 {
-    auto receipt = co_await buildTicket(std::move(orderUuid));
+    auto buildTicketTask = buildTicket(std::move(orderUuid));
+    auto receipt = co_await std::move(buildTicketTask);
     if (!receipt)
         co_return std::nullopt;
     co_return labelPayloadFromReceipt(std::move(*receipt));

@@ -27,6 +27,7 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *anchor, ConfirmRequest request)
 {
     if (!anchor)
         co_return false;
-    const int result = co_await showOverlay(new ConfirmDialog(anchor, request));
+    auto overlayTask = showOverlay(new ConfirmDialog(anchor, request));
+    const int result = co_await std::move(overlayTask);
     co_return result == Accepted;
 }

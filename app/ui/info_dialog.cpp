@@ -20,5 +20,6 @@ QCoro::Task<> InfoDialog::inform(QWidget *anchor, InfoRequest request)
 {
     if (!anchor)
         co_return;
-    co_await showOverlay(new InfoDialog(anchor, request));
+    auto overlayTask = showOverlay(new InfoDialog(anchor, request));
+    co_await std::move(overlayTask);
 }

@@ -19,16 +19,19 @@ QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services)
     request.confirmText = strings.save();
     request.cancelText = strings.cancel();
 
-    const auto picked = co_await prompter.pick(request);
+    auto pickTask = prompter.pick(request);
+    const auto picked = co_await std::move(pickTask);
     if (!picked || *picked < 0 || *picked >= codes.size())
         co_return;
     const QString code = codes.at(*picked);
-    co_await services.settings().setLocale(code);
+    auto setLocaleTask = services.settings().setLocale(code);
+    co_await std::move(setLocaleTask);
     services.setLocale(code);
 }
 
 QCoro::Task<> showLanguageDialog(QWidget *context, ServiceContainer &services)
 {
     OverlayPrompter prompter(context);
-    co_await showLanguageDialog(prompter, services);
+    auto showLanguageDialogTask = showLanguageDialog(prompter, services);
+    co_await std::move(showLanguageDialogTask);
 }

@@ -10,11 +10,13 @@ QCoro::Task<bool> confirmOfflineMode(Prompter &prompter, AppStrings strings)
     request.message = strings.confirmOfflineMode();
     request.confirmText = strings.confirm();
     request.cancelText = strings.cancel();
-    co_return co_await prompter.confirm(request);
+    auto confirmTask = prompter.confirm(request);
+    co_return co_await std::move(confirmTask);
 }
 
 QCoro::Task<bool> confirmOfflineMode(QWidget *context, AppStrings strings)
 {
     OverlayPrompter prompter(context);
-    co_return co_await confirmOfflineMode(prompter, strings);
+    auto confirmOfflineModeTask = confirmOfflineMode(prompter, strings);
+    co_return co_await std::move(confirmOfflineModeTask);
 }

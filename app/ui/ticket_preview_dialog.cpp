@@ -43,6 +43,7 @@ QCoro::Task<bool> showTicketPreviewDialog(QWidget *context, QString preview, App
 {
     if (!context)
         co_return false;
-    const int result = co_await showOverlay(new TicketPreviewDialog(context, preview, strings));
+    auto overlayTask = showOverlay(new TicketPreviewDialog(context, preview, strings));
+    const int result = co_await std::move(overlayTask);
     co_return result == OverlayDialog::Accepted;
 }

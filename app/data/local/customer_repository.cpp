@@ -185,7 +185,8 @@ QCoro::Task<void> CustomerRepository::applyCustomers(Json customers)
         co_return;
     if (!customers.is_array())
         throw InvalidDataError(u"Customer data: the customers are not a list."_s);
-    co_await storeCustomers(m_database, std::move(customers));
+    auto storeCustomersTask = storeCustomers(m_database, std::move(customers));
+    co_await std::move(storeCustomersTask);
 }
 
 QCoro::Task<std::vector<Customer>> CustomerRepository::search(QString text)
@@ -215,8 +216,8 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
     if (normalised.isEmpty())
         co_return std::nullopt;
     const auto &table = m_database.customers();
-    const std::vector<Customer> found =
-        co_await m_database.select(table).where(table.phone == normalised).limit(2).get();
+    auto query = m_database.select(table).where(table.phone == normalised).limit(2).get();
+    const std::vector<Customer> found = co_await std::move(query);
     if (found.size() > 1)
         throw InvalidDataError(u"More than one customer has this phone number."_s);
     if (found.empty())
@@ -227,11 +228,12 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
 QCoro::Task<std::vector<CustomerAddressesData>> CustomerRepository::addresses(qint64 customerId)
 {
     const auto &table = m_database.customerAddresses();
-    co_return co_await m_database.select(table)
-        .where(table.customerId == customerId)
-        .orderBy(table.isDefault.desc())
-        .orderBy(ascending(table.lastUsedAt.isNull()))
-        .orderBy(table.lastUsedAt.desc())
-        .orderBy(table.id.desc())
-        .get();
+    auto query = m_database.select(table)
+                     .where(table.customerId == customerId)
+                     .orderBy(table.isDefault.desc())
+                     .orderBy(ascending(table.lastUsedAt.isNull()))
+                     .orderBy(table.lastUsedAt.desc())
+                     .orderBy(table.id.desc())
+                     .get();
+    co_return co_await std::move(query);
 }

@@ -5,7 +5,8 @@
 QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
 {
     const auto &table = m_database.syncStateEntries();
-    const auto row = co_await m_database.select(table).where(table.key == key).getSingleOrNull();
+    auto query = m_database.select(table).where(table.key == key).getSingleOrNull();
+    const auto row = co_await std::move(query);
     if (!row)
         co_return std::nullopt;
     co_return row->value;
@@ -16,11 +17,13 @@ QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
     SyncStateEntriesCompanion entry;
     entry.key = key;
     entry.value = value;
-    co_await m_database.insert(m_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    auto insertTask = m_database.insert(m_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    co_await std::move(insertTask);
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
 {
     const auto &table = m_database.syncStateEntries();
-    co_await m_database.deleteWhere(table, table.key == key);
+    auto deleteWhereTask = m_database.deleteWhere(table, table.key == key);
+    co_await std::move(deleteWhereTask);
 }

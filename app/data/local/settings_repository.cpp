@@ -61,162 +61,200 @@ SettingsRepository::SettingsRepository(SyncStateStore &table, SecureStore &secre
 
 QCoro::Task<std::optional<QString>> SettingsRepository::_read(QString key)
 {
-    co_return co_await m_table.read(std::move(key));
+    auto readTask = m_table.read(std::move(key));
+    co_return co_await std::move(readTask);
 }
 
 QCoro::Task<void> SettingsRepository::_write(QString key, QString value)
 {
-    co_await m_table.write(std::move(key), std::move(value));
+    auto writeTask = m_table.write(std::move(key), std::move(value));
+    co_await std::move(writeTask);
 }
 
 QCoro::Task<void> SettingsRepository::_delete(QString key)
 {
-    co_await m_table.remove(std::move(key));
+    auto removeTask = m_table.remove(std::move(key));
+    co_await std::move(removeTask);
 }
 
 QCoro::Task<bool> SettingsRepository::flagDefaultFalse(QString key)
 {
-    co_return co_await _read(std::move(key)) == u"1"_s;
+    auto readTask = _read(std::move(key));
+    const auto stored = co_await std::move(readTask);
+    co_return stored == u"1"_s;
 }
 
 QCoro::Task<bool> SettingsRepository::flagDefaultTrue(QString key)
 {
-    co_return co_await _read(std::move(key)) != u"0"_s;
+    auto readTask = _read(std::move(key));
+    const auto stored = co_await std::move(readTask);
+    co_return stored != u"0"_s;
 }
 
 QCoro::Task<bool> SettingsRepository::flagFromConfig(QString key, std::string configEntry)
 {
-    const auto stored = co_await _read(std::move(key));
+    auto readTask = _read(std::move(key));
+    const auto stored = co_await std::move(readTask);
     if (stored)
         co_return *stored != u"0"_s;
-    const TerminalConfig config(co_await terminalConfig());
+    Json storedConfig = co_await terminalConfig();
+    const TerminalConfig config(std::move(storedConfig));
     co_return TerminalConfig::switchOn(config.settings(), configEntry.c_str());
 }
 
 QCoro::Task<void> SettingsRepository::writeFlag(QString key, bool value)
 {
-    co_await _write(std::move(key), value ? u"1"_s : u"0"_s);
+    auto writeTask = _write(std::move(key), value ? u"1"_s : u"0"_s);
+    co_await std::move(writeTask);
 }
 
 QCoro::Task<QString> SettingsRepository::choice(QString key, QStringList allowed, QString fallback)
 {
-    const auto stored = co_await _read(std::move(key));
+    auto readTask = _read(std::move(key));
+    const auto stored = co_await std::move(readTask);
     co_return stored && allowed.contains(*stored) ? *stored : fallback;
 }
 
 QCoro::Task<void> SettingsRepository::writeChoice(QString key, QString value, QStringList allowed,
                                                   QString fallback)
 {
-    co_await _write(std::move(key), allowed.contains(value) ? value : fallback);
+    auto writeTask = _write(std::move(key), allowed.contains(value) ? value : fallback);
+    co_await std::move(writeTask);
 }
 
 QCoro::Task<QString> SettingsRepository::trimmedText(QString key)
 {
-    const auto stored = co_await _read(std::move(key));
+    auto readTask = _read(std::move(key));
+    const auto stored = co_await std::move(readTask);
     co_return stored ? stored->trimmed() : QString();
 }
 
 QCoro::Task<QString> SettingsRepository::brand(QString key, QString fallback)
 {
-    const QString stored = co_await trimmedText(std::move(key));
+    auto trimmedTextTask = trimmedText(std::move(key));
+    const QString stored = co_await std::move(trimmedTextTask);
     co_return stored.isEmpty() ? fallback : stored;
 }
 
 QCoro::Task<Json> SettingsRepository::map(QString key)
 {
-    co_return objectFrom(co_await _read(std::move(key))).value_or(Json::object());
+    auto readTask = _read(std::move(key));
+    const auto stored = co_await std::move(readTask);
+    co_return objectFrom(stored).value_or(Json::object());
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::baseUrl()
 {
-    co_return co_await _read(u"api_base_url"_s);
+    auto readTask = _read(u"api_base_url"_s);
+    co_return co_await std::move(readTask);
 }
 QCoro::Task<void> SettingsRepository::setBaseUrl(QString url)
 {
-    co_await _write(u"api_base_url"_s, std::move(url));
+    auto writeTask = _write(u"api_base_url"_s, std::move(url));
+    co_await std::move(writeTask);
 }
 QCoro::Task<std::optional<QString>> SettingsRepository::networkProxy()
 {
-    co_return co_await _read(u"network_proxy"_s);
+    auto readTask = _read(u"network_proxy"_s);
+    co_return co_await std::move(readTask);
 }
 QCoro::Task<void> SettingsRepository::setNetworkProxy(QString proxy)
 {
-    co_await _write(u"network_proxy"_s, proxy.trimmed());
+    auto writeTask = _write(u"network_proxy"_s, proxy.trimmed());
+    co_await std::move(writeTask);
 }
 QCoro::Task<std::optional<QString>> SettingsRepository::locale()
 {
-    co_return co_await _read(u"terminal_locale"_s);
+    auto readTask = _read(u"terminal_locale"_s);
+    co_return co_await std::move(readTask);
 }
 QCoro::Task<void> SettingsRepository::setLocale(QString locale)
 {
-    co_await _write(u"terminal_locale"_s, std::move(locale));
+    auto writeTask = _write(u"terminal_locale"_s, std::move(locale));
+    co_await std::move(writeTask);
 }
 
 QCoro::Task<Json> SettingsRepository::terminalConfig()
 {
-    co_return co_await map(u"terminal_config"_s);
+    auto mapTask = map(u"terminal_config"_s);
+    co_return co_await std::move(mapTask);
 }
 QCoro::Task<void> SettingsRepository::saveTerminalConfig(Json config)
 {
-    co_await _write(u"terminal_config"_s, fromStd(config.dump()));
+    auto writeTask = _write(u"terminal_config"_s, fromStd(config.dump()));
+    co_await std::move(writeTask);
 }
 QCoro::Task<Json> SettingsRepository::printerConfig()
 {
-    co_return co_await map(u"printer_config"_s);
+    auto mapTask = map(u"printer_config"_s);
+    co_return co_await std::move(mapTask);
 }
 QCoro::Task<void> SettingsRepository::setPrinterConfig(Json config)
 {
-    co_await _write(u"printer_config"_s, fromStd(config.dump()));
+    auto writeTask = _write(u"printer_config"_s, fromStd(config.dump()));
+    co_await std::move(writeTask);
 }
 
 QCoro::Task<QString> SettingsRepository::preparationPrintMode()
 {
-    co_return co_await choice(u"preparation_print_mode"_s, kPreparationModes, u"local"_s);
+    auto choiceTask = choice(u"preparation_print_mode"_s, kPreparationModes, u"local"_s);
+    co_return co_await std::move(choiceTask);
 }
 QCoro::Task<void> SettingsRepository::setPreparationPrintMode(QString mode)
 {
-    co_await writeChoice(u"preparation_print_mode"_s, std::move(mode), kPreparationModes,
-                         u"local"_s);
+    auto writeChoiceTask = writeChoice(u"preparation_print_mode"_s, std::move(mode),
+                                       kPreparationModes, u"local"_s);
+    co_await std::move(writeChoiceTask);
 }
 QCoro::Task<QString> SettingsRepository::receiptPrintMode()
 {
-    co_return co_await choice(u"receipt_print_mode"_s, kReceiptModes, u"direct"_s);
+    auto choiceTask = choice(u"receipt_print_mode"_s, kReceiptModes, u"direct"_s);
+    co_return co_await std::move(choiceTask);
 }
 QCoro::Task<void> SettingsRepository::setReceiptPrintMode(QString mode)
 {
-    co_await writeChoice(u"receipt_print_mode"_s, std::move(mode), kReceiptModes, u"direct"_s);
+    auto writeChoiceTask = writeChoice(u"receipt_print_mode"_s, std::move(mode), kReceiptModes, u"direct"_s);
+    co_await std::move(writeChoiceTask);
 }
 QCoro::Task<bool> SettingsRepository::receiptPrintingEnabled()
 {
-    co_return co_await flagDefaultTrue(u"receipt_printing_enabled"_s);
+    auto flagDefaultTrueTask = flagDefaultTrue(u"receipt_printing_enabled"_s);
+    co_return co_await std::move(flagDefaultTrueTask);
 }
 QCoro::Task<void> SettingsRepository::setReceiptPrintingEnabled(bool enabled)
 {
-    co_await writeFlag(u"receipt_printing_enabled"_s, enabled);
+    auto writeFlagTask = writeFlag(u"receipt_printing_enabled"_s, enabled);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::printPreviewEnabled()
 {
-    co_return co_await flagDefaultFalse(u"print_preview_enabled"_s);
+    auto flagDefaultFalseTask = flagDefaultFalse(u"print_preview_enabled"_s);
+    co_return co_await std::move(flagDefaultFalseTask);
 }
 QCoro::Task<void> SettingsRepository::setPrintPreviewEnabled(bool enabled)
 {
-    co_await writeFlag(u"print_preview_enabled"_s, enabled);
+    auto writeFlagTask = writeFlag(u"print_preview_enabled"_s, enabled);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::useServerLayout()
 {
-    co_return co_await flagDefaultFalse(u"zanto_use_server_layout"_s);
+    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_use_server_layout"_s);
+    co_return co_await std::move(flagDefaultFalseTask);
 }
 QCoro::Task<void> SettingsRepository::setUseServerLayout(bool enabled)
 {
-    co_await writeFlag(u"zanto_use_server_layout"_s, enabled);
+    auto writeFlagTask = writeFlag(u"zanto_use_server_layout"_s, enabled);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::printPaused()
 {
-    co_return co_await flagDefaultFalse(u"print_queue_paused"_s);
+    auto flagDefaultFalseTask = flagDefaultFalse(u"print_queue_paused"_s);
+    co_return co_await std::move(flagDefaultFalseTask);
 }
 QCoro::Task<void> SettingsRepository::setPrintPaused(bool paused)
 {
-    co_await writeFlag(u"print_queue_paused"_s, paused);
+    auto writeFlagTask = writeFlag(u"print_queue_paused"_s, paused);
+    co_await std::move(writeFlagTask);
 }
 
 QString SettingsRepository::ticketNumberModeFromConfig(const Json &config)
@@ -226,29 +264,34 @@ QString SettingsRepository::ticketNumberModeFromConfig(const Json &config)
 
 QCoro::Task<QString> SettingsRepository::ticketNumberMode()
 {
-    const auto stored = co_await _read(kTicketNumberMode);
+    auto readTask = _read(kTicketNumberMode);
+    const auto stored = co_await std::move(readTask);
     if (stored && kTicketModes.contains(*stored))
         co_return *stored;
     co_return ticketNumberModeFromConfig(co_await terminalConfig());
 }
 QCoro::Task<void> SettingsRepository::setTicketNumberMode(QString mode)
 {
-    co_await _write(kTicketNumberMode, normalisedTicketMode(mode));
+    auto writeTask = _write(kTicketNumberMode, normalisedTicketMode(mode));
+    co_await std::move(writeTask);
 }
 QCoro::Task<std::optional<QString>> SettingsRepository::pendingTicketNumberMode()
 {
-    const auto stored = co_await _read(kPendingTicketNumberMode);
+    auto readTask = _read(kPendingTicketNumberMode);
+    const auto stored = co_await std::move(readTask);
     if (stored && kTicketModes.contains(*stored))
         co_return stored;
     co_return std::nullopt;
 }
 QCoro::Task<void> SettingsRepository::setPendingTicketNumberMode(QString mode)
 {
-    co_await _write(kPendingTicketNumberMode, normalisedTicketMode(mode));
+    auto writeTask = _write(kPendingTicketNumberMode, normalisedTicketMode(mode));
+    co_await std::move(writeTask);
 }
 QCoro::Task<void> SettingsRepository::clearPendingTicketNumberMode()
 {
-    co_await _delete(kPendingTicketNumberMode);
+    auto deleteTask = _delete(kPendingTicketNumberMode);
+    co_await std::move(deleteTask);
 }
 QCoro::Task<void> SettingsRepository::adoptServerTicketNumberMode(QString mode)
 {
@@ -257,130 +300,161 @@ QCoro::Task<void> SettingsRepository::adoptServerTicketNumberMode(QString mode)
     const std::optional<QString> pending = co_await std::move(pendingTask);
     if (pending)
         co_return;
-    co_await setTicketNumberMode(std::move(mode));
+    auto setTicketNumberModeTask = setTicketNumberMode(std::move(mode));
+    co_await std::move(setTicketNumberModeTask);
 }
 
 QCoro::Task<bool> SettingsRepository::showProductImages()
 {
-    co_return co_await flagFromConfig(u"zanto_show_product_images"_s, "show_product_images");
+    auto flagFromConfigTask = flagFromConfig(u"zanto_show_product_images"_s, "show_product_images");
+    co_return co_await std::move(flagFromConfigTask);
 }
 QCoro::Task<void> SettingsRepository::setShowProductImages(bool show)
 {
-    co_await writeFlag(u"zanto_show_product_images"_s, show);
+    auto writeFlagTask = writeFlag(u"zanto_show_product_images"_s, show);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::showProductsWithoutImage()
 {
-    co_return co_await flagDefaultTrue(u"zanto_show_products_without_image"_s);
+    auto flagDefaultTrueTask = flagDefaultTrue(u"zanto_show_products_without_image"_s);
+    co_return co_await std::move(flagDefaultTrueTask);
 }
 QCoro::Task<void> SettingsRepository::setShowProductsWithoutImage(bool show)
 {
-    co_await writeFlag(u"zanto_show_products_without_image"_s, show);
+    auto writeFlagTask = writeFlag(u"zanto_show_products_without_image"_s, show);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::sessionReportShowItems()
 {
-    co_return co_await flagFromConfig(u"zanto_session_report_show_items"_s,
-                                      "session_report_show_items");
+    auto flagFromConfigTask =
+        flagFromConfig(u"zanto_session_report_show_items"_s, "session_report_show_items");
+    co_return co_await std::move(flagFromConfigTask);
 }
 QCoro::Task<void> SettingsRepository::setSessionReportShowItems(bool show)
 {
-    co_await writeFlag(u"zanto_session_report_show_items"_s, show);
+    auto writeFlagTask = writeFlag(u"zanto_session_report_show_items"_s, show);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::offlineMode()
 {
-    co_return co_await flagDefaultFalse(u"zanto_offline_mode"_s);
+    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_offline_mode"_s);
+    co_return co_await std::move(flagDefaultFalseTask);
 }
 QCoro::Task<void> SettingsRepository::setOfflineMode(bool offline)
 {
-    co_await writeFlag(u"zanto_offline_mode"_s, offline);
+    auto writeFlagTask = writeFlag(u"zanto_offline_mode"_s, offline);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<bool> SettingsRepository::updatesBlocked()
 {
-    co_return co_await flagDefaultTrue(u"zanto_updates_blocked"_s);
+    auto flagDefaultTrueTask = flagDefaultTrue(u"zanto_updates_blocked"_s);
+    co_return co_await std::move(flagDefaultTrueTask);
 }
 QCoro::Task<void> SettingsRepository::setUpdatesBlocked(bool blocked)
 {
-    co_await writeFlag(u"zanto_updates_blocked"_s, blocked);
+    auto writeFlagTask = writeFlag(u"zanto_updates_blocked"_s, blocked);
+    co_await std::move(writeFlagTask);
 }
 
 QCoro::Task<bool> SettingsRepository::scaleEnabled()
 {
-    co_return co_await flagDefaultFalse(u"zanto_scale_enabled"_s);
+    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_scale_enabled"_s);
+    co_return co_await std::move(flagDefaultFalseTask);
 }
 QCoro::Task<void> SettingsRepository::setScaleEnabled(bool enabled)
 {
-    co_await writeFlag(u"zanto_scale_enabled"_s, enabled);
+    auto writeFlagTask = writeFlag(u"zanto_scale_enabled"_s, enabled);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<QString> SettingsRepository::scaleMode()
 {
-    co_return co_await choice(u"zanto_scale_mode"_s, kDeviceModes, u"usb"_s);
+    auto choiceTask = choice(u"zanto_scale_mode"_s, kDeviceModes, u"usb"_s);
+    co_return co_await std::move(choiceTask);
 }
 QCoro::Task<void> SettingsRepository::setScaleMode(QString mode)
 {
-    co_await writeChoice(u"zanto_scale_mode"_s, std::move(mode), kDeviceModes, u"usb"_s);
+    auto writeChoiceTask = writeChoice(u"zanto_scale_mode"_s, std::move(mode), kDeviceModes, u"usb"_s);
+    co_await std::move(writeChoiceTask);
 }
 QCoro::Task<QString> SettingsRepository::scalePort()
 {
-    co_return co_await trimmedText(u"zanto_scale_port"_s);
+    auto trimmedTextTask = trimmedText(u"zanto_scale_port"_s);
+    co_return co_await std::move(trimmedTextTask);
 }
 QCoro::Task<void> SettingsRepository::setScalePort(QString port)
 {
-    co_await _write(u"zanto_scale_port"_s, port.trimmed());
+    auto writeTask = _write(u"zanto_scale_port"_s, port.trimmed());
+    co_await std::move(writeTask);
 }
 QCoro::Task<QString> SettingsRepository::scaleBridgeUrl()
 {
-    co_return co_await trimmedText(u"zanto_scale_bridge_url"_s);
+    auto trimmedTextTask = trimmedText(u"zanto_scale_bridge_url"_s);
+    co_return co_await std::move(trimmedTextTask);
 }
 QCoro::Task<void> SettingsRepository::setScaleBridgeUrl(QString url)
 {
-    co_await _write(u"zanto_scale_bridge_url"_s, url.trimmed());
+    auto writeTask = _write(u"zanto_scale_bridge_url"_s, url.trimmed());
+    co_await std::move(writeTask);
 }
 QCoro::Task<QString> SettingsRepository::scaleBrand()
 {
-    co_return co_await brand(u"zanto_scale_brand"_s, u"aclas_os2x"_s);
+    auto brandTask = brand(u"zanto_scale_brand"_s, u"aclas_os2x"_s);
+    co_return co_await std::move(brandTask);
 }
 QCoro::Task<void> SettingsRepository::setScaleBrand(QString brand)
 {
-    co_await _write(u"zanto_scale_brand"_s, brand.trimmed());
+    auto writeTask = _write(u"zanto_scale_brand"_s, brand.trimmed());
+    co_await std::move(writeTask);
 }
 QCoro::Task<bool> SettingsRepository::scannerEnabled()
 {
-    co_return co_await flagDefaultFalse(u"zanto_scanner_enabled"_s);
+    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_scanner_enabled"_s);
+    co_return co_await std::move(flagDefaultFalseTask);
 }
 QCoro::Task<void> SettingsRepository::setScannerEnabled(bool enabled)
 {
-    co_await writeFlag(u"zanto_scanner_enabled"_s, enabled);
+    auto writeFlagTask = writeFlag(u"zanto_scanner_enabled"_s, enabled);
+    co_await std::move(writeFlagTask);
 }
 QCoro::Task<QString> SettingsRepository::scannerMode()
 {
-    co_return co_await choice(u"zanto_scanner_mode"_s, kDeviceModes, u"usb"_s);
+    auto choiceTask = choice(u"zanto_scanner_mode"_s, kDeviceModes, u"usb"_s);
+    co_return co_await std::move(choiceTask);
 }
 QCoro::Task<void> SettingsRepository::setScannerMode(QString mode)
 {
-    co_await writeChoice(u"zanto_scanner_mode"_s, std::move(mode), kDeviceModes, u"usb"_s);
+    auto writeChoiceTask = writeChoice(u"zanto_scanner_mode"_s, std::move(mode), kDeviceModes, u"usb"_s);
+    co_await std::move(writeChoiceTask);
 }
 QCoro::Task<QString> SettingsRepository::scannerPort()
 {
-    co_return co_await trimmedText(u"zanto_scanner_port"_s);
+    auto trimmedTextTask = trimmedText(u"zanto_scanner_port"_s);
+    co_return co_await std::move(trimmedTextTask);
 }
 QCoro::Task<void> SettingsRepository::setScannerPort(QString port)
 {
-    co_await _write(u"zanto_scanner_port"_s, port.trimmed());
+    auto writeTask = _write(u"zanto_scanner_port"_s, port.trimmed());
+    co_await std::move(writeTask);
 }
 QCoro::Task<QString> SettingsRepository::scannerBridgeUrl()
 {
-    co_return co_await trimmedText(u"zanto_scanner_bridge_url"_s);
+    auto trimmedTextTask = trimmedText(u"zanto_scanner_bridge_url"_s);
+    co_return co_await std::move(trimmedTextTask);
 }
 QCoro::Task<void> SettingsRepository::setScannerBridgeUrl(QString url)
 {
-    co_await _write(u"zanto_scanner_bridge_url"_s, url.trimmed());
+    auto writeTask = _write(u"zanto_scanner_bridge_url"_s, url.trimmed());
+    co_await std::move(writeTask);
 }
 QCoro::Task<QString> SettingsRepository::scannerBrand()
 {
-    co_return co_await brand(u"zanto_scanner_brand"_s, u"hid_generic"_s);
+    auto brandTask = brand(u"zanto_scanner_brand"_s, u"hid_generic"_s);
+    co_return co_await std::move(brandTask);
 }
 QCoro::Task<void> SettingsRepository::setScannerBrand(QString brand)
 {
-    co_await _write(u"zanto_scanner_brand"_s, brand.trimmed());
+    auto writeTask = _write(u"zanto_scanner_brand"_s, brand.trimmed());
+    co_await std::move(writeTask);
 }
 
 QCoro::Task<QDateTime> SettingsRepository::serverNow()
@@ -394,36 +468,45 @@ QCoro::Task<QDateTime> SettingsRepository::serverNow()
 QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
 {
     try {
-        if (auto value = co_await m_secrets.read(key))
+        auto readTask = m_secrets.read(key);
+        if (auto value = co_await std::move(readTask))
             co_return value;
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
-    const auto legacy = co_await _read(key);
+    auto readTask = _read(key);
+    const auto legacy = co_await std::move(readTask);
     if (!legacy)
         co_return std::nullopt;
     bool moved = false;
     try {
-        co_await m_secrets.write(key, *legacy);
+        auto writeTask = m_secrets.write(key, *legacy);
+        co_await std::move(writeTask);
         moved = true;
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
-    if (moved)
-        co_await _delete(key);
+    if (moved) {
+        auto deleteTask = _delete(key);
+        co_await std::move(deleteTask);
+    }
     co_return legacy;
 }
 
 QCoro::Task<void> SettingsRepository::_writeSecret(QString key, QString value)
 {
-    co_await m_secrets.write(key, std::move(value));
-    co_await _delete(std::move(key));
+    auto writeTask = m_secrets.write(key, std::move(value));
+    co_await std::move(writeTask);
+    auto deleteTask = _delete(std::move(key));
+    co_await std::move(deleteTask);
 }
 
 QCoro::Task<void> SettingsRepository::_deleteSecret(QString key)
 {
-    co_await m_secrets.remove(key);
-    co_await _delete(std::move(key));
+    auto removeTask = m_secrets.remove(key);
+    co_await std::move(removeTask);
+    auto deleteTask = _delete(std::move(key));
+    co_await std::move(deleteTask);
 }
 
 bool SettingsRepository::isUsableToken(const QString &token)
@@ -435,18 +518,21 @@ bool SettingsRepository::isUsableToken(const QString &token)
 
 QCoro::Task<std::optional<QString>> SettingsRepository::token()
 {
-    const auto stored = co_await _readSecret(kTerminalToken);
+    auto readSecretTask = _readSecret(kTerminalToken);
+    const auto stored = co_await std::move(readSecretTask);
     if (stored && isUsableToken(*stored))
         co_return stored;
     co_return std::nullopt;
 }
 QCoro::Task<void> SettingsRepository::setToken(QString token)
 {
-    co_await _writeSecret(kTerminalToken, std::move(token));
+    auto writeSecretTask = _writeSecret(kTerminalToken, std::move(token));
+    co_await std::move(writeSecretTask);
 }
 QCoro::Task<void> SettingsRepository::clearToken()
 {
-    co_await _deleteSecret(kTerminalToken);
+    auto deleteSecretTask = _deleteSecret(kTerminalToken);
+    co_await std::move(deleteSecretTask);
     for (const QString &path : _tokenFileCandidates()) {
         if (QFile::exists(path) && !QFile::remove(path))
             qCWarning(lcSettings).noquote() << u"Cannot delete the token file "_s + path;
@@ -454,14 +540,16 @@ QCoro::Task<void> SettingsRepository::clearToken()
 }
 QCoro::Task<std::optional<QString>> SettingsRepository::staffToken()
 {
-    const auto stored = co_await _readSecret(kStaffToken);
+    auto readSecretTask = _readSecret(kStaffToken);
+    const auto stored = co_await std::move(readSecretTask);
     if (stored && isUsableToken(*stored))
         co_return stored;
     co_return std::nullopt;
 }
 QCoro::Task<void> SettingsRepository::setStaffToken(QString token)
 {
-    co_await _writeSecret(kStaffToken, std::move(token));
+    auto writeSecretTask = _writeSecret(kStaffToken, std::move(token));
+    co_await std::move(writeSecretTask);
 }
 
 QStringList SettingsRepository::_tokenFileCandidates() const
@@ -476,34 +564,45 @@ QStringList SettingsRepository::_tokenFileCandidates() const
 
 QCoro::Task<std::optional<Json>> SettingsRepository::staff()
 {
-    co_return objectFrom(co_await _read(kStaffSession));
+    auto readTask = _read(kStaffSession);
+    const auto stored = co_await std::move(readTask);
+    co_return objectFrom(stored);
 }
 QCoro::Task<void> SettingsRepository::setStaff(Json staff)
 {
-    co_await _write(kStaffSession, fromStd(staff.dump()));
+    auto writeTask = _write(kStaffSession, fromStd(staff.dump()));
+    co_await std::move(writeTask);
 }
 QCoro::Task<void> SettingsRepository::clearStaff()
 {
-    co_await _delete(kStaffSession);
-    co_await _deleteSecret(kStaffToken);
+    auto deleteTask = _delete(kStaffSession);
+    co_await std::move(deleteTask);
+    auto deleteSecretTask = _deleteSecret(kStaffToken);
+    co_await std::move(deleteSecretTask);
 }
 
 QCoro::Task<std::optional<Json>> SettingsRepository::pairingAttempt()
 {
-    co_return objectFrom(co_await _readSecret(kPairingAttempt));
+    auto readSecretTask = _readSecret(kPairingAttempt);
+    const auto stored = co_await std::move(readSecretTask);
+    co_return objectFrom(stored);
 }
 QCoro::Task<void> SettingsRepository::savePairingAttempt(Json attempt)
 {
-    co_await _writeSecret(kPairingAttempt, fromStd(attempt.dump()));
+    auto writeSecretTask = _writeSecret(kPairingAttempt, fromStd(attempt.dump()));
+    co_await std::move(writeSecretTask);
 }
 QCoro::Task<void> SettingsRepository::clearPairingAttempt()
 {
-    co_await _deleteSecret(kPairingAttempt);
+    auto deleteSecretTask = _deleteSecret(kPairingAttempt);
+    co_await std::move(deleteSecretTask);
 }
 
 QCoro::Task<QString> SettingsRepository::_offlineCredentials()
 {
-    co_return (co_await _readSecret(kOfflineCredentials)).value_or(QString());
+    auto readSecretTask = _readSecret(kOfflineCredentials);
+    const auto stored = co_await std::move(readSecretTask);
+    co_return stored.value_or(QString());
 }
 
 QCoro::Task<std::optional<Json>> SettingsRepository::findOfflineStaff(
@@ -537,5 +636,6 @@ QCoro::Task<void> SettingsRepository::rememberOfflineCredential(QString identifi
         qCWarning(lcSettings) << "The staff record is too large to be kept for offline sign-in";
         co_return;
     }
-    co_await _writeSecret(kOfflineCredentials, *updated);
+    auto writeSecretTask = _writeSecret(kOfflineCredentials, *updated);
+    co_await std::move(writeSecretTask);
 }

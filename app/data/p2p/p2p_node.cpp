@@ -209,8 +209,10 @@ QCoro::Task<P2PNode::Answer> P2PNode::_dispatch(QByteArray method, QString path,
         co_return message(401, "Secret P2P invalide.");
     if (body.size() > m_options.maxBodyBytes)
         co_return message(413, "Requête trop volumineuse.");
-    if (path == u"/p2p/push"_s && method == "POST")
-        co_return co_await _handlePush(std::move(body));
+    if (path == u"/p2p/push"_s && method == "POST") {
+        auto handlePushTask = _handlePush(std::move(body));
+        co_return co_await std::move(handlePushTask);
+    }
     co_return message(404, "Route inconnue.");
 }
 
@@ -268,8 +270,9 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
     OutboxRepository &outbox = m_outbox;
     const Json accepted = {{"accepted", operations.size()}};
     for (Operation &operation : operations) {
-        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload),
-                                     operation.occurredAt);
+        auto enqueueTask = outbox.enqueueRaw(operation.uuid, operation.type,
+                                             std::move(operation.payload), operation.occurredAt);
+        co_await std::move(enqueueTask);
     }
     co_return Answer{200, accepted};
 }
@@ -281,8 +284,9 @@ QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QBy
     QPointer<P2PNode> self(this);
     Answer answer;
     try {
-        answer = co_await _dispatch(std::move(method), std::move(path), std::move(secret),
-                                    std::move(body));
+        auto dispatchTask = _dispatch(std::move(method), std::move(path), std::move(secret),
+                                      std::move(body));
+        answer = co_await std::move(dispatchTask);
     } catch (const std::exception &error) {
         // The detail stays in the log; the peer only learns that the request failed.
         qCWarning(lcNode) << "Peer request failed:" << error.what();

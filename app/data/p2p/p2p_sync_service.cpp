@@ -65,7 +65,8 @@ QCoro::Task<void> P2PSyncService::start(bool isHub)
     m_joinersWhileStarting = 0;
     m_stopsWhileStarting = 0;
     try {
-        co_await startNow(isHub);
+        auto startNowTask = startNow(isHub);
+        co_await std::move(startNowTask);
     } catch (...) {
         stopNow();
         m_starting = false;
@@ -138,24 +139,30 @@ QCoro::Task<QString> P2PSyncService::_secret()
     const QString key = QString::fromLatin1(secretKey);
     std::optional<QString> stored;
     try {
-        stored = co_await m_secureStorage.read(key);
+        auto readTask = m_secureStorage.read(key);
+        stored = co_await std::move(readTask);
     } catch (const std::exception &error) {
         qCWarning(lcPeers) << "Protected storage unreadable:" << error.what();
     }
     DatabaseSyncStateStore settings(m_database);
-    const std::optional<QString> provisioned = co_await settings.read(key);
+    auto readTask = settings.read(key);
+    const std::optional<QString> provisioned = co_await std::move(readTask);
     const bool hasProvisioned = provisioned && !provisioned->isEmpty();
 
     if (stored && !stored->isEmpty()) {
         // A copy left in the settings table must not outlive the one in protected storage.
-        if (provisioned)
-            co_await settings.remove(key);
+        if (provisioned) {
+            auto removeTask = settings.remove(key);
+            co_await std::move(removeTask);
+        }
         co_return *stored;
     }
     if (hasProvisioned) {
         try {
-            co_await m_secureStorage.write(key, *provisioned);
-            co_await settings.remove(key);
+            auto writeTask = m_secureStorage.write(key, *provisioned);
+            co_await std::move(writeTask);
+            auto removeTask = settings.remove(key);
+            co_await std::move(removeTask);
         } catch (const SecureStoreError &error) {
             // Kept where it is until protected storage takes it: losing it would cut the relay.
             qCWarning(lcPeers) << "Peer secret not moved to protected storage:" << error.what();
@@ -165,7 +172,8 @@ QCoro::Task<QString> P2PSyncService::_secret()
     UuidGenerator &uuids = m_options.uuids ? *m_options.uuids : SystemUuidGenerator::instance();
     const QString fresh = uuids.next();
     try {
-        co_await m_secureStorage.write(key, fresh);
+        auto writeTask = m_secureStorage.write(key, fresh);
+        co_await std::move(writeTask);
     } catch (const SecureStoreError &error) {
         // Used for this run only; the next start makes another.
         qCWarning(lcPeers) << "New peer secret not kept:" << error.what();
@@ -208,7 +216,8 @@ QCoro::Task<int> P2PSyncService::relayToHub()
 
     int handedOver = 0;
     for (const Peer &hub : hubs) {
-        if (co_await _post(hub, secret, body))
+        auto postTask = _post(hub, secret, body);
+        if (co_await std::move(postTask))
             handedOver += static_cast<int>(due.size());
     }
     co_return handedOver;

@@ -165,11 +165,14 @@ QCoro::Task<void> SyncWorker::_exchange()
     const std::optional<Json> staff = co_await _settings.staff();
     const std::optional<qint64> staffId = staff ? integerMember(*staff, "id") : std::nullopt;
 
-    const Json heartbeat = co_await _api.heartbeat(staffId);
+    auto heartbeatTask = _api.heartbeat(staffId);
+    const Json heartbeat = co_await std::move(heartbeatTask);
     auto reset = applyServerReset(member(heartbeat, "orders_reset_at"));
     co_await std::move(reset);
-    co_await _applyZantoActions(member(heartbeat, "zanto_actions"));
-    co_await _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
+    auto applyZantoActionsTask = _applyZantoActions(member(heartbeat, "zanto_actions"));
+    co_await std::move(applyZantoActionsTask);
+    auto handleStaffRevocationTask = _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
+    co_await std::move(handleStaffRevocationTask);
     try {
         co_await _flushPendingTicketNumberMode();
     } catch (const std::exception &error) {
@@ -198,8 +201,10 @@ QCoro::Task<void> SyncWorker::_applyZantoActions(Json actions)
     if (!actions.is_object())
         co_return;
     Json config = co_await _settings.terminalConfig();
-    if (TerminalConfig::applyDisplaySwitches(config, actions))
-        co_await _settings.saveTerminalConfig(std::move(config));
+    if (TerminalConfig::applyDisplaySwitches(config, actions)) {
+        auto saveTerminalConfigTask = _settings.saveTerminalConfig(std::move(config));
+        co_await std::move(saveTerminalConfigTask);
+    }
 }
 
 QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::optional<Json> staff)
@@ -213,7 +218,8 @@ QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::opt
     if (!revokedId.is_null() && integerMember(staffSession, "staff_id") != staffId)
         co_return;
 
-    co_await _orders.closeShift(false, *staffId);
+    auto closeShiftTask = _orders.closeShift(false, *staffId);
+    co_await std::move(closeShiftTask);
     co_await _settings.clearStaff();
     const Json device = member(staffSession, "device");
     qCInfo(lcSync) << "signed-in member revoked by the back office; signed out";
@@ -226,8 +232,10 @@ QCoro::Task<void> SyncWorker::_flushPendingTicketNumberMode()
     const std::optional<QString> pending = co_await _settings.pendingTicketNumberMode();
     if (!pending)
         co_return;
-    const QString kept = co_await _api.updateTicketNumberMode(*pending);
-    co_await _settings.setTicketNumberMode(kept);
+    auto updateTicketNumberModeTask = _api.updateTicketNumberMode(*pending);
+    const QString kept = co_await std::move(updateTicketNumberModeTask);
+    auto setTicketNumberModeTask = _settings.setTicketNumberMode(kept);
+    co_await std::move(setTicketNumberModeTask);
     co_await _settings.clearPendingTicketNumberMode();
 }
 
@@ -241,7 +249,8 @@ QCoro::Task<void> SyncWorker::_pushDue()
         Json payload = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
         if (!payload.is_object()) {
             // One unreadable row must not hold back every sale queued behind it.
-            co_await _outbox.markFailed(row.operationUuid, u"Données de l'opération illisibles."_s);
+            auto markFailedTask = _outbox.markFailed(row.operationUuid, u"Données de l'opération illisibles."_s);
+            co_await std::move(markFailedTask);
             continue;
         }
         operations.push_back(Json{{"uuid", toStd(row.operationUuid)},
@@ -252,7 +261,8 @@ QCoro::Task<void> SyncWorker::_pushDue()
     if (pushed.empty())
         co_return;
 
-    const Json results = co_await _api.push(std::move(operations));
+    auto pushTask = _api.push(std::move(operations));
+    const Json results = co_await std::move(pushTask);
     QHash<QString, Json> verdicts;
     for (const Json &entry : results) {
         if (!entry.is_object())
@@ -265,13 +275,18 @@ QCoro::Task<void> SyncWorker::_pushDue()
         const QString status = textMember(entry, "status").value_or(QString());
         const std::optional<QString> error = textMember(entry, "error");
         if (status == u"applied"_s || status == u"duplicate"_s) {
-            co_await _outbox.markApplied(operation.operationUuid);
-            co_await _reconcile(operation, entry);
+            auto markAppliedTask = _outbox.markApplied(operation.operationUuid);
+            co_await std::move(markAppliedTask);
+            auto reconcileTask = _reconcile(operation, entry);
+            co_await std::move(reconcileTask);
         } else if (status == u"failed"_s) {
-            co_await _outbox.markFailed(operation.operationUuid, error.value_or(u"Échec serveur."_s));
+            auto markFailedTask =
+                _outbox.markFailed(operation.operationUuid, error.value_or(u"Échec serveur."_s));
+            co_await std::move(markFailedTask);
         } else {
-            co_await _outbox.markFailed(operation.operationUuid,
-                                        error.value_or(u"Réponse serveur inattendue."_s));
+            auto markFailedTask = _outbox.markFailed(
+                operation.operationUuid, error.value_or(u"Réponse serveur inattendue."_s));
+            co_await std::move(markFailedTask);
         }
     }
 }
@@ -284,13 +299,15 @@ QCoro::Task<void> SyncWorker::_reconcile(OutboxData operation, Json entry)
             co_return;
         SessionsCompanion closed;
         closed.status = u"closed"_s;
-        co_await _db.update(_db.sessions(), closed, _db.sessions().id == *subjectId);
+        auto updateTask = _db.update(_db.sessions(), closed, _db.sessions().id == *subjectId);
+        co_await std::move(updateTask);
     } else if (operation.type == u"day.closed"_s) {
         if (!subjectId)
             co_return;
         BusinessDaysCompanion closed;
         closed.status = u"closed"_s;
-        co_await _db.update(_db.businessDays(), closed, _db.businessDays().id == *subjectId);
+        auto updateTask = _db.update(_db.businessDays(), closed, _db.businessDays().id == *subjectId);
+        co_await std::move(updateTask);
     } else if (operation.type == u"order.created"_s) {
         const QByteArray text = operation.payloadJson.toUtf8();
         const Json payload = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
@@ -301,7 +318,8 @@ QCoro::Task<void> SyncWorker::_reconcile(OutboxData operation, Json entry)
         synced.serverId = subjectId;
         synced.serverNumber = integerMember(entry, "number");
         synced.synced = true;
-        co_await _db.update(_db.orders(), synced, _db.orders().clientUuid == *clientUuid);
+        auto updateTask = _db.update(_db.orders(), synced, _db.orders().clientUuid == *clientUuid);
+        co_await std::move(updateTask);
     }
 }
 
@@ -318,17 +336,21 @@ QCoro::Task<void> SyncWorker::_pull(bool full)
 QCoro::Task<void> SyncWorker::_maybePurge()
 {
     const QDateTime now = _clock.nowUtc();
-    if (const std::optional<QString> last = co_await _slurp(kLastPurgeAt)) {
+    auto slurpTask = _slurp(kLastPurgeAt);
+    if (const std::optional<QString> last = co_await std::move(slurpTask)) {
         const QDateTime lastPurge = QDateTime::fromString(*last, Qt::ISODateWithMs);
         if (lastPurge.isValid() && lastPurge.secsTo(now) < purgeIntervalSeconds)
             co_return;
     }
     const QDateTime cutOff = now.addSecs(-purgeAgeSeconds);
     // Only operations the server accepted go: a failed one stays visible until someone handles it.
-    co_await _outbox.purgeApplied(cutOff);
-    co_await _db.deleteWhere(_db.printOutbox(), _db.printOutbox().status == u"done"_s
-                                                    && _db.printOutbox().createdAt < cutOff);
-    co_await _remember(kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
+    auto purgeAppliedTask = _outbox.purgeApplied(cutOff);
+    co_await std::move(purgeAppliedTask);
+    auto deleteWhereTask = _db.deleteWhere(_db.printOutbox(), _db.printOutbox().status == u"done"_s
+                                                                  && _db.printOutbox().createdAt < cutOff);
+    co_await std::move(deleteWhereTask);
+    auto rememberTask = _remember(kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
+    co_await std::move(rememberTask);
 }
 
 QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
@@ -338,13 +360,15 @@ QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
     SyncStateEntriesCompanion entry;
     entry.key = std::move(key);
     entry.value = std::move(value);
-    co_await _db.insert(_db.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    auto insertTask = _db.insert(_db.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    co_await std::move(insertTask);
 }
 
 QCoro::Task<std::optional<QString>> SyncWorker::_slurp(QString key)
 {
     const auto &table = _db.syncStateEntries();
-    const auto row = co_await _db.select(table).where(table.key == key).getSingleOrNull();
+    auto query = _db.select(table).where(table.key == key).getSingleOrNull();
+    const auto row = co_await std::move(query);
     if (!row)
         co_return std::nullopt;
     co_return row->value;
