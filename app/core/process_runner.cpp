@@ -37,15 +37,19 @@ QCoro::Task<ProcessResult> SystemProcessRunner::run(QString program, QStringList
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const bool started = co_await qCoro(process.get()).start(QIODevice::ReadOnly, timeout);
+    auto starting = qCoro(process.get()).start(QIODevice::ReadOnly, timeout);
+    const bool started = co_await std::move(starting);
     if (!started) {
         abandon(std::move(process));
         throw ProcessError(QStringLiteral("Could not start ") + name);
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    const bool finished = process->state() == QProcess::NotRunning
-        || co_await qCoro(process.get()).waitForFinished(std::max(left, std::chrono::milliseconds(1)));
+    bool finished = process->state() == QProcess::NotRunning;
+    if (!finished) {
+        auto waiting = qCoro(process.get()).waitForFinished(std::max(left, std::chrono::milliseconds(1)));
+        finished = co_await std::move(waiting);
+    }
     if (!finished) {
         abandon(std::move(process));
         throw ProcessError(name + QStringLiteral(" did not finish in time"));

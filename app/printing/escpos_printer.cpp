@@ -41,12 +41,6 @@ constexpr qint64 kMaxMarginDots = 2000;
 constexpr qint64 kMaxSpacingLines = 50;
 constexpr qint64 kDefaultMargin = 26;
 
-const Json &nullJson()
-{
-    static const Json value;
-    return value;
-}
-
 const Json &at(const Json &map, const char *key) { return jsonMember(map, key); }
 
 Json section(const Json &map, const char *key)

@@ -259,7 +259,8 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     connectTimer.start(m_options.relayConnectTimeout);
 
-    co_await qCoro(reply.get()).waitForFinished();
+    auto waiting = qCoro(reply.get()).waitForFinished();
+    co_await std::move(waiting);
     if (!reply)
         co_return false;
     reply->readAll();
