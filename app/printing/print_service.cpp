@@ -508,30 +508,36 @@ QCoro::Task<bool> PrintService::_runOnPrinter(Json printer, PrinterAction action
     }
 }
 
-QCoro::Task<qint64> PrintService::_nextReceiptCopy(QString orderUuid)
+namespace {
+// Raises one of an order's copy counters and gives the new value, in one transaction so two prints
+// of the same order never share a copy number.
+template<typename Read, typename Write>
+QCoro::Task<qint64> nextCopy(ZantoDatabase &database, QString orderUuid, Read read, Write write)
 {
-    return _database.transaction([this, orderUuid = std::move(orderUuid)](Connection &c) -> qint64 {
-        const auto &orders = _database.orders();
+    return database.transaction([&database, orderUuid = std::move(orderUuid), read, write](Connection &c) -> qint64 {
+        const auto &orders = database.orders();
         const auto order = select(orders).where(orders.clientUuid == orderUuid).getSingleOrNull(c);
-        const qint64 next = (order ? order->receiptPrintCount : 0) + 1;
+        const qint64 next = (order ? read(*order) : 0) + 1;
         OrdersCompanion counted;
-        counted.receiptPrintCount = next;
+        write(counted, next);
         update(c, orders, counted, orders.clientUuid == orderUuid);
         return next;
     });
 }
+} // namespace
+
+QCoro::Task<qint64> PrintService::_nextReceiptCopy(QString orderUuid)
+{
+    return nextCopy(
+        _database, std::move(orderUuid), [](const Order &o) { return o.receiptPrintCount; },
+        [](OrdersCompanion &c, qint64 n) { c.receiptPrintCount = n; });
+}
 
 QCoro::Task<qint64> PrintService::_nextPreparationCopy(QString orderUuid)
 {
-    return _database.transaction([this, orderUuid = std::move(orderUuid)](Connection &c) -> qint64 {
-        const auto &orders = _database.orders();
-        const auto order = select(orders).where(orders.clientUuid == orderUuid).getSingleOrNull(c);
-        const qint64 next = (order ? order->prepPrintCount : 0) + 1;
-        OrdersCompanion counted;
-        counted.prepPrintCount = next;
-        update(c, orders, counted, orders.clientUuid == orderUuid);
-        return next;
-    });
+    return nextCopy(
+        _database, std::move(orderUuid), [](const Order &o) { return o.prepPrintCount; },
+        [](OrdersCompanion &c, qint64 n) { c.prepPrintCount = n; });
 }
 
 QCoro::Task<bool> PrintService::printOrderReceipt(QString orderUuid, bool forceLocal)
