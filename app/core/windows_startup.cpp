@@ -4,10 +4,6 @@
 
 #include <QDir>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-
 #include <utility>
 
 WindowsStartup::WindowsStartup(ProcessRunner &runner, QString programPath, QString regPath)
@@ -27,16 +23,9 @@ QString WindowsStartup::valueName()
 
 QString WindowsStartup::systemRegPath()
 {
-    QString systemFolder;
-#ifdef Q_OS_WIN
-    wchar_t buffer[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        systemFolder = QString::fromWCharArray(buffer, static_cast<int>(length));
-#endif
-    if (systemFolder.isEmpty())
-        systemFolder = QStringLiteral("C:\\Windows\\System32");
-    return systemFolder + QStringLiteral("\\reg.exe");
+    // Where the system folder cannot be asked (or off Windows), its usual place.
+    const QString path = windowsSystemToolPath(QStringLiteral("reg.exe"));
+    return path.isEmpty() ? QStringLiteral("C:\\Windows\\System32\\reg.exe") : path;
 }
 
 QCoro::Task<ProcessResult> WindowsStartup::_reg(QStringList arguments)

@@ -5,6 +5,7 @@
 #include "data/sync/outbox_repository.h"
 
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/sequence_uuid_generator.h"
 #include "support/temp_data_dir.h"
@@ -46,22 +47,9 @@ struct OrdersFixture
     {
         return await(db.select(db.outbox()).orderBy(ascending(rowidOf(QStringLiteral("outbox")))).get());
     }
-    std::optional<QString> setting(const QString &key)
-    {
-        auto row = await(db.select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull());
-        return row ? std::optional<QString>(row->value) : std::nullopt;
-    }
-    void setSetting(const QString &key, const QString &value)
-    {
-        SyncStateEntriesCompanion entry;
-        entry.key = key;
-        entry.value = value;
-        await(db.insert(db.syncStateEntries(), entry, InsertMode::Replace));
-    }
-    void execute(const QString &sql)
-    {
-        await(db.run([sql](Connection &c) { c.executeScript(sql); }));
-    }
+    std::optional<QString> setting(const QString &key) { return readSetting(db, key); }
+    void setSetting(const QString &key, const QString &value) { writeSetting(db, key, value); }
+    void execute(const QString &sql) { executeSql(db, sql); }
     void addSession(qint64 id, std::optional<QString> clientUuid, qint64 waiterId, const QString &status = QStringLiteral("open"))
     {
         SessionsCompanion session;

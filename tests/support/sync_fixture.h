@@ -10,6 +10,7 @@
 #include "data/sync/catalog_import.h"
 #include "data/sync/orders_pull.h"
 
+#include "support/database_helpers.h"
 #include "support/await.h"
 #include "support/fake_back_office.h"
 #include "support/fake_clock.h"
@@ -54,22 +55,9 @@ struct SyncFixture
     }
     ~SyncFixture() { db.close(); }
 
-    std::optional<QString> setting(const QString &key)
-    {
-        auto row = await(db.select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull());
-        return row ? std::optional<QString>(row->value) : std::nullopt;
-    }
-    void setSetting(const QString &key, const QString &value)
-    {
-        SyncStateEntriesCompanion entry;
-        entry.key = key;
-        entry.value = value;
-        await(db.insert(db.syncStateEntries(), entry, InsertMode::Replace));
-    }
-    void execute(const QString &sql)
-    {
-        await(db.run([sql](Connection &c) { c.executeScript(sql); }));
-    }
+    std::optional<QString> setting(const QString &key) { return readSetting(db, key); }
+    void setSetting(const QString &key, const QString &value) { writeSetting(db, key, value); }
+    void execute(const QString &sql) { executeSql(db, sql); }
     qint64 count(const QString &table)
     {
         const QString sql = QStringLiteral("SELECT COUNT(*) AS n FROM ") + table;
