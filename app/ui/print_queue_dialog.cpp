@@ -611,19 +611,27 @@ QCoro::Task<> PrintQueueDialog::_retryAll()
 
 QCoro::Task<> PrintQueueDialog::_clearQueue()
 {
+    PrintQueueActions *actions = _services.actions;
+    auto confirming = _confirmThen(_strings.printQueueClear(), _strings.printQueueClearConfirm(),
+                                   [actions] { return actions->clearQueue(); });
+    co_await std::move(confirming);
+}
+
+// Asks before a destructive action, then runs it; a failure is shown as a notice.
+QCoro::Task<> PrintQueueDialog::_confirmThen(QString title, QString question,
+                                             std::function<QCoro::Task<>()> action)
+{
     if (_busy || !_services.actions || !_services.prompter)
         co_return;
     QPointer<PrintQueueDialog> self(this);
-    PrintQueueActions *actions = _services.actions;
-    ConfirmRequest request{_strings.printQueueClear(), _strings.printQueueClearConfirm(),
-                           _strings.printQueueClear(), _strings.cancel(), true, true};
+    ConfirmRequest request{title, question, title, _strings.cancel(), true, true};
     auto asking = _services.prompter->confirm(request);
     const bool confirmed = co_await std::move(asking);
     if (!self || !confirmed)
         co_return;
     try {
-        auto clearing = actions->clearQueue();
-        co_await std::move(clearing);
+        auto acting = action();
+        co_await std::move(acting);
     } catch (...) {
         if (self)
             _toast(_strings.actionFailed());
@@ -674,23 +682,10 @@ QCoro::Task<> PrintQueueDialog::_retryJob(qint64 id)
 
 QCoro::Task<> PrintQueueDialog::_deleteJob(qint64 id)
 {
-    if (_busy || !_services.actions || !_services.prompter)
-        co_return;
-    QPointer<PrintQueueDialog> self(this);
     PrintQueueActions *actions = _services.actions;
-    ConfirmRequest request{_strings.printQueueDelete(), _strings.printQueueDeleteConfirm(),
-                           _strings.printQueueDelete(), _strings.cancel(), true, true};
-    auto asking = _services.prompter->confirm(request);
-    const bool confirmed = co_await std::move(asking);
-    if (!self || !confirmed)
-        co_return;
-    try {
-        auto deleting = actions->deleteJob(id);
-        co_await std::move(deleting);
-    } catch (...) {
-        if (self)
-            _toast(_strings.actionFailed());
-    }
+    auto confirming = _confirmThen(_strings.printQueueDelete(), _strings.printQueueDeleteConfirm(),
+                                   [actions, id] { return actions->deleteJob(id); });
+    co_await std::move(confirming);
 }
 
 QCoro::Task<> PrintQueueDialog::_previewJob(qint64 id, QString payloadJson)

@@ -76,6 +76,8 @@ private:
     QCoro::Task<> _loadServerJobs();
     QCoro::Task<> _retryAll();
     QCoro::Task<> _clearQueue();
+    QCoro::Task<> _confirmThen(QString title, QString question,
+                               std::function<QCoro::Task<>()> action);
     QCoro::Task<> _togglePaused(bool paused);
     QCoro::Task<> _retryJob(qint64 id);
     QCoro::Task<> _deleteJob(qint64 id);
