@@ -11,7 +11,7 @@ namespace {
 
 std::optional<Json> parseObject(const QString &payloadJson)
 {
-    Json parsed = Json::parse(toStd(payloadJson), nullptr, /*allow_exceptions=*/false);
+    Json parsed = parseOutsideJson(payloadJson);
     if (!parsed.is_object())
         return std::nullopt;
     return parsed;

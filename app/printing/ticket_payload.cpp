@@ -167,7 +167,7 @@ QString orderModeKey(const Order &order)
 
 std::vector<qint64> lineOptionIds(const OrderItem &line)
 {
-    const Json ids = Json::parse(toStd(line.optionIdsJson), nullptr, false);
+    const Json ids = parseOutsideJson(line.optionIdsJson);
     std::vector<qint64> result;
     if (!ids.is_array())
         return result;

@@ -693,7 +693,7 @@ QCoro::Task<> PrintQueueDialog::_previewJob(qint64 id, QString payloadJson)
     if (_busy)
         co_return;
     QPointer<PrintQueueDialog> self(this);
-    const Json payload = Json::parse(toStd(payloadJson), nullptr, /*allow_exceptions=*/false);
+    const Json payload = parseOutsideJson(payloadJson);
     if (!payload.is_object()) {
         _toast(_strings.actionFailed());
         co_return;

@@ -21,7 +21,7 @@ std::vector<qint64> parseIdList(const QString &json)
     const QString text = json.trimmed();
     if (text.isEmpty() || text == u"null"_s)
         return {};
-    const Json parsed = Json::parse(toStd(text), nullptr, false);
+    const Json parsed = parseOutsideJson(text);
     if (!parsed.is_array())
         return {};
     std::vector<qint64> ids;

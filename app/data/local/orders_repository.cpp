@@ -511,7 +511,7 @@ bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)
 
 Json OrdersRepository::_decodeOptions(const QString &json)
 {
-    Json decoded = Json::parse(toStd(json), nullptr, false);
+    Json decoded = parseOutsideJson(json);
     if (!decoded.is_array())
         return Json::array();
     return decoded;

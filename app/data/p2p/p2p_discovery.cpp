@@ -139,7 +139,7 @@ std::optional<PeersCompanion> P2PDiscovery::peerFromBeacon(const QByteArray &dat
                                                            const QString &ownUuid)
 {
     // The parser rejects invalid UTF-8 inside strings and any byte outside the JSON grammar.
-    const Json beacon = Json::parse(datagram.begin(), datagram.end(), nullptr, false);
+    const Json beacon = parseOutsideJson(datagram);
     if (beacon.is_discarded() || !beacon.is_object())
         return std::nullopt;
     const auto app = beacon.find("app");

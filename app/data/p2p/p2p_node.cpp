@@ -226,6 +226,8 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
         std::optional<QDateTime> occurredAt;
     };
     // The whole request is read before anything is queued: a malformed entry queues nothing.
+    if (!jsonNestingWithin(body))
+        throw InvalidPush("push body nests too deeply");
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
     if (decoder.hasError())

@@ -144,7 +144,7 @@ std::optional<QString> OutboxRepository::newestPendingClientUuid(Connection &con
                           .get(connection);
     if (rows.empty())
         return std::nullopt;
-    const Json payload = Json::parse(toStd(rows.front().payloadJson), nullptr, false);
+    const Json payload = parseOutsideJson(rows.front().payloadJson);
     if (!payload.is_object())
         return std::nullopt;
     const auto found = payload.find("client_uuid");
