@@ -5,6 +5,7 @@
 #include "http_client_factory.h"
 #include "http_failure.h"
 #include "one_shot_body.h"
+#include "outside_json.h"
 #include "signal_latch.h"
 
 #include <QNetworkAccessManager>
@@ -230,6 +231,10 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
     SignalLatch sent;
     SignalLatch done;
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
+    // Qt never reports an empty body as sent (nor a kept-alive connection as connected): a call
+    // without a body is bounded by the receive limit alone, which also runs while connecting.
+    if (payload.isEmpty())
+        sent.fire();
     QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
     QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
     bool connectTimedOut = false;

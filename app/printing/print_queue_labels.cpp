@@ -1,5 +1,6 @@
 #include "print_queue_labels.h"
 
+#include "core/outside_json.h"
 #include "printing/ticket_value_text.h"
 
 #include <cmath>

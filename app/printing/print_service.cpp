@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "data/local/printer_rules.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"

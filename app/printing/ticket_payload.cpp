@@ -1,5 +1,6 @@
 #include "printing/ticket_payload.h"
 
+#include "core/outside_json.h"
 #include "i18n/app_strings.h"
 #include "printing/ticket_reference.h"
 #include "printing/ticket_value_text.h"

@@ -2,6 +2,7 @@
 
 #include "core/app_version.h"
 #include "core/detached.h"
+#include "core/outside_json.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "plain_label.h"

@@ -1,4 +1,5 @@
 #include "core/http_client_factory.h"
+#include "core/outside_json.h"
 #include "core/zanto_api.h"
 #include "data/p2p/p2p_discovery.h"
 #include "support/await.h"

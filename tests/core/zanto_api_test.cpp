@@ -481,7 +481,12 @@ TEST_F(ZantoApiTest, AConnectionClosedWithoutAnAnswerFailsTheCallAfterOneRequest
         {"pull", [](ZantoApi &a) -> QCoro::Task<> { co_await a.pull(std::nullopt, true); }},
         {"labels", [](ZantoApi &a) -> QCoro::Task<> { co_await a.printOrderLabels(7); }},
         {"session merge",
-         [](ZantoApi &a) -> QCoro::Task<> { co_await a.mergeSessions(3, QList<qint64>{1, 2}, false); }},
+         [](ZantoApi &a) -> QCoro::Task<> {
+             QList<qint64> sessions;
+             sessions << 1 << 2;
+             auto task = a.mergeSessions(3, sessions, false);
+             co_await std::move(task);
+         }},
     };
     server.overrideAll(FakeReply::drop());
     for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 #include "data/local/catalogue_rules.h"
 
 #include "core/json.h"
+#include "core/outside_json.h"
 
 #include <QHash>
 

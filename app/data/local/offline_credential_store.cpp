@@ -1,6 +1,7 @@
 #include "data/local/offline_credential_store.h"
 
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "data/local/offline_credentials.h"
 
 #include <QLoggingCategory>

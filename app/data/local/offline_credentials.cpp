@@ -1,6 +1,7 @@
 #include "data/local/offline_credentials.h"
 
 #include "core/errors.h"
+#include "core/outside_json.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,5 +1,6 @@
 #include "orders_repository.h"
 
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"

@@ -1,6 +1,7 @@
 #include "data/local/settings_repository.h"
 
 #include "core/clock.h"
+#include "core/outside_json.h"
 #include "data/local/offline_credential_store.h"
 #include "data/local/offline_credentials.h"
 #include "data/local/secure_store.h"

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/json.h"
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/peer_network_error.h"
 

@@ -1,6 +1,7 @@
 #include "data/p2p/p2p_node.h"
 
 #include "core/detached.h"
+#include "core/outside_json.h"
 #include "data/sync/outbox_repository.h"
 #include "data/p2p/peer_network_error.h"
 

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/one_shot_body.h"
+#include "core/outside_json.h"
 #include "core/uuid_generator.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/secure_store.h"

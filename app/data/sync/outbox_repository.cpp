@@ -1,5 +1,6 @@
 #include "outbox_repository.h"
 
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 
 #include "core/clock.h"

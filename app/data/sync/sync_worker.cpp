@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
 #include "data/local/orders_repository.h"

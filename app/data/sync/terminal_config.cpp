@@ -1,3 +1,4 @@
+#include "core/outside_json.h"
 #include "terminal_config.h"
 
 #include <cmath>
