@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/fake_update_gate_timer.h"
 #include "support/fake_update_server.h"
 #include "update/update_gate_controller.h"
 
@@ -16,40 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kUpdate = u"/api/v1/apps/zanto/windows/update"_s;
-
-class FakeTimer final : public UpdateGateTimer
-{
-public:
-    void start(std::chrono::milliseconds interval, std::function<void()> onTimeout) override
-    {
-        this->interval = interval;
-        callback = std::move(onTimeout);
-        active = true;
-    }
-    void stop() override { active = false; }
-    [[nodiscard]] bool isActive() const override { return active; }
-    void fire()
-    {
-        if (active)
-            callback();
-    }
-
-    std::chrono::milliseconds interval{0};
-    std::function<void()> callback;
-    bool active = false;
-};
-
-class RecordingLauncher final : public InstallerLauncher
-{
-public:
-    bool startDetached(const QString &program, const QStringList &) override
-    {
-        started.append(program);
-        return succeed;
-    }
-    QStringList started;
-    bool succeed = false;
-};
 
 QByteArray installerBytes(const QString &version)
 {
@@ -74,7 +41,7 @@ protected:
         options.installer.quit = [this] { ++quits; };
         options.clock = &clock;
         options.timerFactory = [this] {
-            auto timer = std::make_unique<FakeTimer>();
+            auto timer = std::make_unique<FakeUpdateGateTimer>();
             timers.push_back(timer.get());
             return std::unique_ptr<UpdateGateTimer>(std::move(timer));
         };
@@ -132,8 +99,8 @@ protected:
         settle(g);
     }
 
-    FakeTimer &checkTimer() { return *timers.at(0); }
-    FakeTimer &ticker() { return *timers.at(1); }
+    FakeUpdateGateTimer &checkTimer() { return *timers.at(0); }
+    FakeUpdateGateTimer &ticker() { return *timers.at(1); }
     int downloads() const
     {
         int count = 0;
@@ -147,9 +114,9 @@ protected:
     FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::LocalTime)};
     QString installed = u"1.0.0+1"_s;
     Json settings = Json::object();
-    RecordingLauncher launcher;
+    RecordingInstallerLauncher launcher;
     int quits = 0;
-    std::vector<FakeTimer *> timers;
+    std::vector<FakeUpdateGateTimer *> timers;
 };
 
 } // namespace

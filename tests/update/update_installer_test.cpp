@@ -1,4 +1,5 @@
 #include "support/await.h"
+#include "support/fake_update_gate_timer.h"
 #include "support/fake_update_server.h"
 #include "update/update_installer.h"
 #include "update/update_service.h"
@@ -15,22 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class RecordingLauncher final : public InstallerLauncher
-{
-public:
-    bool startDetached(const QString &program, const QStringList &arguments) override
-    {
-        programs.append(program);
-        this->arguments = arguments;
-        executableAtStart = QFileInfo(program).isExecutable();
-        return succeed;
-    }
-    QStringList programs;
-    QStringList arguments;
-    bool executableAtStart = false;
-    bool succeed = true;
-};
 
 // Records its arguments beside itself, one a line, so the test sees how it was started.
 const QByteArray kInstaller = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n";
@@ -70,9 +55,11 @@ protected:
         return o;
     }
 
+    void SetUp() override { launcher.succeed = true; }
+
     FakeUpdateServer server;
     QTemporaryDir dir;
-    RecordingLauncher launcher;
+    RecordingInstallerLauncher launcher;
     int quits = 0;
 };
 
@@ -83,8 +70,8 @@ TEST_F(UpdateInstallerTest, AVerifiedInstallerStartsWithTheFourSwitchesThenTheAp
     const QString file = downloaded();
     EXPECT_FALSE(QFileInfo(file).isExecutable()) << "the execute bit waits for the last check";
     EXPECT_EQ(await(UpdateInstaller::install(file, release(), options())), UpdateInstallOutcome::started);
-    EXPECT_EQ(launcher.programs, QStringList{file});
-    EXPECT_EQ(launcher.arguments, (QStringList{u"/VERYSILENT"_s, u"/SUPPRESSMSGBOXES"_s, u"/NORESTART"_s,
+    EXPECT_EQ(launcher.started, QStringList{file});
+    EXPECT_EQ(launcher.lastArguments, (QStringList{u"/VERYSILENT"_s, u"/SUPPRESSMSGBOXES"_s, u"/NORESTART"_s,
                                                u"/CLOSEAPPLICATIONS"_s}));
     EXPECT_TRUE(launcher.executableAtStart);
     EXPECT_EQ(quits, 1);
@@ -99,7 +86,7 @@ TEST_F(UpdateInstallerTest, AFileChangedAfterVerificationIsNeverStarted)
         changed.write("rm -rf \"$HOME\"\n");
     }
     EXPECT_EQ(await(UpdateInstaller::install(file, release(), options())), UpdateInstallOutcome::unsupported);
-    EXPECT_TRUE(launcher.programs.isEmpty());
+    EXPECT_TRUE(launcher.started.isEmpty());
     EXPECT_FALSE(QFileInfo(file).isExecutable());
     EXPECT_EQ(quits, 0);
 }
@@ -121,7 +108,7 @@ TEST_F(UpdateInstallerTest, MissingFilesFailedStartsAndPackagesAreUnsupported)
     apk.close();
     EXPECT_EQ(await(UpdateInstaller::install(apk.fileName(), release(), options())),
               UpdateInstallOutcome::unsupported);
-    EXPECT_EQ(launcher.programs.size(), 1);
+    EXPECT_EQ(launcher.started.size(), 1);
     EXPECT_EQ(quits, 0);
 }
 

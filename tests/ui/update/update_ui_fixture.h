@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fake_clock.h"
+#include "support/fake_update_gate_timer.h"
 #include "support/fake_update_server.h"
 #include "update/update_gate_controller.h"
 
@@ -10,38 +11,6 @@
 
 #include <vector>
 
-// A timer that only fires when the test says so.
-class ManualGateTimer final : public UpdateGateTimer
-{
-public:
-    void start(std::chrono::milliseconds, std::function<void()> onTimeout) override
-    {
-        callback = std::move(onTimeout);
-        active = true;
-    }
-    void stop() override { active = false; }
-    [[nodiscard]] bool isActive() const override { return active; }
-    void fire()
-    {
-        if (active)
-            callback();
-    }
-    std::function<void()> callback;
-    bool active = false;
-};
-
-class CountingLauncher final : public InstallerLauncher
-{
-public:
-    bool startDetached(const QString &program, const QStringList &) override
-    {
-        started.append(program);
-        return succeed;
-    }
-    QStringList started;
-    bool succeed = false;
-};
-
 // A fake update server, a download folder, a fixed clock and a recording launcher for the
 // update widgets.
 struct UpdateUiFixture
@@ -49,9 +18,9 @@ struct UpdateUiFixture
     FakeUpdateServer server;
     QTemporaryDir dir;
     FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::LocalTime)};
-    CountingLauncher launcher;
+    RecordingInstallerLauncher launcher;
     int quits = 0;
-    std::vector<ManualGateTimer *> timers;
+    std::vector<FakeUpdateGateTimer *> timers;
     QString installed = QStringLiteral("1.0.0+1");
 
     static QString sha(const QByteArray &bytes)
@@ -82,7 +51,7 @@ struct UpdateUiFixture
         options.installer = installerOptions();
         options.clock = &clock;
         options.timerFactory = [this] {
-            auto timer = std::make_unique<ManualGateTimer>();
+            auto timer = std::make_unique<FakeUpdateGateTimer>();
             timers.push_back(timer.get());
             return std::unique_ptr<UpdateGateTimer>(std::move(timer));
         };
