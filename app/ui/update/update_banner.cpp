@@ -2,6 +2,7 @@
 
 #include "update/update_gate_controller.h"
 #include "ui/buttons.h"
+#include "ui/icons.h"
 
 #include <QColor>
 #include <QGraphicsDropShadowEffect>
@@ -75,7 +76,7 @@ private:
 QPushButton *bannerButton(QWidget *parent, const QString &name)
 {
     QPushButton *button = Buttons::text(QString(), parent, name);
-    button->setStyleSheet(u"QPushButton { color: white; font-weight: 600; min-height: 32px; padding: 0 8px; }"
+    button->setStyleSheet(u"QPushButton { color: white; font-weight: 600; min-height: 48px; padding: 0 8px; }"
                           "QPushButton:disabled { color: rgba(255,255,255,0.45); }"_s);
     return button;
 }
@@ -141,7 +142,12 @@ void UpdateBanner::refresh(const UpdateGateController &gate, quint32 color)
     const UpdateLabels &labels = gate.labels();
     setStyleSheet(u"#update_banner { background: %1; border-radius: 12px; }"_s.arg(
         QColor::fromRgba(color).name(QColor::HexArgb)));
-    _icon->setText(gate.file() ? u"✓"_s : u"⬇"_s);
+    if (gate.file()) {
+        _icon->setPixmap(Icons::pixmap(Icon::CheckCircle, Qt::white, 20, layoutDirection()));
+    } else {
+        _icon->setPixmap(QPixmap());
+        _icon->setText(u"⬇"_s);
+    }
 
     const QString message = gate.bannerMessage();
     static_cast<TwoLineLabel *>(_text)->setFullText(message);

@@ -1,6 +1,7 @@
 #include "update_details_dialog.h"
 
 #include "ui/plain_label.h"
+#include "ui/theme.h"
 #include "update/update_gate_controller.h"
 
 #include <QProgressBar>
@@ -38,7 +39,7 @@ UpdateDetailsDialog::UpdateDetailsDialog(QWidget *anchor, const UpdateGateContro
     if (gate.error()) {
         auto *error = PlainLabel::create(*gate.error(), this, u"update_details_error"_s);
         error->setWordWrap(true);
-        error->setStyleSheet(u"color: #B3261E;"_s);
+        Theme::setTextRole(error, Theme::TextRole::Error);
         contentLayout()->addWidget(error);
     }
 

@@ -3,12 +3,15 @@
 #include "core/detached.h"
 #include "ui/app_bar.h"
 #include "ui/buttons.h"
+#include "ui/icons.h"
 #include "ui/kinetic_scroll.h"
 #include "ui/overlay_prompter.h"
 #include "ui/plain_label.h"
+#include "ui/theme.h"
 #include "update/updates_screen_controller.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -28,14 +31,22 @@ Q_LOGGING_CATEGORY(lcUpdatesScreen, "zanto.update.screen")
 
 namespace {
 
-const QString kError = u"#B3261E"_s;
-const QString kGreen = u"#2E7D32"_s;
+QString success()
+{
+    return Theme::toneText(Theme::Tone::Success).name();
+}
+
+QPixmap iconPixmap(Icon icon, const QColor &color, int px = 20)
+{
+    return Icons::pixmap(icon, color, px, QGuiApplication::layoutDirection());
+}
 
 QFrame *card(QWidget *parent, const QString &name)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(u"QFrame#%1 { background: white; border: 1px solid #E0E0E0; }"_s.arg(name));
+    frame->setStyleSheet(u"QFrame#%1 { background: %2; border: 1px solid %3; }"_s.arg(
+        name, Theme::surface().name(), Theme::outlineVariant().name()));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
@@ -45,9 +56,15 @@ QFrame *card(QWidget *parent, const QString &name)
 QLabel *boldLabel(const QString &text, QWidget *parent, const QString &name = {})
 {
     QLabel *label = PlainLabel::create(text, parent, name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    Theme::setTextRole(label, Theme::TextRole::RowTitle);
+    label->setStyleSheet(u"font-weight: 700;"_s);
+    return label;
+}
+
+QLabel *detailLabel(const QString &text, QWidget *parent, const QString &name = {})
+{
+    QLabel *label = PlainLabel::create(text, parent, name);
+    Theme::setTextRole(label, Theme::TextRole::Detail);
     return label;
 }
 
@@ -108,12 +125,7 @@ UpdatesScreen::UpdatesScreen(QString baseUrl, const UpdateLabels &labels, Json s
     _bar = new AppBar(_labels.title, this);
     _bar->setBackVisible(true);
     connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    _refresh = new QToolButton(_bar);
-    _refresh->setObjectName(u"updates_refresh"_s);
-    _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    _refresh->setToolTip(_labels.refresh);
-    _refresh->setAccessibleName(_labels.refresh);
-    _refresh->setMinimumSize(48, 48);
+    _refresh = iconButton(Icon::Refresh, _labels.refresh, _bar, u"updates_refresh"_s);
     connect(_refresh, &QToolButton::clicked, this, [this] { _run(_controller->_load()); });
     _bar->addAction(_refresh);
     layout->addWidget(_bar);
@@ -231,10 +243,9 @@ void UpdatesScreen::_rebuild()
 
 QWidget *UpdatesScreen::_sectionTitle(const QString &text, const QString &name)
 {
-    QLabel *label = boldLabel(text, nullptr, name);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 1.15);
-    label->setFont(font);
+    QLabel *label = PlainLabel::create(text, nullptr, name);
+    Theme::setTextRole(label, Theme::TextRole::Title);
+    label->setWordWrap(true);
     label->setContentsMargins(0, 8, 0, 0);
     return label;
 }
@@ -243,14 +254,15 @@ QWidget *UpdatesScreen::_infoCard()
 {
     const auto &c = *_controller;
     QFrame *frame = card(nullptr, u"updates_info_card"_s);
-    auto addRow = [&](QStyle::StandardPixmap icon, const QString &label, const QString &value,
+    auto addRow = [&](Icon icon, const QString &label, const QString &value,
                       const QString &name, bool green) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         auto *iconLabel = new QLabel(frame);
-        iconLabel->setPixmap(style()->standardIcon(icon).pixmap(20, 20));
+        iconLabel->setPixmap(iconPixmap(icon, Theme::onSurfaceVariant()));
         row->addWidget(iconLabel);
         QLabel *caption = PlainLabel::create(label, frame);
+        caption->setWordWrap(false);
         caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         row->addWidget(caption);
         auto *valueLabel = new ElidedLabel(value, frame);
@@ -260,17 +272,17 @@ QWidget *UpdatesScreen::_infoCard()
         bold.setBold(true);
         valueLabel->setFont(bold);
         if (green)
-            valueLabel->setStyleSheet(u"color: %1;"_s.arg(kGreen));
+            valueLabel->setStyleSheet(u"color: %1;"_s.arg(success()));
         valueLabel->setAccessibleName(value);
         row->addWidget(valueLabel, 1);
         static_cast<QVBoxLayout *>(frame->layout())->addLayout(row);
     };
-    addRow(QStyle::SP_ComputerIcon, _labels.installedVersion,
+    addRow(Icon::PointOfSale, _labels.installedVersion,
            c.installed() ? c.installed()->version : u"—"_s, u"updates_installed_value"_s, false);
-    addRow(QStyle::SP_ArrowUp, _labels.latestVersion,
+    addRow(Icon::Sync, _labels.latestVersion,
            c.latest() ? _labels.isolated(c.latest()->displayVersion()) : u"—"_s, u"updates_latest_value"_s, c._hasUpdate());
     if (const auto window = c.windowText())
-        addRow(QStyle::SP_FileDialogDetailedView, _labels.updateWindow, *window,
+        addRow(Icon::Schedule, _labels.updateWindow, *window,
                u"updates_window_value"_s, false);
     return frame;
 }
@@ -279,13 +291,14 @@ QWidget *UpdatesScreen::_messageBox(const QString &text, bool error, const QStri
 {
     auto *frame = new QFrame;
     frame->setObjectName(name);
-    const QString color = error ? kError : kGreen;
+    const Theme::Tone tone = error ? Theme::Tone::Error : Theme::Tone::Success;
+    const QColor color = Theme::toneText(tone);
     frame->setStyleSheet(u"QFrame#%1 { background: %2; } QLabel { color: %3; }"_s.arg(
-        name, error ? u"#FDECEA"_s : u"#E8F5E9"_s, color));
+        name, Theme::toneBackground(tone).name(), color.name()));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 10, 12, 10);
     auto *icon = new QLabel(frame);
-    icon->setText(error ? u"⚠"_s : u"✔"_s);
+    icon->setPixmap(iconPixmap(error ? Icon::Error : Icon::CheckCircle, color));
     row->addWidget(icon);
     row->addWidget(wrapped(text, frame, name + u"_text"_s), 1);
     return frame;
@@ -306,7 +319,7 @@ QWidget *UpdatesScreen::_availableCard(const AppRelease &latest)
         layout->addWidget(wrapped(latest.notes->trimmed(), frame, u"updates_available_notes"_s));
     const QString subtitle = UpdatesScreenController::_subtitle(latest);
     if (!subtitle.isEmpty())
-        layout->addWidget(PlainLabel::create(subtitle, frame, u"updates_available_subtitle"_s));
+        layout->addWidget(detailLabel(subtitle, frame, u"updates_available_subtitle"_s));
     const bool downloading = c.downloadingVersion() == latest.version;
     if (downloading) {
         auto *row = new QHBoxLayout;
@@ -340,7 +353,7 @@ QWidget *UpdatesScreen::_pendingCard(const DownloadedArtifact &artifact)
     layout->addLayout(title);
     const QString subtitle = UpdatesScreenController::_subtitle(artifact.release);
     if (!subtitle.isEmpty())
-        layout->addWidget(PlainLabel::create(subtitle, frame));
+        layout->addWidget(detailLabel(subtitle, frame));
     QPushButton *button = Buttons::filled(_labels.installNow, frame, u"updates_install_now"_s);
     button->setAccessibleName(_labels.installNow);
     button->setEnabled(!_controller->isBusy());
@@ -363,14 +376,9 @@ QWidget *UpdatesScreen::_artifactCard(const DownloadedArtifact &artifact)
     texts->addWidget(title);
     const QString subtitle = UpdatesScreenController::_subtitle(artifact.release);
     if (!subtitle.isEmpty())
-        texts->addWidget(PlainLabel::create(subtitle, frame, u"updates_artifact_subtitle"_s));
+        texts->addWidget(detailLabel(subtitle, frame, u"updates_artifact_subtitle"_s));
     top->addLayout(texts, 1);
-    auto *remove = new QToolButton(frame);
-    remove->setObjectName(u"updates_artifact_delete"_s);
-    remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    remove->setToolTip(_labels.deleteLabel);
-    remove->setAccessibleName(_labels.deleteLabel);
-    remove->setMinimumSize(48, 48);
+    QToolButton *remove = iconButton(Icon::Delete, _labels.deleteLabel, frame, u"updates_artifact_delete"_s);
     remove->setEnabled(!_controller->isBusy());
     connect(remove, &QToolButton::clicked, this, [this, artifact] { _run(_deleteArtifact(artifact)); });
     top->addWidget(remove, 0, Qt::AlignTop);
@@ -391,16 +399,19 @@ QWidget *UpdatesScreen::_releaseCard(const AppRelease &release)
     auto *layout = static_cast<QVBoxLayout *>(frame->layout());
     auto *top = new QHBoxLayout;
     auto *mark = new QLabel(frame);
-    mark->setText(installed ? u"✔"_s : u"⬇"_s);
     if (installed)
-        mark->setStyleSheet(u"color: %1;"_s.arg(kGreen));
+        mark->setPixmap(iconPixmap(Icon::CheckCircle, Theme::toneText(Theme::Tone::Success)));
+    else
+        mark->setText(u"⬇"_s);
     top->addWidget(mark);
     top->addWidget(boldLabel(_labels.versionLabel + u' ' + _labels.isolated(release.displayVersion()), frame,
                              u"updates_release_title"_s),
                    1);
     if (installed) {
         QLabel *chip = PlainLabel::create(_labels.installedBadge, frame, u"updates_installed_badge"_s);
-        chip->setStyleSheet(u"background: #E8F5E9; color: %1; padding: 2px 8px;"_s.arg(kGreen));
+        Theme::setTextRole(chip, Theme::TextRole::Caption);
+        chip->setStyleSheet(u"background: %1; color: %2; padding: 2px 8px;"_s.arg(
+            Theme::toneBackground(Theme::Tone::Success).name(), success()));
         top->addWidget(chip);
     }
     layout->addLayout(top);
@@ -408,7 +419,7 @@ QWidget *UpdatesScreen::_releaseCard(const AppRelease &release)
         layout->addWidget(wrapped(release.notes->trimmed(), frame, u"updates_release_notes"_s));
     const QString subtitle = UpdatesScreenController::_subtitle(release);
     if (!subtitle.isEmpty())
-        layout->addWidget(PlainLabel::create(subtitle, frame, u"updates_release_subtitle"_s));
+        layout->addWidget(detailLabel(subtitle, frame, u"updates_release_subtitle"_s));
     if (!installed) {
         QPushButton *button = Buttons::outlined(_labels.install, frame, u"updates_release_install"_s);
         button->setAccessibleName(_labels.install);
