@@ -23,7 +23,7 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
     row->addWidget(_back);
     _title = PlainLabel::create(title, this, QStringLiteral("appBarTitle"));
     _title->setWordWrap(false);
-    _title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    _title->setLogicalAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     row->addWidget(_title, 1);
     _actions = new QHBoxLayout();
     _actions->setSpacing(4);

@@ -3,7 +3,7 @@
 #include <QFrame>
 
 class QHBoxLayout;
-class QLabel;
+class PlainLabel;
 class QToolButton;
 
 // The flat bar at the top of a page: an optional back button, the title at the leading edge
@@ -29,6 +29,6 @@ Q_SIGNALS:
 
 private:
     QToolButton *_back = nullptr;
-    QLabel *_title = nullptr;
+    PlainLabel *_title = nullptr;
     QHBoxLayout *_actions = nullptr;
 };

@@ -14,6 +14,7 @@ QPushButton *Buttons::create(const QString &text, Variant variant, QWidget *pare
         button->setObjectName(objectName);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoDefault(false);
+    button->setIconSize(QSize(20, 20));
     setVariant(button, variant);
     return button;
 }
@@ -46,6 +47,9 @@ void Buttons::setVariant(QPushButton *button, Variant variant)
     case Variant::Text:
         name = u"text"_s;
         break;
+    case Variant::Row:
+        name = u"row"_s;
+        break;
     }
     button->setProperty("variant", name);
     // Property selectors are matched when the style polishes the widget.
@@ -56,6 +60,7 @@ void Buttons::setVariant(QPushButton *button, Variant variant)
 void Buttons::setPlainText(QAbstractButton *button, const QString &text)
 {
     button->setText(escaped(text));
+    button->setAccessibleName(text);
 }
 
 QString Buttons::escaped(const QString &text)

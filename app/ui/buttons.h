@@ -11,7 +11,8 @@ class QWidget;
 class Buttons final
 {
 public:
-    enum class Variant { Filled, Outlined, Text };
+    // Row: a full-width list row (leading text, a divider under it, tinted when checked).
+    enum class Variant { Filled, Outlined, Text, Row };
 
     [[nodiscard]] static QPushButton *create(const QString &text, Variant variant,
                                              QWidget *parent = nullptr,
@@ -24,6 +25,7 @@ public:
                                            const QString &objectName = {});
 
     static void setVariant(QPushButton *button, Variant variant);
+    // Also sets the accessible name to the visible text.
     static void setPlainText(QAbstractButton *button, const QString &text);
     // The text a button shows for a literal text (ampersands doubled).
     [[nodiscard]] static QString escaped(const QString &text);

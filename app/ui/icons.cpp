@@ -83,6 +83,7 @@ const QList<IconGlyph> &glyphs()
         {Icon::Group, 0xe7ef, false, "group"},
         {Icon::Payments, 0xef63, false, "payments"},
         {Icon::HourglassEmpty, 0xe88b, false, "hourglass_empty"},
+        {Icon::DeleteSweep, 0xe16c, false, "delete_sweep"},
         {Icon::Block, 0xe14b, false, "block"},
     };
     return table;

@@ -71,6 +71,7 @@ enum class Icon {
     Group,
     Payments,
     HourglassEmpty,
+    DeleteSweep,
     Block, // keep last: the table test walks every value up to it
 };
 

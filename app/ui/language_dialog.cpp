@@ -7,7 +7,7 @@
 
 #include <QPointer>
 
-QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services)
+PickRequest languagePickRequest(const ServiceContainer &services)
 {
     const AppStrings strings = services.strings();
     const QStringList &codes = AppStrings::supportedLanguages();
@@ -18,6 +18,13 @@ QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services)
     request.selected = static_cast<int>(codes.indexOf(services.locale()));
     request.confirmText = strings.save();
     request.cancelText = strings.cancel();
+    return request;
+}
+
+QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services)
+{
+    const QStringList &codes = AppStrings::supportedLanguages();
+    const PickRequest request = languagePickRequest(services);
 
     auto pickTask = prompter.pick(request);
     const auto picked = co_await std::move(pickTask);

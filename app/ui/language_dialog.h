@@ -1,5 +1,7 @@
 #pragma once
 
+#include "prompt_requests.h"
+
 #include <QCoro/QCoroTask>
 
 class Prompter;
@@ -10,4 +12,6 @@ class ServiceContainer;
 // choice, then switches every text and the text direction at once; cancelling changes nothing.
 // A failure to store leaves the current language and reaches the caller.
 QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services);
+// What the picker shows: its title, the four codes, the current one selected, save and cancel.
+[[nodiscard]] PickRequest languagePickRequest(const ServiceContainer &services);
 QCoro::Task<> showLanguageDialog(QWidget *context, ServiceContainer &services);

@@ -1,14 +1,17 @@
 #include "overlay_dialog.h"
 
 #include "close_awaiter.h"
+#include "icons.h"
 #include "main_window.h"
 #include "navigator.h"
 #include "plain_label.h"
+#include "theme.h"
 
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -51,9 +54,16 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     auto *inner = new QVBoxLayout(_panel);
     inner->setContentsMargins(24, 24, 24, 16);
     inner->setSpacing(16);
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setSpacing(12);
+    _titleIcon = new QLabel(_panel);
+    _titleIcon->setObjectName(QStringLiteral("overlayTitleIcon"));
+    _titleIcon->hide();
+    titleRow->addWidget(_titleIcon);
     _title = PlainLabel::create(QString(), _panel, QStringLiteral("overlayTitle"));
     _title->hide();
-    inner->addWidget(_title);
+    titleRow->addWidget(_title, 1);
+    inner->addLayout(titleRow);
     _content = new QVBoxLayout();
     _content->setSpacing(12);
     inner->addLayout(_content);
@@ -70,6 +80,13 @@ OverlayDialog::~OverlayDialog()
         if (Navigator *navigator = navigatorOf(_host))
             navigator->notifyOverlayClosed(this);
     }
+}
+
+void OverlayDialog::setTitleIcon(Icon icon)
+{
+    _titleIcon->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 28, layoutDirection(),
+                                        devicePixelRatioF()));
+    _titleIcon->show();
 }
 
 void OverlayDialog::setTitle(const QString &title)

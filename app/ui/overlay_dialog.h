@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buttons.h"
+#include "icons.h"
 #include "retranslatable.h"
 
 #include <QPointer>
@@ -34,6 +35,8 @@ public:
     [[nodiscard]] bool isDismissible() const { return _dismissible; }
 
     void setTitle(const QString &title);
+    // An icon at the leading edge of the title.
+    void setTitleIcon(Icon icon);
     [[nodiscard]] QLabel *titleLabel() const { return _title; }
     [[nodiscard]] QVBoxLayout *contentLayout() const { return _content; }
     [[nodiscard]] QFrame *panel() const { return _panel; }
@@ -71,6 +74,7 @@ private:
     QPointer<QWidget> _host;
     QFrame *_panel = nullptr;
     QLabel *_title = nullptr;
+    QLabel *_titleIcon = nullptr;
     QVBoxLayout *_content = nullptr;
     QHBoxLayout *_buttons = nullptr;
     bool _dismissible = true;

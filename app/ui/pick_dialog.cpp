@@ -1,5 +1,8 @@
 #include "pick_dialog.h"
 
+#include "icons.h"
+#include "theme.h"
+
 #include <QFrame>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,9 +16,13 @@ PickDialog::PickDialog(QWidget *anchor, const PickRequest &request)
 {
     setTitle(request.title);
     setDismissible(request.dismissible);
+    // The rows touch, separated by their own dividers, like a list.
+    contentLayout()->setSpacing(0);
     for (int i = 0; i < _options.size(); ++i) {
-        QPushButton *row = Buttons::text(_options.at(i), panel(), u"pickOption_%1"_s.arg(i));
+        QPushButton *row = Buttons::create(_options.at(i), Buttons::Variant::Row, panel(),
+                                           u"pickOption_%1"_s.arg(i));
         row->setCheckable(true);
+        row->setIconSize(QSize(24, 24));
         contentLayout()->addWidget(row);
         connect(row, &QPushButton::clicked, this, [this, i] {
             select(i);
@@ -39,11 +46,14 @@ void PickDialog::select(int index)
 
 void PickDialog::refreshMarks()
 {
+    // Every row keeps room for the mark, so the labels line up whichever row is chosen.
+    static const QIcon mark = iconFor(Icon::Check, Theme::primary());
+    static const QIcon room = iconFor(Icon::Check, Qt::transparent);
     for (std::size_t i = 0; i < _rows.size(); ++i) {
         const bool chosen = static_cast<int>(i) == _selected;
         _rows[i]->setChecked(chosen);
-        const QString text = _options.at(static_cast<int>(i));
-        Buttons::setPlainText(_rows[i], chosen ? u"\u2713  "_s + text : text);
+        _rows[i]->setIcon(chosen ? mark : room);
+        _rows[i]->setAccessibleName(_options.at(static_cast<int>(i)));
     }
 }
 

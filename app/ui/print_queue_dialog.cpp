@@ -5,6 +5,7 @@
 #include "core/outside_json.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
+#include "icons.h"
 #include "plain_label.h"
 #include "printing/print_queue_actions.h"
 #include "printing/print_queue_labels.h"
@@ -12,6 +13,7 @@
 #include "printing/ticket_value_text.h"
 #include "prompter.h"
 #include "snack_bar_messenger.h"
+#include "theme.h"
 #include "ticket_preview_dialog.h"
 
 #include <QDebug>
@@ -20,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -34,7 +35,41 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::chrono::milliseconds toastDuration{4000};
-constexpr int titleWidth = 430;
+constexpr int rowIconSize = 24;
+
+// The dialog's content is 700 by 560 where the screen allows; on a narrower screen (a portrait
+// till is 768 px wide) it takes the width there is rather than running off the edge.
+class SizedContent final : public QWidget
+{
+public:
+    explicit SizedContent(QWidget *parent) : QWidget(parent) { setMinimumHeight(560); }
+    QSize sizeHint() const override { return {700, 560}; }
+    QSize minimumSizeHint() const override { return {320, 560}; }
+};
+
+Theme::Tone themeTone(PrintQueueTone tone)
+{
+    switch (tone) {
+    case PrintQueueTone::Error:
+        return Theme::Tone::Error;
+    case PrintQueueTone::Primary:
+        return Theme::Tone::Primary;
+    case PrintQueueTone::Done:
+        return Theme::Tone::Success;
+    case PrintQueueTone::Waiting:
+        break;
+    }
+    return Theme::Tone::Warning;
+}
+
+// The status colour as it reads on the page: the stated hue, darkened when it would not reach
+// the contrast text needs.
+QColor toneColour(PrintQueueTone tone)
+{
+    if (tone == PrintQueueTone::Primary)
+        return Theme::primary();
+    return Theme::readableOn(QColor(printQueueToneColor(tone)), Theme::surface());
+}
 
 QString describe(const std::exception_ptr &error)
 {
@@ -47,54 +82,71 @@ QString describe(const std::exception_ptr &error)
     }
 }
 
-QString typeGlyph(const QString &type)
+Icon typeIcon(const QString &type)
 {
     switch (printQueueTypeIcon(type)) {
     case PrintQueueTypeIcon::Kitchen:
-        return u"\u2668"_s;
+        return Icon::Kitchen;
     case PrintQueueTypeIcon::Summary:
-        return u"\u03A3"_s;
+        return Icon::Summarize;
     case PrintQueueTypeIcon::Receipt:
         break;
     }
-    return u"\u2261"_s;
+    return Icon::Receipt;
 }
 
-QLabel *toneLabel(const QString &text, PrintQueueTone tone, QWidget *parent, const QString &name,
-                  const QString &extraStyle = {})
+QLabel *typeIconLabel(const QString &type, PrintQueueTone tone, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(u"rowIcon"_s);
+    label->setFixedSize(rowIconSize + 8, rowIconSize + 8);
+    label->setAlignment(Qt::AlignCenter);
+    label->setPixmap(Icons::pixmap(typeIcon(type), toneColour(tone), rowIconSize,
+                                   parent->layoutDirection(), parent->devicePixelRatioF()));
+    return label;
+}
+
+QLabel *toneLabel(const QString &text, PrintQueueTone tone, QWidget *parent, const QString &name)
 {
     QLabel *label = PlainLabel::create(text, parent, name);
-    label->setStyleSheet(u"color: "_s + printQueueToneColor(tone) + u';' + extraStyle);
+    label->setStyleSheet(u"color: "_s + toneColour(tone).name() + u';');
+    return label;
+}
+
+QLabel *errorLine(const QString &text, QWidget *parent)
+{
+    QLabel *label = PlainLabel::create(text, parent, u"rowError"_s);
+    Theme::setTextRole(label, Theme::TextRole::Error);
+    return label;
+}
+
+QLabel *detailLine(const QString &text, QWidget *parent, const QString &name)
+{
+    QLabel *label = PlainLabel::create(text, parent, name);
+    Theme::setTextRole(label, Theme::TextRole::Detail);
     return label;
 }
 
 QLabel *badge(const QString &text, PrintQueueTone tone, QWidget *parent)
 {
-    const QColor colour(printQueueToneColor(tone));
+    const Theme::Tone theme = themeTone(tone);
     QLabel *label = PlainLabel::create(text, parent, u"rowStatus"_s);
-    label->setStyleSheet(u"color: %1; background: rgba(%2, %3, %4, 31); font-size: 11pt;"
-                         " font-weight: bold; padding: 2px 6px;"_s
-                             .arg(colour.name())
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue()));
+    label->setWordWrap(false);
+    label->setStyleSheet(u"color: %1; background: %2; font-size: %3px; font-weight: bold;"
+                         " padding: 2px 8px;"_s
+                             .arg(Theme::toneText(theme).name(), Theme::toneBackground(theme).name())
+                             .arg(Theme::detailSize));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return label;
 }
 
-QToolButton *iconButton(QStyle::StandardPixmap icon, const QString &tooltip, QWidget *parent,
-                        const QString &name)
+QLabel *infoIcon(Icon icon, const QColor &colour, QWidget *parent)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(tooltip);
-    button->setMinimumSize(40, 40);
-    return button;
-}
-
-QString elided(const QLabel *label, const QString &text)
-{
-    return label->fontMetrics().elidedText(text, Qt::ElideRight, titleWidth);
+    auto *label = new QLabel(parent);
+    label->setPixmap(Icons::pixmap(icon, colour, 24, parent->layoutDirection(),
+                                   parent->devicePixelRatioF()));
+    label->setAlignment(Qt::AlignTop);
+    return label;
 }
 
 void clearList(QWidget *list)
@@ -148,31 +200,32 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
             return showTicketPreviewDialog(context, std::move(html), std::move(texts));
         };
 
-    setTitle(u"\u2399 "_s + _strings.printQueue());
+    setTitleIcon(Icon::Print);
+    setTitle(_strings.printQueue());
     setPanelMaximumWidth(760);
 
-    auto *content = new QWidget(panel());
+    auto *content = new SizedContent(panel());
     content->setObjectName(u"printQueueContent"_s);
-    content->setMinimumSize(700, 560);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
 
     _version = PlainLabel::create({}, content, u"printQueueVersion"_s);
-    _version->setStyleSheet(u"font-size: 9pt; color: #666666;"_s);
+    Theme::setTextRole(_version, Theme::TextRole::Caption);
     _version->hide();
     column->addWidget(_version);
 
     _receiptLine = PlainLabel::create({}, content, u"printQueueReceiptLine"_s);
-    _receiptLine->setStyleSheet(u"font-size: 9pt;"_s);
+    Theme::setTextRole(_receiptLine, Theme::TextRole::Detail);
     _receiptLine->setWordWrap(true);
     _receiptLine->hide();
     column->addWidget(_receiptLine);
 
     _agentNotice = new QFrame(content);
     _agentNotice->setObjectName(u"printQueueAgentNotice"_s);
-    _agentNotice->setStyleSheet(u"QFrame#printQueueAgentNotice { background: #E3F2FD; }"_s);
+    _agentNotice->setStyleSheet(u"QFrame#printQueueAgentNotice { background: %1; }"_s.arg(
+        Theme::toneBackground(Theme::Tone::Primary).name()));
     auto *notice = new QHBoxLayout(_agentNotice);
-    notice->addWidget(PlainLabel::create(u"\u24D8"_s, _agentNotice));
+    notice->addWidget(infoIcon(Icon::Info, Theme::toneText(Theme::Tone::Primary), _agentNotice));
     QLabel *noticeText = PlainLabel::create(_strings.printQueueAgentNotice(), _agentNotice,
                                             u"printQueueAgentNoticeText"_s);
     noticeText->setWordWrap(true);
@@ -189,12 +242,12 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
 
     _retryAllButton = addActionButton(_strings.printQueueRetryAll(), Buttons::Variant::Text,
                                       u"printQueueRetryAll"_s);
-    _retryAllButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _retryAllButton->setIcon(iconFor(Icon::Refresh, Theme::primary()));
     connect(_retryAllButton, &QPushButton::clicked, this, [this] { _start(_retryAll()); });
     _clearButton = addActionButton(_strings.printQueueClear(), Buttons::Variant::Text,
                                    u"printQueueClear"_s);
-    _clearButton->setIcon(style()->standardIcon(QStyle::SP_DialogDiscardButton));
-    _clearButton->setStyleSheet(u"color: "_s + printQueueToneColor(PrintQueueTone::Error) + u';');
+    _clearButton->setIcon(iconFor(Icon::DeleteSweep, Theme::error()));
+    _clearButton->setStyleSheet(u"color: "_s + Theme::error().name() + u';');
     connect(_clearButton, &QPushButton::clicked, this, [this] { _start(_clearQueue()); });
     addButton(_strings.close(), Buttons::Variant::Filled, Rejected, u"printQueueClose"_s);
 
@@ -251,7 +304,7 @@ void PrintQueueDialog::_buildLocalTab(QTabWidget *tabs)
     _pausedBanner->setStyleSheet(
         u"QFrame#printQueuePausedBanner { background: #F9DEDC; } QLabel { color: #410E0B; }"_s);
     auto *banner = new QHBoxLayout(_pausedBanner);
-    banner->addWidget(PlainLabel::create(u"\u23F8"_s, _pausedBanner));
+    banner->addWidget(infoIcon(Icon::Pause, QColor(0x41, 0x0E, 0x0B), _pausedBanner));
     QLabel *bannerText = PlainLabel::create(
         _strings.printQueuePaused() + u" · "_s + _strings.printQueuePausedHint(), _pausedBanner,
         u"printQueuePausedText"_s);
@@ -278,11 +331,11 @@ void PrintQueueDialog::_buildServerTab(QTabWidget *tabs)
 
     auto *hintRow = new QHBoxLayout;
     QLabel *hint = PlainLabel::create(_strings.printQueueServerHint(), tab, u"printQueueServerHint"_s);
-    hint->setStyleSheet(u"font-size: 9pt;"_s);
+    Theme::setTextRole(hint, Theme::TextRole::Detail);
     hint->setWordWrap(true);
     hintRow->addWidget(hint, 1);
-    _serverRefresh = iconButton(QStyle::SP_BrowserReload, _strings.printQueueRefresh(), tab,
-                                u"printQueueServerRefresh"_s);
+    _serverRefresh = iconButton(Icon::Refresh, _strings.printQueueRefresh(), tab,
+                                u"printQueueServerRefresh"_s, Theme::primary());
     connect(_serverRefresh, &QToolButton::clicked, this, [this] { _start(_loadServerJobs()); });
     hintRow->addWidget(_serverRefresh);
     column->addLayout(hintRow);
@@ -381,7 +434,7 @@ QWidget *PrintQueueDialog::_localRow(const PrintOutboxData &job)
     const PrintQueueTone tone = printQueueLocalTone(job.status);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 2, 4, 2);
-    line->addWidget(toneLabel(typeGlyph(job.type), tone, row, u"rowIcon"_s, u"font-size: 18pt;"_s));
+    line->addWidget(typeIconLabel(job.type, tone, row), 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -390,31 +443,30 @@ QWidget *PrintQueueDialog::_localRow(const PrintOutboxData &job)
     const QString reference = printQueueReference(job.payloadJson);
     if (!reference.isEmpty())
         title += u" · "_s + reference;
-    QLabel *titleLabel = PlainLabel::create({}, row, u"rowTitle"_s);
-    titleLabel->setText(elided(titleLabel, title));
+    PlainLabel *titleLabel = PlainLabel::create(title, row, u"rowTitle"_s);
+    titleLabel->setElideMode(Qt::ElideRight);
+    Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
     titleLabel->setToolTip(title);
     titleLine->addWidget(titleLabel, 1);
     titleLine->addWidget(badge(printQueueStatusLabel(job.status, _strings), tone, row));
     texts->addLayout(titleLine);
-    texts->addWidget(PlainLabel::create(
+    texts->addWidget(detailLine(
         _strings.printQueueQueuedAt() + u' ' + printQueueFormatDate(job.createdAt) + u" · "_s
             + _strings.printQueueAttempts() + u" : "_s + QString::number(job.attempts)
             + printQueueCopyLabel(job.type, job.payloadJson),
         row, u"rowSubtitle"_s));
     if (job.lastError && !job.lastError->trimmed().isEmpty())
-        texts->addWidget(toneLabel(*job.lastError, PrintQueueTone::Error, row, u"rowError"_s,
-                                   u"font-size: 12pt;"_s));
+        texts->addWidget(errorLine(*job.lastError, row));
     line->addLayout(texts, 1);
 
     const qint64 id = job.id;
     const QString payload = job.payloadJson;
-    QToolButton *preview = iconButton(QStyle::SP_FileDialogContentsView,
-                                      _strings.printQueuePreview(), row, u"rowPreview"_s);
+    QToolButton *preview = iconButton(Icon::Visibility, _strings.printQueuePreview(), row,
+                                      u"rowPreview"_s);
     connect(preview, &QToolButton::clicked, this, [this, id, payload] { _start(_previewJob(id, payload)); });
-    QToolButton *retry = iconButton(QStyle::SP_BrowserReload, _strings.printQueueRetry(), row,
-                                    u"rowRetry"_s);
+    QToolButton *retry = iconButton(Icon::Print, _strings.printQueueRetry(), row, u"rowRetry"_s);
     connect(retry, &QToolButton::clicked, this, [this, id] { _start(_retryJob(id)); });
-    QToolButton *remove = iconButton(QStyle::SP_TrashIcon, _strings.printQueueDelete(), row,
+    QToolButton *remove = iconButton(Icon::Delete, _strings.printQueueDelete(), row,
                                      u"rowDelete"_s);
     connect(remove, &QToolButton::clicked, this, [this, id] { _start(_deleteJob(id)); });
     line->addWidget(preview);
@@ -426,8 +478,8 @@ QWidget *PrintQueueDialog::_localRow(const PrintOutboxData &job)
 void PrintQueueDialog::_renderServer()
 {
     _serverRefresh->setEnabled(!_serverLoading);
-    _serverRefresh->setIcon(style()->standardIcon(_serverLoading ? QStyle::SP_BrowserStop
-                                                                 : QStyle::SP_BrowserReload));
+    _serverRefresh->setIcon(
+        iconFor(_serverLoading ? Icon::HourglassEmpty : Icon::Refresh, Theme::primary()));
     const bool showCounters = _serverCounts.is_object() && !_serverCounts.empty();
     _serverCounters->setVisible(showCounters);
     _serverPendingCount->setText(printQueueCounterText(
@@ -457,7 +509,7 @@ QWidget *PrintQueueDialog::_serverRow(const Json &job, int index)
     const PrintQueueTone tone = printQueueServerTone(status.isEmpty() ? u"pending"_s : status);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 2, 4, 2);
-    line->addWidget(toneLabel(typeGlyph(type), tone, row, u"rowIcon"_s, u"font-size: 18pt;"_s));
+    line->addWidget(typeIconLabel(type, tone, row), 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -468,20 +520,20 @@ QWidget *PrintQueueDialog::_serverRow(const Json &job, int index)
         if (!value.isEmpty())
             title += u" · "_s + value;
     }
-    QLabel *titleLabel = PlainLabel::create({}, row, u"rowTitle"_s);
-    titleLabel->setText(elided(titleLabel, title));
+    PlainLabel *titleLabel = PlainLabel::create(title, row, u"rowTitle"_s);
+    titleLabel->setElideMode(Qt::ElideRight);
+    Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
     titleLabel->setToolTip(title);
     titleLine->addWidget(titleLabel, 1);
     titleLine->addWidget(badge(printQueueStatusLabel(status, _strings), tone, row));
     texts->addLayout(titleLine);
     if (const auto created = printQueueParseServerDate(ticketTrimmedText(job, "created_at")))
-        texts->addWidget(PlainLabel::create(
+        texts->addWidget(detailLine(
             _strings.printQueueQueuedAt() + u' ' + printQueueFormatDate(*created), row,
             u"rowSubtitle"_s));
     const QString error = ticketTrimmedText(job, "error");
     if (!error.isEmpty())
-        texts->addWidget(toneLabel(error, PrintQueueTone::Error, row, u"rowError"_s,
-                                   u"font-size: 12pt;"_s));
+        texts->addWidget(errorLine(error, row));
     line->addLayout(texts, 1);
     return row;
 }

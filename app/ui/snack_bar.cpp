@@ -1,12 +1,12 @@
 #include "snack_bar.h"
 
 #include "buttons.h"
+#include "icons.h"
 #include "plain_label.h"
 #include "theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 
 SnackBar::SnackBar(const QString &message, QWidget *parent) : QFrame(parent)
@@ -49,7 +49,9 @@ void SnackBar::setCloseButton(const QString &tooltip)
     _close->setObjectName(QStringLiteral("snackBarClose"));
     _close->setToolTip(tooltip);
     _close->setAccessibleName(tooltip);
-    _close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    _close->setIcon(iconFor(Icon::Close, QColor(0xF5, 0xEF, 0xF7), 18));
+    // Its own 32 px is prescribed: smaller than the usual touch target on purpose.
+    _close->setProperty("compactTarget", true);
     _close->setIconSize(QSize(18, 18));
     _close->setAutoRaise(true);
     _close->setMinimumSize(Theme::compactIconButtonSize, Theme::compactIconButtonSize);

@@ -1,9 +1,10 @@
 #include "startup_error_screen.h"
 
+#include "icons.h"
 #include "plain_label.h"
+#include "theme.h"
 
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -12,7 +13,7 @@ StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : 
 {
     setObjectName(u"startup_error_screen"_s);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor(0xF6, 0xF5, 0xFB));
+    background.setColor(QPalette::Window, Theme::pageBackground());
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -22,26 +23,28 @@ StartupErrorScreen::StartupErrorScreen(const QString &error, QWidget *parent) : 
 
     auto *icon = new QLabel(this);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(64, 64));
+    icon->setPixmap(Icons::pixmap(Icon::Error, Theme::error(), 64, layoutDirection(),
+                                  devicePixelRatioF()));
     layout->addWidget(icon);
 
     auto *title = PlainLabel::create(u"La caisse n'a pas pu démarrer."_s, this, u"startup_error_title"_s);
     title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    title->setFont(Theme::font(Theme::titleSize, QFont::Bold));
     layout->addWidget(title);
 
     auto *message = PlainLabel::create(error, this, u"startup_error_message"_s);
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
+    message->setFont(Theme::font(Theme::bodySize));
     message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(message);
 
     auto *note = PlainLabel::create(u"Détail enregistré dans data/startup.log."_s, this, u"startup_error_note"_s);
     note->setAlignment(Qt::AlignCenter);
-    note->setStyleSheet(u"color: #757575;"_s);
+    note->setFont(Theme::font(Theme::detailSize));
+    QPalette grey = note->palette();
+    grey.setColor(QPalette::WindowText, Theme::onSurfaceVariant());
+    note->setPalette(grey);
     layout->addWidget(note);
 
     layout->addStretch(1);

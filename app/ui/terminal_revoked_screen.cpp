@@ -2,6 +2,9 @@
 
 #include "app_bar.h"
 #include "buttons.h"
+#include "icons.h"
+#include "plain_label.h"
+#include "theme.h"
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
 #include "login_screen.h"
@@ -9,11 +12,11 @@
 #include "pairing_screen.h"
 #include "providers.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -38,31 +41,37 @@ TerminalRevokedScreen::TerminalRevokedScreen(ServiceContainer &services, QWidget
     auto *icon = new QLabel(column);
     icon->setObjectName(u"terminal_revoked_icon"_s);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(64, 64));
+    icon->setPixmap(Icons::pixmap(Icon::PhonelinkErase, Theme::amber(), 64, layoutDirection(),
+                                  devicePixelRatioF()));
     content->addWidget(icon);
 
-    _title = new QLabel(column);
+    _title = PlainLabel::create(QString(), column, u"terminal_revoked_title"_s);
     _title->setAlignment(Qt::AlignCenter);
-    _title->setWordWrap(true);
-    QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
+    Theme::setTextRole(_title, Theme::TextRole::Title);
+    _title->setStyleSheet(u"font-weight: bold;"_s);
     content->addWidget(_title);
 
-    _message = new QLabel(column);
+    _message = PlainLabel::create(QString(), column, u"terminal_revoked_message"_s);
     _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    _message->setStyleSheet(u"color: #616161;"_s);
+    Theme::setTextRole(_message, Theme::TextRole::Detail);
+    _message->setStyleSheet(u"font-size: %1px;"_s.arg(Theme::bodySize));
     content->addWidget(_message);
 
     _rePair = Buttons::filled(QString(), column, u"re_pair_button"_s);
-    _rePair->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    _rePair->setIcon(iconFor(Icon::QrCode, Theme::onPrimary()));
+    _rePair->setIconSize(QSize(24, 24));
     content->addWidget(_rePair);
     _retry = Buttons::text(QString(), column, u"retry_button"_s);
     content->addWidget(_retry);
 
-    layout->addWidget(column, 0, Qt::AlignHCenter);
+    // Centred without an alignment flag: an aligned item gets its plain size hint, and the
+    // wrapped message would lose the lines that do not fit that height.
+    auto *centred = new QHBoxLayout;
+    centred->setContentsMargins(24, 0, 24, 0);
+    centred->addStretch(1);
+    centred->addWidget(column, 1000);
+    centred->addStretch(1);
+    layout->addLayout(centred);
     layout->addStretch(1);
 
     connect(_rePair, &QPushButton::clicked, this, [this] {

@@ -102,6 +102,11 @@ QColor Theme::paper()
     return QColor(0xFF, 0xFF, 0xFF);
 }
 
+QColor Theme::amber()
+{
+    return QColor(0xFF, 0x8F, 0x00);
+}
+
 QStringList Theme::fontFamilies()
 {
     return {u"Noto Sans"_s, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s, u"DejaVu Sans"_s};
@@ -230,18 +235,24 @@ QPalette Theme::palette()
 
 QString Theme::styleSheet()
 {
+    // text-align on every button makes the stylesheet draw icon and label as one group; the
+    // plain style splits them apart right to left.
     // Buttons carry a "variant" property (filled, outlined, text) set by Buttons. min-height
     // counts the content box, so it is the full height only because the box has no vertical
     // padding; outlined buttons add their border on top of it.
     QString css = uR"(
 QPushButton {
-    font-size: %BUTTON%px; font-weight: 500;
+    font-size: %BUTTON%px; font-weight: 500; text-align: center;
     min-height: %MIN%px; min-width: %MIN%px; padding: 0px 16px; border-radius: 0px;
     border: 1px solid %OUTLINE%; background: %SURFACE%; color: %PRIMARY%;
 }
 QPushButton[variant="filled"] { border: none; background: %PRIMARY%; color: %ONPRIMARY%; }
 QPushButton[variant="filled"]:pressed { background: %PRIMARYPRESSED%; }
 QPushButton[variant="text"] { border: none; background: transparent; color: %PRIMARY%; }
+QPushButton[variant="row"] {
+    min-height: 56px; padding: 0px 16px; text-align: left; font-weight: 400;
+    border: none; border-bottom: 1px solid %OUTLINEVARIANT%; background: %SURFACE%; color: %ONSURFACE%;
+}
 QPushButton:pressed { background: %CONTAINER%; }
 QPushButton:checked { background: %CONTAINER%; color: %ONCONTAINER%; }
 QPushButton:disabled, QPushButton[variant="filled"]:disabled {
@@ -264,6 +275,11 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus { border: 2px solid %PRIMARY%; }
 QComboBox QAbstractItemView { border-radius: 0px; background: %SURFACE%; }
+QFrame#ticketPreviewDesk { background: %BACKGROUND%; border: none; }
+QTextBrowser#ticketPreviewView, QTextBrowser#ticketPreviewView:focus {
+    min-height: 0px; padding: 12px; border: 1px solid %OUTLINEVARIANT%; background: %PAPER%;
+    color: #000000;
+}
 QMenu { border: 1px solid %OUTLINEVARIANT%; border-radius: 0px; background: %SURFACE%; }
 QMenu::item { min-height: %MIN%px; padding: 0px 24px; }
 QMenu::item:selected { background: %CONTAINER%; color: %ONCONTAINER%; }
@@ -309,6 +325,7 @@ QToolTip {
         {u"%CAPTION%"_s, QString::number(captionSize)},
         {u"%ONSURFACEVARIANT%"_s, hex(kOnSurfaceVariant)},
         {u"%ERROR%"_s, hex(kError)},
+        {u"%PAPER%"_s, hex(paper())},
         {u"%COMPACT%"_s, QString::number(compactIconButtonSize)},
         {u"%PRIMARYPRESSED%"_s, hex(kPrimaryPressed)},
         {u"%PRIMARY%"_s, hex(kPrimary)},

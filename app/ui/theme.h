@@ -49,6 +49,7 @@ public:
     [[nodiscard]] static QColor disabledText();
     [[nodiscard]] static QColor error();
     [[nodiscard]] static QColor paper();
+    [[nodiscard]] static QColor amber();
 
     // A status badge: text and background colours that read at 4.5:1 or better.
     enum class Tone { Neutral, Primary, Success, Warning, Error };

@@ -20,7 +20,11 @@ class TicketPreviewView final : public QTextBrowser
     Q_DISABLE_COPY_MOVE(TicketPreviewView)
 
 public:
+    // About the width of an 80 mm till roll on screen.
+    static constexpr int paperWidth = 420;
+
     explicit TicketPreviewView(QWidget *parent = nullptr);
+    [[nodiscard]] QSize sizeHint() const override;
 
     QVariant loadResource(int type, const QUrl &name) override;
     [[nodiscard]] const QList<QUrl> &requestedResources() const { return _requested; }

@@ -88,7 +88,10 @@ void labelProblems(const QLabel *label, QStringList &problems)
                 label->width());
         return;
     }
-    const QSize needed = label->sizeHint();
+    QSize needed = label->sizeHint();
+    // A label that elides its text is cut on purpose, with an ellipsis.
+    if (label->property("elided").toBool())
+        needed.setWidth(label->minimumSizeHint().width());
     if (needed.width() > label->width() || needed.height() > label->height() + 1)
         problems << what + u" is cut: needs %1 px, has %2"_s.arg(sizeText(needed),
                                                                   sizeText(label->size()));

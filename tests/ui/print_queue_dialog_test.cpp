@@ -264,7 +264,7 @@ TEST_F(PrintQueueDialogTest, RowsAndCountersFollowTheOutbox)
 
     EXPECT_TRUE(waitForText(u"printQueuePendingCount"_s, u"En attente : 2"_s));
     EXPECT_TRUE(waitForText(u"printQueueFailedCount"_s, u"En échec : 2"_s));
-    EXPECT_EQ(dialog()->titleLabel()->text(), u"\u2399 File d’impression"_s);
+    EXPECT_EQ(dialog()->titleLabel()->text(), u"File d’impression"_s);
     EXPECT_EQ(label(u"printQueueVersion"_s)->text(), u"v2.4.1"_s);
     EXPECT_FALSE(label(u"printQueueEmpty"_s)->isVisible());
     ASSERT_EQ(dialog()->localJobs().size(), 5u);
