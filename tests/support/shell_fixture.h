@@ -9,6 +9,9 @@
 #include "support/temp_data_dir.h"
 
 #include "support/await.h"
+#include "ui/orders/orders_background_work.h"
+
+#include <QTest>
 
 #include <memory>
 
@@ -50,6 +53,9 @@ struct ShellFixture
     ShellFixture() { (void)backOffice.start(); }
     ~ShellFixture()
     {
+        // An orders screen's start-up runs to its end on the container's services, also after the
+        // screen closed: the container must outlive it.
+        QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 30000);
         settle(database);
         services.reset();
         database.close();

@@ -91,7 +91,28 @@ void logFailure(const QString &error)
     qCWarning(lcOrdersScreen).noquote() << error;
 }
 
+// Keeps the action (and what it captured) alive for as long as it runs, whatever happens to the
+// screen's own copy meanwhile.
+QCoro::Task<> holdAndRun(std::function<QCoro::Task<>()> call)
+{
+    auto running = call();
+    co_await std::move(running);
+}
+
 } // namespace
+
+// The hooks' closures may be dropped while their action runs (closing the session replaces this
+// screen); everything the action needs travels in this frame.
+QCoro::Task<> OrdersScreen::runHook(QPointer<OrdersScreen> screen, OrdersScreenActions::ScreenAction OrdersScreenActions::*which)
+{
+    if (!screen)
+        co_return;
+    const OrdersScreenActions::ScreenAction action = screen->_actions.*which;
+    if (!action)
+        co_return;
+    auto running = action(*screen);
+    co_await std::move(running);
+}
 
 OrdersScreen::OrdersScreen(ServiceContainer &services, QWidget *parent)
     : OrdersScreen(services, OrdersScreenActions::defaults(), parent)
@@ -110,18 +131,8 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actio
     connect(_renderTimer, &QTimer::timeout, this, &OrdersScreen::_render);
 
     QPointer<OrdersScreen> self(this);
-    ordersScreenCloseSessionHook().set(this, [self]() -> QCoro::Task<> {
-        if (self && self->_actions.closeSession) {
-            auto closing = self->_actions.closeSession(*self);
-            co_await std::move(closing);
-        }
-    });
-    ordersScreenCloseDayHook().set(this, [self]() -> QCoro::Task<> {
-        if (self && self->_actions.closeDay) {
-            auto closing = self->_actions.closeDay(*self);
-            co_await std::move(closing);
-        }
-    });
+    ordersScreenCloseSessionHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeSession); });
+    ordersScreenCloseDayHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeDay); });
     _work->open();
 
     _build();
@@ -332,8 +343,10 @@ void OrdersScreen::_build()
     connect(_mergeButton, &QPushButton::clicked, this, [this] {
         if (_busy || !_actions.merge)
             return;
-        QPointer<OrdersScreen> self(this);
-        runDetached(_actions.merge(*this, selectedOrders()), logFailure);
+        runDetached(holdAndRun([merge = _actions.merge, this, uuids = selectedOrders()] {
+                        return merge(*this, uuids);
+                    }),
+                    logFailure);
     });
     mergeRow->addWidget(_mergeButton);
     mergeRow->addStretch(1);
@@ -426,7 +439,7 @@ void OrdersScreen::_render()
     setTip(_tablesButton, strings.tablesLabel());
     setTip(_languageButton, strings.language());
     setTip(_logoutButton, strings.logout());
-    setTip(_menuButton, strings.settings());
+    setTip(_menuButton, strings.waiter());
 
     _renderIdentity();
     _offlineBanner->setVisible(!_online);
@@ -582,8 +595,12 @@ void OrdersScreen::_renderList()
                 connect(card, &OrderCard::settleRequested, this,
                         [this](const QString &uuid) { _runOn(_actions.settle, uuid); });
                 connect(card, &OrderCard::detailsRequested, this, [this, order] {
-                    if (_actions.openDetails)
-                        runDetached(_actions.openDetails(*this, order), logFailure);
+                    if (_actions.openDetails) {
+                        runDetached(holdAndRun([details = _actions.openDetails, this, order] {
+                                        return details(*this, order);
+                                    }),
+                                    logFailure);
+                    }
                 });
                 column->addWidget(card);
             }
@@ -629,13 +646,13 @@ bool OrdersScreen::eventFilter(QObject *watched, QEvent *event)
 void OrdersScreen::_run(const OrdersScreenActions::ScreenAction &action)
 {
     if (action)
-        runDetached(action(*this), logFailure);
+        runDetached(holdAndRun([action, this] { return action(*this); }), logFailure);
 }
 
 void OrdersScreen::_runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid)
 {
     if (action && !_busy)
-        runDetached(action(*this, clientUuid), logFailure);
+        runDetached(holdAndRun([action, this, clientUuid] { return action(*this, clientUuid); }), logFailure);
 }
 
 void OrdersScreen::_openMenu()

@@ -76,6 +76,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static QCoro::Task<> runHook(QPointer<OrdersScreen> screen,
+                                 OrdersScreenActions::ScreenAction OrdersScreenActions::*which);
     void _build();
     void _buildDenied(QWidget *page);
     void _refreshQuery();

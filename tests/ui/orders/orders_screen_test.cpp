@@ -74,12 +74,7 @@ struct ScreenFixture : ShellFixture
         makeServices();
         window.resize(1366, 768);
     }
-    ~ScreenFixture()
-    {
-        // The start-up of a screen runs to its end on the container; the container must outlive it.
-        QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 20000);
-        LanguageDirection::apply(Qt::LeftToRight);
-    }
+    ~ScreenFixture() { LanguageDirection::apply(Qt::LeftToRight); }
 
     void signIn(Json staff) { await(services->staff().set(std::move(staff))); }
     void openShift(qint64 waiter)
