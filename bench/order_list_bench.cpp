@@ -70,7 +70,8 @@ void fill(sqlite3 *db)
             sqlite3_bind_int64(stmt, 4, 1 + i % 40);
         else
             sqlite3_bind_null(stmt, 4);
-        sqlite3_bind_int64(stmt, 5, 1 + i % kWaiters);
+        // Not a multiple of the kind cycle, so every waiter has orders of every kind.
+        sqlite3_bind_int64(stmt, 5, 1 + (i / 3) % kWaiters);
         // Orders are spread over the sessions in time order; one in 50 has no session.
         if (i % 50 == 0)
             sqlite3_bind_null(stmt, 6);
@@ -257,7 +258,7 @@ void BM_OrderListQuery(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_OrderListQuery)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OrderListQuery)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
