@@ -70,8 +70,8 @@ void fill(sqlite3 *db)
             sqlite3_bind_int64(stmt, 4, 1 + i % 40);
         else
             sqlite3_bind_null(stmt, 4);
-        // Not a multiple of the kind cycle, so every waiter has orders of every kind.
-        sqlite3_bind_int64(stmt, 5, 1 + (i / 3) % kWaiters);
+        // Ten orders in a row (one of each kind, every payment) per waiter.
+        sqlite3_bind_int64(stmt, 5, 1 + (i / 10) % kWaiters);
         // Orders are spread over the sessions in time order; one in 50 has no session.
         if (i % 50 == 0)
             sqlite3_bind_null(stmt, 6);
@@ -81,7 +81,7 @@ void fill(sqlite3 *db)
         sqlite3_bind_text(stmt, 7, i % 97 == 0 ? "merged" : (i % 89 == 0 ? "cancelled" : "pending"), -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 8, paid ? "paid" : "unpaid", -1, SQLITE_STATIC);
         if (paid)
-            sqlite3_bind_text(stmt, 9, methods[i % 3], -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 9, methods[(i / 3) % 3], -1, SQLITE_STATIC);
         else
             sqlite3_bind_null(stmt, 9);
         if (kind >= 8) {
