@@ -209,11 +209,17 @@ SyncWorker &ServiceContainer::syncWorker()
     return *_syncWorker;
 }
 
+const Clock &ServiceContainer::clock() const
+{
+    return _overrides.clock ? *_overrides.clock : SystemClock::instance();
+}
+
 P2PSyncService &ServiceContainer::p2pSyncService()
 {
     if (!_p2pSyncService)
-        _p2pSyncService = std::make_unique<P2PSyncService>(database(), outbox(), secureStorage(),
-                                                           _terminalUuid, u"Caisse"_s, u"client"_s);
+        _p2pSyncService = std::make_unique<P2PSyncService>(
+            database(), outbox(), secureStorage(), _terminalUuid, u"Caisse"_s, u"client"_s,
+            _overrides.p2pOptions ? *_overrides.p2pOptions : P2PSyncOptions());
     return *_p2pSyncService;
 }
 

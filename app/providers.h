@@ -21,6 +21,7 @@ class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
 class P2PSyncService;
+struct P2PSyncOptions;
 class PrintService;
 class SyncWorker;
 class SecureStore;
@@ -40,6 +41,8 @@ struct ServiceOverrides
     std::optional<QString> locale;       // else "fr"
     std::optional<AppConfig> config;     // else the default origin
     ZantoApiOptions apiOptions;          // the process-wide HTTP factory by default
+    // The peer service's sockets and beacons; else the network's (port 8766 broadcast, node 8765).
+    std::shared_ptr<const P2PSyncOptions> p2pOptions;
 };
 
 // The one registry of the terminal's shared services. Start-up fills the overrides; every other
@@ -63,6 +66,7 @@ public:
 
     [[nodiscard]] const AppConfig &config() const { return _config; }
     [[nodiscard]] const QString &terminalUuid() const { return _terminalUuid; }
+    [[nodiscard]] const Clock &clock() const;
 
     [[nodiscard]] bool isHub() const { return _isHub; }
     void setIsHub(bool hub);

@@ -11,7 +11,7 @@
 #include "main_window.h"
 #include "navigator.h"
 #include "navigator_keyboard_adapter.h"
-#include "orders_screen.h"
+#include "orders/orders_screen.h"
 #include "overlay_dialog.h"
 #include "pairing_screen.h"
 #include "plain_label.h"

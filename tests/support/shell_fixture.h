@@ -2,12 +2,16 @@
 
 #include "core/http_client_factory.h"
 #include "data/local/zanto_database.h"
+#include "data/p2p/p2p_sync_service.h"
 #include "providers.h"
 #include "support/fake_back_office.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
 
 #include "support/await.h"
+#include "ui/orders/orders_background_work.h"
+
+#include <QTest>
 
 #include <memory>
 
@@ -24,6 +28,17 @@ inline void settle(ZantoDatabase &database)
     }
 }
 
+// The peer service of a test: loopback sockets on free ports, no beacon sent anywhere.
+inline std::shared_ptr<const P2PSyncOptions> loopbackPeerOptions()
+{
+    auto options = std::make_shared<P2PSyncOptions>();
+    options->bindAddress = QHostAddress(QHostAddress::LocalHost);
+    options->nodePort = 0;
+    options->discoveryPort = 0;
+    options->beaconTargets.clear();
+    return options;
+}
+
 // A data folder, a database, an in-memory secure store and a fake back office on loopback, with a
 // service container over them.
 struct ShellFixture
@@ -38,6 +53,9 @@ struct ShellFixture
     ShellFixture() { (void)backOffice.start(); }
     ~ShellFixture()
     {
+        // An orders screen's start-up runs to its end on the container's services, also after the
+        // screen closed: the container must outlive it.
+        QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 30000);
         settle(database);
         services.reset();
         database.close();
@@ -50,6 +68,8 @@ struct ShellFixture
         if (!overrides.config)
             overrides.config = AppConfig{backOffice.origin()};
         overrides.apiOptions.factory = &factory;
+        if (!overrides.p2pOptions)
+            overrides.p2pOptions = loopbackPeerOptions();
         services = std::make_unique<ServiceContainer>(std::move(overrides));
         return *services;
     }

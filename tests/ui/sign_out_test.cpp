@@ -4,7 +4,7 @@
 #include "support/shell_fixture.h"
 #include "ui/login_screen.h"
 #include "ui/navigator.h"
-#include "ui/orders_screen.h"
+#include "ui/orders/orders_screen.h"
 #include "ui/sales_screen.h"
 #include "ui/sign_out.h"
 

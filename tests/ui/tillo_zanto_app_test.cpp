@@ -5,7 +5,7 @@
 #include "ui/login_screen.h"
 #include "ui/main_window.h"
 #include "ui/navigator.h"
-#include "ui/orders_screen.h"
+#include "ui/orders/orders_screen.h"
 #include "ui/overlay_dialog.h"
 #include "ui/pairing_screen.h"
 #include "ui/sales/cart_controller.h"

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/local/query.h"
+#include "data/local/tables.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class ZantoDatabase;
+
+// The open cash sessions that bound the orders list. Before the first load nothing is known and
+// the list is not restricted by session at all.
+struct OrderSessionScope
+{
+    bool loaded = false;
+    QSet<qint64> openSessionIds;
+    // Earliest opening among the open sessions (or the pending openings when none is open): orders
+    // without a session taken since then still belong to the shift.
+    std::optional<QDateTime> start;
+
+    friend bool operator==(const OrderSessionScope &, const OrderSessionScope &) = default;
+};
+
+// Every condition of the orders list, already resolved: the waiter is a concrete id or none (every
+// waiter), and "now" is fixed by the caller so one list is built from one instant.
+struct OrderListFilter
+{
+    QString status = QStringLiteral("all");   // all, unpaid, paid
+    QString mode = QStringLiteral("all");     // all, dine_in, takeaway, delivery, method:<key>
+    QString payment = QStringLiteral("all");  // all, cash, card, mixed
+    QString period = QStringLiteral("all");   // all, today, week
+    std::optional<qint64> waiterId;           // none: no waiter condition
+    QString search;                           // trimmed by the query
+    bool newestFirst = true;
+    OrderSessionScope scope;
+
+    friend bool operator==(const OrderListFilter &, const OrderListFilter &) = default;
+};
+
+// The orders list: one select over `orders`, every value bound (search text included).
+class OrderListQuery final
+{
+public:
+    static constexpr qint64 rowLimit = 300;
+    static constexpr qint64 weekSeconds = 604800;
+
+    // The server number a search text names: the text without a leading "CMD-" or "#" (any case),
+    // read as an integer; -1 when it is not one, which no order carries.
+    [[nodiscard]] static qint64 searchNumber(const QString &search);
+    // The first instant of the period: local midnight of now's day for "today", now minus 7 days
+    // for any other value but "all" (none).
+    [[nodiscard]] static std::optional<QDateTime> periodStart(const QString &period, const QDateTime &now);
+
+    [[nodiscard]] static Expr where(const OrdersTable &orders, const OrderListFilter &filter,
+                                    const QDateTime &now);
+    [[nodiscard]] static Select<OrdersTable> select(const ZantoDatabase &database,
+                                                    const OrderListFilter &filter, const QDateTime &now);
+    // The same select, unbound, for running inside a job.
+    [[nodiscard]] static Select<OrdersTable> select(const OrdersTable &orders,
+                                                    const OrderListFilter &filter, const QDateTime &now);
+
+private:
+    static Select<OrdersTable> shaped(Select<OrdersTable> query, const OrdersTable &orders,
+                                      const OrderListFilter &filter, const QDateTime &now);
+};

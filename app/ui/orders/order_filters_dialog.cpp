@@ -1,0 +1,156 @@
+#include "order_filters_dialog.h"
+
+#include "orders_icons.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void select(QComboBox *box, const QVariant &value)
+{
+    const int index = box->findData(value);
+    box->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+} // namespace
+
+OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std::vector<StaffData> staff,
+                                       Json deliveryMethods, OrderFilters current)
+    : OverlayDialog(anchor), _strings(std::move(strings))
+{
+    setObjectName(u"order_filters_dialog"_s);
+    setTitle(_strings.filters());
+    setPanelMaximumWidth(panelWidth + 48);
+
+    QList<qint64> staffIds;
+    for (const StaffData &row : staff)
+        staffIds << row.id;
+    const OrderFilters start = OrderFilters::forDialog(std::move(current), staffIds, deliveryMethods);
+
+    auto *searchRow = new QHBoxLayout();
+    auto *searchIcon = new QLabel(this);
+    searchIcon->setPixmap(ordersIcon(OrdersIcon::Search, this).pixmap(24, 24));
+    searchRow->addWidget(searchIcon);
+    _search = new QLineEdit(this);
+    _search->setObjectName(u"filters_search"_s);
+    _search->setPlaceholderText(_strings.searchOrders());
+    _search->setAccessibleName(_strings.searchOrders());
+    _search->setText(start.search);
+    searchRow->addWidget(_search, 1);
+    contentLayout()->addLayout(searchRow);
+
+    _status = _addChoice(_strings.filterStatus(), u"filters_status"_s);
+    _status->addItem(_strings.filterAll(), u"all"_s);
+    _status->addItem(_strings.filterUnpaid(), u"unpaid"_s);
+    _status->addItem(_strings.filterPaid(), u"paid"_s);
+    select(_status, start.status);
+
+    _mode = _addChoice(_strings.filterMode(), u"filters_mode"_s);
+    _mode->addItem(_strings.filterAll(), u"all"_s);
+    _mode->addItem(_strings.filterDineIn(), u"dine_in"_s);
+    _mode->addItem(_strings.filterTakeaway(), u"takeaway"_s);
+    _mode->addItem(_strings.filterDelivery(), u"delivery"_s);
+    if (deliveryMethods.is_array()) {
+        for (const Json &method : deliveryMethods) {
+            if (!method.is_object())
+                continue;
+            const auto key = method.find("key");
+            if (key == method.end() || !key->is_string())
+                continue;
+            _mode->addItem(OrderFilters::methodName(method, _strings.languageCode()),
+                           QString(u"method:"_s + fromStd(key->get<std::string>())));
+        }
+    }
+    select(_mode, start.mode);
+
+    _payment = _addChoice(_strings.filterPayment(), u"filters_payment"_s);
+    _payment->addItem(_strings.filterAll(), u"all"_s);
+    _payment->addItem(_strings.paymentCash(), u"cash"_s);
+    _payment->addItem(_strings.paymentCard(), u"card"_s);
+    _payment->addItem(_strings.paymentMixed(), u"mixed"_s);
+    select(_payment, start.payment);
+
+    _period = _addChoice(_strings.filterPeriod(), u"filters_period"_s);
+    _period->addItem(_strings.filterAll(), u"all"_s);
+    _period->addItem(_strings.filterToday(), u"today"_s);
+    _period->addItem(_strings.filterWeek(), u"week"_s);
+    select(_period, start.period);
+
+    _waiter = _addChoice(_strings.filterWaiter(), u"filters_waiter"_s);
+    _waiter->addItem(_strings.filterAll(), qint64(0));
+    for (const StaffData &row : staff)
+        _waiter->addItem(row.name, row.id);
+    select(_waiter, start.waiterId);
+
+    QPushButton *clear = addActionButton(_strings.filterClear(), Buttons::Variant::Text, u"filters_clear"_s);
+    connect(clear, &QPushButton::clicked, this, &OrderFiltersDialog::clearChoices);
+    addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"filters_cancel"_s);
+    addButton(_strings.applyFilters(), Buttons::Variant::Filled, Accepted, u"filters_apply"_s);
+}
+
+QComboBox *OrderFiltersDialog::_addChoice(const QString &label, const QString &name)
+{
+    auto *frame = new QGroupBox(label, this);
+    frame->setObjectName(name + u"_frame"_s);
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(8, 4, 8, 8);
+    auto *box = new QComboBox(frame);
+    box->setObjectName(name);
+    box->setAccessibleName(label);
+    box->setMinimumWidth(panelWidth - 32);
+    layout->addWidget(box);
+    contentLayout()->addWidget(frame);
+    return box;
+}
+
+OrderFilters OrderFiltersDialog::filters() const
+{
+    OrderFilters filters;
+    // A box without a choice falls back to "every".
+    const auto text = [](const QComboBox *box) {
+        const QVariant data = box->currentData();
+        return data.isValid() ? data.toString() : u"all"_s;
+    };
+    filters.status = text(_status);
+    filters.mode = text(_mode);
+    filters.payment = text(_payment);
+    filters.period = text(_period);
+    const QVariant waiter = _waiter->currentData();
+    filters.waiterId = waiter.isValid() ? waiter.toLongLong() : 0;
+    filters.search = _search->text().trimmed();
+    return filters;
+}
+
+void OrderFiltersDialog::clearChoices()
+{
+    for (QComboBox *box : {_status, _mode, _payment, _period, _waiter})
+        box->setCurrentIndex(0);
+    _search->clear();
+}
+
+QCoro::Task<std::optional<OrderFilters>> showOrderFiltersDialog(QWidget *anchor, AppStrings strings,
+                                                                std::vector<StaffData> staff,
+                                                                Json deliveryMethods, OrderFilters current)
+{
+    QPointer<OrderFiltersDialog> dialog = new OrderFiltersDialog(anchor, std::move(strings), std::move(staff),
+                                                                 std::move(deliveryMethods), std::move(current));
+    std::optional<OrderFilters> chosen;
+    // The choices are read as the dialog finishes, before it deletes itself.
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, &chosen](int result) {
+        if (result == OverlayDialog::Accepted && dialog)
+            chosen = dialog->filters();
+    });
+    auto showing = showOverlay(dialog);
+    co_await std::move(showing);
+    co_return chosen;
+}

@@ -1,0 +1,133 @@
+#include "order_grouping.h"
+
+#include "i18n/app_strings.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDeliveryPrefix = u"delivery:"_s;
+const QString kTablePrefix = u"table:"_s;
+const QString kSeparator = u" · "_s;
+
+QString tableLabel(qint64 id, const OrderListLookups &lookups, const AppStrings &strings)
+{
+    const auto name = lookups.tableNames.constFind(id);
+    if (name != lookups.tableNames.constEnd())
+        return *name;
+    return strings.table() + u' ' + QString::number(id);
+}
+
+QString takeawayLabel(const AppStrings &strings, bool directWaiter)
+{
+    return directWaiter ? u"Sur place"_s : strings.takeAway();
+}
+
+} // namespace
+
+bool OrderGrouping::isOpen(const Order &order)
+{
+    return order.paymentStatus == u"unpaid"_s && order.status != u"cancelled"_s
+           && order.status != u"merged"_s;
+}
+
+QString OrderGrouping::groupKey(const Order &order)
+{
+    if (order.deliveryMethodId)
+        return kDeliveryPrefix + order.deliveryMethodName.value_or(order.deliveryMethodKey.value_or(QString()));
+    if (order.tableId)
+        return kTablePrefix + QString::number(*order.tableId);
+    return takeawayKey;
+}
+
+std::vector<OrderGroup> OrderGrouping::group(const std::vector<Order> &orders, bool newestFirst)
+{
+    std::vector<OrderGroup> groups;
+    QHash<QString, std::size_t> index;
+    for (const Order &order : orders) {
+        const QString key = groupKey(order);
+        auto found = index.constFind(key);
+        if (found == index.constEnd()) {
+            found = index.insert(key, groups.size());
+            OrderGroup group;
+            group.key = key;
+            group.latest = order.createdAt;
+            groups.push_back(std::move(group));
+        }
+        OrderGroup &group = groups[*found];
+        if (order.createdAt > group.latest)
+            group.latest = order.createdAt;
+        group.totalCents += order.totalCents;
+        group.orders.push_back(order);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [newestFirst](const OrderGroup &a, const OrderGroup &b) {
+        return newestFirst ? a.latest > b.latest : a.latest < b.latest;
+    });
+    return groups;
+}
+
+QString OrderGrouping::groupLabel(const QString &key, const OrderListLookups &lookups,
+                                  const AppStrings &strings, bool directWaiter)
+{
+    if (key.startsWith(kDeliveryPrefix)) {
+        const QString name = key.mid(kDeliveryPrefix.size());
+        return name.isEmpty() ? strings.delivery() : name;
+    }
+    if (key.startsWith(kTablePrefix))
+        return tableLabel(key.mid(kTablePrefix.size()).toLongLong(), lookups, strings);
+    return takeawayLabel(strings, directWaiter);
+}
+
+QString OrderGrouping::placeLabel(const Order &order, const OrderListLookups &lookups,
+                                  const AppStrings &strings, bool directWaiter)
+{
+    if (order.deliveryMethodId)
+        return order.deliveryMethodName.value_or(strings.delivery());
+    if (!order.tableId)
+        return takeawayLabel(strings, directWaiter);
+    return tableLabel(*order.tableId, lookups, strings);
+}
+
+QString OrderGrouping::paymentState(const Order &order, const AppStrings &strings)
+{
+    if (order.paymentStatus == u"paid"_s)
+        return strings.filterPaid();
+    if (order.status == u"merged"_s)
+        return strings.merge();
+    return strings.filterUnpaid();
+}
+
+QString OrderGrouping::detailLine(const Order &order, const OrderListLookups &lookups,
+                                  const AppStrings &strings)
+{
+    QStringList parts;
+    parts << timeText(order.createdAt);
+    parts << QString::number(lookups.itemCounts.value(order.clientUuid, 0)) + u' ' + strings.articles();
+    if (order.waiterId) {
+        const auto name = lookups.staffNames.constFind(*order.waiterId);
+        if (name != lookups.staffNames.constEnd())
+            parts << strings.waiter() + u" : "_s + *name;
+    }
+    return parts.join(kSeparator);
+}
+
+QString OrderGrouping::deliveryLine(const Order &order)
+{
+    if (!order.deliveryMethodId)
+        return {};
+    QStringList parts;
+    for (const auto &part : {order.deliveryCustomerName, order.deliveryPhone, order.deliveryAddress}) {
+        if (part && !part->isEmpty())
+            parts << *part;
+    }
+    return parts.join(kSeparator);
+}
+
+QString OrderGrouping::timeText(const QDateTime &at)
+{
+    return at.toLocalTime().toString(u"HH:mm"_s);
+}

@@ -1,0 +1,249 @@
+#include "orders_background_work.h"
+
+#include "core/clock.h"
+#include "core/detached.h"
+#include "core/staff_controller.h"
+#include "core/staff_rights.h"
+#include "core/zanto_api.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "providers.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QScopeGuard>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcOrdersWork, "zanto.orders")
+
+namespace {
+
+void logFailure(const QString &error)
+{
+    qCWarning(lcOrdersWork).noquote() << error;
+}
+
+struct ScopeRows
+{
+    std::vector<Session> open;
+    std::vector<OutboxData> pendingOpenings;
+};
+
+std::optional<QDateTime> occurredAt(const QString &payloadJson)
+{
+    const Json payload = Json::parse(toStd(payloadJson), nullptr, false);
+    if (payload.is_discarded() || !payload.is_object())
+        return std::nullopt;
+    const auto at = payload.find("occurred_at");
+    if (at == payload.end() || !at->is_string())
+        return std::nullopt;
+    // A text without a zone designator reads as local time, as Qt's ISO reading does.
+    const QDateTime time = QDateTime::fromString(fromStd(at->get<std::string>()), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toUTC();
+}
+
+} // namespace
+
+OrdersBackgroundWork::OrdersBackgroundWork(ServiceContainer &services, QObject *parent)
+    : QObject(parent), _services(services), _clock(services.clock()),
+      _work(services, QStringLiteral("orders"))
+{
+    _work.setAfterSync([this](SyncOutcome outcome) { return _afterSync(std::move(outcome)); });
+    connect(&_work, &ScreenBackgroundWork::terminalRefused, this, &OrdersBackgroundWork::terminalRefused);
+    connect(&_work, &ScreenBackgroundWork::ticked, this, [this] {
+        runDetached(refreshStaffProfile(true), logFailure);
+    });
+}
+
+OrdersBackgroundWork::~OrdersBackgroundWork()
+{
+    close();
+}
+
+void OrdersBackgroundWork::open()
+{
+    _work.recordResumeScreen();
+}
+
+void OrdersBackgroundWork::close()
+{
+    _work.close();
+}
+
+QCoro::Task<> OrdersBackgroundWork::start()
+{
+    QPointer<OrdersBackgroundWork> self(this);
+    if (_work.isClosed())
+        co_return;
+    ++s_startsInFlight;
+    const auto done = qScopeGuard([] { --s_startsInFlight; });
+    _work.startTimer();
+    // Tasks start at once: the four steps run side by side and are awaited together.
+    auto peers = _work.startPeerService();
+    auto profile = refreshStaffProfile();
+    auto catalogue = _work.refreshCatalogue();
+    auto configuration = _work.reloadConfiguration();
+    co_await std::move(peers);
+    co_await std::move(profile);
+    co_await std::move(catalogue);
+    co_await std::move(configuration);
+    if (!self || _work.isClosed())
+        co_return;
+    try {
+        auto shift = ensureShiftOpen();
+        co_await std::move(shift);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+    if (!self || _work.isClosed())
+        co_return;
+    try {
+        auto scope = refreshSessionScope();
+        co_await std::move(scope);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+    if (!self || _work.isClosed())
+        co_return;
+    try {
+        auto step = _work.syncStep();
+        co_await std::move(step);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<std::optional<qint64>> OrdersBackgroundWork::_memberId()
+{
+    auto read = _services.settings().staff();
+    const std::optional<Json> stored = co_await std::move(read);
+    if (const auto id = staffIdOf(stored))
+        co_return id;
+    co_return staffIdOf(_services.staff().state());
+}
+
+QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
+{
+    QPointer<OrdersBackgroundWork> self(this);
+    if (_profileLoaded && !force)
+        co_return;
+    ServiceContainer &services = _services;
+    try {
+        auto read = services.settings().staff();
+        const std::optional<Json> stored = co_await std::move(read);
+        std::optional<qint64> id = staffIdOf(stored);
+        if (!id)
+            id = staffIdOf(services.staff().state());
+        if (!id)
+            co_return;
+        auto fetch = services.api().staffInfo(*id);
+        const Json answer = co_await std::move(fetch);
+        // A member who signed out (or another who signed in) while the answer travelled must not
+        // be signed back in by it.
+        if (!self || _work.isClosed() || staffIdOf(services.staff().state()) != id)
+            co_return;
+        Json merged = stored && stored->is_object() ? *stored : Json::object();
+        for (const auto &[key, value] : answer.items())
+            merged[key] = value;
+        auto publish = services.staff().set(std::move(merged));
+        co_await std::move(publish);
+        if (self)
+            _profileLoaded = true;
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
+{
+    QPointer<OrdersBackgroundWork> self(this);
+    ZantoDatabase &db = _services.database();
+    auto read = db.run([&db](Connection &c) {
+        ScopeRows rows;
+        rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
+        if (rows.open.empty()) {
+            rows.pendingOpenings = select(db.outbox())
+                                       .where((db.outbox().type == u"session.opened"_s)
+                                              && (db.outbox().status == u"pending"_s))
+                                       .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
+                                       .get(c);
+        }
+        return rows;
+    });
+    const ScopeRows rows = co_await std::move(read);
+    auto member = _memberId();
+    const std::optional<qint64> memberId = co_await std::move(member);
+    if (!self)
+        co_return;
+
+    OrderSessionScope scope;
+    scope.loaded = true;
+    std::optional<qint64> own;
+    for (const Session &session : rows.open) {
+        scope.openSessionIds.insert(session.id);
+        if (session.openedAt && (!scope.start || *session.openedAt < *scope.start))
+            scope.start = *session.openedAt;
+        if (memberId && session.waiterId == memberId && (!own || session.id > *own))
+            own = session.id;
+    }
+    for (const OutboxData &opening : rows.pendingOpenings) {
+        const auto at = occurredAt(opening.payloadJson);
+        if (at && (!scope.start || *at < *scope.start))
+            scope.start = *at;
+    }
+    if (_work.isClosed())
+        co_return;
+    _scope = std::move(scope);
+    _ownSessionId = own;
+    Q_EMIT scopeChanged();
+}
+
+QCoro::Task<> OrdersBackgroundWork::ensureShiftOpen()
+{
+    auto member = _memberId();
+    const std::optional<qint64> id = co_await std::move(member);
+    if (!id)
+        co_return;
+    auto open = _services.orders().ensureShiftOpen(*id);
+    co_await std::move(open);
+}
+
+QCoro::Task<> OrdersBackgroundWork::_afterSync(SyncOutcome outcome)
+{
+    QPointer<OrdersBackgroundWork> self(this);
+    if (outcome.ok()) {
+        auto profile = refreshStaffProfile();
+        co_await std::move(profile);
+        if (!self)
+            co_return;
+    }
+    auto scope = refreshSessionScope();
+    co_await std::move(scope);
+    if (!self || _work.isClosed())
+        co_return;
+    Q_EMIT onlineChanged(outcome.ok());
+    auto remind = _remindUnpaid();
+    co_await std::move(remind);
+}
+
+QCoro::Task<> OrdersBackgroundWork::_remindUnpaid()
+{
+    QPointer<OrdersBackgroundWork> self(this);
+    ZantoDatabase &db = _services.database();
+    auto query = db.select(db.orders())
+                     .where((db.orders().paymentStatus == u"unpaid"_s)
+                            && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}));
+    auto counting = query.count();
+    const qint64 count = co_await std::move(counting);
+    if (!self || _work.isClosed() || count == 0)
+        co_return;
+    const QDateTime now = _clock.nowUtc();
+    if (_lastReminderAt && _lastReminderAt->secsTo(now) <= reminderGapSeconds)
+        co_return;
+    _lastReminderAt = now;
+    Q_EMIT reminderDue(count);
+}

@@ -1,0 +1,816 @@
+#include "orders_screen.h"
+
+#include "core/detached.h"
+#include "core/money.h"
+#include "core/staff_controller.h"
+#include "core/staff_rights.h"
+#include "core/terminal_config_controller.h"
+#include "data/local/zanto_database.h"
+#include "i18n/app_strings.h"
+#include "order_card.h"
+#include "order_filters_dialog.h"
+#include "order_grouping.h"
+#include "orders_background_work.h"
+#include "orders_icons.h"
+#include "orders_rights.h"
+#include "orders_screen_data.h"
+#include "orders_screen_hooks.h"
+#include "providers.h"
+#include "ui/app_bar.h"
+#include "ui/buttons.h"
+#include "ui/kinetic_scroll.h"
+#include "ui/language_dialog.h"
+#include "ui/navigator.h"
+#include "ui/plain_label.h"
+#include "ui/snack_bar_messenger.h"
+#include "ui/terminal_revoked_screen.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcOrdersScreen, "zanto.orders.screen")
+
+namespace {
+
+const QString kDeniedText = u"L’accès à la liste des commandes n’est pas autorisé pour ce compte. Contactez le gérant."_s;
+
+QToolButton *barButton(QWidget *parent, OrdersIcon icon, const QString &name)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(ordersIcon(icon, parent));
+    button->setIconSize(QSize(24, 24));
+    return button;
+}
+
+void setTip(QAbstractButton *button, const QString &tip)
+{
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+}
+
+QLabel *chip(QWidget *parent, const QString &name)
+{
+    auto *label = PlainLabel::create(QString(), parent, name);
+    label->setStyleSheet(u"QLabel { border: 1px solid #CAC4D0; padding: 4px 8px; background: #FFFFFF; }"_s);
+    label->setWordWrap(false);
+    return label;
+}
+
+QPushButton *choiceChip(QWidget *parent, const QString &name)
+{
+    QPushButton *button = Buttons::outlined(QString(), parent, name);
+    button->setCheckable(true);
+    return button;
+}
+
+QString jsonText(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return {};
+    const auto found = map.find(key);
+    return found != map.end() && found->is_string() ? fromStd(found->get<std::string>()) : QString();
+}
+
+void logFailure(const QString &error)
+{
+    qCWarning(lcOrdersScreen).noquote() << error;
+}
+
+// Keeps the action (and what it captured) alive for as long as it runs, whatever happens to the
+// screen's own copy meanwhile.
+QCoro::Task<> holdAndRun(std::function<QCoro::Task<>()> call)
+{
+    auto running = call();
+    co_await std::move(running);
+}
+
+} // namespace
+
+// The hooks' closures may be dropped while their action runs (closing the session replaces this
+// screen); everything the action needs travels in this frame.
+QCoro::Task<> OrdersScreen::runHook(QPointer<OrdersScreen> screen, OrdersScreenActions::ScreenAction OrdersScreenActions::*which)
+{
+    if (!screen)
+        co_return;
+    const OrdersScreenActions::ScreenAction action = screen->_actions.*which;
+    if (!action)
+        co_return;
+    auto running = action(*screen);
+    co_await std::move(running);
+}
+
+OrdersScreen::OrdersScreen(ServiceContainer &services, QWidget *parent)
+    : OrdersScreen(services, OrdersScreenActions::defaults(), parent)
+{
+}
+
+OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actions, QWidget *parent)
+    : Page(parent), _services(services), _actions(std::move(actions))
+{
+    setObjectName(u"orders_screen"_s);
+    _work = new OrdersBackgroundWork(services, this);
+    _data = new OrdersScreenData(services.database(), services.clock(), this);
+    _renderTimer = new QTimer(this);
+    _renderTimer->setSingleShot(true);
+    _renderTimer->setInterval(0);
+    connect(_renderTimer, &QTimer::timeout, this, &OrdersScreen::_render);
+
+    QPointer<OrdersScreen> self(this);
+    ordersScreenCloseSessionHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeSession); });
+    ordersScreenCloseDayHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeDay); });
+    _work->open();
+
+    _build();
+    connect(_work, &OrdersBackgroundWork::terminalRefused, this, &OrdersScreen::_terminalRefused);
+    connect(_work, &OrdersBackgroundWork::reminderDue, this, &OrdersScreen::_showReminder);
+    connect(_work, &OrdersBackgroundWork::onlineChanged, this, [this](bool online) {
+        _online = online;
+        _scheduleRender();
+    });
+    connect(_work, &OrdersBackgroundWork::scopeChanged, this, [this] {
+        _refreshQuery();
+        _scheduleRender();
+    });
+    connect(_data, &OrdersScreenData::changed, this, &OrdersScreen::_scheduleRender);
+    connect(&services.staff(), &StaffController::changed, this, [this] {
+        _refreshQuery();
+        _scheduleRender();
+    });
+    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, &OrdersScreen::_scheduleRender);
+
+    _refreshQuery();
+    _render();
+    // The start-up work waits for the first frame, as the screen is shown.
+    QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logFailure); });
+}
+
+OrdersScreen::~OrdersScreen()
+{
+    _closeHooks();
+}
+
+void OrdersScreen::_closeHooks()
+{
+    ordersScreenCloseSessionHook().clear(this);
+    ordersScreenCloseDayHook().clear(this);
+}
+
+void OrdersScreen::onClosed()
+{
+    _closeHooks();
+    _work->close();
+}
+
+void OrdersScreen::_build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _stack = new QStackedWidget(this);
+    outer->addWidget(_stack);
+
+    auto *page = new QWidget(_stack);
+    page->setObjectName(u"orders_list_page"_s);
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _bar = new AppBar(QString(), page);
+    _onlineBadge = PlainLabel::create(QString(), _bar, u"orders_online_badge"_s);
+    _bar->addAction(_onlineBadge);
+    _syncButton = barButton(_bar, OrdersIcon::Sync, u"orders_sync"_s);
+    connect(_syncButton, &QToolButton::clicked, this, [this] { runDetached(sync(), logFailure); });
+    _bar->addAction(_syncButton);
+    _tablesButton = barButton(_bar, OrdersIcon::Tables, u"orders_tables"_s);
+    connect(_tablesButton, &QToolButton::clicked, this, [this] { _run(_actions.openTables); });
+    _bar->addAction(_tablesButton);
+    _languageButton = barButton(_bar, OrdersIcon::Language, u"orders_language"_s);
+    connect(_languageButton, &QToolButton::clicked, this,
+            [this] { runDetached(showLanguageDialog(this, _services), logFailure); });
+    _bar->addAction(_languageButton);
+    _logoutButton = barButton(_bar, OrdersIcon::Logout, u"orders_logout"_s);
+    connect(_logoutButton, &QToolButton::clicked, this, [this] { _run(_actions.logout); });
+    _bar->addAction(_logoutButton);
+    _menuButton = barButton(_bar, OrdersIcon::Menu, u"orders_menu"_s);
+    connect(_menuButton, &QToolButton::clicked, this, &OrdersScreen::_openMenu);
+    _bar->addAction(_menuButton);
+    column->addWidget(_bar);
+
+    auto *identity = new QWidget(page);
+    identity->setObjectName(u"orders_identity_bar"_s);
+    auto *identityRow = new QHBoxLayout(identity);
+    identityRow->setContentsMargins(12, 4, 12, 4);
+    identityRow->setSpacing(8);
+    _memberChip = chip(identity, u"orders_member_chip"_s);
+    _sessionChip = chip(identity, u"orders_session_chip"_s);
+    _dayChip = chip(identity, u"orders_day_chip"_s);
+    identityRow->addWidget(_memberChip);
+    identityRow->addWidget(_sessionChip);
+    identityRow->addWidget(_dayChip);
+    identityRow->addStretch(1);
+    column->addWidget(identity);
+
+    _offlineBanner = new QFrame(page);
+    _offlineBanner->setObjectName(u"orders_offline_banner"_s);
+    _offlineBanner->setAttribute(Qt::WA_StyledBackground);
+    _offlineBanner->setStyleSheet(u"QFrame#orders_offline_banner { background: #FFE0B2; }"_s);
+    auto *bannerRow = new QHBoxLayout(_offlineBanner);
+    bannerRow->setContentsMargins(12, 0, 12, 0);
+    auto *bannerIcon = new QLabel(_offlineBanner);
+    bannerIcon->setPixmap(ordersIcon(OrdersIcon::Offline, this).pixmap(20, 20));
+    bannerRow->addWidget(bannerIcon);
+    _offlineText = PlainLabel::create(QString(), _offlineBanner, u"orders_offline_text"_s);
+    bannerRow->addWidget(_offlineText, 1);
+    _offlineSync = Buttons::text(QString(), _offlineBanner, u"orders_offline_sync"_s);
+    connect(_offlineSync, &QPushButton::clicked, this, [this] { runDetached(sync(), logFailure); });
+    bannerRow->addWidget(_offlineSync);
+    column->addWidget(_offlineBanner);
+
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setContentsMargins(12, 8, 12, 0);
+    auto *searchIcon = new QLabel(page);
+    searchIcon->setPixmap(ordersIcon(OrdersIcon::Search, this).pixmap(24, 24));
+    searchRow->addWidget(searchIcon);
+    _search = new QLineEdit(page);
+    _search->setObjectName(u"orders_search"_s);
+    _search->setClearButtonEnabled(true);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == _view.search())
+            return;
+        _view.setSearch(text);
+        _refreshQuery();
+        _scheduleRender();
+    });
+    searchRow->addWidget(_search, 1);
+    _sortButton = barButton(page, OrdersIcon::ArrowDown, u"orders_sort"_s);
+    connect(_sortButton, &QToolButton::clicked, this, &OrdersScreen::toggleSort);
+    searchRow->addWidget(_sortButton);
+    _filtersButton = barButton(page, OrdersIcon::Filters, u"orders_filters"_s);
+    connect(_filtersButton, &QToolButton::clicked, this, [this] { runDetached(openFilters(), logFailure); });
+    searchRow->addWidget(_filtersButton);
+    _filtersBadge = PlainLabel::create(QString(), page, u"orders_filters_badge"_s);
+    _filtersBadge->setStyleSheet(u"QLabel { background: #B3261E; color: white; padding: 0px 6px; }"_s);
+    searchRow->addWidget(_filtersBadge);
+    column->addLayout(searchRow);
+
+    auto *chipRow = new QHBoxLayout();
+    chipRow->setContentsMargins(12, 8, 12, 0);
+    chipRow->setSpacing(8);
+    _chipAll = choiceChip(page, u"orders_chip_all"_s);
+    _chipUnpaid = choiceChip(page, u"orders_chip_unpaid"_s);
+    _chipPaid = choiceChip(page, u"orders_chip_paid"_s);
+    connect(_chipAll, &QPushButton::clicked, this, [this] { chooseStatus(u"all"_s); });
+    connect(_chipUnpaid, &QPushButton::clicked, this, [this] { chooseStatus(u"unpaid"_s); });
+    connect(_chipPaid, &QPushButton::clicked, this, [this] { chooseStatus(u"paid"_s); });
+    chipRow->addWidget(_chipAll);
+    chipRow->addWidget(_chipUnpaid);
+    chipRow->addWidget(_chipPaid);
+    chipRow->addStretch(1);
+    _clearButton = Buttons::text(QString(), page, u"orders_clear_filters"_s);
+    connect(_clearButton, &QPushButton::clicked, this, &OrdersScreen::clearFilters);
+    chipRow->addWidget(_clearButton);
+    column->addLayout(chipRow);
+
+    _hint = new QFrame(page);
+    _hint->setObjectName(u"orders_own_hint"_s);
+    auto *hintRow = new QHBoxLayout(_hint);
+    hintRow->setContentsMargins(12, 4, 12, 0);
+    auto *hintIcon = new QLabel(_hint);
+    hintIcon->setPixmap(ordersIcon(OrdersIcon::Person, this).pixmap(18, 18));
+    hintRow->addWidget(hintIcon);
+    _hintText = PlainLabel::create(QString(), _hint, u"orders_own_hint_text"_s);
+    _hintText->setWordWrap(true);
+    hintRow->addWidget(_hintText, 1);
+    column->addWidget(_hint);
+
+    _totalBar = new QFrame(page);
+    _totalBar->setObjectName(u"orders_total_bar"_s);
+    _totalBar->setAttribute(Qt::WA_StyledBackground);
+    _totalBar->setStyleSheet(u"QFrame#orders_total_bar { background: #F3EDF7; }"_s);
+    auto *totalRow = new QHBoxLayout(_totalBar);
+    totalRow->setContentsMargins(12, 8, 12, 8);
+    auto *totalIcon = new QLabel(_totalBar);
+    totalIcon->setPixmap(ordersIcon(OrdersIcon::Receipt, this).pixmap(20, 20));
+    totalRow->addWidget(totalIcon);
+    _totalCount = PlainLabel::create(QString(), _totalBar, u"orders_total_count"_s);
+    totalRow->addWidget(_totalCount, 1);
+    _totalAmount = PlainLabel::create(QString(), _totalBar, u"orders_total_amount"_s);
+    _totalAmount->setWordWrap(false);
+    QFont bold = _totalAmount->font();
+    bold.setBold(true);
+    _totalAmount->setFont(bold);
+    totalRow->addWidget(_totalAmount);
+    auto *totalSpacing = new QWidget(page);
+    totalSpacing->setFixedHeight(8);
+    column->addWidget(totalSpacing);
+    column->addWidget(_totalBar);
+
+    auto *divider = new QFrame(page);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(u"color: #CAC4D0;"_s);
+    column->addWidget(divider);
+
+    _listArea = new QScrollArea(page);
+    _listArea->setObjectName(u"orders_list"_s);
+    _listArea->setWidgetResizable(true);
+    _listArea->setFrameShape(QFrame::NoFrame);
+    _listArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KineticScroll::enable(_listArea);
+    _listArea->installEventFilter(this);
+    column->addWidget(_listArea, 1);
+
+    _mergeBar = new QFrame(page);
+    _mergeBar->setObjectName(u"orders_merge_bar"_s);
+    auto *mergeRow = new QHBoxLayout(_mergeBar);
+    mergeRow->setContentsMargins(12, 8, 12, 8);
+    _mergeButton = Buttons::filled(QString(), _mergeBar, u"orders_merge"_s);
+    _mergeButton->setIcon(ordersIcon(OrdersIcon::Merge, this));
+    connect(_mergeButton, &QPushButton::clicked, this, [this] {
+        if (_busy || !_actions.merge)
+            return;
+        runDetached(holdAndRun([merge = _actions.merge, this, uuids = selectedOrders()] {
+                        return merge(*this, uuids);
+                    }),
+                    logFailure);
+    });
+    mergeRow->addWidget(_mergeButton);
+    mergeRow->addStretch(1);
+    column->addWidget(_mergeBar);
+
+    _newOrder = Buttons::filled(QString(), page, u"orders_new_order"_s);
+    _newOrder->setIcon(ordersIcon(OrdersIcon::Add, this));
+    connect(_newOrder, &QPushButton::clicked, this, [this] {
+        if (!_busy)
+            _run(_actions.newOrder);
+    });
+    _stack->addWidget(page);
+
+    auto *denied = new QWidget(_stack);
+    denied->setObjectName(u"orders_access_denied"_s);
+    _buildDenied(denied);
+    _stack->addWidget(denied);
+}
+
+void OrdersScreen::_buildDenied(QWidget *page)
+{
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    _deniedBar = new AppBar(QString(), page);
+    column->addWidget(_deniedBar);
+    column->addStretch(1);
+    auto *lock = new QLabel(page);
+    lock->setPixmap(ordersIcon(OrdersIcon::Lock, this).pixmap(48, 48));
+    lock->setAlignment(Qt::AlignCenter);
+    column->addWidget(lock);
+    _deniedText = PlainLabel::create(kDeniedText, page, u"orders_denied_text"_s);
+    _deniedText->setAlignment(Qt::AlignCenter);
+    _deniedText->setWordWrap(true);
+    _deniedText->setContentsMargins(24, 16, 24, 16);
+    column->addWidget(_deniedText);
+    auto *buttonRow = new QHBoxLayout();
+    buttonRow->addStretch(1);
+    _deniedTables = Buttons::filled(QString(), page, u"orders_denied_tables"_s);
+    _deniedTables->setIcon(ordersIcon(OrdersIcon::Tables, this));
+    connect(_deniedTables, &QPushButton::clicked, this, [this] { _run(_actions.openTables); });
+    buttonRow->addWidget(_deniedTables);
+    buttonRow->addStretch(1);
+    column->addLayout(buttonRow);
+    column->addStretch(2);
+}
+
+void OrdersScreen::_refreshQuery()
+{
+    const std::optional<qint64> member = staffIdOf(_services.staff().state());
+    _data->setFilter(_view.listFilter(member, _work->scope()));
+    _data->setMember(member);
+    _data->setOwnSession(_work->ownSessionId());
+}
+
+void OrdersScreen::_scheduleRender()
+{
+    if (!_renderTimer->isActive())
+        _renderTimer->start();
+}
+
+void OrdersScreen::retranslate()
+{
+    _render();
+}
+
+void OrdersScreen::_render()
+{
+    _renderTimer->stop();
+    const AppStrings strings = _services.strings();
+    const std::optional<Json> &staff = _services.staff().state();
+    const Json &config = _services.terminalConfig().state();
+    const OrdersRights rights(staff, config);
+
+    _stack->setCurrentIndex(rights.canViewOrders() ? 0 : 1);
+    _deniedBar->setTitle(strings.orders());
+    Buttons::setPlainText(_deniedTables, strings.tablesLabel());
+    _deniedTables->setAccessibleName(strings.tablesLabel());
+
+    const Json client = config.is_object() && config.contains("client") ? config.at("client") : Json();
+    const bool namedClient = client.is_object() && client.contains("name") && client.at("name").is_string();
+    _bar->setTitle(namedClient ? jsonText(client, "name") : strings.orders());
+
+    const QString badge = _online ? strings.online()
+                                  : strings.offline() + u" • "_s + QString::number(_data->pendingOperations());
+    _onlineBadge->setText(u"● "_s + badge);
+    _onlineBadge->setStyleSheet(_online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
+                                        : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
+    setTip(_syncButton, strings.sync());
+    _syncButton->setEnabled(!_busy);
+    setTip(_tablesButton, strings.tablesLabel());
+    setTip(_languageButton, strings.language());
+    setTip(_logoutButton, strings.logout());
+    setTip(_menuButton, strings.waiter());
+
+    _renderIdentity();
+    _offlineBanner->setVisible(!_online);
+    _offlineText->setText(strings.offline());
+    Buttons::setPlainText(_offlineSync, strings.sync());
+    _offlineSync->setAccessibleName(strings.sync());
+    _offlineSync->setEnabled(!_busy);
+
+    _renderFilters();
+    _totalBar->setVisible(rights.showsSessionTotal());
+    const SessionTotal total = _data->sessionTotal();
+    _totalCount->setText(QString::number(total.count) + u' ' + strings.talons());
+    _totalAmount->setText(strings.sessionTotal() + u" : "_s + Money::format(total.paidCents, currency()));
+
+    const QStringList selected = selectedOrders();
+    _mergeBar->setVisible(selected.size() >= 2);
+    Buttons::setPlainText(_mergeButton, strings.mergeSelect() + u" ("_s + QString::number(selected.size()) + u')');
+    _mergeButton->setAccessibleName(_mergeButton->text());
+    _mergeButton->setEnabled(!_busy);
+    Buttons::setPlainText(_newOrder, strings.newOrder());
+    _newOrder->setAccessibleName(strings.newOrder());
+    _newOrder->setEnabled(!_busy);
+    _newOrder->setVisible(rights.canViewOrders());
+
+    _renderList();
+    _placeFloatingButton();
+}
+
+void OrdersScreen::_renderIdentity()
+{
+    const AppStrings strings = _services.strings();
+    const std::optional<Json> &staff = _services.staff().state();
+    QString member = strings.waiter() + u" : "_s;
+    if (!staff || !staff->is_object()) {
+        member += u"—"_s;
+    } else {
+        member += jsonText(*staff, "name");
+        const auto id = staff->find("id");
+        if (id != staff->end() && id->is_number())
+            member += u" #"_s + QString::number(static_cast<qint64>(id->get<double>()));
+    }
+    _memberChip->setText(member);
+    const auto number = _data->sessionNumber();
+    _sessionChip->setText(number ? strings.session() + u" : "_s + QString::number(*number) : strings.noSession());
+    const auto day = _data->dayDate();
+    _dayChip->setText(day ? strings.day() + u" : "_s + *day : strings.noDay());
+}
+
+void OrdersScreen::_renderFilters()
+{
+    const AppStrings strings = _services.strings();
+    const OrdersRights rights(_services.staff().state(), _services.terminalConfig().state());
+    _search->setPlaceholderText(strings.searchOrders());
+    _search->setAccessibleName(strings.searchOrders());
+    if (_search->text() != _view.search())
+        _search->setText(_view.search());
+    _sortButton->setIcon(ordersIcon(_view.newestFirst() ? OrdersIcon::ArrowDown : OrdersIcon::ArrowUp, this));
+    setTip(_sortButton, _view.newestFirst() ? u"Date : plus récent d’abord"_s : u"Date : plus ancien d’abord"_s);
+    setTip(_filtersButton, strings.filters());
+    _filtersButton->setEnabled(!_busy);
+    const int active = _view.activeFilterCount();
+    _filtersBadge->setVisible(active > 0);
+    _filtersBadge->setText(QString::number(active));
+
+    const std::pair<QPushButton *, std::pair<QString, QString>> chips[] = {
+        {_chipAll, {u"all"_s, strings.all()}},
+        {_chipUnpaid, {u"unpaid"_s, strings.filterUnpaid()}},
+        {_chipPaid, {u"paid"_s, strings.filterPaid()}},
+    };
+    for (const auto &[button, value] : chips) {
+        Buttons::setPlainText(button, value.second);
+        button->setAccessibleName(value.second);
+        button->setChecked(_view.status() == value.first);
+    }
+    _clearButton->setVisible(active > 0);
+    Buttons::setPlainText(_clearButton, strings.filterClear());
+    _clearButton->setAccessibleName(strings.filterClear());
+    _hint->setVisible(rights.showsOwnOrdersHint(active));
+    _hintText->setText(strings.myOrdersHint());
+}
+
+void OrdersScreen::_renderList()
+{
+    const AppStrings strings = _services.strings();
+    const OrdersRights rights(_services.staff().state(), _services.terminalConfig().state());
+    const int scroll = _listArea->verticalScrollBar() ? _listArea->verticalScrollBar()->value() : 0;
+
+    auto *body = new QWidget();
+    body->setObjectName(u"orders_list_body"_s);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(6);
+
+    const auto &orders = _data->orders();
+    if (!orders || orders->empty()) {
+        column->addStretch(1);
+        auto *empty = PlainLabel::create(strings.noOrders(), body, u"orders_empty"_s);
+        empty->setAlignment(Qt::AlignCenter);
+        column->addWidget(empty);
+        column->addStretch(1);
+    } else {
+        const OrderListLookups &lookups = _data->lookups();
+        OrderCardContext context;
+        context.strings = &strings;
+        context.lookups = &lookups;
+        context.currency = currency();
+        context.canPrintOrders = rights.canPrintOrders();
+        context.directWaiter = rights.directWaiter();
+        context.busy = _busy;
+        for (const OrderGroup &group : OrderGrouping::group(*orders, _view.newestFirst())) {
+            const bool folded = _view.collapsedGroups().contains(group.key);
+            auto *header = new QPushButton(body);
+            header->setObjectName(u"orders_group_"_s + group.key);
+            header->setProperty("groupKey", group.key);
+            header->setFlat(true);
+            header->setStyleSheet(u"QPushButton { border: none; background: transparent; text-align: left; }"_s);
+            const OrdersIcon icon = group.key.startsWith(u"delivery:"_s) ? OrdersIcon::Delivery
+                                    : group.key.startsWith(u"table:"_s)  ? OrdersIcon::Table
+                                                                         : OrdersIcon::Takeaway;
+            auto *headerRow = new QHBoxLayout(header);
+            headerRow->setContentsMargins(4, 0, 4, 0);
+            auto *iconLabel = new QLabel(header);
+            iconLabel->setPixmap(ordersIcon(icon, this).pixmap(22, 22));
+            headerRow->addWidget(iconLabel);
+            const QString label = OrderGrouping::groupLabel(group.key, lookups, strings, rights.directWaiter());
+            auto *labelText = PlainLabel::create(label, header, u"orders_group_label"_s);
+            QFont bold = labelText->font();
+            bold.setBold(true);
+            labelText->setFont(bold);
+            headerRow->addWidget(labelText, 1);
+            const QString summary = QString::number(group.orders.size()) + u' ' + strings.talons() + u" · "_s
+                                    + Money::format(group.totalCents, context.currency);
+            headerRow->addWidget(PlainLabel::create(summary, header, u"orders_group_summary"_s));
+            auto *arrow = new QLabel(header);
+            arrow->setPixmap(ordersIcon(folded ? OrdersIcon::ArrowDown : OrdersIcon::ArrowUp, this).pixmap(20, 20));
+            headerRow->addWidget(arrow);
+            header->setAccessibleName(label);
+            connect(header, &QPushButton::clicked, this, [this, key = group.key] { toggleGroup(key); });
+            column->addWidget(header);
+            if (folded)
+                continue;
+            for (const Order &order : group.orders) {
+                context.selected = _view.selectedOrders().contains(order.clientUuid);
+                auto *card = new OrderCard(order, context, body);
+                connect(card, &OrderCard::selectionToggled, this, [this](const QString &uuid, bool on) {
+                    _view.setSelected(uuid, on);
+                    _scheduleRender();
+                });
+                connect(card, &OrderCard::printRequested, this,
+                        [this](const QString &uuid) { _runOn(_actions.printOrder, uuid); });
+                connect(card, &OrderCard::splitRequested, this,
+                        [this](const QString &uuid) { _runOn(_actions.split, uuid); });
+                connect(card, &OrderCard::settleRequested, this,
+                        [this](const QString &uuid) { _runOn(_actions.settle, uuid); });
+                connect(card, &OrderCard::detailsRequested, this, [this, order] {
+                    if (_actions.openDetails) {
+                        runDetached(holdAndRun([details = _actions.openDetails, this, order] {
+                                        return details(*this, order);
+                                    }),
+                                    logFailure);
+                    }
+                });
+                column->addWidget(card);
+            }
+        }
+        column->addStretch(1);
+        // Room for the floating button, so the last card stays visible above it.
+        column->addSpacing(80);
+    }
+    delete _listArea->takeWidget();
+    _listArea->setWidget(body);
+    _listBody = body;
+    if (_listArea->verticalScrollBar())
+        _listArea->verticalScrollBar()->setValue(scroll);
+}
+
+void OrdersScreen::_placeFloatingButton()
+{
+    if (!_newOrder || !_listArea)
+        return;
+    _newOrder->adjustSize();
+    const QSize size = _newOrder->sizeHint();
+    const QRect area = _listArea->geometry();
+    const int margin = 16;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int x = rtl ? area.left() + margin : area.right() - margin - size.width();
+    _newOrder->setGeometry(x, area.bottom() - margin - size.height(), size.width(), size.height());
+    _newOrder->raise();
+}
+
+void OrdersScreen::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    _placeFloatingButton();
+}
+
+bool OrdersScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _listArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        _placeFloatingButton();
+    return Page::eventFilter(watched, event);
+}
+
+void OrdersScreen::_run(const OrdersScreenActions::ScreenAction &action)
+{
+    if (action)
+        runDetached(holdAndRun([action, this] { return action(*this); }), logFailure);
+}
+
+void OrdersScreen::_runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid)
+{
+    if (action && !_busy)
+        runDetached(holdAndRun([action, this, clientUuid] { return action(*this, clientUuid); }), logFailure);
+}
+
+void OrdersScreen::_openMenu()
+{
+    runDetached(_work->refreshStaffProfile(true), logFailure);
+    const AppStrings strings = _services.strings();
+    const OrdersRights rights(_services.staff().state(), _services.terminalConfig().state());
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"orders_member_menu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (rights.canViewSessionJournal()) {
+        menu->addAction(ordersIcon(OrdersIcon::Journal, this), strings.sessionJournal(), this,
+                        [this] { _run(_actions.openSessionJournal); })
+            ->setObjectName(u"session_journal"_s);
+    }
+    if (rights.canSeePrintQueue()) {
+        menu->addAction(ordersIcon(OrdersIcon::Print, this), strings.printQueue(), this,
+                        [this] { _run(_actions.openPrintQueue); })
+            ->setObjectName(u"print_queue"_s);
+    }
+    if (rights.canAccessSettings()) {
+        menu->addAction(ordersIcon(OrdersIcon::Settings, this), strings.settings(), this,
+                        [this] { _run(_actions.openSettings); })
+            ->setObjectName(u"settings"_s);
+    }
+    menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
+}
+
+void OrdersScreen::_showReminder(qint64 count)
+{
+    showDismissibleSnackBar(SnackBarMessenger::of(this), _services.strings().close(),
+                            u"Rappel : "_s + QString::number(count) + u" commande(s) à encaisser."_s);
+}
+
+void OrdersScreen::_terminalRefused()
+{
+    if (Navigator *navigator = this->navigator())
+        navigator->replaceAll(new TerminalRevokedScreen(_services));
+}
+
+void OrdersScreen::setBusy(bool busy)
+{
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    _scheduleRender();
+}
+
+QCoro::Task<> OrdersScreen::sync()
+{
+    auto step = _work->sync();
+    co_await std::move(step);
+}
+
+QStringList OrdersScreen::selectedOrders() const
+{
+    QStringList uuids(_view.selectedOrders().begin(), _view.selectedOrders().end());
+    uuids.sort();
+    return uuids;
+}
+
+void OrdersScreen::deselect(const QString &clientUuid)
+{
+    _view.setSelected(clientUuid, false);
+    _scheduleRender();
+}
+
+void OrdersScreen::clearSelection()
+{
+    _view.clearSelection();
+    _scheduleRender();
+}
+
+std::optional<qint64> OrdersScreen::ownSessionId() const
+{
+    return _work->ownSessionId();
+}
+
+QString OrdersScreen::currency() const
+{
+    const Json &config = _services.terminalConfig().state();
+    const QString text = jsonText(config, "currency");
+    const bool isText = config.is_object() && config.contains("currency") && config.at("currency").is_string();
+    return isText ? text : u"MAD"_s;
+}
+
+void OrdersScreen::chooseStatus(const QString &status)
+{
+    _view.setStatus(status);
+    _refreshQuery();
+    _scheduleRender();
+}
+
+void OrdersScreen::setSearchText(const QString &text)
+{
+    _search->setText(text);
+}
+
+void OrdersScreen::toggleSort()
+{
+    _view.toggleSort();
+    _refreshQuery();
+    _scheduleRender();
+}
+
+void OrdersScreen::applyFilters(const OrderFilters &filters)
+{
+    _view.apply(filters);
+    _refreshQuery();
+    _scheduleRender();
+}
+
+void OrdersScreen::clearFilters()
+{
+    _view.clearFilters();
+    _refreshQuery();
+    _scheduleRender();
+}
+
+void OrdersScreen::toggleGroup(const QString &key)
+{
+    _view.toggleGroup(key);
+    _scheduleRender();
+}
+
+QCoro::Task<> OrdersScreen::openFilters()
+{
+    if (_busy)
+        co_return;
+    QPointer<OrdersScreen> self(this);
+    ZantoDatabase &db = _services.database();
+    const std::optional<Json> staff = _services.staff().state();
+    auto reading = db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
+    std::vector<StaffData> rows = co_await std::move(reading);
+    if (!self)
+        co_return;
+    const Json &config = _services.terminalConfig().state();
+    Json methods = Json::array();
+    if (config.is_object() && config.contains("delivery_methods") && config.at("delivery_methods").is_array()) {
+        for (const Json &method : config.at("delivery_methods")) {
+            if (method.is_object())
+                methods.push_back(method);
+        }
+    }
+    auto dialog = showOrderFiltersDialog(this, _services.strings(), std::move(rows), std::move(methods),
+                                         _view.dialogFilters(staffIdOf(staff)));
+    const std::optional<OrderFilters> chosen = co_await std::move(dialog);
+    if (!self || !chosen)
+        co_return;
+    applyFilters(*chosen);
+}
+
+bool OrdersScreen::showsAccessDenied() const
+{
+    return _stack->currentIndex() == 1;
+}
+
+QList<OrderCard *> OrdersScreen::cards() const
+{
+    return _listBody ? _listBody->findChildren<OrderCard *>() : QList<OrderCard *>();
+}

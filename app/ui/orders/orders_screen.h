@@ -1,0 +1,141 @@
+#pragma once
+
+#include "orders_screen_actions.h"
+#include "orders_view_state.h"
+#include "ui/page.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class AppBar;
+class OrderCard;
+class OrdersBackgroundWork;
+class OrdersScreenData;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class ServiceContainer;
+
+// The cashier's working screen: the orders of the open sessions, grouped by place, with the
+// filters, the identity and session-total bars, and the background work of the terminal while it
+// is open. The rules live in OrdersViewState, OrdersRights, OrderGrouping and the background and
+// data objects; this class only shows them.
+class OrdersScreen final : public Page
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OrdersScreen)
+
+public:
+    explicit OrdersScreen(ServiceContainer &services, QWidget *parent = nullptr);
+    OrdersScreen(ServiceContainer &services, OrdersScreenActions actions, QWidget *parent = nullptr);
+    ~OrdersScreen() override;
+
+    [[nodiscard]] ServiceContainer &services() const { return _services; }
+    [[nodiscard]] OrdersBackgroundWork &backgroundWork() const { return *_work; }
+    [[nodiscard]] OrdersScreenData &data() const { return *_data; }
+    [[nodiscard]] const OrdersViewState &viewState() const { return _view; }
+
+    // For the order actions: the busy state disables the screen's buttons while one runs.
+    [[nodiscard]] bool isBusy() const { return _busy; }
+    void setBusy(bool busy);
+    // One sync step (the sync button's).
+    QCoro::Task<> sync();
+    [[nodiscard]] QStringList selectedOrders() const;
+    void deselect(const QString &clientUuid);
+    void clearSelection();
+    [[nodiscard]] std::optional<qint64> ownSessionId() const;
+    [[nodiscard]] QString currency() const;
+
+    // The status chips, the search, the sort and the filters, as the member would use them.
+    void chooseStatus(const QString &status);
+    void setSearchText(const QString &text);
+    void toggleSort();
+    void applyFilters(const OrderFilters &filters);
+    void clearFilters();
+    QCoro::Task<> openFilters();
+    void toggleGroup(const QString &key);
+
+    [[nodiscard]] bool showsAccessDenied() const;
+    [[nodiscard]] QList<OrderCard *> cards() const;
+
+    void retranslate() override;
+
+protected:
+    void onClosed() override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    static QCoro::Task<> runHook(QPointer<OrdersScreen> screen,
+                                 OrdersScreenActions::ScreenAction OrdersScreenActions::*which);
+    void _build();
+    void _buildDenied(QWidget *page);
+    void _refreshQuery();
+    void _scheduleRender();
+    void _render();
+    void _renderIdentity();
+    void _renderFilters();
+    void _renderList();
+    void _placeFloatingButton();
+    void _run(const OrdersScreenActions::ScreenAction &action);
+    void _runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid);
+    void _openMenu();
+    void _showReminder(qint64 count);
+    void _terminalRefused();
+    void _closeHooks();
+
+    ServiceContainer &_services;
+    OrdersScreenActions _actions;
+    OrdersBackgroundWork *_work = nullptr;
+    OrdersScreenData *_data = nullptr;
+    OrdersViewState _view;
+    bool _busy = false;
+    bool _online = true;
+    QTimer *_renderTimer = nullptr;
+
+    QStackedWidget *_stack = nullptr;
+    AppBar *_bar = nullptr;
+    QLabel *_onlineBadge = nullptr;
+    QToolButton *_syncButton = nullptr;
+    QToolButton *_tablesButton = nullptr;
+    QToolButton *_languageButton = nullptr;
+    QToolButton *_logoutButton = nullptr;
+    QToolButton *_menuButton = nullptr;
+    QLabel *_memberChip = nullptr;
+    QLabel *_sessionChip = nullptr;
+    QLabel *_dayChip = nullptr;
+    QFrame *_offlineBanner = nullptr;
+    QLabel *_offlineText = nullptr;
+    QPushButton *_offlineSync = nullptr;
+    QLineEdit *_search = nullptr;
+    QToolButton *_sortButton = nullptr;
+    QToolButton *_filtersButton = nullptr;
+    QLabel *_filtersBadge = nullptr;
+    QPushButton *_chipAll = nullptr;
+    QPushButton *_chipUnpaid = nullptr;
+    QPushButton *_chipPaid = nullptr;
+    QPushButton *_clearButton = nullptr;
+    QFrame *_hint = nullptr;
+    QLabel *_hintText = nullptr;
+    QFrame *_totalBar = nullptr;
+    QLabel *_totalCount = nullptr;
+    QLabel *_totalAmount = nullptr;
+    QScrollArea *_listArea = nullptr;
+    QWidget *_listBody = nullptr;
+    QPushButton *_newOrder = nullptr;
+    QFrame *_mergeBar = nullptr;
+    QPushButton *_mergeButton = nullptr;
+    AppBar *_deniedBar = nullptr;
+    QLabel *_deniedText = nullptr;
+    QPushButton *_deniedTables = nullptr;
+};

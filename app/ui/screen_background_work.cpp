@@ -1,0 +1,160 @@
+#include "screen_background_work.h"
+
+#include "core/detached.h"
+#include "core/terminal_config_controller.h"
+#include "core/zanto_api.h"
+#include "data/local/app_state_repository.h"
+#include "data/p2p/p2p_sync_service.h"
+#include "data/sync/sync_worker.h"
+#include "printing/print_service.h"
+#include "providers.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcBackground, "zanto.background")
+
+namespace {
+
+void logFailure(const QString &error)
+{
+    qCWarning(lcBackground).noquote() << error;
+}
+
+} // namespace
+
+ScreenBackgroundWork::ScreenBackgroundWork(ServiceContainer &services, QString resumeScreen, QObject *parent)
+    : QObject(parent), _services(services), _resumeScreen(std::move(resumeScreen))
+{
+    _timer.setInterval(_interval);
+    connect(&_timer, &QTimer::timeout, this, [this] {
+        runDetached(
+            [](ScreenBackgroundWork *work) -> QCoro::Task<> {
+                auto step = work->syncStep();
+                co_await std::move(step);
+            }(this),
+            logFailure);
+        Q_EMIT ticked();
+    });
+}
+
+ScreenBackgroundWork::~ScreenBackgroundWork()
+{
+    close();
+}
+
+void ScreenBackgroundWork::setInterval(std::chrono::milliseconds interval)
+{
+    _interval = interval;
+    _timer.setInterval(interval);
+}
+
+void ScreenBackgroundWork::recordResumeScreen()
+{
+    runDetached(_services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), _resumeScreen),
+                logFailure);
+}
+
+QCoro::Task<> ScreenBackgroundWork::startPeerService()
+{
+    if (_closed || _peerStarted)
+        co_return;
+    QPointer<ScreenBackgroundWork> self(this);
+    P2PSyncService &peers = _services.p2pSyncService();
+    // Counted before the wait, so a close during the start still hands back this start.
+    _peerStarted = true;
+    try {
+        auto start = peers.start(_services.isHub());
+        co_await std::move(start);
+    } catch (const std::exception &error) {
+        if (self)
+            _peerStarted = false;
+        logFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> ScreenBackgroundWork::refreshCatalogue()
+{
+    try {
+        auto refresh = _services.syncWorker().refreshCatalog();
+        co_await std::move(refresh);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> ScreenBackgroundWork::reloadConfiguration()
+{
+    try {
+        auto load = _services.terminalConfig()._load();
+        co_await std::move(load);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<bool> ScreenBackgroundWork::hasToken()
+{
+    try {
+        auto read = _services.api().readToken();
+        const std::optional<QString> token = co_await std::move(read);
+        co_return token.has_value();
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
+QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
+{
+    QPointer<ScreenBackgroundWork> self(this);
+    ServiceContainer &services = _services;
+    auto cycle = services.syncWorker().syncOnce();
+    const SyncOutcome outcome = co_await std::move(cycle);
+    if (outcome.unauthorized()) {
+        if (self && !_closed)
+            Q_EMIT terminalRefused();
+        co_return outcome;
+    }
+    if (outcome.ok()) {
+        runDetached(
+            [](ServiceContainer *container) -> QCoro::Task<> {
+                auto flush = container->printService().flush();
+                co_await std::move(flush);
+            }(&services),
+            logFailure);
+        auto reload = services.terminalConfig()._load();
+        co_await std::move(reload);
+    } else {
+        auto relay = services.p2pSyncService().relayToHub();
+        co_await std::move(relay);
+    }
+    if (!self || _closed)
+        co_return outcome;
+    _online = outcome.ok();
+    if (_afterSync) {
+        auto after = _afterSync(outcome);
+        co_await std::move(after);
+        if (!self || _closed)
+            co_return outcome;
+    }
+    Q_EMIT synced(outcome.ok());
+    co_return outcome;
+}
+
+void ScreenBackgroundWork::startTimer()
+{
+    if (!_closed)
+        _timer.start();
+}
+
+void ScreenBackgroundWork::close()
+{
+    if (_closed)
+        return;
+    _closed = true;
+    _timer.stop();
+    if (_peerStarted) {
+        _peerStarted = false;
+        runDetached(_services.p2pSyncService().stop(), logFailure);
+    }
+}

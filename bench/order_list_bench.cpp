@@ -1,0 +1,270 @@
+// The orders list query (OrderListQuery: conditions, newest first, at most 300 rows, mapped to
+// rows on the database worker and handed to the UI thread) on a file holding 200,000 orders, once
+// per filter, against the floor: the very same SQL text and bound values run through the raw SQLite
+// C API on the same file in the same run, every column of every row read. Counters give the mean
+// of both and their ratio per filter.
+
+#include "data/local/data_directory.h"
+#include "data/local/order_list_query.h"
+#include "data/local/zanto_database.h"
+
+#include "support/await.h"
+#include "support/temp_data_dir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kOrders = 200000;
+constexpr int kWaiters = 20;
+constexpr int kSessions = 200; // the last 3 are open
+const QDateTime kNow = QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
+
+using SteadyClock = std::chrono::steady_clock;
+
+double microseconds(SteadyClock::time_point from)
+{
+    return std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
+}
+
+void check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// 200,000 orders over 60 days: tables, take-away and two delivery methods, every status and
+// payment method, 20 waiters, 200 sessions.
+void fill(sqlite3 *db)
+{
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO orders (client_uuid, server_number, local_number, table_id, waiter_id, "
+                             "staff_session_id, status, payment_status, payment_method, delivery_method_id, "
+                             "delivery_method_key, delivery_method_name, delivery_customer_name, delivery_phone, "
+                             "delivery_address, total_cents, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                             -1, &stmt, nullptr),
+          db);
+    const qint64 newest = kNow.toSecsSinceEpoch();
+    const char *methods[] = {"cash", "card", "mixed"};
+    const char *firstNames[] = {"Amine", "Salma", "Youssef", "Nadia", "Karim"};
+    for (int i = 0; i < kOrders; ++i) {
+        const std::string uuid = "order-" + std::to_string(i);
+        const std::string local = "T3F9A-" + std::to_string(i + 1);
+        sqlite3_bind_text(stmt, 1, uuid.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 2, i + 1);
+        sqlite3_bind_text(stmt, 3, local.c_str(), -1, SQLITE_TRANSIENT);
+        const int kind = i % 10; // 0-4 table, 5-7 take-away, 8-9 delivery
+        if (kind < 5)
+            sqlite3_bind_int64(stmt, 4, 1 + i % 40);
+        else
+            sqlite3_bind_null(stmt, 4);
+        // Ten orders in a row (one of each kind, every payment) per waiter.
+        sqlite3_bind_int64(stmt, 5, 1 + (i / 10) % kWaiters);
+        // Orders are spread over the sessions in time order; one in 50 has no session.
+        if (i % 50 == 0)
+            sqlite3_bind_null(stmt, 6);
+        else
+            sqlite3_bind_int64(stmt, 6, 1 + i * qint64(kSessions) / kOrders);
+        const bool paid = i % 3 != 0;
+        sqlite3_bind_text(stmt, 7, i % 97 == 0 ? "merged" : (i % 89 == 0 ? "cancelled" : "pending"), -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 8, paid ? "paid" : "unpaid", -1, SQLITE_STATIC);
+        if (paid)
+            sqlite3_bind_text(stmt, 9, methods[(i / 3) % 3], -1, SQLITE_STATIC);
+        else
+            sqlite3_bind_null(stmt, 9);
+        if (kind >= 8) {
+            const bool glovo = kind == 8;
+            const std::string name = std::string(firstNames[i % 5]) + " " + std::to_string(i);
+            const std::string phone = "06" + std::to_string(10000000 + i);
+            sqlite3_bind_int64(stmt, 10, glovo ? 1 : 2);
+            sqlite3_bind_text(stmt, 11, glovo ? "glovo" : "own", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 12, glovo ? "Glovo" : "Livreur", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 13, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 14, phone.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 15, "12 rue des Orangers, Casablanca", -1, SQLITE_STATIC);
+        } else {
+            for (int column = 10; column <= 15; ++column)
+                sqlite3_bind_null(stmt, column);
+        }
+        sqlite3_bind_int64(stmt, 16, 500 + (i * 37) % 20000);
+        // Oldest first, about 26 seconds apart: 60 days in all, the newest at kNow.
+        sqlite3_bind_int64(stmt, 17, newest - qint64(kOrders - 1 - i) * 26);
+        check(sqlite3_step(stmt), db);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+}
+
+void bind(sqlite3_stmt *stmt, const SqlValues &values)
+{
+    int index = 0;
+    for (const SqlValue &value : values) {
+        ++index;
+        if (const auto *integer = std::get_if<qint64>(&value))
+            sqlite3_bind_int64(stmt, index, *integer);
+        else if (const auto *real = std::get_if<double>(&value))
+            sqlite3_bind_double(stmt, index, *real);
+        else if (const auto *text = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = text->toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_null(stmt, index);
+    }
+}
+
+// The floor: the same statement through the C API, every column of every row read.
+qint64 runRaw(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
+{
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr), db);
+    bind(stmt, values);
+    qint64 rows = 0;
+    qint64 sink = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        ++rows;
+        const int columns = sqlite3_column_count(stmt);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(stmt, c) == SQLITE_TEXT)
+                sink += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
+            else
+                sink += sqlite3_column_int64(stmt, c);
+        }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sink);
+    return rows;
+}
+
+struct Database
+{
+    TempDataDir dir;
+    std::unique_ptr<ZantoDatabase> db;
+    sqlite3 *raw = nullptr;
+
+    Database()
+    {
+        db = std::make_unique<ZantoDatabase>(_openConnection());
+        await(db->run([](Connection &) {})); // opens the file and creates the schema
+        check(sqlite3_open(QDir(dataDirectory()).filePath(QString::fromUtf16(kDatabaseFileName)).toUtf8().constData(),
+                           &raw),
+              raw);
+        sqlite3_busy_timeout(raw, 5000);
+        fill(raw);
+    }
+    ~Database()
+    {
+        sqlite3_close(raw);
+        db->close();
+    }
+};
+
+Database &database()
+{
+    static Database instance;
+    return instance;
+}
+
+struct Case
+{
+    const char *name;
+    OrderListFilter filter;
+};
+
+std::vector<Case> cases()
+{
+    OrderSessionScope scope;
+    scope.loaded = true;
+    scope.openSessionIds = {kSessions - 2, kSessions - 1, kSessions};
+    scope.start = kNow.addDays(-1);
+    const auto with = [&](auto change) {
+        OrderListFilter filter;
+        filter.waiterId = 7; // the member's own orders, as the screen opens
+        filter.scope = scope;
+        change(filter);
+        return filter;
+    };
+    return {
+        {"default", with([](OrderListFilter &) {})},
+        {"status_unpaid", with([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
+        {"status_paid", with([](OrderListFilter &f) { f.status = u"paid"_s; })},
+        {"mode_dine_in", with([](OrderListFilter &f) { f.mode = u"dine_in"_s; })},
+        {"mode_takeaway", with([](OrderListFilter &f) { f.mode = u"takeaway"_s; })},
+        {"mode_delivery", with([](OrderListFilter &f) { f.mode = u"delivery"_s; })},
+        {"mode_method", with([](OrderListFilter &f) { f.mode = u"method:glovo"_s; })},
+        {"payment_cash", with([](OrderListFilter &f) { f.payment = u"cash"_s; })},
+        {"period_today", with([](OrderListFilter &f) { f.period = u"today"_s; })},
+        {"period_week", with([](OrderListFilter &f) { f.period = u"week"_s; })},
+        {"search_number", with([](OrderListFilter &f) { f.search = u"CMD-199990"_s; })},
+        {"search_name", with([](OrderListFilter &f) { f.search = u"Amine"_s; })},
+        {"every_waiter", with([](OrderListFilter &f) { f.waiterId.reset(); })},
+        {"oldest_first", with([](OrderListFilter &f) { f.newestFirst = false; })},
+        // No session scope at all (before the first load) and every waiter: the whole table.
+        {"unscoped_every_waiter", [] {
+             OrderListFilter filter;
+             return filter;
+         }()},
+        {"unscoped_search_name", [] {
+             OrderListFilter filter;
+             filter.search = u"Amine"_s;
+             return filter;
+         }()},
+    };
+}
+
+void BM_OrderListQuery(benchmark::State &state)
+{
+    Database &data = database();
+    const Case c = cases().at(std::size_t(state.range(0)));
+    state.SetLabel(c.name);
+    const Select<OrdersTable> query = OrderListQuery::select(*data.db, c.filter, kNow);
+    SqlValues values;
+    const QByteArray sql = query.spec().sql(query.spec().rowColumns(), values).toUtf8();
+
+    double engineTotal = 0, rawTotal = 0;
+    qint64 rows = 0, rawRows = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto started = SteadyClock::now();
+        auto task = OrderListQuery::select(*data.db, c.filter, kNow).get();
+        const std::vector<Order> result = await(std::move(task), 120000);
+        engineTotal += microseconds(started);
+        rows = qint64(result.size());
+
+        const auto rawStarted = SteadyClock::now();
+        rawRows = runRaw(data.raw, sql, values);
+        rawTotal += microseconds(rawStarted);
+        ++runs;
+    }
+    if (rows != rawRows)
+        state.SkipWithError("the engine and the raw statement disagree on the rows");
+    state.counters["rows"] = double(rows);
+    state.counters["engine_us"] = engineTotal / runs;
+    state.counters["raw_floor_us"] = rawTotal / runs;
+    state.counters["ratio"] = engineTotal / rawTotal;
+}
+
+} // namespace
+
+BENCHMARK(BM_OrderListQuery)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

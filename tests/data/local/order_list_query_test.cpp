@@ -1,0 +1,240 @@
+#include "data/local/order_list_query.h"
+
+#include "support/orders_fixture.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct QueryFixture : OrdersFixture
+{
+    const QDateTime now = QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::LocalTime);
+
+    // An unpaid take-away order of waiter 7 in session 1, taken at `at`.
+    OrdersCompanion order(const QString &uuid, QDateTime at)
+    {
+        OrdersCompanion companion;
+        companion.clientUuid = uuid;
+        companion.createdAt = at.toUTC();
+        companion.waiterId = std::optional<qint64>(7);
+        companion.staffSessionId = std::optional<qint64>(1);
+        companion.status = u"pending"_s;
+        companion.paymentStatus = u"unpaid"_s;
+        return companion;
+    }
+    void add(const OrdersCompanion &companion) { await(db.insert(db.orders(), companion)); }
+
+    QStringList run(const OrderListFilter &filter)
+    {
+        QStringList uuids;
+        for (const Order &row : await(OrderListQuery::select(db, filter, now).get()))
+            uuids << row.clientUuid;
+        return uuids;
+    }
+    QStringList sorted(const OrderListFilter &filter)
+    {
+        QStringList uuids = run(filter);
+        uuids.sort();
+        return uuids;
+    }
+};
+
+} // namespace
+
+TEST(OrderListQuery, SearchNumberReadsEveryWayStaffWriteATicket)
+{
+    const std::pair<QString, qint64> cases[] = {
+        {u"CMD-0042"_s, 42}, {u"cmd-42"_s, 42}, {u"#42"_s, 42}, {u"42"_s, 42}, {u"  Cmd-0042 "_s, 42},
+        {u"Amine"_s, -1},    {u"CMD-"_s, -1},   {u"4 2"_s, -1}, {u"#"_s, -1},  {u"99999999999999999999"_s, -1},
+    };
+    for (const auto &[text, number] : cases)
+        EXPECT_EQ(OrderListQuery::searchNumber(text), number) << text.toStdString();
+}
+
+TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryContact)
+{
+    QueryFixture f;
+    auto a = f.order(u"a"_s, f.now.addSecs(-60));
+    a.serverNumber = std::optional<qint64>(42);
+    a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
+    f.add(a);
+    auto b = f.order(u"b"_s, f.now.addSecs(-50));
+    b.serverNumber = std::optional<qint64>(420);
+    b.localNumber = std::optional<QString>(u"T3F9A-142"_s);
+    f.add(b);
+    auto c = f.order(u"c"_s, f.now.addSecs(-40));
+    c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
+    c.deliveryMethodId = std::optional<qint64>(2);
+    c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
+    c.deliveryPhone = std::optional<QString>(u"0612345678"_s);
+    c.deliveryAddress = std::optional<QString>(u"12 rue des Orangers"_s);
+    f.add(c);
+
+    const std::pair<QString, QStringList> cases[] = {
+        {u"CMD-0042"_s, {u"a"_s}},
+        {u"cmd-42"_s, {u"a"_s}},
+        {u"#42"_s, {u"a"_s}},
+        {u"42"_s, {u"a"_s, u"b"_s}}, // the bare digits also match local numbers containing them
+        {u"amine"_s, {u"c"_s}},
+        {u"061234"_s, {u"c"_s}},
+        {u"orangers"_s, {u"c"_s}},
+        {u"Youssef"_s, {}},
+        {u"T3F9A-%"_s, {u"a"_s, u"b"_s, u"c"_s}}, // a typed wildcard keeps its meaning
+    };
+    for (const auto &[text, expected] : cases) {
+        OrderListFilter filter;
+        filter.search = text;
+        EXPECT_EQ(f.sorted(filter), expected) << text.toStdString();
+    }
+}
+
+TEST(OrderListQuery, SearchTextNeverBecomesSql)
+{
+    QueryFixture f;
+    f.add(f.order(u"a"_s, f.now));
+    OrderListFilter filter;
+    filter.search = u"' OR 1=1 --"_s;
+    EXPECT_TRUE(f.run(filter).isEmpty());
+    filter.mode = u"method:x' OR '1'='1"_s;
+    filter.search.clear();
+    EXPECT_TRUE(f.run(filter).isEmpty());
+    EXPECT_EQ(f.allOrders().size(), 1u);
+}
+
+TEST(OrderListQuery, PeriodsStartAtLocalMidnightAndExactlySevenDaysBack)
+{
+    QueryFixture f;
+    const QDateTime midnight(f.now.date(), QTime(0, 0), Qt::LocalTime);
+    f.add(f.order(u"midnight"_s, midnight));
+    f.add(f.order(u"before-midnight"_s, midnight.addSecs(-1)));
+    f.add(f.order(u"week-edge"_s, f.now.addSecs(-604800)));
+    f.add(f.order(u"week-out"_s, f.now.addSecs(-604801)));
+
+    EXPECT_EQ(OrderListQuery::periodStart(u"today"_s, f.now), midnight.toUTC());
+    EXPECT_FALSE(OrderListQuery::periodStart(u"all"_s, f.now));
+    const std::pair<QString, QStringList> cases[] = {
+        {u"today"_s, {u"midnight"_s}},
+        {u"week"_s, {u"before-midnight"_s, u"midnight"_s, u"week-edge"_s}},
+        {u"all"_s, {u"before-midnight"_s, u"midnight"_s, u"week-edge"_s, u"week-out"_s}},
+    };
+    for (const auto &[period, expected] : cases) {
+        OrderListFilter filter;
+        filter.period = period;
+        EXPECT_EQ(f.sorted(filter), expected) << period.toStdString();
+    }
+}
+
+TEST(OrderListQuery, StatusModeAndPaymentFilters)
+{
+    QueryFixture f;
+    auto paidCash = f.order(u"paid-cash"_s, f.now.addSecs(-10));
+    paidCash.paymentStatus = u"paid"_s;
+    paidCash.paymentMethod = std::optional<QString>(u"cash"_s);
+    paidCash.tableId = std::optional<qint64>(3);
+    f.add(paidCash);
+    auto paidMerged = f.order(u"paid-merged"_s, f.now.addSecs(-9));
+    paidMerged.paymentStatus = u"paid"_s;
+    paidMerged.status = u"merged"_s;
+    paidMerged.paymentMethod = std::optional<QString>(u"card"_s);
+    f.add(paidMerged);
+    auto merged = f.order(u"merged"_s, f.now.addSecs(-8));
+    merged.status = u"merged"_s;
+    f.add(merged);
+    auto cancelled = f.order(u"cancelled"_s, f.now.addSecs(-7));
+    cancelled.status = u"cancelled"_s;
+    f.add(cancelled);
+    auto delivery = f.order(u"delivery"_s, f.now.addSecs(-6));
+    delivery.deliveryMethodId = std::optional<qint64>(4);
+    delivery.deliveryMethodKey = std::optional<QString>(u"glovo"_s);
+    f.add(delivery);
+    f.add(f.order(u"takeaway"_s, f.now.addSecs(-5)));
+
+    struct Case
+    {
+        QString status = u"all"_s, mode = u"all"_s, payment = u"all"_s;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {.expected = {u"cancelled"_s, u"delivery"_s, u"merged"_s, u"paid-cash"_s, u"paid-merged"_s, u"takeaway"_s}},
+        {.status = u"unpaid"_s, .expected = {u"delivery"_s, u"takeaway"_s}},
+        {.status = u"paid"_s, .expected = {u"paid-cash"_s, u"paid-merged"_s}},
+        {.mode = u"delivery"_s, .expected = {u"delivery"_s}},
+        {.mode = u"dine_in"_s, .expected = {u"paid-cash"_s}},
+        {.mode = u"takeaway"_s, .expected = {u"cancelled"_s, u"merged"_s, u"paid-merged"_s, u"takeaway"_s}},
+        {.mode = u"method:glovo"_s, .expected = {u"delivery"_s}},
+        {.mode = u"method:gone"_s, .expected = {}},
+        {.payment = u"cash"_s, .expected = {u"paid-cash"_s}},
+        {.payment = u"mixed"_s, .expected = {}},
+        {.status = u"paid"_s, .payment = u"card"_s, .expected = {u"paid-merged"_s}},
+    };
+    for (const Case &c : cases) {
+        OrderListFilter filter;
+        filter.status = c.status;
+        filter.mode = c.mode;
+        filter.payment = c.payment;
+        EXPECT_EQ(f.sorted(filter), c.expected)
+            << c.status.toStdString() << ' ' << c.mode.toStdString() << ' ' << c.payment.toStdString();
+    }
+}
+
+TEST(OrderListQuery, WaiterAndSessionScope)
+{
+    QueryFixture f;
+    const QDateTime opened = f.now.addSecs(-3600);
+    f.add(f.order(u"own-s1"_s, f.now.addSecs(-100)));
+    auto other = f.order(u"other-s1"_s, f.now.addSecs(-90));
+    other.waiterId = std::optional<qint64>(9);
+    f.add(other);
+    auto closedSession = f.order(u"own-s2"_s, f.now.addSecs(-80));
+    closedSession.staffSessionId = std::optional<qint64>(2);
+    f.add(closedSession);
+    auto unsessionedNew = f.order(u"no-session-new"_s, opened);
+    unsessionedNew.staffSessionId = std::optional<qint64>();
+    f.add(unsessionedNew);
+    auto unsessionedOld = f.order(u"no-session-old"_s, opened.addSecs(-1));
+    unsessionedOld.staffSessionId = std::optional<qint64>();
+    f.add(unsessionedOld);
+
+    OrderListFilter filter;
+    // Before the scope is first loaded the list is not restricted by session.
+    EXPECT_EQ(f.run(filter).size(), 5);
+    filter.waiterId = 7;
+    EXPECT_EQ(f.run(filter).size(), 4);
+
+    filter.scope.loaded = true;
+    EXPECT_TRUE(f.run(filter).isEmpty()) << "no open session and no pending opening: nothing";
+    filter.scope.start = opened.toUTC();
+    EXPECT_EQ(f.run(filter), QStringList{u"no-session-new"_s});
+    filter.scope.openSessionIds = {1};
+    EXPECT_EQ(f.sorted(filter), (QStringList{u"no-session-new"_s, u"own-s1"_s}));
+    filter.scope.start.reset();
+    EXPECT_EQ(f.run(filter), QStringList{u"own-s1"_s});
+    filter.waiterId.reset();
+    EXPECT_EQ(f.sorted(filter), (QStringList{u"other-s1"_s, u"own-s1"_s}));
+}
+
+TEST(OrderListQuery, NewestOrOldestFirstKeepsTheWritingOrderWithinASecondAndStopsAt300)
+{
+    QueryFixture f;
+    const QDateTime same = f.now.addSecs(-30);
+    f.add(f.order(u"first"_s, same));
+    f.add(f.order(u"second"_s, same));
+    f.add(f.order(u"older"_s, same.addSecs(-1)));
+    OrderListFilter filter;
+    EXPECT_EQ(f.run(filter), (QStringList{u"second"_s, u"first"_s, u"older"_s}));
+    filter.newestFirst = false;
+    EXPECT_EQ(f.run(filter), (QStringList{u"older"_s, u"first"_s, u"second"_s}));
+
+    await(f.db.transaction([&](Connection &c) {
+        for (int i = 0; i < 310; ++i)
+            insert(c, f.db.orders(), f.order(u"bulk-"_s + QString::number(i), f.now.addSecs(-i)));
+    }));
+    filter.newestFirst = true;
+    const QStringList rows = f.run(filter);
+    ASSERT_EQ(rows.size(), OrderListQuery::rowLimit);
+    EXPECT_EQ(rows.front(), u"bulk-0"_s);
+}

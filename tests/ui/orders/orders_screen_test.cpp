@@ -1,0 +1,385 @@
+#include "core/staff_controller.h"
+#include "core/terminal_config_controller.h"
+#include "data/local/settings_repository.h"
+#include "support/await.h"
+#include "support/shell_fixture.h"
+#include "ui/language_direction.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+#include "ui/orders/order_card.h"
+#include "ui/orders/order_filters_dialog.h"
+#include "ui/orders/orders_background_work.h"
+#include "ui/orders/orders_screen.h"
+#include "ui/orders/orders_screen_data.h"
+#include "ui/orders/orders_screen_hooks.h"
+#include "ui/snack_bar.h"
+#include "ui/snack_bar_messenger.h"
+#include "ui/terminal_revoked_screen.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Calls
+{
+    QStringList log;
+};
+
+OrdersScreenActions recording(Calls &calls)
+{
+    OrdersScreenActions actions;
+    const auto orderAction = [&calls](const char *name) {
+        return [&calls, name](OrdersScreen &, QString uuid) -> QCoro::Task<> {
+            calls.log << QString::fromLatin1(name) + u':' + uuid;
+            co_return;
+        };
+    };
+    actions.printOrder = orderAction("print");
+    actions.settle = orderAction("settle");
+    actions.split = orderAction("split");
+    actions.merge = [&calls](OrdersScreen &, QStringList uuids) -> QCoro::Task<> {
+        calls.log << u"merge:"_s + uuids.join(u',');
+        co_return;
+    };
+    actions.closeSession = [&calls](OrdersScreen &) -> QCoro::Task<> {
+        calls.log << u"closeSession"_s;
+        co_return;
+    };
+    return actions;
+}
+
+struct ScreenFixture : ShellFixture
+{
+    MainWindow window;
+    Calls calls;
+
+    ScreenFixture()
+    {
+        Theme::apply(*qApp);
+        makeServices();
+        window.resize(1366, 768);
+    }
+    ~ScreenFixture() { LanguageDirection::apply(Qt::LeftToRight); }
+
+    void signIn(Json staff) { await(services->staff().set(std::move(staff))); }
+    void openShift(qint64 waiter)
+    {
+        SessionsCompanion session;
+        session.id = 1;
+        session.number = std::optional<qint64>(12);
+        session.waiterId = std::optional<qint64>(waiter);
+        session.openedAt = std::optional<QDateTime>(QDateTime::currentDateTimeUtc().addSecs(-3600));
+        session.status = u"open"_s;
+        await(database.insert(database.sessions(), session));
+        BusinessDaysCompanion day;
+        day.id = 3;
+        day.date = u"2026-03-14"_s;
+        day.status = u"open"_s;
+        await(database.insert(database.businessDays(), day));
+        ZantoTablesCompanion table;
+        table.id = 4;
+        table.code = u"T4"_s;
+        table.name = u"Terrasse 4"_s;
+        await(database.insert(database.zantoTables(), table));
+        StaffCompanion member;
+        member.id = waiter;
+        member.name = u"Amal"_s;
+        await(database.insert(database.staff(), member));
+    }
+    OrdersCompanion order(const QString &uuid, int minutesAgo, qint64 total, qint64 waiter = 7)
+    {
+        OrdersCompanion row;
+        row.clientUuid = uuid;
+        row.localNumber = std::optional<QString>(u"T3F9A-"_s + QString::number(100 - minutesAgo));
+        row.totalCents = total;
+        row.waiterId = std::optional<qint64>(waiter);
+        row.staffSessionId = std::optional<qint64>(1);
+        row.status = u"pending"_s;
+        row.paymentStatus = u"unpaid"_s;
+        row.createdAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+        return row;
+    }
+    void add(const OrdersCompanion &row) { await(database.insert(database.orders(), row)); }
+    // One order of each kind the list shows.
+    void addMix()
+    {
+        auto table = order(u"table-open"_s, 5, 12500);
+        table.tableId = std::optional<qint64>(4);
+        table.serverNumber = std::optional<qint64>(42);
+        add(table);
+        add(order(u"away-open"_s, 10, 4000));
+        auto paid = order(u"away-paid"_s, 20, 6000);
+        paid.paymentStatus = u"paid"_s;
+        paid.paymentMethod = std::optional<QString>(u"cash"_s);
+        add(paid);
+        auto merged = order(u"away-merged"_s, 25, 3000);
+        merged.status = u"merged"_s;
+        add(merged);
+        auto delivery = order(u"delivery-open"_s, 15, 9900);
+        delivery.deliveryMethodId = std::optional<qint64>(2);
+        delivery.deliveryMethodName = std::optional<QString>(u"Glovo"_s);
+        delivery.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
+        delivery.deliveryPhone = std::optional<QString>(u"0612345678"_s);
+        delivery.deliveryAddress = std::optional<QString>(u"12 rue des Orangers, Casablanca"_s);
+        add(delivery);
+    }
+
+    OrdersScreen *open(Calls *record = nullptr)
+    {
+        auto *screen = record ? new OrdersScreen(*services, recording(*record)) : new OrdersScreen(*services);
+        screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
+        window.navigator()->push(screen);
+        window.show();
+        return screen;
+    }
+    // Until the start-up work has loaded the scope and the list shows `count` cards.
+    static bool waitForCards(OrdersScreen *screen, int count)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return screen->backgroundWork().scope().loaded && screen->cards().size() == count;
+            },
+            10000);
+    }
+    static OrderCard *card(OrdersScreen *screen, const QString &uuid)
+    {
+        for (OrderCard *card : screen->cards()) {
+            if (card->order().clientUuid == uuid)
+                return card;
+        }
+        return nullptr;
+    }
+};
+
+QString screenshotDir()
+{
+    const QString build = qEnvironmentVariable("ZANTO_BUILD_DIR", QDir::currentPath());
+    QDir(build).mkpath(u"screenshots"_s);
+    return build + u"/screenshots"_s;
+}
+
+// Widgets that stick out of their parent or are squeezed below their minimum, by name.
+QStringList layoutProblems(QWidget *root)
+{
+    QStringList problems;
+    for (QWidget *child : root->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(root) || !child->parentWidget() || child->isWindow())
+            continue;
+        const QSize minimum = child->minimumSizeHint();
+        if (qobject_cast<QPushButton *>(child) && minimum.isValid() && child->width() + 1 < minimum.width())
+            problems << child->objectName() + u" is squeezed"_s;
+    }
+    return problems;
+}
+
+} // namespace
+
+TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    f.add(f.order(u"someone-else"_s, 3, 100, 9));
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+
+    OrderCard *merged = ScreenFixture::card(screen, u"away-merged"_s);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->selectBox(), nullptr);
+    EXPECT_EQ(merged->splitButton(), nullptr);
+    EXPECT_EQ(merged->settleButton(), nullptr);
+    EXPECT_NE(merged->printButton(), nullptr);
+    EXPECT_NE(merged->findChild<QLabel *>(u"order_history_icon"_s), nullptr);
+
+    OrderCard *table = ScreenFixture::card(screen, u"table-open"_s);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->findChild<QLabel *>(u"order_title"_s)->text(), u"Terrasse 4 · T3F9A-95 · CMD-0042"_s);
+    table->settleButton()->click();
+    ScreenFixture::card(screen, u"away-open"_s)->splitButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls.log.size() == 2; }, 2000));
+    EXPECT_EQ(f.calls.log, (QStringList{u"settle:table-open"_s, u"split:away-open"_s}));
+
+    // Two ticked orders bring the merge bar with their count.
+    auto *bar = screen->findChild<QFrame *>(u"orders_merge_bar"_s);
+    EXPECT_FALSE(bar->isVisible());
+    ScreenFixture::card(screen, u"table-open"_s)->selectBox()->click();
+    QTest::qWait(20);
+    ScreenFixture::card(screen, u"away-open"_s)->selectBox()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
+    EXPECT_TRUE(merge->text().endsWith(u" (2)"_s)) << merge->text().toStdString();
+    merge->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls.log.size() == 3; }, 2000));
+    EXPECT_EQ(f.calls.log.back(), u"merge:away-open,table-open"_s);
+
+    // A status chip empties the selection.
+    screen->chooseStatus(u"paid"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+    EXPECT_TRUE(screen->selectedOrders().isEmpty());
+    EXPECT_FALSE(bar->isVisible());
+
+    // The identity bar.
+    // The profile from the back office has replaced the stored name by then.
+    EXPECT_EQ(screen->findChild<QLabel *>(u"orders_member_chip"_s)->text(), u"Serveur : Staff #7"_s);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->findChild<QLabel *>(u"orders_session_chip"_s)->text() == u"Session : 12"_s; }, 2000));
+    EXPECT_EQ(screen->findChild<QLabel *>(u"orders_day_chip"_s)->text(), u"Journée : 2026-03-14"_s);
+}
+
+TEST(OrdersScreen, AWaiterSeesNoPrintButtonAndNoOwnOrdersHint)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "waiter"}, {"can_print_orders", true}});
+    f.openShift(7);
+    f.add(f.order(u"a"_s, 1, 500));
+    OrdersScreen *screen = f.open();
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+    EXPECT_EQ(screen->cards().front()->printButton(), nullptr);
+    EXPECT_FALSE(screen->findChild<QFrame *>(u"orders_own_hint"_s)->isVisible());
+}
+
+TEST(OrdersScreen, AccessDeniedOnlyWhenTheListIsRefusedAndTheWorkGoesOn)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_view_orders", false}});
+    OrdersScreen *screen = f.open();
+    EXPECT_TRUE(screen->showsAccessDenied());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.backOffice.requestsTo("POST", u"/heartbeat"_s).isEmpty(); }, 10000));
+    f.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_view_orders", "no"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showsAccessDenied(); }, 2000));
+}
+
+TEST(OrdersScreen, ARefusedTerminalReplacesEveryScreenWithTheRevokedOne)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"role", "cashier"}});
+    f.backOffice.overrideAll(FakeReply::withStatus(401));
+    f.open();
+    Navigator *navigator = f.window.navigator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TerminalRevokedScreen *>(navigator->currentPage()); }, 10000));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_FALSE(ordersScreenCloseSessionHook().isSet());
+    EXPECT_FALSE(ordersScreenCloseDayHook().isSet());
+}
+
+TEST(OrdersScreen, TheHooksAreClearedOnlyByTheScreenTheyPointTo)
+{
+    ScreenFixture f;
+    Calls first;
+    OrdersScreen *older = f.open(&first);
+    EXPECT_EQ(ordersScreenCloseSessionHook().owner(), older);
+    Calls second;
+    auto *newer = new OrdersScreen(*f.services, recording(second));
+    f.window.navigator()->push(newer);
+    EXPECT_EQ(ordersScreenCloseSessionHook().owner(), newer);
+
+    f.window.navigator()->removePage(older);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(ordersScreenCloseSessionHook().isSet()) << "the older screen left the newer one's hooks";
+    EXPECT_EQ(ordersScreenCloseDayHook().owner(), newer);
+    await(ordersScreenCloseSessionHook().action()());
+    EXPECT_EQ(second.log, QStringList{u"closeSession"_s});
+    EXPECT_TRUE(first.log.isEmpty());
+
+    f.window.navigator()->replaceAll(new Page);
+    EXPECT_FALSE(ordersScreenCloseSessionHook().isSet());
+    EXPECT_FALSE(ordersScreenCloseDayHook().isSet());
+}
+
+TEST(OrdersScreen, TheUnpaidReminderShowsItsFixedText)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"role", "cashier"}});
+    f.add(f.order(u"a"_s, 1, 500, 9));
+    f.add(f.order(u"b"_s, 2, 500, 9));
+    f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, 10000));
+    const auto labels = f.window.messenger()->current()->findChildren<QLabel *>();
+    QStringList texts;
+    for (QLabel *label : labels)
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(u"Rappel : 2 commande(s) à encaisser."_s)) << texts.join(u'|').toStdString();
+}
+
+TEST(OrdersScreen, Screenshots)
+{
+    const std::pair<QString, QSize> layouts[] = {{u"landscape"_s, {1366, 768}}, {u"portrait"_s, {768, 1366}}};
+    QStringList problems;
+    for (const QString language : {u"fr"_s, u"ar"_s}) {
+        for (const auto &[layout, size] : layouts) {
+            const QString suffix = language + u'_' + layout;
+            {
+                ScreenFixture f;
+                f.services->setLocale(language);
+                await(f.services->settings().saveTerminalConfig(
+                    Json{{"client", {{"name", "Café Atlas"}}},
+                         {"delivery_methods", {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", "غلوفو"}}}}}}}));
+                f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
+                f.openShift(7);
+                f.addMix();
+                f.window.resize(size);
+                OrdersScreen *screen = f.open();
+                ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+                screen->toggleGroup(u"delivery:Glovo"_s);
+                QTest::qWait(50);
+                EXPECT_TRUE(f.window.grab().save(screenshotDir() + u"/orders_screen_"_s + suffix + u".png"_s));
+                problems << layoutProblems(screen);
+
+                auto filters = screen->openFilters();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.findChild<OrderFiltersDialog *>() != nullptr; }, 5000));
+                QTest::qWait(50);
+                EXPECT_TRUE(f.window.grab().save(screenshotDir() + u"/orders_filters_"_s + suffix + u".png"_s));
+                f.window.findChild<OrderFiltersDialog *>()->reject();
+                await(std::move(filters));
+            }
+            {
+                ScreenFixture f;
+                f.services->setLocale(language);
+                f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}, {"can_view_orders", false}});
+                f.window.resize(size);
+                OrdersScreen *screen = f.open();
+                QTest::qWait(50);
+                EXPECT_TRUE(screen->showsAccessDenied());
+                EXPECT_TRUE(f.window.grab().save(screenshotDir() + u"/orders_denied_"_s + suffix + u".png"_s));
+            }
+        }
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u", "_s).toStdString();
+}
+
+TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    OrdersScreen *screen = f.open();
+    auto filters = screen->openFilters();
+    OrderFiltersDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+    EXPECT_EQ(dialog->waiterBox()->currentData().toLongLong(), 7) << "own orders open as the member";
+    dialog->statusBox()->setCurrentIndex(dialog->statusBox()->findData(u"unpaid"_s));
+    dialog->searchField()->setText(u"  cmd-42 "_s);
+    dialog->findChild<QPushButton *>(u"filters_apply"_s)->click();
+    await(std::move(filters));
+    EXPECT_EQ(screen->viewState().status(), u"unpaid"_s);
+    EXPECT_EQ(screen->viewState().search(), u"cmd-42"_s);
+    EXPECT_EQ(screen->viewState().waiterFilter(), 7);
+    EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
+}
