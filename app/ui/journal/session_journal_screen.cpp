@@ -149,7 +149,7 @@ void SessionJournalScreen::_build()
     _refresh = _iconButton(u"\u27F3"_s, {}, u"journalRefresh"_s);
     _search = _iconButton(u"\U0001F50D"_s, {}, u"journalSearch"_s);
     _selectAll = _iconButton(u"\u2611"_s, {}, u"journalSelectAll"_s);
-    _language = _iconButton(u"\U0001F310"_s, {}, u"journalLanguage"_s);
+    _language = _iconButton(QString(), {}, u"journalLanguage"_s);
     _logout = _iconButton(u"\u23FB"_s, {}, u"journalLogout"_s);
     _menu = _iconButton(u"\u22EE"_s, {}, u"journalMenu"_s);
     for (QToolButton *button : {_refresh, _search, _selectAll, _language, _logout, _menu})
@@ -195,7 +195,7 @@ void SessionJournalScreen::_build()
     _filters->setObjectName(u"journalFilters"_s);
     auto *filters = new QHBoxLayout(_filters);
     filters->setContentsMargins(8, 6, 8, 6);
-    auto *person = new QLabel(u"\U0001F464"_s, _filters);
+    auto *person = new QLabel(u"\u263A"_s, _filters);
     person->setObjectName(u"employeeIcon"_s);
     filters->addWidget(person);
     _employee = new QComboBox(_filters);
@@ -294,6 +294,8 @@ void SessionJournalScreen::_render()
         button->setToolTip(tip);
         button->setAccessibleName(tip);
     }
+    // The language button shows the language in use.
+    _language->setText(_services.locale().toUpper());
     _refresh->setEnabled(!loading);
     _selectAll->setVisible(rights.viewJournal && rights.selectSessions());
     _selectAll->setEnabled(!_controller->allEntries().empty());
@@ -384,7 +386,7 @@ void SessionJournalScreen::_renderList()
     }
     if (open.empty() && days.empty() && closed.empty()) {
         layout->addStretch(1);
-        auto *icon = new QLabel(u"\U0001F552"_s, content);
+        auto *icon = new QLabel(u"\u25F7"_s, content);
         icon->setAlignment(Qt::AlignCenter);
         QFont big = icon->font();
         big.setPointSize(big.pointSize() * 3);
@@ -469,7 +471,7 @@ QWidget *SessionJournalScreen::_dayTile(int index, QWidget *parent)
     tile->setMinimumHeight(60);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 4, 4, 4);
-    auto *badge = new QLabel(u"\U0001F4C5"_s, tile);
+    auto *badge = new QLabel(u"\u25A6"_s, tile);
     badge->setObjectName(u"dayBadge"_s);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(36, 36);

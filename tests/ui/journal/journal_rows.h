@@ -1,5 +1,8 @@
 #pragma once
 
+// Cases name only the fields they care about; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "data/local/zanto_database.h"
 #include "support/await.h"
 
