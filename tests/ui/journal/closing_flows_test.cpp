@@ -155,7 +155,7 @@ TEST(CloseSession, CountedCashAndNoteReachThePayloadOnlyWhenUsable)
 
 TEST(CloseSession, AgentModePrintsNothingHereAndAsksTheBackOffice)
 {
-    for (const QString mode : {u"agent"_s, u"direct"_s}) {
+    for (const QString &mode : {u"agent"_s, u"direct"_s}) {
         SCOPED_TRACE(mode.toStdString());
         ClosingRig rig(mode);
         addSessionRow(rig.services->database(), {.id = 4, .number = 7, .waiterId = 5, .clientUuid = u"s-4"_s});

@@ -88,7 +88,7 @@ CloseDayQuestion dayQuestion(const AppStrings &t)
 
 TEST(JournalScreenshots, DialogsJournalAndSheetInFrenchAndArabic)
 {
-    for (const QString locale : {u"fr"_s, u"ar"_s}) {
+    for (const QString &locale : {u"fr"_s, u"ar"_s}) {
         for (const QSize size : {QSize(1366, 768), QSize(768, 1366)}) {
             SCOPED_TRACE(QString(locale + u" "_s + QString::number(size.width())).toStdString());
             JournalRig rig(manager(1));
