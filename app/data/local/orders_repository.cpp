@@ -393,7 +393,7 @@ QCoro::Task<void> OrdersRepository::ensureShiftOpen(qint64 staffId)
     });
 }
 
-QCoro::Task<void> OrdersRepository::closeShift(bool printReport, qint64 waiterId, std::optional<double> countedCash,
+QCoro::Task<bool> OrdersRepository::closeShift(bool printReport, qint64 waiterId, std::optional<double> countedCash,
                                                std::optional<QString> closeNote)
 {
     const QDateTime now = m_clock.nowUtc();
@@ -411,9 +411,10 @@ QCoro::Task<void> OrdersRepository::closeShift(bool printReport, qint64 waiterId
         else
             clientUuid = m_outbox.newestPendingClientUuid(c, u"session.opened"_s);
         if (!clientUuid || clientUuid->isEmpty())
-            return;
+            return false;
         m_outbox.enqueue(c, u"session.closed"_s,
                          OutboxPayloads::sessionClosed(*clientUuid, waiterId, printReport, countedCash, closeNote, now));
+        return true;
     });
 }
 
@@ -443,13 +444,15 @@ QCoro::Task<std::optional<QString>> OrdersRepository::openDayClientUuid()
     return m_database.run([this](Connection &c) { return _openDayClientUuid(c); });
 }
 
-QCoro::Task<void> OrdersRepository::closeDay(bool printReport)
+QCoro::Task<bool> OrdersRepository::closeDay(bool printReport)
 {
     const QDateTime now = m_clock.nowUtc();
     return m_database.transaction([this, printReport, now](Connection &c) {
         const std::optional<QString> clientUuid = _openDayClientUuid(c);
-        if (clientUuid && !clientUuid->isEmpty())
-            m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(*clientUuid, printReport, now));
+        if (!clientUuid || clientUuid->isEmpty())
+            return false;
+        m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(*clientUuid, printReport, now));
+        return true;
     });
 }
 

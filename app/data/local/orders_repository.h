@@ -57,11 +57,13 @@ public:
                                                 std::optional<qint64> tableId = std::nullopt);
 
     [[nodiscard]] QCoro::Task<void> ensureShiftOpen(qint64 staffId);
-    [[nodiscard]] QCoro::Task<void> closeShift(bool printReport, qint64 waiterId,
+    // True when a closing was queued: the member's open session, else the latest pending opening.
+    [[nodiscard]] QCoro::Task<bool> closeShift(bool printReport, qint64 waiterId,
                                                std::optional<double> countedCash = std::nullopt,
                                                std::optional<QString> closeNote = std::nullopt);
     [[nodiscard]] QCoro::Task<void> closeSessionById(qint64 sessionId, qint64 closingStaffId, bool printReport);
-    [[nodiscard]] QCoro::Task<void> closeDay(bool printReport);
+    // True when a closing was queued: the open day, else the latest pending opening.
+    [[nodiscard]] QCoro::Task<bool> closeDay(bool printReport);
     [[nodiscard]] QCoro::Task<void> closeDayByUuid(QString clientUuid, bool printReport = false);
     [[nodiscard]] QCoro::Task<std::optional<QString>> openDayClientUuid();
 

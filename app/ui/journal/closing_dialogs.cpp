@@ -1,0 +1,202 @@
+#include "closing_dialogs.h"
+
+#include "ui/plain_label.h"
+#include "ui/snack_bar_messenger.h"
+#include "ui/ticket_preview_dialog.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(u"closingFigures"_s);
+    box->setStyleSheet(u"QFrame#closingFigures { background: #EEF2FA; border: 1px solid #C9D3E6; }"_s);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(12, 10, 12, 10);
+    for (int i = 0; i < lines.size(); ++i) {
+        auto *label = PlainLabel::create(lines[i], box, u"closingFigure%1"_s.arg(i));
+        label->setWordWrap(true);
+        if (i == boldLine) {
+            QFont font = label->font();
+            font.setBold(true);
+            label->setFont(font);
+        }
+        layout->addWidget(label);
+    }
+    return box;
+}
+
+QCheckBox *switchRow(QWidget *parent, const QString &text, bool checked, const QString &objectName)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(objectName);
+    box->setChecked(checked);
+    box->setAccessibleName(text);
+    box->setMinimumHeight(40);
+    return box;
+}
+
+QLineEdit *field(QWidget *parent, QVBoxLayout *layout, const QString &label, const QString &objectName)
+{
+    auto *caption = PlainLabel::create(label, parent);
+    layout->addWidget(caption);
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setAccessibleName(label);
+    edit->setMinimumHeight(44);
+    layout->addWidget(edit);
+    return edit;
+}
+
+} // namespace
+
+CloseSessionDialog::CloseSessionDialog(QWidget *anchor, const CloseSessionQuestion &question) : OverlayDialog(anchor)
+{
+    setObjectName(u"closeSessionDialog"_s);
+    setTitle(question.title);
+    QVBoxLayout *layout = contentLayout();
+    auto *message = PlainLabel::create(question.message, panel(), u"overlayMessage"_s);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    layout->addWidget(figuresBox(panel(), {question.countLine, question.totalLine}, 1));
+    _cash = field(panel(), layout, question.cashLabel, u"countedCashField"_s);
+    _cash->setPlaceholderText(question.cashHint);
+    _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Only digits with one separator can be typed; the flow checks the text again.
+    _cash->setValidator(new QRegularExpressionValidator(QRegularExpression(u"^\\s*\\d*([.,]\\d*)?\\s*$"_s), _cash));
+    _note = field(panel(), layout, question.noteLabel, u"closeNoteField"_s);
+    _note->setMaxLength(noteMaxLength);
+    auto *counter = new QLabel(u"0/%1"_s.arg(noteMaxLength), panel());
+    counter->setObjectName(u"closeNoteCounter"_s);
+    counter->setAlignment(Qt::AlignTrailing);
+    layout->addWidget(counter);
+    connect(_note, &QLineEdit::textChanged, counter,
+            [counter](const QString &text) { counter->setText(u"%1/%2"_s.arg(text.size()).arg(noteMaxLength)); });
+    _items = switchRow(panel(), question.itemsLabel, question.showItems, u"soldItemsSwitch"_s);
+    layout->addWidget(_items);
+    addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
+    addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
+}
+
+CloseSessionAnswer CloseSessionDialog::answer() const
+{
+    return CloseSessionAnswer{_cash->text(), _note->text(), _items->isChecked()};
+}
+
+CloseDayDialog::CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question) : OverlayDialog(anchor)
+{
+    setObjectName(u"closeDayDialog"_s);
+    setTitle(question.title);
+    QVBoxLayout *layout = contentLayout();
+    auto *message = PlainLabel::create(question.message, panel(), u"overlayMessage"_s);
+    message->setWordWrap(true);
+    layout->addWidget(message);
+    layout->addWidget(figuresBox(panel(), {question.countLine, question.totalLine, question.splitLine}, 1));
+    _report = switchRow(panel(), question.reportLabel, question.printReport, u"dayReportSwitch"_s);
+    layout->addWidget(_report);
+    _items = switchRow(panel(), question.itemsLabel, question.showItems, u"soldItemsSwitch"_s);
+    layout->addWidget(_items);
+    addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
+    addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
+}
+
+CloseDayAnswer CloseDayDialog::answer() const
+{
+    return CloseDayAnswer{_report->isChecked(), _items->isChecked()};
+}
+
+MergeSessionsDialog::MergeSessionsDialog(QWidget *anchor, const MergeSessionsQuestion &question) : OverlayDialog(anchor)
+{
+    setObjectName(u"mergeSessionsDialog"_s);
+    setTitle(question.title);
+    QVBoxLayout *layout = contentLayout();
+    auto *hint = PlainLabel::create(question.hint, panel(), u"overlayMessage"_s);
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    layout->addWidget(PlainLabel::create(question.countLine, panel(), u"mergeCount"_s));
+    _keepOpen = switchRow(panel(), question.keepOpenLabel, false, u"keepOpenSwitch"_s);
+    layout->addWidget(_keepOpen);
+    addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
+    addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
+}
+
+OverlayClosingPrompter::OverlayClosingPrompter(QWidget *anchor, AppStrings strings)
+    : _anchor(anchor), _strings(std::move(strings))
+{
+}
+
+QCoro::Task<std::optional<CloseSessionAnswer>> OverlayClosingPrompter::askCloseSession(CloseSessionQuestion question)
+{
+    if (!_anchor)
+        co_return std::nullopt;
+    QPointer<CloseSessionDialog> dialog = new CloseSessionDialog(_anchor, question);
+    // The answer is read before the dialog deletes itself: finished is emitted while it lives.
+    auto answer = std::make_shared<CloseSessionAnswer>();
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int) {
+        if (dialog)
+            *answer = dialog->answer();
+    });
+    auto overlayTask = showOverlay(dialog);
+    const int result = co_await std::move(overlayTask);
+    if (result != OverlayDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}
+
+QCoro::Task<std::optional<CloseDayAnswer>> OverlayClosingPrompter::askCloseDay(CloseDayQuestion question)
+{
+    if (!_anchor)
+        co_return std::nullopt;
+    QPointer<CloseDayDialog> dialog = new CloseDayDialog(_anchor, question);
+    auto answer = std::make_shared<CloseDayAnswer>();
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int) {
+        if (dialog)
+            *answer = dialog->answer();
+    });
+    auto overlayTask = showOverlay(dialog);
+    const int result = co_await std::move(overlayTask);
+    if (result != OverlayDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}
+
+QCoro::Task<std::optional<bool>> OverlayClosingPrompter::askMergeSessions(MergeSessionsQuestion question)
+{
+    if (!_anchor)
+        co_return std::nullopt;
+    QPointer<MergeSessionsDialog> dialog = new MergeSessionsDialog(_anchor, question);
+    auto keepOpen = std::make_shared<bool>(false);
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, keepOpen](int) {
+        if (dialog)
+            *keepOpen = dialog->keepOpenSwitch()->isChecked();
+    });
+    auto overlayTask = showOverlay(dialog);
+    const int result = co_await std::move(overlayTask);
+    if (result != OverlayDialog::Accepted)
+        co_return std::nullopt;
+    co_return *keepOpen;
+}
+
+QCoro::Task<bool> OverlayClosingPrompter::previewTicket(QString html)
+{
+    if (!_anchor)
+        co_return false;
+    auto previewTask = showTicketPreviewDialog(_anchor.data(), html, _strings);
+    co_return co_await std::move(previewTask);
+}
+
+void OverlayClosingPrompter::notice(const QString &message)
+{
+    if (!_anchor)
+        return;
+    showDismissibleSnackBar(SnackBarMessenger::of(_anchor), _strings.close(), message);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "closing_prompter.h"
+#include "i18n/app_strings.h"
+#include "ui/overlay_dialog.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QLineEdit;
+
+// The closing dialog of the member's own session: figures, counted cash, note, sold-items switch.
+class CloseSessionDialog final : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CloseSessionDialog)
+
+public:
+    static constexpr int noteMaxLength = 255;
+
+    CloseSessionDialog(QWidget *anchor, const CloseSessionQuestion &question);
+
+    [[nodiscard]] QLineEdit *cashField() const { return _cash; }
+    [[nodiscard]] QLineEdit *noteField() const { return _note; }
+    [[nodiscard]] QCheckBox *itemsSwitch() const { return _items; }
+    [[nodiscard]] CloseSessionAnswer answer() const;
+
+private:
+    QLineEdit *_cash = nullptr;
+    QLineEdit *_note = nullptr;
+    QCheckBox *_items = nullptr;
+};
+
+// The closing dialog of the business day: figures, report switch, sold-items switch.
+class CloseDayDialog final : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CloseDayDialog)
+
+public:
+    CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question);
+
+    [[nodiscard]] QCheckBox *reportSwitch() const { return _report; }
+    [[nodiscard]] QCheckBox *itemsSwitch() const { return _items; }
+    [[nodiscard]] CloseDayAnswer answer() const;
+
+private:
+    QCheckBox *_report = nullptr;
+    QCheckBox *_items = nullptr;
+};
+
+// The journal's merge dialog.
+class MergeSessionsDialog final : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MergeSessionsDialog)
+
+public:
+    MergeSessionsDialog(QWidget *anchor, const MergeSessionsQuestion &question);
+
+    [[nodiscard]] QCheckBox *keepOpenSwitch() const { return _keepOpen; }
+
+private:
+    QCheckBox *_keepOpen = nullptr;
+};
+
+// Asks with these overlay dialogs over the anchor's window; notices go to its snack bar. Once the
+// anchor is gone every question gets the negative answer.
+class OverlayClosingPrompter final : public ClosingPrompter
+{
+public:
+    OverlayClosingPrompter(QWidget *anchor, AppStrings strings);
+
+    QCoro::Task<std::optional<CloseSessionAnswer>> askCloseSession(CloseSessionQuestion question) override;
+    QCoro::Task<std::optional<CloseDayAnswer>> askCloseDay(CloseDayQuestion question) override;
+    QCoro::Task<std::optional<bool>> askMergeSessions(MergeSessionsQuestion question) override;
+    QCoro::Task<bool> previewTicket(QString html) override;
+    void notice(const QString &message) override;
+
+    void setStrings(AppStrings strings) { _strings = std::move(strings); }
+
+private:
+    QPointer<QWidget> _anchor;
+    AppStrings _strings;
+};

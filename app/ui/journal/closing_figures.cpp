@@ -1,0 +1,274 @@
+#include "closing_figures.h"
+
+#include "data/local/orders_repository.h"
+#include "data/local/session_figures.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCancelled = u"cancelled"_s;
+const QString kMerged = u"merged"_s;
+
+std::optional<QString> textOf(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_string())
+        return std::nullopt;
+    return fromStd(it->get<std::string>());
+}
+
+std::optional<qint64> integerOf(const Json &map, const char *key)
+{
+    if (!map.is_object())
+        return std::nullopt;
+    const auto it = map.find(key);
+    if (it == map.end() || !it->is_number())
+        return std::nullopt;
+    const double value = it->get<double>();
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return qint64(std::trunc(value));
+}
+
+} // namespace
+
+ClosingFigures::ClosingFigures(ZantoDatabase &database, OrdersRepository &orders, SettingsRepository &settings)
+    : _database(database), _orders(orders), _settings(settings)
+{
+}
+
+Select<OrdersTable> ClosingFigures::currentSessionOrdersQuery(ZantoDatabase &database, std::optional<qint64> sessionId)
+{
+    const auto &orders = database.orders();
+    auto query = database.select(orders);
+    if (!sessionId)
+        return query.where(rawSql(u"0"_s));
+    return query.where(orders.status.notIn({kCancelled, kMerged}) && orders.staffSessionId == *sessionId);
+}
+
+CloseTotals ClosingFigures::countOrders(const std::vector<Order> &orders)
+{
+    CloseTotals totals;
+    for (const Order &order : orders) {
+        ++totals.count;
+        if (order.paymentStatus != u"paid"_s) {
+            totals.unpaidCents += order.totalCents;
+            continue;
+        }
+        totals.totalCents += order.totalCents;
+        if (order.cashCents > 0 || order.cardCents > 0) {
+            totals.cashCents += order.cashCents;
+            totals.cardCents += order.cardCents;
+        } else if (order.paymentMethod == u"card"_s) {
+            totals.cardCents += order.totalCents;
+        } else {
+            totals.cashCents += order.totalCents;
+        }
+    }
+    return totals;
+}
+
+QCoro::Task<std::optional<QString>> ClosingFigures::_waiterName()
+{
+    auto staffTask = _settings.staff();
+    const std::optional<Json> staff = co_await std::move(staffTask);
+    if (!staff)
+        co_return std::nullopt;
+    co_return textOf(*staff, "name");
+}
+
+QCoro::Task<CloseTotals> ClosingFigures::currentSessionTotals(std::optional<qint64> sessionId)
+{
+    auto ordersTask = currentSessionOrdersQuery(_database, sessionId).get();
+    const std::vector<Order> orders = co_await std::move(ordersTask);
+    std::optional<Session> session;
+    if (sessionId) {
+        auto sessionTask = _database.select(_database.sessions()).where(_database.sessions().id == *sessionId).getSingleOrNull();
+        session = co_await std::move(sessionTask);
+    }
+    auto nameTask = _waiterName();
+    const std::optional<QString> waiterName = co_await std::move(nameTask);
+
+    CloseTotals totals = countOrders(orders);
+    totals.waiterName = waiterName;
+    if (session && session->number)
+        totals.sessionNumber = QString::number(*session->number);
+    if (session && session->openedAt && session->openedAt->isValid())
+        totals.openedAt = dateTimeText(*session->openedAt);
+    co_return totals;
+}
+
+QCoro::Task<Json> ClosingFigures::currentSessionItems(std::optional<qint64> sessionId)
+{
+    if (!sessionId)
+        co_return Json::array();
+    auto itemsTask = _orders.itemsForSession(*sessionId);
+    co_return co_await std::move(itemsTask);
+}
+
+QCoro::Task<ClosingFigures::DayOrders> ClosingFigures::_dayOrders()
+{
+    auto uuidTask = _orders.openDayClientUuid();
+    const std::optional<QString> dayUuid = co_await std::move(uuidTask);
+    auto job = _database.run([this, dayUuid](Connection &c) {
+        const auto &orders = _database.orders();
+        const Expr live = orders.status.notIn({kCancelled, kMerged});
+        if (dayUuid && !dayUuid->isEmpty())
+            return select(orders).where(orders.businessDayUuid == *dayUuid && live).get(c);
+        const auto &sessions = _database.sessions();
+        QList<qint64> open;
+        for (const Session &session : select(sessions).where(sessions.status == u"open"_s).get(c))
+            open << session.id;
+        if (open.isEmpty())
+            return std::vector<Order>{};
+        return select(orders).where(orders.staffSessionId.in(open) && live).get(c);
+    });
+    std::vector<Order> found = co_await std::move(job);
+    std::optional<QString> usable;
+    if (dayUuid && !dayUuid->isEmpty())
+        usable = dayUuid;
+    co_return DayOrders{usable, std::move(found)};
+}
+
+std::optional<QDateTime> ClosingFigures::parseDayDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+    QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
+{
+    auto ordersTask = _dayOrders();
+    const DayOrders day = co_await std::move(ordersTask);
+    std::optional<QDateTime> openedAt;
+    if (day.dayUuid) {
+        auto rowTask = _database.select(_database.businessDays())
+                           .where(_database.businessDays().clientUuid == *day.dayUuid)
+                           .orderBy(_database.businessDays().id.desc())
+                           .limit(1)
+                           .get();
+        const std::vector<BusinessDay> rows = co_await std::move(rowTask);
+        if (!rows.empty())
+            openedAt = parseDayDate(rows.front().date);
+    }
+    if (!openedAt) {
+        for (const Order &order : day.orders) {
+            if (order.createdAt.isValid() && (!openedAt || order.createdAt < *openedAt))
+                openedAt = order.createdAt;
+        }
+    }
+    auto nameTask = _waiterName();
+    const std::optional<QString> waiterName = co_await std::move(nameTask);
+
+    CloseTotals totals = countOrders(day.orders);
+    totals.waiterName = waiterName;
+    if (openedAt)
+        totals.openedAt = dateTimeText(*openedAt);
+    co_return totals;
+}
+
+QCoro::Task<Json> ClosingFigures::currentDayItems()
+{
+    auto ordersTask = _dayOrders();
+    const DayOrders day = co_await std::move(ordersTask);
+    QStringList paid;
+    for (const Order &order : day.orders) {
+        if (order.paymentStatus == u"paid"_s)
+            paid << order.clientUuid;
+    }
+    Json list = Json::array();
+    if (paid.isEmpty())
+        co_return list;
+    auto linesTask = _database.select(_database.orderItems())
+                         .where(_database.orderItems().orderUuid.in(paid))
+                         .orderBy(_database.orderItems().id.asc())
+                         .get();
+    const std::vector<OrderItem> lines = co_await std::move(linesTask);
+    for (const SoldItem &item : soldItemsOfLines(lines))
+        list.push_back(item.toJson());
+    co_return list;
+}
+
+QString ClosingFigures::dateTimeText(const QDateTime &time)
+{
+    // Our times carry milliseconds only, so the microsecond digits are always left out.
+    return time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+}
+
+Json ClosingFigures::sessionReport(const CloseTotals &totals, const QDateTime &now, const std::optional<Json> &items)
+{
+    Json report = Json::object();
+    report["session"] = toStd(totals.sessionNumber.value_or(u"\u2014"_s));
+    report["waiter"] = toStd(totals.waiterName.value_or(QString()));
+    report["opened_at"] = toStd(totals.openedAt.value_or(QString()));
+    report["closed_at"] = toStd(dateTimeText(now));
+    report["orders_count"] = totals.count;
+    report["total"] = double(totals.totalCents) / 100.0;
+    report["cash"] = double(totals.cashCents) / 100.0;
+    report["card"] = double(totals.cardCents) / 100.0;
+    report["unpaid"] = double(totals.unpaidCents) / 100.0;
+    if (items)
+        report["items"] = *items;
+    return report;
+}
+
+Json ClosingFigures::dayReport(const CloseTotals &totals, const QDateTime &now, const std::optional<Json> &items)
+{
+    Json report = Json::object();
+    report["date"] = toStd(now.toLocalTime().date().toString(u"yyyy-MM-dd"_s));
+    report["opened_at"] = toStd(totals.openedAt.value_or(QString()));
+    report["closed_at"] = toStd(dateTimeText(now));
+    report["closed_by"] = toStd(totals.waiterName.value_or(QString()));
+    report["orders_count"] = totals.count;
+    report["total"] = double(totals.totalCents) / 100.0;
+    report["cash"] = double(totals.cashCents) / 100.0;
+    report["card"] = double(totals.cardCents) / 100.0;
+    report["unpaid"] = double(totals.unpaidCents) / 100.0;
+    if (items)
+        report["items"] = *items;
+    return report;
+}
+
+std::optional<double> ClosingFigures::parseCountedCash(const QString &text)
+{
+    // Digits with at most one separator: no sign, exponent, "inf" or "nan" reaches the payload.
+    static const QRegularExpression decimal(u"^\\s*(\\d+(\\.\\d*)?|\\.\\d+)\\s*$"_s);
+    QString normalized = text;
+    normalized.replace(u',', u'.');
+    if (!decimal.match(normalized).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = normalized.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<qint64> ClosingFigures::staffIdOf(const std::optional<Json> &staff)
+{
+    if (!staff || !staff->is_object())
+        return std::nullopt;
+    if (auto id = integerOf(*staff, "id"))
+        return id;
+    const auto nested = staff->find("staff");
+    if (nested != staff->end() && nested->is_object())
+        return integerOf(*nested, "id");
+    return std::nullopt;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/json.h"
+#include "data/local/query.h"
+#include "data/local/tables.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class OrdersRepository;
+class SettingsRepository;
+class ZantoDatabase;
+
+// The figures shown when a member closes a session or the business day, and printed on its report.
+struct CloseTotals
+{
+    qint64 cardCents = 0;
+    qint64 cashCents = 0;
+    qint64 count = 0;
+    std::optional<QString> openedAt;
+    std::optional<QString> sessionNumber;
+    qint64 totalCents = 0;
+    qint64 unpaidCents = 0;
+    std::optional<QString> waiterName;
+
+    bool operator==(const CloseTotals &) const = default;
+};
+
+// Reads the closing figures of the member's current session and of the open business day, and
+// builds the closing reports. Widget-free: the orders screen's closing flows and tests use it.
+class ClosingFigures final
+{
+public:
+    ClosingFigures(ZantoDatabase &database, OrdersRepository &orders, SettingsRepository &settings);
+
+    // Orders of the session that are neither cancelled nor merged; no session gives no rows.
+    [[nodiscard]] static Select<OrdersTable> currentSessionOrdersQuery(ZantoDatabase &database,
+                                                                      std::optional<qint64> sessionId);
+
+    [[nodiscard]] QCoro::Task<CloseTotals> currentSessionTotals(std::optional<qint64> sessionId);
+    // Sold items of the session's paid orders; none without a session.
+    [[nodiscard]] QCoro::Task<Json> currentSessionItems(std::optional<qint64> sessionId);
+    [[nodiscard]] QCoro::Task<CloseTotals> currentDayTotals();
+    [[nodiscard]] QCoro::Task<Json> currentDayItems();
+
+    // Splits orders as a closing counts them: online and every method but card count as cash.
+    [[nodiscard]] static CloseTotals countOrders(const std::vector<Order> &orders);
+    // "2025-03-14 09:05:07.250": local date and time with milliseconds.
+    [[nodiscard]] static QString dateTimeText(const QDateTime &time);
+    // The day's opening time from its stored date text ("2025-03-14" or an ISO date-time).
+    [[nodiscard]] static std::optional<QDateTime> parseDayDate(const QString &text);
+
+    // Report maps, keys in print order; items only when given.
+    [[nodiscard]] static Json sessionReport(const CloseTotals &totals, const QDateTime &now,
+                                            const std::optional<Json> &items);
+    [[nodiscard]] static Json dayReport(const CloseTotals &totals, const QDateTime &now,
+                                        const std::optional<Json> &items);
+
+    // The counted cash typed by the member: a finite, non-negative decimal ("," or "." as the
+    // separator, blanks around allowed); anything else gives none.
+    [[nodiscard]] static std::optional<double> parseCountedCash(const QString &text);
+    // The member's id from a staff session map: its numeric "id", else its "staff" map's.
+    [[nodiscard]] static std::optional<qint64> staffIdOf(const std::optional<Json> &staff);
+
+private:
+    struct DayOrders
+    {
+        std::optional<QString> dayUuid;
+        std::vector<Order> orders;
+    };
+    QCoro::Task<DayOrders> _dayOrders();
+    QCoro::Task<std::optional<QString>> _waiterName();
+
+    ZantoDatabase &_database;
+    OrdersRepository &_orders;
+    SettingsRepository &_settings;
+};

@@ -1,0 +1,263 @@
+#include "closing_flows.h"
+
+#include "closing_prompter.h"
+
+#include "core/clock.h"
+#include "core/detached.h"
+#include "core/money.h"
+#include "core/staff_controller.h"
+#include "core/terminal_config_controller.h"
+#include "data/local/app_state_repository.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
+#include "printing/print_service.h"
+#include "providers.h"
+#include "ui/login_screen.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+
+using namespace Qt::StringLiterals;
+
+const QString ClosingFlows::countedCashLabel = u"Espèces comptées en caisse"_s;
+const QString ClosingFlows::closeNoteLabel = u"Note de clôture (facultatif)"_s;
+const QString ClosingFlows::dayReportLabel = u"Imprimer le rapport de journée"_s;
+
+namespace {
+
+// Clears the in-flight flag when the flow ends, unless its owner went first.
+class RunningGuard
+{
+public:
+    RunningGuard(QPointer<ClosingFlows> owner, bool &flag) : _owner(std::move(owner)), _flag(flag) { _flag = true; }
+    ~RunningGuard()
+    {
+        if (_owner)
+            _flag = false;
+    }
+    RunningGuard(const RunningGuard &) = delete;
+    RunningGuard &operator=(const RunningGuard &) = delete;
+
+private:
+    QPointer<ClosingFlows> _owner;
+    bool &_flag;
+};
+
+QCoro::Task<> printReport(PrintService *printer, Json report, bool dayReport)
+{
+    if (dayReport) {
+        auto printTask = printer->printDayReport(report);
+        co_await std::move(printTask);
+    } else {
+        auto printTask = printer->printSessionReport(report);
+        co_await std::move(printTask);
+    }
+}
+
+QCoro::Task<> syncOnce(SyncWorker *worker)
+{
+    auto syncTask = worker->syncOnce();
+    co_await std::move(syncTask);
+}
+
+} // namespace
+
+ClosingFlows::ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter, const Clock &clock)
+    : QObject(screen), _services(services), _screen(screen), _prompter(prompter), _clock(clock),
+      _figures(services.database(), services.orders(), services.settings())
+{
+}
+
+ClosingFlows::ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter)
+    : ClosingFlows(services, screen, prompter, SystemClock::instance())
+{
+}
+
+bool ClosingFlows::_shown() const
+{
+    return _screen && _screen->isOnStack();
+}
+
+QString ClosingFlows::_money(qint64 cents) const
+{
+    return Money::format(cents, _services.terminalConfig().config().currency());
+}
+
+QCoro::Task<std::optional<qint64>> ClosingFlows::_memberId()
+{
+    ServiceContainer &services = _services;
+    auto staffTask = services.settings().staff();
+    const std::optional<Json> stored = co_await std::move(staffTask);
+    if (auto id = ClosingFigures::staffIdOf(stored))
+        co_return id;
+    co_return ClosingFigures::staffIdOf(services.staff().state());
+}
+
+QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
+{
+    if (_running)
+        co_return;
+    QPointer<ClosingFlows> self(this);
+    RunningGuard guard(self, _running);
+    // Past the dialog only these copies are used: the screen, and this object with it, may go.
+    ServiceContainer &services = _services;
+    const Clock &clock = _clock;
+    ClosingFigures figures = _figures;
+    const QPointer<Page> screen = _screen;
+    const Starter starter = _starter;
+
+    auto idTask = _memberId();
+    const std::optional<qint64> memberId = co_await std::move(idTask);
+    if (!self || !memberId || !_shown())
+        co_return;
+    auto totalsTask = _figures.currentSessionTotals(ownSessionId);
+    const CloseTotals totals = co_await std::move(totalsTask);
+    if (!self)
+        co_return;
+    auto showItemsTask = _services.settings().sessionReportShowItems();
+    const bool showItems = co_await std::move(showItemsTask);
+    if (!self || !_shown())
+        co_return;
+
+    const AppStrings strings = _services.strings();
+    CloseSessionQuestion question;
+    question.title = strings.closeSession();
+    question.message = strings.confirmCloseSession();
+    question.countLine = QString::number(totals.count) + u' ' + strings.talons();
+    question.totalLine = strings.sessionTotal() + u" : "_s + _money(totals.totalCents);
+    question.cashLabel = countedCashLabel;
+    question.cashHint = _money(totals.cashCents);
+    question.noteLabel = closeNoteLabel;
+    question.itemsLabel = strings.printSoldProducts();
+    question.showItems = showItems;
+    question.cancelText = strings.cancel();
+    question.confirmText = strings.closeSession();
+    auto askTask = _prompter.askCloseSession(question);
+    const std::optional<CloseSessionAnswer> answer = co_await std::move(askTask);
+    if (!self || !answer)
+        co_return;
+
+    SettingsRepository &settings = services.settings();
+    auto storeTask = settings.setSessionReportShowItems(answer->showItems);
+    co_await std::move(storeTask);
+    auto modeTask = settings.receiptPrintMode();
+    const QString mode = co_await std::move(modeTask);
+    const bool direct = mode == u"direct"_s;
+    std::optional<Json> report;
+    if (direct) {
+        std::optional<Json> items;
+        if (answer->showItems) {
+            auto itemsTask = figures.currentSessionItems(ownSessionId);
+            items = co_await std::move(itemsTask);
+        }
+        report = ClosingFigures::sessionReport(totals, clock.nowLocal(), items);
+    }
+    const std::optional<double> countedCash = ClosingFigures::parseCountedCash(answer->countedCash);
+    const QString note = answer->note.trimmed();
+    std::optional<QString> closeNote;
+    if (!note.isEmpty())
+        closeNote = note;
+
+    auto closeTask = services.orders().closeShift(!direct, *memberId, countedCash, closeNote);
+    const bool queued = co_await std::move(closeTask);
+    if (!queued) {
+        // Nothing was closed: signing out now would hide that the shift is still open.
+        if (self)
+            _prompter.notice(strings.noSession());
+        co_return;
+    }
+    auto finishTask = _finish(services, screen, starter, std::move(report), false);
+    co_await std::move(finishTask);
+}
+
+QCoro::Task<> ClosingFlows::closeDay()
+{
+    if (_running)
+        co_return;
+    QPointer<ClosingFlows> self(this);
+    RunningGuard guard(self, _running);
+    ServiceContainer &services = _services;
+    const Clock &clock = _clock;
+    ClosingFigures figures = _figures;
+    const QPointer<Page> screen = _screen;
+    const Starter starter = _starter;
+
+    auto idTask = _memberId();
+    const std::optional<qint64> memberId = co_await std::move(idTask);
+    if (!self || !memberId || !_shown())
+        co_return;
+    SettingsRepository &settings = services.settings();
+    auto showItemsTask = settings.sessionReportShowItems();
+    const bool showItems = co_await std::move(showItemsTask);
+    auto printingTask = settings.receiptPrintingEnabled();
+    const bool printReport = co_await std::move(printingTask);
+    if (!self || !_shown())
+        co_return;
+    auto totalsTask = _figures.currentDayTotals();
+    const CloseTotals totals = co_await std::move(totalsTask);
+    if (!self || !_shown())
+        co_return;
+
+    const AppStrings strings = _services.strings();
+    CloseDayQuestion question;
+    question.title = strings.closeDay();
+    question.message = strings.confirmCloseDay();
+    question.countLine = QString::number(totals.count) + u' ' + strings.talons();
+    question.totalLine = strings.sessionTotal() + u" : "_s + _money(totals.totalCents);
+    question.splitLine = strings.paymentCash() + u" : "_s + _money(totals.cashCents) + u" · "_s
+                         + strings.paymentCard() + u" : "_s + _money(totals.cardCents) + u" · "_s
+                         + strings.filterUnpaid() + u" : "_s + _money(totals.unpaidCents);
+    question.reportLabel = dayReportLabel;
+    question.printReport = printReport;
+    question.itemsLabel = strings.printSoldProducts();
+    question.showItems = showItems;
+    question.cancelText = strings.cancel();
+    question.confirmText = strings.closeDay();
+    auto askTask = _prompter.askCloseDay(question);
+    const std::optional<CloseDayAnswer> answer = co_await std::move(askTask);
+    if (!self || !answer)
+        co_return;
+
+    auto storeTask = settings.setSessionReportShowItems(answer->showItems);
+    co_await std::move(storeTask);
+    auto modeTask = settings.receiptPrintMode();
+    const QString mode = co_await std::move(modeTask);
+    const bool direct = mode == u"direct"_s;
+    std::optional<Json> report;
+    if (direct && answer->printReport) {
+        std::optional<Json> items;
+        if (answer->showItems) {
+            auto itemsTask = figures.currentDayItems();
+            items = co_await std::move(itemsTask);
+        }
+        report = ClosingFigures::dayReport(totals, clock.nowLocal(), items);
+    }
+    auto closeTask = services.orders().closeDay(answer->printReport && !direct);
+    const bool queued = co_await std::move(closeTask);
+    if (!queued) {
+        if (self)
+            _prompter.notice(strings.noDay());
+        co_return;
+    }
+    auto finishTask = _finish(services, screen, starter, std::move(report), true);
+    co_await std::move(finishTask);
+}
+
+QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
+                                    std::optional<Json> report, bool dayReport)
+{
+    const Starter start = starter ? starter : Starter([](QCoro::Task<> task) { runDetached(std::move(task)); });
+
+    auto signOutTask = services.staff().signOut();
+    co_await std::move(signOutTask);
+    auto resumeTask = services.appState().put(u"resume_screen"_s, u"orders"_s);
+    co_await std::move(resumeTask);
+
+    if (report)
+        start(printReport(&services.printService(), *report, dayReport));
+    if (!screen || !screen->isOnStack())
+        co_return;
+    if (Navigator *navigator = screen->navigator())
+        navigator->replaceAll(new LoginScreen(services));
+    start(syncOnce(&services.syncWorker()));
+}

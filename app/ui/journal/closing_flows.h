@@ -1,0 +1,67 @@
+#pragma once
+
+#include "closing_figures.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class Clock;
+class ClosingPrompter;
+class Page;
+class ServiceContainer;
+
+// The orders screen's two closing actions: the member's own session and the business day. Each
+// shows its figures, asks, queues its outbox operation, has the report printed here or by the back
+// office, signs the member out and leaves the login screen alone on the stack.
+//
+// The orders screen owns one (as a child) and runs closeSession(_ownSessionId) and closeDay() from
+// its menu and from the journal's hooks. A second call while one runs does nothing.
+class ClosingFlows final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClosingFlows)
+
+public:
+    // screen: the orders screen, whose being on the stack decides the navigation; prompter must
+    // live as long as the screen.
+    ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter, const Clock &clock);
+    ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter);
+
+    QCoro::Task<> closeSession(std::optional<qint64> ownSessionId);
+    QCoro::Task<> closeDay();
+
+    [[nodiscard]] bool isRunning() const { return _running; }
+
+    // How the report print and the sync cycle are started without waiting (runDetached unless a
+    // test wants to await them).
+    using Starter = std::function<void(QCoro::Task<>)>;
+    void setStarter(Starter starter) { _starter = std::move(starter); }
+
+    // The fixed texts of the dialogs.
+    static const QString countedCashLabel;
+    static const QString closeNoteLabel;
+    static const QString dayReportLabel;
+
+private:
+    [[nodiscard]] bool _shown() const;
+    [[nodiscard]] QString _money(qint64 cents) const;
+    QCoro::Task<std::optional<qint64>> _memberId();
+    // Signs out, remembers the orders screen, prints the report (even when the screen is gone:
+    // it waits in the print outbox when the printer fails) and leaves the login screen alone.
+    // Static: the screen and this object may be gone by then.
+    static QCoro::Task<> _finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
+                                 std::optional<Json> report, bool dayReport);
+
+    ServiceContainer &_services;
+    QPointer<Page> _screen;
+    ClosingPrompter &_prompter;
+    const Clock &_clock;
+    ClosingFigures _figures;
+    bool _running = false;
+    Starter _starter;
+};

@@ -1,0 +1,13 @@
+#include "orders_screen_hooks.h"
+
+OrdersScreenHook &ordersScreenCloseSessionHook()
+{
+    static OrdersScreenHook hook;
+    return hook;
+}
+
+OrdersScreenHook &ordersScreenCloseDayHook()
+{
+    static OrdersScreenHook hook;
+    return hook;
+}

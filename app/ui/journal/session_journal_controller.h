@@ -1,0 +1,149 @@
+#pragma once
+
+#include "journal_rights.h"
+#include "session_journal_data.h"
+
+#include "i18n/app_strings.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+class Clock;
+class ClosingPrompter;
+class Page;
+class Prompter;
+class ServiceContainer;
+
+// The session journal's state and rules: the lists a load gives, the filters, search and
+// selection, the rights, and the session and day actions. The screen draws what this holds and
+// redraws on changed(). Results that arrive after the screen left are dropped.
+class SessionJournalController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SessionJournalController)
+
+public:
+    static constexpr int menuHookDelayMs = 150;
+
+    SessionJournalController(ServiceContainer &services, Page *screen, Prompter &prompter,
+                             ClosingPrompter &closing, const Clock &clock);
+
+    // Loading. load() always leaves the loading state, even when a query fails.
+    QCoro::Task<> load();
+    QCoro::Task<> refresh();
+    [[nodiscard]] bool isLoading() const { return _loading; }
+    [[nodiscard]] bool showItems() const { return _showItems; }
+    [[nodiscard]] const std::vector<SessionJournalEntry> &openEntries() const { return _openEntries; }
+    [[nodiscard]] const std::vector<SessionJournalEntry> &closedEntries() const { return _closedEntries; }
+    [[nodiscard]] const std::vector<DayJournalEntry> &dayEntries() const { return _dayEntries; }
+    [[nodiscard]] const std::vector<StaffData> &staffRows() const { return _staffRows; }
+    // The text of the last failed load, empty after a good one.
+    [[nodiscard]] const QString &loadError() const { return _loadError; }
+
+    // Filters and search; each change empties the selection.
+    [[nodiscard]] std::optional<qint64> employeeFilter() const { return _employeeFilter; }
+    [[nodiscard]] std::optional<QString> roleFilter() const { return _roleFilter; }
+    [[nodiscard]] const QString &statusFilter() const { return _statusFilter; }
+    [[nodiscard]] const QString &query() const { return _query; }
+    void setEmployeeFilter(std::optional<qint64> id);
+    void setRoleFilter(std::optional<QString> role);
+    void setStatusFilter(const QString &status);
+    void setQuery(const QString &query);
+
+    [[nodiscard]] bool matchesEntry(const SessionJournalEntry &entry) const;
+    [[nodiscard]] std::vector<SessionJournalEntry> visibleOpenEntries() const;
+    [[nodiscard]] std::vector<SessionJournalEntry> visibleClosedEntries() const;
+    [[nodiscard]] std::vector<SessionJournalEntry> allEntries() const;
+    [[nodiscard]] std::vector<DayJournalEntry> visibleDays() const;
+    [[nodiscard]] QStringList roleOptions() const;
+    // The message of an empty list.
+    [[nodiscard]] QString emptyMessage() const;
+
+    // Selection.
+    [[nodiscard]] const QSet<qint64> &selectedIds() const { return _selectedIds; }
+    void toggle(qint64 sessionId);
+    void toggleAll();
+    [[nodiscard]] std::vector<SessionJournalEntry> selectedEntries() const;
+    [[nodiscard]] bool canCloseSelection() const;
+    [[nodiscard]] bool canPrintSelection() const;
+    [[nodiscard]] bool canMergeSelection() const;
+
+    // Rights, from the member's map as it is now.
+    [[nodiscard]] JournalRights rights() const;
+    [[nodiscard]] std::optional<qint64> staffId() const;
+    // The close button of an open session's line or sheet.
+    [[nodiscard]] bool canCloseEntry(const SessionJournalEntry &entry) const;
+    [[nodiscard]] AppStrings strings() const;
+    [[nodiscard]] QString money(qint64 cents) const;
+
+    // Session actions.
+    QCoro::Task<> mergeSelected();
+    QCoro::Task<> printSelected();
+    QCoro::Task<bool> print(SessionJournalEntry entry, std::optional<Json> items = std::nullopt,
+                            std::optional<bool> includeItems = std::nullopt, bool preview = true,
+                            bool showFeedback = true);
+    QCoro::Task<> closeSelected();
+    QCoro::Task<> confirmCloseOne(SessionJournalEntry entry);
+    // The detail sheet's print: stores the switch, then prints with the sheet's items.
+    void printFromSheet(const SessionJournalEntry &entry, const Json &items, bool includeItems);
+    [[nodiscard]] QCoro::Task<Json> itemsForSession(qint64 sessionId);
+
+    // Day actions.
+    QCoro::Task<> printDay(DayJournalEntry entry);
+    QCoro::Task<> confirmCloseDay(DayJournalEntry entry);
+
+    // The menu's closing items, while the orders screen beneath offers them.
+    [[nodiscard]] bool offersCloseSession() const;
+    [[nodiscard]] bool offersCloseDay() const;
+    // Leaves the journal, waits, then runs the orders screen's action when it is still offered.
+    QCoro::Task<> runCloseSessionHook();
+    QCoro::Task<> runCloseDayHook();
+    // Signs out and leaves the login screen alone on the stack.
+    QCoro::Task<> logout();
+
+    // Report maps and texts.
+    [[nodiscard]] Json reportPayload(const SessionJournalEntry &entry, const Json &items, bool includeItems) const;
+    [[nodiscard]] static Json dayReportPayload(const DayJournalEntry &entry, const std::optional<Json> &items);
+    [[nodiscard]] static QString reference(const Session &session);
+    [[nodiscard]] static QString formatDateTime(const std::optional<QDateTime> &time);
+    [[nodiscard]] static QString formatDay(const QString &date);
+    [[nodiscard]] static QString roleLabel(const QString &role);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    [[nodiscard]] bool _shown() const;
+    void _clearSelection();
+    void _notice(const QString &message);
+    QCoro::Task<> _syncOnce();
+    QCoro::Task<> _runHookLater(bool daySide);
+
+    ServiceContainer &_services;
+    QPointer<Page> _screen;
+    Prompter &_prompter;
+    ClosingPrompter &_closing;
+    const Clock &_clock;
+    SessionJournalData _data;
+
+    bool _loading = true;
+    bool _showItems = true;
+    QString _loadError;
+    std::vector<SessionJournalEntry> _closedEntries;
+    std::vector<SessionJournalEntry> _openEntries;
+    std::vector<DayJournalEntry> _dayEntries;
+    std::vector<StaffData> _staffRows;
+    QHash<qint64, std::optional<QString>> _staffRoles;
+    QSet<qint64> _selectedIds;
+
+    std::optional<qint64> _employeeFilter;
+    std::optional<QString> _roleFilter;
+    QString _statusFilter = QStringLiteral("open");
+    QString _query;
+};

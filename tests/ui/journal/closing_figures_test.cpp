@@ -1,0 +1,210 @@
+// ctest-label: data
+#include "ui/journal/closing_figures.h"
+
+#include "data/local/data_directory.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/settings_repository.h"
+#include "support/memory_secure_store.h"
+#include "support/orders_fixture.h"
+#include "ui/journal/journal_rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ClosingFixture : OrdersFixture
+{
+    DatabaseSyncStateStore store{db};
+    MemorySecureStore secrets;
+    SettingsRepository settings{store, secrets, clock, [] { return dataDirectory(); }};
+    ClosingFigures figures{db, orders, settings};
+};
+
+std::vector<std::string> keysOf(const Json &map)
+{
+    std::vector<std::string> keys;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        keys.push_back(it.key());
+    return keys;
+}
+
+} // namespace
+
+TEST(ClosingFigures, CountsOnlineAsCashAndSplitsByParts)
+{
+    auto order = [](QString status, QString method, qint64 total, qint64 cash, qint64 card) {
+        Order o;
+        o.paymentStatus = status;
+        o.paymentMethod = method;
+        o.totalCents = total;
+        o.cashCents = cash;
+        o.cardCents = card;
+        return o;
+    };
+    const CloseTotals totals = ClosingFigures::countOrders({
+        order(u"paid"_s, u"online"_s, 1000, 0, 0),  // no parts: online counts as cash
+        order(u"paid"_s, u"card"_s, 500, 0, 0),
+        order(u"paid"_s, u"card"_s, 900, 400, 500), // parts win over the method
+        order(u"unpaid"_s, u"cash"_s, 300, 0, 0),
+    });
+    EXPECT_EQ(totals.count, 4);
+    EXPECT_EQ(totals.totalCents, 2400);
+    EXPECT_EQ(totals.cashCents, 1400);
+    EXPECT_EQ(totals.cardCents, 1000);
+    EXPECT_EQ(totals.unpaidCents, 300);
+}
+
+TEST(ClosingFigures, CountedCashIsAFiniteNonNegativeDecimal)
+{
+    const std::vector<std::pair<QString, std::optional<double>>> cases = {
+        {u"12,50"_s, 12.5}, {u" 7.25 "_s, 7.25}, {u"40"_s, 40.0}, {u"0"_s, 0.0},
+        {u"1 234,50"_s, std::nullopt}, {u""_s, std::nullopt}, {u"   "_s, std::nullopt},
+        {u"-3"_s, std::nullopt}, {u"inf"_s, std::nullopt}, {u"nan"_s, std::nullopt},
+        {u"1e400"_s, std::nullopt}, {u"1,2,3"_s, std::nullopt}, {u"12abc"_s, std::nullopt},
+    };
+    for (const auto &[text, expected] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(ClosingFigures::parseCountedCash(text), expected);
+    }
+}
+
+TEST(ClosingFigures, StaffIdFromTheMapOrItsNestedStaff)
+{
+    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", 5}}), 5);
+    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", 7.9}}), 7);
+    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", "x"}, {"staff", {{"id", 9}}}}), 9);
+    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"staff", "9"}}), std::nullopt);
+    EXPECT_EQ(ClosingFigures::staffIdOf(std::nullopt), std::nullopt);
+}
+
+TEST(ClosingFigures, ReportMapsKeepTheirKeyOrder)
+{
+    CloseTotals totals;
+    totals.count = 3;
+    totals.totalCents = 1250;
+    totals.cashCents = 1000;
+    totals.cardCents = 250;
+    totals.unpaidCents = 400;
+    const QDateTime now(QDate(2026, 3, 14), QTime(18, 5, 7, 250), Qt::LocalTime);
+
+    const Json session = ClosingFigures::sessionReport(totals, now, Json::array());
+    EXPECT_EQ(keysOf(session), (std::vector<std::string>{"session", "waiter", "opened_at", "closed_at", "orders_count",
+                                                          "total", "cash", "card", "unpaid", "items"}));
+    EXPECT_EQ(session["session"], "\u2014");
+    EXPECT_EQ(session["waiter"], "");
+    EXPECT_EQ(session["opened_at"], "");
+    EXPECT_EQ(session["closed_at"], "2026-03-14 18:05:07.250");
+    EXPECT_DOUBLE_EQ(session["total"].get<double>(), 12.5);
+    EXPECT_FALSE(ClosingFigures::sessionReport(totals, now, std::nullopt).contains("items"));
+    EXPECT_FALSE(session.contains("online"));
+
+    totals.waiterName = u"Amal"_s;
+    const Json day = ClosingFigures::dayReport(totals, now, std::nullopt);
+    EXPECT_EQ(keysOf(day), (std::vector<std::string>{"date", "opened_at", "closed_at", "closed_by", "orders_count",
+                                                      "total", "cash", "card", "unpaid"}));
+    EXPECT_EQ(day["date"], "2026-03-14");
+    EXPECT_EQ(day["closed_by"], "Amal");
+}
+
+TEST(ClosingFigures, SessionTotalsWithoutACurrentSessionAreZero)
+{
+    ClosingFixture f;
+    addOrder(f.db, {.uuid = u"a"_s, .sessionId = 1, .totalCents = 500, .cashCents = 500});
+    const CloseTotals totals = await(f.figures.currentSessionTotals(std::nullopt));
+    EXPECT_EQ(totals.count, 0);
+    EXPECT_EQ(totals.totalCents, 0);
+    EXPECT_EQ(totals.sessionNumber, std::nullopt);
+    EXPECT_EQ(totals.openedAt, std::nullopt);
+    EXPECT_EQ(await(f.figures.currentSessionItems(std::nullopt)), Json::array());
+}
+
+TEST(ClosingFigures, SessionTotalsReadTheRowAndSkipCancelledAndMerged)
+{
+    ClosingFixture f;
+    await(f.settings.setStaff(Json{{"id", 5}, {"name", "Amal"}}));
+    addSessionRow(f.db, {.id = 3, .number = 12, .waiterId = 5,
+                         .openedAt = QDateTime(QDate(2026, 3, 14), QTime(8, 30), Qt::UTC)});
+    addOrder(f.db, {.uuid = u"a"_s, .sessionId = 3, .totalCents = 500, .cashCents = 500});
+    addOrder(f.db, {.uuid = u"b"_s, .sessionId = 3, .paymentStatus = u"unpaid"_s, .totalCents = 300});
+    addOrder(f.db, {.uuid = u"c"_s, .sessionId = 3, .totalCents = 900, .status = u"cancelled"_s});
+    addOrder(f.db, {.uuid = u"d"_s, .sessionId = 3, .totalCents = 900, .status = u"merged"_s});
+    addOrder(f.db, {.uuid = u"e"_s, .sessionId = 4, .totalCents = 900});
+    const CloseTotals totals = await(f.figures.currentSessionTotals(3));
+    EXPECT_EQ(totals.count, 2);
+    EXPECT_EQ(totals.totalCents, 500);
+    EXPECT_EQ(totals.unpaidCents, 300);
+    EXPECT_EQ(totals.sessionNumber, u"12"_s);
+    EXPECT_EQ(totals.waiterName, u"Amal"_s);
+    EXPECT_EQ(totals.openedAt, ClosingFigures::dateTimeText(QDateTime(QDate(2026, 3, 14), QTime(8, 30), Qt::UTC)));
+}
+
+TEST(ClosingFigures, DayOpeningFromTheStoredDateOrTheEarliestOrder)
+{
+    {
+        SCOPED_TRACE("stored date");
+        ClosingFixture f;
+        addDayRow(f.db, 1, u"day-1"_s, u"2025-03-14"_s);
+        addOrder(f.db, {.uuid = u"a"_s, .dayUuid = u"day-1"_s, .totalCents = 500, .cashCents = 500});
+        const CloseTotals totals = await(f.figures.currentDayTotals());
+        EXPECT_EQ(totals.openedAt, u"2025-03-14 00:00:00.000"_s);
+        EXPECT_EQ(totals.count, 1);
+        EXPECT_EQ(totals.sessionNumber, std::nullopt);
+    }
+    {
+        SCOPED_TRACE("pending day.opened only");
+        ClosingFixture f;
+        await(f.orders.ensureShiftOpen(5));
+        const QString dayUuid = *await(f.orders.openDayClientUuid());
+        const QDateTime early(QDate(2026, 3, 14), QTime(7, 15), Qt::UTC);
+        addOrder(f.db, {.uuid = u"late"_s, .dayUuid = dayUuid, .totalCents = 100,
+                        .createdAt = early.addSecs(3600)});
+        addOrder(f.db, {.uuid = u"early"_s, .dayUuid = dayUuid, .paymentStatus = u"unpaid"_s,
+                        .totalCents = 200, .createdAt = early});
+        const CloseTotals totals = await(f.figures.currentDayTotals());
+        EXPECT_EQ(totals.openedAt, ClosingFigures::dateTimeText(early));
+        EXPECT_EQ(totals.count, 2);
+        EXPECT_EQ(totals.unpaidCents, 200);
+    }
+    {
+        SCOPED_TRACE("no day, no orders");
+        ClosingFixture f;
+        const CloseTotals totals = await(f.figures.currentDayTotals());
+        EXPECT_EQ(totals.openedAt, std::nullopt);
+        EXPECT_EQ(totals.count, 0);
+    }
+    {
+        SCOPED_TRACE("no day: the open sessions' orders");
+        ClosingFixture f;
+        addSessionRow(f.db, {.id = 1, .waiterId = 5});
+        addSessionRow(f.db, {.id = 2, .waiterId = 6, .status = u"closed"_s});
+        addOrder(f.db, {.uuid = u"a"_s, .sessionId = 1, .totalCents = 700, .cashCents = 700});
+        addOrder(f.db, {.uuid = u"b"_s, .sessionId = 2, .totalCents = 900, .cashCents = 900});
+        const CloseTotals totals = await(f.figures.currentDayTotals());
+        EXPECT_EQ(totals.count, 1);
+        EXPECT_EQ(totals.totalCents, 700);
+    }
+}
+
+TEST(ClosingFigures, DaySoldItemsAreGroupedAndSorted)
+{
+    ClosingFixture f;
+    addDayRow(f.db, 1, u"day-1"_s, u"2026-03-14"_s);
+    addOrder(f.db, {.uuid = u"p1"_s, .dayUuid = u"day-1"_s, .totalCents = 1});
+    addOrder(f.db, {.uuid = u"p2"_s, .dayUuid = u"day-1"_s, .totalCents = 1});
+    addOrder(f.db, {.uuid = u"u1"_s, .dayUuid = u"day-1"_s, .paymentStatus = u"unpaid"_s, .totalCents = 1});
+    addLine(f.db, u"p1"_s, 10, u"Tajine"_s, 1, 5000);
+    addLine(f.db, u"p2"_s, 10, u"Tajine poulet"_s, 2, 10000);       // same item: one entry
+    addLine(f.db, u"p1"_s, std::nullopt, u"  Thé  "_s, 1, 1500);
+    addLine(f.db, u"p2"_s, std::nullopt, u"thé"_s, 2, std::nullopt, 500); // unit price x quantity
+    addLine(f.db, u"p1"_s, std::nullopt, u"Briouate"_s, 1, 2000);
+    addLine(f.db, u"p2"_s, std::nullopt, u"Amlou"_s, 1, 2000);      // equal totals: by name
+    addLine(f.db, u"u1"_s, std::nullopt, u"Harira"_s, 1, 9000);     // only unpaid: not listed
+    const Json items = await(f.figures.currentDayItems());
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0], (Json{{"name", "Tajine"}, {"quantity", 3}, {"total", 150.0}}));
+    EXPECT_EQ(items[1], (Json{{"name", "  Thé  "}, {"quantity", 3}, {"total", 25.0}}));
+    EXPECT_EQ(items[2]["name"], "Amlou");
+    EXPECT_EQ(items[3]["name"], "Briouate");
+}

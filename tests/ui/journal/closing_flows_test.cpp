@@ -1,0 +1,303 @@
+#include "ui/journal/closing_flows.h"
+
+#include "core/staff_controller.h"
+#include "data/local/settings_repository.h"
+#include "data/local/orders_repository.h"
+#include "support/database_helpers.h"
+#include "support/fake_clock.h"
+#include "support/shell_fixture.h"
+#include "ui/journal/fake_closing_prompter.h"
+#include "ui/journal/journal_rows.h"
+#include "ui/login_screen.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ClosingRig
+{
+    FakeClock clock;
+    ShellFixture shell;
+    ServiceContainer *services = nullptr;
+    Navigator navigator;
+    Page *screen = new Page;
+    FakeClosingPrompter prompter;
+    ClosingFlows *flows = nullptr;
+    std::vector<QCoro::Task<>> started;
+
+    explicit ClosingRig(const QString &mode = u"direct"_s)
+    {
+        ServiceContainer::Overrides overrides;
+        overrides.clock = &clock;
+        services = &shell.makeServices(overrides);
+        navigator.push(new Page);
+        navigator.push(screen);
+        flows = new ClosingFlows(*services, screen, prompter, clock);
+        flows->setStarter([this](QCoro::Task<> task) { started.push_back(std::move(task)); });
+        await(services->staff().set(Json{{"id", 5}, {"name", "Amal"}, {"role", "cashier"}}));
+        await(services->settings().setReceiptPrintMode(mode));
+    }
+
+    ~ClosingRig() { finishStarted(); }
+
+    // The report print and the sync cycle the flow started, run to their end.
+    void finishStarted()
+    {
+        for (QCoro::Task<> &task : started)
+            await(std::move(task));
+        started.clear();
+    }
+
+    std::vector<OutboxData> operations(const QString &type)
+    {
+        auto &outbox = services->database().outbox();
+        return await(services->database().select(outbox).where(outbox.type == type).get());
+    }
+    Json payload(const QString &type)
+    {
+        const auto rows = operations(type);
+        return rows.size() == 1 ? Json::parse(toStd(rows.front().payloadJson)) : Json();
+    }
+    // The report maps queued for printing, once the detached print has written them.
+    std::vector<Json> reports(const QString &type)
+    {
+        finishStarted();
+        std::vector<Json> found;
+        auto &jobs = services->database().printOutbox();
+        for (const PrintOutboxData &job : await(services->database().select(jobs).get())) {
+            const Json ticket = Json::parse(toStd(job.payloadJson), nullptr, false);
+            if (job.type == type)
+                found.push_back(ticket.is_object() ? ticket.value("report", Json()) : Json());
+        }
+        return found;
+    }
+    bool loginAlone() const
+    {
+        return navigator.depth() == 1 && qobject_cast<LoginScreen *>(navigator.currentPage()) != nullptr;
+    }
+};
+
+CloseSessionAnswer sessionAnswer(QString cash = {}, QString note = {}, bool items = true)
+{
+    return CloseSessionAnswer{std::move(cash), std::move(note), items};
+}
+
+} // namespace
+
+TEST(CloseSession, WithoutACurrentSessionClosesThePendingOneAndSignsOut)
+{
+    ClosingRig rig;
+    await(rig.services->orders().ensureShiftOpen(5)); // only a pending "session.opened"
+    rig.prompter.sessionAnswers.push_back(sessionAnswer(u"12,50"_s, u"   "_s));
+    await(rig.flows->closeSession(std::nullopt));
+
+    ASSERT_EQ(rig.prompter.sessionQuestions.size(), 1u);
+    const CloseSessionQuestion &question = rig.prompter.sessionQuestions.front();
+    EXPECT_EQ(question.title, u"Fermer ma session"_s);
+    EXPECT_EQ(question.countLine, u"0 Talons"_s);
+    EXPECT_TRUE(question.totalLine.startsWith(u"Total de la session : "_s));
+    EXPECT_TRUE(question.totalLine.contains(u"0,00"_s));
+    EXPECT_EQ(question.cashLabel, u"Espèces comptées en caisse"_s);
+    EXPECT_EQ(question.noteLabel, u"Note de clôture (facultatif)"_s);
+
+    const Json payload = rig.payload(u"session.closed"_s);
+    ASSERT_TRUE(payload.is_object());
+    EXPECT_EQ(payload["client_uuid"], rig.payload(u"session.opened"_s)["client_uuid"]);
+    EXPECT_EQ(payload["waiter_id"], 5);
+    EXPECT_EQ(payload["print_report"], false);
+    EXPECT_DOUBLE_EQ(payload["counted_cash"].get<double>(), 12.5);
+    EXPECT_FALSE(payload.contains("close_note")); // blanks only
+
+    const auto reports = rig.reports(u"session_report"_s);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["session"], "\u2014");
+    EXPECT_EQ(reports[0]["opened_at"], "");
+    EXPECT_EQ(reports[0]["waiter"], "Amal");
+    EXPECT_TRUE(reports[0].contains("items"));
+
+    EXPECT_FALSE(rig.services->staff().state().has_value());
+    EXPECT_TRUE(rig.loginAlone());
+}
+
+TEST(CloseSession, CountedCashAndNoteReachThePayloadOnlyWhenUsable)
+{
+    const std::vector<std::tuple<QString, std::optional<double>, QString, std::optional<std::string>>> cases = {
+        {u"12,50"_s, 12.5, u"  caisse juste "_s, "caisse juste"},
+        {u"1 234,50"_s, std::nullopt, u""_s, std::nullopt},
+        {u""_s, std::nullopt, u"x"_s, "x"},
+        {u"-5"_s, std::nullopt, u""_s, std::nullopt},
+    };
+    for (const auto &[cash, counted, note, sentNote] : cases) {
+        SCOPED_TRACE(cash.toStdString());
+        ClosingRig rig;
+        addSessionRow(rig.services->database(), {.id = 4, .number = 7, .waiterId = 5, .clientUuid = u"s-4"_s});
+        rig.prompter.sessionAnswers.push_back(sessionAnswer(cash, note));
+        await(rig.flows->closeSession(4));
+        const Json payload = rig.payload(u"session.closed"_s);
+        ASSERT_TRUE(payload.is_object());
+        EXPECT_EQ(payload["client_uuid"], "s-4");
+        if (counted)
+            EXPECT_DOUBLE_EQ(payload["counted_cash"].get<double>(), *counted);
+        else
+            EXPECT_FALSE(payload.contains("counted_cash"));
+        if (sentNote)
+            EXPECT_EQ(payload["close_note"], *sentNote);
+        else
+            EXPECT_FALSE(payload.contains("close_note"));
+    }
+}
+
+TEST(CloseSession, AgentModePrintsNothingHereAndAsksTheBackOffice)
+{
+    for (const QString &mode : {u"agent"_s, u"direct"_s}) {
+        SCOPED_TRACE(mode.toStdString());
+        ClosingRig rig(mode);
+        addSessionRow(rig.services->database(), {.id = 4, .number = 7, .waiterId = 5, .clientUuid = u"s-4"_s});
+        addOrder(rig.services->database(), {.uuid = u"a"_s, .sessionId = 4, .method = u"online"_s, .totalCents = 1000});
+        rig.prompter.sessionAnswers.push_back(sessionAnswer({}, {}, false));
+        await(rig.flows->closeSession(4));
+        const bool direct = mode == u"direct"_s;
+        EXPECT_EQ(rig.payload(u"session.closed"_s)["print_report"], !direct);
+        const auto reports = rig.reports(u"session_report"_s);
+        ASSERT_EQ(reports.size(), direct ? 1u : 0u);
+        if (direct) {
+            EXPECT_EQ(reports[0]["session"], "7");
+            EXPECT_DOUBLE_EQ(reports[0]["cash"].get<double>(), 10.0); // online counts as cash here
+            EXPECT_FALSE(reports[0].contains("items"));
+            EXPECT_FALSE(reports[0].contains("online"));
+        }
+        EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"0"_s);
+    }
+}
+
+TEST(CloseSession, CancelKeepsTheSwitchAndTheMemberSignedIn)
+{
+    ClosingRig rig;
+    addSessionRow(rig.services->database(), {.id = 4, .waiterId = 5, .clientUuid = u"s-4"_s});
+    await(rig.services->settings().setSessionReportShowItems(true));
+    rig.prompter.sessionAnswers.push_back(std::nullopt);
+    await(rig.flows->closeSession(4));
+    EXPECT_TRUE(rig.prompter.sessionQuestions.front().showItems);
+    EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"1"_s);
+    EXPECT_TRUE(rig.operations(u"session.closed"_s).empty());
+    EXPECT_TRUE(rig.services->staff().state().has_value());
+    EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
+}
+
+TEST(CloseSession, NothingToCloseTellsTheMemberWhoStaysSignedIn)
+{
+    ClosingRig rig;
+    rig.prompter.sessionAnswers.push_back(sessionAnswer());
+    await(rig.flows->closeSession(std::nullopt));
+    EXPECT_EQ(rig.prompter.notices, QStringList{u"Aucune session"_s});
+    EXPECT_TRUE(rig.operations(u"session.closed"_s).empty());
+    EXPECT_TRUE(rig.services->staff().state().has_value());
+    EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
+    EXPECT_TRUE(rig.reports(u"session_report"_s).empty());
+}
+
+TEST(CloseSession, ASecondTapWhileClosingDoesNothing)
+{
+    ClosingRig rig;
+    addSessionRow(rig.services->database(), {.id = 4, .waiterId = 5, .clientUuid = u"s-4"_s});
+    rig.prompter.sessionAnswers.push_back(sessionAnswer());
+    rig.prompter.sessionAnswers.push_back(sessionAnswer());
+    auto first = rig.flows->closeSession(4);
+    EXPECT_TRUE(rig.flows->isRunning());
+    await(rig.flows->closeSession(4));
+    await(std::move(first));
+    EXPECT_EQ(rig.prompter.sessionQuestions.size(), 1u);
+    EXPECT_EQ(rig.operations(u"session.closed"_s).size(), 1u);
+    EXPECT_FALSE(rig.flows->isRunning());
+}
+
+TEST(CloseSession, TheReportIsKeptWhenTheScreenWentMeanwhile)
+{
+    ClosingRig rig;
+    addSessionRow(rig.services->database(), {.id = 4, .number = 3, .waiterId = 5, .clientUuid = u"s-4"_s});
+    rig.prompter.whileAsking = [&] { rig.navigator.removePage(rig.screen); };
+    rig.prompter.sessionAnswers.push_back(sessionAnswer());
+    await(rig.flows->closeSession(4));
+    EXPECT_EQ(rig.reports(u"session_report"_s).size(), 1u);
+    EXPECT_EQ(rig.operations(u"session.closed"_s).size(), 1u);
+    EXPECT_FALSE(rig.services->staff().state().has_value());
+    EXPECT_EQ(qobject_cast<LoginScreen *>(rig.navigator.currentPage()), nullptr); // not this flow's to navigate
+}
+
+TEST(CloseDay, PrintDecisionTable)
+{
+    struct Row
+    {
+        QString mode;
+        bool reportSwitch;
+        bool printedHere;
+        bool printReport;
+    };
+    const std::vector<Row> table = {
+        {u"direct"_s, true, true, false},
+        {u"direct"_s, false, false, false},
+        {u"agent"_s, true, false, true},
+        {u"agent"_s, false, false, false},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.mode.toStdString() + (row.reportSwitch ? " on" : " off"));
+        ClosingRig rig(row.mode);
+        addDayRow(rig.services->database(), 1, u"day-1"_s, u"2026-03-14"_s);
+        addOrder(rig.services->database(), {.uuid = u"a"_s, .dayUuid = u"day-1"_s, .totalCents = 800, .cashCents = 800});
+        rig.prompter.dayAnswers.push_back(CloseDayAnswer{row.reportSwitch, false});
+        await(rig.flows->closeDay());
+        const Json payload = rig.payload(u"day.closed"_s);
+        ASSERT_TRUE(payload.is_object());
+        EXPECT_EQ(payload["client_uuid"], "day-1");
+        EXPECT_EQ(payload["print_report"], row.printReport);
+        const auto reports = rig.reports(u"day_report"_s);
+        ASSERT_EQ(reports.size(), row.printedHere ? 1u : 0u);
+        if (row.printedHere) {
+            EXPECT_EQ(reports[0]["opened_at"], "2026-03-14 00:00:00.000");
+            EXPECT_EQ(reports[0]["closed_by"], "Amal");
+            EXPECT_DOUBLE_EQ(reports[0]["total"].get<double>(), 8.0);
+        }
+        EXPECT_TRUE(rig.loginAlone());
+    }
+}
+
+TEST(CloseDay, ReceiptPrintingOffStartsTheReportSwitchOff)
+{
+    ClosingRig rig;
+    await(rig.services->settings().setReceiptPrintingEnabled(false));
+    await(rig.services->settings().setSessionReportShowItems(false));
+    addDayRow(rig.services->database(), 1, u"day-1"_s, u"2026-03-14"_s);
+    addOrder(rig.services->database(), {.uuid = u"a"_s, .dayUuid = u"day-1"_s, .method = u"card"_s, .totalCents = 800});
+    addOrder(rig.services->database(), {.uuid = u"b"_s, .dayUuid = u"day-1"_s, .paymentStatus = u"unpaid"_s, .totalCents = 300});
+    rig.prompter.dayAnswers.push_back(CloseDayAnswer{true, true}); // turned on in the dialog
+    await(rig.flows->closeDay());
+    ASSERT_EQ(rig.prompter.dayQuestions.size(), 1u);
+    const CloseDayQuestion &question = rig.prompter.dayQuestions.front();
+    EXPECT_FALSE(question.printReport);
+    EXPECT_FALSE(question.showItems);
+    EXPECT_EQ(question.totalLine.left(22), u"Total de la session : "_s);
+    EXPECT_EQ(question.countLine, u"2 Talons"_s);
+    EXPECT_TRUE(question.splitLine.startsWith(u"Espèces : "_s));
+    EXPECT_EQ(question.reportLabel, u"Imprimer le rapport de journée"_s);
+    const auto reports = rig.reports(u"day_report"_s);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].contains("items"));
+    EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"1"_s);
+}
+
+TEST(CloseDay, NoDayToCloseTellsTheMemberWhoStaysSignedIn)
+{
+    ClosingRig rig;
+    rig.prompter.dayAnswers.push_back(CloseDayAnswer{true, true});
+    await(rig.flows->closeDay());
+    EXPECT_EQ(rig.prompter.notices, QStringList{u"Aucune journée ouverte"_s});
+    EXPECT_TRUE(rig.operations(u"day.closed"_s).empty());
+    EXPECT_TRUE(rig.services->staff().state().has_value());
+    EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
+}

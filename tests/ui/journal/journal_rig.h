@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/staff_controller.h"
+#include "data/local/settings_repository.h"
+#include "support/database_helpers.h"
+#include "support/fake_clock.h"
+#include "support/fake_prompter.h"
+#include "support/shell_fixture.h"
+#include "ui/journal/fake_closing_prompter.h"
+#include "ui/journal/journal_rows.h"
+#include "ui/journal/session_journal_controller.h"
+#include "ui/journal/session_journal_screen.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+
+// A journal screen over a fresh container, with scripted prompters, on a navigator above another
+// page (the orders screen's place). Nothing is loaded until the test says so.
+struct JournalRig
+{
+    FakeClock clock;
+    ShellFixture shell;
+    ServiceContainer *services = nullptr;
+    Navigator navigator;
+    FakePrompter prompter;
+    FakeClosingPrompter closing;
+    Page *below = new Page;
+    SessionJournalScreen *screen = nullptr;
+
+    explicit JournalRig(const Json &staff)
+    {
+        ServiceContainer::Overrides overrides;
+        overrides.clock = &clock;
+        services = &shell.makeServices(overrides);
+        await(services->staff().set(staff));
+        navigator.resize(1366, 768);
+        navigator.push(below);
+        screen = new SessionJournalScreen(*services, prompter, closing, clock, false);
+        navigator.push(screen);
+    }
+
+    ZantoDatabase &db() { return services->database(); }
+    SessionJournalController &journal() { return screen->controller(); }
+    void load() { await(journal().load()); }
+    std::vector<OutboxData> operations(const QString &type)
+    {
+        auto &outbox = db().outbox();
+        return await(db().select(outbox).where(outbox.type == type).get());
+    }
+    std::vector<PrintOutboxData> printJobs()
+    {
+        return await(db().select(db().printOutbox()).get());
+    }
+    static std::vector<qint64> ids(const std::vector<SessionJournalEntry> &entries)
+    {
+        std::vector<qint64> found;
+        for (const SessionJournalEntry &entry : entries)
+            found.push_back(entry.session.id);
+        return found;
+    }
+};
+
+inline Json manager(qint64 id = 1) { return Json{{"id", id}, {"name", "Nadia"}, {"role", "manager"}}; }
+inline Json cashier(qint64 id = 2) { return Json{{"id", id}, {"name", "Amal"}, {"role", "cashier"}}; }

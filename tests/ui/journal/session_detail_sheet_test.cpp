@@ -1,0 +1,115 @@
+#include "ui/journal/journal_rig.h"
+#include "ui/journal/session_detail_sheet.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+SessionDetailSheet *waitForSheet(JournalRig &rig)
+{
+    SessionDetailSheet *sheet = nullptr;
+    QTest::qWaitFor([&] {
+        sheet = rig.navigator.findChild<SessionDetailSheet *>();
+        return sheet != nullptr;
+    }, 5000);
+    return sheet;
+}
+
+} // namespace
+
+TEST(SessionDetailSheet, OnlineLineOnlyWithOnlinePayments)
+{
+    for (const qint64 online : {0, 1}) {
+        SCOPED_TRACE(online);
+        QWidget anchor;
+        anchor.resize(1366, 768);
+        SessionDetailSheetData data;
+        data.entry.session.id = 3;
+        data.entry.totals.onlineCents = online;
+        data.reference = u"S-3"_s;
+        data.formatDateTime = [](const std::optional<QDateTime> &t) { return SessionJournalController::formatDateTime(t); };
+        data.money = [](qint64 cents) { return QString::number(cents); };
+        auto *sheet = new SessionDetailSheet(&anchor, data);
+        EXPECT_EQ(sheet->findChild<QWidget *>(u"onlineValue"_s) != nullptr, online > 0);
+        EXPECT_EQ(sheet->findChild<QLabel *>(u"closedValue"_s)->text(), u"\u2014"_s);
+        EXPECT_EQ(sheet->printButton(), nullptr);
+        EXPECT_EQ(sheet->closeSessionButton(), nullptr);
+        delete sheet;
+    }
+}
+
+TEST(SessionDetailSheet, SwitchIsStoredOnlyByAPrint)
+{
+    JournalRig rig(manager(1));
+    await(rig.services->settings().setSessionReportShowItems(false));
+    addSessionRow(rig.db(), {.id = 4, .number = 4, .waiterId = 1, .clientUuid = u"s4"_s});
+    addOrder(rig.db(), {.uuid = u"a"_s, .sessionId = 4, .totalCents = 1500, .cashCents = 1500});
+    addLine(rig.db(), u"a"_s, 3, u"Thé"_s, 3, 1500);
+    rig.load();
+    rig.screen->openDetail(rig.journal().openEntries().front());
+    SessionDetailSheet *sheet = waitForSheet(rig);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->productsSwitch()->isChecked());
+    EXPECT_FALSE(sheet->productsList()->isVisibleTo(sheet));
+    sheet->productsSwitch()->setChecked(true);
+    EXPECT_TRUE(sheet->productsList()->isVisibleTo(sheet));
+    EXPECT_EQ(sheet->findChild<QLabel *>(u"productTotal0"_s)->text(), rig.journal().money(1500));
+    EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"0"_s);
+
+    ASSERT_NE(sheet->printButton(), nullptr);
+    QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
+    QTest::qWaitFor([&] { return !rig.printJobs().empty(); }, 5000);
+    ASSERT_EQ(rig.printJobs().size(), 1u);
+    EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"1"_s);
+    const Json report = Json::parse(toStd(rig.printJobs()[0].payloadJson))["report"];
+    EXPECT_EQ(report["items"], (Json::array({{{"name", "Thé"}, {"quantity", 3}, {"total", 15.0}}})));
+    EXPECT_TRUE(rig.journal().showItems() == false); // the journal's copy waits for the next load
+}
+
+TEST(SessionDetailSheet, CloseButtonByRightsAndClosesTheSheetFirst)
+{
+    {
+        SCOPED_TRACE("cashier on another waiter's session");
+        JournalRig rig(cashier(2));
+        addSessionRow(rig.db(), {.id = 4, .waiterId = 9});
+        rig.load();
+        rig.screen->openDetail(rig.journal().openEntries().front());
+        SessionDetailSheet *sheet = waitForSheet(rig);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->closeSessionButton(), nullptr);
+        EXPECT_NE(sheet->printButton(), nullptr);
+    }
+    {
+        SCOPED_TRACE("manager");
+        JournalRig rig(manager(1));
+        addSessionRow(rig.db(), {.id = 4, .waiterId = 9});
+        rig.load();
+        rig.screen->openDetail(rig.journal().openEntries().front());
+        QPointer<SessionDetailSheet> sheet = waitForSheet(rig);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->closeSessionButton(), nullptr);
+        QTest::mouseClick(sheet->closeSessionButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet && sheet->isOpen());
+        QTest::qWaitFor([&] { return !rig.prompter.confirms.empty(); }, 5000);
+        ASSERT_EQ(rig.prompter.confirms.size(), 1u);
+        EXPECT_EQ(rig.prompter.confirms[0].title, u"Fermer la session"_s);
+    }
+    {
+        SCOPED_TRACE("closed session");
+        JournalRig rig(manager(1));
+        addSessionRow(rig.db(), {.id = 4, .waiterId = 1, .status = u"closed"_s, .ordersCount = 1});
+        rig.load();
+        rig.journal().setStatusFilter(u"closed"_s);
+        rig.screen->openDetail(rig.journal().closedEntries().front());
+        SessionDetailSheet *sheet = waitForSheet(rig);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->closeSessionButton(), nullptr);
+    }
+}
