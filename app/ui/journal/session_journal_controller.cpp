@@ -2,7 +2,7 @@
 
 #include "closing_figures.h"
 #include "closing_prompter.h"
-#include "orders_screen_hooks.h"
+#include "ui/orders/orders_screen_hooks.h"
 
 #include "core/clock.h"
 #include "core/detached.h"
@@ -37,7 +37,7 @@ QCoro::Task<> runHookAfterDelay(bool daySide)
 {
     co_await QCoro::sleepFor(std::chrono::milliseconds(SessionJournalController::menuHookDelayMs));
     // Read again: the orders screen may have closed meanwhile.
-    OrdersScreenHook hook = daySide ? ordersScreenCloseDayHook() : ordersScreenCloseSessionHook();
+    OrdersScreenHook::Action hook = (daySide ? ordersScreenCloseDayHook() : ordersScreenCloseSessionHook()).action();
     if (!hook)
         co_return;
     auto action = hook();
@@ -691,12 +691,12 @@ QCoro::Task<> SessionJournalController::confirmCloseDay(DayJournalEntry entry)
 
 bool SessionJournalController::offersCloseSession() const
 {
-    return bool(ordersScreenCloseSessionHook()) && rights().closeSession;
+    return ordersScreenCloseSessionHook().isSet() && rights().closeSession;
 }
 
 bool SessionJournalController::offersCloseDay() const
 {
-    return bool(ordersScreenCloseDayHook()) && rights().closeDay;
+    return ordersScreenCloseDayHook().isSet() && rights().closeDay;
 }
 
 QCoro::Task<> SessionJournalController::runCloseSessionHook()

@@ -1,5 +1,5 @@
 #include "ui/journal/journal_rig.h"
-#include "ui/journal/orders_screen_hooks.h"
+#include "ui/orders/orders_screen_hooks.h"
 
 #include "data/local/orders_repository.h"
 
@@ -321,10 +321,11 @@ TEST(SessionJournal, MenuRunsTheOrdersScreensClosingAfterLeaving)
 {
     JournalRig rig(Json{{"id", 1}, {"role", "cashier"}, {"can_close_day", true}});
     int runs = 0;
-    ordersScreenCloseDayHook() = [&runs]() -> QCoro::Task<> {
+    const int owner = 0;
+    ordersScreenCloseDayHook().set(&owner, [&runs]() -> QCoro::Task<> {
         ++runs;
         co_return;
-    };
+    });
     EXPECT_TRUE(rig.journal().offersCloseDay());
     EXPECT_FALSE(rig.journal().offersCloseSession()); // no close-session hook set
     auto running = rig.journal().runCloseDayHook();
@@ -335,7 +336,7 @@ TEST(SessionJournal, MenuRunsTheOrdersScreensClosingAfterLeaving)
 
     JournalRig again(Json{{"id", 1}, {"role", "cashier"}, {"can_close_day", true}});
     auto emptied = again.journal().runCloseDayHook();
-    ordersScreenCloseDayHook() = nullptr; // the orders screen closed meanwhile
+    ordersScreenCloseDayHook().clear(&owner); // the orders screen closed meanwhile
     await(std::move(emptied));
     EXPECT_EQ(runs, 1);
 }
