@@ -208,39 +208,56 @@ void BM_BookkeepingPerOperation(benchmark::State &state)
 }
 BENCHMARK(BM_BookkeepingPerOperation)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Median time of `cycles` whole cycles (heartbeat, due read, push of 50, verdicts, catalogue
-// check, pull) with `pending` operations queued, after a first cycle that does the one-off full
-// pull and purge. The median keeps a busy machine's stray delays out of the figure.
-double cycleMilliseconds(int pending, int cycles)
+double median(std::vector<double> samples)
 {
-    SyncRig rig;
-    fill(rig, u"c"_s, pending, 0);
-    if (!rig.sync().ok())
-        return -1;
-    std::vector<double> samples;
-    for (int i = 0; i < cycles; ++i) {
-        const auto start = SteadyClock::now();
-        if (!rig.sync().ok())
-            return -1;
-        samples.push_back(secondsSince(start) * 1000);
-    }
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
 
+// Whole cycles (heartbeat, due read, push of 50, verdicts, catalogue check, pull) on two terminals,
+// one with 1,000 and one with 50,000 pending operations, taken in turns so that both see the same
+// machine load; the medians keep a busy machine's stray delays out of the figure. Each terminal
+// first runs the one-off full pull and purge.
 void BM_CycleQueueLength(benchmark::State &state)
 {
-    double shortQueue = 0;
-    double longQueue = 0;
+    constexpr int kCycles = 19;
+    SyncRig shortRig;
+    fill(shortRig, u"s"_s, 1000, 0);
+    SyncRig longRig;
+    fill(longRig, u"l"_s, 50000, 0);
+    std::vector<double> shortQueue;
+    std::vector<double> longQueue;
     for (auto _ : state) {
-        shortQueue = cycleMilliseconds(1000, 19);
-        longQueue = cycleMilliseconds(50000, 19);
-        if (shortQueue < 0 || longQueue < 0)
+        if (!shortRig.sync().ok() || !longRig.sync().ok()) {
             state.SkipWithError("a cycle failed");
+            return;
+        }
+        auto timed = [](SyncRig &rig, std::vector<double> &samples) {
+            const auto start = SteadyClock::now();
+            const bool ok = rig.sync().ok();
+            samples.push_back(secondsSince(start) * 1000);
+            return ok;
+        };
+        for (int i = 0; i < kCycles; ++i) {
+            // Each goes first in turn: the first cycle after a pause pays for waking up.
+            bool shortOk = true;
+            bool longOk = true;
+            if (i % 2 == 0) {
+                shortOk = timed(shortRig, shortQueue);
+                longOk = timed(longRig, longQueue);
+            } else {
+                longOk = timed(longRig, longQueue);
+                shortOk = timed(shortRig, shortQueue);
+            }
+            if (!shortOk || !longOk) {
+                state.SkipWithError("a cycle failed");
+                return;
+            }
+        }
     }
-    state.counters["ms_per_cycle_1000"] = shortQueue;
-    state.counters["ms_per_cycle_50000"] = longQueue;
-    state.counters["ratio"] = longQueue / shortQueue;
+    state.counters["ms_per_cycle_1000"] = median(shortQueue);
+    state.counters["ms_per_cycle_50000"] = median(longQueue);
+    state.counters["ratio"] = median(longQueue) / median(shortQueue);
 }
 BENCHMARK(BM_CycleQueueLength)->Unit(benchmark::kMillisecond)->Iterations(1);
 
