@@ -1,6 +1,8 @@
 // Rows written and read through the database engine (worker thread, typed companions, integrity
-// check, cached statements) against the same statements through the raw SQLite C API on the same
-// file, in one run. The counter "ratio" is engine time / raw time.
+// check, statements kept by shape) against the same statements through the raw SQLite C API on the
+// same file, in one run. The floor does the same work: the same durability (synchronous=NORMAL),
+// values that start as Qt strings and date-times, every column of every row read back into the
+// same row type, statements prepared once. The counter "ratio" is engine time / raw time.
 
 #include "data/local/zanto_database.h"
 
@@ -13,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -39,8 +43,25 @@ struct Bench
         await(db.run([](Connection &) {}));  // opened and migrated
         sqlite3_open(dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
         sqlite3_busy_timeout(raw, 5000);
+        sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v3(raw,
+                           "INSERT INTO \"outbox\" (\"operation_uuid\", \"type\", \"payload_json\", \"created_at\") "
+                           "VALUES (?, ?, ?, ?)",
+                           -1, SQLITE_PREPARE_PERSISTENT, &insertStmt, nullptr);
+        sqlite3_prepare_v3(raw,
+                           "SELECT \"operation_uuid\", \"type\", \"payload_json\", \"created_at\", \"attempts\", "
+                           "\"status\", \"last_error\", \"next_attempt_at\" FROM \"outbox\" WHERE \"status\" = ? "
+                           "ORDER BY \"created_at\" ASC LIMIT ?",
+                           -1, SQLITE_PREPARE_PERSISTENT, &readStmt, nullptr);
     }
-    ~Bench() { sqlite3_close(raw); }
+    ~Bench()
+    {
+        sqlite3_finalize(insertStmt);
+        sqlite3_finalize(readStmt);
+        sqlite3_close(raw);
+    }
+    sqlite3_stmt *insertStmt = nullptr;
+    sqlite3_stmt *readStmt = nullptr;
 
     void engineInsert()
     {
@@ -59,23 +80,23 @@ struct Bench
 
     void rawInsert()
     {
-        const QByteArray prefix = "r" + QByteArray::number(batch++) + "-";
+        const QString prefix = u"r"_s + QString::number(batch++) + u"-"_s;
+        const QString type = u"order.created"_s;
+        const QString payload = u"{\"client_uuid\":\"x\"}"_s;
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "INSERT INTO \"outbox\" (\"operation_uuid\", \"type\", \"payload_json\", \"created_at\") "
-                           "VALUES (?, ?, ?, ?)",
-                           -1, &stmt, nullptr);
+        sqlite3_stmt *stmt = insertStmt;
         for (int i = 0; i < kRows; ++i) {
-            const QByteArray uuid = prefix + QByteArray::number(i);
-            sqlite3_bind_text(stmt, 1, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 2, "order.created", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 3, "{\"client_uuid\":\"x\"}", -1, SQLITE_STATIC);
-            sqlite3_bind_int64(stmt, 4, QDateTime::currentSecsSinceEpoch());
-            sqlite3_step(stmt);
+            const QByteArray uuid = (prefix + QString::number(i)).toUtf8();
+            const QByteArray typeText = type.toUtf8();
+            const QByteArray payloadText = payload.toUtf8();
+            sqlite3_bind_text(stmt, 1, uuid.constData(), int(uuid.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 2, typeText.constData(), int(typeText.size()), SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 3, payloadText.constData(), int(payloadText.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, 4, QDateTime::currentDateTimeUtc().toSecsSinceEpoch());
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(raw));
             sqlite3_reset(stmt);
         }
-        sqlite3_finalize(stmt);
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     }
 
@@ -91,27 +112,32 @@ struct Bench
 
     size_t rawRead()
     {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(raw,
-                           "SELECT \"operation_uuid\", \"type\", \"payload_json\", \"created_at\", \"attempts\", "
-                           "\"status\", \"last_error\", \"next_attempt_at\" FROM \"outbox\" WHERE \"status\" = ? "
-                           "ORDER BY \"created_at\" ASC LIMIT ?",
-                           -1, &stmt, nullptr);
-        sqlite3_bind_text(stmt, 1, "pending", -1, SQLITE_STATIC);
+        sqlite3_stmt *stmt = readStmt;
+        const QByteArray status = QString(u"pending"_s).toUtf8();
+        sqlite3_bind_text(stmt, 1, status.constData(), int(status.size()), SQLITE_STATIC);
         sqlite3_bind_int(stmt, 2, kRows);
-        size_t count = 0;
+        auto text = [stmt](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                     sqlite3_column_bytes(stmt, i));
+        };
+        // Every column of every row into the same row type as the engine, with the same null checks.
+        std::vector<OutboxData> rows;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            // Read every column as the engine does, into Qt values.
-            const QString uuid = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-            const QString payload = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
-            const QDateTime created = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(stmt, 3));
-            benchmark::DoNotOptimize(uuid);
-            benchmark::DoNotOptimize(payload);
-            benchmark::DoNotOptimize(created);
-            ++count;
+            OutboxData row;
+            row.operationUuid = text(0);
+            row.type = text(1);
+            row.payloadJson = text(2);
+            row.createdAt = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(stmt, 3));
+            row.attempts = sqlite3_column_int64(stmt, 4);
+            row.status = text(5);
+            if (sqlite3_column_type(stmt, 6) != SQLITE_NULL)
+                row.lastError = text(6);
+            if (sqlite3_column_type(stmt, 7) != SQLITE_NULL)
+                row.nextAttemptAt = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(stmt, 7));
+            rows.push_back(std::move(row));
         }
-        sqlite3_finalize(stmt);
-        return count;
+        sqlite3_reset(stmt);
+        return rows.size();
     }
 };
 

@@ -1,16 +1,22 @@
 // Recording a 10-line sale (OrdersRepository::createOrder: counter, session, table, order, lines,
 // outbox operation in one transaction on the database worker) on a file that already holds 100,000
 // orders, against the floor: the same statements as one hand-written transaction through the raw
-// SQLite C API on the same file, in the same run. Counters give p50 and p99 of both and their ratios.
+// SQLite C API on the same file, in the same run, doing the same work (a new UUID, Qt strings for
+// the values, the same operation payload built and encoded, the same durability). Counters give p50
+// and p99 of both and their ratios. Automatic write-ahead-log checkpoints are off on both
+// connections; a checkpoint runs every few sales outside both timings and is reported on its own,
+// so one side paying a checkpoint does not decide the figure.
 
 #include "data/local/orders_repository.h"
 #include "data/local/zanto_database.h"
+#include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"
 
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 
 #include <QCoreApplication>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -100,7 +106,18 @@ struct Bench
         sqlite3_open(dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
         sqlite3_busy_timeout(raw, 5000);
         sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        await(db.run([](Connection &c) { c.executeScript(u"PRAGMA wal_autocheckpoint=0"_s); }));
         fill();
+        checkpoint();
+    }
+
+    // A full checkpoint, timed on its own (milliseconds).
+    double checkpoint()
+    {
+        const auto start = SteadyClock::now();
+        check(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), raw);
+        return microseconds(start) / 1000.0;
     }
     ~Bench() { sqlite3_close(raw); }
 
@@ -176,10 +193,15 @@ struct Bench
         }
     };
 
-    void rawSale(RawStatements &s, const std::string &payload)
+    void rawSale(RawStatements &s, const OrderInput &input)
     {
-        const std::string uuid = "raw-" + std::to_string(++rawCounter);
+        const QString clientUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const std::string uuid = clientUuid.toStdString();
         const std::string key = "local_sequence:raw";
+        const QDateTime occurred = QDateTime::currentDateTimeUtc();
+        qint64 total = 0;
+        for (const CartLine &line : input.items)
+            total += line.lineTotalCents();
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         qint64 last = 0;
         if (s.readCounter.text(1, key).step() == SQLITE_ROW)
@@ -193,16 +215,20 @@ struct Bench
         s.session.reset();
         s.table.integer(1, 4).step();
         s.table.reset();
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        s.order.text(1, uuid).text(2, "TRAW-" + std::to_string(last + 1)).integer(3, 4).integer(4, 5)
+        const qint64 now = occurred.toSecsSinceEpoch();
+        const QString localNumber = u"TRAW-"_s + QString::number(last + 1);
+        s.order.text(1, uuid).text(2, localNumber.toStdString()).integer(3, 4).integer(4, 5)
             .integer(5, session).integer(6, 10000).integer(7, 10000).integer(8, now).step();
         s.order.reset();
-        for (int i = 0; i < kLines; ++i) {
-            s.line.text(1, uuid).integer(2, 100 + i).text(3, "Article " + std::to_string(i))
-                .integer(4, 450 + i).integer(5, 1 + i % 3).integer(6, (450 + i) * (1 + i % 3)).step();
+        for (const CartLine &line : input.items) {
+            s.line.text(1, uuid).integer(2, *line.menuItemId).text(3, line.name.toStdString())
+                .integer(4, line.unitPriceCents.value_or(0)).integer(5, line.quantity).integer(6, line.lineTotalCents()).step();
             s.line.reset();
         }
-        s.op.text(1, "rawop-" + uuid).text(2, payload).integer(3, now).step();
+        const std::string payload =
+            OutboxPayloads::orderCreated(input, {clientUuid, localNumber, qint64(7), total, occurred}).dump();
+        const std::string operation = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        s.op.text(1, operation).text(2, payload).integer(3, now).step();
         s.op.reset();
         sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
     }
@@ -213,17 +239,18 @@ void BM_RecordSale(benchmark::State &state)
     Bench bench;
     Bench::RawStatements statements(bench.raw);
     const OrderInput sale = bench.sale();
-    // A payload of the size the engine writes, built once: the floor does no JSON work.
-    const std::string payload(900, 'x');
     std::vector<double> engine;
     std::vector<double> raw;
+    std::vector<double> checkpoints;
     for (auto _ : state) {
         auto start = SteadyClock::now();
         benchmark::DoNotOptimize(await(bench.orders.createOrder(sale)));
         engine.push_back(microseconds(start));
         start = SteadyClock::now();
-        bench.rawSale(statements, payload);
+        bench.rawSale(statements, sale);
         raw.push_back(microseconds(start));
+        if (engine.size() % 25 == 0)
+            checkpoints.push_back(bench.checkpoint());
     }
     const double engineP50 = percentile(engine, 0.5), engineP99 = percentile(engine, 0.99);
     const double rawP50 = percentile(raw, 0.5), rawP99 = percentile(raw, 0.99);
@@ -233,6 +260,8 @@ void BM_RecordSale(benchmark::State &state)
     state.counters["raw_p99_us"] = rawP99;
     state.counters["ratio_p50"] = engineP50 / rawP50;
     state.counters["ratio_p99"] = engineP99 / rawP99;
+    state.counters["checkpoint_p50_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 0.5);
+    state.counters["checkpoint_max_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 1.0);
 }
 BENCHMARK(BM_RecordSale)->Unit(benchmark::kMicrosecond)->Iterations(500);
 

@@ -1,10 +1,14 @@
 // Draining a backlog of 5,000 operations against the fake back office on loopback.
 //  - BM_DrainBacklog: whole cycles (heartbeat, push of 50, verdicts) until the queue is empty.
-//  - BM_BookkeepingPerOperation: the database work a cycle does per operation (due read, mark
-//    applied, order reconciled) through the repositories, against the same statements through the
-//    raw SQLite C API on the same file, in the same run: the counter "ratio" is engine / raw.
+//  - BM_BookkeepingPerOperation: the database work a cycle does per operation (due read, then every
+//    verdict of the push in one job and one transaction: mark applied, order reconciled) through the
+//    repositories, against a floor doing the same statements through the raw SQLite C API on the
+//    same file, prepared once, one transaction per push, in the same run: "ratio" is engine / raw.
+//    The UI thread sleeps on events between jobs, as in the running program.
+//  - BM_CycleQueueLength: whole cycles with 1,000 and with 50,000 pending operations in the same
+//    run; "ratio" is the long queue's cycle time over the short one's.
 //  - BM_DueQuery: the due-operations read with a growing history of accepted rows; before the runs
-//    the query plan is printed and must use the outbox_status index with LIMIT.
+//    the query plan is printed and must walk the outbox_due index in order, without a sort.
 #include "data/sync/sync_worker.h"
 
 #include "support/await.h"
@@ -15,7 +19,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +65,27 @@ void fill(SyncRig &rig, const QString &prefix, int pending, int applied)
     }));
 }
 
+// One due row into the same row type as the engine reads.
+OutboxData readOutboxRow(sqlite3_stmt *stmt)
+{
+    auto text = [stmt](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                 sqlite3_column_bytes(stmt, i));
+    };
+    OutboxData row;
+    row.operationUuid = text(0);
+    row.type = text(1);
+    row.payloadJson = text(2);
+    row.createdAt = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(stmt, 3));
+    row.attempts = sqlite3_column_int64(stmt, 4);
+    row.status = text(5);
+    if (sqlite3_column_type(stmt, 6) != SQLITE_NULL)
+        row.lastError = text(6);
+    if (sqlite3_column_type(stmt, 7) != SQLITE_NULL)
+        row.nextAttemptAt = QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(stmt, 7));
+    return row;
+}
+
 sqlite3 *openRaw(const SyncRig &rig)
 {
     sqlite3 *raw = nullptr;
@@ -98,72 +125,141 @@ void BM_BookkeepingPerOperation(benchmark::State &state)
     SyncRig rig;
     fill(rig, u"e"_s, kBacklog, 0);
     sqlite3 *raw = openRaw(rig);
+    sqlite3_stmt *select = nullptr;
+    sqlite3_stmt *mark = nullptr;
+    sqlite3_stmt *order = nullptr;
+    sqlite3_prepare_v3(raw, kDueSql, -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
+    sqlite3_prepare_v3(raw, "UPDATE \"outbox\" SET \"status\" = ?, \"last_error\" = ? WHERE \"operation_uuid\" = ?",
+                       -1, SQLITE_PREPARE_PERSISTENT, &mark, nullptr);
+    sqlite3_prepare_v3(raw, "UPDATE \"orders\" SET \"server_id\" = ?, \"server_number\" = ?, \"synced\" = ? "
+                            "WHERE \"client_uuid\" = ?", -1, SQLITE_PREPARE_PERSISTENT, &order, nullptr);
     double engine = 0;
     double rawTime = 0;
     int operations = 0;
+    auto putBack = [&](const std::vector<QString> &uuids) {
+        await(rig.db->transaction([&](Connection &c) {
+            for (const QString &uuid : uuids) {
+                OutboxCompanion back;
+                back.status = u"pending"_s;
+                update(c, rig.db->outbox(), back, rig.db->outbox().operationUuid == uuid);
+            }
+        }));
+    };
     for (auto _ : state) {
-        // Engine: one cycle's database work for a batch of 50.
+        // Engine: one cycle's database work for a batch of 50, as the sync worker does it.
         auto start = SteadyClock::now();
         const auto due = await(rig.outbox->pending());
-        for (const OutboxData &op : due) {
-            await(rig.outbox->markApplied(op.operationUuid));
-            OrdersCompanion synced;
-            synced.serverId = std::optional<qint64>(1);
-            synced.serverNumber = std::optional<qint64>(1);
-            synced.synced = true;
-            await(rig.db->update(rig.db->orders(), synced, rig.db->orders().clientUuid == op.operationUuid));
-        }
+        await(rig.db->transaction([&](Connection &c) {
+            for (const OutboxData &op : due) {
+                rig.outbox->markApplied(c, op.operationUuid);
+                OrdersCompanion synced;
+                synced.serverId = std::optional<qint64>(1);
+                synced.serverNumber = std::optional<qint64>(1);
+                synced.synced = true;
+                update(c, rig.db->orders(), synced, rig.db->orders().clientUuid == op.operationUuid);
+            }
+        }));
         engine += secondsSince(start);
         operations += int(due.size());
-        // Put the batch back so both sides see the same queue.
-        for (const OutboxData &op : due) {
-            OutboxCompanion back;
-            back.status = u"pending"_s;
-            await(rig.db->update(rig.db->outbox(), back, rig.db->outbox().operationUuid == op.operationUuid));
-        }
+        std::vector<QString> uuids;
+        for (const OutboxData &op : due)
+            uuids.push_back(op.operationUuid);
+        putBack(uuids);
 
-        // Raw floor: the same statements, each its own transaction as on the engine.
+        // Floor: the same statements and values, one transaction for the push.
         start = SteadyClock::now();
-        sqlite3_stmt *select = nullptr;
-        sqlite3_stmt *mark = nullptr;
-        sqlite3_stmt *order = nullptr;
-        sqlite3_prepare_v2(raw, kDueSql, -1, &select, nullptr);
-        sqlite3_prepare_v2(raw, "UPDATE \"outbox\" SET \"status\" = ?, \"last_error\" = NULL WHERE \"operation_uuid\" = ?",
-                           -1, &mark, nullptr);
-        sqlite3_prepare_v2(raw, "UPDATE \"orders\" SET \"server_id\" = ?, \"server_number\" = ?, \"synced\" = 1 "
-                                "WHERE \"client_uuid\" = ?", -1, &order, nullptr);
-        sqlite3_bind_text(select, 1, "pending", -1, SQLITE_STATIC);
+        const QByteArray pending = QString(u"pending"_s).toUtf8();
+        sqlite3_bind_text(select, 1, pending.constData(), int(pending.size()), SQLITE_STATIC);
         sqlite3_bind_int64(select, 2, rig.clock.nowUtc().toSecsSinceEpoch());
-        std::vector<QByteArray> uuids;
+        std::vector<OutboxData> rawDue;
         while (sqlite3_step(select) == SQLITE_ROW)
-            uuids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(select, 0)));
-        for (const QByteArray &uuid : uuids) {
-            sqlite3_bind_text(mark, 1, "applied", -1, SQLITE_STATIC);
-            sqlite3_bind_text(mark, 2, uuid.constData(), int(uuid.size()), SQLITE_STATIC);
+            rawDue.push_back(readOutboxRow(select));
+        sqlite3_reset(select);
+        std::vector<QString> rawUuids;
+        for (const OutboxData &op : rawDue)
+            rawUuids.push_back(op.operationUuid);
+        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const QByteArray applied = QString(u"applied"_s).toUtf8();
+        for (const QString &uuid : rawUuids) {
+            const QByteArray text = uuid.toUtf8();
+            sqlite3_bind_text(mark, 1, applied.constData(), int(applied.size()), SQLITE_STATIC);
+            sqlite3_bind_null(mark, 2);
+            sqlite3_bind_text(mark, 3, text.constData(), int(text.size()), SQLITE_STATIC);
             sqlite3_step(mark);
             sqlite3_reset(mark);
             sqlite3_bind_int64(order, 1, 1);
             sqlite3_bind_int64(order, 2, 1);
-            sqlite3_bind_text(order, 3, uuid.constData(), int(uuid.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(order, 3, 1);
+            sqlite3_bind_text(order, 4, text.constData(), int(text.size()), SQLITE_STATIC);
             sqlite3_step(order);
             sqlite3_reset(order);
         }
-        sqlite3_finalize(select);
-        sqlite3_finalize(mark);
-        sqlite3_finalize(order);
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
         rawTime += secondsSince(start);
-        for (const QByteArray &uuid : uuids) {
-            OutboxCompanion back;
-            back.status = u"pending"_s;
-            await(rig.db->update(rig.db->outbox(), back, rig.db->outbox().operationUuid == QString::fromUtf8(uuid)));
-        }
+        putBack(rawUuids);
     }
+    sqlite3_finalize(select);
+    sqlite3_finalize(mark);
+    sqlite3_finalize(order);
     sqlite3_close(raw);
     state.counters["engine_us_per_operation"] = engine * 1e6 / operations;
     state.counters["raw_us_per_operation"] = rawTime * 1e6 / operations;
     state.counters["ratio"] = engine / rawTime;
 }
 BENCHMARK(BM_BookkeepingPerOperation)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Whole cycles (heartbeat, due read, push of 50, verdicts, catalogue check, pull) on two terminals,
+// one with 1,000 and one with 50,000 pending operations, taken in turns so that both see the same
+// machine load; the medians keep a busy machine's stray delays out of the figure. Each terminal
+// first runs the one-off full pull and purge.
+void BM_CycleQueueLength(benchmark::State &state)
+{
+    constexpr int kCycles = 19;
+    SyncRig shortRig;
+    fill(shortRig, u"s"_s, 1000, 0);
+    SyncRig longRig;
+    fill(longRig, u"l"_s, 50000, 0);
+    std::vector<double> shortQueue;
+    std::vector<double> longQueue;
+    for (auto _ : state) {
+        if (!shortRig.sync().ok() || !longRig.sync().ok()) {
+            state.SkipWithError("a cycle failed");
+            return;
+        }
+        auto timed = [](SyncRig &rig, std::vector<double> &samples) {
+            const auto start = SteadyClock::now();
+            const bool ok = rig.sync().ok();
+            samples.push_back(secondsSince(start) * 1000);
+            return ok;
+        };
+        for (int i = 0; i < kCycles; ++i) {
+            // Each goes first in turn: the first cycle after a pause pays for waking up.
+            bool shortOk = true;
+            bool longOk = true;
+            if (i % 2 == 0) {
+                shortOk = timed(shortRig, shortQueue);
+                longOk = timed(longRig, longQueue);
+            } else {
+                longOk = timed(longRig, longQueue);
+                shortOk = timed(shortRig, shortQueue);
+            }
+            if (!shortOk || !longOk) {
+                state.SkipWithError("a cycle failed");
+                return;
+            }
+        }
+    }
+    state.counters["ms_per_cycle_1000"] = median(shortQueue);
+    state.counters["ms_per_cycle_50000"] = median(longQueue);
+    state.counters["ratio"] = median(longQueue) / median(shortQueue);
+}
+BENCHMARK(BM_CycleQueueLength)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The due read behind a history of `range(0)` accepted operations, with `range(1)` due ones.
 void BM_DueQuery(benchmark::State &state)
@@ -196,16 +292,18 @@ bool printDuePlan()
     const QByteArray sql = QByteArray("EXPLAIN QUERY PLAN ") + kDueSql;
     sqlite3_prepare_v2(raw, sql.constData(), -1, &plan, nullptr);
     bool usesIndex = false;
+    bool sorts = false;
     std::printf("Due-operations query plan:\n");
     while (sqlite3_step(plan) == SQLITE_ROW) {
         const QString detail = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
         std::printf("  %s\n", detail.toUtf8().constData());
-        usesIndex = usesIndex || (detail.contains(u"outbox_status"_s) && !detail.startsWith(u"SCAN outbox"_s));
+        usesIndex = usesIndex || detail.contains(u"outbox_due"_s);
+        sorts = sorts || detail.contains(u"TEMP B-TREE"_s);
     }
     sqlite3_finalize(plan);
     sqlite3_close(raw);
-    std::printf("  uses outbox_status with LIMIT 50: %s\n", usesIndex ? "yes" : "NO");
-    return usesIndex;
+    std::printf("  walks outbox_due in order, no sort: %s\n", usesIndex && !sorts ? "yes" : "NO");
+    return usesIndex && !sorts;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -10,6 +10,25 @@
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+namespace await_detail {
+
+// Sleeps in an event loop, as the running program does, until `done` is set by the task (which
+// quits the loop) or the time limit passes.
+inline void sleepUntil(const bool &done, QEventLoop &loop, int timeoutMs)
+{
+    if (done)
+        return;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    loop.exec();
+    if (!done)
+        throw std::runtime_error("await: the task did not finish in time");
+}
+
+} // namespace await_detail
 
 // Runs the event loop until the task ends (or the time limit passes) and gives its result; an
 // exception of the task is rethrown here, where ASSERT_* and EXPECT_THROW can see it.
@@ -19,6 +38,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
+    QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<> {
         try {
             result.emplace(co_await std::move(task));
@@ -26,13 +46,10 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
             error = std::current_exception();
         }
         done = true;
+        loop.quit();
     };
     auto running = runner();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    if (!done)
-        throw std::runtime_error("await: the task did not finish in time");
+    await_detail::sleepUntil(done, loop, timeoutMs);
     if (error)
         std::rethrow_exception(error);
     return std::move(*result);
@@ -42,6 +59,7 @@ inline void await(QCoro::Task<void> task, int timeoutMs = 20000)
 {
     std::exception_ptr error;
     bool done = false;
+    QEventLoop loop;
     auto runner = [&]() -> QCoro::Task<> {
         try {
             co_await std::move(task);
@@ -49,13 +67,10 @@ inline void await(QCoro::Task<void> task, int timeoutMs = 20000)
             error = std::current_exception();
         }
         done = true;
+        loop.quit();
     };
     auto running = runner();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    if (!done)
-        throw std::runtime_error("await: the task did not finish in time");
+    await_detail::sleepUntil(done, loop, timeoutMs);
     if (error)
         std::rethrow_exception(error);
 }

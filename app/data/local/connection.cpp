@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 QString sqlValueToText(const SqlValue &value)
@@ -77,6 +79,9 @@ void Connection::close()
     for (auto &[sql, cached] : m_cache)
         sqlite3_finalize(cached.statement);
     m_cache.clear();
+    for (auto &[hash, shaped] : m_shapes)
+        sqlite3_finalize(shaped->statement);
+    m_shapes.clear();
     if (m_db) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -89,6 +94,181 @@ void Connection::fail(const QString &what, const QString &sql) const
 {
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"not open"_s;
     throw DatabaseError(what + u" failed: "_s + message + u" ("_s + sql + u")"_s);
+}
+
+sqlite3_stmt *Connection::prepareText(const QString &sql)
+{
+    if (!m_db)
+        throw DatabaseError(u"The database is not open."_s);
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr)
+        != SQLITE_OK)
+        fail(u"Preparing a statement"_s, sql);
+    if (!statement)
+        throw DatabaseError(u"The statement is empty ("_s + sql + u")"_s);
+    return statement;
+}
+
+Connection::Shaped *Connection::findShape(const ShapeKey &key)
+{
+    const auto [first, last] = m_shapes.equal_range(key.m_hash);
+    for (auto it = first; it != last; ++it) {
+        Shaped &shaped = *it->second;
+        if (shaped.table != key.m_table || shaped.operation != key.m_operation
+            || shaped.numbers.size() != std::size_t(key.m_numbers.size())
+            || shaped.texts.size() != std::size_t(key.m_texts.size()))
+            continue;
+        if (!std::equal(shaped.numbers.begin(), shaped.numbers.end(), key.m_numbers.begin()))
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < shaped.texts.size(); ++i)
+            same = shaped.texts[i] == *key.m_texts[qsizetype(i)];
+        if (same)
+            return &shaped;
+    }
+    return nullptr;
+}
+
+Statement Connection::prepareShape(const ShapeKey &key, QString sql)
+{
+    sqlite3_stmt *statement = prepareText(sql);
+    if (findShape(key))  // the kept one is in use further up the stack: a one-off copy
+        return Statement(this, statement, std::move(sql));
+    auto shaped = std::make_unique<Shaped>();
+    shaped->table = key.m_table;
+    shaped->operation = key.m_operation;
+    shaped->numbers.assign(key.m_numbers.begin(), key.m_numbers.end());
+    for (const QString *text : key.m_texts)
+        shaped->texts.push_back(*text);
+    shaped->sql = std::move(sql);
+    shaped->statement = statement;
+    shaped->busy = true;
+    Shaped *kept = m_shapes.emplace(key.m_hash, std::move(shaped))->second.get();
+    return Statement(this, kept->statement, &kept->busy, &kept->sql);
+}
+
+Statement::~Statement()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    if (m_busy)
+        *m_busy = false;
+    else
+        sqlite3_finalize(m_statement);
+}
+
+void Statement::check(int rc, const char *what)
+{
+    if (rc != SQLITE_OK)
+        m_owner->fail(QString::fromUtf8(what), sql());
+}
+
+void Statement::bindNull(int index)
+{
+    check(sqlite3_bind_null(m_statement, index), "Binding a value");
+}
+
+void Statement::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(m_statement, index, value), "Binding a value");
+}
+
+void Statement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_statement, index, value), "Binding a value");
+}
+
+void Statement::bind(int index, const QString &value)
+{
+    m_texts.push_back(value.toUtf8());
+    const QByteArray &utf8 = m_texts.back();
+    // QVarLengthArray may move its elements when it grows; the bytes of a QByteArray stay put.
+    check(sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                              SQLITE_STATIC, SQLITE_UTF8),
+          "Binding a value");
+}
+
+void Statement::bind(int index, const SqlValue &value)
+{
+    if (const auto *integer = std::get_if<qint64>(&value))
+        bind(index, *integer);
+    else if (const auto *real = std::get_if<double>(&value))
+        bind(index, *real);
+    else if (const auto *text = std::get_if<QString>(&value))
+        bind(index, *text);
+    else
+        bindNull(index);
+}
+
+int Statement::bindAll(int first, const SqlValues &values)
+{
+    for (const SqlValue &value : values)
+        bind(first++, value);
+    return first;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        m_owner->fail(u"Running a statement"_s, sql());
+    return false;
+}
+
+qint64 Statement::run()
+{
+    while (step()) {
+    }
+    return sqlite3_changes64(m_owner->m_db);
+}
+
+int Statement::type(int column) const
+{
+    return sqlite3_column_type(m_statement, column);
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+}
+
+SqlValue Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(m_statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_statement, column);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return text(column);
+    }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
 }
 
 Connection::Borrowed Connection::prepare(const QString &sql)

@@ -2,9 +2,11 @@
 
 #include "data/local/sql_value.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -32,6 +34,95 @@ public:
 private:
     std::shared_ptr<const QHash<QString, int>> m_names;
     SqlValues m_values;
+};
+
+// What tells one statement shape from another: the table (and joined table), the operation, some
+// numbers (which columns are present, orderings' directions, counts of clauses) and the texts of
+// the clauses made by our own code. Building a key allocates nothing: texts are held by address and
+// compared only when the hashes match.
+class ShapeKey
+{
+public:
+    ShapeKey(const void *table, quint32 operation) : m_table(table), m_operation(operation)
+    {
+        m_hash = qHashMulti(0, quintptr(table), operation);
+    }
+    ShapeKey &number(quint64 value)
+    {
+        m_numbers.push_back(value);
+        m_hash = qHashMulti(m_hash, value);
+        return *this;
+    }
+    ShapeKey &text(const QString &value)
+    {
+        m_texts.push_back(&value);
+        m_hash = qHash(value, m_hash);
+        return *this;
+    }
+    [[nodiscard]] size_t hash() const { return m_hash; }
+
+private:
+    friend class Connection;
+    const void *m_table;
+    quint32 m_operation;
+    size_t m_hash = 0;
+    QVarLengthArray<quint64, 4> m_numbers;
+    QVarLengthArray<const QString *, 6> m_texts;
+};
+
+class Connection;
+
+// A prepared statement lent to one call: bind by position (from 1), step, read columns by
+// position (from 0). Given back (reset) when it goes out of scope.
+class Statement final
+{
+public:
+    Statement(Connection *owner, sqlite3_stmt *statement, bool *busy, const QString *sql)
+        : m_owner(owner), m_statement(statement), m_busy(busy), m_sql(sql)
+    {
+    }
+    // A one-off statement (its shape's statement is in use further up the stack).
+    Statement(Connection *owner, sqlite3_stmt *statement, QString sql)
+        : m_owner(owner), m_statement(statement), m_busy(nullptr), m_sql(nullptr), m_ownSql(std::move(sql))
+    {
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    void bindNull(int index);
+    void bind(int index, qint64 value);
+    void bind(int index, double value);
+    // The UTF-8 text is kept by the statement until it is given back; no further copy is made.
+    void bind(int index, const QString &value);
+    void bind(int index, const SqlValue &value);
+    // Binds `values` from position `first` on; returns the next free position.
+    int bindAll(int first, const SqlValues &values);
+
+    // True for a row, false when done; throws DatabaseError on failure.
+    bool step();
+    // Steps to the end; returns the number of changed rows.
+    qint64 run();
+
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    [[nodiscard]] int type(int column) const;
+    [[nodiscard]] bool isNull(int column) const;
+    [[nodiscard]] qint64 integer(int column) const;
+    [[nodiscard]] double real(int column) const;
+    [[nodiscard]] QString text(int column) const;
+    [[nodiscard]] SqlValue value(int column) const;
+    [[nodiscard]] int columnCount() const;
+    [[nodiscard]] const QString &sql() const { return m_sql ? *m_sql : m_ownSql; }
+
+private:
+    void check(int rc, const char *what);
+
+    Connection *m_owner;
+    sqlite3_stmt *m_statement;
+    bool *m_busy;  // null for a one-off statement, finalised when given back
+    const QString *m_sql;
+    QString m_ownSql;
+    QVarLengthArray<QByteArray, 12> m_texts;
 };
 
 // The one SQLite connection, used only on the database worker. Statements are prepared once and
@@ -86,9 +177,35 @@ public:
     // Tables changed since the last call, once no transaction is open; empty while one is.
     QSet<QString> takeCommittedChanges();
 
-    [[nodiscard]] int cachedStatementCount() const { return int(m_cache.size()); }
+    // The statement of one shape: `build` makes its SQL text the first time only; afterwards the
+    // prepared statement is found by the key alone.
+    template<typename Build>
+    Statement shaped(const ShapeKey &key, Build &&build)
+    {
+        if (Shaped *found = findShape(key); found && !found->busy) {
+            found->busy = true;
+            return Statement(this, found->statement, &found->busy, &found->sql);
+        }
+        return prepareShape(key, build());
+    }
+
+    [[nodiscard]] int cachedStatementCount() const { return int(m_cache.size() + m_shapes.size()); }
 
 private:
+    friend class Statement;
+    struct Shaped
+    {
+        const void *table = nullptr;
+        quint32 operation = 0;
+        std::vector<quint64> numbers;
+        std::vector<QString> texts;
+        QString sql;
+        sqlite3_stmt *statement = nullptr;
+        bool busy = false;
+    };
+    Shaped *findShape(const ShapeKey &key);
+    Statement prepareShape(const ShapeKey &key, QString sql);
+    sqlite3_stmt *prepareText(const QString &sql);
     struct Cached
     {
         sqlite3_stmt *statement = nullptr;
@@ -105,6 +222,7 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::unordered_map<QString, Cached> m_cache;
+    std::unordered_multimap<size_t, std::unique_ptr<Shaped>> m_shapes;
     int m_depth = 0;
     QSet<QString> m_changed;
     std::vector<QSet<QString>> m_changedAtBegin;

@@ -60,14 +60,14 @@ template<typename T>
 class Column
 {
 public:
-    Column(const QString &table, const QString &name) : m_table(table), m_name(name) {}
+    Column(const QString &table, const QString &name)
+        : m_table(table), m_name(name), m_ref(quoteIdentifier(table) + QStringLiteral(".") + quoteIdentifier(name))
+    {
+    }
 
     [[nodiscard]] const QString &name() const { return m_name; }
     [[nodiscard]] const QString &table() const { return m_table; }
-    [[nodiscard]] Expr ref() const
-    {
-        return Expr{quoteIdentifier(m_table) + QStringLiteral(".") + quoteIdentifier(m_name), {}};
-    }
+    [[nodiscard]] Expr ref() const { return Expr{m_ref, {}}; }
 
     [[nodiscard]] Expr operator==(const T &value) const { return compare(u" = ", value); }
     [[nodiscard]] Expr operator!=(const T &value) const { return compare(u" <> ", value); }
@@ -121,7 +121,7 @@ public:
 private:
     Expr compare(QStringView op, const T &value) const
     {
-        return Expr{ref().sql + op.toString() + QStringLiteral("?"), {toSqlValue(value)}};
+        return Expr{QString(m_ref + op + u'?'), {toSqlValue(value)}};
     }
     template<typename Range>
     Expr membership(const QString &op, const Range &values) const
@@ -138,6 +138,7 @@ private:
 
     QString m_table;
     QString m_name;
+    QString m_ref;  // "table"."column", made once
 };
 
 // The implicit row id of a table, for tie-breaks between rows written in the same second.

@@ -81,6 +81,78 @@ T fromSqlValue(const SqlValue &value, const ColumnInfo &column)
     }
 }
 
+// True when the value is written as NULL (an absent optional, an invalid date-time).
+template<typename T>
+bool isNullField(const T &value)
+{
+    if constexpr (IsOptional<T>::value)
+        return !value || isNullField(*value);
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return !value.isValid();
+    else
+        return false;
+}
+
+// Binds one field at `index` of a statement, as toSqlValue would store it.
+template<typename S, typename T>
+void bindField(S &statement, int index, const T &value)
+{
+    if constexpr (IsOptional<T>::value) {
+        if (value)
+            bindField(statement, index, *value);
+        else
+            statement.bindNull(index);
+    } else if constexpr (std::is_same_v<T, QString>) {
+        statement.bind(index, value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        statement.bind(index, qint64(value ? 1 : 0));
+    } else if constexpr (std::is_same_v<T, QDateTime>) {
+        if (value.isValid())
+            statement.bind(index, qint64(value.toSecsSinceEpoch()));
+        else
+            statement.bindNull(index);
+    } else {
+        statement.bind(index, qint64(value));
+    }
+}
+
+// Reads one field from result column `index` of a statement, as fromSqlValue would convert it.
+// Type codes are SQLite's: 1 integer, 2 float, 3 text, 4 blob, 5 null.
+template<typename T, typename S>
+T readField(const S &statement, int index, const ColumnInfo &column)
+{
+    const int type = statement.type(index);
+    if constexpr (IsOptional<T>::value) {
+        if (type == 5)
+            return std::nullopt;
+        return readField<typename T::value_type>(statement, index, column);
+    } else {
+        if (type == 5)
+            throwBadColumn(column, " is null but may not be.");
+        if constexpr (std::is_same_v<T, QString>) {
+            if (type == 1)
+                return QString::number(statement.integer(index));
+            if (type == 2)
+                return QString::number(statement.real(index));
+            return statement.text(index);
+        } else {
+            qint64 number = 0;
+            if (type == 1)
+                number = statement.integer(index);
+            else if (type == 2)
+                number = qint64(statement.real(index));
+            else
+                throwBadColumn(column, " holds text where a number is expected.");
+            if constexpr (std::is_same_v<T, bool>)
+                return number != 0;
+            else if constexpr (std::is_same_v<T, QDateTime>)
+                return QDateTime::fromSecsSinceEpoch(number);
+            else
+                return number;
+        }
+    }
+}
+
 inline Json fieldToJson(const QString &value) { return toStd(value); }
 inline Json fieldToJson(qint64 value) { return value; }
 inline Json fieldToJson(bool value) { return value; }

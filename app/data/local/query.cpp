@@ -40,37 +40,80 @@ QSet<QString> SelectSpec::tables() const
 
 QString SelectSpec::sql(const QString &columns, SqlValues &values) const
 {
-    QString text = u"SELECT "_s + columns + u" FROM "_s + quoteIdentifier(table->name);
-    if (joined) {
-        text += u" LEFT OUTER JOIN "_s + quoteIdentifier(joined->name) + u" ON "_s + on.sql;
-        append(values, on.values);
-    }
-    if (!where.isEmpty()) {
-        text += u" WHERE "_s + where.sql;
-        append(values, where.values);
-    }
-    if (!groupBy.empty()) {
-        QStringList parts;
-        for (const Expr &expr : groupBy) {
-            parts << expr.sql;
-            append(values, expr.values);
-        }
-        text += u" GROUP BY "_s + parts.join(u", "_s);
-    }
-    if (!ordering.empty()) {
-        QStringList parts;
-        for (const OrderingTerm &term : ordering) {
-            parts << term.expr.sql + (term.descending ? u" DESC"_s : u" ASC"_s);
-            append(values, term.expr.values);
-        }
-        text += u" ORDER BY "_s + parts.join(u", "_s);
-    }
+    append(values, on.values);
+    append(values, where.values);
+    for (const Expr &expr : groupBy)
+        append(values, expr.values);
+    for (const OrderingTerm &term : ordering)
+        append(values, term.expr.values);
     if (limit) {
-        text += u" LIMIT ? OFFSET ?"_s;
         values.emplace_back(*limit);
         values.emplace_back(offset);
     }
+    return text(columns, true);
+}
+
+QString SelectSpec::text(const QString &columns, bool ordered) const
+{
+    QString text = u"SELECT "_s + columns + u" FROM "_s + quoteIdentifier(table->name);
+    if (joined)
+        text += u" LEFT OUTER JOIN "_s + quoteIdentifier(joined->name) + u" ON "_s + on.sql;
+    if (!where.isEmpty())
+        text += u" WHERE "_s + where.sql;
+    if (!groupBy.empty()) {
+        QStringList parts;
+        for (const Expr &expr : groupBy)
+            parts << expr.sql;
+        text += u" GROUP BY "_s + parts.join(u", "_s);
+    }
+    if (ordered && !ordering.empty()) {
+        QStringList parts;
+        for (const OrderingTerm &term : ordering)
+            parts << term.expr.sql + (term.descending ? u" DESC"_s : u" ASC"_s);
+        text += u" ORDER BY "_s + parts.join(u", "_s);
+    }
+    if (limit)
+        text += u" LIMIT ? OFFSET ?"_s;
     return text;
+}
+
+void SelectSpec::shape(ShapeKey &key, bool ordered) const
+{
+    quint64 directions = 0;
+    const std::size_t terms = ordered ? ordering.size() : 0;
+    for (std::size_t i = 0; i < terms && i < 64; ++i)
+        if (ordering[i].descending)
+            directions |= quint64(1) << i;
+    key.number(quintptr(joined)).number(groupBy.size()).number(terms).number(directions).number(limit ? 1 : 0);
+    key.text(on.sql).text(where.sql);
+    for (const Expr &expr : groupBy)
+        key.text(expr.sql);
+    for (std::size_t i = 0; i < terms; ++i)
+        key.text(ordering[i].expr.sql);
+}
+
+int SelectSpec::bind(Statement &statement, int first, bool ordered) const
+{
+    first = statement.bindAll(first, on.values);
+    first = statement.bindAll(first, where.values);
+    for (const Expr &expr : groupBy)
+        first = statement.bindAll(first, expr.values);
+    if (ordered)
+        for (const OrderingTerm &term : ordering)
+            first = statement.bindAll(first, term.expr.values);
+    if (limit) {
+        statement.bind(first++, *limit);
+        statement.bind(first++, offset);
+    }
+    return first;
+}
+
+int keyColumnIndex(const TableInfo &table)
+{
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].name == table.key)
+            return int(i);
+    throw DatabaseError(u"The table "_s + table.name + u" has no key column."_s);
 }
 
 QString insertStatement(const TableInfo &table, const std::vector<ColumnValue> &values,

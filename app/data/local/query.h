@@ -18,6 +18,16 @@ enum class InsertMode {
     IgnoreOnConflict,  // ON CONFLICT(key) DO NOTHING; NOT NULL and CHECK failures still fail
 };
 
+// The operations whose statements are kept by shape.
+enum class StatementKind : quint32 {
+    Insert = 1,  // + InsertMode
+    Update = 10,
+    Delete = 11,
+    SelectRows = 20,
+    SelectCount = 21,
+    SelectValues = 22,
+};
+
 // The clauses of one select, and the SQL made from them (written once for every table).
 struct SelectSpec
 {
@@ -32,6 +42,12 @@ struct SelectSpec
 
     // SELECT <columns> FROM ... with the values to bind appended to `values`.
     [[nodiscard]] QString sql(const QString &columns, SqlValues &values) const;
+    // The same text, without ORDER BY when `ordered` is false.
+    [[nodiscard]] QString text(const QString &columns, bool ordered) const;
+    // Adds the clauses' shape to `key`.
+    void shape(ShapeKey &key, bool ordered) const;
+    // Binds the clauses' values from position `first`; returns the next free position.
+    int bind(Statement &statement, int first, bool ordered) const;
     // The columns of the table (and, when joined, "table.column" aliases of both tables).
     [[nodiscard]] QString rowColumns() const;
     [[nodiscard]] QSet<QString> tables() const;
@@ -44,17 +60,26 @@ QString updateStatement(const TableInfo &table, const std::vector<ColumnValue> &
 QString deleteStatement(const TableInfo &table, const Expr &where, SqlValues &bound);
 // A row whose key column is null came from the missing side of a left outer join.
 bool joinedRowMissing(const TableInfo &table, const ResultRow &row);
+// The position of the key among the table's columns.
+int keyColumnIndex(const TableInfo &table);
 
 // Inserts a companion; returns the row id of the inserted row (0 when nothing was inserted
-// because the key existed, with IgnoreOnConflict).
+// because the key existed, with IgnoreOnConflict). The statement of each set of present columns is
+// written and prepared once.
 template<typename T>
 qint64 insert(Connection &connection, const T &table, const typename T::Companion &companion,
               InsertMode mode = InsertMode::Plain)
 {
     table.validateIntegrity(companion, true);
-    SqlValues bound;
-    const QString sql = insertStatement(T::info(), companion.toColumns(), mode, bound);
-    const qint64 changed = connection.execute(sql, bound, {T::info().name});
+    ShapeKey key(&T::info(), quint32(StatementKind::Insert) + quint32(mode));
+    companionShape<T>(companion, key);
+    Statement statement = connection.shaped(key, [&] {
+        SqlValues ignored;
+        return insertStatement(T::info(), companion.toColumns(), mode, ignored);
+    });
+    bindCompanion<T>(companion, statement, 1);
+    const qint64 changed = statement.run();
+    connection.markChanged(T::info().name);
     return changed > 0 ? connection.lastInsertRowId() : 0;
 }
 
@@ -69,9 +94,16 @@ template<typename T>
 bool insertOrIgnore(Connection &connection, const T &table, const typename T::Companion &companion)
 {
     table.validateIntegrity(companion, true);
-    SqlValues bound;
-    const QString sql = insertStatement(T::info(), companion.toColumns(), InsertMode::IgnoreOnConflict, bound);
-    return connection.execute(sql, bound, {T::info().name}) > 0;
+    ShapeKey key(&T::info(), quint32(StatementKind::Insert) + quint32(InsertMode::IgnoreOnConflict));
+    companionShape<T>(companion, key);
+    Statement statement = connection.shaped(key, [&] {
+        SqlValues ignored;
+        return insertStatement(T::info(), companion.toColumns(), InsertMode::IgnoreOnConflict, ignored);
+    });
+    bindCompanion<T>(companion, statement, 1);
+    const qint64 changed = statement.run();
+    connection.markChanged(T::info().name);
+    return changed > 0;
 }
 
 // Writes the present fields of `companion` into the rows matching `where` (every row when `where`
@@ -81,21 +113,35 @@ qint64 update(Connection &connection, const T &table, const typename T::Companio
               const Expr &where)
 {
     table.validateIntegrity(companion, false);
-    const auto values = companion.toColumns();
-    if (values.empty())
+    ShapeKey key(&T::info(), quint32(StatementKind::Update));
+    if (companionShape<T>(companion, key) == 0)
         return 0;
-    SqlValues bound;
-    const QString sql = updateStatement(T::info(), values, where, bound);
-    return connection.execute(sql, bound, {T::info().name});
+    key.text(where.sql);
+    Statement statement = connection.shaped(key, [&] {
+        SqlValues ignored;
+        return updateStatement(T::info(), companion.toColumns(), where, ignored);
+    });
+    const int next = bindCompanion<T>(companion, statement, 1);
+    statement.bindAll(next, where.values);
+    const qint64 changed = statement.run();
+    connection.markChanged(T::info().name);
+    return changed;
 }
 
 // Deletes the rows matching `where` (every row when it is empty); returns how many went.
 template<typename T>
 qint64 deleteWhere(Connection &connection, const T &, const Expr &where = {})
 {
-    SqlValues bound;
-    const QString sql = deleteStatement(T::info(), where, bound);
-    return connection.execute(sql, bound, {T::info().name});
+    ShapeKey key(&T::info(), quint32(StatementKind::Delete));
+    key.text(where.sql);
+    Statement statement = connection.shaped(key, [&] {
+        SqlValues ignored;
+        return deleteStatement(T::info(), where, ignored);
+    });
+    statement.bindAll(1, where.values);
+    const qint64 changed = statement.run();
+    connection.markChanged(T::info().name);
+    return changed;
 }
 
 // A select over one table, optionally with one left outer join. Build it with the chained setters,
@@ -154,17 +200,22 @@ public:
 
     [[nodiscard]] std::vector<Result> get(Connection &connection) const
     {
-        SqlValues bound;
-        const QString sql = m_spec.sql(m_spec.rowColumns(), bound);
+        ShapeKey key(&T::info(), quint32(StatementKind::SelectRows));
+        m_spec.shape(key, true);
+        Statement statement = connection.shaped(key, [&] { return m_spec.text(m_spec.rowColumns(), true); });
+        m_spec.bind(statement, 1, true);
         std::vector<Result> rows;
-        for (const ResultRow &row : connection.query(sql, bound)) {
-            if constexpr (std::is_void_v<J>) {
-                rows.push_back(m_table->map(row));
-            } else {
+        if constexpr (std::is_void_v<J>) {
+            while (statement.step())
+                rows.push_back(m_table->map(statement, 0));
+        } else {
+            const int first = int(T::info().columns.size());
+            const int joinedKey = first + keyColumnIndex(J::info());
+            while (statement.step()) {
                 std::optional<typename J::Row> other;
-                if (!joinedRowMissing(J::info(), row))
-                    other = m_other->map(row, J::info().name);
-                rows.emplace_back(m_table->map(row, T::info().name), std::move(other));
+                if (!statement.isNull(joinedKey))
+                    other = m_other->map(statement, first);
+                rows.emplace_back(m_table->map(statement, 0), std::move(other));
             }
         }
         return rows;
@@ -191,27 +242,38 @@ public:
     }
     [[nodiscard]] qint64 count(Connection &connection) const
     {
-        SqlValues bound;
-        SelectSpec spec = m_spec;
-        spec.ordering.clear();
-        const QString sql = spec.sql(QStringLiteral("COUNT(*)"), bound);
-        const auto rows = connection.query(sql, bound);
-        return rows.empty() ? 0 : std::get<qint64>(rows.front().at(0));
+        ShapeKey key(&T::info(), quint32(StatementKind::SelectCount));
+        m_spec.shape(key, false);
+        Statement statement = connection.shaped(key, [&] { return m_spec.text(QStringLiteral("COUNT(*)"), false); });
+        m_spec.bind(statement, 1, false);
+        return statement.step() ? statement.integer(0) : 0;
     }
     // Single values: chosen expressions (columns, aggregates), one vector per result row. With
     // groupBy this gives grouped figures.
     [[nodiscard]] std::vector<SqlValues> values(Connection &connection, const std::vector<Expr> &columns) const
     {
-        QStringList texts;
+        ShapeKey key(&T::info(), quint32(StatementKind::SelectValues));
+        key.number(columns.size());
         for (const Expr &column : columns)
-            texts << column.sql;
-        SqlValues bound;
-        const QString sql = m_spec.sql(texts.join(QStringLiteral(", ")), bound);
+            key.text(column.sql);
+        m_spec.shape(key, true);
+        Statement statement = connection.shaped(key, [&] {
+            QStringList texts;
+            for (const Expr &column : columns)
+                texts << column.sql;
+            return m_spec.text(texts.join(QStringLiteral(", ")), true);
+        });
+        int next = 1;
+        for (const Expr &column : columns)
+            next = statement.bindAll(next, column.values);
+        m_spec.bind(statement, next, true);
         std::vector<SqlValues> result;
-        for (const ResultRow &row : connection.query(sql, bound)) {
+        const int count = statement.columnCount();
+        while (statement.step()) {
             SqlValues values;
-            for (int i = 0; i < row.size(); ++i)
-                values.push_back(row.at(i));
+            values.reserve(std::size_t(count));
+            for (int i = 0; i < count; ++i)
+                values.push_back(statement.value(i));
             result.push_back(std::move(values));
         }
         return result;

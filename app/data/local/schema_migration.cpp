@@ -146,6 +146,7 @@ void SchemaMigration::open(Connection &c) const
     } else {
         verify(c);
     }
+    c.executeScript(ZantoDatabase::outboxDue().createStatement(true));
     c.query(u"PRAGMA journal_mode=WAL"_s);
     c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);

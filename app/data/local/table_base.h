@@ -78,6 +78,56 @@ typename T::Row mapRow(const ResultRow &result, const QString &prefix)
     return row;
 }
 
+// The row whose columns start at result column `first` of a statement (the table's columns in
+// declaration order, as every select of the engine lists them).
+template<typename T>
+typename T::Row mapStatementRow(const Statement &statement, int first)
+{
+    typename T::Row row;
+    const auto &columns = T::info().columns;
+    T::visit(row, [&](std::size_t index, auto &field) {
+        field = readField<std::decay_t<decltype(field)>>(statement, first + int(index), columns[index]);
+    });
+    return row;
+}
+
+// Adds to `key` what tells this companion's statement from another of the same table: which columns
+// are present, and the text of any SQL expression among them.
+template<typename T>
+quint64 companionShape(const typename T::Companion &companion, ShapeKey &key)
+{
+    if (T::info().columns.size() > 64)
+        throw DatabaseError(QStringLiteral("Too many columns for a statement shape."));
+    quint64 present = 0;
+    quint64 expressions = 0;
+    T::visit(companion, [&](std::size_t index, const auto &field) {
+        if (!field.present())
+            return;
+        present |= quint64(1) << index;
+        if (field.isExpression())
+            expressions |= quint64(1) << index;
+    });
+    key.number(present).number(expressions);
+    if (expressions)
+        T::visit(companion, [&](std::size_t, const auto &field) {
+            if (field.isExpression())
+                key.text(field.expression());
+        });
+    return present;
+}
+
+// Binds the present plain values of a companion in declaration order from position `first`;
+// returns the next free position.
+template<typename T>
+int bindCompanion(const typename T::Companion &companion, Statement &statement, int first)
+{
+    T::visit(companion, [&](std::size_t, const auto &field) {
+        if (field.present() && !field.isExpression())
+            bindField(statement, first++, *field);
+    });
+    return first;
+}
+
 template<typename T>
 std::vector<ColumnValue> companionColumns(const typename T::Companion &companion)
 {
@@ -124,7 +174,7 @@ void validateCompanion(const typename T::Companion &companion, bool isInserting)
     T::visit(companion, [&](std::size_t index, const auto &field) {
         const ColumnInfo &column = columns[index];
         if (field.present()) {
-            if (!field.isExpression() && !column.nullable && isNull(toSqlValue(*field)))
+            if (!field.isExpression() && !column.nullable && isNullField(*field))
                 failures << column.fieldName + QStringLiteral(": this value was null, but the column is not nullable");
         } else if (isInserting && column.required()) {
             failures << column.fieldName + QStringLiteral(": this column is required, but no value was given");
@@ -216,6 +266,10 @@ size_t rowHash(const typename T::Row &row, size_t seed)
         [[nodiscard]] Row map(const ResultRow &row, const QString &prefix = {}) const            \
         {                                                                                        \
             return mapRow<TableClass>(row, prefix);                                              \
+        }                                                                                        \
+        [[nodiscard]] Row map(const Statement &statement, int first) const                       \
+        {                                                                                        \
+            return mapStatementRow<TableClass>(statement, first);                                \
         }                                                                                        \
         COLUMNS(ZANTO_COLUMN_MEMBER)                                                             \
     };                                                                                           \

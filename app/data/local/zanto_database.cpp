@@ -79,6 +79,12 @@ const IndexInfo &ZantoDatabase::outboxStatus()
     static const IndexInfo index{u"outbox_status"_s, u"outbox"_s, {u"status"_s, u"next_attempt_at"_s}};
     return index;
 }
+const IndexInfo &ZantoDatabase::outboxDue()
+{
+    static const IndexInfo index{u"outbox_due"_s, u"outbox"_s, {u"status"_s, u"created_at"_s}};
+    return index;
+}
+
 const IndexInfo &ZantoDatabase::printOutboxStatus()
 {
     static const IndexInfo index{u"print_outbox_status"_s, u"print_outbox"_s, {u"status"_s, u"created_at"_s}};

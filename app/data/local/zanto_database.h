@@ -64,6 +64,10 @@ public:
     static const IndexInfo &printOutboxStatus();
     static const IndexInfo &customersPhone();
     static const IndexInfo &customerAddressesCustomer();
+    // Not one of the schema's six: added at every opening (when missing), so that the read of the
+    // due operations walks pending rows in creation order and stops after its batch, however long
+    // the queue. Older versions of the program simply do not use it.
+    static const IndexInfo &outboxDue();
 
     // The 18 tables, then the 6 indexes, in creation order.
     [[nodiscard]] static std::vector<SchemaEntity> allSchemaEntities();

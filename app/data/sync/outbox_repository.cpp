@@ -85,13 +85,18 @@ QCoro::Task<std::vector<OutboxData>> OutboxRepository::pending()
     return m_database.run([this](Connection &c) { return pending(c); });
 }
 
+void OutboxRepository::markApplied(Connection &connection, const QString &operationUuid) const
+{
+    OutboxCompanion applied;
+    applied.status = u"applied"_s;
+    applied.lastError = std::nullopt;
+    update(connection, m_database.outbox(), applied, m_database.outbox().operationUuid == operationUuid);
+}
+
 QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)
 {
     return m_database.run([this, operationUuid = std::move(operationUuid)](Connection &c) {
-        OutboxCompanion applied;
-        applied.status = u"applied"_s;
-        applied.lastError = std::nullopt;
-        update(c, m_database.outbox(), applied, m_database.outbox().operationUuid == operationUuid);
+        markApplied(c, operationUuid);
     });
 }
 
@@ -102,11 +107,10 @@ qint64 OutboxRepository::retryDelaySeconds(qint64 attempts)
     return std::min(qint64(1) << std::max<qint64>(attempts, 0), maxDelaySeconds);
 }
 
-QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optional<QString> error)
+void OutboxRepository::markFailed(Connection &connection, const QString &operationUuid,
+                                  const std::optional<QString> &error, const QDateTime &now) const
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, operationUuid = std::move(operationUuid), error = std::move(error),
-                                   now](Connection &c) {
+    connection.transaction([&](Connection &c) {
         const auto &outbox = m_database.outbox();
         const auto row = select(outbox).where(outbox.operationUuid == operationUuid).getSingleOrNull(c);
         if (!row)
@@ -119,6 +123,13 @@ QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optio
         failed.nextAttemptAt = now.addSecs(retryDelaySeconds(attempts));
         update(c, outbox, failed, outbox.operationUuid == operationUuid);
     });
+}
+
+QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optional<QString> error)
+{
+    const QDateTime now = m_clock.nowUtc();
+    return m_database.run([this, operationUuid = std::move(operationUuid), error = std::move(error),
+                           now](Connection &c) { markFailed(c, operationUuid, error, now); });
 }
 
 QCoro::Task<qint64> OutboxRepository::purgeApplied(QDateTime createdBefore)

@@ -53,6 +53,12 @@ public:
     // A refusal: retried after 2^n seconds (at most 900); the eighth refusal makes it "failed".
     [[nodiscard]] QCoro::Task<void> markFailed(QString operationUuid,
                                                std::optional<QString> error = std::nullopt);
+    // The same two inside the caller's job or transaction (on the database worker); `now` is the
+    // time of the refusal, read on the caller's thread.
+    void markApplied(Connection &connection, const QString &operationUuid) const;
+    void markFailed(Connection &connection, const QString &operationUuid, const std::optional<QString> &error,
+                    const QDateTime &now) const;
+    [[nodiscard]] const Clock &clock() const { return m_clock; }
 
     // Deletes "applied" entries created before `createdBefore`; pending and failed entries stay
     // until someone handles them. Returns how many went.

@@ -244,20 +244,28 @@ QCoro::Task<void> SyncWorker::_pushDue()
 {
     const std::vector<OutboxData> due = co_await _outbox.pending();
     std::vector<OutboxData> pushed;
+    std::vector<QString> unreadable;
     Json operations = Json::array();
     for (const OutboxData &row : due) {
         const QByteArray text = row.payloadJson.toUtf8();
         Json payload = parseOutsideJson(text);
         if (!payload.is_object()) {
             // One unreadable row must not hold back every sale queued behind it.
-            auto markFailedTask = _outbox.markFailed(row.operationUuid, u"Données de l'opération illisibles."_s);
-            co_await std::move(markFailedTask);
+            unreadable.push_back(row.operationUuid);
             continue;
         }
         operations.push_back(Json{{"uuid", toStd(row.operationUuid)},
                                   {"type", toStd(row.type)},
                                   {"payload", std::move(payload)}});
         pushed.push_back(row);
+    }
+    if (!unreadable.empty()) {
+        const QDateTime now = _outbox.clock().nowUtc();
+        auto markUnreadableTask = _db.transaction([this, unreadable = std::move(unreadable), now](Connection &c) {
+            for (const QString &uuid : unreadable)
+                _outbox.markFailed(c, uuid, u"Données de l'opération illisibles."_s, now);
+        });
+        co_await std::move(markUnreadableTask);
     }
     if (pushed.empty())
         co_return;
@@ -270,57 +278,71 @@ QCoro::Task<void> SyncWorker::_pushDue()
             throw InvalidDataError(u"POST /sync/push: a result is not an object"_s);
         verdicts.insert(textMember(entry, "uuid").value_or(QString()), entry);
     }
-    for (const OutboxData &operation : pushed) {
+
+    // Every verdict of the push is recorded in one job and one transaction, in push order.
+    struct Verdict
+    {
+        OutboxData operation;
+        Json entry;
+        bool applied = false;
+        QString error;
+    };
+    std::vector<Verdict> outcome;
+    outcome.reserve(pushed.size());
+    for (OutboxData &operation : pushed) {
         const auto found = verdicts.constFind(operation.operationUuid);
-        const Json entry = found == verdicts.cend() ? Json::object() : *found;
+        Json entry = found == verdicts.cend() ? Json::object() : *found;
         const QString status = textMember(entry, "status").value_or(QString());
         const std::optional<QString> error = textMember(entry, "error");
-        if (status == u"applied"_s || status == u"duplicate"_s) {
-            auto markAppliedTask = _outbox.markApplied(operation.operationUuid);
-            co_await std::move(markAppliedTask);
-            auto reconcileTask = _reconcile(operation, entry);
-            co_await std::move(reconcileTask);
-        } else if (status == u"failed"_s) {
-            auto markFailedTask =
-                _outbox.markFailed(operation.operationUuid, error.value_or(u"Échec serveur."_s));
-            co_await std::move(markFailedTask);
-        } else {
-            auto markFailedTask = _outbox.markFailed(
-                operation.operationUuid, error.value_or(u"Réponse serveur inattendue."_s));
-            co_await std::move(markFailedTask);
-        }
+        Verdict verdict{std::move(operation), std::move(entry), false, {}};
+        if (status == u"applied"_s || status == u"duplicate"_s)
+            verdict.applied = true;
+        else if (status == u"failed"_s)
+            verdict.error = error.value_or(u"Échec serveur."_s);
+        else
+            verdict.error = error.value_or(u"Réponse serveur inattendue."_s);
+        outcome.push_back(std::move(verdict));
     }
+    const QDateTime now = _outbox.clock().nowUtc();
+    auto recordTask = _db.transaction([this, outcome = std::move(outcome), now](Connection &c) {
+        for (const Verdict &verdict : outcome) {
+            if (verdict.applied) {
+                _outbox.markApplied(c, verdict.operation.operationUuid);
+                _reconcile(c, verdict.operation, verdict.entry);
+            } else {
+                _outbox.markFailed(c, verdict.operation.operationUuid, verdict.error, now);
+            }
+        }
+    });
+    co_await std::move(recordTask);
 }
 
-QCoro::Task<void> SyncWorker::_reconcile(OutboxData operation, Json entry)
+void SyncWorker::_reconcile(Connection &connection, const OutboxData &operation, const Json &entry) const
 {
     const std::optional<qint64> subjectId = integerMember(entry, "subject_id");
     if (operation.type == u"session.closed"_s) {
         if (!subjectId)
-            co_return;
+            return;
         SessionsCompanion closed;
         closed.status = u"closed"_s;
-        auto updateTask = _db.update(_db.sessions(), closed, _db.sessions().id == *subjectId);
-        co_await std::move(updateTask);
+        update(connection, _db.sessions(), closed, _db.sessions().id == *subjectId);
     } else if (operation.type == u"day.closed"_s) {
         if (!subjectId)
-            co_return;
+            return;
         BusinessDaysCompanion closed;
         closed.status = u"closed"_s;
-        auto updateTask = _db.update(_db.businessDays(), closed, _db.businessDays().id == *subjectId);
-        co_await std::move(updateTask);
+        update(connection, _db.businessDays(), closed, _db.businessDays().id == *subjectId);
     } else if (operation.type == u"order.created"_s) {
         const QByteArray text = operation.payloadJson.toUtf8();
         const Json payload = parseOutsideJson(text);
         const std::optional<QString> clientUuid = textMember(payload, "client_uuid");
         if (!clientUuid)
-            co_return;
+            return;
         OrdersCompanion synced;
         synced.serverId = subjectId;
         synced.serverNumber = integerMember(entry, "number");
         synced.synced = true;
-        auto updateTask = _db.update(_db.orders(), synced, _db.orders().clientUuid == *clientUuid);
-        co_await std::move(updateTask);
+        update(connection, _db.orders(), synced, _db.orders().clientUuid == *clientUuid);
     }
 }
 

@@ -14,6 +14,7 @@
 
 class CatalogImport;
 class Clock;
+class Connection;
 class CustomerRepository;
 class OrdersPull;
 class OrdersRepository;
@@ -74,7 +75,8 @@ private:
     [[nodiscard]] QCoro::Task<void> _handleStaffRevocation(Json staffSession, std::optional<Json> staff);
     [[nodiscard]] QCoro::Task<void> _flushPendingTicketNumberMode();
     [[nodiscard]] QCoro::Task<void> _pushDue();
-    [[nodiscard]] QCoro::Task<void> _reconcile(OutboxData operation, Json entry);
+    // On the database worker, inside the transaction that records the push's verdicts.
+    void _reconcile(Connection &connection, const OutboxData &operation, const Json &entry) const;
     [[nodiscard]] QCoro::Task<void> _refreshCatalogIfChanged();
     [[nodiscard]] QCoro::Task<void> _pull(bool full);
     [[nodiscard]] QCoro::Task<void> _maybePurge();

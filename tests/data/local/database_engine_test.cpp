@@ -222,6 +222,44 @@ TEST_F(DatabaseEngine, FailingStatementGivesClearErrorAndWritesNothing)
                  DatabaseError);
 }
 
+TEST_F(DatabaseEngine, EachStatementShapeIsPreparedOnceWhateverItsValues)
+{
+    await(db->run([&](Connection &c) {
+        const auto &outbox = db->outbox();
+        insert(c, outbox, operation(u"a"_s));
+        const int afterFirst = c.cachedStatementCount();
+        insert(c, outbox, operation(u"b"_s, u"failed"_s));
+        EXPECT_EQ(c.cachedStatementCount(), afterFirst);
+        OutboxCompanion fewer = operation(u"c"_s);
+        fewer.status = Value<QString>::absent();  // another set of columns: another statement
+        insert(c, outbox, fewer);
+        EXPECT_EQ(c.cachedStatementCount(), afterFirst + 1);
+
+        EXPECT_EQ(select(outbox).where(outbox.status == u"pending"_s).get(c).size(), 2u);
+        const int afterSelect = c.cachedStatementCount();
+        EXPECT_EQ(select(outbox).where(outbox.status == u"failed"_s).get(c).size(), 1u);
+        EXPECT_EQ(select(outbox).where(outbox.status == u"failed"_s).count(c), 1);
+        EXPECT_EQ(c.cachedStatementCount(), afterSelect + 1);  // only the count is new
+        // Same values, another filter shape.
+        EXPECT_EQ(select(outbox).where(outbox.type == u"pending"_s).get(c).size(), 0u);
+        EXPECT_EQ(c.cachedStatementCount(), afterSelect + 2);
+    }));
+}
+
+TEST_F(DatabaseEngine, RowsMapByPositionWithTheSameConversions)
+{
+    await(db->run([&](Connection &c) {
+        c.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, attempts) "
+                  "VALUES (42, 'order.created', '{}', 1700000000.9, 3)"_s);
+        const auto row = select(db->outbox()).getSingle(c);
+        EXPECT_EQ(row.operationUuid, u"42"_s);
+        EXPECT_EQ(row.createdAt.toSecsSinceEpoch(), 1700000000);  // a real truncated to seconds
+        EXPECT_EQ(row.attempts, 3);
+        c.execute(u"UPDATE outbox SET attempts = 'three'"_s);
+        EXPECT_THROW((void)select(db->outbox()).get(c), InvalidDataError);
+    }));
+}
+
 TEST(DatabaseOpening, FileThatIsNotADatabaseFailsClearlyAndStaysUntouched)
 {
     TempDataDir dir;

@@ -127,7 +127,10 @@ TEST(SchemaMigration, NewFileGetsTheWholeSchema)
     int columns = 0;
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities())
         columns += entity.table ? int(entity.table->columns.size()) : 0;
-    EXPECT_EQ(schema.size(), columns + 6 + 5);  // 6 indexes and the 5 implicit ones of text keys
+    // The 6 indexes of the schema, the due-operations index added at opening, and the 5 implicit
+    // ones of text keys.
+    EXPECT_EQ(schema.size(), columns + 6 + 1 + 5);
+    EXPECT_EQ(schema.value(u"index outbox_due"_s), u"outbox ('status', 'created_at') unique 0"_s);
     // A few entries written out in full, independent of the descriptors.
     EXPECT_EQ(schema.value(u"orders.client_uuid"_s), u"'TEXT' 1 NULL 1"_s);
     EXPECT_EQ(schema.value(u"orders.status"_s), u"'TEXT' 1 ''pending'' 0"_s);
@@ -273,6 +276,23 @@ TEST(SchemaMigration, FailedUpgradeLeavesTheOldFileAndCanBeRetried)
     }
     ZantoDatabase db(_openConnection());
     EXPECT_EQ(await(db.select(db.orders()).get()).size(), 1u);
+}
+
+TEST(SchemaMigration, CurrentFileWithoutTheDueIndexGetsItAtOpenAndKeepsItsVersion)
+{
+    TempDataDir dir;
+    openOnce();
+    const auto expected = describeSchema(databasePath(dir));
+    {
+        // As an earlier build of the program left it.
+        Connection c;
+        c.open(databasePath(dir));
+        c.executeScript(u"DROP INDEX outbox_due"_s);
+    }
+    ASSERT_FALSE(describeSchema(databasePath(dir)).contains(u"index outbox_due"_s));
+    openOnce();
+    EXPECT_EQ(describeSchema(databasePath(dir)), expected);
+    EXPECT_EQ(storedVersion(databasePath(dir)), 18);
 }
 
 TEST(SchemaMigration, DamagedCurrentFileIsRefusedWithoutWriting)
