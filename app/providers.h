@@ -27,6 +27,7 @@ class SecureStore;
 class SettingsRepository;
 class StaffController;
 class TerminalConfigController;
+class WindowsTouchKeyboard;
 class ZantoDatabase;
 
 // Values fixed at start; anything unset takes the container's default.
@@ -40,6 +41,7 @@ struct ServiceOverrides
     std::optional<QString> locale;       // else "fr"
     std::optional<AppConfig> config;     // else the default origin
     ZantoApiOptions apiOptions;          // the process-wide HTTP factory by default
+    WindowsTouchKeyboard *touchKeyboard = nullptr; // not owned; else the system keyboard is never shown
 };
 
 // The one registry of the terminal's shared services. Start-up fills the overrides; every other
@@ -87,6 +89,9 @@ public:
     // The next read of api() builds a new client (after a proxy change). Clients already handed
     // out stay valid: requests in flight finish on them.
     void invalidateApi();
+
+    // Shows or hides the system touch keyboard; a host without one, or a failure, changes nothing.
+    void showTouchKeyboard(bool show);
 
     StaffController &staff();
     TerminalConfigController &terminalConfig();

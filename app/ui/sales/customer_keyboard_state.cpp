@@ -16,6 +16,13 @@ void CustomerKeyboardState::activate(Field field)
         _systemKeyboard(_useSystemKeyboard);
 }
 
+void CustomerKeyboardState::setActivePhone()
+{
+    _activeField = Field::Phone;
+    _numeric = true;
+    Q_EMIT changed();
+}
+
 void CustomerKeyboardState::closeKeyboard()
 {
     if (_systemKeyboard)

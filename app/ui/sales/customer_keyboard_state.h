@@ -28,6 +28,8 @@ public:
 
     // A field was tapped: the phone field types digits, the others letters.
     void activate(Field field);
+    // The phone field becomes the one the keyboard edits, without showing any keyboard.
+    void setActivePhone();
     void closeKeyboard();
     void toggleSystemKeyboard();
     // The dialog closes.
