@@ -8,6 +8,7 @@
 #include "ui/plain_label.h"
 #include "ui/sales/cart_state.h"
 #include "ui/sales/customer_lookup.h"
+#include "ui/sales/customer_profile.h"
 #include "ui/sales/keyboard_mode_button.h"
 #include "ui/sales/tap_row.h"
 #include "ui/theme.h"
@@ -71,7 +72,7 @@ CustomerDialog::CustomerDialog(QWidget *anchor, ServiceContainer &services, Cust
     recentHeader->addWidget(recentTitle, 1);
     QPushButton *all = Buttons::text(_strings.allNumbers(), _recentSection, u"allNumbersButton"_s);
     all->setAccessibleName(_strings.allNumbers());
-    connect(all, &QPushButton::clicked, this, &CustomerFormDialog::openPhoneDirectory);
+    connect(all, &QPushButton::clicked, this, [this] { openPhoneDirectory(); });
     recentHeader->addWidget(all);
     recent->addLayout(recentHeader);
     _recentProgress = new QProgressBar(_recentSection);

@@ -112,14 +112,12 @@ bool DeliveryDialog::found() const
 
 bool DeliveryDialog::showFoundMark() const
 {
-    auto &lookup = lookup();
-    return !lookup.searching() && lookup.profile().has_value();
+    return !lookup().searching() && lookup().profile().has_value();
 }
 
 bool DeliveryDialog::showSearchButton() const
 {
-    auto &lookup = lookup();
-    return !lookup.searching() && !lookup.profile().has_value();
+    return !lookup().searching() && !lookup().profile().has_value();
 }
 
 void DeliveryDialog::profileApplied(const Json &profile)

@@ -232,5 +232,5 @@ QString PhoneDirectoryModel::orderMoney(const Json &order)
         amount = 0.0;
     const Json &currency = jsonMember(order, "currency");
     const QString code = currency.is_string() ? fromStd(currency.get<std::string>()) : QString();
-    return (QString::number(amount, 'f', 2) + u" "_s + code).trimmed();
+    return QString(QString::number(amount, 'f', 2) + u" "_s + code).trimmed();
 }

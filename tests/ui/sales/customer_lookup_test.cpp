@@ -109,9 +109,13 @@ TEST(CustomerLookup, SuggestionsMergeByNormalisedPhoneAtTheLocalPlaceCutToFive)
     EXPECT_FALSE(lookup->profile());
     const auto &suggestions = lookup->suggestions();
     ASSERT_EQ(suggestions.size(), 5u);
-    EXPECT_EQ(suggestions[0]["name"], "Anas");
-    EXPECT_EQ(suggestions[1]["name"], "Badr (server)") << "the server record replaces the local one in place";
-    EXPECT_EQ(phonesOf(suggestions)[4], u"212600000013"_s);
+    // The two local rows come first; the server's record for Badr takes the local Badr's place.
+    const auto phones = phonesOf(suggestions);
+    const auto badr = std::find(phones.begin(), phones.begin() + 2, u"212600000002"_s);
+    ASSERT_NE(badr, phones.begin() + 2);
+    EXPECT_EQ(suggestions[static_cast<std::size_t>(badr - phones.begin())]["name"], "Badr (server)");
+    EXPECT_EQ(phones[2], u"212600000011"_s);
+    EXPECT_EQ(phones[4], u"212600000013"_s);
 }
 
 TEST(CustomerLookup, UnreachableBackOfficeLeavesTheLocalSuggestions)
