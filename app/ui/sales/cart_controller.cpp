@@ -2,6 +2,7 @@
 
 #include "core/detached.h"
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 
@@ -15,36 +16,6 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcCart, "zanto.cart")
 
 namespace {
-
-constexpr int kMaxStoredDepth = 16;
-
-// The stored cart nests three levels; anything much deeper is not ours and is refused before
-// the parser walks it.
-bool nestsTooDeep(const std::string &text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > kMaxStoredDepth)
-                return true;
-        } else if (c == ']' || c == '}')
-            --depth;
-    }
-    return false;
-}
 
 [[noreturn]] void unreadable(const QString &what)
 {
@@ -250,10 +221,8 @@ void CartController::_put(const QString &key, std::optional<qint64> id)
 
 CartState CartController::_decode(const QString &text)
 {
-    const std::string bytes = toStd(text);
-    if (nestsTooDeep(bytes))
-        unreadable(u"imbrication trop profonde"_s);
-    const Json document = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    // Discarded (so not an object) when the text is not JSON or nests too deep.
+    const Json document = parseOutsideJson(text);
     if (!document.is_object())
         unreadable(u"pas un objet JSON"_s);
 

@@ -1,6 +1,8 @@
 #include "payment_screen.h"
 
 #include "ui/buttons.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 #include "ui/kinetic_scroll.h"
 #include "ui/widgets/numeric_keypad.h"
 
@@ -175,9 +177,7 @@ void PaymentScreen::_buildPieces()
     _titleBar->setObjectName(u"payment_title_bar"_s);
     auto *bar = new QHBoxLayout(_titleBar);
     bar->setContentsMargins(4, 0, 12, 0);
-    _close = new QToolButton(_titleBar);
-    _close->setObjectName(u"payment_close"_s);
-    _close->setText(u"✕"_s);
+    _close = iconButton(Icon::Close, _strings.close(), _titleBar, u"payment_close"_s);
     connect(_close, &QToolButton::clicked, this, [this] {
         if (!_done) {
             _done = true;
@@ -187,10 +187,7 @@ void PaymentScreen::_buildPieces()
     bar->addWidget(_close);
     _title = new QLabel(_titleBar);
     _title->setObjectName(u"payment_title"_s);
-    QFont titleFont = _title->font();
-    titleFont.setPointSize(16);
-    titleFont.setWeight(QFont::DemiBold);
-    _title->setFont(titleFont);
+    _title->setProperty("textRole", u"title"_s);
     bar->addWidget(_title, 1);
 
     QBoxLayout *layout = nullptr;
@@ -359,6 +356,13 @@ void PaymentScreen::_arrange()
     }
 
     _titleBar->setFixedHeight(_landscape ? kLandscapeBarHeight : kPortraitBarHeight);
+    const int closeSide = _landscape ? kLandscapeBarHeight : Theme::minimumTouchTarget;
+    // The landscape bar is 44 high: there the cross follows the bar, not the theme's minimum.
+    _close->setStyleSheet(u"QToolButton { min-height: %1px; max-height: %1px; min-width: %1px; "
+                          "max-width: %1px; }"_s.arg(closeSide));
+    _close->setProperty("compactTarget", closeSide < Theme::minimumTouchTarget);
+    // Arabic lines are taller: the title type steps down to fit the compact bar.
+    _title->setStyleSheet(_landscape ? u"font-size: 18px;"_s : QString());
     if (_body) {
         layout()->replaceWidget(_body, body);
         delete _body;
@@ -386,8 +390,7 @@ void PaymentScreen::resizeEvent(QResizeEvent *event)
 void PaymentScreen::retranslate()
 {
     _title->setText(_strings.payment());
-    _close->setToolTip(_strings.close());
-    _close->setAccessibleName(_strings.close());
+    setIconButtonText(_close, _strings.close());
     _totalCaption->setText(_strings.total());
     _currencyLabel->setText(_strings.currency());
     _currencyPicker->setAccessibleName(_strings.currency());
@@ -400,6 +403,8 @@ void PaymentScreen::retranslate()
     _cashPart->setAccessibleName(_strings.cashPart());
     _changeCaption->setText(_strings.change());
     _cardHintLabel->setText(_strings.paymentCard());
+    // The check mark is part of the text: a button icon lands apart from its text when the
+    // style sheet draws the button right to left.
     Buttons::setPlainText(_confirmButton, u"✓  "_s + _strings.confirm());
     _confirmButton->setAccessibleName(_strings.confirm());
     _refresh();

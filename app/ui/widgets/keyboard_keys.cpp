@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPushButton>
 #include <QSizePolicy>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -61,17 +62,34 @@ QPushButton *create(const QString &label, const QString &id, int height, int poi
     auto *key = new KeyButton(parent);
     key->setObjectName(objectNameFor(id));
     key->setProperty("keyboardKey", true);
+    // Each keyboard prescribes its keys' height (38 px rows included): not a touch-size fault.
+    key->setProperty("compactTarget", true);
     key->setFocusPolicy(Qt::NoFocus);
     key->setAutoDefault(false);
     setHeight(key, height);
     key->setMinimumWidth(0);
     key->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    key->setProperty("labelWeight", weight >= QFont::DemiBold ? u"semibold"_s : u"medium"_s);
+    setLabelSize(key, pointSize);
     QFont font = key->font();
-    font.setPointSize(pointSize);
     font.setWeight(QFont::Weight(weight));
     key->setFont(font);
     setLabel(key, label);
     return key;
+}
+
+void setLabelSize(QPushButton *key, int pointSize)
+{
+    // The theme's button style sets a font size of its own; the keyboard's style picks the key's
+    // size by this property, so both ways of reading the font agree.
+    key->setProperty("labelPt", pointSize);
+    QFont font = key->font();
+    font.setPointSize(pointSize);
+    key->setFont(font);
+    if (key->style()) {
+        key->style()->unpolish(key);
+        key->style()->polish(key);
+    }
 }
 
 void setLabel(QPushButton *key, const QString &label)
@@ -84,10 +102,15 @@ void setLabel(QPushButton *key, const QString &label)
 
 QString styleSheet()
 {
-    return u"QPushButton[keyboardKey=\"true\"] { min-height: 0px; min-width: 0px; padding: 0px; "
-           "margin: 0px; }"
-           "QPushButton[keyboardKey=\"true\"][active=\"true\"] { background: palette(highlight); "
-           "color: palette(highlighted-text); }"_s;
+    QString css = u"QPushButton[keyboardKey=\"true\"] { min-height: 0px; min-width: 0px; padding: 0px; "
+                  "margin: 0px; }"
+                  "QPushButton[keyboardKey=\"true\"][active=\"true\"] { background: palette(highlight); "
+                  "color: palette(highlighted-text); }"
+                  "QPushButton[labelWeight=\"medium\"] { font-weight: 500; }"
+                  "QPushButton[labelWeight=\"semibold\"] { font-weight: 600; }"_s;
+    for (const int points : {15, 17, 18, 20, 22})
+        css += u"QPushButton[keyboardKey=\"true\"][labelPt=\"%1\"] { font-size: %1pt; }"_s.arg(points);
+    return css;
 }
 
 } // namespace KeyboardKeys

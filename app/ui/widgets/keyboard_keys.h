@@ -19,6 +19,7 @@ namespace KeyboardKeys {
                                   int pointSize, int weight, QWidget *parent);
 
 void setHeight(QPushButton *key, int height);
+void setLabelSize(QPushButton *key, int pointSize);
 
 // Relabels a key and keeps its accessible name in step with what it shows.
 void setLabel(QPushButton *key, const QString &label);

@@ -109,9 +109,7 @@ void MiniKeyboard::_rebuild()
             if (key.id == u" "_s)
                 button->setAccessibleName(QString::fromUtf16(KeyboardKeys::spaceSymbol));
             if (key.action == Action::backspace || key.action == Action::shift || key.action == Action::submit) {
-                QFont font = button->font();
-                font.setPointSize(18);
-                button->setFont(font);
+                KeyboardKeys::setLabelSize(button, 18);
             }
             button->setProperty("active", key.active);
             connect(button, &QPushButton::clicked, this, [this, key] { press(key); });

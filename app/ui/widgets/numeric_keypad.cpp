@@ -43,9 +43,7 @@ void NumericKeypad::setKeyHeight(int keyHeight)
     _keyHeight = keyHeight;
     for (QPushButton *key : std::as_const(_keys)) {
         KeyboardKeys::setHeight(key, keyHeight);
-        QFont font = key->font();
-        font.setPointSize(labelPointSize(keyHeight));
-        key->setFont(font);
+        KeyboardKeys::setLabelSize(key, labelPointSize(keyHeight));
     }
 }
 
