@@ -149,6 +149,7 @@ QCoro::Task<bool> launchApplication(MainWindow &window, ZantoDatabase &database,
         target->setCentralWidget(new StartupErrorScreen(failure, target));
         co_return false;
     }
+    state->result->overrides.touchKeyboard = &keyboard;
     auto *services = new ServiceContainer(std::move(state->result->overrides), target);
     new TilloZantoApp(*services, state->result->flags, *target, keyboard);
     co_return true;

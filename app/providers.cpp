@@ -5,6 +5,7 @@
 #include "core/staff_controller.h"
 #include "core/terminal_config_controller.h"
 #include "core/uuid_generator.h"
+#include "core/windows_touch_keyboard.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/customer_repository.h"
 #include "data/local/data_directory.h"
@@ -163,6 +164,17 @@ void ServiceContainer::invalidateApi()
     if (_syncWorker)
         _retiredSyncWorkers.push_back(std::move(_syncWorker));
     Q_EMIT apiInvalidated();
+}
+
+void ServiceContainer::showTouchKeyboard(bool show)
+{
+    WindowsTouchKeyboard *keyboard = _overrides.touchKeyboard;
+    if (!keyboard)
+        return;
+    if (show)
+        runDetached(keyboard->show());
+    else
+        runDetached(keyboard->hide());
 }
 
 StaffController &ServiceContainer::staff()

@@ -28,6 +28,7 @@ class SecureStore;
 class SettingsRepository;
 class StaffController;
 class TerminalConfigController;
+class WindowsTouchKeyboard;
 class ZantoDatabase;
 
 // Values fixed at start; anything unset takes the container's default.
@@ -43,6 +44,7 @@ struct ServiceOverrides
     ZantoApiOptions apiOptions;          // the process-wide HTTP factory by default
     // The peer service's sockets and beacons; else the network's (port 8766 broadcast, node 8765).
     std::shared_ptr<const P2PSyncOptions> p2pOptions;
+    WindowsTouchKeyboard *touchKeyboard = nullptr; // not owned; else the system keyboard is never shown
 };
 
 // The one registry of the terminal's shared services. Start-up fills the overrides; every other
@@ -91,6 +93,9 @@ public:
     // The next read of api() builds a new client (after a proxy change). Clients already handed
     // out stay valid: requests in flight finish on them.
     void invalidateApi();
+
+    // Shows or hides the system touch keyboard; a host without one, or a failure, changes nothing.
+    void showTouchKeyboard(bool show);
 
     StaffController &staff();
     TerminalConfigController &terminalConfig();

@@ -1,0 +1,48 @@
+#include "ui/sales/customer_cart_update.h"
+
+#include "core/phone.h"
+#include "ui/sales/cart_controller.h"
+
+namespace CustomerCartUpdate {
+
+static std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+void applyCustomer(CartController &cart, const CartState &atOpening,
+                   const std::optional<CustomerSelection> &selection)
+{
+    if (!selection)
+        return;
+    if (selection->clear) {
+        cart.clearCustomer();
+        return;
+    }
+    cart.selectCustomer(selection->id, selection->phone, selection->name, selection->marketingConsent);
+    if (atOpening.deliveryMethodId && selection->address && !selection->address->isEmpty()) {
+        cart.selectDelivery(*atOpening.deliveryMethodId, atOpening.deliveryMethodKey.value_or(QString()),
+                            atOpening.deliveryMethodName.value_or(QString()), selection->name,
+                            selection->phone, selection->address);
+    }
+}
+
+void applyDelivery(CartController &cart, const CartState &atOpening,
+                   const std::optional<DeliverySelection> &selection)
+{
+    if (!selection)
+        return;
+    cart.selectDelivery(selection->methodId, selection->methodKey, selection->methodName,
+                        selection->customerName, selection->phone, selection->address);
+    if (selection->phone.isEmpty())
+        return;
+    // The cart's earlier customer stays attached only when the number is still that customer's.
+    std::optional<qint64> customerId = selection->customerId;
+    if (!customerId && atOpening.customerId
+        && normalizePhone(atOpening.customerPhone.value_or(QString())) == normalizePhone(selection->phone))
+        customerId = atOpening.customerId;
+    const bool consent = selection->marketingConsent ? true : atOpening.marketingConsent;
+    cart.selectCustomer(customerId, selection->phone, nonEmpty(selection->customerName), consent);
+}
+
+} // namespace CustomerCartUpdate

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/json.h"
+#include "i18n/app_strings.h"
+#include "ui/overlay_dialog.h"
+#include "ui/sales/customer_keyboard_state.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CustomerLookup;
+class KeyboardModeButton;
+class LineEditTextController;
+class MiniKeyboard;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class ServiceContainer;
+
+// What the customer and the delivery dialogs share: the name, phone and address fields typed on
+// the built-in keyboard (or the system one), the customer look-up with its suggestions, the found
+// customer's addresses and profile, and the phone directory. Each dialog lays the pieces out and
+// says what a found customer changes and what saving returns.
+class CustomerFormDialog : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CustomerFormDialog)
+
+public:
+    using Field = CustomerKeyboardState::Field;
+
+    ~CustomerFormDialog() override;
+
+    [[nodiscard]] CustomerLookup &lookup() { return *_lookup; }
+    [[nodiscard]] const CustomerLookup &lookup() const { return *_lookup; }
+    [[nodiscard]] CustomerKeyboardState &keyboard() { return *_keyboard; }
+    [[nodiscard]] QLineEdit *field(Field field) const;
+    [[nodiscard]] const std::optional<QString> &error() const { return _errorText; }
+
+    // The save action (button and the built-in keyboard's enter key).
+    virtual void submit() = 0;
+
+protected:
+    CustomerFormDialog(QWidget *anchor, ServiceContainer &services, int debounceMs,
+                       std::function<bool(const QString &)> qualifies);
+
+    // The pieces, made once; the dialog places them.
+    [[nodiscard]] QWidget *fieldBox(Field field, const QString &label, const QString &hint = {});
+    [[nodiscard]] QWidget *phoneTrailing() const { return _phoneTrailing; }
+    [[nodiscard]] KeyboardModeButton *modeButton() const { return _modeButton; }
+    [[nodiscard]] QWidget *suggestionsSlot() const { return _suggestionsSlot; }
+    [[nodiscard]] QWidget *addressSuggestionsSlot() const { return _addressSlot; }
+    [[nodiscard]] QWidget *summarySlot() const { return _summarySlot; }
+    [[nodiscard]] QLabel *errorLabel() const { return _error; }
+    // A scrolling column for the content, sized to share of the screen height between bounds.
+    [[nodiscard]] QVBoxLayout *makeScrollingContent(int width, int percent, int minimum, int maximum);
+    void placeKeyboard();
+
+    void setError(const std::optional<QString> &text);
+    // The look-up, or its reset, on the phone text now.
+    void lookUpNow();
+    // Redraw what follows the state: keyboard, check mark, spinner, lists, summary.
+    void refresh();
+    // A number from a suggestion, a recent entry or the directory goes into the phone field.
+    void takeNumber(const QString &number);
+    void openPhoneDirectory();
+    void selectSuggestion(const Json &suggestion);
+    void closeKeyboardNow();
+
+    virtual void profileApplied(const Json &profile) = 0;
+    virtual void directoryClosedWithoutChoice() {}
+    // Called after every change of the phone text (typed on either keyboard).
+    virtual void phoneChanged(const QString &text);
+    virtual void addressChanged() { refresh(); }
+    // Whether the check mark shows (the customer dialog: a profile; the delivery dialog: _found).
+    [[nodiscard]] virtual bool showFoundMark() const;
+    [[nodiscard]] virtual bool showSearchButton() const;
+
+    ServiceContainer &_services;
+    AppStrings _strings;
+
+private:
+    void fitContentHeight();
+    void textEdited(Field field, const QString &text);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    std::unique_ptr<CustomerKeyboardState> _keyboard;
+    CustomerLookup *_lookup = nullptr;
+    QLineEdit *_fields[3] = {nullptr, nullptr, nullptr};
+    std::unique_ptr<LineEditTextController> _controllers[3];
+    MiniKeyboard *_mini = nullptr;
+    QWidget *_keyboardArea = nullptr;
+    KeyboardModeButton *_modeButton = nullptr;
+    QWidget *_phoneTrailing = nullptr;
+    QLabel *_foundMark = nullptr;
+    QProgressBar *_spinner = nullptr;
+    QToolButton *_searchButton = nullptr;
+    QToolButton *_historyButton = nullptr;
+    QWidget *_suggestionsSlot = nullptr;
+    QWidget *_addressSlot = nullptr;
+    QWidget *_summarySlot = nullptr;
+    QLabel *_error = nullptr;
+    std::optional<QString> _errorText;
+    std::optional<Json> _shownProfile;
+    QScrollArea *_scroll = nullptr;
+    int _heightPercent = 72;
+    int _minimumHeight = 360;
+    int _maximumHeight = 620;
+};

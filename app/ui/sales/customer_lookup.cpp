@@ -1,0 +1,139 @@
+#include "ui/sales/customer_lookup.h"
+
+#include "core/detached.h"
+#include "core/phone.h"
+#include "core/zanto_api.h"
+#include "data/local/customer_repository.h"
+#include "ui/sales/customer_profile.h"
+
+#include <QPointer>
+
+CustomerLookup::CustomerLookup(CustomerRepository &repository, ZantoApi &api, int debounceMs,
+                               std::function<bool(const QString &)> qualifies, QObject *parent)
+    : QObject(parent), _repository(repository), _api(api), _qualifies(std::move(qualifies))
+{
+    _debounce.setSingleShot(true);
+    _debounce.setInterval(debounceMs);
+    connect(&_debounce, &QTimer::timeout, this, [this] { runNow(_pendingText); });
+}
+
+void CustomerLookup::phoneEdited(const QString &text)
+{
+    _pendingText = text;
+    _debounce.start();
+}
+
+void CustomerLookup::runNow(const QString &text)
+{
+    _debounce.stop();
+    const QString trimmed = text.trimmed();
+    if (!_qualifies(trimmed)) {
+        _reset();
+        return;
+    }
+    runDetached(lookup(trimmed));
+}
+
+void CustomerLookup::clearSuggestions()
+{
+    if (_suggestions.empty())
+        return;
+    _suggestions.clear();
+    Q_EMIT changed();
+}
+
+void CustomerLookup::cancel()
+{
+    _debounce.stop();
+    ++_lookupSeq;
+}
+
+void CustomerLookup::_reset()
+{
+    ++_lookupSeq;
+    _profile.reset();
+    _suggestions.clear();
+    _searching = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CustomerLookup::lookup(QString text)
+{
+    const QString phone = text.trimmed();
+    const int sequence = ++_lookupSeq;
+    _searching = true;
+    Q_EMIT started();
+    Q_EMIT changed();
+
+    QPointer<CustomerLookup> self(this);
+    CustomerRepository &repository = _repository;
+    ZantoApi &api = _api;
+    const QString normalised = normalizePhone(phone);
+    std::optional<Json> profile;
+    std::vector<Json> suggestions;
+
+    // Local failures are not the cashier's concern: the look-up goes on with what it has.
+    try {
+        auto lookupTask = repository.lookup(phone);
+        const std::optional<Customer> row = co_await std::move(lookupTask);
+        if (row) {
+            auto profileTask = CustomerProfile::fromLocal(repository, *row);
+            profile = co_await std::move(profileTask);
+        }
+        if (!profile) {
+            auto searchTask = repository.search(phone);
+            const std::vector<Customer> rows = co_await std::move(searchTask);
+            for (const Customer &found : rows)
+                suggestions.push_back(CustomerProfile::summaryFromLocal(found));
+        }
+    } catch (...) {
+    }
+
+    if (!profile) {
+        try {
+            auto searchTask = api.searchCustomers(phone);
+            const Json answer = co_await std::move(searchTask);
+            Json records = Json::array();
+            if (answer.is_array()) {
+                for (const Json &entry : answer) {
+                    if (entry.is_object())
+                        records.push_back(entry);
+                }
+            }
+            try {
+                auto storeTask = repository.applyCustomers(records);
+                co_await std::move(storeTask);
+            } catch (...) {
+            }
+            std::optional<Json> match;
+            for (const Json &record : records) {
+                const Json &value = jsonMember(record, "phone");
+                const QString recordPhone = value.is_string() ? fromStd(value.get<std::string>()) : QString();
+                if (!normalised.isEmpty() && normalizePhone(recordPhone) == normalised) {
+                    match = record;
+                    break;
+                }
+            }
+            if (match) {
+                profile = std::move(match);
+            } else {
+                std::vector<Json> server(records.begin(), records.end());
+                suggestions = CustomerProfile::mergeSuggestions(suggestions, server);
+            }
+        } catch (...) {
+            // An unreachable or refusing back office leaves the local suggestions.
+        }
+    }
+
+    if (!self || self->_lookupSeq != sequence)
+        co_return;
+    self->_searching = false;
+    self->_profile = std::move(profile);
+    if (self->_profile)
+        self->_suggestions.clear();
+    else
+        self->_suggestions = std::move(suggestions);
+    const bool found = self->_profile.has_value();
+    Q_EMIT self->changed();
+    Q_EMIT self->applied(found);
+}

@@ -1,0 +1,165 @@
+#include "ui/sales/delivery_dialog.h"
+
+#include "core/phone.h"
+#include "providers.h"
+#include "ui/buttons.h"
+#include "ui/sales/cart_state.h"
+#include "ui/sales/customer_lookup.h"
+#include "ui/sales/customer_profile.h"
+#include "ui/sales/keyboard_mode_button.h"
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+DeliveryDialogInputs DeliveryDialogInputs::fromCart(const CartState &cart, Json deliveryMethods)
+{
+    DeliveryDialogInputs inputs;
+    inputs.methods = std::move(deliveryMethods);
+    inputs.initialMethodId = cart.deliveryMethodId;
+    inputs.initialCustomerName = cart.deliveryCustomerName ? cart.deliveryCustomerName : cart.customerName;
+    inputs.initialPhone = cart.deliveryPhone ? cart.deliveryPhone : cart.customerPhone;
+    inputs.initialAddress = cart.deliveryAddress;
+    return inputs;
+}
+
+DeliveryDialog::DeliveryDialog(QWidget *anchor, ServiceContainer &services, DeliveryDialogInputs inputs)
+    : CustomerFormDialog(anchor, services, DeliveryDialogRules::debounceMs,
+                         [](const QString &phone) { return isCompletePhone(normalizePhone(phone)); }),
+      _methods(DeliveryDialogRules::methodsFrom(inputs.methods)),
+      _selectedMethodId(DeliveryDialogRules::initialMethod(_methods, inputs.initialMethodId))
+{
+    setObjectName(u"deliveryDialog"_s);
+    if (_methods.empty()) {
+        setPanelMaximumWidth(480 + 48);
+        auto *none = new QLabel(_strings.noDeliveryMethods(), panel());
+        none->setObjectName(u"noDeliveryMethods"_s);
+        none->setWordWrap(true);
+        contentLayout()->addWidget(none);
+        addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"cancelButton"_s)->setAccessibleName(_strings.cancel());
+        return;
+    }
+
+    // The mode button sits at the right edge in both directions.
+    auto *header = new QHBoxLayout();
+    header->setDirection(QBoxLayout::LeftToRight);
+    header->addStretch(1);
+    header->addWidget(modeButton());
+    contentLayout()->addLayout(header);
+
+    QVBoxLayout *content = makeScrollingContent(480, 72, 360, 620);
+    auto *methodCaption = new QLabel(_strings.deliveryMethod(), panel());
+    Theme::setTextRole(methodCaption, Theme::TextRole::Detail);
+    content->addWidget(methodCaption);
+    _methodBox = new QComboBox(panel());
+    _methodBox->setObjectName(u"deliveryMethodBox"_s);
+    _methodBox->setAccessibleName(_strings.deliveryMethod());
+    _methodBox->setMinimumHeight(Theme::minimumTouchTarget);
+    const QString language = _strings.languageCode();
+    for (const Json &method : _methods) {
+        const qint64 id = *DeliveryDialogRules::methodId(method);
+        _methodBox->addItem(DeliveryDialogRules::methodName(method, language), QVariant::fromValue(id));
+        if (_selectedMethodId == id)
+            _methodBox->setCurrentIndex(_methodBox->count() - 1);
+    }
+    connect(_methodBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            _selectedMethodId = _methodBox->itemData(index).toLongLong();
+        refresh();
+    });
+    methodCaption->setBuddy(_methodBox);
+    content->addWidget(_methodBox);
+
+    auto *fields = new QHBoxLayout();
+    fields->setSpacing(12);
+    fields->addWidget(fieldBox(Field::Name, _strings.customerName()), 1);
+    fields->addWidget(fieldBox(Field::Phone, _strings.customerPhone()), 1);
+    content->addLayout(fields);
+    content->addWidget(suggestionsSlot());
+    content->addWidget(fieldBox(Field::Address, _strings.deliveryAddress()));
+    content->addWidget(addressSuggestionsSlot());
+    content->addWidget(summarySlot());
+    content->addWidget(errorLabel());
+    content->addStretch(1);
+    placeKeyboard();
+
+    addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"cancelButton"_s)->setAccessibleName(_strings.cancel());
+    QPushButton *save = addActionButton(_strings.saveDelivery(), Buttons::Variant::Filled, u"saveDeliveryButton"_s);
+    save->setAccessibleName(_strings.saveDelivery());
+    connect(save, &QPushButton::clicked, this, &DeliveryDialog::submit);
+
+    field(Field::Name)->setText(inputs.initialCustomerName.value_or(QString()));
+    field(Field::Phone)->setText(inputs.initialPhone.value_or(QString()));
+    field(Field::Address)->setText(inputs.initialAddress.value_or(QString()));
+    refresh();
+    if (!inputs.initialPhone.value_or(QString()).trimmed().isEmpty())
+        QTimer::singleShot(0, this, [this] { lookUpNow(); });
+}
+
+bool DeliveryDialog::found() const
+{
+    return lookup().profile().has_value();
+}
+
+bool DeliveryDialog::showFoundMark() const
+{
+    return !lookup().searching() && lookup().profile().has_value();
+}
+
+bool DeliveryDialog::showSearchButton() const
+{
+    return !lookup().searching() && !lookup().profile().has_value();
+}
+
+void DeliveryDialog::profileApplied(const Json &profile)
+{
+    if (field(Field::Name)->text().trimmed().isEmpty()) {
+        if (auto name = CustomerProfile::nonEmptyText(profile, "name"))
+            field(Field::Name)->setText(*name);
+    }
+    if (field(Field::Address)->text().trimmed().isEmpty()) {
+        if (auto address = CustomerProfile::defaultAddress(profile))
+            field(Field::Address)->setText(*address);
+    }
+    closeKeyboardNow();
+}
+
+void DeliveryDialog::submit()
+{
+    auto result = DeliveryDialogRules::submit(_methods, _selectedMethodId, _strings.languageCode(),
+                                              field(Field::Name)->text(), field(Field::Phone)->text(),
+                                              field(Field::Address)->text(), lookup().profile(),
+                                              _strings.deliveryMissing());
+    if (auto *message = std::get_if<QString>(&result)) {
+        setError(*message);
+        refresh();
+        return;
+    }
+    _selection = std::get<DeliverySelection>(result);
+    accept();
+}
+
+QCoro::Task<std::optional<DeliverySelection>> DeliveryDialog::ask(QWidget *anchor, ServiceContainer &services,
+                                                                  DeliveryDialogInputs inputs)
+{
+    if (!anchor)
+        co_return std::nullopt;
+    auto *dialog = new DeliveryDialog(anchor, services, std::move(inputs));
+    auto selection = std::make_shared<std::optional<DeliverySelection>>();
+    QObject::connect(dialog, &OverlayDialog::finished, dialog,
+                     [dialog, selection](int) { *selection = dialog->selection(); });
+    auto showTask = showOverlay(dialog);
+    const int result = co_await std::move(showTask);
+    if (result != Accepted)
+        co_return std::nullopt;
+    co_return *selection;
+}

@@ -1,0 +1,279 @@
+#include "support/await.h"
+#include "support/screenshots.h"
+#include "support/shell_fixture.h"
+#include "ui/main_window.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/customer_cart_update.h"
+#include "ui/sales/customer_dialog.h"
+#include "ui/sales/customer_lookup.h"
+#include "ui/sales/delivery_dialog.h"
+#include "ui/sales/keyboard_mode_button.h"
+#include "ui/sales/phone_directory_dialog.h"
+#include "ui/sales/phone_directory_model.h"
+#include "ui/widgets/keyboard_keys.h"
+#include "ui/widgets/mini_keyboard.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct DialogFixture : ShellFixture
+{
+    ServiceContainer &services = makeServices();
+    QWidget host;
+    MainWindow *window = nullptr;
+    Json serverCustomers = Json::array();
+    Json recent = Json::array();
+
+    DialogFixture()
+    {
+        backOffice.setRoute("GET", u"/customers/search"_s, [this](const RecordedRequest &, const auto &) {
+            return FakeReply::json({{"customers", serverCustomers}});
+        });
+        backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [this](const RecordedRequest &, const auto &) {
+            return FakeReply::json({{"numbers", recent}});
+        });
+        host.resize(1366, 768);
+        window = MainWindow::attachTo(&host);
+        host.show();
+    }
+
+    int searches() const { return backOffice.requestsTo("GET", u"/customers/search"_s).size(); }
+    int recentRequests() const { return backOffice.requestsTo("GET", u"/phone-numbers/recent"_s).size(); }
+
+    static void type(CustomerFormDialog *dialog, CustomerFormDialog::Field field, const QString &text)
+    {
+        QLineEdit *edit = dialog->field(field);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->end(false); // a tap places the caret where it lands; type at the end
+        auto *keyboard = dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s);
+        ASSERT_TRUE(keyboard && keyboard->isVisible());
+        for (const QChar c : text) {
+            auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(QString(c)));
+            ASSERT_TRUE(key) << qPrintable(QString(c));
+            QTest::mouseClick(key, Qt::LeftButton);
+        }
+    }
+};
+
+} // namespace
+
+TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
+{
+    DialogFixture f;
+    f.recent = Json::array({{{"number", "212600000001"}, {"number_raw", "0600000001"}, {"customer", {{"name", "Ali"}}}}});
+    auto *dialog = new CustomerDialog(f.window, f.services, CustomerDialogInputs{});
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->recentNumbers().empty(); }));
+    EXPECT_TRUE(dialog->field(CustomerFormDialog::Field::Phone)->text().isEmpty());
+    EXPECT_EQ(f.searches(), 0);
+    EXPECT_FALSE(dialog->findChild<QPushButton *>(u"removeCustomerButton"_s));
+    auto *recentRow = dialog->findChild<QWidget *>(u"recentNumber_0"_s);
+    ASSERT_TRUE(recentRow);
+    EXPECT_TRUE(recentRow->isVisible());
+    // Choosing a recent number fills the phone and looks it up at once; the list hides.
+    QTest::mouseClick(recentRow->findChild<QPushButton *>(u"recentChoose"_s), Qt::LeftButton);
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Phone)->text(), u"0600000001"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.searches() == 1; }));
+    EXPECT_FALSE(dialog->findChild<QWidget *>(u"recentNumbersSection"_s)->isVisible());
+    dialog->reject();
+}
+
+TEST(CustomerDialog, DeliveryDataOfTheCartIsLookedUpAndAFoundConsentIsReturned)
+{
+    DialogFixture f;
+    f.serverCustomers = Json::array({{{"id", 31}, {"phone", "212612345678"}, {"name", "Server Name"},
+                                      {"marketing_consent", true}}});
+    CustomerDialogInputs inputs;
+    inputs.initialPhone = u"0612345678"_s;
+    inputs.initialName = u"Typed Name"_s;
+    inputs.hasCustomer = true;
+    std::optional<std::optional<CustomerSelection>> result;
+    auto run = [&]() -> QCoro::Task<> {
+        auto task = CustomerDialog::ask(f.window, f.services, inputs);
+        result = co_await std::move(task);
+    };
+    auto running = run();
+    CustomerDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = f.window->findChild<CustomerDialog *>();
+        return dialog && dialog->lookup().profile().has_value();
+    }));
+    EXPECT_TRUE(dialog->consent());
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Name)->text(), u"Typed Name"_s) << "a typed name stays";
+    EXPECT_TRUE(dialog->findChild<QLabel *>(u"foundMark"_s)->isVisible());
+    EXPECT_TRUE(dialog->findChild<QWidget *>(u"customerProfileSummary"_s));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"saveButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((*result)->id, 31);
+    EXPECT_EQ((*result)->phone, u"212612345678"_s);
+    EXPECT_TRUE((*result)->marketingConsent);
+}
+
+TEST(CustomerDialog, KeyboardTypingDebounceSaveRulesAndRemoval)
+{
+    DialogFixture f;
+    CustomerDialogInputs inputs;
+    inputs.hasCustomer = true;
+    auto *dialog = new CustomerDialog(f.window, f.services, inputs);
+    dialog->open();
+    QTest::qWait(20);
+    // No digit: the fixed message, and the dialog stays.
+    dialog->submit();
+    EXPECT_EQ(dialog->error(), u"Saisissez un numéro de téléphone."_s);
+    EXPECT_TRUE(dialog->isOpen());
+
+    DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"06"_s);
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Phone)->text(), u"06"_s);
+    QTest::qWait(dialog->lookup().debounceMs() + 100);
+    EXPECT_EQ(f.searches(), 0) << "two characters start no look-up";
+    DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"1"_s);
+    EXPECT_TRUE(dialog->lookup().debouncePending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.searches() == 1; }));
+    EXPECT_FALSE(dialog->error()) << "the message goes when a look-up starts";
+
+    // The mode button twice returns to the built-in keyboard, shown.
+    auto *mode = dialog->findChild<KeyboardModeButton *>();
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_TRUE(dialog->keyboard().useSystemKeyboard());
+    EXPECT_EQ(mode->accessibleName(), u"Clavier intégré"_s);
+    EXPECT_FALSE(dialog->findChild<MiniKeyboard *>()->isVisible());
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_FALSE(dialog->keyboard().useSystemKeyboard());
+    EXPECT_TRUE(dialog->keyboard().showMiniKeyboard());
+
+    std::optional<CustomerSelection> selection;
+    QObject::connect(dialog, &OverlayDialog::finished, [&](int) { selection = dialog->selection(); });
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"removeCustomerButton"_s), Qt::LeftButton);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(*selection, CustomerSelection::removal());
+}
+
+TEST(DeliveryDialog, TwelveDigitsStartTheLookUpWhichFillsBlankFieldsAndClosesTheKeyboard)
+{
+    DialogFixture f;
+    f.serverCustomers = Json::array({{{"id", 44}, {"phone", "212612345678"}, {"name", "Houda"},
+                                      {"addresses", Json::array({{{"address", "Rue 1"}},
+                                                                 {{"address", "Rue 2"}, {"is_default", true}}})}}});
+    DeliveryDialogInputs inputs;
+    inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}},
+                                  {{"id", 2}, {"key", "pickup"}, {"name", "Retrait"}}});
+    inputs.initialMethodId = 99;
+    auto *dialog = new DeliveryDialog(f.window, f.services, inputs);
+    dialog->open();
+    EXPECT_EQ(dialog->selectedMethodId(), 1) << "a method gone from the configuration starts on the first";
+    DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"21261234567"_s);
+    QTest::qWait(dialog->lookup().debounceMs() + 100);
+    EXPECT_EQ(f.searches(), 0) << "eleven digits start no look-up";
+    DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"8"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->found(); }));
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Name)->text(), u"Houda"_s);
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Address)->text(), u"Rue 2"_s);
+    EXPECT_FALSE(dialog->keyboard().showMiniKeyboard());
+
+    std::optional<DeliverySelection> selection;
+    QObject::connect(dialog, &OverlayDialog::finished, [&](int) { selection = dialog->selection(); });
+    dialog->submit();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->customerId, 44);
+    EXPECT_EQ(selection->phone, u"212612345678"_s);
+    EXPECT_EQ(selection->methodKey, u"home"_s);
+}
+
+TEST(DeliveryDialog, WithoutMethodsOnlyTheMessageAndCancel)
+{
+    DialogFixture f;
+    auto *dialog = new DeliveryDialog(f.window, f.services, DeliveryDialogInputs{});
+    dialog->open();
+    EXPECT_TRUE(dialog->findChild<QLabel *>(u"noDeliveryMethods"_s));
+    EXPECT_FALSE(dialog->findChild<QPushButton *>(u"saveDeliveryButton"_s));
+    EXPECT_TRUE(dialog->findChild<QPushButton *>(u"cancelButton"_s));
+    dialog->reject();
+}
+
+TEST(CustomerCartUpdate, AnswersWrittenIntoTheCart)
+{
+    DialogFixture f;
+    CartController &cart = f.services.cart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.isRestored(); }));
+    cart.selectDelivery(3, u"home"_s, u"Livraison"_s, u"Old"_s, u"0600000000"_s, u"Old street"_s);
+    cart.selectCustomer(70, u"212611111111"_s, u"Karim"_s, true);
+    cart.selectScheduledAt(QDateTime::currentDateTimeUtc().addDays(1));
+    const CartState opening = cart.state();
+
+    // A customer with an address also rewrites the delivery and drops the schedule.
+    CustomerSelection chosen{std::nullopt, u"212622222222"_s, u"Nora"_s, u"New street"_s, false, false};
+    CustomerCartUpdate::applyCustomer(cart, opening, chosen);
+    EXPECT_EQ(cart.state().customerPhone, u"212622222222"_s);
+    EXPECT_EQ(cart.state().deliveryAddress, u"New street"_s);
+    EXPECT_EQ(cart.state().deliveryPhone, u"212622222222"_s);
+    EXPECT_FALSE(cart.state().scheduledAt);
+
+    // A delivery for another number never keeps the earlier customer's id; the same number does.
+    const CartState before = cart.state();
+    cart.selectCustomer(70, u"212611111111"_s, u"Karim"_s, false);
+    const CartState karim = cart.state();
+    DeliverySelection other{3, u"home"_s, u"Livraison"_s, u"Nora"_s, u"0622222222"_s, u"Rue"_s, std::nullopt, false};
+    CustomerCartUpdate::applyDelivery(cart, karim, other);
+    EXPECT_FALSE(cart.state().customerId);
+    DeliverySelection same{3, u"home"_s, u"Livraison"_s, u"Karim"_s, u"0611111111"_s, u"Rue"_s, std::nullopt, true};
+    CustomerCartUpdate::applyDelivery(cart, karim, same);
+    EXPECT_EQ(cart.state().customerId, 70);
+    EXPECT_TRUE(cart.state().marketingConsent);
+    // A blank phone leaves the customer alone.
+    DeliverySelection blank{2, u"pickup"_s, u"Retrait"_s, u""_s, u""_s, u""_s, std::nullopt, false};
+    CustomerCartUpdate::applyDelivery(cart, cart.state(), blank);
+    EXPECT_EQ(cart.state().customerId, 70);
+    (void)before;
+
+    CustomerCartUpdate::applyCustomer(cart, cart.state(), CustomerSelection::removal());
+    EXPECT_FALSE(cart.state().customerId);
+    EXPECT_FALSE(cart.state().customerPhone);
+    EXPECT_FALSE(cart.state().marketingConsent);
+    EXPECT_EQ(cart.state().deliveryMethodKey, u"pickup"_s) << "the delivery stays";
+}
+
+TEST(CustomerDialogs, Screenshots)
+{
+    ShellFixture f;
+    ServiceContainer &services = f.makeServices();
+    f.backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"numbers", Json::array({{{"number", "212600000001"}, {"customer", {{"name", "Ali"}}},
+                                                          {"call_count", 3}, {"orders", Json::array({{{"id", 4}}})}},
+                                                         {{"number", "212600000002"}, {"type", "missed"}}})},
+                                {"has_more", false}});
+    });
+    ScreenshotOptions options;
+    options.services = &services;
+    options.settle = [](QWidget *) { QTest::qWait(150); };
+    const auto customer = renderScreenshots(u"customer_dialog"_s, [&](MainWindow &window) -> QWidget * {
+        auto *dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
+        QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Name); });
+        return dialog;
+    }, options);
+    EXPECT_TRUE(customer.isEmpty()) << qPrintable(customer.join(u'\n'));
+    const auto delivery = renderScreenshots(u"delivery_dialog"_s, [&](MainWindow &window) -> QWidget * {
+        DeliveryDialogInputs inputs;
+        inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}, {"names", {{"ar", "توصيل"}}}}});
+        inputs.initialPhone = u"0612"_s;
+        auto *dialog = new DeliveryDialog(&window, services, inputs);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Phone); });
+        return dialog;
+    }, options);
+    EXPECT_TRUE(delivery.isEmpty()) << qPrintable(delivery.join(u'\n'));
+    const auto directory = renderScreenshots(u"phone_directory_dialog"_s, [&](MainWindow &window) -> QWidget * {
+        auto *dialog = new PhoneDirectoryDialog(&window, services.api(), services.strings(), u"0600000002"_s);
+        dialog->model().loadInBackground(true);
+        return dialog;
+    }, options);
+    EXPECT_TRUE(directory.isEmpty()) << qPrintable(directory.join(u'\n'));
+}

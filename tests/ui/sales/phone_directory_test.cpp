@@ -1,0 +1,157 @@
+#include "support/await.h"
+#include "support/shell_fixture.h"
+#include "ui/main_window.h"
+#include "ui/sales/phone_directory_dialog.h"
+#include "ui/sales/phone_directory_model.h"
+
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Json entry(int i, Json extra = Json::object())
+{
+    Json e = {{"number", toStd(u"2126000000%1"_s.arg(i, 2, 10, QLatin1Char('0')))}, {"number_raw", ""}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        e[it.key()] = it.value();
+    return e;
+}
+
+// Pages of five out of `total` entries; `withNext` decides whether next_offset is sent.
+struct DirectoryFixture : ShellFixture
+{
+    ServiceContainer &services = makeServices();
+    int total = 12;
+    bool withNext = true;
+    bool failNext = false;
+    std::vector<int> offsets;
+
+    DirectoryFixture()
+    {
+        backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [this](const RecordedRequest &request, const auto &) {
+            const int offset = request.queryValue(u"offset"_s).value_or(u"0"_s).toInt();
+            offsets.push_back(offset);
+            if (failNext && offset > 0)
+                return FakeReply::withStatus(500);
+            Json numbers = Json::array();
+            for (int i = offset; i < std::min(total, offset + 5); ++i)
+                numbers.push_back(entry(i));
+            Json answer = {{"numbers", numbers}, {"has_more", offset + 5 < total}};
+            if (withNext)
+                answer["next_offset"] = offset + 5;
+            return FakeReply::json(answer);
+        });
+    }
+};
+
+} // namespace
+
+TEST(PhoneDirectoryModel, PagesGrowTheListUntilTheServerHasNoMore)
+{
+    DirectoryFixture f;
+    PhoneDirectoryModel model(f.services.api(), u"0600000003"_s);
+    await(model.load(true));
+    EXPECT_EQ(model.entries().size(), 5u);
+    EXPECT_TRUE(model.hasMore());
+    EXPECT_TRUE(model.isCaller(model.entries()[3])) << "a leading 0 matches the country-code form";
+    await(model.load());
+    await(model.load());
+    EXPECT_EQ(model.entries().size(), 12u);
+    EXPECT_FALSE(model.hasMore());
+    model.scrolled(1000, 1000);
+    QTest::qWait(50);
+    EXPECT_EQ(f.offsets, (std::vector<int>{0, 5, 10})) << "no request once has_more is false";
+}
+
+TEST(PhoneDirectoryModel, MissingNextOffsetUsesTheCountHeldAndFailuresKeepEntries)
+{
+    DirectoryFixture f;
+    f.withNext = false;
+    PhoneDirectoryModel model(f.services.api(), QString());
+    await(model.load(true));
+    EXPECT_EQ(model.nextOffset(), 5);
+    f.failNext = true;
+    await(model.load());
+    EXPECT_EQ(model.entries().size(), 5u) << "a failed next page leaves the list";
+    EXPECT_TRUE(model.hasMore());
+    EXPECT_FALSE(model.loadingMore());
+
+    f.backOffice.overrideRoute("GET", u"/phone-numbers/recent"_s, FakeReply::withStatus(502));
+    await(model.load(true));
+    EXPECT_TRUE(model.entries().empty());
+    EXPECT_EQ(model.error(), u"Impossible de charger les numéros."_s);
+    EXPECT_FALSE(model.loading());
+}
+
+TEST(PhoneDirectoryModel, RefreshWhileANextPageLoadsDoesNothing)
+{
+    DirectoryFixture f;
+    PhoneDirectoryModel model(f.services.api(), QString());
+    await(model.load(true));
+    f.backOffice.overrideRoute("GET", u"/phone-numbers/recent"_s,
+                               FakeReply::json({{"numbers", Json::array({entry(50)})}}).delayedBy(150));
+    auto next = model.load();
+    EXPECT_TRUE(model.loadingMore());
+    await(model.load(true));
+    EXPECT_EQ(model.entries().size(), 5u) << "the reload was ignored";
+    await(std::move(next));
+    EXPECT_EQ(model.entries().size(), 6u);
+}
+
+TEST(PhoneDirectoryModel, RowTexts)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(15, 0));
+    const Json bare = entry(1, {{"last_call_at", toStd(QDateTime(QDate(2026, 12, 14), QTime(9, 5)).toUTC().toString(Qt::ISODate))}});
+    EXPECT_EQ(PhoneDirectoryModel::title(bare), u"212600000001"_s);
+    EXPECT_EQ(PhoneDirectoryModel::subtitle(bare, now), u"1 appel(s) · Aujourd'hui 09:05"_s);
+    const Json full = entry(2, {{"number_raw", "0600000002"},
+                                {"customer", {{"name", "Nadia"}}},
+                                {"call_count", 4},
+                                {"last_call_at", toStd(QDateTime(QDate(2026, 11, 3), QTime(20, 45)).toUTC().toString(Qt::ISODate))},
+                                {"type", "missed"},
+                                {"addresses", Json::array({{{"address", ""}}, {{"address", "Rue 2"}}, {{"address", "Rue 3"}}})},
+                                {"orders", Json::array({{{"id", 77}}, {{"reference", "CMD-0042"}, {"total", 12.5}, {"currency", "MAD"}}})}});
+    EXPECT_EQ(PhoneDirectoryModel::title(full), u"Nadia"_s);
+    EXPECT_EQ(PhoneDirectoryModel::subtitle(full, now), u"0600000002 · 4 appel(s) · 03/11 20:45"_s);
+    EXPECT_EQ(PhoneDirectoryModel::addressLine(full), u"Rue 2"_s);
+    EXPECT_EQ(PhoneDirectoryModel::ordersLine(full), u"#77 0.00 · #CMD-0042 12.50 MAD"_s);
+    EXPECT_EQ(PhoneDirectoryModel::callType(full), u"missed"_s);
+    EXPECT_EQ(PhoneDirectoryModel::callType(bare), u"incoming"_s);
+    EXPECT_TRUE(PhoneDirectoryModel::hasDetails(entry(3, {{"addresses", Json::array({{{"address", ""}}})}})));
+    EXPECT_FALSE(PhoneDirectoryModel::addressLine(entry(3, {{"addresses", Json::array({{{"address", ""}}})}})));
+}
+
+TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
+{
+    DirectoryFixture f;
+    QWidget window;
+    window.resize(1366, 768);
+    MainWindow *main = MainWindow::attachTo(&window);
+    window.show();
+    std::optional<std::optional<Json>> result;
+    auto run = [&]() -> QCoro::Task<> {
+        auto task = PhoneDirectoryDialog::ask(main, f.services.api(), f.services.strings(), u"0600000002"_s);
+        result = co_await std::move(task);
+    };
+    auto running = run();
+    PhoneDirectoryDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        dialog = main->findChild<PhoneDirectoryDialog *>();
+        return dialog && dialog->findChild<QWidget *>(u"phoneEntry_4"_s);
+    }));
+    auto *choose = dialog->findChild<QWidget *>(u"phoneEntry_2"_s)->findChild<QPushButton *>(u"entryChoose"_s);
+    ASSERT_TRUE(choose);
+    EXPECT_EQ(choose->accessibleName(), f.services.strings().choose());
+    EXPECT_TRUE(dialog->findChild<QWidget *>(u"phoneEntry_2"_s)->property("selected").toBool());
+    QTest::mouseClick(choose, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+    EXPECT_EQ((**result)["number"], "212600000002");
+}
