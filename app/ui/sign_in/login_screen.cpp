@@ -96,6 +96,7 @@ void LoginScreen::_build()
                                                 palette().color(QPalette::WindowText)));
     _menuButton->setIconSize(QSize(24, 24));
     _menuButton->setPopupMode(QToolButton::InstantPopup);
+    _menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     _menu = new QMenu(_menuButton);
     _changeServerAction = _menu->addAction(
         SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::cloud), palette().color(QPalette::WindowText)),

@@ -20,7 +20,7 @@ namespace SignInStyle {
 void makeSmallMuted(QLabel *label);
 
 // Glyphs used as icons.
-inline constexpr char16_t translate[] = u"A\u6587";
+inline constexpr char16_t translate[] = u"A\u0639";
 inline constexpr char16_t menu[] = u"\u22EE";
 inline constexpr char16_t cloud[] = u"\u2601";
 inline constexpr char16_t pointOfSale[] = u"\u2637";
