@@ -1,7 +1,8 @@
 #pragma once
 
 // The one boundary between the host program and the application library: a plain C entry point,
-// resolved by name after the host has loaded "data/app.so".
+// resolved by name after the host has loaded the library from its "data" folder ("app.dll" on
+// Windows, "app.so" elsewhere: ZANTO_APP_LIBRARY_NAME, set by the build from the real file name).
 
 class QWidget;
 
@@ -25,6 +26,21 @@ using ZantoAppEntry = int (*)(QWidget *hostView, const ZantoHostChannel *channel
 }
 
 #define ZANTO_APP_ENTRY_SYMBOL "tillo_zanto_app_main"
+
+// Marks the entry point as exported from the library (the library hides every other symbol).
+#if defined(_WIN32)
+#define ZANTO_APP_EXPORT __declspec(dllexport)
+#else
+#define ZANTO_APP_EXPORT __attribute__((visibility("default")))
+#endif
+
+#ifndef ZANTO_APP_LIBRARY_NAME
+#if defined(_WIN32)
+#define ZANTO_APP_LIBRARY_NAME "app.dll"
+#else
+#define ZANTO_APP_LIBRARY_NAME "app.so"
+#endif
+#endif
 
 // The one channel the host serves; its methods "show" and "hide" take no arguments.
 #define ZANTO_KEYBOARD_CHANNEL "lunet.kordo.tillozanto/keyboard"

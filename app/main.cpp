@@ -45,7 +45,7 @@ QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int
+extern "C" ZANTO_APP_EXPORT int
 tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int argc,
                      const char *const *argv)
 {

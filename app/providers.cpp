@@ -19,6 +19,7 @@
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "ui/language_direction.h"
+#include "ui/sales/cart_controller.h"
 
 #include <QLoggingCategory>
 
@@ -41,6 +42,7 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
 ServiceContainer::~ServiceContainer()
 {
     _p2pSyncService.reset();
+    _cart.reset();
     _printService.reset();
     _staff.reset();
     _terminalConfig.reset();
@@ -182,6 +184,18 @@ TerminalConfigController &ServiceContainer::terminalConfig()
     if (!_terminalConfig)
         _terminalConfig = std::make_unique<TerminalConfigController>(settings());
     return *_terminalConfig;
+}
+
+CartController &ServiceContainer::cart()
+{
+    if (!_cart)
+        _cart = std::make_unique<CartController>(appState(), settings());
+    return *_cart;
+}
+
+bool ServiceContainer::isBusy() const
+{
+    return _appActivity > 0 || (_cart && !_cart->state().isEmpty());
 }
 
 void ServiceContainer::setStaffRevoked(std::optional<Json> device)

@@ -14,6 +14,7 @@
 #include <vector>
 
 class AppStateRepository;
+class CartController;
 class Clock;
 class CustomerRepository;
 class HttpClientFactory;
@@ -45,8 +46,6 @@ struct ServiceOverrides
 // The one registry of the terminal's shared services. Start-up fills the overrides; every other
 // service is made at its first read and kept for the life of the container (the process). Screens
 // receive the container and watch its signals; nothing here is reached through a global.
-//
-// The cart controller joins the same way when it lands (its emptiness joins isBusy()).
 class ServiceContainer final : public QObject
 {
     Q_OBJECT
@@ -94,6 +93,8 @@ public:
 
     StaffController &staff();
     TerminalConfigController &terminalConfig();
+    // The terminal's one cart; made at its first read, which starts reading back the stored cart.
+    CartController &cart();
 
     // A new worker at the first read after invalidateApi(); a cycle running on the previous one
     // finishes on it.
@@ -113,8 +114,9 @@ public:
     void setAppActivity(int value);
     void raiseActivity() { setAppActivity(_appActivity + 1); }
     void lowerActivity() { setAppActivity(_appActivity - 1); }
-    // Whether the terminal counts as busy for the update gate (the cart joins when it lands).
-    [[nodiscard]] bool isBusy() const { return _appActivity > 0; }
+    // Whether the terminal counts as busy for the update gate: a sale being recorded or a cart
+    // that is not empty.
+    [[nodiscard]] bool isBusy() const;
 
 Q_SIGNALS:
     void localeChanged(const QString &locale);
@@ -143,6 +145,7 @@ private:
     std::vector<std::unique_ptr<ZantoApi>> _retiredApis;
     std::unique_ptr<StaffController> _staff;
     std::unique_ptr<TerminalConfigController> _terminalConfig;
+    std::unique_ptr<CartController> _cart;
     std::unique_ptr<SyncWorker> _syncWorker;
     std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::unique_ptr<P2PSyncService> _p2pSyncService;

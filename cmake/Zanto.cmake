@@ -1,8 +1,21 @@
 # Common settings every target of ours carries.
 add_library(zanto_common INTERFACE)
 target_compile_features(zanto_common INTERFACE cxx_std_20)
-target_compile_options(zanto_common INTERFACE -Wall -Wextra -Wnon-virtual-dtor -Wold-style-cast
-  $<$<CXX_COMPILER_ID:Clang>:-fbracket-depth=1024>)
+if(MSVC)
+  target_compile_options(zanto_common INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus /bigobj)
+else()
+  target_compile_options(zanto_common INTERFACE -Wall -Wextra -Wnon-virtual-dtor -Wold-style-cast
+    $<$<CXX_COMPILER_ID:Clang>:-fbracket-depth=1024>)
+endif()
+# A build for the sanitizers (scripts/test.sh runs the whole suite in one, in build-asan): every
+# target of ours is instrumented; -O1 keeps the instrumented suite fast enough for CI.
+option(ZANTO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(ZANTO_SANITIZE AND NOT MSVC)
+  target_compile_options(zanto_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined -O1)
+  target_link_options(zanto_common INTERFACE -fsanitize=address,undefined)
+endif()
+
 target_compile_definitions(zanto_common INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_USE_QSTRINGBUILDER QT_NO_KEYWORDS
   ZANTO_VERSION_TEXT="${ZANTO_VERSION_TEXT}")

@@ -21,7 +21,10 @@ struct HostProject
     QString dataFolder;
     std::vector<std::string> entryArguments;
 
-    [[nodiscard]] QString libraryPath() const { return dataFolder + QStringLiteral("/app.so"); }
+    [[nodiscard]] QString libraryPath() const
+    {
+        return dataFolder + QLatin1Char('/') + QLatin1StringView(ZANTO_APP_LIBRARY_NAME);
+    }
 };
 
 // The program's one window: it starts the application library in its view, serves the keyboard

@@ -70,9 +70,11 @@ bool TopLevelWindow::revealOnTop()
 {
     if (!_window)
         return false;
+    // Above every window that is not top-most, without taking the focus from the one in use.
+    _window->setAttribute(Qt::WA_ShowWithoutActivating);
+    _window->setWindowFlag(Qt::WindowStaysOnTopHint);
     _window->show();
     _window->raise();
-    _window->activateWindow();
     return true;
 }
 

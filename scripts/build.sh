@@ -9,6 +9,8 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Debug info embeds the build folder; do not let it split the cache between checkouts.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}"
+  # ZANTO_CMAKE_ARGS: extra configure options (scripts/test.sh passes -DZANTO_SANITIZE=ON).
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" ${ZANTO_CMAKE_ARGS:-}
 fi
 cmake --build "$build" --parallel "${ZANTO_JOBS:-$(nproc)}"

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-private-dev qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libqrencode-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgl-dev libxcb1-dev fonts-noto-core xvfb xauth x11-utils imagemagick
+  libgl-dev libxcb1-dev fonts-noto-core fonts-material-design-icons-iconfont xvfb xauth x11-utils imagemagick
   libcups2-dev cups cups-bsd
   gnome-keyring dbus dbus-x11 libsecret-tools
   openssl iproute2

@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under ctest.
+# Installs what is missing, builds, and runs every test under ctest; then builds the same tree with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan (or $ASAN_BUILD_DIR) and runs the
+# whole suite again there. ZANTO_SKIP_SANITIZERS=1 leaves the second run out (local runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install_deps.sh"
 bash "$root/scripts/build.sh"
-cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+(
+  cd "${BUILD_DIR:-$root/build}"
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+)
+
+if [ "${ZANTO_SKIP_SANITIZERS:-0}" = 1 ]; then
+  exit 0
+fi
+asan=${ASAN_BUILD_DIR:-$root/build-asan}
+BUILD_DIR=$asan ZANTO_CMAKE_ARGS=-DZANTO_SANITIZE=ON bash "$root/scripts/build.sh"
+# Any report fails the test that caused it. Leak checking stays off: Qt's platform plugins,
+# fontconfig, glib and the D-Bus libraries keep allocations for the life of the process that a
+# test program never frees; scripts/lsan.supp names them for anyone who turns it on
+# (ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=scripts/lsan.supp).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
+cd "$asan"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"

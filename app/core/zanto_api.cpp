@@ -4,6 +4,8 @@
 #include "errors.h"
 #include "http_client_factory.h"
 #include "http_failure.h"
+#include "one_shot_body.h"
+#include "outside_json.h"
 #include "signal_latch.h"
 
 #include <QNetworkAccessManager>
@@ -100,7 +102,7 @@ Json decodeOrNull(const QByteArray &body)
 {
     if (body.trimmed().isEmpty())
         return nullptr;
-    Json json = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    Json json = parseOutsideJson(body);
     return json.is_discarded() ? Json() : json;
 }
 
@@ -117,7 +119,9 @@ Json decode(const Answer &answer, bool required)
             wrongAnswer(answer, u"the answer is empty"_s);
         return nullptr;
     }
-    Json json = Json::parse(answer.body.constBegin(), answer.body.constEnd(), nullptr, false);
+    if (!jsonNestingWithin(answer.body))
+        wrongAnswer(answer, u"the answer nests too deeply"_s);
+    Json json = parseOutsideJson(answer.body);
     if (json.is_discarded())
         wrongAnswer(answer, u"the answer is not JSON"_s);
     return json;
@@ -221,12 +225,16 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         payload = QByteArray::fromStdString(call.body->dump());
     }
-    ReplyPtr reply(call.body ? state->client->manager().sendCustomRequest(request, call.method, payload)
-                             : state->client->manager().sendCustomRequest(request, call.method));
+    // At most one request per call: the body refuses the transport's own resend.
+    ReplyPtr reply(OneShotBody::send(state->client->manager(), request, call.method, payload));
 
     SignalLatch sent;
     SignalLatch done;
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
+    // Qt never reports an empty body as sent (nor a kept-alive connection as connected): a call
+    // without a body is bounded by the receive limit alone, which also runs while connecting.
+    if (payload.isEmpty())
+        sent.fire();
     QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
     QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
     bool connectTimedOut = false;
@@ -244,10 +252,13 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
         co_return Answer{call.method, call.path, body};
     if (status > 0)
         throw HttpFailure(method, call.path, status, reply->error(), decodeOrNull(body));
-    const QNetworkReply::NetworkError error = connectTimedOut
+    QNetworkReply::NetworkError error = connectTimedOut
             || reply->error() == QNetworkReply::OperationCanceledError
         ? QNetworkReply::TimeoutError
         : reply->error();
+    // The refused resend: the server closed the connection without answering.
+    if (error == QNetworkReply::ContentReSendError)
+        error = QNetworkReply::RemoteHostClosedError;
     QString reason = describeTransport(error);
     // Qt names the certificate problem there ("not yet valid", "expired"): staff need it to
     // tell a wrong clock from a wrong server. It holds no header, body or credential.

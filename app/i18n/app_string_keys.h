@@ -67,6 +67,7 @@
     X(search) \
     X(previewBeforePrinting) \
     X(printNow) \
+    X(ticketPreview) \
     X(printLabels) \
     X(orders) \
     X(newOrder) \

@@ -68,6 +68,7 @@ constexpr AppStringEntry kEntries[] = {
     {u"search", u"بحث"},
     {u"previewBeforePrinting", u"معاينة قبل الطباعة"},
     {u"printNow", u"اطبع الآن"},
+    {u"ticketPreview", u"معاينة التذكرة"},
     {u"printLabels", u"طباعة الملصقات"},
     {u"orders", u"الطلبات"},
     {u"newOrder", u"طلب جديد"},

@@ -67,6 +67,7 @@ constexpr AppStringEntry kEntries[] = {
     {u"search", u"Search"},
     {u"previewBeforePrinting", u"Preview before printing"},
     {u"printNow", u"Print now"},
+    {u"ticketPreview", u"Ticket preview"},
     {u"printLabels", u"Print labels"},
     {u"orders", u"Orders"},
     {u"newOrder", u"New order"},

@@ -67,6 +67,7 @@ constexpr AppStringEntry kEntries[] = {
     {u"search", u"Buscar"},
     {u"previewBeforePrinting", u"Vista previa antes de imprimir"},
     {u"printNow", u"Imprimir ahora"},
+    {u"ticketPreview", u"Vista previa del ticket"},
     {u"printLabels", u"Imprimir etiquetas"},
     {u"orders", u"Pedidos"},
     {u"newOrder", u"Nuevo pedido"},

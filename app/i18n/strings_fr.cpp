@@ -67,6 +67,7 @@ constexpr AppStringEntry kEntries[] = {
     {u"search", u"Rechercher"},
     {u"previewBeforePrinting", u"Aperçu avant impression"},
     {u"printNow", u"Imprimer maintenant"},
+    {u"ticketPreview", u"Aperçu du ticket"},
     {u"printLabels", u"Imprimer les étiquettes"},
     {u"orders", u"Commandes"},
     {u"newOrder", u"Nouvelle commande"},

@@ -83,6 +83,41 @@ QString layoutText(QString text)
     return text;
 }
 
+// Phone numbers, references, dates and amounts are left-to-right data inside a right-to-left line:
+// without an isolate the bidi algorithm orders their blank-separated groups right to left, and
+// "0535 00 00 00" would print as "00 00 00 0535". Each run that starts and ends with a digit or a
+// Latin letter (blanks and the punctuation of such data allowed inside) is wrapped in LRI ... PDI.
+QString isolateLeftToRightRuns(const QString &text)
+{
+    const auto isData = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin);
+    };
+    const auto isJoiner = [](QChar c) {
+        return c == u' ' || QStringView(u"-/:.,+()°#'&_%").contains(c);
+    };
+    QString out;
+    out.reserve(text.size() + 8);
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!isData(text.at(i))) {
+            out += text.at(i++);
+            continue;
+        }
+        qsizetype end = i; // one past the last data character of the run
+        qsizetype j = i;
+        while (j < text.size() && (isData(text.at(j)) || isJoiner(text.at(j)))) {
+            if (isData(text.at(j)))
+                end = j + 1;
+            ++j;
+        }
+        out += QChar(0x2066);
+        out += text.mid(i, end - i);
+        out += QChar(0x2069);
+        i = end;
+    }
+    return out;
+}
+
 const Json &field(const Json &map, const char *key) { return jsonMember(map, key); }
 
 const Json &section(const Json &payload, const char *key)
@@ -361,8 +396,9 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
             out.height = kRuleHeight;
         } else {
             const double size = row.fontSize.value_or(baseSize);
+            const QString text = isolateLeftToRightRuns(row.text);
             auto paragraph = std::make_shared<ArabicParagraph>(
-                row.text, Qt::AlignRight, row.bold, Qt::RightToLeft, size, width);
+                text, Qt::AlignRight, row.bold, Qt::RightToLeft, size, width);
             double height = paragraph->height();
             if (row.amount && !row.amount->isEmpty()) {
                 auto amount = std::make_shared<ArabicParagraph>(
@@ -371,7 +407,7 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
                 const int gap = ceilPixels(kAmountGap * size);
                 const int textWidth = std::clamp(width - out.amountWidth - gap,
                                                  std::min(ceilPixels(2 * size), width), width);
-                paragraph = std::make_shared<ArabicParagraph>(row.text, Qt::AlignRight, row.bold,
+                paragraph = std::make_shared<ArabicParagraph>(text, Qt::AlignRight, row.bold,
                                                               Qt::RightToLeft, size, textWidth);
                 height = std::max(paragraph->height(), amount->height());
                 out.amountParagraph = std::move(amount);

@@ -203,6 +203,9 @@ QByteArray EscPosPrinter::render(const Json &payload) const
         out = _renderReport(payload, false);
     else
         out = _renderReceipt(payload);
+    // A label job without items is no job: not even the drawer opens.
+    if (type == u"label"_s && out.isEmpty())
+        return out;
     if (isTrue(payload, "open_drawer"))
         out += kKick;
     return out;
@@ -564,6 +567,8 @@ QCoro::Task<> EscPosPrinter::printReceipt(Json payload) const
 {
     auto rendering = renderAsync(std::move(payload));
     const QByteArray bytes = co_await std::move(rendering);
+    if (bytes.isEmpty())
+        co_return; // nothing to print (a label ticket without items): no connection, no job
     auto sending = _send(bytes);
     co_await std::move(sending);
 }

@@ -1,5 +1,6 @@
 #include "print_queue_labels.h"
 
+#include "core/outside_json.h"
 #include "printing/ticket_value_text.h"
 
 #include <cmath>
@@ -11,7 +12,7 @@ namespace {
 
 std::optional<Json> parseObject(const QString &payloadJson)
 {
-    Json parsed = Json::parse(toStd(payloadJson), nullptr, /*allow_exceptions=*/false);
+    Json parsed = parseOutsideJson(payloadJson);
     if (!parsed.is_object())
         return std::nullopt;
     return parsed;

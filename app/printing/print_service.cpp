@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "data/local/printer_rules.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -89,12 +90,7 @@ PrintService::~PrintService() = default;
 
 QString PrintService::receiptSignature(const QString &payloadJson)
 {
-    Json payload;
-    try {
-        payload = Json::parse(toStd(payloadJson));
-    } catch (const Json::exception &) {
-        return payloadJson;
-    }
+    Json payload = parseOutsideJson(payloadJson);
     if (!payload.is_object())
         return payloadJson;
     const auto order = payload.find("order");
@@ -405,12 +401,7 @@ WatchHandle PrintService::watchQueue(std::function<void(const std::vector<PrintO
 
 QCoro::Task<bool> PrintService::_sendPayload(QString json)
 {
-    Json payload;
-    try {
-        payload = Json::parse(toStd(json));
-    } catch (const Json::exception &) {
-        co_return false;
-    }
+    Json payload = parseOutsideJson(json);
     if (!payload.is_object())
         co_return false;
     auto sending = _send(std::move(payload));

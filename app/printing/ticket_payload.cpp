@@ -1,5 +1,6 @@
 #include "printing/ticket_payload.h"
 
+#include "core/outside_json.h"
 #include "i18n/app_strings.h"
 #include "printing/ticket_reference.h"
 #include "printing/ticket_value_text.h"
@@ -167,7 +168,7 @@ QString orderModeKey(const Order &order)
 
 std::vector<qint64> lineOptionIds(const OrderItem &line)
 {
-    const Json ids = Json::parse(toStd(line.optionIdsJson), nullptr, false);
+    const Json ids = parseOutsideJson(line.optionIdsJson);
     std::vector<qint64> result;
     if (!ids.is_array())
         return result;

@@ -1,9 +1,10 @@
 #include "app_bar.h"
 
+#include "icons.h"
 #include "plain_label.h"
+#include "theme.h"
 
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QToolButton>
 
 AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
@@ -14,11 +15,9 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
-    _back = new QToolButton(this);
-    _back->setObjectName(QStringLiteral("appBarBack"));
-    // SP_ArrowBack follows the text direction, so it points the right way in Arabic.
-    _back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    _back->setIconSize(QSize(24, 24));
+    // The arrow is mirrored right to left, so it always points the way back.
+    _back = iconButton(Icon::ArrowBack, QString(), this, QStringLiteral("appBarBack"),
+                       Theme::onSurface());
     _back->hide();
     connect(_back, &QToolButton::clicked, this, &AppBar::backRequested);
     row->addWidget(_back);
@@ -39,6 +38,11 @@ void AppBar::setTitle(const QString &title)
 QString AppBar::title() const
 {
     return _title->text();
+}
+
+void AppBar::setBackText(const QString &text)
+{
+    setIconButtonText(_back, text);
 }
 
 void AppBar::setBackVisible(bool visible)

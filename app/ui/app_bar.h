@@ -19,6 +19,9 @@ public:
     void setTitle(const QString &title);
     [[nodiscard]] QString title() const;
     void setBackVisible(bool visible);
+    // The back button's tooltip and accessible name (e.g. "Retour"), in the current language.
+    void setBackText(const QString &text);
+    [[nodiscard]] QToolButton *backButton() const { return _back; }
     void addAction(QWidget *action);
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 
 #include "core/app_version.h"
 #include "core/detached.h"
+#include "core/outside_json.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "plain_label.h"
@@ -693,7 +694,7 @@ QCoro::Task<> PrintQueueDialog::_previewJob(qint64 id, QString payloadJson)
     if (_busy)
         co_return;
     QPointer<PrintQueueDialog> self(this);
-    const Json payload = Json::parse(toStd(payloadJson), nullptr, /*allow_exceptions=*/false);
+    const Json payload = parseOutsideJson(payloadJson);
     if (!payload.is_object()) {
         _toast(_strings.actionFailed());
         co_return;

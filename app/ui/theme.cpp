@@ -1,6 +1,14 @@
 #include "theme.h"
 
+#include "icons.h"
+
 #include <QApplication>
+#include <QFont>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 #include <QStyleFactory>
 
 using namespace Qt::StringLiterals;
@@ -19,12 +27,121 @@ const QColor kOnSurfaceVariant(0x49, 0x45, 0x4F);
 const QColor kOutline(0x79, 0x74, 0x7E);
 const QColor kOutlineVariant(0xCA, 0xC4, 0xD0);
 const QColor kDisabled(0x9E, 0x9A, 0xA5);
+const QColor kError(0xB3, 0x26, 0x1E);
 
 QString hex(const QColor &color)
 {
     return color.name(QColor::HexRgb);
 }
+
+// The colours the statuses are known by; text takes a darker shade of the same hue when the
+// colour itself would not read on its badge.
+QColor toneBase(Theme::Tone tone)
+{
+    switch (tone) {
+    case Theme::Tone::Primary:
+        return kPrimary;
+    case Theme::Tone::Success:
+        return QColor(0x38, 0x8E, 0x3C);
+    case Theme::Tone::Warning:
+        return QColor(0xEF, 0x6C, 0x00);
+    case Theme::Tone::Error:
+        return kError;
+    case Theme::Tone::Neutral:
+        break;
+    }
+    return kOnSurfaceVariant;
+}
+
+QColor over(const QColor &top, qreal alpha, const QColor &bottom)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + bottom.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + bottom.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + bottom.blueF() * (1 - alpha)));
+}
+
+double luminance(const QColor &color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
+}
 } // namespace
+
+double Theme::contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor Theme::readableOn(const QColor &color, const QColor &background)
+{
+    // Darken step by step in HSL, keeping hue and saturation, until the text reads at 4.5:1.
+    QColor shade = color.toHsl();
+    while (contrast(shade, background) < minimumContrast && shade.lightnessF() > 0.0f)
+        shade.setHslF(shade.hslHueF(), shade.hslSaturationF(),
+                      std::max(0.0f, shade.lightnessF() - 0.02f));
+    return shade.toRgb();
+}
+
+QColor Theme::toneBackground(Tone tone)
+{
+    return over(toneBase(tone), 0.12, kSurface);
+}
+
+QColor Theme::toneText(Tone tone)
+{
+    return readableOn(toneBase(tone), toneBackground(tone));
+}
+
+QColor Theme::paper()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+
+QStringList Theme::fontFamilies()
+{
+    return {u"Noto Sans"_s, u"Noto Sans Arabic"_s, u"Noto Naskh Arabic"_s, u"DejaVu Sans"_s};
+}
+
+QFont Theme::font(int pixelSize, int weight)
+{
+    QFont font;
+    font.setFamilies(fontFamilies());
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+void Theme::setTextRole(QWidget *widget, TextRole role)
+{
+    const char *name = "body";
+    switch (role) {
+    case TextRole::Body:
+        break;
+    case TextRole::Title:
+        name = "title";
+        break;
+    case TextRole::RowTitle:
+        name = "rowTitle";
+        break;
+    case TextRole::Detail:
+        name = "detail";
+        break;
+    case TextRole::Caption:
+        name = "caption";
+        break;
+    case TextRole::Error:
+        name = "error";
+        break;
+    }
+    widget->setProperty("textRole", QString::fromLatin1(name));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
 
 QColor Theme::seedColor()
 {
@@ -34,6 +151,46 @@ QColor Theme::seedColor()
 QColor Theme::pageBackground()
 {
     return QColor::fromRgba(0xFFF6F5FBu);
+}
+
+QColor Theme::primary()
+{
+    return kPrimary;
+}
+
+QColor Theme::onPrimary()
+{
+    return kOnPrimary;
+}
+
+QColor Theme::surface()
+{
+    return kSurface;
+}
+
+QColor Theme::onSurface()
+{
+    return kOnSurface;
+}
+
+QColor Theme::onSurfaceVariant()
+{
+    return kOnSurfaceVariant;
+}
+
+QColor Theme::outlineVariant()
+{
+    return kOutlineVariant;
+}
+
+QColor Theme::disabledText()
+{
+    return kDisabled;
+}
+
+QColor Theme::error()
+{
+    return kError;
 }
 
 QPalette Theme::palette()
@@ -78,6 +235,7 @@ QString Theme::styleSheet()
     // padding; outlined buttons add their border on top of it.
     QString css = uR"(
 QPushButton {
+    font-size: %BUTTON%px; font-weight: 500;
     min-height: %MIN%px; min-width: %MIN%px; padding: 0px 16px; border-radius: 0px;
     border: 1px solid %OUTLINE%; background: %SURFACE%; color: %PRIMARY%;
 }
@@ -112,7 +270,13 @@ QMenu::item:selected { background: %CONTAINER%; color: %ONCONTAINER%; }
 QMenuBar, QToolBar, QStatusBar, QFrame#appBar {
     border: none; background: %BACKGROUND%;
 }
-QLabel#appBarTitle { font-size: 20px; color: %ONSURFACE%; }
+QLabel#appBarTitle, QLabel#overlayTitle, QLabel[textRole="title"] {
+    font-size: %TITLE%px; font-weight: 500; color: %ONSURFACE%;
+}
+QLabel[textRole="rowTitle"] { font-size: %ROWTITLE%px; font-weight: 500; color: %ONSURFACE%; }
+QLabel[textRole="detail"] { font-size: %DETAIL%px; color: %ONSURFACEVARIANT%; }
+QLabel[textRole="caption"] { font-size: %CAPTION%px; color: %ONSURFACEVARIANT%; }
+QLabel[textRole="error"] { font-size: %DETAIL%px; color: %ERROR%; }
 QListView, QTreeView, QTableView { border: none; border-radius: 0px; background: %SURFACE%; }
 QListView::item, QTreeView::item { min-height: %MIN%px; border-radius: 0px; }
 QListView::item:selected, QTreeView::item:selected, QTableView::item:selected {
@@ -128,15 +292,23 @@ QScrollBar::handle { background: %OUTLINEVARIANT%; border-radius: 0px; min-heigh
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QFrame[card="true"] { background: %SURFACE%; border: 1px solid %OUTLINEVARIANT%; border-radius: 0px; }
 QFrame#overlayPanel { background: %SURFACE%; border: none; border-radius: 0px; }
-QLabel#overlayTitle { font-size: 20px; color: %ONSURFACE%; }
 QFrame#snackBar { background: #322F35; border: none; border-radius: 0px; }
 QLabel#snackBarMessage { color: #F5EFF7; }
 QPushButton#snackBarAction { border: none; background: transparent; color: #D0BCFF; }
 QToolButton#snackBarClose { color: #F5EFF7; }
-QToolTip { border: none; border-radius: 0px; background: %ONSURFACE%; color: %SURFACE%; }
+QToolTip {
+    border: none; border-radius: 0px; background: %ONSURFACE%; color: %SURFACE%; font-size: %DETAIL%px;
+}
 )"_s;
     const std::pair<QString, QString> values[] = {
         {u"%MIN%"_s, QString::number(minimumButtonHeight)},
+        {u"%BUTTON%"_s, QString::number(buttonSize)},
+        {u"%TITLE%"_s, QString::number(titleSize)},
+        {u"%ROWTITLE%"_s, QString::number(rowTitleSize)},
+        {u"%DETAIL%"_s, QString::number(detailSize)},
+        {u"%CAPTION%"_s, QString::number(captionSize)},
+        {u"%ONSURFACEVARIANT%"_s, hex(kOnSurfaceVariant)},
+        {u"%ERROR%"_s, hex(kError)},
         {u"%COMPACT%"_s, QString::number(compactIconButtonSize)},
         {u"%PRIMARYPRESSED%"_s, hex(kPrimaryPressed)},
         {u"%PRIMARY%"_s, hex(kPrimary)},
@@ -159,6 +331,8 @@ void Theme::apply(QApplication &application)
 {
     if (auto *fusion = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(fusion);
+    Icons::loadFont();
+    QApplication::setFont(font(bodySize));
     QApplication::setPalette(palette());
     application.setStyleSheet(styleSheet());
 }

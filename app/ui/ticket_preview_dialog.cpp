@@ -23,9 +23,7 @@ TicketPreviewDialog::TicketPreviewDialog(QWidget *anchor, const QString &preview
                                          const AppStrings &strings)
     : OverlayDialog(anchor)
 {
-    // The key is not in every build's text table yet; a missing text comes back as the key itself.
-    const QString title = strings.text(QStringLiteral("ticketPreview"));
-    setTitle(title == u"ticketPreview" ? QStringLiteral("Aperçu du ticket") : title);
+    setTitle(strings.ticketPreview());
     setPanelMaximumWidth(520);
     _view = new TicketPreviewView(panel());
     _view->setObjectName(QStringLiteral("ticketPreviewView"));

@@ -16,6 +16,7 @@
 #include "sign_in/pairing_screen.h"
 #include "plain_label.h"
 #include "providers.h"
+#include "sales/cart_controller.h"
 #include "sales_screen.h"
 #include "tables_screen.h"
 #include "update_gate.h"
@@ -47,6 +48,7 @@ TilloZantoApp::TilloZantoApp(ServiceContainer &services, StartupFlags flags, Mai
         _refreshGate();
     });
     connect(&_services, &ServiceContainer::appActivityChanged, this, &TilloZantoApp::_refreshGate);
+    connect(&_services.cart(), &CartController::changed, this, &TilloZantoApp::_refreshGate);
     connect(&_services.terminalConfig(), &TerminalConfigController::changed, this,
             &TilloZantoApp::_refreshGate);
     connect(&_services, &ServiceContainer::staffRevokedChanged, this,

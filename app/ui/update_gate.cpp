@@ -1,14 +1,112 @@
 #include "update_gate.h"
 
+#include "core/detached.h"
+#include "ui/update/update_banner.h"
+#include "ui/update/update_details_dialog.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QTimer>
 #include <QVBoxLayout>
 
-UpdateGate::UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent)
-    : QWidget(parent), _child(child), _baseUrl(std::move(baseUrl)), _disabled(disabled)
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcGateView, "zanto.update.banner")
+
+UpdateGate::UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent,
+                       UpdateGateOptions options)
+    : QWidget(parent), _child(child),
+      _controller(new UpdateGateController(std::move(baseUrl), disabled, std::move(options), {}, this)),
+      _banner(new UpdateBanner(this)), _applicationState(QGuiApplication::applicationState())
 {
-    setObjectName(QStringLiteral("update_gate"));
+    setObjectName(u"update_gate"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (_child)
         layout->addWidget(_child);
+    _banner->hide();
+
+    connect(_controller, &UpdateGateController::changed, this, &UpdateGate::_refresh);
+    connect(_banner, &UpdateBanner::tapped, this, [this] {
+        runDetached(openDetails(), [](const QString &error) { qCWarning(lcGateView).noquote() << error; });
+    });
+    connect(_banner, &UpdateBanner::installRequested, _controller, &UpdateGateController::install);
+    connect(_banner, &UpdateBanner::retryRequested, _controller, &UpdateGateController::retry);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        const bool resumed = state == Qt::ApplicationActive && _applicationState != Qt::ApplicationActive;
+        _applicationState = state;
+        if (resumed)
+            _controller->onResumed();
+    });
+    // The root view hands the first inputs right after building the gate; the first check waits
+    // for them.
+    QTimer::singleShot(0, _controller, &UpdateGateController::start);
+}
+
+UpdateGate::~UpdateGate() = default;
+
+void UpdateGate::setLanguage(const QString &language)
+{
+    _language = language;
+    _controller->setLabels(UpdateLabels::of(language));
+    _refresh();
+}
+
+void UpdateGate::setSettings(Json settings)
+{
+    _controller->setInputs(_controller->baseUrl(), settings);
+}
+
+void UpdateGate::setBaseUrl(const QString &baseUrl)
+{
+    _controller->setInputs(baseUrl, _controller->settings());
+}
+
+void UpdateGate::setBusy(bool busy)
+{
+    _controller->setBusy(busy);
+}
+
+void UpdateGate::_refresh()
+{
+    if (!_controller->showsBanner()) {
+        _banner->hide();
+        return;
+    }
+    _banner->refresh(*_controller, _config.bannerColor);
+    _banner->show();
+    _banner->raise();
+    _placeBanner();
+}
+
+void UpdateGate::_placeBanner()
+{
+    // The banner keeps the top-left corner in both text directions.
+    const int width = std::min(UpdateBanner::maximumWidth, std::max(0, this->width() - 16));
+    _banner->setFixedWidth(width);
+    _banner->setFixedHeight(_banner->sizeHint().height());
+    _banner->move(8, 8);
+}
+
+void UpdateGate::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_banner->isVisible())
+        _placeBanner();
+}
+
+QCoro::Task<> UpdateGate::openDetails()
+{
+    if (!_controller->showsBanner())
+        co_return;
+    QPointer<UpdateGate> self(this);
+    auto *dialog = new UpdateDetailsDialog(this, *_controller);
+    const int action = co_await showOverlay(dialog);
+    if (!self)
+        co_return;
+    if (action == UpdateDetailsDialog::Install)
+        _controller->install();
+    else if (action == UpdateDetailsDialog::Retry)
+        _controller->retry();
 }

@@ -1,37 +1,58 @@
 #pragma once
 
 #include "core/json.h"
+#include "update/update_gate_controller.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-// Wraps every screen for the life of the application and, once self-update is in, offers
-// releases. For now it only shows its child; it keeps what the root view tells it (origin,
-// language, terminal settings, busy, disabled) so the update check can take it from here.
+#include <QCoro/QCoroTask>
+
+class UpdateBanner;
+class UpdateDetailsDialog;
+
+// Wraps every screen for the life of the application: the child fills it, and the update banner
+// floats over its top-left corner while a release is offered. The rules live in the controller;
+// the root view hands new inputs (language, terminal settings, busy) whenever they change.
 class UpdateGate final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateGate)
 
 public:
-    UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent = nullptr);
+    UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent = nullptr,
+               UpdateGateOptions options = {});
+    ~UpdateGate() override;
 
-    void setLanguage(const QString &language) { _language = language; }
-    void setSettings(Json settings) { _settings = std::move(settings); }
-    void setBusy(bool busy) { _busy = busy; }
+    void setLanguage(const QString &language);
+    void setSettings(Json settings);
+    void setBaseUrl(const QString &baseUrl);
+    void setBusy(bool busy);
 
     [[nodiscard]] QWidget *child() const { return _child; }
-    [[nodiscard]] const QString &baseUrl() const { return _baseUrl; }
+    [[nodiscard]] const QString &baseUrl() const { return _controller->baseUrl(); }
     [[nodiscard]] const QString &language() const { return _language; }
-    [[nodiscard]] const Json &settings() const { return _settings; }
-    [[nodiscard]] bool isBusy() const { return _busy; }
-    [[nodiscard]] bool isDisabled() const { return _disabled; }
+    [[nodiscard]] const Json &settings() const { return _controller->settings(); }
+    [[nodiscard]] bool isBusy() const { return _controller->isBusy(); }
+    [[nodiscard]] bool isDisabled() const { return _controller->isDisabled(); }
+
+    [[nodiscard]] UpdateGateController &controller() const { return *_controller; }
+    [[nodiscard]] UpdateBanner *banner() const { return _banner; }
+    // Opens the details dialog and runs the action chosen there.
+    QCoro::Task<> openDetails();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _refresh();
+    void _placeBanner();
+
     QWidget *_child;
-    QString _baseUrl;
-    QString _language;
-    Json _settings = Json::object();
-    bool _busy = false;
-    bool _disabled;
+    QString _language = QStringLiteral("fr");
+    UpdateGateController *_controller;
+    UpdateBanner *_banner;
+    UpdateAppConfig _config;
+    Qt::ApplicationState _applicationState;
 };

@@ -6,6 +6,7 @@
 #include "support/fake_back_office.h"
 
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -459,3 +460,57 @@ TEST(ZantoApiDefaults, TimeoutsAreTheProductionValues)
 }
 
 } // namespace
+
+// The transport must not send a call again when the server closes the connection without an
+// answer: labels printed twice or sessions merged twice are the result.
+TEST_F(ZantoApiTest, AConnectionClosedWithoutAnAnswerFailsTheCallAfterOneRequest)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QCoro::Task<>(ZantoApi &)> call;
+    };
+    const std::vector<Case> cases = {
+        {"heartbeat", [](ZantoApi &a) -> QCoro::Task<> { co_await a.heartbeat(); }},
+        {"push",
+         [](ZantoApi &a) -> QCoro::Task<> {
+             Json operations = Json::array();
+             operations.push_back(Json{{"uuid", "op-1"}, {"type", "order.created"}});
+             co_await a.push(operations);
+         }},
+        {"pull", [](ZantoApi &a) -> QCoro::Task<> { co_await a.pull(std::nullopt, true); }},
+        {"labels", [](ZantoApi &a) -> QCoro::Task<> { co_await a.printOrderLabels(7); }},
+        {"session merge",
+         [](ZantoApi &a) -> QCoro::Task<> {
+             QList<qint64> sessions;
+             sessions << 1 << 2;
+             auto task = a.mergeSessions(3, sessions, false);
+             co_await std::move(task);
+         }},
+    };
+    server.overrideAll(FakeReply::drop());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        // A call on a fresh connection and one on a connection kept alive by an earlier answer.
+        for (bool reused : {false, true}) {
+            if (reused) {
+                server.clearOverrides();
+                await(api->bootstrap());
+                server.overrideAll(FakeReply::drop());
+                server.clearRequests();
+            }
+            try {
+                await(c.call(*api), 10000);
+                ADD_FAILURE() << "no failure";
+            } catch (const HttpFailure &failure) {
+                EXPECT_FALSE(failure.hasResponse());
+                EXPECT_EQ(failure.transportError(), QNetworkReply::RemoteHostClosedError);
+            }
+            // Give a resend time to arrive.
+            QTest::qWait(200);
+            EXPECT_EQ(server.requests().size(), 1) << (reused ? "reused connection" : "fresh connection");
+            server.clearRequests();
+        }
+    }
+}

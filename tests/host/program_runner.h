@@ -10,7 +10,8 @@
 
 #include <utility>
 
-// The built program, copied into a fresh folder whose data/app.so is the library the test chooses.
+// The built program, copied into a fresh folder whose data folder holds, under the application
+// library's file name, the library the test chooses.
 class ProgramCopy
 {
 public:
@@ -31,7 +32,10 @@ public:
     }
 
     [[nodiscard]] QString program() const { return _dir.filePath(QStringLiteral("tillo_zanto")); }
-    [[nodiscard]] QString appLibrary() const { return _dir.filePath(QStringLiteral("data/app.so")); }
+    [[nodiscard]] QString appLibrary() const
+    {
+        return _dir.filePath(QStringLiteral("data/") + QLatin1StringView(ZANTO_APP_LIBRARY_NAME));
+    }
     [[nodiscard]] QString filePath(const QString &name) const { return _dir.filePath(name); }
 
 private:

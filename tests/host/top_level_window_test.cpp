@@ -55,6 +55,19 @@ TEST(TopLevelWindow, StaysHiddenUntilRevealedAndTheChildFillsIt)
     EXPECT_EQ(content->size(), QSize(300, 200));
 }
 
+// The offscreen platform activates every window it shows, so what is checked here is what the
+// native platforms honour: shown without activation and above the windows that are not top-most.
+TEST(TopLevelWindow, RevealingStaysOnTopWithoutAskingForTheFocus)
+{
+    CountingWindow window;
+    ASSERT_TRUE(window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720)));
+    window.attachChild(new QWidget);
+    ASSERT_TRUE(window.revealOnTop());
+    EXPECT_TRUE(window.window()->isVisible());
+    EXPECT_TRUE(window.window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(window.window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST(TopLevelWindow, RefusedCreationAndClosing)
 {
     CountingWindow refused;

@@ -43,7 +43,7 @@ bool hasArabicLetter(const QString &text)
 TEST(AppStrings, KeysAreTheFullListInTableOrder)
 {
     const QStringList &keys = AppStrings::keys();
-    EXPECT_EQ(keys.size(), 298);
+    EXPECT_EQ(keys.size(), 299);
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     EXPECT_EQ(keys.first(), u"appTitle"_s);
     EXPECT_EQ(keys.at(1), u"pairTerminal"_s);
@@ -184,7 +184,7 @@ TEST(AppStrings, FrenchTableMatchesTheApprovedWording)
         EXPECT_FALSE(text.contains(u'\u00a0') || text.contains(u'\u202f')) << text.toStdString();
     }
     EXPECT_EQ(hash.result().toHex(),
-              QByteArrayLiteral("90e364439689080cccbc050328490d73b13bc777f5303b7098a8ac8e9d108692"));
+              QByteArrayLiteral("5954140af9972bdbf8e0f135fb5f2431f37a7804d02f9ace5a3b00ce6278b485"));
 }
 
 TEST(AppStrings, OtherLanguagesKeepTheirOwnQuotesAndDirection)

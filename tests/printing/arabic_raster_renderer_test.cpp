@@ -401,4 +401,40 @@ TEST(ArabicRaster, ReceiptPictureMatchesTheGolden)
     EXPECT_LT(double(differing) / (picture.width() * picture.height()), 0.005) << differing;
 }
 
+TEST(ArabicRaster, NumbersKeepTheirLeftToRightOrderInsideArabicLines)
+{
+    Json payload = arabicReceipt();
+    payload["restaurant"]["phone"] = "0535 00 00 00";
+    const std::vector<ArabicRow> rows = ArabicRasterRenderer::_receiptRows(payload);
+    const auto phone = std::find_if(rows.begin(), rows.end(),
+                                    [](const ArabicRow &r) { return r.text.contains(u"0535"_s); });
+    ASSERT_NE(phone, rows.end());
+    const DecodedRaster raster = decodeRaster(ArabicRasterRenderer::_arabicRaster({*phone}, 30, 576), 0);
+    ASSERT_TRUE(raster.wellFormed);
+
+    // Groups of ink separated by at least a blank's width, from the left of the picture.
+    std::vector<std::pair<int, int>> groups;
+    const int height = raster.picture.height();
+    int blank = 100;
+    for (int x = 0; x < raster.picture.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < height && !ink; ++y)
+            ink = raster.ink(x, y);
+        if (!ink) {
+            ++blank;
+            continue;
+        }
+        if (blank >= 5)
+            groups.push_back({x, x});
+        groups.back().second = x;
+        blank = 0;
+    }
+    ASSERT_GE(groups.size(), 5u);
+    const auto width = [&](size_t i) { return groups[i].second - groups[i].first + 1; };
+    // The value sits at the left end of the right-to-left line: "0535" first, then "00" three times.
+    EXPECT_GT(width(0), width(1) * 3 / 2) << width(0) << " " << width(1);
+    EXPECT_NEAR(width(1), width(2), 2);
+    EXPECT_NEAR(width(2), width(3), 2);
+}
+
 } // namespace

@@ -277,6 +277,8 @@ TEST_F(EscPosRenderTest, LabelsWithoutItemsPrintNothingAndUnknownTypesPrintARece
     Json label = labelPayload();
     label["items"] = Json::array();
     EXPECT_TRUE(printer(384).render(label).isEmpty());
+    label["open_drawer"] = true; // not even the drawer pulse
+    EXPECT_TRUE(printer(384).render(label).isEmpty());
     Json odd = receiptPayload();
     odd["type"] = "facture";
     EXPECT_EQ(printer(384).render(odd), printer(384).render(receiptPayload()));

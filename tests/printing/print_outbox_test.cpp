@@ -97,7 +97,7 @@ TEST_F(PrintOutboxTest, DuplicatesAreFoundBySignatureForReceiptsAndByTextOtherwi
     printerDown();
     EXPECT_TRUE(await(print()._print(u"preparation"_s, ticket)));
     // A label is not a preparation ticket: its printed twin does not count.
-    Json label = Json::parse(R"({"type":"label","order":{"reference":"R-1","items":[]},"items":[]})");
+    Json label = Json::parse(R"({"type":"label","order":{"reference":"R-1","items":[]},"items":[{"name":"Thé","quantity":1}]})");
     printerUp();
     EXPECT_TRUE(await(print()._print(u"label"_s, label)));
     printerDown();

@@ -1,4 +1,6 @@
+#ifndef _WIN32 // CUPS exists everywhere but on Windows
 #include "printing/cups_spooler.h"
+#endif
 #include "printing/escpos_printer.h"
 #include "printing/printer_channel.h"
 #include "printing/spooler_api.h"

@@ -15,6 +15,7 @@
 #include "ui/snack_bar_messenger.h"
 
 #include <QCoro/QCoroSignal>
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -31,7 +32,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Does to the outbox rows what the printing service would, with a printer that works or not.
-// Retries can be held at a gate (a QObject opened by renaming it) to look at the dialog meanwhile.
+// Retries can be held at a gate (an action opened by triggering it) to look at the dialog meanwhile.
+// Its signal carries no private tag: awaiting one that does (objectNameChanged) binds a reference
+// to the null the tag is emitted as.
 class FakePrintQueueActions final : public PrintQueueActions
 {
 public:
@@ -41,7 +44,7 @@ public:
     SettingsRepository &settings;
     bool printerWorks = true;
     Json printer = Json::object();
-    std::unique_ptr<QObject> gate;
+    std::unique_ptr<QAction> gate;
     std::vector<qint64> retried;
 
     QCoro::Task<bool> printPaused() override { return settings.printPaused(); }
@@ -87,7 +90,7 @@ private:
     QCoro::Task<> waitAtGate()
     {
         if (gate)
-            co_await qCoro(gate.get(), &QObject::objectNameChanged);
+            co_await qCoro(gate.get(), &QAction::triggered);
     }
     PrintOutboxCompanion outcome(qint64 attempts) const
     {
@@ -332,7 +335,7 @@ TEST_F(PrintQueueDialogTest, ARunningRetryDisablesTheQueueControlsButNotCloseOrR
     const qint64 second = addJob(u"receipt"_s, u"pending"_s);
     open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return row(second) != nullptr; }));
-    actions.gate = std::make_unique<QObject>();
+    actions.gate = std::make_unique<QAction>();
 
     auto controls = [&]() -> std::vector<QWidget *> {
         return {dialog()->findChild<QPushButton *>(u"printQueueRetryAll"_s),
@@ -354,7 +357,7 @@ TEST_F(PrintQueueDialogTest, ARunningRetryDisablesTheQueueControlsButNotCloseOrR
         EXPECT_TRUE(dialog()->findChild<QPushButton *>(u"printQueueClose"_s)->isEnabled());
         EXPECT_TRUE(dialog()->findChild<QToolButton *>(u"printQueueServerRefresh"_s)->isEnabled());
 
-        actions.gate->setObjectName(QString::fromUtf8(start));
+        actions.gate->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !dialog()->isBusy() && row(first)
                 && row(first)->property("status").toString() != u"printing";

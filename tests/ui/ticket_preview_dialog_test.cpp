@@ -116,3 +116,20 @@ TEST_F(TicketPreviewTest, MarkupFromThePayloadIsShownAsTextAndNothingIsLoaded)
     click(u"ticketPreviewCancel"_s);
     EXPECT_FALSE(await(std::move(answer)));
 }
+
+TEST_F(TicketPreviewTest, TheTitleIsTranslatedInEveryLanguage)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"fr"_s, u"Aperçu du ticket"_s},
+        {u"ar"_s, u"معاينة التذكرة"_s},
+        {u"en"_s, u"Ticket preview"_s},
+        {u"es"_s, u"Vista previa del ticket"_s},
+    };
+    for (const auto &[language, title] : cases) {
+        SCOPED_TRACE(language.toStdString());
+        auto *preview = new TicketPreviewDialog(page, receiptWithName(u"Tajine"_s),
+                                                AppStrings::of(language));
+        EXPECT_EQ(preview->titleLabel()->text(), title);
+        delete preview;
+    }
+}

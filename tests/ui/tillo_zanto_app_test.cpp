@@ -7,6 +7,7 @@
 #include "ui/navigator.h"
 #include "ui/orders_screen.h"
 #include "ui/overlay_dialog.h"
+#include "ui/sales/cart_controller.h"
 #include "ui/sign_in/pairing_screen.h"
 #include "ui/sales_screen.h"
 #include "ui/tables_screen.h"
@@ -133,6 +134,14 @@ TEST(TilloZantoApp, UpdateGateFollowsTheBusyCounterAndTheStartFlag)
     f.services->raiseActivity();
     EXPECT_TRUE(gate->isBusy());
     f.services->lowerActivity();
+    EXPECT_FALSE(gate->isBusy());
+    // A cart that is not empty counts as busy too.
+    CartLineModel line;
+    line.itemId = 1;
+    line.name = u"Thé"_s;
+    f.services->cart().addItem(line);
+    EXPECT_TRUE(gate->isBusy());
+    f.services->cart().clear();
     EXPECT_FALSE(gate->isBusy());
 }
 

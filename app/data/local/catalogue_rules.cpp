@@ -1,6 +1,7 @@
 #include "data/local/catalogue_rules.h"
 
 #include "core/json.h"
+#include "core/outside_json.h"
 
 #include <QHash>
 
@@ -21,7 +22,7 @@ std::vector<qint64> parseIdList(const QString &json)
     const QString text = json.trimmed();
     if (text.isEmpty() || text == u"null"_s)
         return {};
-    const Json parsed = Json::parse(toStd(text), nullptr, false);
+    const Json parsed = parseOutsideJson(text);
     if (!parsed.is_array())
         return {};
     std::vector<qint64> ids;

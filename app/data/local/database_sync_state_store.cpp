@@ -2,6 +2,8 @@
 
 #include "data/local/zanto_database.h"
 
+using namespace Qt::StringLiterals;
+
 QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
 {
     const auto &table = m_database.syncStateEntries();
@@ -26,4 +28,14 @@ QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
     const auto &table = m_database.syncStateEntries();
     auto deleteWhereTask = m_database.deleteWhere(table, table.key == key);
     co_await std::move(deleteWhereTask);
+}
+
+QCoro::Task<void> DatabaseSyncStateStore::removeSecret(QString key)
+{
+    auto removeTask = remove(std::move(key));
+    co_await std::move(removeTask);
+    // The database zeroes freed content (secure_delete, set at open), but the page that held the
+    // value may still sit in the write-ahead log: copy the log back and empty it.
+    auto checkpointTask = m_database.run([](Connection &c) { c.query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); });
+    co_await std::move(checkpointTask);
 }

@@ -58,12 +58,20 @@ QString describe(const QString &operation, const QString &key, QKeychain::Error 
     return text;
 }
 
-QCoro::Task<bool> runJob(JobHolder &holder, std::chrono::milliseconds timeout)
+QCoro::Task<bool> runJob(JobHolder &holder, std::chrono::milliseconds timeout, std::shared_ptr<int> unanswered)
 {
+    if (*unanswered > 0) {
+        holder.finished = true; // never started: nothing to hand over
+        co_return false;
+    }
     QKeychain::Job *job = holder.job.get();
     job->start();
     auto result = co_await qCoro(job, &QKeychain::Job::finished, timeout);
     holder.finished = result.has_value();
+    if (!holder.finished) {
+        ++*unanswered;
+        QObject::connect(job, &QKeychain::Job::finished, [unanswered] { --*unanswered; });
+    }
     co_return holder.finished;
 }
 
@@ -77,7 +85,7 @@ KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseco
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     JobHolder holder{makeJob<QKeychain::ReadPasswordJob>(m_service, key)};
-    if (!co_await runJob(holder, m_timeout))
+    if (!co_await runJob(holder, m_timeout, m_unanswered))
         throw SecureStoreError(u"Cannot read \""_s + key
                                + u"\": the system's protected storage did not answer"_s);
     auto *job = static_cast<QKeychain::ReadPasswordJob *>(holder.job.get());
@@ -92,7 +100,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
     JobHolder holder{makeJob<QKeychain::WritePasswordJob>(m_service, key)};
     static_cast<QKeychain::WritePasswordJob *>(holder.job.get())->setTextData(value);
-    if (!co_await runJob(holder, m_timeout))
+    if (!co_await runJob(holder, m_timeout, m_unanswered))
         throw SecureStoreError(u"Cannot write \""_s + key
                                + u"\": the system's protected storage did not answer"_s);
     if (holder.job->error() != QKeychain::NoError)
@@ -103,7 +111,7 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
     JobHolder holder{makeJob<QKeychain::DeletePasswordJob>(m_service, key)};
-    if (!co_await runJob(holder, m_timeout))
+    if (!co_await runJob(holder, m_timeout, m_unanswered))
         throw SecureStoreError(u"Cannot delete \""_s + key
                                + u"\": the system's protected storage did not answer"_s);
     const auto error = holder.job->error();

@@ -3,6 +3,7 @@
 #include "data/local/secure_store.h"
 
 #include <chrono>
+#include <memory>
 
 namespace QKeychain {
 class Job;
@@ -14,7 +15,9 @@ class Job;
 class KeychainSecureStore final : public SecureStore
 {
 public:
-    static constexpr auto kDefaultTimeout = std::chrono::seconds(30);
+    // Well inside the application's 30-second start limit, so that a keyring that does not answer
+    // (stuck on an unlock prompt, a hung daemon) fails with its own error, not the start time-out.
+    static constexpr auto kDefaultTimeout = std::chrono::seconds(5);
 
     explicit KeychainSecureStore(QString service = QStringLiteral("Tillo ZANTO"),
                                  std::chrono::milliseconds timeout = kDefaultTimeout);
@@ -28,4 +31,7 @@ public:
 private:
     QString m_service;
     std::chrono::milliseconds m_timeout;
+    // Jobs that timed out and still run: while any does, the keyring is taken as not answering and
+    // every further operation fails at once instead of waiting again.
+    std::shared_ptr<int> m_unanswered = std::make_shared<int>(0);
 };

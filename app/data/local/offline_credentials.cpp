@@ -1,6 +1,7 @@
 #include "data/local/offline_credentials.h"
 
 #include "core/errors.h"
+#include "core/outside_json.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -67,7 +68,7 @@ struct Material
 OfflineCredentials OfflineCredentials::fromText(const QString &text)
 {
     OfflineCredentials credentials;
-    const Json parsed = Json::parse(toStd(text), nullptr, false);
+    const Json parsed = parseOutsideJson(text);
     if (parsed.is_discarded() || !parsed.is_object())
         return credentials;
     for (const auto &[name, record] : parsed.items()) {
@@ -167,4 +168,62 @@ bool OfflineCredentials::remember(const QString &mode, const QString &identifier
     while (static_cast<qsizetype>(m_records.dump().size()) > kMaxStoredBytes)
         m_records.erase(m_records.begin());
     return true;
+}
+
+std::string OfflineCredentials::digestName(const QByteArray &material, const QByteArray &salt, int rounds)
+{
+    return derive(material, salt, rounds).toHex().toStdString();
+}
+
+std::optional<Json> OfflineCredentials::staffUnder(const std::string &name) const
+{
+    const auto it = m_records.find(name);
+    if (it == m_records.end())
+        return std::nullopt;
+    return it->at("staff");
+}
+
+bool OfflineCredentials::store(const std::string &name, const Json &staff, const QDateTime &savedAtUtc,
+                               const QByteArray &salt, int rounds)
+{
+    Json record = Json::object();
+    record["staff"] = staff.is_object() ? staff : Json::object();
+    record["saved_at"] = toStd(savedAtUtc.toUTC().toString(Qt::ISODate));
+    record["salt"] = salt.toBase64().toStdString();
+    record["rounds"] = rounds;
+    Json next = m_records;
+    next[name] = std::move(record);
+    if (static_cast<qsizetype>(next.dump().size()) > kMaxStoredBytes)
+        return false;
+    m_records = std::move(next);
+    return true;
+}
+
+bool OfflineCredentials::erase(const std::string &name)
+{
+    return m_records.erase(name) > 0;
+}
+
+bool OfflineCredentials::eraseCredentialOrMember(const QByteArray &material,
+                                                 const std::optional<qint64> &staffId)
+{
+    std::vector<std::string> stale;
+    for (const auto &[name, record] : m_records.items()) {
+        if ((staffId && staffIdOf(record.at("staff")) == staffId) || matches(name, record, material))
+            stale.push_back(name);
+    }
+    for (const auto &name : stale)
+        m_records.erase(name);
+    return !stale.empty();
+}
+
+std::optional<qint64> OfflineCredentials::staffIdOf(const Json &staff)
+{
+    const Json &id = jsonMember(staff, "id");
+    if (id.is_number_integer())
+        return id.get<qint64>();
+    const Json &nested = jsonMember(jsonMember(staff, "staff"), "id");
+    if (nested.is_number_integer())
+        return nested.get<qint64>();
+    return std::nullopt;
 }

@@ -8,13 +8,13 @@
 
 #include <optional>
 
-// The offline sign-in records kept in the secure store under "zanto_offline_credentials": a JSON
-// object whose member names are salted, slow digests of a credential and whose values hold the
-// staff session map that the credential signed in. Deriving is slow on purpose; callers run the
-// lookups off the UI thread.
+// A map of offline sign-in records as one secure-store entry holds it: a JSON object whose member
+// names are salted, slow digests of a credential and whose values hold the staff session map that
+// the credential signed in. Deriving is slow on purpose; callers run the lookups off the UI thread.
 //
-// The whole map must fit in one entry of the Windows credential store (2,560 bytes), so the oldest
-// records give way to newer ones when it would not.
+// One entry must fit the Windows credential store (2,560 bytes): OfflineCredentialStore keeps one
+// entry per member; a map of several records (an older version's single entry) drops its oldest
+// records when it would not fit.
 class OfflineCredentials final
 {
 public:
@@ -40,6 +40,21 @@ public:
                   const QDateTime &savedAtUtc);
 
     [[nodiscard]] int size() const { return static_cast<int>(m_records.size()); }
+
+    // The digest name of a credential under one salt and number of rounds (slow).
+    [[nodiscard]] static std::string digestName(const QByteArray &material, const QByteArray &salt,
+                                                int rounds);
+    // The staff map of the record under a digest name, or none.
+    [[nodiscard]] std::optional<Json> staffUnder(const std::string &name) const;
+    // Sets the record under `name` (made from `material` with `salt`), alone or beside the others.
+    // False (and nothing changed) when the map would not fit one store entry.
+    bool store(const std::string &name, const Json &staff, const QDateTime &savedAtUtc,
+               const QByteArray &salt, int rounds);
+    bool erase(const std::string &name);
+    // Drops the records of the credential and those of the member `staffId`; true when any went.
+    bool eraseCredentialOrMember(const QByteArray &material, const std::optional<qint64> &staffId);
+    // The member id of a staff session map: its "id", else its nested "staff"'s "id".
+    [[nodiscard]] static std::optional<qint64> staffIdOf(const Json &staff);
 
     // Mode and identifier trimmed and lower-cased, the secret trimmed, joined by NUL characters.
     [[nodiscard]] static QByteArray credentialText(const QString &mode, const QString &identifier,

@@ -1,5 +1,6 @@
 #include "orders_repository.h"
 
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"
@@ -511,7 +512,7 @@ bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)
 
 Json OrdersRepository::_decodeOptions(const QString &json)
 {
-    Json decoded = Json::parse(toStd(json), nullptr, false);
+    Json decoded = parseOutsideJson(json);
     if (!decoded.is_array())
         return Json::array();
     return decoded;

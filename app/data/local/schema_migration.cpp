@@ -149,6 +149,8 @@ void SchemaMigration::open(Connection &c) const
     c.query(u"PRAGMA journal_mode=WAL"_s);
     c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
+    // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
+    c.query(u"PRAGMA secure_delete=ON"_s);
     for (const QString &repair : {u"ALTER TABLE zanto_tables ADD COLUMN room_id INTEGER"_s,
                                   u"ALTER TABLE zanto_tables ADD COLUMN room_name TEXT"_s}) {
         try {

@@ -1,6 +1,8 @@
 #include "data/local/settings_repository.h"
 
 #include "core/clock.h"
+#include "core/outside_json.h"
+#include "data/local/offline_credential_store.h"
 #include "data/local/offline_credentials.h"
 #include "data/local/secure_store.h"
 #include "data/local/sync_state_store.h"
@@ -24,7 +26,6 @@ namespace {
 const QString kTerminalToken = u"zanto_terminal_token"_s;
 const QString kStaffToken = u"zanto_staff_token"_s;
 const QString kPairingAttempt = u"zanto_pairing_attempt"_s;
-const QString kOfflineCredentials = u"zanto_offline_credentials"_s;
 const QString kStaffSession = u"staff_session"_s;
 const QString kTicketNumberMode = u"ticket_number_mode"_s;
 const QString kPendingTicketNumberMode = u"ticket_number_mode_pending"_s;
@@ -39,7 +40,7 @@ std::optional<Json> objectFrom(const std::optional<QString> &text)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
-    Json parsed = Json::parse(toStd(*text), nullptr, false);
+    Json parsed = parseOutsideJson(*text);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
@@ -467,15 +468,23 @@ QCoro::Task<QDateTime> SettingsRepository::serverNow()
 
 QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
 {
+    std::optional<QString> protectedValue;
     try {
         auto readTask = m_secrets.read(key);
-        if (auto value = co_await std::move(readTask))
-            co_return value;
+        protectedValue = co_await std::move(readTask);
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
     auto readTask = _read(key);
     const auto legacy = co_await std::move(readTask);
+    if (protectedValue) {
+        // A copy left in the table by an older version goes even though it is not needed.
+        if (legacy) {
+            auto deleteTask = m_table.removeSecret(key);
+            co_await std::move(deleteTask);
+        }
+        co_return protectedValue;
+    }
     if (!legacy)
         co_return std::nullopt;
     bool moved = false;
@@ -487,7 +496,7 @@ QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
         qCWarning(lcSettings).noquote() << error.message();
     }
     if (moved) {
-        auto deleteTask = _delete(key);
+        auto deleteTask = m_table.removeSecret(key);
         co_await std::move(deleteTask);
     }
     co_return legacy;
@@ -598,44 +607,28 @@ QCoro::Task<void> SettingsRepository::clearPairingAttempt()
     co_await std::move(deleteSecretTask);
 }
 
-QCoro::Task<QString> SettingsRepository::_offlineCredentials()
+OfflineCredentialStore SettingsRepository::_offlineStore()
 {
-    auto readSecretTask = _readSecret(kOfflineCredentials);
-    const auto stored = co_await std::move(readSecretTask);
-    co_return stored.value_or(QString());
+    return OfflineCredentialStore(
+        [this](QString key) { return _readSecret(std::move(key)); },
+        [this](QString key, QString value) { return _writeSecret(std::move(key), std::move(value)); },
+        [this](QString key) { return _deleteSecret(std::move(key)); });
 }
 
 QCoro::Task<std::optional<Json>> SettingsRepository::findOfflineStaff(
     QString identifier, QString mode, std::optional<QString> secret)
 {
-    const QString stored = co_await _offlineCredentials();
-    // The derivation is slow on purpose: keep it off the UI thread.
-    auto work = [stored, identifier, mode, secret] {
-        return OfflineCredentials::fromText(stored).find(mode, identifier, secret);
-    };
-    QFuture<std::optional<Json>> future = QtConcurrent::run(std::move(work));
-    co_return co_await future;
+    OfflineCredentialStore store = _offlineStore();
+    auto findTask = store.find(std::move(identifier), std::move(mode), std::move(secret));
+    co_return co_await std::move(findTask);
 }
 
 QCoro::Task<void> SettingsRepository::rememberOfflineCredential(QString identifier, QString mode,
                                                                 Json staff,
                                                                 std::optional<QString> secret)
 {
-    const QString stored = co_await _offlineCredentials();
-    const QString staffText = fromStd(staff.dump());
-    const QDateTime savedAt = m_clock.nowUtc();
-    auto work = [stored, identifier, mode, secret, staffText, savedAt]() -> std::optional<QString> {
-        auto credentials = OfflineCredentials::fromText(stored);
-        if (!credentials.remember(mode, identifier, secret, Json::parse(toStd(staffText)), savedAt))
-            return std::nullopt;
-        return credentials.toText();
-    };
-    QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(work));
-    const std::optional<QString> updated = co_await future;
-    if (!updated) {
-        qCWarning(lcSettings) << "The staff record is too large to be kept for offline sign-in";
-        co_return;
-    }
-    auto writeSecretTask = _writeSecret(kOfflineCredentials, *updated);
-    co_await std::move(writeSecretTask);
+    OfflineCredentialStore store = _offlineStore();
+    auto rememberTask = store.remember(std::move(identifier), std::move(mode), std::move(staff),
+                                       std::move(secret), m_clock.nowUtc());
+    co_await std::move(rememberTask);
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 class Clock;
+class OfflineCredentialStore;
 class SecureStore;
 class SyncStateStore;
 
@@ -133,7 +134,7 @@ private:
     QCoro::Task<std::optional<QString>> _readSecret(QString key);
     QCoro::Task<void> _writeSecret(QString key, QString value);
     QCoro::Task<void> _deleteSecret(QString key);
-    QCoro::Task<QString> _offlineCredentials();
+    OfflineCredentialStore _offlineStore();
 
     QCoro::Task<bool> flagDefaultFalse(QString key);
     QCoro::Task<bool> flagDefaultTrue(QString key);

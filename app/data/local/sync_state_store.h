@@ -15,4 +15,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     [[nodiscard]] virtual QCoro::Task<void> write(QString key, QString value) = 0;
     [[nodiscard]] virtual QCoro::Task<void> remove(QString key) = 0;
+    // Deletes a key whose value was a secret, leaving no copy of it in the store's files (the
+    // database's freed pages and its write-ahead log). By default the same as remove.
+    [[nodiscard]] virtual QCoro::Task<void> removeSecret(QString key) { return remove(std::move(key)); }
 };

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/json.h"
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/peer_network_error.h"
 
@@ -139,7 +140,7 @@ std::optional<PeersCompanion> P2PDiscovery::peerFromBeacon(const QByteArray &dat
                                                            const QString &ownUuid)
 {
     // The parser rejects invalid UTF-8 inside strings and any byte outside the JSON grammar.
-    const Json beacon = Json::parse(datagram.begin(), datagram.end(), nullptr, false);
+    const Json beacon = parseOutsideJson(datagram);
     if (beacon.is_discarded() || !beacon.is_object())
         return std::nullopt;
     const auto app = beacon.find("app");

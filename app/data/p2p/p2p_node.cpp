@@ -1,6 +1,7 @@
 #include "data/p2p/p2p_node.h"
 
 #include "core/detached.h"
+#include "core/outside_json.h"
 #include "data/sync/outbox_repository.h"
 #include "data/p2p/peer_network_error.h"
 
@@ -226,6 +227,8 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
         std::optional<QDateTime> occurredAt;
     };
     // The whole request is read before anything is queued: a malformed entry queues nothing.
+    if (!jsonNestingWithin(body))
+        throw InvalidPush("push body nests too deeply");
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
     if (decoder.hasError())

@@ -2,6 +2,8 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/one_shot_body.h"
+#include "core/outside_json.h"
 #include "core/uuid_generator.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/secure_store.h"
@@ -204,13 +206,16 @@ QCoro::Task<int> P2PSyncService::relayToHub()
 
     Json operations = Json::array();
     for (const OutboxData &operation : due) {
-        Json payload = Json::parse(toStd(operation.payloadJson), nullptr, false);
-        if (payload.is_discarded() || !payload.is_object())
-            payload = Json::object();
+        // An unreadable payload is not relayed: the direct push marks it failed where staff see it.
+        Json payload = parseOutsideJson(operation.payloadJson);
+        if (!payload.is_object())
+            continue;
         operations.push_back({{"uuid", toStd(operation.operationUuid)},
                               {"type", toStd(operation.type)},
                               {"payload", std::move(payload)}});
     }
+    if (operations.empty())
+        co_return 0;
     const QByteArray body = QByteArray::fromStdString(Json{{"operations", operations}}.dump());
     const QString secret = co_await _secret();
 
@@ -218,7 +223,7 @@ QCoro::Task<int> P2PSyncService::relayToHub()
     for (const Peer &hub : hubs) {
         auto postTask = _post(hub, secret, body);
         if (co_await std::move(postTask))
-            handedOver += static_cast<int>(due.size());
+            handedOver += static_cast<int>(operations.size());
     }
     co_return handedOver;
 }
@@ -249,7 +254,8 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(static_cast<int>(m_options.relayReceiveTimeout.count()));
 
-    QPointer<QNetworkReply> reply = m_network->post(request, body);
+    // One relay reaches the hub at most once: the body refuses the transport's own resend.
+    QPointer<QNetworkReply> reply = OneShotBody::send(*m_network, request, "POST", body);
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [reply] {

@@ -58,10 +58,16 @@ std::optional<QString> cursorText(const Json &answer, const char *key)
     return result.isEmpty() ? std::nullopt : std::optional<QString>(result);
 }
 
-QString imageColumn(const Json &entry, const QString &apiBase)
+// NULL when there is no usable address: readers take an absent picture for what it is.
+std::optional<QString> imageColumn(const Json &entry, const QString &apiBase)
 {
     const auto raw = text(entry, "image_url");
-    return raw ? CatalogImport::_absoluteImageUrl(*raw, apiBase).value_or(QString()) : QString();
+    if (!raw)
+        return std::nullopt;
+    auto address = CatalogImport::_absoluteImageUrl(*raw, apiBase);
+    if (address && address->isEmpty())
+        return std::nullopt;
+    return address;
 }
 
 void insertPrinters(Connection &c, ZantoDatabase &db, const Json &printers)

@@ -7,12 +7,15 @@
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 using namespace ServerJson;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcOrdersPull, "zanto.sync.pull")
 
 const QString kResetKey = u"orders_reset_at"_s;
 const QString kLastPullKey = u"last_pull_at"_s;
@@ -53,15 +56,25 @@ QCoro::Task<void> writeState(ZantoDatabase &db, const QString &key, const QStrin
     });
 }
 
-QCoro::Task<void> wipe(ZantoDatabase &db)
+// The back office's reset covers what existed when it ran: rows created at or before `resetAt` go,
+// later ones (sales made since, with their lines and queued operations) stay and are still pushed.
+// Sessions and business days only come from the server; a session without an opening time and a
+// day on or before the reset's date go unless a surviving order still refers to the day.
+QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
 {
-    return db.transaction([&db](Connection &c) {
-        deleteWhere(c, db.orderItems());
-        deleteWhere(c, db.orders());
-        deleteWhere(c, db.sessions());
-        deleteWhere(c, db.businessDays());
-        deleteWhere(c, db.outbox());
-        deleteWhere(c, db.printOutbox());
+    return db.transaction([&db, resetAt](Connection &c) {
+        const SqlValue cutoff = qint64(resetAt.toSecsSinceEpoch());
+        const SqlValue resetDay = resetAt.toLocalTime().date().toString(Qt::ISODate);
+        c.execute(u"DELETE FROM order_items WHERE order_uuid IN "
+                  u"(SELECT client_uuid FROM orders WHERE created_at <= ?)"_s,
+                  {cutoff}, {u"order_items"_s});
+        c.execute(u"DELETE FROM orders WHERE created_at <= ?"_s, {cutoff}, {u"orders"_s});
+        c.execute(u"DELETE FROM sessions WHERE opened_at IS NULL OR opened_at <= ?"_s, {cutoff}, {u"sessions"_s});
+        c.execute(u"DELETE FROM business_days WHERE date <= ? AND (client_uuid IS NULL OR client_uuid NOT IN "
+                  u"(SELECT business_day_uuid FROM orders WHERE business_day_uuid IS NOT NULL))"_s,
+                  {resetDay}, {u"business_days"_s});
+        c.execute(u"DELETE FROM outbox WHERE created_at <= ?"_s, {cutoff}, {u"outbox"_s});
+        c.execute(u"DELETE FROM print_outbox WHERE created_at <= ?"_s, {cutoff}, {u"print_outbox"_s});
         deleteWhere(c, db.appStateEntries(),
                     db.appStateEntries().key.in({u"active_cart"_s, u"active_category"_s, u"active_table"_s,
                                                  u"active_menu"_s, u"resume_screen"_s}));
@@ -232,11 +245,16 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     if (stored && *stored == incoming)
         co_return false;
     const auto incomingTime = parseTime(incoming);
+    if (!incomingTime) {
+        // Without a time there is no telling what the reset covered: wiping could lose sales.
+        qCWarning(lcOrdersPull) << "server reset time does not parse, nothing wiped:" << incoming;
+        co_return false;
+    }
     const auto storedTime = stored ? parseTime(*stored) : std::nullopt;
-    const bool due = !incomingTime || !storedTime || *incomingTime > *storedTime;
+    const bool due = !storedTime || *incomingTime > *storedTime;
     if (!due)
         co_return false;
-    auto wipeTask = wipe(m_database);
+    auto wipeTask = wipe(m_database, *incomingTime);
     co_await std::move(wipeTask);
     auto writeTask = writeState(m_database, kResetKey, incoming);
     co_await std::move(writeTask);

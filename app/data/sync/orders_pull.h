@@ -16,8 +16,10 @@ class OrdersPull final
 public:
     OrdersPull(ZantoApi &api, ZantoDatabase &database, CustomerRepository &customers, const Clock &clock);
 
-    // Wipes orders, sessions, days and both queues when the server reports a reset later than the
-    // one remembered (or when either time does not parse); true when it wiped.
+    // When the server reports a reset later than the one remembered (or nothing readable is
+    // remembered), wipes the orders, sessions, days and queued operations and print jobs created at
+    // or before the reset time; later rows stay. A reset time that does not parse wipes nothing.
+    // True when it wiped.
     QCoro::Task<bool> applyServerReset(Json resetAt);
     // Asks the server (everything when full, else the changes since the last pull) and applies it.
     QCoro::Task<void> _pull(bool full);

@@ -1,5 +1,6 @@
 #include "outbox_repository.h"
 
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 
 #include "core/clock.h"
@@ -144,7 +145,7 @@ std::optional<QString> OutboxRepository::newestPendingClientUuid(Connection &con
                           .get(connection);
     if (rows.empty())
         return std::nullopt;
-    const Json payload = Json::parse(toStd(rows.front().payloadJson), nullptr, false);
+    const Json payload = parseOutsideJson(rows.front().payloadJson);
     if (!payload.is_object())
         return std::nullopt;
     const auto found = payload.find("client_uuid");

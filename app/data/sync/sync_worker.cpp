@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
 #include "data/local/orders_repository.h"
@@ -246,7 +247,7 @@ QCoro::Task<void> SyncWorker::_pushDue()
     Json operations = Json::array();
     for (const OutboxData &row : due) {
         const QByteArray text = row.payloadJson.toUtf8();
-        Json payload = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        Json payload = parseOutsideJson(text);
         if (!payload.is_object()) {
             // One unreadable row must not hold back every sale queued behind it.
             auto markFailedTask = _outbox.markFailed(row.operationUuid, u"Données de l'opération illisibles."_s);
@@ -310,7 +311,7 @@ QCoro::Task<void> SyncWorker::_reconcile(OutboxData operation, Json entry)
         co_await std::move(updateTask);
     } else if (operation.type == u"order.created"_s) {
         const QByteArray text = operation.payloadJson.toUtf8();
-        const Json payload = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        const Json payload = parseOutsideJson(text);
         const std::optional<QString> clientUuid = textMember(payload, "client_uuid");
         if (!clientUuid)
             co_return;

@@ -1,3 +1,4 @@
+#include "core/outside_json.h"
 #include "terminal_config.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ TerminalConfig TerminalConfig::fromText(const std::optional<QString> &text)
     if (!text || text->isEmpty())
         return {};
     const QByteArray bytes = text->toUtf8();
-    return TerminalConfig(Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false));
+    return TerminalConfig(parseOutsideJson(bytes));
 }
 
 std::optional<QString> TerminalConfig::text(const Json &object, const char *key)

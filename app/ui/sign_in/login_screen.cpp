@@ -11,6 +11,7 @@
 #include "sign_in_style.h"
 #include "ui/app_bar.h"
 #include "ui/buttons.h"
+#include "ui/icons.h"
 #include "ui/language_dialog.h"
 #include "ui/navigator.h"
 #include "ui/orders_screen.h"
@@ -86,14 +87,12 @@ void LoginScreen::_build()
     _bar = new AppBar(QString(), this);
     _languageButton = new QToolButton(_bar);
     _languageButton->setObjectName(u"login_language"_s);
-    _languageButton->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::translate),
-                                                    palette().color(QPalette::WindowText)));
+    _languageButton->setIcon(iconFor(Icon::Language, palette().color(QPalette::WindowText)));
     _languageButton->setIconSize(QSize(24, 24));
     _bar->addAction(_languageButton);
     _menuButton = new QToolButton(_bar);
     _menuButton->setObjectName(u"login_menu"_s);
-    _menuButton->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::menu),
-                                                palette().color(QPalette::WindowText)));
+    _menuButton->setIcon(iconFor(Icon::MoreVert, palette().color(QPalette::WindowText)));
     _menuButton->setIconSize(QSize(24, 24));
     _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
@@ -114,7 +113,8 @@ void LoginScreen::_build()
     auto *pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(16, 16, 16, 16);
     auto *column = new QWidget(page);
-    column->setMaximumWidth(520);
+    // Wide enough for the letter keyboard's ten touch-sized keys a row.
+    column->setMaximumWidth(640);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -125,9 +125,7 @@ void LoginScreen::_build()
     auto *icon = new QLabel(column);
     icon->setObjectName(u"login_icon"_s);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::pointOfSale),
-                                           palette().color(QPalette::Highlight), 56)
-                        .pixmap(56, 56));
+    icon->setPixmap(iconFor(Icon::PointOfSale, palette().color(QPalette::Highlight), 56).pixmap(56, 56));
     layout->addWidget(icon);
 
     auto *segmentRow = new QHBoxLayout();
@@ -195,12 +193,19 @@ void LoginScreen::_build()
     _message->setPalette(messagePalette);
     layout->addWidget(_message);
 
-    _keyboardLayout = new QVBoxLayout();
-    _keyboardLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(_keyboardLayout);
+    // Each key press refreshes the screen (the sign-in button, the message).
+    QPointer<LoginScreen> self(this);
+    auto onKey = [self] {
+        if (self)
+            self->_refresh();
+    };
+    _pinKeypad = SignInKeyboard::pinKeypad(_pinField, onKey, column);
+    layout->addWidget(_pinKeypad);
+    _letterKeyboard = SignInKeyboard::letterKeyboard(_emailField, onKey, column);
+    layout->addWidget(_letterKeyboard);
 
     _signInButton = Buttons::filled(QString(), column, u"login_sign_in"_s);
-    _signInButton->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::signIn), Qt::white));
+    _signInButton->setIcon(iconFor(Icon::Login, Qt::white));
     auto *buttonLayout = new QHBoxLayout(_signInButton);
     buttonLayout->setContentsMargins(16, 0, 16, 0);
     _signInBusy = SignInStyle::busyRing(_signInButton, 20);
@@ -239,28 +244,12 @@ bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
     return Page::eventFilter(watched, event);
 }
 
-void LoginScreen::_rebuildKeyboard()
+void LoginScreen::_showKeyboard()
 {
     const bool pinMode = _controller->mode() == u"pin"_s;
-    const QString wanted = pinMode ? u"pin"_s : _controller->activeField();
-    if (_keyboard && wanted == _keyboardFor)
-        return;
-    if (_keyboard) {
-        _keyboardLayout->removeWidget(_keyboard);
-        _keyboard->deleteLater();
-    }
-    _keyboardFor = wanted;
-    QPointer<LoginScreen> self(this);
-    auto onKey = [self] {
-        if (self)
-            self->_refresh();
-    };
-    if (pinMode)
-        _keyboard = SignInKeyboards::pinKeypad(_pinField, onKey, this);
-    else
-        _keyboard = SignInKeyboards::letterKeyboard(
-            wanted == u"password"_s ? _passwordField : _emailField, onKey, this);
-    _keyboardLayout->addWidget(_keyboard);
+    _pinKeypad->setVisible(pinMode);
+    _letterKeyboard->setVisible(!pinMode);
+    _letterKeyboard->setField(_controller->activeField() == u"password"_s ? _passwordField : _emailField);
 }
 
 void LoginScreen::_refresh()
@@ -278,8 +267,8 @@ void LoginScreen::_refresh()
     _signInButton->setEnabled(!submitting);
     _signInBusy->setVisible(submitting);
     _signInButton->setIcon(submitting ? QIcon()
-                                      : SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::signIn), Qt::white));
-    _rebuildKeyboard();
+                                      : iconFor(Icon::Login, Qt::white));
+    _showKeyboard();
 }
 
 void LoginScreen::retranslate()

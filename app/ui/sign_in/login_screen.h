@@ -17,6 +17,7 @@ class QToolButton;
 class QVBoxLayout;
 class ServiceContainer;
 class SignInController;
+class SignInKeyboard;
 
 // Where a staff member signs in on a paired terminal, by PIN or by e-mail and password, online or
 // from credentials remembered on this terminal. Its menu leads to the change of server and its
@@ -49,7 +50,7 @@ protected:
 private:
     void _build();
     void _refresh();
-    void _rebuildKeyboard();
+    void _showKeyboard();
     void _openNextScreen(const Json &staff);
     void _openRevokedScreen();
 
@@ -75,9 +76,8 @@ private:
     QLineEdit *_emailField = nullptr;
     QLineEdit *_passwordField = nullptr;
     QLabel *_message = nullptr;
-    QVBoxLayout *_keyboardLayout = nullptr;
-    QWidget *_keyboard = nullptr;
-    QString _keyboardFor;
+    SignInKeyboard *_pinKeypad = nullptr;
+    SignInKeyboard *_letterKeyboard = nullptr;
     QPushButton *_signInButton = nullptr;
     QWidget *_signInBusy = nullptr;
     QLabel *_versionLine = nullptr;

@@ -12,6 +12,7 @@
 #include "token_dialog.h"
 #include "ui/app_bar.h"
 #include "ui/buttons.h"
+#include "ui/icons.h"
 #include "ui/navigator.h"
 #include "ui/plain_label.h"
 #include "ui/snack_bar_messenger.h"
@@ -112,7 +113,7 @@ void PairingScreen::_build()
     _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _code->setLayoutDirection(Qt::LeftToRight);
     QFont codeFont = _code->font();
-    codeFont.setPointSizeF(codeFont.pointSizeF() * 2.4);
+    codeFont.setPixelSize(40);
     codeFont.setBold(true);
     codeFont.setLetterSpacing(QFont::AbsoluteSpacing, 8);
     _code->setFont(codeFont);
@@ -150,7 +151,7 @@ void PairingScreen::_build()
     SignInStyle::makeSmallMuted(_server);
     failedLayout->addWidget(_server);
     _retry = Buttons::filled(QString(), _failedView, u"pairing_retry"_s);
-    _retry->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::refresh), Qt::white));
+    _retry->setIcon(iconFor(Icon::Refresh, Qt::white));
     failedLayout->addWidget(_retry, 0, Qt::AlignHCenter);
     layout->addWidget(_failedView);
 

@@ -82,7 +82,10 @@ QWidget *busyRing(QWidget *parent, int size)
 void makeSmallMuted(QLabel *label)
 {
     QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(10, font.pixelSize() * 85 / 100));
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, mutedColor());

@@ -19,16 +19,11 @@ namespace SignInStyle {
 // A label of small, muted, selectable text.
 void makeSmallMuted(QLabel *label);
 
-// Glyphs used as icons.
-inline constexpr char16_t translate[] = u"A\u0639";
-inline constexpr char16_t menu[] = u"\u22EE";
+// Glyphs for the icons the shared icon set does not hold.
 inline constexpr char16_t cloud[] = u"\u2601";
-inline constexpr char16_t pointOfSale[] = u"\u2637";
 inline constexpr char16_t pin[] = u"\u2237";
 inline constexpr char16_t mail[] = u"\u2709";
-inline constexpr char16_t signIn[] = u"\u279C";
 inline constexpr char16_t link[] = u"\u26AF";
-inline constexpr char16_t refresh[] = u"\u27F3";
 inline constexpr char16_t network[] = u"\u2316";
 inline constexpr char16_t networkSettings[] = u"\u2699";
 inline constexpr char16_t key[] = u"\u26BF";

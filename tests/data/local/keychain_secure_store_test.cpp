@@ -164,3 +164,53 @@ TEST(KeychainChildTest, NoKeyringFailsEveryOperation)
     expectStoreError(store.read(key));
     expectStoreError(store.remove(key));
 }
+
+TEST(KeychainSecureStoreTest, AKeyringThatDoesNotAnswerGivesItsOwnErrorInBoundedTime)
+{
+    if (qEnvironmentVariableIsSet(kChildMarker))
+        GTEST_SKIP() << "runs in the parent only";
+    static_assert(KeychainSecureStore::kDefaultTimeout <= std::chrono::seconds(10),
+                  "the keyring wait must stay well inside the 30-second start limit");
+    const QString dbusRun = QStandardPaths::findExecutable(u"dbus-run-session"_s);
+    const QString daemon = QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s);
+    const QString dbusSend = QStandardPaths::findExecutable(u"dbus-send"_s);
+    if (dbusRun.isEmpty() || daemon.isEmpty() || dbusSend.isEmpty())
+        GTEST_SKIP() << "dbus-run-session, dbus-send or gnome-keyring-daemon is not installed";
+
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    // The keyring daemon owns its bus name, then is stopped: requests reach it and never get an
+    // answer. The script wakes and ends that daemon (by its own process id) once the test ran.
+    const auto run = runChild(
+        home.path(), "stuck", dbusRun,
+        {u"--"_s, u"sh"_s, u"-c"_s,
+         u"printf 'throw-away' | \"$1\" --foreground --unlock --components=secrets >/dev/null 2>&1 & pid=$!; "
+         "i=0; until \"$2\" --session --print-reply --dest=org.freedesktop.DBus / "
+         "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do "
+         "i=$((i+1)); [ $i -gt 100 ] && break; sleep 0.1; done; "
+         "kill -STOP $pid; \"$0\" --gtest_filter='KeychainChildTest.Unanswering*'; rc=$?; "
+         "kill -CONT $pid; kill $pid; exit $rc"_s,
+         QCoreApplication::applicationFilePath(), daemon, dbusSend},
+        true);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(u"[  PASSED  ] 1 test"_s)) << run.output.toStdString();
+}
+
+TEST(KeychainChildTest, UnansweringKeyringFailsEachOperationWithAStoreError)
+{
+    if (!inChild("stuck"))
+        GTEST_SKIP() << "runs inside the session with a stopped keyring only";
+    KeychainSecureStore store(u"Tillo ZANTO test"_s, std::chrono::milliseconds(1500));
+    const auto expectNoAnswer = [](auto task) {
+        try {
+            await(std::move(task), 10000);
+            ADD_FAILURE() << "the operation succeeded";
+        } catch (const SecureStoreError &error) {
+            EXPECT_TRUE(error.message().contains(u"did not answer"_s)) << error.what();
+        }
+    };
+    expectNoAnswer(store.read(u"zanto_terminal_token"_s));
+    // The keyring is known not to answer: the next operations fail as well, without a new wait.
+    expectNoAnswer(store.write(u"zanto_staff_token"_s, u"value"_s));
+    expectNoAnswer(store.remove(u"zanto_staff_token"_s));
+}

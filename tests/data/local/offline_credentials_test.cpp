@@ -129,8 +129,8 @@ TEST(OfflineCredentialsTest, MalformedTextAndCorruptRecordsAreIgnored)
     OfflineCredentials good;
     ASSERT_TRUE(good.remember(u"pin"_s, u"1234"_s, std::nullopt, staff(1), kSavedAt));
     Json stored = Json::parse(toStd(good.toText()));
-    const auto &[validName, validRecord] = *stored.items().begin();
-    Json record = validRecord;
+    const std::string validName = stored.begin().key();
+    Json record = stored.begin().value();
 
     Json mixed = Json::object();
     mixed[validName] = record;

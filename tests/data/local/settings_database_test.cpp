@@ -64,3 +64,33 @@ TEST(SettingsOnTheDatabase, ValuesRoundTripAndSecretsNeverReachTheDatabaseFiles)
     for (const QString &secret : {terminalToken, staffToken, legacyToken})
         EXPECT_FALSE(files.contains(secret.toUtf8())) << secret.toStdString();
 }
+
+// The copies a secret leaves behind while the database stays open: the freed page in the main
+// file and the page images in the write-ahead log.
+TEST(SettingsOnTheDatabase, AMovedSecretLeavesNoCopyInTheOpenDatabaseFiles)
+{
+    TempDataDir dir;
+    const QString legacyTerminal = u"legacy-term-SECRET-0a1b2c"_s;
+    const QString legacyStaff = u"legacy-staff-SECRET-3d4e5f"_s;
+    ZantoDatabase db(_openConnection());
+    DatabaseSyncStateStore table(db);
+    MemorySecureStore secrets;
+    FakeClock clock;
+    SettingsRepository settings(table, secrets, clock, [] { return dataDirectory(); });
+    await(settings.setBaseUrl(u"https://till.example"_s));
+
+    // One row that moves, and one whose value protected storage already holds.
+    await(table.write(u"zanto_terminal_token"_s, legacyTerminal));
+    await(table.write(u"zanto_staff_token"_s, legacyStaff));
+    secrets.values[u"zanto_staff_token"_s] = u"newer-staff-token"_s;
+    EXPECT_EQ(await(settings.token()), legacyTerminal);
+    EXPECT_EQ(await(settings.staffToken()), u"newer-staff-token"_s);
+    EXPECT_FALSE(await(table.read(u"zanto_terminal_token"_s)).has_value());
+    EXPECT_FALSE(await(table.read(u"zanto_staff_token"_s)).has_value());
+
+    const QByteArray files = everyFileBelow(dir.path());
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString &secret : {legacyTerminal, legacyStaff})
+        EXPECT_FALSE(files.contains(secret.toUtf8())) << secret.toStdString();
+    db.close();
+}

@@ -1,3 +1,4 @@
+#include "data/local/offline_credentials.h"
 #include "data/local/settings_repository.h"
 
 #include "core/errors.h"
@@ -380,11 +381,54 @@ TEST_F(SettingsRepositoryTest, OfflineCredentialsThroughTheRepository)
     EXPECT_EQ((*await(repo.findOfflineStaff(u"1234"_s, u"pin"_s)))["id"], 2)
         << "signing out keeps the offline records";
 
-    const QString stored = secrets.values[u"zanto_offline_credentials"_s];
-    EXPECT_FALSE(stored.contains(u"Pw0rd!"_s));
-    EXPECT_FALSE(stored.contains(u"amina"_s, Qt::CaseInsensitive));
-    EXPECT_EQ(Json::parse(toStd(stored)).size(), 2u);
+    // One entry per member; the PIN now signs in member 2 only, so member 1 has none left.
+    EXPECT_FALSE(secrets.values.contains(u"zanto_offline_credentials"_s)) << "the unreadable old map is gone";
+    EXPECT_FALSE(secrets.values.contains(u"zanto_offline_credential_1"_s));
+    for (const QString key : {u"zanto_offline_credential_2"_s, u"zanto_offline_credential_3"_s}) {
+        const QString stored = secrets.values.value(key);
+        EXPECT_EQ(Json::parse(toStd(stored)).size(), 1u) << key.toStdString();
+        EXPECT_FALSE(stored.contains(u"Pw0rd!"_s));
+        EXPECT_FALSE(stored.contains(u"amina"_s, Qt::CaseInsensitive));
+    }
+    EXPECT_EQ(Json::parse(toStd(secrets.values.value(u"zanto_offline_index"_s)))["members"],
+              (Json{"2", "3"}));
     EXPECT_TRUE(table.rows.isEmpty());
+}
+
+TEST_F(SettingsRepositoryTest, EveryMemberOfALargeTeamKeepsOfflineSignIn)
+{
+    const int team = 40;
+    const std::string rights(300, 'r'); // a realistic staff map with its rights
+    for (int id = 1; id <= team; ++id)
+        await(repo.rememberOfflineCredential(QString::number(1000 + id), u"pin"_s,
+                                             Json{{"id", id}, {"name", "Membre"}, {"permissions", rights}}));
+    for (int id = 1; id <= team; ++id) {
+        const auto found = await(repo.findOfflineStaff(QString::number(1000 + id), u"pin"_s));
+        ASSERT_TRUE(found) << id;
+        EXPECT_EQ((*found)["id"], id);
+    }
+    for (auto it = secrets.values.cbegin(); it != secrets.values.cend(); ++it)
+        EXPECT_LE(it.value().toUtf8().size(), OfflineCredentials::kMaxStoredBytes) << it.key().toStdString();
+
+    // A new PIN replaces the member's older record.
+    await(repo.rememberOfflineCredential(u"9999"_s, u"pin"_s, Json{{"id", 7}}));
+    EXPECT_EQ(await(repo.findOfflineStaff(u"1007"_s, u"pin"_s)), std::nullopt);
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"9999"_s, u"pin"_s)))["id"], 7);
+}
+
+TEST_F(SettingsRepositoryTest, RecordsOfTheOlderSingleEntryStillSignInUntilReplaced)
+{
+    OfflineCredentials legacy;
+    ASSERT_TRUE(legacy.remember(u"pin"_s, u"5555"_s, std::nullopt, Json{{"id", 5}}, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(legacy.remember(u"pin"_s, u"6666"_s, std::nullopt, Json{{"id", 6}}, QDateTime::currentDateTimeUtc()));
+    secrets.values[u"zanto_offline_credentials"_s] = legacy.toText();
+
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"5555"_s, u"pin"_s)))["id"], 5);
+    await(repo.rememberOfflineCredential(u"5550"_s, u"pin"_s, Json{{"id", 5}}));
+    EXPECT_EQ(await(repo.findOfflineStaff(u"5555"_s, u"pin"_s)), std::nullopt) << "older than the last sign-in";
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"5550"_s, u"pin"_s)))["id"], 5);
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"6666"_s, u"pin"_s)))["id"], 6);
+    EXPECT_EQ(OfflineCredentials::fromText(secrets.values.value(u"zanto_offline_credentials"_s)).size(), 1);
 }
 
 namespace {

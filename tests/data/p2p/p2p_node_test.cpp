@@ -145,6 +145,8 @@ TEST_F(HubNode, AMalformedPushGetsAGenericFailureAndQueuesNothing)
         {"entry without type", R"({"operations":[{"uuid":"a","type":"t"},{"uuid":"b"}]})"},
         {"payload not an object", R"({"operations":[{"uuid":"a","type":"t","payload":[1]}]})"},
         {"occurred_at not text", R"({"operations":[{"uuid":"a","type":"t","occurred_at":5}]})"},
+        // About 120 KB with the right secret: refused before it is parsed, the hub lives on.
+        {"60,000 nested lists", "{\"operations\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}"},
     };
     for (const auto &[label, body] : bodies) {
         SCOPED_TRACE(label);

@@ -13,8 +13,13 @@
 
 #include "p2p_test_support.h"
 
+#include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QUdpSocket>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -383,4 +388,71 @@ TEST(PeerService, AHubThatNeverAnswersDoesNotHoldTheRelay)
     EXPECT_EQ(await(service.relayToHub()), 0);
     EXPECT_TRUE(silentHub.hasPendingConnections()); // the request did reach it
     EXPECT_EQ(outboxRows(*client.db).size(), 1u);
+}
+
+namespace {
+
+// A hub on 127.0.0.2 that records each complete request body, then answers 200 or closes the
+// connection without a word.
+struct RecordingHub
+{
+    RecordingHub()
+    {
+        server.listen(QHostAddress(u"127.0.0.2"_s), 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                    buffer->append(socket->readAll());
+                    const qsizetype end = buffer->indexOf("\r\n\r\n");
+                    if (end < 0)
+                        return;
+                    static const QRegularExpression lengthHeader(u"content-length:\\s*(\\d+)"_s,
+                                                                 QRegularExpression::CaseInsensitiveOption);
+                    const auto match = lengthHeader.match(QString::fromLatin1(buffer->left(end)));
+                    const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+                    if (buffer->size() < end + 4 + length)
+                        return;
+                    bodies.append(buffer->mid(end + 4, length));
+                    buffer->clear();
+                    if (answer)
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QTcpServer server;
+    QList<QByteArray> bodies;
+    bool answer = true;
+};
+
+} // namespace
+
+TEST(PeerService, TheRelaySkipsUnreadablePayloadsAndReachesTheHubAtMostOnce)
+{
+    RecordingHub hub;
+    ASSERT_TRUE(hub.server.isListening());
+    Terminal client(u"127.0.0.3"_s, u"client-uuid"_s);
+    client.secrets.values[u"p2p_secret"_s] = kSecret;
+    client.addPeer(u"hub-uuid"_s, u"127.0.0.2"_s, hub.server.serverPort(), true, QDateTime::currentDateTimeUtc());
+    for (const char *uuid : {"op-1", "op-broken", "op-2"})
+        client.addOperation(uuid);
+    await(client.db->run([](Connection &c) {
+        c.execute(u"UPDATE outbox SET payload_json = '{\"client_uuid\": ' WHERE operation_uuid = 'op-broken'"_s);
+    }));
+
+    EXPECT_EQ(await(client.service->relayToHub()), 2);
+    ASSERT_EQ(hub.bodies.size(), 1);
+    const Json relayed = Json::parse(hub.bodies.first().toStdString());
+    ASSERT_EQ(relayed["operations"].size(), 2u);
+    EXPECT_EQ(relayed["operations"][0]["uuid"], "op-1");
+    EXPECT_EQ(relayed["operations"][1]["uuid"], "op-2");
+
+    // A hub that closes the connection without answering gets the relay once, not again.
+    hub.answer = false;
+    hub.bodies.clear();
+    EXPECT_EQ(await(client.service->relayToHub()), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(hub.bodies.size(), 1);
 }

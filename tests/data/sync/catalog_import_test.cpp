@@ -57,6 +57,8 @@ TEST(CatalogImport, FullReloadReplacesEverythingFromTheBootstrapAnswer)
     answer["menus"][0]["items"][2]["image_url"] = "  https://cdn.example.test/b.png ";
     answer["menus"][0]["items"][3].erase("unit");
     answer["menus"][0]["items"][3].erase("is_active");
+    answer["menus"][0]["items"][3].erase("image_url");
+    answer["menus"][0]["items"][5]["image_url"] = "   ";
     answer["menus"][0]["items"][4]["image_url"] = "/storage/a.png"; // the same picture twice
     answer["client"]["logo_url"] = "/storage/logo.png";
     f.server.bootstrapAnswer = answer;
@@ -78,7 +80,15 @@ TEST(CatalogImport, FullReloadReplacesEverythingFromTheBootstrapAnswer)
         return await(f.db.select(f.db.items()).where(f.db.items().id == id).getSingle());
     };
     EXPECT_EQ(item(0).imageUrl, origin + u"/storage/a.png"_s);
-    EXPECT_EQ(item(1).imageUrl, QString());
+    // No usable address is no address: NULL, never the empty text.
+    EXPECT_EQ(item(1).imageUrl, std::nullopt);
+    EXPECT_EQ(item(3).imageUrl, std::nullopt);
+    EXPECT_EQ(item(5).imageUrl, std::nullopt);
+    EXPECT_EQ(await(f.db.run([](Connection &c) {
+                  return std::get<qint64>(
+                      c.query(u"SELECT count(*) FROM items WHERE image_url = '' OR trim(image_url) = ''"_s).at(0).at(0));
+              })),
+              0);
     EXPECT_EQ(item(2).imageUrl, u"https://cdn.example.test/b.png"_s);
     EXPECT_EQ(item(3).unit, u"piece"_s);
     EXPECT_TRUE(item(3).isActive);

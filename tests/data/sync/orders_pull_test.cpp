@@ -16,7 +16,7 @@ void seedEverything(SyncFixture &f)
         INSERT INTO orders (client_uuid, status, payment_status, total_cents, created_at) VALUES ('o-1', 'pending', 'unpaid', 100, 0);
         INSERT INTO order_items (order_uuid, name) VALUES ('o-1', 'Thé');
         INSERT INTO sessions (id, status) VALUES (1, 'open');
-        INSERT INTO business_days (id, date, status) VALUES (1, '2026-03-14', 'open');
+        INSERT INTO business_days (id, date, status) VALUES (1, '2025-12-31', 'open');
         INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES ('op-1', 'order.created', '{}', 0);
         INSERT INTO print_outbox (type, payload_json, created_at) VALUES ('receipt', '{}', 0);
         INSERT INTO app_state_entries (key, value, updated_at) VALUES ('active_cart', '[]', 0), ('active_menu', '1', 0),
@@ -29,7 +29,7 @@ void seedEverything(SyncFixture &f)
 
 } // namespace
 
-TEST(ServerReset, WipesOnlyForANewerOrUnreadableResetTime)
+TEST(ServerReset, WipesOnlyForANewerResetTimeOrAnUnreadableStoredOne)
 {
     struct Case
     {
@@ -47,7 +47,8 @@ TEST(ServerReset, WipesOnlyForANewerOrUnreadableResetTime)
         {"earlier", t10, "2026-03-01T09:59:59Z", false, t10},
         {"later", t10, "2026-03-01T10:00:01Z", true, u"2026-03-01T10:00:01Z"_s},
         {"blanks around a later time", t10, "  2026-03-02T08:00:00Z  ", true, u"2026-03-02T08:00:00Z"_s},
-        {"new time unreadable", t10, "yesterday", true, u"yesterday"_s},
+        {"new time unreadable", t10, "yesterday", false, t10},
+        {"new time unreadable, nothing stored", std::nullopt, "yesterday", false, std::nullopt},
         {"stored time unreadable", u"garbage"_s, "2026-01-01T00:00:00Z", true, u"2026-01-01T00:00:00Z"_s},
         {"not a text", t10, 1772359200, false, t10},
         {"empty", t10, "   ", false, t10},
@@ -70,6 +71,38 @@ TEST(ServerReset, WipesOnlyForANewerOrUnreadableResetTime)
         EXPECT_EQ(f.count(u"customers"_s), 1);
         EXPECT_EQ(f.setting(u"terminal_config"_s), u"{\"currency\":\"EUR\"}"_s);
     }
+}
+
+TEST(ServerReset, KeepsRowsCreatedAfterTheResetTime)
+{
+    SyncFixture f;
+    // The reset ran at 10:00:00; rows of 09:59:59 and 10:00:00 are covered, 10:00:01 is not.
+    const qint64 reset = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+    const auto at = [reset](qint64 delta) { return QString::number(reset + delta); };
+    f.execute(uR"(
+        INSERT INTO orders (client_uuid, created_at, business_day_uuid) VALUES ('old', %1, 'day-old'), ('edge', %2, NULL),
+            ('new', %3, 'day-kept');
+        INSERT INTO order_items (order_uuid, name) VALUES ('old', 'a'), ('edge', 'b'), ('new', 'c'), ('new', 'd');
+        INSERT INTO sessions (id, opened_at) VALUES (1, %1), (2, NULL), (3, %3);
+        INSERT INTO business_days (id, client_uuid, date) VALUES (1, 'day-old', '2026-02-28'), (2, 'day-kept', '2026-03-01'),
+            (3, NULL, '2026-03-02');
+        INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES ('op-old', 't', '{}', %2), ('op-new', 't', '{}', %3);
+        INSERT INTO print_outbox (type, payload_json, created_at) VALUES ('old', '{}', %1), ('new', '{}', %3);
+    )"_s.arg(at(-1), at(0), at(1)));
+    EXPECT_TRUE(await(f.pull->applyServerReset("2026-03-01T11:00:00+01:00")));
+
+    const auto column = [&f](const QString &sql) {
+        QStringList values;
+        for (const auto &row : await(f.db.run([sql](Connection &c) { return c.query(sql); })))
+            values.append(sqlValueToText(row.at(0)));
+        return values.join(u',');
+    };
+    EXPECT_EQ(column(u"SELECT client_uuid FROM orders"_s), u"'new'"_s);
+    EXPECT_EQ(column(u"SELECT name FROM order_items ORDER BY id"_s), u"'c','d'"_s);
+    EXPECT_EQ(column(u"SELECT id FROM sessions"_s), u"3"_s);
+    EXPECT_EQ(column(u"SELECT id FROM business_days ORDER BY id"_s), u"2,3"_s);
+    EXPECT_EQ(column(u"SELECT operation_uuid FROM outbox"_s), u"'op-new'"_s);
+    EXPECT_EQ(column(u"SELECT type FROM print_outbox"_s), u"'new'"_s);
 }
 
 TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)

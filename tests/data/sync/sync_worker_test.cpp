@@ -483,3 +483,24 @@ TEST(SyncWorker, FaultyBackOfficeLosesNothingAndAcceptsEachOperationOnce)
     const auto unsynced = await(rig.db->select(rig.db->orders()).where(rig.db->orders().synced == false).count());
     EXPECT_EQ(unsynced, 0);
 }
+
+TEST(SyncWorker, SalesMadeAfterAServerResetSurviveItAndArePushed)
+{
+    SyncRig rig;
+    rig.insertOrder(u"before"_s);
+    const QString lost = rig.enqueue(u"order.created"_s, orderPayload(u"before"_s));
+    // The back office resets here; the terminal only learns of it at its next heartbeat.
+    rig.server.ordersResetAt = toStd(rig.clock.nowUtc().toString(Qt::ISODate));
+    rig.clock.advanceSeconds(1);
+    rig.insertOrder(u"after"_s);
+    const QString kept = rig.enqueue(u"order.created"_s, orderPayload(u"after"_s));
+
+    EXPECT_EQ(rig.sync(), SyncOutcome::finished());
+    const auto pushes = rig.server.requestsTo("POST", u"/sync/push"_s);
+    ASSERT_EQ(pushes.size(), 1);
+    EXPECT_EQ(pushedUuids(pushes.first()), QStringList{kept});
+    EXPECT_FALSE(rig.operation(lost));
+    const auto orders = await(rig.db->select(rig.db->orders()).get());
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].clientUuid, u"after"_s);
+}

@@ -61,7 +61,15 @@ TEST(LoginScreen, APinSignInLeadsToTheOrdersScreenAlone)
 {
     LoginFixture f;
     f.open();
-    f.child<QLineEdit>(u"login_pin"_s)->setText(u"1234"_s);
+    // Typed on the on-screen keypad: "C" clears, then 1, 2, 3, 4.
+    QWidget *keypad = f.child<QWidget>(u"pin_keypad"_s);
+    ASSERT_NE(keypad, nullptr);
+    auto key = [&](const QString &label) { return keypad->findChild<QPushButton *>(u"key_"_s + label); };
+    for (const QString &label : {u"9"_s, u"C"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s}) {
+        ASSERT_NE(key(label), nullptr) << label.toStdString();
+        QTest::mouseClick(key(label), Qt::LeftButton);
+    }
+    EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->text(), u"1234"_s);
     QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }, 5000));
     EXPECT_EQ(f.window.navigator()->depth(), 1);

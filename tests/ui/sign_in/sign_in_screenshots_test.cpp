@@ -1,9 +1,8 @@
 #include "data/local/settings_repository.h"
-#include "core/detached.h"
 #include "support/await.h"
+#include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/main_window.h"
-#include "ui/navigator.h"
 #include "ui/sign_in/diagnostics_dialog.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/pairing_screen.h"
@@ -11,10 +10,7 @@
 #include "ui/sign_in/server_change_dialog.h"
 #include "ui/sign_in/sign_in_controller.h"
 #include "ui/sign_in/token_dialog.h"
-#include "ui/theme.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -27,139 +23,111 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString screenshotFolder()
+void expectNoProblems(const QStringList &problems)
 {
-    const QString build = qEnvironmentVariable("ZANTO_BUILD_DIR", QDir::currentPath());
-    QDir folder(build + u"/screenshots"_s);
-    folder.mkpath(u"."_s);
-    return folder.path();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
-struct Orientation
+struct Shots : ShellFixture
 {
-    const char *name;
-    QSize size;
-};
-
-const Orientation kOrientations[] = {{"landscape", QSize(1366, 768)}, {"portrait", QSize(768, 1366)}};
-
-// Renders one view in French and Arabic, landscape and portrait. make() opens it in the window
-// (a page, or a dialog over one) and gives back what to close afterwards.
-struct Shooter : ShellFixture
-{
-    MainWindow window;
-    QStringList written;
-
-    Shooter()
+    Shots()
     {
-        Theme::apply(*qApp);
         ServiceContainer::Overrides overrides;
         overrides.terminalUuid = u"terminal-uuid-1"_s;
         makeServices(overrides);
+        await(services->settings().setToken(u"terminal-token"_s));
     }
-    ~Shooter() { services->setLocale(u"fr"_s); }
+    ~Shots() { services->setLocale(u"fr"_s); }
 
-    void shoot(const QString &name, const std::function<QWidget *()> &make,
-               const std::function<bool()> &ready = [] { return true; })
+    ScreenshotOptions options(std::function<bool(QWidget *)> ready = {}) const
     {
-        for (const QString &locale : {u"fr"_s, u"ar"_s}) {
-            services->setLocale(locale);
-            for (const Orientation &orientation : kOrientations) {
-                window.resize(orientation.size);
-                window.show();
-                QWidget *opened = make();
-                EXPECT_TRUE(QTest::qWaitFor(ready, 5000)) << name.toStdString();
-                QTest::qWait(50);
-                const QString file = screenshotFolder() + u'/' + u"sign_in_%1_%2_%3.png"_s.arg(
-                                         name, locale, QString::fromLatin1(orientation.name));
-                EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
-                written << file;
-                if (auto *dialog = qobject_cast<OverlayDialog *>(opened))
-                    dialog->reject();
-                QTest::qWait(20);
-            }
-        }
+        ScreenshotOptions o;
+        o.services = services.get();
+        if (ready)
+            o.settle = [ready](QWidget *shown) { EXPECT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 5000)); };
+        return o;
     }
 
     PairingController::Services quietPairing() const
     {
-        PairingController::Services options;
-        options.pollInterval = std::chrono::hours(1);
-        options.runNetworkDiagnostics = [](QString origin) -> QCoro::Task<QStringList> {
+        PairingController::Services o;
+        o.pollInterval = std::chrono::hours(1);
+        o.runNetworkDiagnostics = [](QString origin) -> QCoro::Task<QStringList> {
             co_return QStringList{u"Serveur : "_s + origin, u"DNS : 127.0.0.1 (OK)"_s,
                                   u"TCP : connexion établie (OK)"_s, u"TLS : non utilisé (http)"_s};
         };
-        return options;
+        return o;
     }
 };
 
 } // namespace
 
-TEST(SignInScreenshots, LoginPairingAndTheirDialogsInFrenchAndArabic)
+TEST(SignInScreenshots, LoginScreen)
 {
-    Shooter s;
-    await(s.services->settings().setToken(u"terminal-token"_s));
-    s.backOffice.targetOptions = Json::array({toStd(s.backOffice.origin()), "https://secours.tillo-zanto.ma"});
-
-    LoginScreen *login = nullptr;
-    s.shoot(u"login_pin"_s, [&]() -> QWidget * {
-        login = new LoginScreen(*s.services);
+    Shots s;
+    expectNoProblems(renderScreenshots(u"sign_in_login_pin"_s, [&]() -> QWidget * {
+        auto *login = new LoginScreen(*s.services);
         login->findChild<QLineEdit *>(u"login_pin"_s)->setText(u"12"_s);
-        s.window.navigator()->replaceAll(login);
         return login;
-    });
-    s.shoot(u"login_email"_s, [&]() -> QWidget * {
-        login = new LoginScreen(*s.services);
-        s.window.navigator()->replaceAll(login);
+    }, s.options()));
+    expectNoProblems(renderScreenshots(u"sign_in_login_email"_s, [&]() -> QWidget * {
+        auto *login = new LoginScreen(*s.services);
         login->findChild<QPushButton *>(u"login_mode_email"_s)->click();
         login->findChild<QLineEdit *>(u"login_email"_s)->setText(u"amina@example.ma"_s);
         login->findChild<QLineEdit *>(u"login_password"_s)->setText(u"wrong"_s);
         login->findChild<QPushButton *>(u"login_sign_in"_s)->click();
         return login;
-    }, [&] { return login && !login->controller().isSubmitting() && login->controller().message().has_value(); });
-    s.shoot(u"server_change"_s, [&]() -> QWidget * {
-        login = new LoginScreen(*s.services);
-        s.window.navigator()->replaceAll(login);
-        ServerTargets targets;
-        targets.targets = {s.backOffice.origin(), u"https://secours.tillo-zanto.ma"_s};
-        auto *dialog = new ServerChangeDialog(login, s.services->strings(), targets);
-        dialog->open();
-        return dialog;
-    });
+    }, s.options([](QWidget *shown) {
+        auto *login = qobject_cast<LoginScreen *>(shown);
+        return login && !login->controller().isSubmitting() && login->controller().message().has_value();
+    })));
+}
 
-    PairingScreen *pairing = nullptr;
-    s.shoot(u"pairing_waiting"_s, [&]() -> QWidget * {
-        pairing = new PairingScreen(*s.services, s.quietPairing());
-        s.window.navigator()->replaceAll(pairing);
-        return pairing;
-    }, [&] { return pairing && !pairing->controller().isStarting(); });
+TEST(SignInScreenshots, ChangeOfServerDialog)
+{
+    Shots s;
+    ServerTargets targets;
+    targets.targets = {s.backOffice.origin(), u"https://secours.tillo-zanto.ma"_s};
+    expectNoProblems(renderScreenshots(u"sign_in_server_change"_s, [&](MainWindow &window) -> QWidget * {
+        return new ServerChangeDialog(&window, s.services->strings(), targets);
+    }, s.options()));
+}
+
+TEST(SignInScreenshots, PairingScreen)
+{
+    Shots s;
+    expectNoProblems(renderScreenshots(u"sign_in_pairing_waiting"_s, [&]() -> QWidget * {
+        return new PairingScreen(*s.services, s.quietPairing());
+    }, s.options([](QWidget *shown) {
+        auto *pairing = qobject_cast<PairingScreen *>(shown);
+        return pairing && !pairing->controller().isStarting();
+    })));
     await(s.services->settings().clearPairingAttempt());
     s.backOffice.overrideRoute("POST", u"/pair"_s, FakeReply::withStatus(503));
-    s.shoot(u"pairing_failed"_s, [&]() -> QWidget * {
-        pairing = new PairingScreen(*s.services, s.quietPairing());
-        s.window.navigator()->replaceAll(pairing);
-        return pairing;
-    }, [&] { return pairing && pairing->controller().failure() != PairingController::Failure::None; });
-    s.backOffice.clearOverrides();
-    s.shoot(u"token_dialog"_s, [&]() -> QWidget * {
-        auto *dialog = new TokenDialog(s.window.navigator()->currentPage(), s.services->strings());
-        dialog->open();
-        return dialog;
-    });
-    s.shoot(u"proxy_dialog"_s, [&]() -> QWidget * {
-        auto *dialog = new ProxyDialog(s.window.navigator()->currentPage(), s.services->strings(),
-                                       u"192.168.1.10:3128"_s);
-        dialog->open();
-        return dialog;
-    });
-    DiagnosticsDialog *diagnostics = nullptr;
-    s.shoot(u"diagnostics_dialog"_s, [&]() -> QWidget * {
-        PairingController *controller = &pairing->controller();
-        diagnostics = new DiagnosticsDialog(s.window.navigator()->currentPage(), s.services->strings(),
-                                            [controller]() { return controller->diagnosticsReport(); });
-        diagnostics->open();
-        return diagnostics;
-    }, [&] { return diagnostics && !diagnostics->isRunning(); });
+    expectNoProblems(renderScreenshots(u"sign_in_pairing_failed"_s, [&]() -> QWidget * {
+        return new PairingScreen(*s.services, s.quietPairing());
+    }, s.options([](QWidget *shown) {
+        auto *pairing = qobject_cast<PairingScreen *>(shown);
+        return pairing && pairing->controller().failure() != PairingController::Failure::None;
+    })));
+}
 
-    EXPECT_EQ(s.written.size(), 8 * 4);
+TEST(SignInScreenshots, PairingDialogs)
+{
+    Shots s;
+    expectNoProblems(renderScreenshots(u"sign_in_token_dialog"_s, [&](MainWindow &window) -> QWidget * {
+        return new TokenDialog(&window, s.services->strings());
+    }, s.options()));
+    expectNoProblems(renderScreenshots(u"sign_in_proxy_dialog"_s, [&](MainWindow &window) -> QWidget * {
+        return new ProxyDialog(&window, s.services->strings(), u"192.168.1.10:3128"_s);
+    }, s.options()));
+    const QString origin = s.backOffice.origin();
+    expectNoProblems(renderScreenshots(u"sign_in_diagnostics_dialog"_s, [&](MainWindow &window) -> QWidget * {
+        return new DiagnosticsDialog(&window, s.services->strings(), [origin]() -> QCoro::Task<QString> {
+            co_return u"Serveur : "_s + origin + u"\nDNS : 127.0.0.1 (OK)\nTCP : connexion établie (OK)"_s;
+        });
+    }, s.options([](QWidget *shown) {
+        auto *dialog = qobject_cast<DiagnosticsDialog *>(shown);
+        return !dialog || !dialog->isRunning();
+    })));
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string_view>
+
+// JSON from outside (server answers, peers, beacons, stored configuration and payloads) that nests
+// deeper than this is refused before it is parsed: copying, comparing and printing a value recurse
+// once per level, and a thread may have no more than 1 MiB of stack (Windows' default). Nothing
+// this system exchanges comes close.
+inline constexpr int kMaxJsonDepth = 64;
+
+// True when the arrays and objects of `text` nest at most `maxDepth` deep. A cheap scan of the
+// brackets outside strings, made before anything is parsed or copied; it says nothing else about
+// whether the text is JSON.
+[[nodiscard]] inline bool jsonNestingWithin(std::string_view text, int maxDepth = kMaxJsonDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > maxDepth)
+                return false;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+[[nodiscard]] inline bool jsonNestingWithin(const QByteArray &text, int maxDepth = kMaxJsonDepth)
+{
+    return jsonNestingWithin(std::string_view(text.constData(), static_cast<size_t>(text.size())), maxDepth);
+}
+
+// Outside JSON read leniently: a discarded value (see is_discarded) when the text is not JSON or
+// nests deeper than kMaxJsonDepth. Callers that must tell the two apart check jsonNestingWithin.
+[[nodiscard]] inline Json parseOutsideJson(std::string_view text)
+{
+    if (!jsonNestingWithin(text))
+        return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+[[nodiscard]] inline Json parseOutsideJson(const QByteArray &text)
+{
+    return parseOutsideJson(std::string_view(text.constData(), static_cast<size_t>(text.size())));
+}
+
+[[nodiscard]] inline Json parseOutsideJson(const QString &text)
+{
+    return parseOutsideJson(text.toUtf8());
+}

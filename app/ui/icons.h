@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+class QPixmap;
+class QToolButton;
+class QWidget;
+
+// The one icon set of the application: glyphs of the Material icons font, drawn in the theme's
+// colours at any size. Icons whose meaning has a direction (arrows, sign-out) are mirrored while
+// the application runs right to left.
+enum class Icon {
+    QrCode,
+    PhonelinkErase,
+    Receipt,
+    ReceiptLong,
+    Restaurant,
+    DeliveryDining,
+    TakeoutDining,
+    Storefront,
+    Person,
+    PersonAdd,
+    TableRestaurant,
+    CalendarMonth,
+    EventBusy,
+    Schedule,
+    Kitchen,
+    Pause,
+    Play,
+    Delete,
+    PointOfSale,
+    Keyboard,
+    KeyboardHide,
+    History,
+    Edit,
+    Close,
+    Sync,
+    SyncProblem,
+    Print,
+    PrintDisabled,
+    Settings,
+    Language,
+    Logout,
+    Login,
+    Warning,
+    Error,
+    Info,
+    Refresh,
+    Search,
+    Check,
+    CheckCircle,
+    ArrowBack,
+    ArrowForward,
+    ChevronBack,
+    ChevronForward,
+    ExpandMore,
+    Add,
+    Remove,
+    Backspace,
+    Menu,
+    MoreVert,
+    Visibility,
+    Summarize,
+    CloudOff,
+    Lock,
+    Phone,
+    Place,
+    Comment,
+    Group,
+    Payments,
+    HourglassEmpty,
+    Block, // keep last: the table test walks every value up to it
+};
+
+struct IconGlyph
+{
+    Icon icon;
+    char32_t codepoint; // in the Material icons font
+    bool mirrored;      // drawn mirrored right to left
+    const char *name;   // the font's own name for the glyph
+};
+
+class Icons final
+{
+public:
+    // Registers the icon font with the font database (once). False when the font file is missing:
+    // icons are then drawn empty, nothing fails.
+    static bool loadFont();
+    [[nodiscard]] static bool fontLoaded();
+    [[nodiscard]] static QString fontFamily();
+    // Where the font is looked for: beside the program (fonts/), then the system's font folder.
+    [[nodiscard]] static QStringList fontCandidates();
+    // Registers the first readable font among paths; its family, or empty when none is.
+    [[nodiscard]] static QString registerFont(const QStringList &paths);
+
+    [[nodiscard]] static const IconGlyph &glyph(Icon icon);
+    [[nodiscard]] static const QList<IconGlyph> &table();
+
+    // The glyph drawn in colour in a square of px device-independent pixels, mirrored when the
+    // icon has a direction and direction is right to left.
+    [[nodiscard]] static QPixmap pixmap(Icon icon, const QColor &color, int px,
+                                        Qt::LayoutDirection direction, qreal devicePixelRatio = 1.0);
+};
+
+// An icon that draws itself at whatever size it is asked for, in color (disabled: the theme's
+// disabled colour), mirrored with the application's current direction. px is the size it
+// reports as its natural size.
+[[nodiscard]] QIcon iconFor(Icon icon, const QColor &color, int px = 24);
+
+// A square, touch-sized button showing only an icon; the tooltip is also its accessible name
+// (update both with setIconButtonText on a language change).
+[[nodiscard]] QToolButton *iconButton(Icon icon, const QString &tooltip, QWidget *parent,
+                                      const QString &objectName = {}, const QColor &color = {},
+                                      int px = 24);
+void setIconButtonText(QToolButton *button, const QString &tooltip);

@@ -1,0 +1,315 @@
+#include "cart_controller.h"
+
+#include "core/detached.h"
+#include "core/errors.h"
+#include "core/outside_json.h"
+#include "data/local/app_state_repository.h"
+#include "data/local/settings_repository.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcCart, "zanto.cart")
+
+namespace {
+
+[[noreturn]] void unreadable(const QString &what)
+{
+    throw InvalidDataError(u"Panier enregistré illisible : %1"_s.arg(what));
+}
+
+const Json &objectOrEmpty(const Json &document, const char *key)
+{
+    static const Json empty = Json::object();
+    const auto it = document.find(key);
+    if (it == document.end() || it->is_null())
+        return empty;
+    if (!it->is_object())
+        unreadable(QString::fromLatin1(key));
+    return *it;
+}
+
+// The value's text form read as a decimal integer: 7 and "7" give 7; anything else gives none.
+std::optional<qint64> lenientId(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    QString text;
+    if (it->is_string())
+        text = fromStd(it->get<std::string>());
+    else if (it->is_number_integer())
+        text = fromStd(it->dump());
+    else
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> strictText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        unreadable(QString::fromLatin1(key));
+    return fromStd(it->get<std::string>());
+}
+
+std::optional<QDateTime> readSchedule(const Json &document)
+{
+    const auto it = document.find("scheduled_at");
+    if (it == document.end() || it->is_null())
+        return std::nullopt;
+    const QString text = it->is_string() ? fromStd(it->get<std::string>()) : fromStd(it->dump());
+    QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!when.isValid())
+        return std::nullopt;
+    return when;
+}
+
+bool sameOptions(QList<qint64> a, QList<qint64> b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+} // namespace
+
+CartController::CartController(AppStateRepository &appState, SettingsRepository &settings,
+                               QObject *parent)
+    : QObject(parent), _appState(appState), _settings(settings)
+{
+    runDetached(_restore(), [](const QString &error) {
+        qCWarning(lcCart).noquote() << "cart restore:" << error;
+    });
+}
+
+void CartController::addItem(const CartLineModel &line)
+{
+    QList<CartLineModel> lines = _state.lines;
+    const auto same = std::find_if(lines.begin(), lines.end(), [&](const CartLineModel &existing) {
+        return !existing.isWeighed() && !line.isWeighed() && existing.itemId == line.itemId
+            && sameOptions(existing.optionIds, line.optionIds);
+    });
+    if (same != lines.end())
+        *same = same->copyWith(same->quantity + 1);
+    else
+        lines.append(line);
+    _commit(_state.copyWith({.lines = std::move(lines)}));
+}
+
+void CartController::increment(int index)
+{
+    if (index < 0 || index >= _state.lines.size() || _state.lines.at(index).isWeighed())
+        return;
+    QList<CartLineModel> lines = _state.lines;
+    lines[index] = lines.at(index).copyWith(lines.at(index).quantity + 1);
+    _commit(_state.copyWith({.lines = std::move(lines)}));
+}
+
+void CartController::decrement(int index)
+{
+    if (index < 0 || index >= _state.lines.size() || _state.lines.at(index).isWeighed())
+        return;
+    QList<CartLineModel> lines = _state.lines;
+    if (lines.at(index).quantity > 1)
+        lines[index] = lines.at(index).copyWith(lines.at(index).quantity - 1);
+    else
+        lines.removeAt(index);
+    _commit(_state.copyWith({.lines = std::move(lines)}));
+}
+
+void CartController::clear()
+{
+    CartState next;
+    next.menuId = _state.menuId;
+    _commit(std::move(next));
+}
+
+void CartController::selectMenu(std::optional<qint64> menuId)
+{
+    _commit(_state.copyWith({.categoryId = std::nullopt, .menuId = menuId}));
+    _put(QString::fromUtf16(AppStateRepository::activeMenuKey), menuId);
+}
+
+void CartController::selectCategory(std::optional<qint64> categoryId)
+{
+    _commit(_state.copyWith({.categoryId = categoryId}));
+    _put(QString::fromUtf16(AppStateRepository::activeCategoryKey), categoryId);
+}
+
+void CartController::selectTable(std::optional<qint64> tableId)
+{
+    _commit(_state.copyWith({.tableId = tableId,
+                             .deliveryMethodId = std::nullopt,
+                             .deliveryMethodKey = std::nullopt,
+                             .deliveryMethodName = std::nullopt,
+                             .deliveryCustomerName = std::nullopt,
+                             .deliveryPhone = std::nullopt,
+                             .deliveryAddress = std::nullopt,
+                             .scheduledAt = std::nullopt}));
+    _put(QString::fromUtf16(AppStateRepository::activeTableKey), tableId);
+}
+
+void CartController::selectDelivery(qint64 methodId, std::optional<QString> methodKey,
+                                    std::optional<QString> methodName,
+                                    std::optional<QString> customerName,
+                                    std::optional<QString> phone, std::optional<QString> address)
+{
+    _commit(_state.copyWith({.tableId = std::nullopt,
+                             .deliveryMethodId = methodId,
+                             .deliveryMethodKey = std::move(methodKey),
+                             .deliveryMethodName = std::move(methodName),
+                             .deliveryCustomerName = std::move(customerName),
+                             .deliveryPhone = std::move(phone),
+                             .deliveryAddress = std::move(address),
+                             .scheduledAt = std::nullopt}));
+    _put(QString::fromUtf16(AppStateRepository::activeTableKey), std::nullopt);
+}
+
+void CartController::selectCustomer(std::optional<qint64> customerId, std::optional<QString> phone,
+                                    std::optional<QString> name, bool marketingConsent)
+{
+    _commit(_state.copyWith({.customerId = customerId,
+                             .customerPhone = std::move(phone),
+                             .customerName = std::move(name),
+                             .marketingConsent = marketingConsent}));
+}
+
+void CartController::clearCustomer()
+{
+    _commit(_state.copyWith({.customerId = std::nullopt,
+                             .customerPhone = std::nullopt,
+                             .customerName = std::nullopt,
+                             .marketingConsent = false}));
+}
+
+void CartController::selectScheduledAt(std::optional<QDateTime> scheduledAt)
+{
+    _commit(_state.copyWith({.scheduledAt = std::move(scheduledAt)}));
+}
+
+void CartController::_commit(CartState next)
+{
+    ++_generation;
+    _state = std::move(next);
+    Q_EMIT changed();
+    const QString document = fromStd(_state.toDocument().dump());
+    // Not awaited: the repository queues the write at once, so writes land in the order of the
+    // changes, and a failed write leaves the cart in memory as it is.
+    runDetached(_appState.put(QString::fromUtf16(AppStateRepository::activeCartKey), document),
+                [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
+}
+
+void CartController::_put(const QString &key, std::optional<qint64> id)
+{
+    runDetached(_appState.put(key, id ? QVariant(*id) : QVariant()), [](const QString &error) {
+        qCWarning(lcCart).noquote() << "cart state write:" << error;
+    });
+}
+
+CartState CartController::_decode(const QString &text)
+{
+    // Discarded (so not an object) when the text is not JSON or nests too deep.
+    const Json document = parseOutsideJson(text);
+    if (!document.is_object())
+        unreadable(u"pas un objet JSON"_s);
+
+    CartState state;
+    const auto lines = document.find("lines");
+    if (lines != document.end() && !lines->is_null()) {
+        if (!lines->is_array())
+            unreadable(u"lines"_s);
+        for (const Json &line : *lines)
+            state.lines.append(CartLineModel::fromJson(line));
+    }
+    const Json &delivery = objectOrEmpty(document, "delivery");
+    const Json &customer = objectOrEmpty(document, "customer");
+
+    state.tableId = lenientId(document, "table_id");
+    state.categoryId = lenientId(document, "category_id");
+    state.menuId = lenientId(document, "menu_id");
+    state.deliveryMethodId = lenientId(delivery, "method_id");
+    state.customerId = lenientId(customer, "id");
+
+    state.deliveryMethodKey = strictText(delivery, "method_key");
+    state.deliveryMethodName = strictText(delivery, "method_name");
+    state.deliveryCustomerName = strictText(delivery, "customer_name");
+    state.deliveryPhone = strictText(delivery, "phone");
+    state.deliveryAddress = strictText(delivery, "address");
+    state.customerPhone = strictText(customer, "phone");
+    state.customerName = strictText(customer, "name");
+
+    const auto consent = customer.find("marketing_consent");
+    if (consent != customer.end() && !consent->is_null()) {
+        if (!consent->is_boolean())
+            unreadable(u"marketing_consent"_s);
+        state.marketingConsent = consent->get<bool>();
+    }
+    state.scheduledAt = readSchedule(document);
+    return state;
+}
+
+std::optional<QDateTime> CartController::_validRestoredSchedule(
+    const std::optional<QDateTime> &scheduledAt, const QDateTime &now)
+{
+    if (!scheduledAt || !scheduledAt->isValid() || !(*scheduledAt > now))
+        return std::nullopt;
+    return scheduledAt;
+}
+
+QCoro::Task<> CartController::_restore()
+{
+    QPointer<CartController> self(this);
+    const quint64 startedAt = _generation;
+    struct Finish
+    {
+        QPointer<CartController> self;
+        ~Finish()
+        {
+            if (self) {
+                self->_restored = true;
+                Q_EMIT self->restoreFinished();
+            }
+        }
+    } finish{self};
+
+    auto readTask = _appState.get();
+    const std::optional<QString> stored = co_await std::move(readTask);
+    if (!self || !stored || stored->isEmpty())
+        co_return;
+
+    CartState restored;
+    try {
+        restored = _decode(*stored);
+        if (restored.scheduledAt) {
+            auto nowTask = _settings.serverNow();
+            const QDateTime now = co_await std::move(nowTask);
+            if (!self)
+                co_return;
+            restored.scheduledAt = _validRestoredSchedule(restored.scheduledAt, now);
+        }
+    } catch (const std::exception &error) {
+        qCInfo(lcCart) << "stored cart ignored:" << error.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // The user changed the cart while the stored one was being read: their change wins, and it
+    // has already been written over the stored one.
+    if (_generation != startedAt)
+        co_return;
+    _state = std::move(restored);
+    Q_EMIT changed();
+}

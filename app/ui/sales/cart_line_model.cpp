@@ -1,0 +1,144 @@
+#include "cart_line_model.h"
+
+#include "core/errors.h"
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Json *present(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+[[noreturn]] void wrongType(const char *key)
+{
+    throw InvalidDataError(u"Panier enregistré illisible : « %1 »"_s.arg(QString::fromLatin1(key)));
+}
+
+bool isInt64(const Json &value)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return true;
+    return value.is_number_unsigned()
+        && value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max());
+}
+
+std::optional<qint64> optionalInt(const Json &json, const char *key)
+{
+    const Json *value = present(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!isInt64(*value))
+        wrongType(key);
+    return value->get<qint64>();
+}
+
+std::optional<QString> optionalText(const Json &json, const char *key)
+{
+    const Json *value = present(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        wrongType(key);
+    return fromStd(value->get<std::string>());
+}
+
+Json orNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(nullptr); }
+
+} // namespace
+
+qint64 CartLineModel::lineTotalCents() const
+{
+    return toCartLine().lineTotalCents();
+}
+
+CartLineModel CartLineModel::copyWith(qint64 newQuantity) const
+{
+    CartLineModel copy = *this;
+    copy.quantity = newQuantity;
+    return copy;
+}
+
+CartLine CartLineModel::toCartLine() const
+{
+    CartLine line;
+    line.menuItemId = itemId;
+    line.name = name;
+    line.quantity = quantity;
+    line.unitPriceCents = unitPriceCents;
+    line.menuId = menuId;
+    line.options = optionIds;
+    line.weight = weight;
+    line.unit = unit;
+    line.comment = comment;
+    return line;
+}
+
+Json CartLineModel::toJson() const
+{
+    Json json = Json::object();
+    json["item_id"] = orNull(itemId);
+    json["name"] = toStd(name);
+    json["unit_price_cents"] = orNull(unitPriceCents);
+    json["menu_id"] = orNull(menuId);
+    json["quantity"] = quantity;
+    if (weight)
+        json["weight"] = *weight;
+    if (unit)
+        json["unit"] = toStd(*unit);
+    Json ids = Json::array();
+    for (qint64 id : optionIds)
+        ids.push_back(id);
+    json["option_ids"] = std::move(ids);
+    Json labels = Json::array();
+    for (const QString &label : optionLabels)
+        labels.push_back(toStd(label));
+    json["option_labels"] = std::move(labels);
+    if (comment)
+        json["comment"] = toStd(*comment);
+    return json;
+}
+
+CartLineModel CartLineModel::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        throw InvalidDataError(u"Panier enregistré illisible : ligne invalide"_s);
+    CartLineModel line;
+    line.itemId = optionalInt(json, "item_id");
+    line.name = optionalText(json, "name").value_or(QString());
+    line.unitPriceCents = optionalInt(json, "unit_price_cents");
+    line.menuId = optionalInt(json, "menu_id");
+    line.quantity = optionalInt(json, "quantity").value_or(1);
+    if (const Json *weight = present(json, "weight")) {
+        if (!weight->is_number())
+            wrongType("weight");
+        line.weight = weight->get<double>();
+    }
+    line.unit = optionalText(json, "unit");
+    if (const Json *ids = present(json, "option_ids")) {
+        if (!ids->is_array())
+            wrongType("option_ids");
+        for (const Json &id : *ids) {
+            if (!isInt64(id))
+                wrongType("option_ids");
+            line.optionIds.append(id.get<qint64>());
+        }
+    }
+    if (const Json *labels = present(json, "option_labels")) {
+        if (!labels->is_array())
+            wrongType("option_labels");
+        for (const Json &label : *labels) {
+            if (!label.is_string())
+                wrongType("option_labels");
+            line.optionLabels.append(fromStd(label.get<std::string>()));
+        }
+    }
+    line.comment = optionalText(json, "comment");
+    return line;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "cart_line_model.h"
+#include "core/json.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// One field of CartState::copyWith: left out it keeps the field, given a value it replaces it,
+// given std::nullopt it clears it.
+template<typename T>
+class CartField final
+{
+public:
+    CartField() = default;
+    CartField(std::nullopt_t) : _given(true) {}
+    CartField(T value) : _given(true), _value(std::move(value)) {}
+    CartField(std::optional<T> value) : _given(true), _value(std::move(value)) {}
+
+    [[nodiscard]] std::optional<T> applyTo(const std::optional<T> &current) const
+    {
+        return _given ? _value : current;
+    }
+
+private:
+    bool _given = false;
+    std::optional<T> _value;
+};
+
+// The terminal's one cart at one moment: lines, destination (table, delivery or neither for
+// take-away), customer and schedule. Immutable; every change gives a new state.
+class CartState final
+{
+public:
+    QList<CartLineModel> lines;
+    std::optional<qint64> tableId;
+    std::optional<qint64> categoryId;
+    std::optional<qint64> menuId;
+    std::optional<qint64> deliveryMethodId;
+    std::optional<QString> deliveryMethodKey;
+    std::optional<QString> deliveryMethodName;
+    std::optional<QString> deliveryCustomerName;
+    std::optional<QString> deliveryPhone;
+    std::optional<QString> deliveryAddress;
+    std::optional<qint64> customerId;
+    std::optional<QString> customerPhone;
+    std::optional<QString> customerName;
+    bool marketingConsent = false;
+    std::optional<QDateTime> scheduledAt;
+
+    [[nodiscard]] bool isEmpty() const { return lines.isEmpty(); }
+    [[nodiscard]] qint64 totalCents() const;
+    // A phone or a customer record counts; a name alone does not.
+    [[nodiscard]] bool hasCustomer() const;
+    [[nodiscard]] qint64 itemCount() const;
+
+    struct Changes
+    {
+        std::optional<QList<CartLineModel>> lines{};
+        CartField<qint64> tableId{};
+        CartField<qint64> categoryId{};
+        CartField<qint64> menuId{};
+        CartField<qint64> deliveryMethodId{};
+        CartField<QString> deliveryMethodKey{};
+        CartField<QString> deliveryMethodName{};
+        CartField<QString> deliveryCustomerName{};
+        CartField<QString> deliveryPhone{};
+        CartField<QString> deliveryAddress{};
+        CartField<qint64> customerId{};
+        CartField<QString> customerPhone{};
+        CartField<QString> customerName{};
+        CartField<bool> marketingConsent{}; // cleared means false
+        CartField<QDateTime> scheduledAt{};
+    };
+    [[nodiscard]] CartState copyWith(const Changes &changes) const;
+
+    // The persisted document: "lines", "table_id", "category_id", "menu_id", "scheduled_at",
+    // "delivery" and "customer", always all present, in that order.
+    [[nodiscard]] Json toDocument() const;
+
+    bool operator==(const CartState &) const = default;
+};

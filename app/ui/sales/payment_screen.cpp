@@ -1,0 +1,464 @@
+#include "payment_screen.h"
+
+#include "ui/buttons.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
+#include "ui/kinetic_scroll.h"
+#include "ui/widgets/numeric_keypad.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPortraitWidth = 520;
+constexpr int kLandscapeWidth = 440;
+constexpr int kLandscapeBarHeight = 44;
+constexpr int kPortraitBarHeight = 56;
+
+// One line of large type, cut with an ellipsis when the column is too narrow for it.
+class ElidingLabel final : public QLabel
+{
+public:
+    explicit ElidingLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString &text)
+    {
+        _full = text;
+        setAccessibleName(text);
+        _elide();
+    }
+    [[nodiscard]] const QString &fullText() const { return _full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        _elide();
+    }
+
+private:
+    void _elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(0, width()))); }
+    QString _full;
+};
+
+// A credit card drawn in the palette's colours: the hint shown for a card payment.
+class CardGlyph final : public QWidget
+{
+public:
+    explicit CardGlyph(QWidget *parent) : QWidget(parent) { setFixedSize(150, 96); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(4, 4, -4, -4);
+        QPainterPath outline;
+        outline.addRoundedRect(card, 10, 10);
+        painter.fillPath(outline, palette().color(QPalette::Highlight));
+        painter.fillRect(QRectF(card.left(), card.top() + card.height() * 0.22, card.width(),
+                                card.height() * 0.18),
+                         palette().color(QPalette::Dark));
+        painter.fillRect(QRectF(card.left() + 14, card.bottom() - 28, 40, 14),
+                         palette().color(QPalette::HighlightedText));
+    }
+};
+
+QWidget *column(QWidget *parent, QBoxLayout **layout, Qt::Orientation orientation)
+{
+    auto *widget = new QWidget(parent);
+    if (orientation == Qt::Vertical)
+        *layout = new QVBoxLayout(widget);
+    else
+        *layout = new QHBoxLayout(widget);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    return widget;
+}
+
+} // namespace
+
+PaymentScreen::PaymentScreen(qint64 totalCents, QString currency, Json currencies,
+                             QStringList paymentCurrencies, AppStrings strings, QWidget *parent)
+    : Page(parent),
+      _calc(totalCents, std::move(currency), std::move(currencies), std::move(paymentCurrencies)),
+      _strings(std::move(strings))
+{
+    setObjectName(u"payment_screen"_s);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    _buildPieces();
+    root->addWidget(_titleBar);
+    _landscape = landscapeFor(size());
+    _arrange();
+    retranslate();
+}
+
+bool PaymentScreen::landscapeFor(QSize size)
+{
+    return size.width() >= 700 && size.width() > size.height();
+}
+
+int PaymentScreen::keyHeightFor(bool landscape, int availableHeight)
+{
+    if (!landscape)
+        return 52;
+    return availableHeight < 590 ? 38 : 44;
+}
+
+QLineEdit *PaymentScreen::_amountField(const QString &objectName)
+{
+    auto *field = new QLineEdit(this);
+    field->setObjectName(objectName);
+    field->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), field));
+    field->setContextMenuPolicy(Qt::NoContextMenu);
+    field->setDragEnabled(false);
+    field->setAcceptDrops(false);
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    field->setLayoutDirection(Qt::LeftToRight);
+    QFont font = field->font();
+    font.setPointSize(20);
+    field->setFont(font);
+    // Editable so its caret shows, but only the keypad and the quick amount change it.
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {
+        if (field == _received)
+            _calc.receivedText = text;
+        else
+            _calc.cashPartText = text;
+        _refresh();
+    });
+    return field;
+}
+
+bool PaymentScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == _received || watched == _cashPart)
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::InputMethod)) {
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                return false;
+            default:
+                break;
+            }
+        }
+        return true;
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void PaymentScreen::_buildPieces()
+{
+    _titleBar = new QFrame(this);
+    _titleBar->setObjectName(u"payment_title_bar"_s);
+    auto *bar = new QHBoxLayout(_titleBar);
+    bar->setContentsMargins(4, 0, 12, 0);
+    _close = iconButton(Icon::Close, _strings.close(), _titleBar, u"payment_close"_s);
+    connect(_close, &QToolButton::clicked, this, [this] {
+        if (!_done) {
+            _done = true;
+            finish();
+        }
+    });
+    bar->addWidget(_close);
+    _title = new QLabel(_titleBar);
+    _title->setObjectName(u"payment_title"_s);
+    _title->setProperty("textRole", u"title"_s);
+    bar->addWidget(_title, 1);
+
+    QBoxLayout *layout = nullptr;
+    _totalPiece = column(this, &layout, Qt::Vertical);
+    auto *total = new ElidingLabel(_totalPiece);
+    _total = total;
+    _total->setObjectName(u"payment_total"_s);
+    _total->setAlignment(Qt::AlignCenter);
+    QFont big = _total->font();
+    big.setPointSize(30);
+    big.setWeight(QFont::Bold);
+    _total->setFont(big);
+    layout->addWidget(_total);
+    _totalCaption = new QLabel(_totalPiece);
+    _totalCaption->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_totalCaption);
+
+    _currencyPiece = column(this, &layout, Qt::Vertical);
+    _currencyLabel = new QLabel(_currencyPiece);
+    layout->addWidget(_currencyLabel);
+    _currencyPicker = new QComboBox(_currencyPiece);
+    _currencyPicker->setObjectName(u"payment_currency"_s);
+    _currencyPicker->addItems(_calc.offeredCurrencies());
+    _currencyPicker->setCurrentText(_calc.currency());
+    connect(_currencyPicker, &QComboBox::currentTextChanged, this, [this](const QString &code) {
+        _calc.selectCurrency(code);
+        _refresh();
+    });
+    layout->addWidget(_currencyPicker);
+    _currencyLabel->setBuddy(_currencyPicker);
+
+    _methodPiece = column(this, &layout, Qt::Horizontal);
+    layout->setSpacing(0);
+    _methodGroup = new QButtonGroup(this);
+    _methodGroup->setExclusive(true);
+    const std::array<std::pair<PaymentMethod, QString>, 3> methods{{
+        {PaymentMethod::cash, u"payment_method_cash"_s},
+        {PaymentMethod::card, u"payment_method_card"_s},
+        {PaymentMethod::mixed, u"payment_method_mixed"_s},
+    }};
+    for (std::size_t i = 0; i < methods.size(); ++i) {
+        QPushButton *button = Buttons::outlined(QString(), _methodPiece, methods[i].second);
+        button->setCheckable(true);
+        _methodGroup->addButton(button, int(i));
+        layout->addWidget(button, 1);
+        _methodButtons[i] = button;
+        const PaymentMethod method = methods[i].first;
+        connect(button, &QPushButton::clicked, this, [this, method] { _setMethod(method); });
+    }
+    _methodButtons[0]->setChecked(true);
+
+    _amountPiece = column(this, &layout, Qt::Vertical);
+    _amountLabel = new QLabel(_amountPiece);
+    layout->addWidget(_amountLabel);
+    auto *fieldRow = new QHBoxLayout;
+    _received = _amountField(u"payment_received"_s);
+    _cashPart = _amountField(u"payment_cash_part"_s);
+    fieldRow->addWidget(_received, 1);
+    fieldRow->addWidget(_cashPart, 1);
+    _amountSuffix = new QLabel(_amountPiece);
+    _amountSuffix->setObjectName(u"payment_amount_currency"_s);
+    fieldRow->addWidget(_amountSuffix);
+    layout->addLayout(fieldRow);
+    _receivedOwner = std::make_unique<LineEditTextController>(_received);
+    _cashPartOwner = std::make_unique<LineEditTextController>(_cashPart);
+    _receivedController = _receivedOwner.get();
+    _cashPartController = _cashPartOwner.get();
+
+    _quickAmount = Buttons::outlined(QString(), this, u"payment_quick_amount"_s);
+    _quickAmount->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(_quickAmount, &QPushButton::clicked, this, &PaymentScreen::_useQuickAmount);
+
+    _changePiece = column(this, &layout, Qt::Horizontal);
+    _changeCaption = new QLabel(_changePiece);
+    layout->addWidget(_changeCaption);
+    layout->addStretch(1);
+    _changeAmount = new QLabel(_changePiece);
+    _changeAmount->setObjectName(u"payment_change"_s);
+    QFont changeFont = _changeAmount->font();
+    changeFont.setPointSize(18);
+    changeFont.setWeight(QFont::DemiBold);
+    _changeAmount->setFont(changeFont);
+    layout->addWidget(_changeAmount);
+
+    _keypad = new NumericKeypad(_receivedController, true, 52, [this] { _refresh(); }, this);
+
+    _cardHint = column(this, &layout, Qt::Vertical);
+    _cardHint->setObjectName(u"payment_card_hint"_s);
+    layout->addStretch(1);
+    layout->addWidget(new CardGlyph(_cardHint), 0, Qt::AlignHCenter);
+    _cardHintLabel = new QLabel(_cardHint);
+    _cardHintLabel->setAlignment(Qt::AlignCenter);
+    QFont hintFont = _cardHintLabel->font();
+    hintFont.setPointSize(18);
+    _cardHintLabel->setFont(hintFont);
+    layout->addWidget(_cardHintLabel);
+    layout->addStretch(1);
+
+    _confirmButton = Buttons::filled(QString(), this, u"payment_confirm"_s);
+    _confirmButton->setMinimumHeight(56);
+    connect(_confirmButton, &QPushButton::clicked, this, &PaymentScreen::_confirm);
+}
+
+void PaymentScreen::_arrange()
+{
+    // The pieces outlive every arrangement: they move into the new body before the old one goes.
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setObjectName(u"payment_scroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    KineticScroll::enable(scroll);
+    auto *inner = new QWidget(scroll);
+    auto *centring = new QHBoxLayout(inner);
+    centring->setContentsMargins(16, 12, 16, 12);
+    auto *content = new QWidget(inner);
+    content->setMaximumWidth(_landscape ? kLandscapeWidth : kPortraitWidth);
+    centring->addStretch(1);
+    centring->addWidget(content, 100);
+    centring->addStretch(1);
+    auto *columnLayout = new QVBoxLayout(content);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(_landscape ? 8 : 14);
+
+    columnLayout->addWidget(_totalPiece);
+    columnLayout->addWidget(_currencyPiece);
+    columnLayout->addWidget(_methodPiece);
+    columnLayout->addWidget(_amountPiece);
+    if (_landscape) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(_quickAmount);
+        row->addWidget(_changePiece, 1);
+        columnLayout->addLayout(row);
+        columnLayout->addWidget(_keypad);
+        columnLayout->addWidget(_cardHint, 1);
+        columnLayout->addWidget(_confirmButton);
+        columnLayout->addStretch(1);
+    } else {
+        columnLayout->addWidget(_quickAmount, 0, Qt::AlignLeading);
+        columnLayout->addWidget(_changePiece);
+        columnLayout->addWidget(_keypad);
+        columnLayout->addWidget(_cardHint);
+        columnLayout->addStretch(1);
+    }
+    scroll->setWidget(inner);
+    bodyLayout->addWidget(scroll, 1);
+
+    if (!_landscape) {
+        auto *bottom = new QFrame(body);
+        bottom->setObjectName(u"payment_bottom_bar"_s);
+        auto *bottomLayout = new QHBoxLayout(bottom);
+        bottomLayout->setContentsMargins(16, 8, 16, 12);
+        auto *holder = new QWidget(bottom);
+        holder->setMaximumWidth(kPortraitWidth);
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        holderLayout->addWidget(_confirmButton);
+        bottomLayout->addStretch(1);
+        bottomLayout->addWidget(holder, 100);
+        bottomLayout->addStretch(1);
+        bodyLayout->addWidget(bottom);
+    }
+
+    _titleBar->setFixedHeight(_landscape ? kLandscapeBarHeight : kPortraitBarHeight);
+    const int closeSide = _landscape ? kLandscapeBarHeight : Theme::minimumTouchTarget;
+    // The landscape bar is 44 high: there the cross follows the bar, not the theme's minimum.
+    _close->setStyleSheet(u"QToolButton { min-height: %1px; max-height: %1px; min-width: %1px; "
+                          "max-width: %1px; }"_s.arg(closeSide));
+    _close->setProperty("compactTarget", closeSide < Theme::minimumTouchTarget);
+    // Arabic lines are taller: the title type steps down to fit the compact bar.
+    _title->setStyleSheet(_landscape ? u"font-size: 18px;"_s : QString());
+    if (_body) {
+        layout()->replaceWidget(_body, body);
+        delete _body;
+    } else {
+        layout()->addWidget(body);
+    }
+    _body = body;
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(_body, 1);
+    _keypad->setKeyHeight(keyHeightFor(_landscape, height() - _titleBar->height()));
+    _arranged = true;
+    _refresh();
+}
+
+void PaymentScreen::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    const bool landscape = landscapeFor(event->size());
+    if (landscape != _landscape) {
+        _landscape = landscape;
+        _arrange();
+    }
+    _keypad->setKeyHeight(keyHeightFor(_landscape, event->size().height() - _titleBar->height()));
+}
+
+void PaymentScreen::retranslate()
+{
+    _title->setText(_strings.payment());
+    setIconButtonText(_close, _strings.close());
+    _totalCaption->setText(_strings.total());
+    _currencyLabel->setText(_strings.currency());
+    _currencyPicker->setAccessibleName(_strings.currency());
+    const QString methodTexts[] = {_strings.paymentCash(), _strings.paymentCard(), _strings.paymentMixed()};
+    for (std::size_t i = 0; i < _methodButtons.size(); ++i) {
+        Buttons::setPlainText(_methodButtons[i], methodTexts[i]);
+        _methodButtons[i]->setAccessibleName(methodTexts[i]);
+    }
+    _received->setAccessibleName(_strings.amountReceived());
+    _cashPart->setAccessibleName(_strings.cashPart());
+    _changeCaption->setText(_strings.change());
+    _cardHintLabel->setText(_strings.paymentCard());
+    // The check mark is part of the text: a button icon lands apart from its text when the
+    // style sheet draws the button right to left.
+    Buttons::setPlainText(_confirmButton, u"✓  "_s + _strings.confirm());
+    _confirmButton->setAccessibleName(_strings.confirm());
+    _refresh();
+}
+
+void PaymentScreen::_setMethod(PaymentMethod method)
+{
+    _calc.setMethod(method);
+    _methodButtons[std::size_t(method)]->setChecked(true);
+    _keypad->setController(method == PaymentMethod::mixed ? _cashPartController : _receivedController);
+    _refresh();
+}
+
+void PaymentScreen::_useQuickAmount()
+{
+    const QString text = _calc.quickAmountText();
+    _receivedController->setValue({text, int(text.size()), int(text.size())});
+}
+
+void PaymentScreen::_refresh()
+{
+    if (!_arranged)
+        return;
+    const QString language = _strings.languageCode();
+    const PaymentMethod method = _calc.method();
+    const bool cash = method == PaymentMethod::cash;
+    const bool mixed = method == PaymentMethod::mixed;
+
+    static_cast<ElidingLabel *>(_total)->setFullText(_calc._formattedTotal(language));
+    _currencyPiece->setVisible(_calc.showsCurrencyPicker() && _currencyPicker->count() > 1);
+    _amountPiece->setVisible(cash || mixed);
+    _received->setVisible(cash);
+    _cashPart->setVisible(mixed);
+    _amountLabel->setText(mixed ? _strings.cashPart() : _strings.amountReceived());
+    _amountSuffix->setText(_calc.currency());
+    _quickAmount->setVisible(cash);
+    const QString chip = _calc.quickAmountLabel();
+    Buttons::setPlainText(_quickAmount, chip);
+    _quickAmount->setAccessibleName(chip);
+    _changePiece->setVisible(cash);
+    _changeCaption->setVisible(!_landscape);
+    const QString change = _calc._local(_calc._changeCents(), language);
+    _changeAmount->setText(change);
+    _changeAmount->setAccessibleName(_strings.change() + u" "_s + change);
+    _keypad->setVisible(cash || mixed);
+    _cardHint->setVisible(method == PaymentMethod::card && _landscape);
+    _confirmButton->setEnabled(!_done && _calc._canConfirm());
+}
+
+void PaymentScreen::_confirm()
+{
+    if (_done || !_calc._canConfirm())
+        return;
+    _done = true;
+    _confirmButton->setEnabled(false);
+    finish(QVariant::fromValue(_calc._confirm()));
+}

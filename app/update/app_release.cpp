@@ -1,0 +1,181 @@
+#include "app_release.h"
+
+#include "core/errors.h"
+#include "update_exception.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void wrongType(const char *key, const QString &expected)
+{
+    throw InvalidDataError(u"Release: \""_s + QString::fromLatin1(key) + u"\" is not "_s + expected);
+}
+
+const Json *present(const Json &json, const char *key)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+QString text(const Json &json, const char *key, const QString &fallback)
+{
+    const Json *value = present(json, key);
+    if (!value)
+        return fallback;
+    if (!value->is_string())
+        wrongType(key, u"a text"_s);
+    return fromStd(value->get<std::string>());
+}
+
+std::optional<QString> optionalText(const Json &json, const char *key)
+{
+    const Json *value = present(json, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->is_string())
+        wrongType(key, u"a text"_s);
+    return fromStd(value->get<std::string>());
+}
+
+bool boolean(const Json &json, const char *key, bool fallback)
+{
+    const Json *value = present(json, key);
+    if (!value)
+        return fallback;
+    if (!value->is_boolean())
+        wrongType(key, u"a boolean"_s);
+    return value->get<bool>();
+}
+
+std::optional<qint64> wholeNumber(const Json &json, const char *key)
+{
+    const Json *value = present(json, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_integer())
+        return value->get<qint64>();
+    if (value->is_number_unsigned()) {
+        const auto number = value->get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            wrongType(key, u"a whole number in range"_s);
+        return static_cast<qint64>(number);
+    }
+    if (value->is_number_float()) {
+        const double number = std::trunc(value->get<double>());
+        // A value beyond 64 bits cannot size anything; it is as unreadable as a wrong type.
+        if (!std::isfinite(number) || number < -9.2e18 || number > 9.2e18)
+            wrongType(key, u"a whole number in range"_s);
+        return static_cast<qint64>(number);
+    }
+    wrongType(key, u"a number"_s);
+}
+
+QString textForm(const Json &value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return fromStd(value.get<std::string>());
+    return fromStd(value.dump());
+}
+
+QString withoutLeadingV(QString text)
+{
+    text = text.trimmed();
+    if (text.startsWith(u'v') || text.startsWith(u'V'))
+        text.remove(0, 1);
+    return text;
+}
+
+std::optional<qint64> readWhole(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+AppRelease AppRelease::fromJson(const Json &json)
+{
+    if (!json.is_object())
+        throw InvalidDataError(u"Release: not a JSON object"_s);
+    AppRelease release;
+    release.application = text(json, "application", {});
+    release.platform = text(json, "platform", {});
+
+    const auto versionIt = json.find("version");
+    const QString cleaned = versionIt == json.end() ? QString() : withoutLeadingV(textForm(*versionIt));
+    const qsizetype plus = cleaned.indexOf(u'+');
+    release.version = plus < 0 ? cleaned : cleaned.left(plus);
+    if (const auto build = wholeNumber(json, "build_number"))
+        release.buildNumber = *build;
+    else if (plus >= 0)
+        release.buildNumber = readWhole(cleaned.mid(plus + 1)).value_or(0);
+
+    release.url = text(json, "url", {});
+    release.sha256 = text(json, "sha256", {});
+    release.mandatory = boolean(json, "mandatory", true);
+    release.urgent = boolean(json, "urgent", false);
+    release.urgentCountdownSeconds = wholeNumber(json, "urgent_countdown_seconds").value_or(60);
+    release.notes = optionalText(json, "notes");
+    release.size = wholeNumber(json, "size").value_or(0);
+    release.publishedAt = optionalText(json, "published_at");
+    return release;
+}
+
+Json AppRelease::toJson() const
+{
+    Json json = Json::object();
+    json["application"] = toStd(application);
+    json["platform"] = toStd(platform);
+    json["version"] = toStd(version);
+    json["build_number"] = buildNumber;
+    json["url"] = toStd(url);
+    json["sha256"] = toStd(sha256);
+    json["mandatory"] = mandatory;
+    json["urgent"] = urgent;
+    json["urgent_countdown_seconds"] = urgentCountdownSeconds;
+    json["notes"] = notes ? Json(toStd(*notes)) : Json(nullptr);
+    json["size"] = size;
+    json["published_at"] = publishedAt ? Json(toStd(*publishedAt)) : Json(nullptr);
+    return json;
+}
+
+QString AppRelease::displayVersion() const
+{
+    if (buildNumber < 1)
+        return version;
+    return version + u'+' + QString::number(buildNumber);
+}
+
+InstalledVersion InstalledVersion::parse(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype plus = trimmed.indexOf(u'+');
+    InstalledVersion installed;
+    installed.version = withoutLeadingV(plus < 0 ? trimmed : trimmed.left(plus));
+    if (plus >= 0)
+        installed.buildNumber = readWhole(trimmed.mid(plus + 1)).value_or(0);
+    return installed;
+}
+
+QString updateMessageFor(const std::exception_ptr &error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ZantoError &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return u"unknown error"_s;
+}

@@ -1,0 +1,92 @@
+#include "update_policy.h"
+
+#include "core/errors.h"
+
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Json *present(const Json &settings, const char *key)
+{
+    if (!settings.is_object())
+        return nullptr;
+    const auto it = settings.find(key);
+    if (it == settings.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+std::optional<int> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<QString> bound(const Json &settings, const char *key, const char *fallbackKey)
+{
+    const Json *value = present(settings, key);
+    if (!value)
+        value = present(settings, fallbackKey);
+    if (!value)
+        return std::nullopt;
+    return UpdatePolicy::_readTime(*value);
+}
+
+} // namespace
+
+UpdatePolicy UpdatePolicy::fromSettings(const Json &settings)
+{
+    UpdatePolicy policy;
+    if (const Json *enabled = present(settings, "auto_update_enabled")) {
+        if (!enabled->is_boolean())
+            throw InvalidDataError(u"Settings: \"auto_update_enabled\" is not a boolean"_s);
+        policy.autoUpdateEnabled = enabled->get<bool>();
+    }
+    policy.windowStart = bound(settings, "update_window_start", "window_start");
+    policy.windowEnd = bound(settings, "update_window_end", "window_end");
+    return policy;
+}
+
+std::optional<QString> UpdatePolicy::_readTime(const Json &value)
+{
+    if (!value.is_string())
+        return std::nullopt;
+    const QStringList parts = fromStd(value.get<std::string>()).split(u':');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto hours = wholeNumber(parts[0]);
+    const auto minutes = wholeNumber(parts[1]);
+    if (!hours || !minutes)
+        return std::nullopt;
+    return QString::number(*hours).rightJustified(2, u'0') + u':'
+        + QString::number(*minutes).rightJustified(2, u'0');
+}
+
+std::optional<int> UpdatePolicy::_minutes(const QString &bound)
+{
+    const QStringList parts = bound.split(u':');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto hours = wholeNumber(parts[0]);
+    const auto minutes = wholeNumber(parts[1]);
+    if (!hours || !minutes)
+        return std::nullopt;
+    return *hours * 60 + *minutes;
+}
+
+bool UpdatePolicy::isWithinWindow(const QTime &now) const
+{
+    if (!windowStart || !windowEnd)
+        return true;
+    const auto start = _minutes(*windowStart);
+    const auto end = _minutes(*windowEnd);
+    if (!start || !end || *start == *end)
+        return true;
+    const int minute = now.hour() * 60 + now.minute();
+    if (*start < *end)
+        return *start <= minute && minute < *end;
+    return minute >= *start || minute < *end;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class MainWindow;
+class QWidget;
+class ServiceContainer;
+
+// Renders a screen the way staff see it, in French and in Arabic (right to left), on a landscape
+// 1366x768 and a portrait 768x1366 screen, into <build>/screenshots/<name>_<fr|ar>_<landscape|
+// portrait>.png, and answers the layout problems found on each (empty when everything fits):
+// - a visible label or button whose text does not fit its box (a wrapping label whose height for
+//   its width exceeds its height, a single line wider than its box, a button narrower than its
+//   text);
+// - a visible widget running past its parent (or past the screen);
+// - a tappable control smaller than 48x48 px (a control may opt out with the dynamic property
+//   "compactTarget" set to true when its own size is prescribed, like the snack bar's close).
+// Each problem names the language, the size, the widget's object name (or class) and its text.
+//
+// Every render gets a fresh widget from make(), built after the language switched, so it reads its
+// texts in that language. The window is a MainWindow (navigator, overlay and snack bar layer):
+// - a Page returned by make() is pushed on its navigator;
+// - an OverlayDialog is opened over it (build it with the window as anchor: use the overload whose
+//   make() receives the window);
+// - any other widget becomes the window's central widget (or stays where make() put it when it
+//   already has a parent).
+struct ScreenshotOptions
+{
+    // Its locale follows the language being rendered (services.setLocale), so pages built on it
+    // read their texts in that language. Without it only the text direction and
+    // screenshotLanguage() follow.
+    ServiceContainer *services = nullptr;
+    // Runs after the widget is shown and before the picture: wait here for data a screen loads in
+    // the background (e.g. await a loaded() signal).
+    std::function<void(QWidget *shown)> settle;
+};
+
+struct ScreenshotShot
+{
+    QString language;    // "fr" or "ar"
+    QString orientation; // "landscape" or "portrait"
+    QSize size;
+};
+
+QStringList renderScreenshots(const QString &name, const std::function<QWidget *()> &make,
+                              const ScreenshotOptions &options = {});
+QStringList renderScreenshots(const QString &name,
+                              const std::function<QWidget *(MainWindow &window)> &make,
+                              const ScreenshotOptions &options = {});
+
+// The shot being rendered ("fr" outside a render), for widgets built from AppStrings directly:
+// AppStrings::of(screenshotLanguage()).
+[[nodiscard]] QString screenshotLanguage();
+[[nodiscard]] const QList<ScreenshotShot> &screenshotShots();
+
+// The layout check alone, on a widget already shown and laid out.
+[[nodiscard]] QStringList layoutProblems(QWidget *root);
+
+// Where the pictures go: <build>/screenshots (created on demand).
+[[nodiscard]] QString screenshotDirectory();

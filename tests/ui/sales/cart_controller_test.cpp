@@ -1,0 +1,323 @@
+// ctest-label: core
+#include "data/local/app_state_repository.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "providers.h"
+#include "ui/sales/cart_controller.h"
+
+#include "support/await.h"
+#include "support/database_helpers.h"
+#include "support/fake_clock.h"
+#include "support/memory_secure_store.h"
+#include "support/shell_fixture.h"
+#include "support/temp_data_dir.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CartLineModel item(qint64 id, QList<qint64> options = {}, std::optional<double> weight = {})
+{
+    CartLineModel line;
+    line.itemId = id;
+    line.name = u"Item %1"_s.arg(id);
+    line.unitPriceCents = 1000;
+    line.optionIds = std::move(options);
+    line.weight = weight;
+    return line;
+}
+
+class CartControllerTest : public ::testing::Test
+{
+protected:
+    TempDataDir dir;
+    ZantoDatabase db{_openConnection()};
+    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
+    DatabaseSyncStateStore store{db};
+    MemorySecureStore secrets;
+    SettingsRepository settings{store, secrets, clock, [this] { return dir.path(); }};
+    AppStateRepository appState{db, clock};
+    std::unique_ptr<CartController> cart;
+
+    ~CartControllerTest() override
+    {
+        settle(db);
+        cart.reset();
+        db.close();
+    }
+
+    CartController &make()
+    {
+        cart = std::make_unique<CartController>(appState, settings);
+        return *cart;
+    }
+    CartController &restored()
+    {
+        make();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cart->isRestored(); }, 5000));
+        return *cart;
+    }
+    void storeCart(const QString &document) { await(appState.put(u"active_cart"_s, document)); }
+    std::optional<QString> entry(const QString &key)
+    {
+        settle(db);
+        return readAppState(key);
+    }
+    std::optional<QString> readAppState(const QString &key)
+    {
+        const auto &table = db.appStateEntries();
+        auto row = await(db.select(table).where(table.key == key).getSingleOrNull());
+        if (!row)
+            return std::nullopt;
+        return row->value;
+    }
+};
+
+} // namespace
+
+TEST_F(CartControllerTest, AddItemMergesEqualUnweighedLinesOnly)
+{
+    CartController &c = restored();
+    c.addItem(item(1, {3, 5}));
+    c.addItem(item(1, {5, 3}));      // same options, another order
+    c.addItem(item(1, {3}));         // other options
+    c.addItem(item(1, {3, 3}));      // same ids, not the same number of times
+    c.addItem(item(2, {}, 0.5));     // weighed
+    c.addItem(item(2, {}, 0.5));     // each weighing is a line of its own
+    CartLineModel commented = item(1, {3});
+    commented.comment = u"sans oignon"_s;
+    commented.quantity = 5;          // the merge adds exactly one
+    c.addItem(commented);
+
+    const auto &lines = c.state().lines;
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].quantity, 2);
+    EXPECT_EQ(lines[1].optionIds, (QList<qint64>{3}));
+    EXPECT_EQ(lines[1].quantity, 2);
+    EXPECT_FALSE(lines[1].comment.has_value()); // the existing line's comment stays
+    EXPECT_EQ(lines[2].optionIds, (QList<qint64>{3, 3}));
+    EXPECT_TRUE(lines[3].isWeighed());
+    EXPECT_TRUE(lines[4].isWeighed());
+}
+
+TEST_F(CartControllerTest, IncrementAndDecrement)
+{
+    CartController &c = restored();
+    c.addItem(item(1));
+    c.addItem(item(2, {}, 1.25));
+    QSignalSpy changes(&c, &CartController::changed);
+
+    c.increment(1);
+    c.decrement(1);
+    c.increment(7);
+    EXPECT_EQ(changes.count(), 0); // a weighed line or a missing one: nothing happens
+    EXPECT_EQ(c.state().lines[1].quantity, 1);
+
+    c.increment(0);
+    EXPECT_EQ(c.state().lines[0].quantity, 2);
+    c.decrement(0);
+    EXPECT_EQ(c.state().lines[0].quantity, 1);
+    c.decrement(0);
+    ASSERT_EQ(c.state().lines.size(), 1);
+    EXPECT_TRUE(c.state().lines[0].isWeighed());
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(CartControllerTest, DestinationCustomerAndClear)
+{
+    CartController &c = restored();
+    c.selectMenu(2);
+    c.selectCategory(8);
+    c.addItem(item(1));
+    c.selectDelivery(3, u"bike"_s, u"Livreur"_s, u"Nadia"_s, u"0612345678"_s, u"Rue 1"_s);
+    c.selectScheduledAt(QDateTime(QDate(2026, 3, 14), QTime(20, 0), Qt::UTC));
+    c.selectCustomer(9, u"0612345678"_s, std::nullopt, true);
+
+    EXPECT_EQ(c.state().deliveryMethodId, 3);
+    EXPECT_EQ(c.state().deliveryAddress, u"Rue 1"_s);
+    EXPECT_TRUE(c.state().scheduledAt.has_value());
+    EXPECT_EQ(c.state().customerId, 9);
+    EXPECT_TRUE(c.state().marketingConsent);
+    EXPECT_EQ(entry(u"active_table"_s), QString());
+
+    c.selectTable(std::nullopt); // take-away clears the delivery and the schedule
+    EXPECT_FALSE(c.state().deliveryMethodId.has_value());
+    EXPECT_FALSE(c.state().deliveryPhone.has_value());
+    EXPECT_FALSE(c.state().scheduledAt.has_value());
+    EXPECT_EQ(entry(u"active_table"_s), QString());
+
+    c.selectTable(12);
+    EXPECT_EQ(entry(u"active_table"_s), u"12"_s);
+    c.selectScheduledAt(QDateTime(QDate(2026, 3, 14), QTime(20, 0), Qt::UTC));
+    c.selectDelivery(4, {}, {}, {}, {}, {});
+    EXPECT_FALSE(c.state().tableId.has_value());
+    EXPECT_FALSE(c.state().scheduledAt.has_value());
+    EXPECT_EQ(entry(u"active_table"_s), QString());
+
+    c.selectMenu(5); // another menu: the category goes
+    EXPECT_FALSE(c.state().categoryId.has_value());
+    EXPECT_EQ(entry(u"active_menu"_s), u"5"_s);
+    EXPECT_EQ(entry(u"active_category"_s), u"8"_s);
+
+    c.clearCustomer();
+    EXPECT_FALSE(c.state().customerId.has_value());
+    EXPECT_FALSE(c.state().customerPhone.has_value());
+    EXPECT_FALSE(c.state().marketingConsent);
+
+    c.selectCustomer(9, u"0612345678"_s, u"Nadia"_s, false);
+    c.selectCategory(1);
+    c.clear();
+    CartState expected;
+    expected.menuId = 5;
+    EXPECT_EQ(c.state(), expected);
+}
+
+TEST_F(CartControllerTest, EveryChangeWritesTheWholeDocument)
+{
+    CartController &c = restored();
+    c.addItem(item(1));
+    c.selectTable(4);
+    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(c.state().toDocument().dump()));
+    c.clear();
+    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(CartState().toDocument().dump()));
+}
+
+TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
+{
+    CartState saved;
+    saved.lines = {item(1, {2, 3}), item(4, {}, 0.75)};
+    saved.tableId = 6;
+    saved.categoryId = 2;
+    saved.menuId = 1;
+    saved.customerId = 9;
+    saved.customerPhone = u"212612345678"_s;
+    saved.customerName = u"Nadia"_s;
+    saved.marketingConsent = true;
+    saved.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(13, 0), Qt::UTC); // after now
+    storeCart(QString::fromStdString(saved.toDocument().dump()));
+
+    CartController &c = restored();
+    EXPECT_EQ(c.state(), saved);
+    // Nothing is written back by the restore.
+    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(saved.toDocument().dump()));
+}
+
+TEST_F(CartControllerTest, RestoreReadsIdsLenientlyAndDropsPastSchedules)
+{
+    struct Case
+    {
+        const char *name;
+        QString document;
+        std::function<void(const CartState &)> check;
+    };
+    const Case cases[] = {
+        {"text ids", uR"({"menu_id":"12","table_id":" 7 ","category_id":1.5,)"
+                     uR"("customer":{"id":"x"},"delivery":{"method_id":"3"}})"_s,
+         [](const CartState &s) {
+             EXPECT_EQ(s.menuId, 12);
+             EXPECT_EQ(s.tableId, 7);
+             EXPECT_FALSE(s.categoryId.has_value());
+             EXPECT_FALSE(s.customerId.has_value());
+             EXPECT_EQ(s.deliveryMethodId, 3);
+             EXPECT_TRUE(s.lines.isEmpty());
+         }},
+        {"schedule now", uR"({"menu_id":1,"scheduled_at":"2026-03-14T12:00:00.000Z"})"_s,
+         [](const CartState &s) {
+             EXPECT_EQ(s.menuId, 1);
+             EXPECT_FALSE(s.scheduledAt.has_value());
+         }},
+        {"schedule past", uR"({"menu_id":1,"scheduled_at":"2026-03-14T11:00:00Z"})"_s,
+         [](const CartState &s) { EXPECT_FALSE(s.scheduledAt.has_value()); }},
+        {"schedule unreadable", uR"({"menu_id":1,"scheduled_at":"demain"})"_s,
+         [](const CartState &s) {
+             EXPECT_EQ(s.menuId, 1);
+             EXPECT_FALSE(s.scheduledAt.has_value());
+         }},
+        {"line without labels", uR"({"lines":[{"item_id":3,"option_ids":[1,2]}]})"_s,
+         [](const CartState &s) {
+             ASSERT_EQ(s.lines.size(), 1);
+             EXPECT_EQ(s.lines[0].optionIds, (QList<qint64>{1, 2}));
+             EXPECT_TRUE(s.lines[0].optionLabels.isEmpty());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeCart(c.document);
+        c.check(restored().state());
+    }
+}
+
+TEST_F(CartControllerTest, AScheduleAfterTheServerClockSurvives)
+{
+    // The server runs two hours ahead of the terminal: 13:00 terminal time is already past there.
+    await(settings.saveTerminalConfig(Json{{"server_offset_seconds", 7200}}));
+    storeCart(uR"({"scheduled_at":"2026-03-14T13:00:00Z"})"_s);
+    EXPECT_FALSE(restored().state().scheduledAt.has_value());
+    storeCart(uR"({"scheduled_at":"2026-03-14T15:00:00Z"})"_s);
+    EXPECT_EQ(restored().state().scheduledAt,
+              QDateTime(QDate(2026, 3, 14), QTime(15, 0), Qt::UTC));
+}
+
+TEST_F(CartControllerTest, ABadMemberDropsTheWholeStoredCart)
+{
+    const QString bad[] = {
+        u"not json"_s,
+        u"[]"_s,
+        uR"({"menu_id":1,"lines":[{"item_id":1},{"item_id":"2"}]})"_s,
+        uR"({"menu_id":1,"lines":[{"item_id":1},3]})"_s,
+        uR"({"menu_id":1,"lines":{}})"_s,
+        uR"({"menu_id":1,"delivery":[]})"_s,
+        uR"({"menu_id":1,"customer":{"name":5}})"_s,
+        uR"({"menu_id":1,"delivery":{"address":true}})"_s,
+        uR"({"menu_id":1,"customer":{"marketing_consent":"yes"}})"_s,
+        u"{\"lines\":"_s + QString(5000, u'[') + QString(5000, u']') + u"}"_s,
+        QString(),
+    };
+    for (const QString &text : bad) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        storeCart(text);
+        EXPECT_EQ(restored().state(), CartState());
+    }
+}
+
+TEST_F(CartControllerTest, AChangeMadeDuringTheRestoreIsKept)
+{
+    CartState saved;
+    saved.lines = {item(1), item(2)};
+    saved.tableId = 3;
+    storeCart(QString::fromStdString(saved.toDocument().dump()));
+
+    CartController &c = make();
+    ASSERT_FALSE(c.isRestored());
+    c.addItem(item(9));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.isRestored(); }, 5000));
+    ASSERT_EQ(c.state().lines.size(), 1);
+    EXPECT_EQ(c.state().lines[0].itemId, 9);
+    EXPECT_FALSE(c.state().tableId.has_value());
+    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(c.state().toDocument().dump()));
+}
+
+TEST(CartInContainer, OneCartAndItCountsForTheBusyFlag)
+{
+    ShellFixture f;
+    ServiceContainer &services = f.makeServices();
+    EXPECT_FALSE(services.isBusy());
+    CartController &cart = services.cart();
+    EXPECT_EQ(&services.cart(), &cart);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.isRestored(); }, 5000));
+    cart.addItem(item(1));
+    EXPECT_TRUE(services.isBusy());
+    cart.clear();
+    EXPECT_FALSE(services.isBusy());
+    services.raiseActivity();
+    EXPECT_TRUE(services.isBusy());
+    services.lowerActivity();
+}

@@ -1,0 +1,158 @@
+// ctest-label: core
+#include "core/errors.h"
+#include "ui/sales/cart_state.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CartLineModel line(qint64 priceCents, qint64 quantity = 1, std::optional<double> weight = {})
+{
+    CartLineModel l;
+    l.itemId = 1;
+    l.name = u"Tajine"_s;
+    l.unitPriceCents = priceCents;
+    l.quantity = quantity;
+    l.weight = weight;
+    return l;
+}
+
+} // namespace
+
+TEST(CartLineModel, LineTotals)
+{
+    struct Case
+    {
+        std::optional<qint64> price;
+        qint64 quantity;
+        std::optional<double> weight;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {1999, 1, 0.125, 250},  // 249.875 rounds up
+        {5, 1, 0.5, 3},         // a half rounds away from zero
+        {1999, 7, 0.125, 250},  // the quantity plays no part in a weighed line
+        {250, 3, {}, 750},
+        {{}, 4, {}, 0},         // no unit price counts as 0
+        {{}, 1, 1.5, 0},
+    };
+    for (const Case &c : cases) {
+        CartLineModel l = line(0, c.quantity, c.weight);
+        l.unitPriceCents = c.price;
+        EXPECT_EQ(l.lineTotalCents(), c.expected) << c.quantity;
+    }
+}
+
+TEST(CartLineModel, JsonKeepsItsMemberOrderAndWritesOptionalMembersOnlyWhenSet)
+{
+    CartLineModel plain;
+    plain.name = u"Thé"_s;
+    EXPECT_EQ(plain.toJson().dump(),
+              R"({"item_id":null,"name":"Thé","unit_price_cents":null,"menu_id":null,"quantity":1,)"
+              R"("option_ids":[],"option_labels":[]})");
+
+    CartLineModel full = line(1999, 1, 0.25);
+    full.menuId = 3;
+    full.unit = u"kg"_s;
+    full.optionIds = {5, 2, 5};
+    full.optionLabels = {u"Sans sel"_s};
+    full.comment = u"bien cuit"_s;
+    EXPECT_EQ(full.toJson().dump(),
+              R"({"item_id":1,"name":"Tajine","unit_price_cents":1999,"menu_id":3,"quantity":1,)"
+              R"("weight":0.25,"unit":"kg","option_ids":[5,2,5],"option_labels":["Sans sel"],)"
+              R"("comment":"bien cuit"})");
+    EXPECT_EQ(CartLineModel::fromJson(full.toJson()), full);
+}
+
+TEST(CartLineModel, FromJsonDefaultsAndTypeChecks)
+{
+    const CartLineModel bare = CartLineModel::fromJson(Json::parse(R"({"option_ids":[4,4]})"));
+    EXPECT_EQ(bare.name, QString());
+    EXPECT_EQ(bare.quantity, 1);
+    EXPECT_FALSE(bare.itemId.has_value());
+    EXPECT_EQ(bare.optionIds, (QList<qint64>{4, 4}));
+    EXPECT_TRUE(bare.optionLabels.isEmpty());
+
+    // An integer weight is read as a decimal one.
+    EXPECT_EQ(CartLineModel::fromJson(Json::parse(R"({"weight":2})")).weight, 2.0);
+
+    const char *bad[] = {
+        R"({"item_id":"7"})",      R"({"item_id":7.0})",       R"({"quantity":2.0})",
+        R"({"name":12})",          R"({"weight":"0.5"})",      R"({"unit":1})",
+        R"({"option_ids":[1,"2"]})", R"({"option_ids":{}})",   R"({"option_labels":[1]})",
+        R"({"comment":false})",    R"([1])",
+    };
+    for (const char *text : bad)
+        EXPECT_THROW((void)CartLineModel::fromJson(Json::parse(text)), InvalidDataError) << text;
+}
+
+TEST(CartState, DerivedValues)
+{
+    CartState state;
+    EXPECT_TRUE(state.isEmpty());
+    EXPECT_EQ(state.totalCents(), 0);
+    state.lines = {line(1000, 2), line(1999, 3, 0.125)};
+    EXPECT_FALSE(state.isEmpty());
+    EXPECT_EQ(state.totalCents(), 2250);
+    EXPECT_EQ(state.itemCount(), 5);
+
+    state.customerName = u"Nadia"_s;
+    EXPECT_FALSE(state.hasCustomer());
+    state.customerPhone = QString();
+    EXPECT_FALSE(state.hasCustomer());
+    state.customerPhone = u"0612345678"_s;
+    EXPECT_TRUE(state.hasCustomer());
+    state.customerPhone.reset();
+    state.customerId = 9;
+    EXPECT_TRUE(state.hasCustomer());
+}
+
+TEST(CartState, CopyWithKeepsReplacesOrClears)
+{
+    CartState state;
+    state.lines = {line(100)};
+    state.tableId = 4;
+    state.menuId = 2;
+    state.customerName = u"Nadia"_s;
+    state.marketingConsent = true;
+
+    const CartState kept = state.copyWith({});
+    EXPECT_EQ(kept, state);
+
+    const CartState changed =
+        state.copyWith({.tableId = std::nullopt, .menuId = 7, .customerName = std::nullopt,
+                        .marketingConsent = std::nullopt});
+    EXPECT_EQ(changed.lines, state.lines);
+    EXPECT_FALSE(changed.tableId.has_value());
+    EXPECT_EQ(changed.menuId, 7);
+    EXPECT_FALSE(changed.customerName.has_value());
+    EXPECT_FALSE(changed.marketingConsent);
+    // The original is untouched.
+    EXPECT_EQ(state.tableId, 4);
+}
+
+TEST(CartState, DocumentHasEveryMemberInItsOrder)
+{
+    CartState empty;
+    EXPECT_EQ(empty.toDocument().dump(),
+              R"({"lines":[],"table_id":null,"category_id":null,"menu_id":null,"scheduled_at":null,)"
+              R"("delivery":{"method_id":null,"method_key":null,"method_name":null,)"
+              R"("customer_name":null,"phone":null,"address":null},)"
+              R"("customer":{"id":null,"phone":null,"name":null,"marketing_consent":false}})");
+
+    CartState state;
+    state.lines = {line(500)};
+    state.menuId = 2;
+    state.deliveryMethodId = 3;
+    state.deliveryMethodKey = u"bike"_s;
+    state.customerPhone = u"212612345678"_s;
+    state.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(19, 30), Qt::UTC);
+    const Json document = state.toDocument();
+    EXPECT_EQ(document["scheduled_at"], "2026-03-14T19:30:00.000Z");
+    EXPECT_EQ(document["menu_id"], 2);
+    EXPECT_EQ(document["delivery"]["method_key"], "bike");
+    EXPECT_EQ(document["customer"]["phone"], "212612345678");
+    EXPECT_EQ(document["lines"][0]["unit_price_cents"], 500);
+}

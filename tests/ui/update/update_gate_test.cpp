@@ -1,0 +1,126 @@
+#include "core/detached.h"
+#include "support/fake_update_server.h"
+#include "ui/overlay_dialog.h"
+#include "ui/update/update_banner.h"
+#include "ui/update/update_details_dialog.h"
+#include "ui/update_gate.h"
+#include "update_ui_fixture.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct GateRig : UpdateUiFixture
+{
+    QWidget window;
+    QWidget *content = new QWidget;
+    UpdateGate *gate = nullptr;
+
+    void make(bool disabled = false)
+    {
+        window.resize(1024, 700);
+        gate = new UpdateGate(content, server.origin(), disabled, &window, gateOptions());
+        gate->resize(window.size());
+        window.show();
+    }
+
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            auto &c = gate->controller();
+            return !server.requestsFor(u"/api/v1/apps/zanto/windows/update"_s).isEmpty() && !c.isChecking()
+                && !c.isDownloading();
+        }, 10000));
+        QTest::qWait(1);
+    }
+};
+
+} // namespace
+
+TEST(UpdateGateView, DisabledGateShowsOnlyItsChild)
+{
+    GateRig rig;
+    rig.publish(u"2.0.0"_s, 3);
+    rig.make(true);
+    QTest::qWait(100);
+    EXPECT_TRUE(rig.server.requests().isEmpty());
+    EXPECT_FALSE(rig.gate->banner()->isVisible());
+    EXPECT_TRUE(rig.content->isVisible());
+}
+
+TEST(UpdateGateView, BannerOffersTheDownloadedInstallerOnlyWhenIdle)
+{
+    GateRig rig;
+    rig.publish(u"2.0.0"_s, 3);
+    rig.make();
+    rig.settle();
+    UpdateBanner *banner = rig.gate->banner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->pos(), QPoint(8, 8));
+    EXPECT_LE(banner->width(), 360);
+    EXPECT_EQ(banner->textLabel()->text(), u"Version 2.0.0+3 — Installer maintenant"_s);
+    EXPECT_TRUE(banner->installButton()->isVisible());
+    EXPECT_TRUE(banner->installButton()->isEnabled());
+    EXPECT_EQ(banner->installButton()->accessibleName(), u"Installer"_s);
+
+    rig.gate->setBusy(true);
+    EXPECT_FALSE(banner->installButton()->isEnabled());
+    rig.gate->setLanguage(u"en"_s);
+    EXPECT_EQ(banner->textLabel()->text(), u"Version 2.0.0+3 — Install now"_s);
+    EXPECT_EQ(banner->installButton()->accessibleName(), u"Install"_s);
+
+    rig.gate->setBusy(false);
+    rig.launcher.succeed = false;
+    QTest::mouseClick(banner->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.gate->controller().error().has_value(); }, 5000));
+    EXPECT_EQ(banner->textLabel()->text(), u"Automatic installation is not available on this device."_s);
+    EXPECT_EQ(rig.launcher.started.size(), 1);
+}
+
+TEST(UpdateGateView, UrgentBannerCountsDownAndTheDetailsDialogRetries)
+{
+    GateRig rig;
+    rig.publish(u"2.0.0"_s, 3, true, 12);
+    rig.make();
+    rig.settle();
+    UpdateBanner *banner = rig.gate->banner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->countdownLabel()->isVisible());
+    EXPECT_EQ(banner->countdownLabel()->text(), u"12 s"_s);
+    rig.timers.at(1)->fire();
+    EXPECT_EQ(banner->countdownLabel()->text(), u"11 s"_s);
+
+    runDetached(rig.gate->openDetails());
+    UpdateDetailsDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<UpdateDetailsDialog *>()); }, 5000));
+    EXPECT_EQ(dialog->titleLabel()->text(), u"Mise à jour urgente"_s);
+    EXPECT_EQ(dialog->findChild<QPushButton *>(u"update_details_install"_s), nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"update_details_close"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.window.findChild<UpdateDetailsDialog *>(); }, 5000));
+
+    rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::WrongBytes);
+    auto &controller = rig.gate->controller();
+    for (int i = 0; i < 11 && !controller.isDownloading(); ++i)
+        rig.timers.at(1)->fire();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.error().has_value(); }, 10000));
+    EXPECT_TRUE(banner->retryButton()->isVisible());
+    EXPECT_FALSE(banner->countdownLabel()->isVisible());
+
+    runDetached(rig.gate->openDetails());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<UpdateDetailsDialog *>()); }, 5000));
+    auto *error = dialog->findChild<QLabel *>(u"update_details_error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), u"SHA-256 mismatch"_s);
+    rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::None);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"update_details_retry"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.file().has_value(); }, 10000));
+    EXPECT_TRUE(banner->installButton()->isVisible());
+    EXPECT_TRUE(rig.launcher.started.isEmpty());
+}

@@ -1,0 +1,98 @@
+#include "support/await.h"
+#include "support/screenshots.h"
+#include "ui/main_window.h"
+#include "ui/update/update_banner.h"
+#include "ui/update/update_details_dialog.h"
+#include "ui/update/updates_screen.h"
+#include "ui/update_gate.h"
+#include "update/updates_screen_controller.h"
+#include "update_ui_fixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString joined(const QStringList &problems)
+{
+    return problems.join(u'\n');
+}
+
+// The gate over a blank page, once its first check has settled on the release.
+QStringList shootBanner(const QString &name, bool urgent)
+{
+    UpdateUiFixture rig;
+    rig.publish(u"2.4.0"_s, 118, urgent, 45);
+    ScreenshotOptions options;
+    options.settle = [](QWidget *shown) {
+        auto *gate = qobject_cast<UpdateGate *>(shown);
+        ASSERT_NE(gate, nullptr);
+        auto &controller = gate->controller();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return controller.showsBanner() && !controller.isChecking() && !controller.isDownloading();
+        }, 10000));
+    };
+    return renderScreenshots(name, [&]() -> QWidget * {
+        rig.timers.clear();
+        auto *gate = new UpdateGate(new QWidget, rig.server.origin(), false, nullptr, rig.gateOptions());
+        gate->setLanguage(screenshotLanguage());
+        return gate;
+    }, options);
+}
+
+} // namespace
+
+TEST(UpdateScreenshots, BannerReadyToInstall)
+{
+    const QStringList problems = shootBanner(u"update_banner_ready"_s, false);
+    EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+}
+
+TEST(UpdateScreenshots, BannerUrgentCountdown)
+{
+    const QStringList problems = shootBanner(u"update_banner_urgent"_s, true);
+    EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+}
+
+TEST(UpdateScreenshots, DetailsDialogWhileDownloading)
+{
+    UpdateUiFixture rig;
+    rig.publish(u"2.4.0"_s, 118, true, 45);
+    std::unique_ptr<UpdateGateController> controller;
+    const QStringList problems = renderScreenshots(
+        u"update_details"_s, [&](MainWindow &window) -> QWidget * {
+            rig.timers.clear();
+            controller = std::make_unique<UpdateGateController>(rig.server.origin(), false, rig.gateOptions());
+            controller->setLabels(UpdateLabels::of(screenshotLanguage()));
+            await(controller->_check());
+            return new UpdateDetailsDialog(&window, *controller);
+        });
+    EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+}
+
+TEST(UpdateScreenshots, UpdatesScreen)
+{
+    UpdateUiFixture rig;
+    const Json latest = rig.publish(u"2.4.0"_s, 118, false, 60, "Paiement mixte plus rapide. Tickets arabes corrigés.");
+    rig.setHistory(Json::array({latest,
+                                Json{{"version", "1.0.0"}, {"build_number", 1}, {"size", 48 * 1048576},
+                                     {"published_at", "2026-01-12T09:30:00"}, {"notes", "Première version."}}}));
+    rig.writeFile(u"tillo-zanto-1.9.0.exe"_s, QByteArray(1536, 'x'));
+    ScreenshotOptions options;
+    options.settle = [](QWidget *shown) {
+        auto *screen = qobject_cast<UpdatesScreen *>(shown);
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
+        QTest::qWait(20);
+    };
+    const QStringList problems = renderScreenshots(u"updates_screen"_s, [&]() -> QWidget * {
+        return new UpdatesScreen(rig.server.origin(), UpdateLabels::of(screenshotLanguage()),
+                                 Json{{"update_window_start", "22:00"}, {"update_window_end", "06:00"}},
+                                 nullptr, rig.serviceOptions(), rig.installerOptions());
+    }, options);
+    EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+}

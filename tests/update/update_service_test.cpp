@@ -1,0 +1,128 @@
+#include "support/await.h"
+#include "core/http_failure.h"
+#include "support/fake_update_server.h"
+#include "update/update_service.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUpdate = u"/api/v1/apps/zanto/windows/update"_s;
+const QString kReleases = u"/api/v1/apps/zanto/windows/releases"_s;
+
+class UpdateServiceTest : public ::testing::Test
+{
+protected:
+    UpdateService service(const QString &origin = {})
+    {
+        UpdateServiceOptions options;
+        options.downloadDirectory = dir.path();
+        options.versionReader = [this] { return version; };
+        return UpdateService(origin.isEmpty() ? server.origin() : origin, options);
+    }
+
+    FakeUpdateServer server;
+    QTemporaryDir dir;
+    std::optional<QString> version = u"1.2.0+7"_s;
+};
+
+} // namespace
+
+TEST_F(UpdateServiceTest, CheckReadsTheLatestReleaseWithAFreshAnswer)
+{
+    server.setJson(kUpdate, Json::parse(R"({"version":"v1.3.0","build_number":8,"urgent":true,"extra":1})"));
+    UpdateService client(server.origin() + u"/"_s, {});
+    const auto latest = await(client.check());
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->version, u"1.3.0"_s);
+    EXPECT_TRUE(latest->urgent);
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto &request = server.requests().first();
+    EXPECT_EQ(request.path, kUpdate);
+    EXPECT_EQ(request.header("cache-control"), "no-cache");
+    EXPECT_FALSE(request.hasHeader("authorization"));
+    EXPECT_FALSE(request.hasHeader("x-staff-token"));
+}
+
+TEST_F(UpdateServiceTest, CheckGivesNoneForUnusableAnswers)
+{
+    const QByteArray bodies[] = {"{}", R"({"version":5})", R"([{"version":"1.0"}])", "not json", ""};
+    for (const QByteArray &body : bodies) {
+        server.setAnswer(kUpdate, 200, body);
+        auto client = service();
+        EXPECT_FALSE(await(client.check()).has_value()) << body.constData();
+    }
+    server.setAnswer(kUpdate, 404, "{}");
+    auto client = service();
+    EXPECT_FALSE(await(client.check()).has_value());
+}
+
+TEST_F(UpdateServiceTest, CheckPassesOtherFailuresOn)
+{
+    server.setAnswer(kUpdate, 500, "{}");
+    auto client = service();
+    try {
+        await(client.check());
+        FAIL() << "a server error must fail the check";
+    } catch (const HttpFailure &failure) {
+        EXPECT_EQ(failure.status(), 500);
+    }
+    server.setJson(kUpdate, Json::parse(R"({"version":"1.0","size":"big"})"));
+    EXPECT_THROW(await(client.check()), InvalidDataError);
+
+    QByteArray deep(5000, '[');
+    server.setAnswer(kUpdate, 200, deep);
+    EXPECT_THROW(await(client.check()), InvalidDataError);
+
+    auto unreachable = service(u"http://127.0.0.1:1"_s);
+    EXPECT_THROW(await(unreachable.check()), HttpFailure);
+}
+
+TEST_F(UpdateServiceTest, HistoryReadsObjectsAndSkipsTheRest)
+{
+    server.setJson(kReleases, Json::parse(R"({"releases":[{"version":"1.1"},5,{"version":3}]})"));
+    auto client = service();
+    const auto releases = await(client.history());
+    ASSERT_EQ(releases.size(), 2);
+    EXPECT_EQ(releases[0].version, u"1.1"_s);
+    EXPECT_EQ(releases[1].version, u"3"_s);
+    EXPECT_EQ(server.requests().first().header("cache-control"), "no-cache");
+
+    for (const QByteArray &body : {QByteArray(R"({"releases":null})"), QByteArray("{}"), QByteArray("[1,2]")}) {
+        server.setAnswer(kReleases, 200, body);
+        EXPECT_TRUE(await(client.history()).isEmpty()) << body.constData();
+    }
+    server.setAnswer(kReleases, 404, "");
+    EXPECT_TRUE(await(client.history()).isEmpty());
+
+    server.setAnswer(kReleases, 200, R"({"releases":{"version":"1"}})");
+    EXPECT_THROW(await(client.history()), InvalidDataError);
+    server.setAnswer(kReleases, 503, "");
+    EXPECT_THROW(await(client.history()), HttpFailure);
+}
+
+TEST_F(UpdateServiceTest, TrailingSlashOfTheOriginMakesNoDifference)
+{
+    server.setJson(kReleases, Json::parse(R"({"releases":[]})"));
+    UpdateService withSlash(server.origin() + u"/"_s, {});
+    UpdateService without(server.origin(), {});
+    await(withSlash.history());
+    await(without.history());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests()[0].path, kReleases);
+    EXPECT_EQ(server.requests()[1].path, kReleases);
+}
+
+TEST_F(UpdateServiceTest, CurrentVersionComesFromTheProgramsVersion)
+{
+    auto client = service();
+    EXPECT_EQ(client.currentVersion(), (InstalledVersion{u"1.2.0"_s, 7}));
+    version = u"v0.5.50"_s;
+    EXPECT_EQ(client.currentVersion(), (InstalledVersion{u"0.5.50"_s, 0}));
+    version = std::nullopt;
+    EXPECT_THROW((void)client.currentVersion(), InvalidDataError);
+}
