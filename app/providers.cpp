@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
+#include "core/http_client_factory.h"
 #include "core/staff_controller.h"
 #include "core/terminal_config_controller.h"
 #include "core/uuid_generator.h"
@@ -155,6 +156,12 @@ ZantoApi &ServiceContainer::api()
             [&repository] { return repository.token(); }, _overrides.apiOptions);
     }
     return *_api;
+}
+
+HttpClientFactory &ServiceContainer::httpFactory()
+{
+    return _overrides.apiOptions.factory ? *_overrides.apiOptions.factory
+                                         : HttpClientFactory::process();
 }
 
 void ServiceContainer::invalidateApi()

@@ -17,6 +17,7 @@ class AppStateRepository;
 class CartController;
 class Clock;
 class CustomerRepository;
+class HttpClientFactory;
 class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
@@ -90,6 +91,8 @@ public:
     PrintService &printService();
 
     ZantoApi &api();
+    // The factory every client of the container comes from (proxy and trust of the process).
+    HttpClientFactory &httpFactory();
     // The next read of api() builds a new client (after a proxy change). Clients already handed
     // out stay valid: requests in flight finish on them.
     void invalidateApi();

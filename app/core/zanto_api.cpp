@@ -259,7 +259,12 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
     // The refused resend: the server closed the connection without answering.
     if (error == QNetworkReply::ContentReSendError)
         error = QNetworkReply::RemoteHostClosedError;
-    throw HttpFailure(method, call.path, 0, error, nullptr, describeTransport(error));
+    QString reason = describeTransport(error);
+    // Qt names the certificate problem there ("not yet valid", "expired"): staff need it to
+    // tell a wrong clock from a wrong server. It holds no header, body or credential.
+    if (error == QNetworkReply::SslHandshakeFailedError && !reply->errorString().isEmpty())
+        reason += u" ("_s + reply->errorString() + u')';
+    throw HttpFailure(method, call.path, 0, error, nullptr, reason);
 }
 
 // Built outside the coroutines: GCC 12 miscompiles brace-initialised aggregates inside them.

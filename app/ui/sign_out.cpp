@@ -1,7 +1,7 @@
 #include "sign_out.h"
 
 #include "core/staff_controller.h"
-#include "login_screen.h"
+#include "sign_in/login_screen.h"
 #include "navigator.h"
 #include "providers.h"
 

@@ -7,9 +7,9 @@
 #include "theme.h"
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
-#include "login_screen.h"
+#include "sign_in/login_screen.h"
 #include "navigator.h"
-#include "pairing_screen.h"
+#include "sign_in/pairing_screen.h"
 #include "providers.h"
 
 #include <QHBoxLayout>

@@ -406,6 +406,8 @@ void FakeBackOffice::installDefaultRoutes()
             answer["zanto_actions"] = zantoActions;
         if (!staffSession.is_null())
             answer["staff_session"] = staffSession;
+        if (!targetOptions.is_null())
+            answer["target_options"] = targetOptions;
         return FakeReply::json(answer);
     });
     setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &params) {
@@ -445,8 +447,10 @@ void FakeBackOffice::installDefaultRoutes()
     setRoute("POST", u"/login"_s, [this](const RecordedRequest &request, const auto &) {
         const Json body = request.json();
         if (body.is_object() && body.contains("pin") && body["pin"] == toStd(acceptedPin))
-            return FakeReply::json({{"staff", {{"id", 7}, {"name", "Amina"}, {"role", "cashier"}}},
-                                    {"staff_token", "staff-token-7"}});
+            return FakeReply::json(signInAnswer);
+        if (body.is_object() && !body.contains("pin") && body.value("email", std::string()) == toStd(acceptedEmail)
+            && body.value("password", std::string()) == toStd(acceptedPassword))
+            return FakeReply::json(signInAnswer);
         return FakeReply::withStatus(401, {{"message", "Identifiants invalides"}});
     });
     setRoute("POST", u"/orders/:id/labels"_s, [](const RecordedRequest &, const auto &) {

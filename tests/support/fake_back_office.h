@@ -105,6 +105,14 @@ public:
     QString pairingStatus = QStringLiteral("pending");
     QString issuedTerminalToken = QStringLiteral("terminal-token-1");
     QString acceptedPin = QStringLiteral("1234");
+    // The e-mail sign-in the default /login route accepts (the password compared exactly).
+    QString acceptedEmail = QStringLiteral("amina@example.ma");
+    QString acceptedPassword = QStringLiteral(" s3cret pass ");
+    // The answer of an accepted sign-in.
+    Json signInAnswer = Json{{"staff", {{"id", 7}, {"name", "Amina"}, {"role", "cashier"}}},
+                             {"staff_token", "staff-token-7"}};
+    // Heartbeat member "target_options" (the origins a change of server may pick); null leaves it out.
+    Json targetOptions;
     qint64 revision = 1;
     // When set, the answers of GET /bootstrap, /catalog/changes and /sync/pull (see
     // support/catalog_generator.h for realistic catalogues).

@@ -10,10 +10,10 @@
 #include "support/memory_secure_store.h"
 #include "support/recording_host_channel.h"
 #include "support/temp_data_dir.h"
-#include "ui/login_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/main_window.h"
 #include "ui/navigator.h"
-#include "ui/pairing_screen.h"
+#include "ui/sign_in/pairing_screen.h"
 #include "ui/startup_error_screen.h"
 #include "ui/update_gate.h"
 
@@ -45,7 +45,8 @@ struct LaunchFixture
 {
     TempDataDir dir;
     EnvGuard token{"TILLO_ZANTO_TOKEN", nullptr};
-    EnvGuard origin{"TILLO_ZANTO_BASE_URL", nullptr};
+    // Screens talk to their server as they open: keep it on loopback, where nothing listens.
+    EnvGuard origin{"TILLO_ZANTO_BASE_URL", "http://127.0.0.1:9"};
     EnvGuard proxy{"TILLO_ZANTO_PROXY", nullptr};
     ZantoDatabase database{_openConnection()};
     MemorySecureStore secrets;
@@ -102,11 +103,11 @@ TEST(LaunchApplication, AProvisionedTokenLeadsToLogin)
 {
     LaunchFixture f;
     EnvGuard token("TILLO_ZANTO_TOKEN", " provisioned ");
-    EnvGuard origin("TILLO_ZANTO_BASE_URL", "https://till.example");
+    EnvGuard origin("TILLO_ZANTO_BASE_URL", "http://127.0.0.1:7");
     EXPECT_TRUE(await(launchApplication(f.window, f.database, f.secrets, f.keyboard, f.options())));
     EXPECT_NE(qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()), nullptr);
     const ServiceContainer *services = f.window.findChild<ServiceContainer *>();
-    EXPECT_EQ(services->config().baseUrl, u"https://till.example"_s);
+    EXPECT_EQ(services->config().baseUrl, u"http://127.0.0.1:7"_s);
     EXPECT_EQ(f.secrets.values.value(u"zanto_terminal_token"_s), u"provisioned"_s);
 }
 

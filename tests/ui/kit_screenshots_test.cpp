@@ -12,12 +12,9 @@
 #include "ui/icons.h"
 #include "ui/info_dialog.h"
 #include "ui/language_dialog.h"
-#include "ui/login_screen.h"
 #include "ui/main_window.h"
 #include "ui/navigator.h"
-#include "ui/orders_screen.h"
 #include "ui/page.h"
-#include "ui/pairing_screen.h"
 #include "ui/pick_dialog.h"
 #include "ui/plain_label.h"
 #include "ui/print_queue_dialog.h"
@@ -173,11 +170,8 @@ TEST_F(KitScreenshots, Screens)
     options.services = &shell;
     const std::pair<QString, std::function<QWidget *()>> screens[] = {
         {u"terminal_revoked"_s, [this] { return new TerminalRevokedScreen(shell); }},
-        {u"placeholder_login"_s, [this] { return new LoginScreen(shell); }},
-        {u"placeholder_pairing"_s, [this] { return new PairingScreen(shell); }},
         {u"placeholder_sales"_s, [this] { return new SalesScreen(shell); }},
         {u"placeholder_tables"_s, [this] { return new TablesScreen(shell); }},
-        {u"placeholder_orders"_s, [this] { return new OrdersScreen(shell); }},
     };
     for (const auto &[name, make] : screens) {
         SCOPED_TRACE(name.toStdString());

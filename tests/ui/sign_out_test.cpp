@@ -2,7 +2,7 @@
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/login_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/navigator.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/sales_screen.h"

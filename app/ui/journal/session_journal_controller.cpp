@@ -17,7 +17,7 @@
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "providers.h"
-#include "ui/login_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
 #include "ui/prompter.h"

@@ -8,7 +8,7 @@
 #include "support/shell_fixture.h"
 #include "ui/journal/fake_closing_prompter.h"
 #include "ui/journal/journal_rows.h"
-#include "ui/login_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/navigator.h"
 #include "ui/page.h"
 

@@ -1,0 +1,65 @@
+#include "diagnostics_dialog.h"
+
+#include "core/detached.h"
+#include "i18n/app_strings.h"
+#include "sign_in_style.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+DiagnosticsDialog::DiagnosticsDialog(QWidget *anchor, const AppStrings &strings, Report report)
+    : OverlayDialog(anchor)
+{
+    setObjectName(u"diagnostics_dialog"_s);
+    setTitle(strings.networkDiagnostic());
+    setPanelMaximumWidth(720);
+
+    _progress = new QWidget(this);
+    _progress->setObjectName(u"diagnostics_progress"_s);
+    auto *row = new QHBoxLayout(_progress);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(SignInStyle::busyRing(_progress, 20));
+    row->addWidget(new QLabel(strings.testing(), _progress), 1);
+    contentLayout()->addWidget(_progress);
+
+    _report = new QPlainTextEdit(this);
+    _report->setObjectName(u"diagnostics_report"_s);
+    _report->setReadOnly(true);
+    _report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    _report->setLineWrapMode(QPlainTextEdit::NoWrap);
+    _report->setMinimumHeight(240);
+    _report->setLayoutDirection(Qt::LeftToRight);
+    _report->setAccessibleName(strings.networkDiagnostic());
+    _report->hide();
+    contentLayout()->addWidget(_report);
+
+    auto *close = addButton(strings.close(), Buttons::Variant::Filled, Accepted, u"diagnostics_close"_s);
+    close->setAccessibleName(strings.close());
+    runDetached(_run(std::move(report)));
+}
+
+QCoro::Task<> DiagnosticsDialog::_run(Report report)
+{
+    QPointer<DiagnosticsDialog> self(this);
+    QString text;
+    try {
+        auto reportTask = report();
+        text = co_await std::move(reportTask);
+    } catch (...) {
+        text = u"Test impossible."_s;
+    }
+    if (!self)
+        co_return;
+    _running = false;
+    _progress->hide();
+    _report->setPlainText(text);
+    _report->show();
+}

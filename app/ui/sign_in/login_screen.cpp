@@ -1,0 +1,393 @@
+#include "login_screen.h"
+
+#include "core/app_version.h"
+#include "core/detached.h"
+#include "i18n/app_strings.h"
+#include "providers.h"
+#include "server_change_controller.h"
+#include "server_change_dialog.h"
+#include "sign_in_controller.h"
+#include "sign_in_keyboards.h"
+#include "sign_in_style.h"
+#include "ui/app_bar.h"
+#include "ui/buttons.h"
+#include "ui/icons.h"
+#include "ui/language_dialog.h"
+#include "ui/navigator.h"
+#include "ui/orders_screen.h"
+#include "ui/overlay_dialog.h"
+#include "ui/plain_label.h"
+#include "ui/snack_bar_messenger.h"
+#include "ui/tables_screen.h"
+#include "ui/terminal_revoked_screen.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcLogin, "zanto.login")
+
+namespace {
+
+// Masks with "•" whatever the platform's own password character.
+const QString kMaskedField = u"QLineEdit { lineedit-password-character: 8226; }"_s;
+
+QLabel *fieldLabel(QWidget *parent, const QString &name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    return label;
+}
+
+void logFailure(const QString &error)
+{
+    qCWarning(lcLogin).noquote() << error;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(ServiceContainer &services, QWidget *parent)
+    : Page(parent), _services(services),
+      _exit([](int code) { QCoreApplication::exit(code); })
+{
+    setObjectName(u"login_screen"_s);
+    _controller = new SignInController(services, this);
+    const auto version = platformApplicationVersion();
+    _version = version && !version->trimmed().isEmpty() ? version->trimmed() : u"-"_s;
+    _build();
+    connect(_controller, &SignInController::changed, this, &LoginScreen::_refresh);
+    retranslate();
+    _refresh();
+    // After the first frame, so a slow answer never delays the screen.
+    QTimer::singleShot(0, this, [this] { runDetached(_probeToken(), logFailure); });
+}
+
+LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::_build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    _bar = new AppBar(QString(), this);
+    _languageButton = new QToolButton(_bar);
+    _languageButton->setObjectName(u"login_language"_s);
+    _languageButton->setIcon(iconFor(Icon::Language, palette().color(QPalette::WindowText)));
+    _languageButton->setIconSize(QSize(24, 24));
+    _bar->addAction(_languageButton);
+    _menuButton = new QToolButton(_bar);
+    _menuButton->setObjectName(u"login_menu"_s);
+    _menuButton->setIcon(iconFor(Icon::MoreVert, palette().color(QPalette::WindowText)));
+    _menuButton->setIconSize(QSize(24, 24));
+    _menuButton->setPopupMode(QToolButton::InstantPopup);
+    _menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    _menu = new QMenu(_menuButton);
+    _changeServerAction = _menu->addAction(
+        SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::cloud), palette().color(QPalette::WindowText)),
+        QString());
+    _changeServerAction->setObjectName(u"login_change_server"_s);
+    _menuButton->setMenu(_menu);
+    _bar->addAction(_menuButton);
+    outer->addWidget(_bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(u"login_scroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *page = new QWidget(scroll);
+    auto *pageLayout = new QHBoxLayout(page);
+    pageLayout->setContentsMargins(16, 16, 16, 16);
+    auto *column = new QWidget(page);
+    // Wide enough for the letter keyboard's ten touch-sized keys a row.
+    column->setMaximumWidth(640);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    pageLayout->addWidget(column);
+    scroll->setWidget(page);
+    outer->addWidget(scroll, 1);
+
+    auto *icon = new QLabel(column);
+    icon->setObjectName(u"login_icon"_s);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(iconFor(Icon::PointOfSale, palette().color(QPalette::Highlight), 56).pixmap(56, 56));
+    layout->addWidget(icon);
+
+    auto *segmentRow = new QHBoxLayout();
+    segmentRow->setSpacing(0);
+    _segments = new QButtonGroup(this);
+    _segments->setExclusive(true);
+    _pinSegment = Buttons::outlined(QString(), column, u"login_mode_pin"_s);
+    _emailSegment = Buttons::outlined(QString(), column, u"login_mode_email"_s);
+    for (QPushButton *segment : {_pinSegment, _emailSegment}) {
+        segment->setCheckable(true);
+        _segments->addButton(segment);
+        segmentRow->addWidget(segment, 1);
+    }
+    const QColor iconColor = palette().color(QPalette::ButtonText);
+    _pinSegment->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::pin), iconColor));
+    _emailSegment->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::mail), iconColor));
+    layout->addLayout(segmentRow);
+
+    _pinForm = new QWidget(column);
+    auto *pinLayout = new QVBoxLayout(_pinForm);
+    pinLayout->setContentsMargins(0, 0, 0, 0);
+    _pinLabel = fieldLabel(_pinForm, u"login_pin_label"_s);
+    pinLayout->addWidget(_pinLabel);
+    _pinField = new QLineEdit(_pinForm);
+    _pinField->setObjectName(u"login_pin"_s);
+    _pinField->setEchoMode(QLineEdit::Password);
+    _pinField->setStyleSheet(kMaskedField);
+    _pinField->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), _pinField));
+    // Entered with the on-screen keypad only; the cursor still shows where the next digit goes.
+    _pinField->setReadOnly(true);
+    _pinField->setFocusPolicy(Qt::NoFocus);
+    _pinField->setCursorMoveStyle(Qt::VisualMoveStyle);
+    _pinLabel->setBuddy(_pinField);
+    pinLayout->addWidget(_pinField);
+    layout->addWidget(_pinForm);
+
+    _emailForm = new QWidget(column);
+    auto *emailLayout = new QVBoxLayout(_emailForm);
+    emailLayout->setContentsMargins(0, 0, 0, 0);
+    _emailLabel = fieldLabel(_emailForm, u"login_email_label"_s);
+    emailLayout->addWidget(_emailLabel);
+    _emailField = new QLineEdit(_emailForm);
+    _emailField->setObjectName(u"login_email"_s);
+    _emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    _emailLabel->setBuddy(_emailField);
+    emailLayout->addWidget(_emailField);
+    _passwordLabel = fieldLabel(_emailForm, u"login_password_label"_s);
+    emailLayout->addWidget(_passwordLabel);
+    _passwordField = new QLineEdit(_emailForm);
+    _passwordField->setObjectName(u"login_password"_s);
+    _passwordField->setEchoMode(QLineEdit::Password);
+    _passwordField->setStyleSheet(kMaskedField);
+    _passwordField->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    _passwordLabel->setBuddy(_passwordField);
+    emailLayout->addWidget(_passwordField);
+    layout->addWidget(_emailForm);
+    _emailField->installEventFilter(this);
+    _passwordField->installEventFilter(this);
+
+    _message = PlainLabel::create(QString(), column, u"login_message"_s);
+    _message->setWordWrap(true);
+    _message->setAlignment(Qt::AlignCenter);
+    QPalette messagePalette = _message->palette();
+    messagePalette.setColor(QPalette::WindowText, SignInStyle::errorColor());
+    _message->setPalette(messagePalette);
+    layout->addWidget(_message);
+
+    // Each key press refreshes the screen (the sign-in button, the message).
+    QPointer<LoginScreen> self(this);
+    auto onKey = [self] {
+        if (self)
+            self->_refresh();
+    };
+    _pinKeypad = SignInKeyboard::pinKeypad(_pinField, onKey, column);
+    layout->addWidget(_pinKeypad);
+    _letterKeyboard = SignInKeyboard::letterKeyboard(_emailField, onKey, column);
+    layout->addWidget(_letterKeyboard);
+
+    _signInButton = Buttons::filled(QString(), column, u"login_sign_in"_s);
+    _signInButton->setIcon(iconFor(Icon::Login, Qt::white));
+    auto *buttonLayout = new QHBoxLayout(_signInButton);
+    buttonLayout->setContentsMargins(16, 0, 16, 0);
+    _signInBusy = SignInStyle::busyRing(_signInButton, 20);
+    buttonLayout->addWidget(_signInBusy, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    buttonLayout->addStretch(1);
+    _signInBusy->hide();
+    layout->addWidget(_signInButton);
+
+    _versionLine = PlainLabel::create(QString(), column, u"login_version"_s);
+    _versionLine->setAlignment(Qt::AlignCenter);
+    _versionLine->setWordWrap(true);
+    SignInStyle::makeSmallMuted(_versionLine);
+    layout->addWidget(_versionLine);
+    layout->addStretch(1);
+
+    connect(_languageButton, &QToolButton::clicked, this, [this] {
+        runDetached(showLanguageDialog(this, _services), logFailure);
+    });
+    connect(_changeServerAction, &QAction::triggered, this,
+            [this] { runDetached(_changeServer(), logFailure); });
+    connect(_pinSegment, &QPushButton::clicked, this, [this] { _controller->setMode(u"pin"_s); });
+    connect(_emailSegment, &QPushButton::clicked, this, [this] { _controller->setMode(u"email"_s); });
+    connect(_signInButton, &QPushButton::clicked, this, [this] { runDetached(_submit(), logFailure); });
+    connect(_emailField, &QLineEdit::returnPressed, this, [this] { _controller->setActiveField(u"password"_s); });
+    connect(_passwordField, &QLineEdit::returnPressed, this, [this] { runDetached(_submit(), logFailure); });
+}
+
+bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
+        if (watched == _emailField)
+            _controller->setActiveField(u"email"_s);
+        else if (watched == _passwordField)
+            _controller->setActiveField(u"password"_s);
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void LoginScreen::_showKeyboard()
+{
+    const bool pinMode = _controller->mode() == u"pin"_s;
+    _pinKeypad->setVisible(pinMode);
+    _letterKeyboard->setVisible(!pinMode);
+    _letterKeyboard->setField(_controller->activeField() == u"password"_s ? _passwordField : _emailField);
+}
+
+void LoginScreen::_refresh()
+{
+    const AppStrings strings = _services.strings();
+    const bool pinMode = _controller->mode() == u"pin"_s;
+    _pinSegment->setChecked(pinMode);
+    _emailSegment->setChecked(!pinMode);
+    _pinForm->setVisible(pinMode);
+    _emailForm->setVisible(!pinMode);
+    const auto &message = _controller->message();
+    _message->setText(message ? message->text(strings) : QString());
+    _message->setVisible(message.has_value());
+    const bool submitting = _controller->isSubmitting();
+    _signInButton->setEnabled(!submitting);
+    _signInBusy->setVisible(submitting);
+    _signInButton->setIcon(submitting ? QIcon()
+                                      : iconFor(Icon::Login, Qt::white));
+    _showKeyboard();
+}
+
+void LoginScreen::retranslate()
+{
+    const AppStrings strings = _services.strings();
+    _bar->setTitle(strings.loginTitle());
+    _languageButton->setToolTip(strings.language());
+    _languageButton->setAccessibleName(strings.language());
+    _menuButton->setToolTip(strings.changeConnectedServer());
+    _menuButton->setAccessibleName(strings.changeConnectedServer());
+    _changeServerAction->setText(strings.changeConnectedServer());
+    Buttons::setPlainText(_pinSegment, strings.loginWithPin());
+    _pinSegment->setAccessibleName(strings.loginWithPin());
+    Buttons::setPlainText(_emailSegment, strings.loginWithEmail());
+    _emailSegment->setAccessibleName(strings.loginWithEmail());
+    _pinLabel->setText(strings.pinCode());
+    _pinField->setAccessibleName(strings.pinCode());
+    _emailLabel->setText(strings.emailLabel());
+    _emailField->setAccessibleName(strings.emailLabel());
+    _passwordLabel->setText(strings.passwordLabel());
+    _passwordField->setAccessibleName(strings.passwordLabel());
+    Buttons::setPlainText(_signInButton, strings.signIn());
+    _signInButton->setAccessibleName(strings.signIn());
+    _versionLine->setText(u"Version "_s + _version + u" - Serveur : "_s + _services.config().baseUrl);
+    _refresh();
+}
+
+QString LoginScreen::title() const
+{
+    return _bar->title();
+}
+
+void LoginScreen::_openNextScreen(const Json &staff)
+{
+    Navigator *navigator = this->navigator();
+    if (!navigator || !isOnStack())
+        return;
+    // The navigator's keyboard observer hides the touch keyboard on this replacement.
+    if (SignInController::worksTables(staff))
+        navigator->replaceAll(new TablesScreen(_services));
+    else
+        navigator->replaceAll(new OrdersScreen(_services));
+}
+
+void LoginScreen::_openRevokedScreen()
+{
+    if (Navigator *navigator = this->navigator(); navigator && isOnStack())
+        navigator->replaceAll(new TerminalRevokedScreen(_services));
+}
+
+QCoro::Task<> LoginScreen::_submit()
+{
+    QPointer<LoginScreen> self(this);
+    auto submitTask = _controller->_submit(_pinField->text(), _emailField->text(), _passwordField->text());
+    const SignInOutcome outcome = co_await std::move(submitTask);
+    if (!self || !isOnStack())
+        co_return;
+    switch (outcome.kind) {
+    case SignInOutcome::Kind::SignedIn:
+        if (outcome.offline) {
+            if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+                messenger->showSnackBar(_services.strings().offlineLoginNotice());
+        }
+        _openNextScreen(outcome.staff);
+        break;
+    case SignInOutcome::Kind::TerminalRefused:
+        _openRevokedScreen();
+        break;
+    case SignInOutcome::Kind::Ignored:
+    case SignInOutcome::Kind::Stayed:
+        break;
+    }
+}
+
+QCoro::Task<> LoginScreen::_probeToken()
+{
+    QPointer<LoginScreen> self(this);
+    auto probeTask = _controller->_probeToken();
+    const bool refused = co_await std::move(probeTask);
+    if (refused && self)
+        _openRevokedScreen();
+}
+
+QCoro::Task<> LoginScreen::_changeServer()
+{
+    QPointer<LoginScreen> self(this);
+    ServiceContainer &services = _services;
+    ServerChangeController controller(services);
+    auto targetsTask = controller.buildTargets();
+    const ServerTargets targets = co_await std::move(targetsTask);
+    if (!self || !isOnStack())
+        co_return;
+
+    auto *dialog = new ServerChangeDialog(this, services.strings(), targets);
+    connect(dialog, &ServerChangeDialog::testRequested, this, [self, &services](const QString &origin) {
+        auto test = [](QPointer<LoginScreen> screen, ServiceContainer &container,
+                       QString tested) -> QCoro::Task<> {
+            ServerChangeController tester(container);
+            auto testTask = tester._testServerUrl(tested);
+            const bool ok = co_await std::move(testTask);
+            if (!screen || !screen->isOnStack())
+                co_return;
+            if (SnackBarMessenger *messenger = SnackBarMessenger::of(screen))
+                messenger->showSnackBar((ok ? u"Test OK : "_s : u"Test echoue : "_s) + tested);
+        };
+        runDetached(test(self, services, origin), logFailure);
+    });
+    auto chosen = std::make_shared<QString>();
+    connect(dialog, &OverlayDialog::finished, this, [dialog, chosen](int result) {
+        if (result == OverlayDialog::Accepted)
+            *chosen = dialog->selectedOrigin();
+    });
+    auto showTask = showOverlay(dialog);
+    co_await std::move(showTask);
+    if (chosen->isEmpty())
+        co_return;
+    auto applyTask = controller.apply(*chosen);
+    const bool stored = co_await std::move(applyTask);
+    // The origin is read only at start: the terminal ends here and is started again by the user.
+    if (stored && self && isOnStack())
+        _exit(0);
+}

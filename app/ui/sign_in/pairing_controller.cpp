@@ -1,0 +1,339 @@
+#include "pairing_controller.h"
+
+#include "core/detached.h"
+#include "core/http_client_factory.h"
+#include "core/http_failure.h"
+#include "core/json.h"
+#include "core/network_diagnostics.h"
+#include "core/proxy_settings.h"
+#include "core/terminal_config_controller.h"
+#include "core/zanto_api.h"
+#include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
+#include "providers.h"
+#include "sign_in_text.h"
+
+#include <QPointer>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+const QString PairingController::clockMessage =
+    u"La date et l’heure de la tablette sont incorrectes. Activez la mise à jour automatique de la date et de l’heure, puis réessayez."_s;
+const QString PairingController::proxySavedMessage =
+    u"Proxy enregistré. Relancez la caisse, puis réessayez l’appairage."_s;
+
+namespace {
+
+struct Attempt
+{
+    QString uuid;
+    QString code;
+    QString pairUrl;
+    QString secret;
+};
+
+Attempt attemptFrom(const Json &map)
+{
+    Attempt attempt;
+    attempt.uuid = SignInText::fromJson(jsonMember(map, "uuid"));
+    attempt.code = SignInText::fromJson(jsonMember(map, "code"));
+    attempt.pairUrl = SignInText::fromJson(jsonMember(map, "pair_url"));
+    attempt.secret = SignInText::fromJson(jsonMember(map, "secret"));
+    return attempt;
+}
+
+// The catalogue, then the configuration; neither failure keeps the terminal from the login screen.
+QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
+{
+    bool refreshed = false;
+    try {
+        auto refreshTask = services.syncWorker().refreshCatalog();
+        co_await std::move(refreshTask);
+        refreshed = true;
+    } catch (...) {
+    }
+    if (!refreshed)
+        co_return;
+    try {
+        auto loadTask = services.terminalConfig()._load();
+        co_await std::move(loadTask);
+    } catch (...) {
+    }
+}
+
+// Stores the token and forgets the attempt; a failure reaches the caller.
+QCoro::Task<void> storeToken(ServiceContainer &services, QString token)
+{
+    auto tokenTask = services.settings().setToken(token);
+    co_await std::move(tokenTask);
+    auto clearTask = services.settings().clearPairingAttempt();
+    co_await std::move(clearTask);
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZantoError &failure) {
+        return failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return u"erreur inconnue"_s;
+    }
+}
+
+} // namespace
+
+PairingController::PairingController(ServiceContainer &services, QObject *parent)
+    : PairingController(services, Services(), parent)
+{
+}
+
+PairingController::PairingController(ServiceContainer &services, Services options, QObject *parent)
+    : QObject(parent), _services(services), _options(std::move(options))
+{
+    _pollTimer.setInterval(_options.pollInterval);
+    connect(&_pollTimer, &QTimer::timeout, this, [this] { runDetached(_poll()); });
+}
+
+PairingController::~PairingController() = default;
+
+PairingController::Failure PairingController::failureFor(const QString &detail)
+{
+    return detail.contains(u"not yet valid"_s) ? Failure::Clock : Failure::Connection;
+}
+
+void PairingController::_startPolling()
+{
+    _pollTimer.stop();
+    if (!_closed)
+        _pollTimer.start();
+}
+
+void PairingController::close()
+{
+    _closed = true;
+    _pollTimer.stop();
+}
+
+QCoro::Task<> PairingController::_start(bool forceNew)
+{
+    QPointer<PairingController> self(this);
+    ServiceContainer &services = _services;
+    const QString terminalUuid = services.terminalUuid();
+    _starting = true;
+    _failure = Failure::None;
+    _detail.reset();
+    Q_EMIT changed();
+
+    std::exception_ptr error;
+    bool tlsFailure = false;
+    QString answeredSecret;
+    try {
+        if (forceNew) {
+            auto clearTask = services.settings().clearPairingAttempt();
+            co_await std::move(clearTask);
+        } else {
+            auto storedTask = services.settings().pairingAttempt();
+            const std::optional<Json> stored = co_await std::move(storedTask);
+            if (!self || _closed)
+                co_return;
+            if (stored) {
+                const Attempt attempt = attemptFrom(*stored);
+                const Json &device = jsonMember(*stored, "device_uuid");
+                if (!attempt.uuid.isEmpty()
+                    && (device.is_null() || SignInText::fromJson(device) == terminalUuid)) {
+                    _attemptUuid = attempt.uuid;
+                    _code = attempt.code;
+                    _pairUrl = attempt.pairUrl;
+                    _pairSecret = attempt.secret;
+                    _starting = false;
+                    _startPolling();
+                    Q_EMIT changed();
+                    co_return;
+                }
+            }
+        }
+        auto startTask = services.api().pairStart(terminalUuid);
+        const Json answer = co_await std::move(startTask);
+        if (!self || _closed)
+            co_return;
+        const Attempt attempt = attemptFrom(answer);
+        answeredSecret = attempt.secret;
+        Json remembered = Json::object();
+        remembered["uuid"] = toStd(attempt.uuid);
+        remembered["code"] = toStd(attempt.code);
+        remembered["pair_url"] = toStd(attempt.pairUrl);
+        remembered["secret"] = toStd(attempt.secret);
+        remembered["device_uuid"] = toStd(terminalUuid);
+        auto saveTask = services.settings().savePairingAttempt(remembered);
+        co_await std::move(saveTask);
+        if (!self || _closed)
+            co_return;
+        _attemptUuid = attempt.uuid;
+        _code = attempt.code;
+        _pairUrl = attempt.pairUrl;
+        _pairSecret = attempt.secret;
+        _starting = false;
+        _startPolling();
+        Q_EMIT changed();
+        co_return;
+    } catch (const HttpFailure &failure) {
+        error = std::current_exception();
+        tlsFailure = failure.isTlsFailure();
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    QString detail = errorText(error);
+    if (tlsFailure) {
+        const QString origin = services.config().baseUrl;
+        QString certificate;
+        if (_options.describeTlsFailure) {
+            auto describeTask = _options.describeTlsFailure(origin);
+            certificate = co_await std::move(describeTask);
+        } else {
+            NetworkDiagnostics diagnostics(services.httpFactory());
+            auto describeTask = diagnostics.describeTlsFailure(origin);
+            certificate = co_await std::move(describeTask);
+        }
+        if (!certificate.isEmpty())
+            detail += u'\n' + certificate;
+    }
+    if (!self || _closed)
+        co_return;
+    _starting = false;
+    _failure = failureFor(detail);
+    _detail = SignInText::redacted(detail, {answeredSecret, _pairSecret.value_or(QString())});
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PairingController::_poll()
+{
+    if (!_attemptUuid || _starting || _pollInFlight || _paired || _closed)
+        co_return;
+    _pollInFlight = true;
+    QPointer<PairingController> self(this);
+    ServiceContainer &services = _services;
+    const QString uuid = *_attemptUuid;
+    const QString secret = _pairSecret.value_or(QString());
+
+    std::optional<QString> token;
+    try {
+        auto statusTask = services.api().pairStatus(uuid);
+        const Json status = co_await std::move(statusTask);
+        if (SignInText::fromJson(jsonMember(status, "status")) == u"paired"_s) {
+            auto claimTask = services.api().pairClaim(uuid, secret);
+            token = co_await std::move(claimTask);
+        }
+    } catch (...) {
+        // The next tick asks again.
+    }
+    if (self)
+        _pollInFlight = false;
+    if (!token || token->trimmed().isEmpty())
+        co_return;
+    // The server gave its token once: it is stored even when the screen has closed meanwhile.
+    if (self) {
+        if (_paired)
+            co_return;
+        _paired = true;
+        _pollTimer.stop();
+    }
+    try {
+        auto storeTask = storeToken(services, token->trimmed());
+        co_await std::move(storeTask);
+    } catch (...) {
+        if (self) {
+            _paired = false;
+            _startPolling();
+        }
+        co_return;
+    }
+    auto refreshTask = refreshAfterPairing(services);
+    co_await std::move(refreshTask);
+    if (self && !_closed)
+        Q_EMIT paired();
+}
+
+bool PairingController::isAcceptableToken(const QString &text)
+{
+    return SettingsRepository::isUsableToken(text.trimmed());
+}
+
+QCoro::Task<bool> PairingController::useToken(QString text)
+{
+    const QString token = text.trimmed();
+    if (!isAcceptableToken(token) || _paired)
+        co_return false;
+    QPointer<PairingController> self(this);
+    ServiceContainer &services = _services;
+    _paired = true;
+    _pollTimer.stop();
+    try {
+        auto storeTask = storeToken(services, token);
+        co_await std::move(storeTask);
+    } catch (...) {
+        if (self) {
+            _paired = false;
+            if (_attemptUuid)
+                _startPolling();
+        }
+        throw;
+    }
+    auto refreshTask = refreshAfterPairing(services);
+    co_await std::move(refreshTask);
+    if (self && !_closed)
+        Q_EMIT paired();
+    co_return true;
+}
+
+QCoro::Task<> PairingController::saveProxy(QString text)
+{
+    ServiceContainer &services = _services;
+    const auto systemProxy = _options.systemProxy;
+    const QString setting = text.trimmed();
+    auto storeTask = services.settings().setNetworkProxy(setting);
+    co_await std::move(storeTask);
+    std::optional<QString> proxy;
+    if (!setting.isEmpty()) {
+        proxy = ProxySettings::parseProxyServer(setting);
+    } else if (systemProxy) {
+        auto lookupTask = systemProxy();
+        proxy = co_await std::move(lookupTask);
+    } else {
+        auto lookupTask = ProxySettings::systemProxy();
+        proxy = co_await std::move(lookupTask);
+    }
+    services.httpFactory().installHttpOverrides(proxy);
+    services.invalidateApi();
+}
+
+QCoro::Task<QString> PairingController::diagnosticsReport()
+{
+    ServiceContainer &services = _services;
+    const auto run = _options.runNetworkDiagnostics;
+    const QString origin = services.config().baseUrl;
+    QStringList lines;
+    std::optional<QString> failure;
+    try {
+        if (run) {
+            auto runTask = run(origin);
+            lines = co_await std::move(runTask);
+        } else {
+            NetworkDiagnostics diagnostics(services.httpFactory());
+            auto runTask = diagnostics.runNetworkDiagnostics(origin);
+            lines = co_await std::move(runTask);
+        }
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (lines.isEmpty())
+        lines.append(u"Test impossible."_s);
+    if (failure)
+        lines.append(u"Erreur : "_s + *failure);
+    co_return lines.join(u'\n');
+}

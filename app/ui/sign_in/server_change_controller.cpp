@@ -1,0 +1,149 @@
+#include "server_change_controller.h"
+
+#include "core/http_client_factory.h"
+#include "core/json.h"
+#include "core/signal_latch.h"
+#include "core/zanto_api.h"
+#include "data/local/settings_repository.h"
+#include "providers.h"
+#include "sign_in_text.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const
+    {
+        if (reply) {
+            reply->disconnect();
+            reply->deleteLater();
+        }
+    }
+};
+
+} // namespace
+
+ServerChangeController::ServerChangeController(ServiceContainer &services, Timeouts timeouts)
+    : _services(services), _timeouts(timeouts)
+{
+}
+
+QString ServerChangeController::defaultOrigin()
+{
+    return QString::fromUtf16(ServiceContainer::kDefaultBaseUrl);
+}
+
+bool ServerChangeController::isAcceptedOrigin(const QString &text)
+{
+    if (text.isEmpty() || text != text.trimmed())
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme();
+    if (scheme != u"http"_s && scheme != u"https"_s)
+        return false;
+    return !url.host().isEmpty() && url.userInfo().isEmpty() && url.path().isEmpty()
+        && !url.hasQuery() && !url.hasFragment();
+}
+
+ServerTargets ServerChangeController::chooseTargets(std::optional<QStringList> allowed,
+                                                    bool heartbeatFailed,
+                                                    const std::optional<QString> &stored,
+                                                    const QString &current)
+{
+    QStringList candidates;
+    if (heartbeatFailed)
+        candidates = {current, defaultOrigin()};
+    else if (allowed)
+        candidates = *allowed;
+    else
+        candidates = {current};
+
+    ServerTargets chosen;
+    for (const QString &origin : std::as_const(candidates)) {
+        if (isAcceptedOrigin(origin) && !chosen.targets.contains(origin))
+            chosen.targets.append(origin);
+    }
+    // The dialog needs one entry to select: the origin in use, when the server allowed none.
+    if (chosen.targets.isEmpty())
+        chosen.targets.append(current);
+    if (stored) {
+        const auto index = chosen.targets.indexOf(*stored);
+        if (index >= 0)
+            chosen.selected = static_cast<int>(index);
+    }
+    return chosen;
+}
+
+QCoro::Task<ServerTargets> ServerChangeController::buildTargets()
+{
+    ServiceContainer &services = _services;
+    auto storedTask = services.settings().baseUrl();
+    const std::optional<QString> stored = co_await std::move(storedTask);
+    const QString current = stored ? *stored : services.config().baseUrl;
+
+    bool failed = false;
+    std::optional<QStringList> allowed;
+    try {
+        auto heartbeatTask = services.api().heartbeat();
+        const Json answer = co_await std::move(heartbeatTask);
+        const Json &options = jsonMember(answer, "target_options");
+        if (options.is_array()) {
+            QStringList list;
+            for (const Json &entry : options)
+                list.append(SignInText::fromJson(entry));
+            allowed = list;
+        }
+    } catch (...) {
+        failed = true;
+    }
+    co_return chooseTargets(allowed, failed, stored, current);
+}
+
+QCoro::Task<bool> ServerChangeController::_testServerUrl(QString origin)
+{
+    if (!isAcceptedOrigin(origin))
+        co_return false;
+    const Timeouts timeouts = _timeouts;
+    std::shared_ptr<HttpClient> client = _services.httpFactory().createHttpClient();
+    QNetworkRequest request = client->request(QUrl(origin + u"/api/v1/zanto/heartbeat"_s));
+    request.setTransferTimeout(static_cast<int>(timeouts.receive.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    // No terminal token: the test only asks whether a server answers there, which needs none,
+    // and the token must not reach a server that is not the terminal's yet.
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(client->manager().get(request));
+
+    SignalLatch sent;
+    SignalLatch done;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
+    auto sentTask = sent.wait(timeouts.connect);
+    if (!co_await std::move(sentTask)) {
+        reply->abort();
+        co_return false;
+    }
+    auto doneTask = done.wait(std::chrono::milliseconds(-1));
+    co_await std::move(doneTask);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    co_return status.isValid() && status.toInt() > 0 && status.toInt() < 500;
+}
+
+QCoro::Task<bool> ServerChangeController::apply(QString origin)
+{
+    if (!isAcceptedOrigin(origin))
+        co_return false;
+    auto storeTask = _services.settings().setBaseUrl(origin);
+    co_await std::move(storeTask);
+    co_return true;
+}

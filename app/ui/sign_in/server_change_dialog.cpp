@@ -1,0 +1,67 @@
+#include "server_change_dialog.h"
+
+#include "i18n/app_strings.h"
+#include "ui/plain_label.h"
+
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+const QString ServerChangeDialog::instruction =
+    u"Selectionnez la cible autorisee par la configuration actuelle."_s;
+
+ServerChangeDialog::ServerChangeDialog(QWidget *anchor, const AppStrings &strings,
+                                       const ServerTargets &targets)
+    : OverlayDialog(anchor)
+{
+    setObjectName(u"server_change_dialog"_s);
+    setTitle(strings.changeConnectedServer());
+    setPanelMaximumWidth(560);
+    auto *text = PlainLabel::create(instruction, this, u"server_change_instruction"_s);
+    text->setWordWrap(true);
+    contentLayout()->addWidget(text);
+
+    _group = new QButtonGroup(this);
+    _group->setExclusive(true);
+    for (qsizetype i = 0; i < targets.targets.size(); ++i) {
+        const QString &origin = targets.targets.at(i);
+        // A radio button reads '&' as a mnemonic marker; origins are shown as they are.
+        auto *entry = new QRadioButton(QString(origin).replace(u'&', u"&&"_s), this);
+        entry->setObjectName(u"server_change_entry_%1"_s.arg(i));
+        entry->setAccessibleName(origin);
+        entry->setProperty("origin", origin);
+        entry->setMinimumHeight(48);
+        entry->setLayoutDirection(Qt::LeftToRight);
+        _group->addButton(entry, static_cast<int>(i));
+        _entries.append(entry);
+        contentLayout()->addWidget(entry);
+    }
+    select(targets.selected);
+
+    _cancel = addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"server_change_cancel"_s);
+    _test = addActionButton(strings.test(), Buttons::Variant::Outlined, u"server_change_test"_s);
+    _apply = addButton(strings.apply(), Buttons::Variant::Filled, Accepted, u"server_change_apply"_s);
+    _cancel->setAccessibleName(strings.cancel());
+    _test->setAccessibleName(strings.test());
+    _apply->setAccessibleName(strings.apply());
+    connect(_test, &QPushButton::clicked, this, [this] {
+        const QString origin = selectedOrigin();
+        if (!origin.isEmpty())
+            Q_EMIT testRequested(origin);
+    });
+}
+
+QString ServerChangeDialog::selectedOrigin() const
+{
+    const QAbstractButton *checked = _group->checkedButton();
+    return checked ? checked->property("origin").toString() : QString();
+}
+
+void ServerChangeDialog::select(int index)
+{
+    if (index >= 0 && index < _entries.size())
+        _entries.at(index)->setChecked(true);
+}

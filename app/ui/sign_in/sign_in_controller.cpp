@@ -1,0 +1,329 @@
+#include "sign_in_controller.h"
+
+#include "core/http_failure.h"
+#include "core/staff_controller.h"
+#include "core/terminal_config_controller.h"
+#include "core/zanto_api.h"
+#include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
+#include "i18n/app_strings.h"
+#include "providers.h"
+#include "sign_in_text.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Attempt
+{
+    bool pinMode = true;
+    QString pin;      // trimmed
+    QString email;    // trimmed
+    QString password; // as typed
+};
+
+struct Result
+{
+    SignInOutcome outcome;
+    std::optional<SignInMessage> message;
+};
+
+SignInMessage keyed(const QString &key)
+{
+    return SignInMessage{key, {}};
+}
+
+Result stayed(const QString &key)
+{
+    Result result;
+    result.message = keyed(key);
+    return result;
+}
+
+Result signedIn(Json staff, bool offline)
+{
+    Result result;
+    result.outcome.kind = SignInOutcome::Kind::SignedIn;
+    result.outcome.staff = std::move(staff);
+    result.outcome.offline = offline;
+    return result;
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// No HTTP answer at all, or a gateway in front of the server saying it cannot reach it. Only then
+// may the terminal sign a member in from remembered credentials: a server that answered anything
+// else has spoken, and a refused or blocked account must not get in from the cache.
+bool serverUnreachable(const HttpFailure &failure)
+{
+    return !failure.hasResponse() || failure.status() == 502 || failure.status() == 503
+        || failure.status() == 504;
+}
+
+// The body's "message" turned into text, when the body is an object that holds one.
+std::optional<QString> bodyMessage(const HttpFailure &failure)
+{
+    const Json &message = jsonMember(failure.body(), "message");
+    if (message.is_null())
+        return std::nullopt;
+    return SignInText::fromJson(message);
+}
+
+// After a refused sign-in: wrong credentials, or a terminal the back office no longer knows?
+QCoro::Task<Result> handleLoginFailure(ServiceContainer &services)
+{
+    enum class Heard { Answer, Refused, Http, Other } heard = Heard::Other;
+    try {
+        auto heartbeatTask = services.api().heartbeat();
+        co_await std::move(heartbeatTask);
+        heard = Heard::Answer;
+    } catch (const HttpFailure &failure) {
+        heard = failure.status() == 401 ? Heard::Refused : Heard::Http;
+    } catch (...) {
+        heard = Heard::Other;
+    }
+    switch (heard) {
+    case Heard::Answer:
+        co_return stayed(u"loginFailed"_s);
+    case Heard::Refused: {
+        Result result;
+        result.outcome.kind = SignInOutcome::Kind::TerminalRefused;
+        co_return result;
+    }
+    case Heard::Http:
+        co_return stayed(u"connectionProblem"_s);
+    case Heard::Other:
+        break;
+    }
+    co_return stayed(u"actionFailed"_s);
+}
+
+QCoro::Task<Result> offlineSignIn(ServiceContainer &services, Attempt attempt, QString fallbackKey)
+{
+    std::optional<Json> remembered;
+    if (attempt.pinMode) {
+        auto findTask = services.settings().findOfflineStaff(attempt.pin, u"pin"_s);
+        remembered = co_await std::move(findTask);
+    } else {
+        auto findTask = services.settings().findOfflineStaff(attempt.email, u"password"_s,
+                                                             attempt.password);
+        remembered = co_await std::move(findTask);
+    }
+    if (!remembered)
+        co_return stayed(fallbackKey);
+    const Json staff = remembered->is_object() ? *remembered : Json::object();
+    auto setTask = services.staff().set(staff);
+    co_await std::move(setTask);
+    co_return signedIn(staff, true);
+}
+
+QCoro::Task<void> rememberOfflineCredential(ServiceContainer &services, Attempt attempt, Json staff)
+{
+    if (staff.empty())
+        co_return;
+    if (attempt.pinMode) {
+        if (attempt.pin.isEmpty())
+            co_return;
+        auto rememberTask = services.settings().rememberOfflineCredential(attempt.pin, u"pin"_s, staff);
+        co_await std::move(rememberTask);
+    } else if (!attempt.email.isEmpty() && !attempt.password.isEmpty()) {
+        auto rememberTask = services.settings().rememberOfflineCredential(
+            attempt.email, u"password"_s, staff, attempt.password);
+        co_await std::move(rememberTask);
+    }
+}
+
+// The catalogue, then the configuration; neither failure stops the sign-in.
+QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
+{
+    bool refreshed = false;
+    try {
+        auto refreshTask = services.syncWorker().refreshCatalog();
+        co_await std::move(refreshTask);
+        refreshed = true;
+    } catch (...) {
+    }
+    if (!refreshed)
+        co_return;
+    try {
+        auto loadTask = services.terminalConfig()._load();
+        co_await std::move(loadTask);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
+{
+    enum class Failure { None, NoResult, Conflict, Unreachable, Refused, Other };
+    Failure failure = Failure::None;
+    std::optional<Json> answer;
+    std::optional<QString> conflictMessage;
+    try {
+        std::optional<QString> pin;
+        std::optional<QString> email;
+        std::optional<QString> password;
+        if (attempt.pinMode) {
+            pin = nonEmpty(attempt.pin);
+        } else {
+            email = nonEmpty(attempt.email);
+            password = nonEmpty(attempt.password);
+        }
+        auto loginTask = services.api().login(pin, email, password);
+        answer = co_await std::move(loginTask);
+        if (!answer)
+            failure = Failure::NoResult;
+    } catch (const HttpFailure &error) {
+        if (error.status() == 409) {
+            failure = Failure::Conflict;
+            conflictMessage = bodyMessage(error);
+        } else if (serverUnreachable(error)) {
+            failure = Failure::Unreachable;
+        } else {
+            failure = Failure::Refused;
+        }
+    } catch (...) {
+        failure = Failure::Other;
+    }
+
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::NoResult: {
+        auto handleTask = handleLoginFailure(services);
+        co_return co_await std::move(handleTask);
+    }
+    case Failure::Conflict: {
+        Result result;
+        if (conflictMessage) {
+            const QString shown = SignInText::redacted(*conflictMessage,
+                                                       {attempt.pin, attempt.password});
+            result.message = SignInMessage{{}, shown};
+        } else {
+            result.message = keyed(u"accountInUse"_s);
+        }
+        co_return result;
+    }
+    case Failure::Unreachable: {
+        auto offlineTask = offlineSignIn(services, attempt, u"connectionProblem"_s);
+        co_return co_await std::move(offlineTask);
+    }
+    case Failure::Refused:
+        co_return stayed(u"connectionProblem"_s);
+    case Failure::Other:
+        co_return stayed(u"actionFailed"_s);
+    }
+
+    Json staff = Json::object();
+    bool stored = false;
+    try {
+        const Json &staffMember = jsonMember(*answer, "staff");
+        if (staffMember.is_object())
+            staff = staffMember;
+        const QString staffToken = SignInText::fromJson(jsonMember(*answer, "staff_token"));
+        if (!staffToken.isEmpty()) {
+            auto tokenTask = services.settings().setStaffToken(staffToken);
+            co_await std::move(tokenTask);
+        }
+        auto setTask = services.staff().set(staff);
+        co_await std::move(setTask);
+        auto rememberTask = rememberOfflineCredential(services, attempt, staff);
+        co_await std::move(rememberTask);
+        stored = true;
+    } catch (...) {
+        stored = false;
+    }
+    // The server accepted the member: a local failure here is not a reason to sign in offline.
+    if (!stored)
+        co_return stayed(u"actionFailed"_s);
+
+    auto refreshTask = refreshAfterSignIn(services);
+    co_await std::move(refreshTask);
+    co_return signedIn(staff, false);
+}
+
+} // namespace
+
+QString SignInMessage::text(const AppStrings &strings) const
+{
+    return literal.isEmpty() ? strings.text(key) : literal;
+}
+
+SignInController::SignInController(ServiceContainer &services, QObject *parent)
+    : QObject(parent), _services(services)
+{
+}
+
+void SignInController::setMode(const QString &mode)
+{
+    _mode = mode == u"email"_s ? u"email"_s : u"pin"_s;
+    _message.reset();
+    Q_EMIT changed();
+}
+
+void SignInController::setActiveField(const QString &field)
+{
+    const QString chosen = field == u"password"_s ? u"password"_s : u"email"_s;
+    if (chosen == _activeField)
+        return;
+    _activeField = chosen;
+    Q_EMIT changed();
+}
+
+QCoro::Task<SignInOutcome> SignInController::_submit(QString pin, QString email, QString password)
+{
+    if (_submitting) {
+        SignInOutcome ignored;
+        ignored.kind = SignInOutcome::Kind::Ignored;
+        co_return ignored;
+    }
+    _submitting = true;
+    _message.reset();
+    Q_EMIT changed();
+
+    QPointer<SignInController> self(this);
+    ServiceContainer &services = _services;
+    Attempt attempt;
+    attempt.pinMode = _mode != u"email"_s;
+    attempt.pin = pin.trimmed();
+    attempt.email = email.trimmed();
+    attempt.password = password;
+
+    Result result;
+    try {
+        auto signInTask = signIn(services, attempt);
+        result = co_await std::move(signInTask);
+    } catch (...) {
+        // A failure while handling a failure (the store during the offline look-up): the
+        // attempt ends without a word.
+        result = Result();
+    }
+    if (self) {
+        _submitting = false;
+        _message = result.message;
+        Q_EMIT changed();
+    }
+    co_return result.outcome;
+}
+
+QCoro::Task<bool> SignInController::_probeToken()
+{
+    ServiceContainer &services = _services;
+    try {
+        auto heartbeatTask = services.api().heartbeat();
+        co_await std::move(heartbeatTask);
+    } catch (const HttpFailure &failure) {
+        co_return failure.status() == 401;
+    } catch (...) {
+    }
+    co_return false;
+}
+
+bool SignInController::worksTables(const Json &staff)
+{
+    return SignInText::fromJson(jsonMember(staff, "work_mode")) == u"table"_s;
+}

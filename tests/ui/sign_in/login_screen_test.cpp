@@ -1,0 +1,201 @@
+#include "core/staff_controller.h"
+#include "data/local/settings_repository.h"
+#include "support/await.h"
+#include "support/shell_fixture.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/orders/orders_screen.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/sign_in/server_change_dialog.h"
+#include "ui/sign_in/sign_in_controller.h"
+#include "ui/snack_bar_messenger.h"
+#include "ui/tables_screen.h"
+#include "ui/terminal_revoked_screen.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct LoginFixture : ShellFixture
+{
+    MainWindow window;
+    LoginScreen *screen = nullptr;
+    std::optional<int> exitCode;
+
+    LoginFixture()
+    {
+        ServiceContainer &services = makeServices();
+        await(services.settings().setToken(u"terminal-token"_s));
+    }
+
+    void open()
+    {
+        screen = new LoginScreen(*services);
+        screen->setProcessExit([this](int code) { exitCode = code; });
+        window.navigator()->push(screen);
+        window.resize(1024, 768);
+        window.show();
+    }
+
+    template<typename T>
+    T *child(const QString &name) const
+    {
+        return screen->findChild<T *>(name);
+    }
+    Page *current() const { return window.navigator()->currentPage(); }
+};
+
+} // namespace
+
+TEST(LoginScreen, APinSignInLeadsToTheOrdersScreenAlone)
+{
+    LoginFixture f;
+    f.open();
+    // Typed on the on-screen keypad: "C" clears, then 1, 2, 3, 4.
+    QWidget *keypad = f.child<QWidget>(u"pin_keypad"_s);
+    ASSERT_NE(keypad, nullptr);
+    auto key = [&](const QString &label) { return keypad->findChild<QPushButton *>(u"key_"_s + label); };
+    for (const QString &label : {u"9"_s, u"C"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s}) {
+        ASSERT_NE(key(label), nullptr) << label.toStdString();
+        QTest::mouseClick(key(label), Qt::LeftButton);
+    }
+    EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->text(), u"1234"_s);
+    QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }, 5000));
+    EXPECT_EQ(f.window.navigator()->depth(), 1);
+}
+
+TEST(LoginScreen, TableServiceLeadsToTheTablesScreen)
+{
+    LoginFixture f;
+    f.backOffice.signInAnswer = Json{{"staff", {{"id", 3}, {"work_mode", "table"}}}};
+    f.open();
+    f.child<QLineEdit>(u"login_pin"_s)->setText(u"1234"_s);
+    QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TablesScreen *>(f.current()) != nullptr; }, 5000));
+}
+
+TEST(LoginScreen, AnOfflineSignInSaysSoAndOpensTheWorkingScreen)
+{
+    LoginFixture f;
+    await(f.services->settings().rememberOfflineCredential(u"1234"_s, u"pin"_s, Json{{"id", 7}}));
+    f.backOffice.overrideAll(FakeReply::withStatus(503));
+    f.open();
+    f.child<QLineEdit>(u"login_pin"_s)->setText(u"1234"_s);
+    QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }, 5000));
+    SnackBar *notice = f.window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->message(),
+              u"Connexion hors ligne : vos ventes seront synchronisées au retour d’Internet."_s);
+}
+
+TEST(LoginScreen, AWrongPinShowsTheMessageAndKeepsTheTypedTexts)
+{
+    LoginFixture f;
+    f.open();
+    f.child<QLineEdit>(u"login_pin"_s)->setText(u"0000"_s);
+    QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
+    auto *message = f.child<QLabel>(u"login_message"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, 5000));
+    EXPECT_EQ(message->text(), u"Identifiants incorrects."_s);
+    EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->text(), u"0000"_s);
+    EXPECT_TRUE(f.child<QPushButton>(u"login_sign_in"_s)->isEnabled());
+    EXPECT_EQ(f.current(), f.screen);
+
+    // Switching the method clears the message and keeps the texts.
+    QTest::mouseClick(f.child<QPushButton>(u"login_mode_email"_s), Qt::LeftButton);
+    EXPECT_FALSE(message->isVisible());
+    EXPECT_TRUE(f.child<QLineEdit>(u"login_email"_s)->isVisible());
+    EXPECT_FALSE(f.child<QLineEdit>(u"login_pin"_s)->isVisible());
+    EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->text(), u"0000"_s);
+}
+
+TEST(LoginScreen, TappingAFieldOfTheEmailFormMakesItTheKeyboardsField)
+{
+    LoginFixture f;
+    f.open();
+    QTest::mouseClick(f.child<QPushButton>(u"login_mode_email"_s), Qt::LeftButton);
+    EXPECT_EQ(f.screen->controller().activeField(), u"email"_s);
+    QTest::mouseClick(f.child<QLineEdit>(u"login_password"_s), Qt::LeftButton);
+    EXPECT_EQ(f.screen->controller().activeField(), u"password"_s);
+    QTest::mouseClick(f.child<QLineEdit>(u"login_email"_s), Qt::LeftButton);
+    EXPECT_EQ(f.screen->controller().activeField(), u"email"_s);
+}
+
+TEST(LoginScreen, ARefusedTerminalAtOpeningLeadsToTheRevokedScreen)
+{
+    LoginFixture f;
+    f.backOffice.overrideRoute("POST", u"/heartbeat"_s, FakeReply::withStatus(401));
+    f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TerminalRevokedScreen *>(f.current()) != nullptr; }, 5000));
+    EXPECT_EQ(f.window.navigator()->depth(), 1);
+}
+
+TEST(LoginScreen, EveryControlHasItsNameInTheCurrentLanguage)
+{
+    LoginFixture f;
+    f.open();
+    for (const QString &locale : {u"fr"_s, u"ar"_s}) {
+        f.services->setLocale(locale);
+        const AppStrings strings = f.services->strings();
+        EXPECT_EQ(f.child<QToolButton>(u"login_language"_s)->accessibleName(), strings.language());
+        EXPECT_EQ(f.child<QPushButton>(u"login_sign_in"_s)->accessibleName(), strings.signIn());
+        EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->accessibleName(), strings.pinCode());
+        for (QAbstractButton *button : f.screen->findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(f.screen)) {
+                EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+            }
+        }
+        for (QLineEdit *field : f.screen->findChildren<QLineEdit *>())
+            EXPECT_FALSE(field->accessibleName().isEmpty()) << field->objectName().toStdString();
+    }
+    f.services->setLocale(u"fr"_s);
+}
+
+TEST(LoginScreen, ApplyingAnotherServerStoresItAndEndsTheProcess)
+{
+    LoginFixture f;
+    f.backOffice.targetOptions = Json::array({toStd(f.backOffice.origin()), "https://other.example.ma"});
+    f.open();
+    auto change = f.screen->_changeServer();
+    ServerChangeDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, 5000));
+    ASSERT_EQ(dialog->entries().size(), 2);
+    EXPECT_EQ(dialog->selectedOrigin(), f.backOffice.origin());
+
+    // A test names the origin it tested and leaves the dialog open.
+    QTest::mouseClick(dialog->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, 5000));
+    EXPECT_EQ(f.window.messenger()->current()->message(), u"Test OK : "_s + f.backOffice.origin());
+    EXPECT_TRUE(dialog->isOpen());
+
+    dialog->entries().at(1)->click();
+    QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+    await(std::move(change));
+    EXPECT_EQ(await(f.services->settings().baseUrl()), u"https://other.example.ma"_s);
+    EXPECT_EQ(f.exitCode, 0);
+}
+
+TEST(LoginScreen, ACancelledChangeOfServerChangesNothing)
+{
+    LoginFixture f;
+    f.open();
+    auto change = f.screen->_changeServer();
+    ServerChangeDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, 5000));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    await(std::move(change));
+    EXPECT_FALSE(await(f.services->settings().baseUrl()).has_value());
+    EXPECT_FALSE(f.exitCode.has_value());
+}
