@@ -51,8 +51,7 @@ if [ -z "$origin" ]; then
   echo "(also in $demo_dir/demo.txt)"
   echo "----------------------------------------------------------------------"
   # The demo terminal keeps its own data folder, apart from a terminal of a real back office.
-  export XDG_DATA_HOME="$demo_dir/terminal/data"
-  export XDG_CONFIG_HOME="$demo_dir/terminal/config"
+  export TILLO_ZANTO_DATA_DIR="${TILLO_ZANTO_DATA_DIR:-$demo_dir/terminal}"
   keyring_name=demo
 else
   keyring_name=default
