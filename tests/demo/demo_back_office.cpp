@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTime>
 
 using namespace Qt::StringLiterals;
 
@@ -266,6 +267,12 @@ void DemoBackOffice::capture(const QString &printerName, const QByteArray &bytes
 
 void DemoBackOffice::installRoutes()
 {
+    // One line per request, so a person can follow the terminal; bodies and headers carry
+    // secrets and are never written.
+    m_server.onAnswered = [](const RecordedRequest &request, const FakeReply &reply) {
+        QTextStream(stdout) << QTime::currentTime().toString(u"HH:mm:ss"_s) << ' ' << request.method << ' '
+                            << request.path << " -> " << reply.status << Qt::endl;
+    };
     m_server.setRoute("POST", u"/pair"_s, [this](const RecordedRequest &, const auto &) {
         const QString uuid = u"demo-pairing-"_s + QString::number(m_nextAttempt++);
         Attempt attempt;

@@ -341,6 +341,8 @@ bool FakeBackOffice::handleRequest(const QHttpServerRequest &request, QTcpSocket
     } catch (...) {
         reply = FakeReply::withStatus(500, Json{{"message", "handler failed"}});
     }
+    if (onAnswered)
+        onAnswered(recorded, reply);
     switch (reply.kind) {
     case FakeReply::Kind::Stall:
         break;

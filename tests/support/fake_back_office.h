@@ -90,6 +90,9 @@ public:
     // When set, requests outside pairing without "Authorization: Bearer <token>" get 401.
     void requireTerminalToken(std::optional<QString> token) { m_requiredToken = std::move(token); }
 
+    // Called with each request and the reply chosen for it, before the reply goes out.
+    std::function<void(const RecordedRequest &, const FakeReply &)> onAnswered;
+
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
     [[nodiscard]] std::optional<RecordedRequest> lastRequest() const;
