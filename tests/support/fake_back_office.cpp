@@ -149,9 +149,9 @@ void FakeBackOffice::useTls(const QSslConfiguration &configuration)
     m_tls = true;
 }
 
-bool FakeBackOffice::start()
+bool FakeBackOffice::start(quint16 port)
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    m_port = listen(QHostAddress::LocalHost, port);
     return m_port != 0;
 }
 
@@ -341,6 +341,8 @@ bool FakeBackOffice::handleRequest(const QHttpServerRequest &request, QTcpSocket
     } catch (...) {
         reply = FakeReply::withStatus(500, Json{{"message", "handler failed"}});
     }
+    if (onAnswered)
+        onAnswered(recorded, reply);
     switch (reply.kind) {
     case FakeReply::Kind::Stall:
         break;
@@ -366,7 +368,7 @@ void FakeBackOffice::missingHandler(const QHttpServerRequest &request, QTcpSocke
 void FakeBackOffice::respond(QTcpSocket *socket, const FakeReply &reply)
 {
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status)
-        + "\r\nContent-Type: application/json\r\nContent-Length: "
+        + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: "
         + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body;
     socket->write(bytes);
 }

@@ -44,6 +44,7 @@ struct FakeReply
     int status = 200;
     QByteArray body;
     int delayMs = 0; // answer after this long (the request still counts as received at once)
+    QByteArray contentType = "application/json";
 
     static FakeReply json(const Json &body, int status = 200);
     static FakeReply raw(QByteArray body, int status = 200);
@@ -73,8 +74,8 @@ public:
 
     // Serves TLS with this configuration (call before start).
     void useTls(const QSslConfiguration &configuration);
-    // Listens on 127.0.0.1, port 0. False when it cannot.
-    [[nodiscard]] bool start();
+    // Listens on 127.0.0.1, on the port given (0: one the system chooses). False when it cannot.
+    [[nodiscard]] bool start(quint16 port = 0);
     [[nodiscard]] quint16 port() const { return m_port; }
     // "http://127.0.0.1:port" (https with TLS): the server origin to hand to the client.
     [[nodiscard]] QString origin() const;
@@ -88,6 +89,9 @@ public:
 
     // When set, requests outside pairing without "Authorization: Bearer <token>" get 401.
     void requireTerminalToken(std::optional<QString> token) { m_requiredToken = std::move(token); }
+
+    // Called with each request and the reply chosen for it, before the reply goes out.
+    std::function<void(const RecordedRequest &, const FakeReply &)> onAnswered;
 
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;

@@ -47,6 +47,8 @@ void FakePrinter::capture(qintptr descriptor)
     connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
         *buffer += socket->readAll();
         m_jobs.append(*buffer);
+        if (onJob)
+            onJob(*buffer);
         socket->deleteLater();
     });
 }

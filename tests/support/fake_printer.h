@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
     // Bytes of each connection that has ended (peer closed), in order of arrival.
     [[nodiscard]] const QList<QByteArray> &jobs() const { return m_jobs; }
     [[nodiscard]] int accepted() const { return m_accepted; }
+    // Called with each job's bytes as soon as it has ended.
+    std::function<void(const QByteArray &)> onJob;
     // Runs the event loop until n jobs ended (false after the test's time limit).
     bool waitForJobs(int n, int timeoutMs = 10000);
 

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/json.h"
+#include "support/fake_back_office.h"
+#include "support/fake_printer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// One member of the demo staff, as the sign-in by PIN answers it.
+struct DemoStaffMember
+{
+    QString pin;
+    Json session; // id, name, role, work_mode and right flags
+};
+
+// A back office for trying the terminal on one machine: the fake back office of the tests with a
+// generated restaurant (menus with pictures served from here, options, weighed items, tables in
+// rooms, staff with PINs, customers, delivery methods, a foreign currency), pairing by one code
+// that a person approves, and two receipt printers on loopback whose tickets are decoded into a
+// text file. Everything listens on 127.0.0.1 only.
+class DemoBackOffice final : public QObject
+{
+public:
+    struct Options
+    {
+        quint16 port = 0;        // 0: one the system chooses
+        quint16 printerPort = 0; // the first of two consecutive ports; 0: chosen by the system
+        QString folder;          // printed.txt and demo.txt go here
+        bool autoPair = false;   // pairing attempts count as approved at once
+    };
+
+    explicit DemoBackOffice(Options options, QObject *parent = nullptr);
+    ~DemoBackOffice() override;
+
+    // Starts the printers and the server; false with errorText() when one cannot listen.
+    [[nodiscard]] bool start();
+    [[nodiscard]] QString errorText() const { return m_error; }
+
+    [[nodiscard]] QString origin() const { return m_server.origin(); }
+    [[nodiscard]] quint16 port() const { return m_server.port(); }
+    [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
+    [[nodiscard]] const std::vector<DemoStaffMember> &staff() const { return m_staff; }
+    [[nodiscard]] QString printedPath() const;
+    [[nodiscard]] QList<quint16> printerPorts() const;
+    [[nodiscard]] FakeBackOffice &server() { return m_server; }
+
+    // What a newcomer needs: the address, the pairing code, the PINs and the tickets' file.
+    [[nodiscard]] QString summary() const;
+
+    // Approves every waiting pairing attempt when the code is the demo's; false otherwise.
+    bool approve(const QString &code);
+
+private:
+    struct Attempt
+    {
+        QString secret;
+        bool paired = false;
+        bool claimed = false;
+    };
+
+    Json restaurant() const;
+    void installRoutes();
+    void capture(const QString &printerName, const QByteArray &bytes);
+    static QByteArray picture(const QString &name);
+
+    Options m_options;
+    FakeBackOffice m_server;
+    std::vector<std::unique_ptr<FakePrinter>> m_printers;
+    std::vector<DemoStaffMember> m_staff;
+    QHash<QString, Attempt> m_attempts;
+    QString m_pairingCode;
+    QString m_error;
+    int m_nextAttempt = 1;
+    int m_ticketsCaptured = 0;
+};

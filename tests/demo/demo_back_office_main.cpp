@@ -1,0 +1,64 @@
+// The demo back office as a program: a restaurant to try the terminal with, on 127.0.0.1 only.
+#include "demo/demo_back_office.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"zanto_demo_back_office"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Demo back office for Tillo ZANTO, listening on 127.0.0.1."_s);
+    parser.addHelpOption();
+    parser.addPositionalArgument(u"port"_s, u"Port of the back office (default 8700; 0: any free port)."_s);
+    const QCommandLineOption folderOption(u"folder"_s, u"Where demo.txt and printed.txt go."_s, u"dir"_s,
+                                          QDir::current().filePath(u"demo"_s));
+    const QCommandLineOption printerOption(
+        u"printer-port"_s, u"First of the two capture printers' ports (default: port + 1; 0: any free ports)."_s,
+        u"port"_s);
+    const QCommandLineOption autoPairOption(u"auto-pair"_s, u"Approve every pairing attempt at once."_s);
+    parser.addOptions({folderOption, printerOption, autoPairOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    const auto number = [&err](const QString &text, const char *what) -> std::optional<quint16> {
+        bool ok = false;
+        const uint value = text.toUInt(&ok);
+        if (!ok || value > 65535) {
+            err << "Invalid " << what << ": " << text << "\n";
+            return std::nullopt;
+        }
+        return quint16(value);
+    };
+
+    DemoBackOffice::Options options;
+    const QStringList positional = parser.positionalArguments();
+    const auto port = number(positional.isEmpty() ? u"8700"_s : positional.first(), "port");
+    if (!port)
+        return 2;
+    options.port = *port;
+    if (parser.isSet(printerOption)) {
+        const auto printerPort = number(parser.value(printerOption), "printer port");
+        if (!printerPort)
+            return 2;
+        options.printerPort = *printerPort;
+    } else {
+        options.printerPort = options.port == 0 || options.port > 65533 ? 0 : quint16(options.port + 1);
+    }
+    options.folder = QDir(parser.value(folderOption)).absolutePath();
+    options.autoPair = parser.isSet(autoPairOption);
+
+    DemoBackOffice demo(options);
+    if (!demo.start()) {
+        err << "Demo back office: " << demo.errorText() << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << demo.summary() << Qt::flush;
+    return app.exec();
+}

@@ -1,0 +1,246 @@
+// The demo back office program, started as the start script does, answers the terminal's own
+// client the way the terminal expects: catalogue, pairing by code, sign-in by PIN, pictures, and
+// capture printers whose tickets land decoded in the file the README names.
+#include "core/http_client_factory.h"
+#include "core/http_failure.h"
+#include "core/zanto_api.h"
+#include "data/sync/catalog_import.h"
+#include "printing/tcp_printer_link.h"
+#include "support/await.h"
+#include "support/escpos_decoder.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct HttpAnswer
+{
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+};
+
+HttpAnswer httpCall(const QByteArray &method, const QString &url, const QByteArray &body = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method, body));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+        return {};
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+            reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class DemoBackOfficeProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_process.setProgram(QString::fromUtf8(ZANTO_DEMO_PROGRAM));
+        m_process.setArguments({u"0"_s, u"--printer-port"_s, u"0"_s, u"--folder"_s, m_folder.path()});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        ASSERT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
+        const QString info = m_folder.filePath(u"demo.txt"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(info); }, 15000)) << "the demo never started";
+        const QString summary = fileText(info);
+        const auto origin = QRegularExpression(u"Demo back office: (http://127\\.0\\.0\\.1:\\d+)"_s).match(summary);
+        const auto code = QRegularExpression(u"Pairing code: (\\d{6})"_s).match(summary);
+        ASSERT_TRUE(origin.hasMatch() && code.hasMatch()) << summary.toStdString();
+        m_origin = origin.captured(1);
+        m_code = code.captured(1);
+        m_summary = summary;
+
+        ZantoApiOptions options;
+        options.factory = &m_factory;
+        options.versionReader = []() -> std::optional<QString> { return u"1.0.0"_s; };
+        const auto none = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        m_api = std::make_unique<ZantoApi>(AppConfig{m_origin}, none, none, options);
+    }
+
+    void TearDown() override
+    {
+        m_api.reset();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    HttpClientFactory m_factory;
+    std::unique_ptr<ZantoApi> m_api;
+    QString m_origin;
+    QString m_code;
+    QString m_summary;
+};
+
+TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurantWithLocalPictures)
+{
+    const Json answer = await(m_api->bootstrap());
+    ASSERT_TRUE(answer.is_object());
+    ASSERT_FALSE(answer["menus"].empty());
+
+    bool weighed = false;
+    bool withOptions = false;
+    QStringList pictures;
+    for (const Json &menu : answer["menus"]) {
+        EXPECT_FALSE(menu["categories"].empty());
+        for (const Json &category : menu["categories"])
+            pictures << fromStd(category["image_url"].get<std::string>());
+        for (const Json &item : menu["items"]) {
+            weighed = weighed || item.value("unit", std::string()) == "kg";
+            withOptions = withOptions || !item.value("option_ids", Json::array()).empty();
+            pictures << fromStd(item["image_url"].get<std::string>());
+        }
+    }
+    EXPECT_TRUE(weighed);
+    EXPECT_TRUE(withOptions);
+
+    QSet<std::string> rooms;
+    for (const Json &table : answer["tables"])
+        rooms.insert(table["room_name"].get<std::string>());
+    EXPECT_GE(rooms.size(), 2);
+    EXPECT_EQ(answer["staff"].size(), 3u);
+    EXPECT_FALSE(answer["customers"].empty());
+    EXPECT_FALSE(answer["delivery_methods"].empty());
+    bool foreign = false;
+    for (const Json &currency : answer["currencies"])
+        foreign = foreign || currency["code"] != answer["currency"];
+    EXPECT_TRUE(foreign);
+    ASSERT_EQ(answer["printers"].size(), 2u);
+    for (const Json &printer : answer["printers"])
+        EXPECT_EQ(printer["host"], "127.0.0.1");
+
+    // Every picture resolves, the way the terminal resolves it, to a PNG served by the demo itself.
+    for (const QString &raw : {pictures.first(), pictures.last()}) {
+        const auto address = CatalogImport::_absoluteImageUrl(raw, m_api->baseUrl());
+        ASSERT_TRUE(address.has_value()) << raw.toStdString();
+        EXPECT_TRUE(address->startsWith(m_origin + u'/')) << address->toStdString();
+        const HttpAnswer picture = httpCall("GET", *address);
+        EXPECT_EQ(picture.status, 200) << address->toStdString();
+        EXPECT_EQ(picture.contentType, "image/png");
+        EXPECT_TRUE(picture.body.startsWith("\x89PNG")) << address->toStdString();
+    }
+
+    // The catalogue check of the sync cycle sees the same printers, so they are never wiped.
+    const Json changes = await(m_api->catalogChanges(std::nullopt));
+    EXPECT_EQ(changes["printers"], answer["printers"]);
+}
+
+TEST_F(DemoBackOfficeProgram, PairingByCodeGivesATokenOnceApproved)
+{
+    const Json attempt = await(m_api->pairStart(u"device-1"_s));
+    EXPECT_EQ(fromStd(attempt["code"].get<std::string>()), m_code);
+    EXPECT_FALSE(attempt["pair_url"].get<std::string>().empty());
+    const QString uuid = fromStd(attempt["uuid"].get<std::string>());
+    const QString secret = fromStd(attempt["secret"].get<std::string>());
+    ASSERT_FALSE(uuid.isEmpty());
+    ASSERT_FALSE(secret.isEmpty());
+
+    EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "pending");
+    EXPECT_EQ(await(m_api->pairClaim(uuid, secret)), std::nullopt) << "not approved yet";
+
+    // The approval page: the wrong code changes nothing, the code shown approves.
+    EXPECT_EQ(httpCall("GET", m_origin + u"/"_s).status, 200);
+    EXPECT_EQ(httpCall("POST", m_origin + u"/pair"_s, "code=000000").status, 404);
+    EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "pending");
+    EXPECT_EQ(httpCall("POST", m_origin + u"/pair"_s, "code=" + m_code.toUtf8()).status, 200);
+    EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "paired");
+
+    EXPECT_THROW(await(m_api->pairClaim(uuid, u"wrong-secret"_s)), HttpFailure);
+    const auto token = await(m_api->pairClaim(uuid, secret));
+    ASSERT_TRUE(token.has_value());
+    EXPECT_FALSE(token->isEmpty());
+    EXPECT_EQ(await(m_api->pairClaim(uuid, secret)), std::nullopt) << "a token is handed out once";
+    EXPECT_THROW(await(m_api->pairStatus(u"unknown"_s)), HttpFailure);
+}
+
+TEST_F(DemoBackOfficeProgram, SignInByEachPrintedPin)
+{
+    const auto pins = QRegularExpression(u"^  (\\d{4})  (\\S+) \\((\\w+), (\\w+) mode\\)$"_s,
+                                         QRegularExpression::MultilineOption)
+                          .globalMatch(m_summary);
+    int seen = 0;
+    for (auto match = pins; match.hasNext();) {
+        const auto pin = match.next();
+        const auto answer = await(m_api->login(pin.captured(1), std::nullopt, std::nullopt));
+        ASSERT_TRUE(answer.has_value()) << pin.captured(0).toStdString();
+        const Json &staff = (*answer)["staff"];
+        EXPECT_EQ(fromStd(staff["name"].get<std::string>()), pin.captured(2));
+        EXPECT_EQ(fromStd(staff["role"].get<std::string>()), pin.captured(3));
+        EXPECT_EQ(fromStd(staff["work_mode"].get<std::string>()), pin.captured(4));
+        EXPECT_TRUE(staff["id"].is_number_integer());
+        EXPECT_FALSE((*answer)["staff_token"].get<std::string>().empty());
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(await(m_api->login(u"9999"_s, std::nullopt, std::nullopt)), std::nullopt);
+}
+
+TEST_F(DemoBackOfficeProgram, CapturePrintersWriteDecodedTicketsToTheirFile)
+{
+    const Json answer = await(m_api->bootstrap());
+    const QByteArray receipt = QByteArray("\x1b@\x1b\x61\x01", 5) + "Restaurant Atlas\nTotal 42,00\n"
+        + QByteArray("\x1dV\x42\x00", 4);
+    const QByteArray kitchen = QByteArray("\x1b@", 2) + "2 x Harira\n" + QByteArray("\x1dV\x42\x00", 4);
+    const QList<QByteArray> jobs = {receipt, kitchen};
+    const QString printed = m_folder.filePath(u"printed.txt"_s);
+
+    // A connection test carries no bytes and prints nothing.
+    const quint16 first = quint16(answer["printers"][0]["port"].get<int>());
+    EXPECT_TRUE(await(TcpPrinterLink::probe(QHostAddress(QHostAddress::LocalHost), first,
+                                            std::chrono::milliseconds(3000))));
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Json &printer = answer["printers"][std::size_t(i)];
+        await(TcpPrinterLink::send(fromStd(printer["host"].get<std::string>()),
+                                   quint16(printer["port"].get<int>()), jobs[i]));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileText(printed).count(u"===="_s) >= 4; }, 10000))
+        << fileText(printed).toStdString();
+    const QString text = fileText(printed);
+    EXPECT_EQ(text.count(u"\n==== "_s) + (text.startsWith(u"==== "_s) ? 1 : 0), 2) << text.toStdString();
+    const qsizetype receiptAt = text.indexOf(EscPosDecoder::decode(receipt));
+    const qsizetype kitchenAt = text.indexOf(EscPosDecoder::decode(kitchen));
+    EXPECT_GE(receiptAt, 0) << text.toStdString();
+    EXPECT_GT(kitchenAt, receiptAt) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"==== Caisse · ticket 1"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"==== Cuisine · ticket 2"_s)) << text.toStdString();
+}
+
+TEST(DemoBackOfficeArguments, ABadPortIsRefused)
+{
+    QProcess process;
+    process.start(QString::fromUtf8(ZANTO_DEMO_PROGRAM), {u"not-a-port"_s});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_TRUE(process.readAllStandardError().contains("Invalid port"));
+}
+
+} // namespace
