@@ -1,6 +1,7 @@
 #include "orders_screen_actions.h"
 
 #include "orders_screen.h"
+#include "providers.h"
 #include "ui/journal/closing_dialogs.h"
 #include "ui/journal/closing_flows.h"
 #include "ui/journal/session_journal_screen.h"

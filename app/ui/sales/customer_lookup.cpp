@@ -76,13 +76,19 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
     try {
         auto lookupTask = repository.lookup(phone);
         const std::optional<Customer> row = co_await std::move(lookupTask);
+        if (!self)
+            co_return;
         if (row) {
             auto profileTask = CustomerProfile::fromLocal(repository, *row);
             profile = co_await std::move(profileTask);
+            if (!self)
+                co_return;
         }
         if (!profile) {
             auto searchTask = repository.search(phone);
             const std::vector<Customer> rows = co_await std::move(searchTask);
+            if (!self)
+                co_return;
             for (const Customer &found : rows)
                 suggestions.push_back(CustomerProfile::summaryFromLocal(found));
         }
@@ -93,6 +99,9 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
         try {
             auto searchTask = api.searchCustomers(phone);
             const Json answer = co_await std::move(searchTask);
+            // A dialog closed meanwhile may mean the services are going away too: stop here.
+            if (!self)
+                co_return;
             Json records = Json::array();
             if (answer.is_array()) {
                 for (const Json &entry : answer) {
@@ -105,6 +114,8 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
                 co_await std::move(storeTask);
             } catch (...) {
             }
+            if (!self)
+                co_return;
             std::optional<Json> match;
             for (const Json &record : records) {
                 const Json &value = jsonMember(record, "phone");

@@ -14,7 +14,7 @@
 #include "ui/icons.h"
 #include "ui/language_dialog.h"
 #include "ui/navigator.h"
-#include "ui/orders_screen.h"
+#include "ui/orders/orders_screen.h"
 #include "ui/overlay_dialog.h"
 #include "ui/plain_label.h"
 #include "ui/snack_bar_messenger.h"

@@ -51,7 +51,7 @@ std::vector<QString> phonesOf(const std::vector<Json> &records)
 {
     std::vector<QString> phones;
     for (const Json &r : records)
-        phones.push_back(fromStd(r.value("phone", std::string())));
+        phones.push_back(normalizePhone(fromStd(r.value("phone", std::string()))));
     return phones;
 }
 
