@@ -15,7 +15,7 @@ if [ "${ZANTO_SKIP_SANITIZERS:-0}" = 1 ]; then
   exit 0
 fi
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
-BUILD_DIR=$asan ZANTO_CMAKE_ARGS=-DZANTO_SANITIZE=ON bash "$root/scripts/build.sh"
+BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON -DZANTO_BUILD_BENCH=OFF" bash "$root/scripts/build.sh"
 # Any report fails the test that caused it. Leak checking stays off: Qt's platform plugins,
 # fontconfig, glib and the D-Bus libraries keep allocations for the life of the process that a
 # test program never frees; scripts/lsan.supp names them for anyone who turns it on
