@@ -15,12 +15,14 @@ if [ "${ZANTO_SKIP_SANITIZERS:-0}" = 1 ]; then
   exit 0
 fi
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
-BUILD_DIR=$asan ZANTO_CMAKE_ARGS=-DZANTO_SANITIZE=ON bash "$root/scripts/build.sh"
+BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON -DZANTO_BUILD_BENCH=OFF" bash "$root/scripts/build.sh"
 # Any report fails the test that caused it. Leak checking stays off: Qt's platform plugins,
 # fontconfig, glib and the D-Bus libraries keep allocations for the life of the process that a
 # test program never frees; scripts/lsan.supp names them for anyone who turns it on
 # (ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=scripts/lsan.supp).
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1:strict_string_checks=1}
+# strict_string_checks stays off: it makes strndup read up to a NUL past the length it was given,
+# and libxkbcommon-x11 (Qt's xcb plugin at start-up) rightly strndups X atom names that have none.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 cd "$asan"
