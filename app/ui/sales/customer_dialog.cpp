@@ -263,12 +263,7 @@ QCoro::Task<std::optional<CustomerSelection>> CustomerDialog::ask(QWidget *ancho
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new CustomerDialog(anchor, services, std::move(inputs));
-    auto selection = std::make_shared<std::optional<CustomerSelection>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, selection](int) { *selection = dialog->selection(); });
-    auto showTask = showOverlay(dialog);
-    const int result = co_await std::move(showTask);
-    if (result != Accepted)
-        co_return std::nullopt;
-    co_return *selection;
+    auto showTask = showAndTake(dialog);
+    auto choice = co_await std::move(showTask);
+    co_return choice;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <optional>
 
 class CustomerLookup;
@@ -45,6 +46,21 @@ public:
     virtual void submit() = 0;
 
 protected:
+    // Opens the dialog and resumes with what it chose once it finished accepted, else nothing. The
+    // dialog is gone by then: its choice is kept as it finishes.
+    template<typename Dialog>
+    static auto showAndTake(Dialog *dialog) -> QCoro::Task<std::remove_cvref_t<decltype(dialog->selection())>>
+    {
+        using Choice = std::remove_cvref_t<decltype(dialog->selection())>;
+        auto choice = std::make_shared<Choice>();
+        QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, choice](int) { *choice = dialog->selection(); });
+        auto showTask = showOverlay(dialog);
+        const int result = co_await std::move(showTask);
+        if (result != Accepted)
+            co_return Choice{};
+        co_return *choice;
+    }
+
     CustomerFormDialog(QWidget *anchor, ServiceContainer &services, int debounceMs,
                        std::function<bool(const QString &)> qualifies);
 

@@ -154,12 +154,7 @@ QCoro::Task<std::optional<DeliverySelection>> DeliveryDialog::ask(QWidget *ancho
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new DeliveryDialog(anchor, services, std::move(inputs));
-    auto selection = std::make_shared<std::optional<DeliverySelection>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, selection](int) { *selection = dialog->selection(); });
-    auto showTask = showOverlay(dialog);
-    const int result = co_await std::move(showTask);
-    if (result != Accepted)
-        co_return std::nullopt;
-    co_return *selection;
+    auto showTask = showAndTake(dialog);
+    auto choice = co_await std::move(showTask);
+    co_return choice;
 }
