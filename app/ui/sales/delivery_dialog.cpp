@@ -51,9 +51,7 @@ DeliveryDialog::DeliveryDialog(QWidget *anchor, ServiceContainer &services, Deli
 
     // The mode button sits at the right edge in both directions.
     auto *header = new QHBoxLayout();
-    header->setDirection(QBoxLayout::LeftToRight);
-    header->addStretch(1);
-    header->addWidget(modeButton());
+    header->addWidget(modeButton(), 1, Qt::AlignRight | Qt::AlignAbsolute);
     contentLayout()->addLayout(header);
 
     QVBoxLayout *content = makeScrollingContent(480, 72, 360, 620);
