@@ -13,4 +13,6 @@ if [ ! -f "$build/build.ninja" ]; then
   # shellcheck disable=SC2086
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" ${ZANTO_CMAKE_ARGS:-}
 fi
-cmake --build "$build" --parallel "${ZANTO_JOBS:-$(nproc)}"
+# ZANTO_TARGETS: build only these targets (space separated), e.g. one test program.
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "${ZANTO_JOBS:-$(nproc)}" ${ZANTO_TARGETS:+--target $ZANTO_TARGETS}
