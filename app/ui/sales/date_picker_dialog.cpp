@@ -57,11 +57,14 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, const AppStrings &strings, Q
         column->addWidget(row);
         _rows << row;
     }
-    column->addStretch(1);
     scroll->setWidget(host);
     scroll->setMinimumWidth(340);
-    scroll->setMinimumHeight(std::min(host->sizeHint().height(), 300));
-    scroll->setMaximumHeight(host->sizeHint().height() + 2);
+    scroll->setMaximumHeight(360);
+    // As tall as its entries; a window too short for them scrolls.
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->viewport()->setAutoFillBackground(false);
+    host->setAutoFillBackground(false);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     KineticScroll::enable(scroll);
     contentLayout()->addWidget(scroll);
 

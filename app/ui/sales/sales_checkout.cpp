@@ -59,11 +59,6 @@ void logFailure(const QString &step, const QString &message)
     qCWarning(lcCheckout).noquote() << step << message;
 }
 
-QCoro::Task<> flushInBackground(PrintService &printing)
-{
-    auto flushing = printing.flush();
-    co_await std::move(flushing);
-}
 } // namespace
 
 const QString SalesCheckout::kScheduleExpired =
@@ -124,6 +119,15 @@ private:
     QPointer<SalesCheckout> _owner;
     QPointer<Page> _page;
     bool _raised = false;
+};
+
+class SalesCheckout::BackgroundMark final
+{
+public:
+    BackgroundMark() { ++s_backgroundInFlight; }
+    ~BackgroundMark() { --s_backgroundInFlight; }
+    BackgroundMark(const BackgroundMark &) = delete;
+    BackgroundMark &operator=(const BackgroundMark &) = delete;
 };
 
 SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent)
@@ -304,6 +308,7 @@ QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orde
                                         QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
                                         bool receiptPrinting, std::function<QCoro::Task<>()> notifyPrinterIssue)
 {
+    const BackgroundMark running;
     PrintService &printing = services.printService();
     if (preparationPrintMode == u"local") {
         bool printed = true;
@@ -408,6 +413,7 @@ QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointe
                                              QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
                                              bool preparation, std::function<QCoro::Task<>()> notifyPrinterIssue)
 {
+    const BackgroundMark running;
     if (preparation && preparationPrintMode == u"local") {
         bool printed = true;
         try {
@@ -450,8 +456,9 @@ QCoro::Task<> SalesCheckout::_syncWithoutScreen(ServiceContainer &services)
     if (outcome.unauthorized())
         co_return;
     if (outcome.ok()) {
-        runDetached(flushInBackground(services.printService()),
-                    [](const QString &message) { logFailure(u"flush:"_s, message); });
+        // Awaited here, unlike the screen's own step: this task already runs in the background.
+        auto flushing = services.printService().flush();
+        co_await std::move(flushing);
         auto reloading = services.terminalConfig()._load();
         co_await std::move(reloading);
     } else {

@@ -33,7 +33,6 @@ ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *host = new QWidget(scroll);
-    host->setFixedWidth(kListWidth);
     auto *column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -54,12 +53,14 @@ ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList
     if (hasSchedule)
         column->addWidget(addEntry(host, Icon::EventBusy, strings.removeSchedule(), {}, u"scheduleClear"_s,
                                    ScheduleAnswer{ScheduleAnswer::Kind::clear, {}}));
-    column->addStretch(1);
     scroll->setWidget(host);
-    scroll->setMinimumWidth(kListWidth + 8);
-    // Every entry visible without scrolling on a landscape till; a smaller window scrolls.
-    scroll->setMinimumHeight(std::min(host->sizeHint().height(), 360));
-    scroll->setMaximumHeight(host->sizeHint().height() + 2);
+    scroll->setMinimumWidth(kListWidth);
+    scroll->setMaximumHeight(480);
+    // As tall as its entries; a window too short for them scrolls.
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->viewport()->setAutoFillBackground(false);
+    host->setAutoFillBackground(false);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     KineticScroll::enable(scroll);
     contentLayout()->addWidget(scroll);
 
