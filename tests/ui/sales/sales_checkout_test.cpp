@@ -1,7 +1,9 @@
 #include "checkout_rig.h"
 
 #include "ui/confirm_dialog.h"
+#include "core/staff_controller.h"
 #include "ui/sales/hold_dialog.h"
+#include "ui/settings/settings_screen.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -168,12 +170,15 @@ TEST_F(SalesCheckoutTest, PaidSaleIsRecordedThenPrintedSyncedAndFlushedInThatOrd
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 15000)) << events.join(u' ').toStdString();
     QTest::qWait(100);
     EXPECT_EQ(events, (QStringList{u"print"_s, u"print"_s, u"sync"_s, u"print"_s}));
-    ASSERT_EQ(rig.printRows(u"preparation"_s).size(), 1u);
-    EXPECT_EQ(rig.printRows(u"preparation"_s)[0].status, u"done"_s);
+    const auto preparations = rig.printRows(u"preparation"_s);
+    ASSERT_EQ(preparations.size(), 1u);
+    EXPECT_EQ(preparations[0].status, u"done"_s);
     const auto receipts = rig.printRows(u"receipt"_s);
-    EXPECT_EQ(receipts.size(), 2u);
+    ASSERT_EQ(receipts.size(), 2u);
     for (const PrintOutboxData &row : receipts)
         EXPECT_EQ(row.status, u"done"_s);
+    // The kitchen's ticket goes out before the sale's receipt.
+    EXPECT_LT(preparations[0].id, receipts[1].id);
 }
 
 TEST_F(SalesCheckoutTest, OrderArgumentsComeFromTheSnapshotAndTheOutcome)
@@ -385,6 +390,35 @@ TEST_F(SalesCheckoutTest, SendToPreparationPrintsClosesAndSyncsWithoutTheScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
     EXPECT_EQ(rig.record->syncs, 0);
     EXPECT_EQ(rig.services->appActivity(), 0);
+}
+
+TEST_F(SalesCheckoutTest, ScheduledOrderKeepsItsPreparationTicketUntilItsPrintTime)
+{
+    rig.fillCart();
+    const QDateTime later = await(rig.services->settings().serverNow()).addSecs(3 * 3600);
+    rig.cart().selectScheduledAt(later);
+    await(rig.checkout().sendToPreparation());
+    EXPECT_EQ(rig.payloadOf(u"order.created"_s)["payment_status"], "unpaid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
+    const PrintOutboxData ticket = rig.printRows(u"preparation"_s).front();
+    EXPECT_EQ(ticket.status, u"pending"_s);
+    ASSERT_TRUE(ticket.notBefore.has_value());
+    EXPECT_LT(*ticket.notBefore, later.toUTC());
+    EXPECT_GT(*ticket.notBefore, rig.clock.nowUtc());
+}
+
+TEST_F(SalesCheckoutTest, SettingsActionOpensTheHubOnlyForMembersWhoMayOpenIt)
+{
+    const QPointer<Navigator> navigator = rig.navigator();
+    const int depth = navigator->depth();
+    await(rig.services->staff().set(Json{{"id", 2}, {"name", "Amal"}, {"role", "cashier"}}));
+    SalesCheckout::settingsAction(*rig.services, navigator)();
+    EXPECT_EQ(navigator->depth(), depth);
+    await(rig.services->staff().set(Json{{"id", 1}, {"name", "Nadia"}, {"role", "manager"}}));
+    SalesCheckout::settingsAction(*rig.services, navigator)();
+    EXPECT_EQ(navigator->depth(), depth + 1);
+    EXPECT_TRUE(qobject_cast<SettingsScreen *>(navigator->currentPage()));
+    SalesCheckout::settingsAction(*rig.services, nullptr)(); // the window is gone: nothing
 }
 
 TEST_F(SalesCheckoutTest, PrinterProblemAfterTheScreenClosedIsStillReported)
