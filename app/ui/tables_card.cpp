@@ -1,6 +1,7 @@
 #include "tables_card.h"
 
 #include "i18n/app_strings.h"
+#include "printing/ticket_reference.h"
 #include "ui/icons.h"
 #include "ui/kinetic_scroll.h"
 #include "ui/plain_label.h"
@@ -50,9 +51,9 @@ TableCard::TableCard(ZantoTable table, std::vector<Order> orders, const AppStrin
     const QString name = u"table_card_"_s + QString::number(_table.id);
     setObjectName(name);
     const QColor color = TablesRules::color(_status);
-    setStyleSheet(u"QPushButton#%1 { border: 2px solid %2; background: %3; padding: 0px; min-height: 0px;"
-                  " min-width: 0px; }"_s
-                      .arg(name, rgba(color, 0.4), Theme::surface().name()));
+    setStyleSheet(u"QPushButton#%1 { border: 2px solid %2; background: %3; color: %4; padding: 0px;"
+                  " min-height: 0px; min-width: 0px; } QLabel { color: %4; }"_s
+                      .arg(name, rgba(color, 0.4), Theme::surface().name(), Theme::onSurface().name()));
     setAccessibleName(_table.name + u", "_s + TablesRules::legendText(_status, strings));
     connect(this, &QPushButton::clicked, this, [this] { Q_EMIT openRequested(_table); });
 
@@ -94,15 +95,21 @@ TableCard::TableCard(ZantoTable table, std::vector<Order> orders, const AppStrin
         // A card is a small, fixed square: its lines are shorter than a full touch row.
         line->setProperty("compactTarget", true);
         line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        line->setStyleSheet(u"QToolButton { min-height: 36px; max-height: 36px; min-width: 0px; }"_s);
+        line->setStyleSheet(u"QToolButton { min-height: 32px; max-height: 32px; min-width: 0px; }"_s);
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        auto *label = PlainLabel::create(text, line, u"table_order_text"_s);
-        label->setFont(Theme::font(14, QFont::Bold));
-        label->setElideMode(Qt::ElideRight);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(label, 1);
+        // The reference gives way first: the amount always shows whole.
+        auto *reference = PlainLabel::create(ticketReferencePair(order.localNumber, order.serverNumber), line,
+                                             u"table_order_reference"_s);
+        reference->setFont(Theme::font(14, QFont::Bold));
+        reference->setElideMode(Qt::ElideRight);
+        reference->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(reference, 1);
+        auto *amount = PlainLabel::create(TablesRules::amount(order.totalCents), line, u"table_order_amount"_s);
+        amount->setFont(Theme::font(14, QFont::Bold));
+        amount->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(amount);
         auto *eye = new QLabel(line);
         eye->setPixmap(Icons::pixmap(Icon::Visibility, Theme::onSurfaceVariant(), 16, layoutDirection()));
         eye->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -74,6 +74,25 @@ QLabel *legendDot(TableStatus status, QWidget *parent)
     return label;
 }
 
+// A flat drop-down: styled without its frame, the combo box loses its arrow, so it draws its own.
+class RoomFilterBox final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        const int px = 20;
+        QPainter painter(this);
+        const QPixmap arrow = Icons::pixmap(Icon::ExpandMore, Theme::onSurfaceVariant(), px, layoutDirection(),
+                                            devicePixelRatioF());
+        const int x = layoutDirection() == Qt::RightToLeft ? 4 : width() - px - 4;
+        painter.drawPixmap(QRect(x, (height() - px) / 2, px, px), arrow);
+    }
+};
+
 } // namespace
 
 TablesScreen::TablesScreen(ServiceContainer &services, QWidget *parent)
@@ -111,13 +130,14 @@ void TablesScreen::_build()
             navigator->pop();
     });
 
-    _roomFilter = new QComboBox(_bar);
+    _roomFilter = new RoomFilterBox(_bar);
     _roomFilter->setObjectName(u"tables_room_filter"_s);
     _roomFilter->setFont(Theme::font(12));
     _roomFilter->setFrame(false);
     _roomFilter->setMinimumHeight(Theme::minimumTouchTarget);
     _roomFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    _roomFilter->setStyleSheet(u"QComboBox { border: none; font-size: 12px; }"_s);
+    _roomFilter->setStyleSheet(u"QComboBox { border: none; background: transparent; font-size: 12px; padding: 0px 28px; }"
+                               " QComboBox::drop-down { border: none; width: 0px; }"_s);
     connect(_roomFilter, &QComboBox::activated, this, [this](int index) {
         const QVariant value = _roomFilter->itemData(index);
         selectRoom(value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt);

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -521,6 +522,15 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
     // Only the cards in view are built.
     EXPECT_LT(screen->grid()->cards().size(), 80);
     EXPECT_GE(screen->grid()->cards().size(), 16);
+    EXPECT_NE(TablesFixture::card(screen, 1), nullptr);
+    EXPECT_EQ(TablesFixture::card(screen, 80), nullptr);
+    // Scrolled to the end, the last tables are built and the first ones let go.
+    screen->grid()->verticalScrollBar()->setValue(screen->grid()->verticalScrollBar()->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 80) != nullptr; }, 2000));
+    EXPECT_EQ(TablesFixture::card(screen, 1), nullptr);
+    screen->grid()->verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 1) != nullptr; }, 2000));
+    EXPECT_EQ(TablesFixture::card(screen, 1)->totalText(), u"12.50"_s);
 
     f.window.resize(768, 1366);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 3; }, 2000));

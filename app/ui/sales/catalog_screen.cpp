@@ -115,7 +115,8 @@ void CatalogScreen::_build()
     rows->setSpacing(0);
 
     _menuRow = Buttons::create(QString(), Buttons::Variant::Row, list, u"catalog_menu_row"_s);
-    _menuRow->setMinimumHeight(72);
+    // The row holds a title over a subtitle: taller than a one-line row (Arabic script needs the room).
+    _menuRow->setStyleSheet(u"QPushButton#catalog_menu_row { min-height: 84px; }"_s);
     auto *menuLine = new QHBoxLayout(_menuRow);
     menuLine->setContentsMargins(16, 8, 16, 8);
     menuLine->setSpacing(16);
