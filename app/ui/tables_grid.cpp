@@ -34,6 +34,9 @@ void TablesGrid::setColumns(int columns)
 
 void TablesGrid::setContent(std::vector<ZantoTable> tables, QHash<qint64, std::vector<Order>> orders, AppStrings strings)
 {
+    // The same content keeps its cards: a pending-count change must not swallow a tap under way.
+    if (tables == _tables && orders == _orders && strings.languageCode() == _strings.languageCode())
+        return;
     _tables = std::move(tables);
     _orders = std::move(orders);
     _strings = std::move(strings);

@@ -270,6 +270,14 @@ TEST(TablesScreen, CardsListTheUnpaidOrdersWithTheirSum)
     EXPECT_EQ(TablesFixture::card(screen, 3)->status(), TableStatus::Free);
     EXPECT_EQ(TablesFixture::card(screen, 3)->findChild<QLabel *>(u"table_total"_s)->text(), u"0.00"_s);
 
+    // A change elsewhere (the pending count) keeps the cards, so a tap under way is not lost.
+    QPointer<TableCard> kept = TablesFixture::card(screen, 3);
+    f.addPendingOperation(u"op"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->floor().pendingCount() == 1; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(TablesFixture::card(screen, 3), kept.data());
+
     // A new order comes in through the watched query.
     f.addOrder(u"c"_s, 3, 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 3)->orders().size() == 1; }, 5000));
