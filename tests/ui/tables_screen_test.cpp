@@ -443,6 +443,9 @@ TEST(TablesScreen, SignOutLeavesTheLoginScreenAlone)
     f.signIn(Json{{"id", 7}, {"role", "waiter"}});
     TablesScreen *screen = f.open(new Page());
     ASSERT_EQ(f.window.navigator()->depth(), 2);
+    // Pushed over another screen, it leads back there.
+    EXPECT_TRUE(screen->findChild<QToolButton *>(u"appBarBack"_s)->isVisible());
+    EXPECT_FALSE(screen->findChild<QToolButton *>(u"appBarBack"_s)->accessibleName().isEmpty());
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
     screen->findChild<QToolButton *>(u"tables_logout"_s)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 1
@@ -488,6 +491,8 @@ TEST(TablesScreen, AppBarFollowsTheMembersRights)
             entries << action->objectName();
         EXPECT_EQ(entries, c.menu);
         EXPECT_TRUE(screen->findChild<QToolButton *>(u"tables_menu"_s)->isVisible());
+        // The home screen has nothing to go back to.
+        EXPECT_FALSE(screen->findChild<QToolButton *>(u"appBarBack"_s)->isVisible());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -122,7 +123,9 @@ void CatalogScreen::_build()
     menuLine->setSpacing(16);
     menuLine->addWidget(symbol(Icon::Restaurant, _menuRow));
     menuLine->addLayout(texts(_menuRow, _menuTitle, &_menuSubtitle, u"catalog_menu"_s), 1);
-    menuLine->addWidget(symbol(Icon::ChevronForward, _menuRow));
+    _chevron = symbol(Icon::ChevronForward, _menuRow);
+    _chevron->setObjectName(u"catalog_menu_chevron"_s);
+    menuLine->addWidget(_chevron);
     connect(_menuRow, &QPushButton::clicked, this, [this] { runDetached(_openMenuSelector(), logFailure); });
     rows->addWidget(_menuRow);
 
@@ -168,6 +171,9 @@ void CatalogScreen::_render()
     _stack->setCurrentIndex(_loaded ? 1 : 0);
     _menuTitle->setText(strings.menu());
     _menuSubtitle->setText(menuText());
+    // The chevron points the way forward in either direction.
+    _chevron->setPixmap(Icons::pixmap(Icon::ChevronForward, Theme::onSurfaceVariant(), 24,
+                                      QGuiApplication::layoutDirection()));
     _menuRow->setAccessibleName(strings.menu() + u", "_s + menuText());
     _photosTitle->setText(strings.productPhotos());
     _photosSubtitle->setText(kPhotosSubtitle);

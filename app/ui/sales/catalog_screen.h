@@ -56,6 +56,7 @@ private:
     QPushButton *_menuRow = nullptr;
     QLabel *_menuTitle = nullptr;
     QLabel *_menuSubtitle = nullptr;
+    QLabel *_chevron = nullptr;
     QLabel *_photosTitle = nullptr;
     QLabel *_photosSubtitle = nullptr;
     QCheckBox *_photosSwitch = nullptr;
