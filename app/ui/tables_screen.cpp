@@ -427,8 +427,16 @@ QCoro::Task<> TablesScreen::_logout()
     _leaving = true;
     QPointer<TablesScreen> self(this);
     ServiceContainer &services = _services;
-    auto signingOut = services.staff().signOut();
-    co_await std::move(signingOut);
+    try {
+        auto signingOut = services.staff().signOut();
+        co_await std::move(signingOut);
+    } catch (...) {
+        // Still signed in: the screen stays, and the button works again.
+        logFailure(u"Sign-out failed: "_s + describe(std::current_exception()));
+        if (self)
+            self->_leaving = false;
+        co_return;
+    }
     try {
         auto recording = services.appState().put(u"resume_screen"_s, u"orders"_s);
         co_await std::move(recording);
