@@ -8,9 +8,11 @@
 #include "support/await.h"
 #include "support/sync_rig.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,68 @@ OrderInput someOrder(QRandomGenerator &random, bool paid)
     return input;
 }
 
+// The back office's own view of the orders, built from the operations it accepted and served by
+// its pull as a real one would: the orders changed since the cursor the till sends.
+class ServerOrders
+{
+public:
+    explicit ServerOrders(FakeBackOffice &server)
+    {
+        server.pushScript = [this](const Json &operation) -> std::optional<Json> {
+            const QString order = fromStd(operation["payload"].value("client_uuid", std::string()));
+            Json entry = {{"uuid", operation["uuid"]}, {"status", "applied"}};
+            if (operation["type"] == "order.created") {
+                Json &row = m_orders[order];
+                row = {{"client_uuid", toStd(order)},
+                       {"id", ++m_nextId},
+                       {"number", m_nextId - 5000},
+                       {"status", "pending"},
+                       {"payment_status", operation["payload"]["payment_status"]},
+                       {"payment_method", operation["payload"]["payment_method"]}};
+                entry["subject_id"] = row["id"];
+                entry["number"] = row["number"];
+            } else if (operation["type"] == "order.paid" && m_orders.contains(order)) {
+                m_orders[order]["payment_status"] = "paid";
+                m_orders[order]["payment_method"] = operation["payload"]["payment_method"];
+            }
+            m_changedAt[order] = ++m_tick;
+            return entry;
+        };
+        server.setRoute("GET", u"/sync/pull"_s, [this](const RecordedRequest &request, const auto &) {
+            const auto since = request.queryValue(u"since"_s);
+            const qint64 after = since && !request.queryValue(u"full"_s) ? tickOf(*since) : -1;
+            Json orders = Json::array();
+            for (auto order = m_orders.cbegin(); order != m_orders.cend(); ++order) {
+                if (m_changedAt.value(order.key()) > after)
+                    orders.push_back(order.value());
+            }
+            return FakeReply::json({{"server_time", toStd(timeOf(m_tick))}, {"orders", orders}});
+        });
+    }
+
+private:
+    static QDateTime base() { return QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC); }
+    static QString timeOf(qint64 tick) { return base().addSecs(tick).toString(Qt::ISODate); }
+    static qint64 tickOf(const QString &time)
+    {
+        const QDateTime parsed = QDateTime::fromString(time, Qt::ISODate);
+        return parsed.isValid() ? base().secsTo(parsed) : -1;
+    }
+
+    QHash<QString, Json> m_orders;
+    QHash<QString, qint64> m_changedAt;
+    qint64 m_nextId = 5000;
+    qint64 m_tick = 0;
+};
+
+QSet<QString> unpaidOrders(ZantoDatabase &db)
+{
+    QSet<QString> unpaid;
+    for (const Order &order : await(db.select(db.orders()).where(db.orders().paymentStatus != u"paid"_s).get()))
+        unpaid.insert(order.clientUuid);
+    return unpaid;
+}
+
 } // namespace
 
 TEST(FaultyBackOfficeRun, ThousandCyclesLoseNothingAndAcceptNothingTwice)
@@ -77,6 +141,7 @@ TEST(FaultyBackOfficeRun, ThousandCyclesLoseNothingAndAcceptNothingTwice)
         if (request.path == u"/sync/push"_s && reply.body.contains("\"duplicate\""))
             ++duplicatesAnswered;
     };
+    ServerOrders serverOrders(rig.server);
     // Slow answers stay below the receive time-out: late, yet within what the till waits for.
     rig.server.failAtRandom(seed, 0.25, 60);
 
@@ -84,10 +149,32 @@ TEST(FaultyBackOfficeRun, ThousandCyclesLoseNothingAndAcceptNothingTwice)
     QSet<QString> paidLater;    // held orders settled afterwards ("order.paid")
     QStringList held;
     int failedCycles = 0;
+    const auto settle = [&](const QString &uuid) {
+        OrderPayment payment;
+        payment.paymentMethod = u"cash"_s;
+        payment.cashCents = 1000;
+        payment.receiptPrintMode = u"direct"_s;
+        payment.preparationPrintMode = u"local"_s;
+        return await(rig.orders->payOrder(uuid, payment));
+    };
+    const auto pushes = [&] { return rig.server.requestsTo("POST", u"/sync/push"_s).size(); };
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         rig.clock.advanceSeconds(20); // the screens' timer
+        if (cycle % 100 == 50) {
+            // A rush while the network is away: more sales than one push carries, and a held
+            // order settled behind them.
+            for (int i = 0; i < SyncWorker::pushBatchLimit + 10; ++i)
+                sales.insert(await(rig.orders->createOrder(someOrder(random, true))));
+            if (!held.isEmpty()) {
+                const QString uuid = held.takeFirst();
+                ASSERT_EQ(settle(uuid), PayOrderResult::paid);
+                paidLater.insert(uuid);
+            }
+        }
+        const qsizetype pushesBefore = pushes();
         auto running = rig.worker->syncOnce();
-        // While the cycle waits for the back office, the cashier records a sale or settles an order.
+        // While the cycle waits for the back office, the cashier records a sale or settles an order,
+        // now and then just after the push left, before the pull of the same cycle.
         const quint32 action = random.bounded(10);
         if (action < 5) {
             const QString uuid = await(rig.orders->createOrder(someOrder(random, true)));
@@ -96,18 +183,20 @@ TEST(FaultyBackOfficeRun, ThousandCyclesLoseNothingAndAcceptNothingTwice)
             const QString uuid = await(rig.orders->createOrder(someOrder(random, false)));
             sales.insert(uuid);
             held.append(uuid);
-        } else if (action == 6 && !held.isEmpty()) {
+        } else if (action >= 6 && action <= 7 && !held.isEmpty()) {
             const QString uuid = held.takeAt(qsizetype(random.bounded(quint32(held.size()))));
-            OrderPayment payment;
-            payment.paymentMethod = u"cash"_s;
-            payment.cashCents = 1000;
-            payment.receiptPrintMode = u"direct"_s;
-            payment.preparationPrintMode = u"local"_s;
-            ASSERT_EQ(await(rig.orders->payOrder(uuid, payment)), PayOrderResult::paid);
+            if (action == 7)
+                (void)QTest::qWaitFor([&] { return pushes() > pushesBefore || !rig.worker->isRunning(); }, 2000);
+            ASSERT_EQ(settle(uuid), PayOrderResult::paid);
             paidLater.insert(uuid);
         }
         if (!await(std::move(running)).ok())
             ++failedCycles;
+        // A paid order never shows unpaid again, whatever the server's older copy says.
+        QSet<QString> open(held.cbegin(), held.cend());
+        const QSet<QString> reopened = unpaidOrders(*rig.db) - open;
+        ASSERT_TRUE(reopened.isEmpty()) << "seed " << seed << ", cycle " << cycle << ": paid orders shown unpaid: "
+                                        << QStringList(reopened.cbegin(), reopened.cend()).join(u' ').toStdString();
     }
     std::cout << sales.size() << " orders, " << paidLater.size() << " paid later, " << failedCycles
               << " failed cycles, " << rig.server.faultsServed() << " faults, " << duplicatesAnswered
