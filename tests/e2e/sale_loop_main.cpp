@@ -1,6 +1,6 @@
 // A till that only sells, for the reliability run that kills it with SIGKILL and starts it again.
 // Each sale goes the checkout's way: lines put in the terminal's cart controller, a cash payment,
-// one OrdersRepository::createOrder, then the cart cleared. The order's client UUID is written to
+// the order's input from SalesOrderInput, one OrdersRepository::createOrder, then the cart cleared. The order's client UUID is written to
 // standard output ("SALE <uuid>") as soon as createOrder returned, the moment the screen would
 // confirm the sale to the cashier.
 #include "core/detached.h"
@@ -10,6 +10,7 @@
 #include "providers.h"
 #include "support/memory_secure_store.h"
 #include "ui/sales/cart_controller.h"
+#include "ui/sales/sales_order_input.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -61,26 +62,18 @@ QCoro::Task<> sellForever(ServiceContainer &services, quint32 seed)
             cart.addItem(someLine(random));
         cart.selectTable(random.bounded(3) == 0 ? std::optional<qint64>(1 + random.bounded(4)) : std::nullopt);
 
-        // The snapshot the checkout records, whatever happens to the cart afterwards.
+        // The snapshot the checkout records, whatever happens to the cart afterwards, turned into
+        // the order's input by the checkout's own rules.
         const CartState snapshot = cart.state();
-        OrderInput input;
-        for (const CartLineModel &line : snapshot.lines)
-            input.items.push_back(line.toCartLine());
-        input.menuId = snapshot.menuId;
-        input.tableId = snapshot.tableId;
-        input.customerId = snapshot.customerId;
-        input.customerName = snapshot.customerName;
-        input.customerPhone = snapshot.customerPhone;
-        input.marketingConsent = snapshot.marketingConsent;
-        input.waiterId = 2;
-        auto preparationTask = settings.preparationPrintMode();
-        input.preparationPrintMode = co_await std::move(preparationTask);
         auto receiptTask = settings.receiptPrintMode();
-        input.receiptPrintMode = co_await std::move(receiptTask);
+        const QString receiptMode = co_await std::move(receiptTask);
+        auto preparationTask = settings.preparationPrintMode();
+        const QString preparationMode = co_await std::move(preparationTask);
         PaymentOutcome payment;
         payment.method = PaymentMethod::cash;
         payment.cashCents = snapshot.totalCents();
-        input.applyPayment(payment);
+        OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, qint64(2), false, payment,
+                                                      receiptMode, true);
 
         auto recordTask = services.orders().createOrder(std::move(input));
         const QString clientUuid = co_await std::move(recordTask);
