@@ -181,7 +181,7 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
 
         int sales = 0;
         const QList<QByteArray> lines = till.readAllStandardOutput().split('\n');
-        // The last piece is a line still being written when the till died (or empty): not confirmed.
+        // The last chunk is a line still being written when the till died (or empty): not confirmed.
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
             ASSERT_TRUE(lines[i].startsWith("SALE ")) << lines[i].toStdString();
             confirmed.insert(QString::fromLatin1(lines[i].mid(5)));
