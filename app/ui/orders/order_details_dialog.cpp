@@ -61,7 +61,8 @@ ZantoOrderDetailsDialog::ZantoOrderDetailsDialog(QWidget *anchor, ServiceContain
 
     const QSize screen = window() ? window()->size() : QSize(1366, 768);
     const QSize size = OrderDetailsRules::contentSize(screen);
-    setPanelMaximumWidth(size.width() + 48);
+    // The panel may be wider than the content, so two action buttons fit side by side.
+    setPanelMaximumWidth(qMax(size.width() + 48, 560));
     _box = new QWidget(panel());
     _box->setObjectName(u"details_box"_s);
     _box->setFixedSize(size);
