@@ -41,6 +41,16 @@ void logFailure(const QString &error)
     qCWarning(lcOrderDetails).noquote() << error;
 }
 
+// Under its line, past the quantity column, on the leading side in either direction.
+void addIndented(QVBoxLayout *column, QWidget *widget)
+{
+    auto *row = new QHBoxLayout();
+    row->setSpacing(0);
+    row->addSpacing(kIndent);
+    row->addWidget(widget, 1);
+    column->addLayout(row);
+}
+
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -89,8 +99,11 @@ ZantoOrderDetailsDialog::ZantoOrderDetailsDialog(QWidget *anchor, ServiceContain
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     KineticScroll::enable(scroll);
+    // The list lies on the panel itself.
+    scroll->viewport()->setAutoFillBackground(false);
     _body = new QWidget(scroll);
     scroll->setWidget(_body);
+    _body->setAutoFillBackground(false);
     _stack->addWidget(scroll);
     contentLayout()->addWidget(_box, 0, Qt::AlignHCenter);
 
@@ -217,9 +230,8 @@ void ZantoOrderDetailsDialog::_renderContent()
                 continue;
             auto *option = PlainLabel::create(optionName, _body, u"details_option_"_s + suffix);
             option->setFont(Theme::font(13));
-            option->setContentsMargins(kIndent, 0, 0, 0);
             option->setWordWrap(true);
-            column->addWidget(option);
+            addIndented(column, option);
         }
         const QString comment = item.comment.value_or(QString()).trimmed();
         if (!comment.isEmpty()) {
@@ -227,9 +239,8 @@ void ZantoOrderDetailsDialog::_renderContent()
             QFont italic = Theme::font(15);
             italic.setItalic(true);
             text->setFont(italic);
-            text->setContentsMargins(kIndent, 0, 0, 0);
             text->setWordWrap(true);
-            column->addWidget(text);
+            addIndented(column, text);
         }
     }
     const QString note = _order.note.value_or(QString()).trimmed();

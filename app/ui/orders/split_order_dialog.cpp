@@ -29,6 +29,8 @@ namespace {
 QPushButton *stepButton(const QString &text, QWidget *parent, const QString &name)
 {
     QPushButton *button = Buttons::outlined(text, parent, name);
+    // A square touch target: the theme's side padding would make it 80 wide.
+    button->setStyleSheet(u"padding: 0px;"_s);
     button->setFixedSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
     return button;
 }
@@ -79,11 +81,14 @@ SplitOrderDialog::SplitOrderDialog(QWidget *anchor, ZantoDatabase &database, Ord
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     KineticScroll::enable(scroll);
+    // The list lies on the panel itself.
+    scroll->viewport()->setAutoFillBackground(false);
     _linesBody = new QWidget(scroll);
     _lines = new QVBoxLayout(_linesBody);
     _lines->setContentsMargins(0, 0, 0, 0);
     _lines->setSpacing(0);
     scroll->setWidget(_linesBody);
+    _linesBody->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     auto *divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
@@ -199,7 +204,8 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
         _renderLines();
     });
     layout->addWidget(minus);
-    auto *count = PlainLabel::create(QString::number(n) + u" / "_s + QString::number(item.quantity), row,
+    // The left-to-right mark keeps "n / quantity" in that order in a right-to-left screen.
+    auto *count = PlainLabel::create(QChar(0x200E) + QString::number(n) + u" / "_s + QString::number(item.quantity), row,
                                      u"split_count_"_s + suffix);
     count->setWordWrap(false);
     count->setAlignment(Qt::AlignCenter);

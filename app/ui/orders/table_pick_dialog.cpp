@@ -31,11 +31,14 @@ TablePickDialog::TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppSt
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     KineticScroll::enable(scroll);
+    // The list lies on the panel itself.
+    scroll->viewport()->setAutoFillBackground(false);
     _body = new QWidget(scroll);
     _rows = new QVBoxLayout(_body);
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(0);
     scroll->setWidget(_body);
+    _body->setAutoFillBackground(false);
     contentLayout()->addWidget(scroll);
 
     addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"table_pick_cancel"_s)

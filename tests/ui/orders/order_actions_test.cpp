@@ -461,7 +461,7 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
     auto *minus = dialog->findChild<QPushButton *>(u"split_minus_"_s + first);
     EXPECT_FALSE(plus->isEnabled());
     EXPECT_TRUE(minus->isEnabled());
-    EXPECT_EQ(dialog->findChild<QLabel *>(u"split_count_"_s + first)->text(), u"2 / 2"_s);
+    EXPECT_EQ(dialog->findChild<QLabel *>(u"split_count_"_s + first)->text().remove(QChar(0x200E)), u"2 / 2"_s);
     dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
     await(std::move(splitting));
 
