@@ -19,6 +19,7 @@
 #include "printing/print_service.h"
 #include "providers.h"
 #include "split_order_dialog.h"
+#include "ui/sales/order_settlement.h"
 #include "table_pick_dialog.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar_messenger.h"
@@ -194,26 +195,29 @@ QCoro::Task<> OrderActions::settle(QPointer<OrdersScreen> screen, OrderActionDep
     screen->setBusy(true);
     ServiceContainer &services = screen->services();
     bool paid = false;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
+        // The settlement reads the order again and refuses one that is no longer open.
         auto reading = readOrder(services, clientUuid);
         const std::optional<Order> order = co_await std::move(reading);
-        if (order && screen && isOpen(*order)) {
+        if (order && screen) {
             auto settling = settleOrder(QPointer<Page>(screen.data()), services, services.terminalConfig().state(),
                                         screen->currency(), *order, services.strings());
             paid = co_await std::move(settling);
         }
+    } catch (const OrderNotOpenError &error) {
+        failure = error.message();
     } catch (const std::exception &error) {
         logFailure(errorText(error));
-        failed = true;
+        failure = services.strings().actionFailed();
     }
     if (!screen)
         co_return;
     screen->setBusy(false);
     if (paid)
         screen->deselect(clientUuid);
-    if (failed)
-        showPlain(screen.data(), services.strings().actionFailed());
+    if (failure)
+        showPlain(screen.data(), *failure);
 }
 
 QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionDeps::MakePage salesScreen)

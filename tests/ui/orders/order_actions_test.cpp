@@ -18,6 +18,7 @@
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
 #include "ui/page.h"
+#include "ui/sales/order_settlement.h"
 #include "ui/snack_bar.h"
 #include "ui/snack_bar_messenger.h"
 #include "ui/theme.h"
@@ -45,6 +46,7 @@ struct FakeSettlement
     int calls = 0;
     bool answer = true;
     bool fail = false;
+    bool notOpen = false;
     bool released = false;
 
     OrderActionDeps::Settle settle()
@@ -54,6 +56,8 @@ struct FakeSettlement
             while (!released)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             released = false;
+            if (notOpen)
+                throw OrderNotOpenError();
             if (fail)
                 throw std::runtime_error("payment screen failed");
             co_return answer;
@@ -349,6 +353,7 @@ TEST(OrderActions, SigningOutLeavesTheLoginScreenAloneAndResumesOnOrders)
     f.window.navigator()->push(new Page);
     OrdersScreen *screen = f.open();
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, 10000));
     await(f.actions().logout(*screen));
     EXPECT_EQ(f.resumeScreen(), u"orders"_s);
     EXPECT_FALSE(f.services->staff().state().has_value());
@@ -424,6 +429,14 @@ TEST(OrderActions, ASettlementInFlightIsNeverStartedTwice)
     await(std::move(failing));
     EXPECT_FALSE(screen->isBusy());
     EXPECT_EQ(f.settlement.calls, 3);
+    EXPECT_TRUE(f.waitForSnack(u"L’opération n’a pas abouti. Réessayez."_s));
+    // Paid meanwhile elsewhere: the settlement's own words.
+    f.settlement.notOpen = true;
+    auto refused = actions.settle(*screen, u"b"_s);
+    f.settlement.release();
+    await(std::move(refused));
+    EXPECT_TRUE(f.waitForSnack(OrderNotOpenError::kMessage));
+    EXPECT_FALSE(screen->isBusy());
 }
 
 TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
