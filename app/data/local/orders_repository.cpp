@@ -234,7 +234,10 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
                                    now](Connection &c) {
         const auto &orders = m_database.orders();
         const auto &items = m_database.orderItems();
-        const Order source = select(orders).where(orders.clientUuid == sourceClientUuid).getSingle(c);
+        const auto found = select(orders).where(orders.clientUuid == sourceClientUuid).getSingleOrNull(c);
+        if (!found || !isOpen(*found))
+            throw OrderNoLongerOpenError(u"The order to split is no longer open"_s);
+        const Order &source = *found;
         const QString localNumber = _nextLocalNumber(c);
 
         // Match each moved line to the source line it comes from before writing anything, so that
@@ -350,6 +353,12 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
                                    sourceClientUuids = std::move(sourceClientUuids), tableId, now](Connection &c) {
         const auto &orders = m_database.orders();
         const auto &items = m_database.orderItems();
+        QStringList involved = sourceClientUuids;
+        involved.prepend(targetClientUuid);
+        involved.removeDuplicates();
+        const auto rows = select(orders).where(orders.clientUuid.in(involved)).get(c);
+        if (!std::all_of(rows.begin(), rows.end(), [](const Order &row) { return isOpen(row); }))
+            throw OrderNoLongerOpenError(u"An order to merge is no longer open"_s);
         OrderItemsCompanion moved;
         moved.orderUuid = targetClientUuid;
         update(c, items, moved, items.orderUuid.in(sourceClientUuids));

@@ -709,9 +709,7 @@ QCoro::Task<> OrdersScreen::sync()
 
 QStringList OrdersScreen::selectedOrders() const
 {
-    QStringList uuids(_view.selectedOrders().begin(), _view.selectedOrders().end());
-    uuids.sort();
-    return uuids;
+    return _view.selectedOrders();
 }
 
 void OrdersScreen::deselect(const QString &clientUuid)

@@ -1,5 +1,6 @@
 #include "orders_screen_actions.h"
 
+#include "order_actions.h"
 #include "orders_screen.h"
 #include "providers.h"
 #include "ui/journal/closing_dialogs.h"
@@ -7,8 +8,10 @@
 #include "ui/journal/session_journal_screen.h"
 #include "ui/navigator.h"
 #include "ui/print_queue_services.h"
+#include "ui/sales/order_settlement.h"
 #include "ui/sales_screen.h"
-#include "ui/sign_out.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/tables_screen.h"
 
 namespace {
@@ -42,11 +45,44 @@ ClosingFlows &closingOf(OrdersScreen &screen)
 
 OrdersScreenActions OrdersScreenActions::defaults()
 {
+    return defaults({});
+}
+
+OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
+{
+    if (!deps.settle)
+        deps.settle = settleZantoOrder;
+    if (!deps.salesScreen)
+        deps.salesScreen = [](ServiceContainer &services) -> Page * { return new SalesScreen(services); };
+    if (!deps.settingsScreen)
+        deps.settingsScreen = [](ServiceContainer &services) -> Page * { return new SettingsScreen(services); };
+    if (!deps.loginScreen)
+        deps.loginScreen = [](ServiceContainer &services) -> Page * { return new LoginScreen(services); };
+
     OrdersScreenActions actions;
-    actions.newOrder = [](OrdersScreen &screen) -> QCoro::Task<> {
-        if (Navigator *navigator = screen.navigator())
-            navigator->push(new SalesScreen(screen.services()));
-        co_return;
+    actions.printOrder = [](OrdersScreen &screen, QString uuid) {
+        return OrderActions::printOrder(QPointer<OrdersScreen>(&screen), std::move(uuid));
+    };
+    actions.printLabels = [](OrdersScreen &screen, QString uuid) {
+        return OrderActions::printLabels(QPointer<OrdersScreen>(&screen), std::move(uuid));
+    };
+    actions.settle = [settle = deps.settle](OrdersScreen &screen, QString uuid) {
+        return OrderActions::settle(QPointer<OrdersScreen>(&screen), settle, std::move(uuid));
+    };
+    actions.split = [](OrdersScreen &screen, QString uuid) {
+        return OrderActions::split(QPointer<OrdersScreen>(&screen), std::move(uuid));
+    };
+    actions.merge = [](OrdersScreen &screen, QStringList uuids) {
+        return OrderActions::merge(QPointer<OrdersScreen>(&screen), std::move(uuids));
+    };
+    actions.newOrder = [make = deps.salesScreen](OrdersScreen &screen) {
+        return OrderActions::newOrder(QPointer<OrdersScreen>(&screen), make);
+    };
+    actions.logout = [make = deps.loginScreen](OrdersScreen &screen) {
+        return OrderActions::logout(QPointer<OrdersScreen>(&screen), make);
+    };
+    actions.openSettings = [make = deps.settingsScreen](OrdersScreen &screen) {
+        return OrderActions::openSettings(QPointer<OrdersScreen>(&screen), make);
     };
     actions.openTables = [](OrdersScreen &screen) -> QCoro::Task<> {
         if (Navigator *navigator = screen.navigator())
@@ -70,9 +106,10 @@ OrdersScreenActions OrdersScreenActions::defaults()
             navigator->push(new SessionJournalScreen(screen.services()));
         co_return;
     };
-    actions.logout = [](OrdersScreen &screen) -> QCoro::Task<> {
-        auto signingOut = signOutToLogin(screen.services(), screen.navigator());
-        co_await std::move(signingOut);
+    // The details offer the row's own actions, as the screen's entries run them.
+    OrdersScreenActions entries = actions;
+    actions.openDetails = [entries](OrdersScreen &screen, Order order) {
+        return OrderActions::openDetails(QPointer<OrdersScreen>(&screen), entries, std::move(order));
     };
     return actions;
 }

@@ -1,18 +1,36 @@
 #pragma once
 
+#include "core/json.h"
 #include "data/local/tables.h"
+#include "i18n/app_strings.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
 
 class OrdersScreen;
+class Page;
+class ServiceContainer;
+
+// What the order actions use beyond the screen and the container: the settlement and the screens
+// they open. Each empty entry takes the real one; tests hand in fakes.
+struct OrderActionDeps
+{
+    using Settle = std::function<QCoro::Task<bool>(QPointer<Page> context, ServiceContainer &services, Json config,
+                                                   QString currency, Order order, AppStrings strings)>;
+    using MakePage = std::function<Page *(ServiceContainer &services)>;
+
+    Settle settle;
+    MakePage salesScreen;
+    MakePage settingsScreen;
+    MakePage loginScreen;
+};
 
 // What the orders screen's buttons do beyond showing: each entry receives the screen (alive for
 // the call; check a QPointer after every wait) and the order(s) concerned. An empty entry makes
-// its button do nothing. defaults() fills the entries whose screens exist today; the order
-// actions, the closings, the journal and the settings join there as they are built.
+// its button do nothing.
 struct OrdersScreenActions
 {
     using OrderAction = std::function<QCoro::Task<>(OrdersScreen &, QString clientUuid)>;
@@ -22,6 +40,7 @@ struct OrdersScreenActions
     OrderAction printLabels;
     OrderAction settle;
     OrderAction split;
+    // The selected orders in the order they were ticked: the first is the target.
     std::function<QCoro::Task<>(OrdersScreen &, QStringList clientUuids)> merge;
     // The details dialog of one order (with the settle, receipt and labels actions it offers).
     std::function<QCoro::Task<>(OrdersScreen &, Order order)> openDetails;
@@ -36,4 +55,5 @@ struct OrdersScreenActions
     ScreenAction closeDay;
 
     [[nodiscard]] static OrdersScreenActions defaults();
+    [[nodiscard]] static OrdersScreenActions defaults(OrderActionDeps deps);
 };

@@ -55,10 +55,10 @@ OrderFilters OrdersViewState::dialogFilters(std::optional<qint64> ownId) const
 
 void OrdersViewState::setSelected(const QString &clientUuid, bool selected)
 {
-    if (selected)
-        _selected.insert(clientUuid);
-    else
-        _selected.remove(clientUuid);
+    if (!selected)
+        _selected.removeAll(clientUuid);
+    else if (!_selected.contains(clientUuid))
+        _selected.append(clientUuid);
 }
 
 void OrdersViewState::toggleGroup(const QString &key)

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,7 +22,8 @@ public:
     [[nodiscard]] std::optional<qint64> waiterFilter() const { return _waiterFilter; }
     [[nodiscard]] const QString &search() const { return _search; }
     [[nodiscard]] bool newestFirst() const { return _newestFirst; }
-    [[nodiscard]] const QSet<QString> &selectedOrders() const { return _selected; }
+    // In the order they were ticked: the first one is the merge target.
+    [[nodiscard]] const QStringList &selectedOrders() const { return _selected; }
     [[nodiscard]] const QSet<QString> &collapsedGroups() const { return _collapsed; }
 
     // 0 to 6: one per filter away from its initial value; a waiter filter counts once set, 0 too.
@@ -51,6 +53,6 @@ private:
     std::optional<qint64> _waiterFilter;
     QString _search;
     bool _newestFirst = true;
-    QSet<QString> _selected;
+    QStringList _selected;
     QSet<QString> _collapsed;
 };

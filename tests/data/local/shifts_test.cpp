@@ -154,7 +154,7 @@ TEST(SessionFigures, SessionOrdersLeaveOutMergedAndCancelledAndGroupSoldItems)
     create({cartLine(std::nullopt, u"tea"_s, 2, 300), cartLine(9, u"Café"_s, 3, 400)}, true);
     create({cartLine(9, u"Café"_s, 10, 400)}, false);
     create({cartLine(8, u"Bread"_s, 1, 300), cartLine(6, u"Apple"_s, 1, 300)}, true);
-    const QString gone = create({cartLine(9, u"Café"_s, 5, 400)}, true);
+    const QString gone = create({cartLine(9, u"Café"_s, 5, 400)}, false);
     const QString into = create({}, false);
     await(f.orders.mergeOrders(into, {gone}));
     // An order of another waiter's session does not count.

@@ -104,6 +104,8 @@ TEST(OutboxPayloads, EachOperationIsStoredExactlyAsTheServerReadsIt)
              OrderInput input = sale();
              input.customerName = std::nullopt;
              input.marketingConsent = false;
+             // Only an open order can be split.
+             input.paymentStatus = u"unpaid"_s;
              const QString source = await(f.orders.createOrder(input));
              (void)await(f.orders.splitOrder(source, {cartLine(12, u"Thé"_s, 1, 1500, {1, 3})}, 6, u"local"_s));
          },

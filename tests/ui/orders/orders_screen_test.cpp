@@ -227,7 +227,8 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
     EXPECT_TRUE(merge->text().endsWith(u" (2)"_s)) << merge->text().toStdString();
     merge->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls.log.size() == 3; }, 2000));
-    EXPECT_EQ(f.calls.log.back(), u"merge:away-open,table-open"_s);
+    // In the order they were ticked: the first is the merge target.
+    EXPECT_EQ(f.calls.log.back(), u"merge:table-open,away-open"_s);
 
     // A status chip empties the selection.
     screen->chooseStatus(u"paid"_s);

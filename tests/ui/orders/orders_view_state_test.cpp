@@ -51,6 +51,11 @@ TEST(OrdersViewState, ChipsDialogAndClearEmptyTheSelectionTypingDoesNot)
     state.setSearch(u"4"_s);
     state.toggleSort();
     EXPECT_EQ(state.selectedOrders().size(), 2);
+    // Kept in the order they were ticked; ticking again does not move an order.
+    state.setSelected(u"0"_s, true);
+    state.setSelected(u"a"_s, true);
+    EXPECT_EQ(state.selectedOrders(), (QStringList{u"a"_s, u"b"_s, u"0"_s}));
+    state.setSelected(u"0"_s, false);
     state.setStatus(u"unpaid"_s);
     EXPECT_TRUE(state.selectedOrders().isEmpty());
     ticked();

@@ -1,0 +1,102 @@
+#include "table_pick_dialog.h"
+
+#include "data/local/zanto_database.h"
+#include "ui/icons.h"
+#include "ui/kinetic_scroll.h"
+#include "ui/theme.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcTablePick, "zanto.orders.table_pick")
+
+TablePickDialog::TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppStrings strings)
+    : OverlayDialog(anchor), _strings(std::move(strings))
+{
+    setObjectName(u"table_pick_dialog"_s);
+    setTitle(_strings.chooseTable());
+    setPanelMaximumWidth(boxWidth + 48);
+
+    auto *scroll = new QScrollArea(panel());
+    scroll->setObjectName(u"table_pick_list"_s);
+    scroll->setFixedSize(boxWidth, boxHeight);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KineticScroll::enable(scroll);
+    // The list lies on the panel itself.
+    scroll->viewport()->setAutoFillBackground(false);
+    _body = new QWidget(scroll);
+    _rows = new QVBoxLayout(_body);
+    _rows->setContentsMargins(0, 0, 0, 0);
+    _rows->setSpacing(0);
+    scroll->setWidget(_body);
+    _body->setAutoFillBackground(false);
+    contentLayout()->addWidget(scroll);
+
+    addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"table_pick_cancel"_s)
+        ->setAccessibleName(_strings.cancel());
+
+    _fill({});
+    _watch = database.select(database.zantoTables())
+                 .orderBy({database.zantoTables().name.asc()})
+                 .watch(
+                     [this](const std::vector<ZantoTable> &rows) {
+                         _fill(rows);
+                         Q_EMIT tablesShown();
+                     },
+                     [](const QString &error) { qCWarning(lcTablePick).noquote() << error; });
+}
+
+TablePickDialog::~TablePickDialog() = default;
+
+void TablePickDialog::_fill(const std::vector<ZantoTable> &tables)
+{
+    while (QLayoutItem *item = _rows->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    QPushButton *away = Buttons::create(_strings.takeAway(), Buttons::Variant::Row, _body, u"table_pick_takeaway"_s);
+    away->setCheckable(true);
+    away->setChecked(true);
+    away->setIcon(iconFor(Icon::TakeoutDining, Theme::primary()));
+    away->setAccessibleName(_strings.takeAway());
+    connect(away, &QPushButton::clicked, this, [this] { choose(0); });
+    _rows->addWidget(away);
+    for (const ZantoTable &table : tables) {
+        QPushButton *row = Buttons::create(table.name, Buttons::Variant::Row, _body,
+                                           u"table_pick_"_s + QString::number(table.id));
+        row->setIcon(iconFor(Icon::TableRestaurant, Theme::onSurfaceVariant()));
+        row->setAccessibleName(table.name);
+        connect(row, &QPushButton::clicked, this, [this, id = table.id] { choose(id); });
+        _rows->addWidget(row);
+    }
+    _rows->addStretch(1);
+}
+
+void TablePickDialog::choose(qint64 tableId)
+{
+    _choice = tableId;
+    accept();
+}
+
+QCoro::Task<std::optional<qint64>> TablePickDialog::ask(QWidget *anchor, ZantoDatabase &database, AppStrings strings)
+{
+    QPointer<TablePickDialog> dialog = new TablePickDialog(anchor, database, std::move(strings));
+    auto answer = std::make_shared<std::optional<qint64>>();
+    connect(dialog.data(), &OverlayDialog::finished, dialog.data(), [dialog, answer](int result) {
+        if (dialog && result == Accepted)
+            *answer = dialog->choice();
+    });
+    auto showing = showOverlay(dialog.data());
+    co_await std::move(showing);
+    co_return *answer;
+}

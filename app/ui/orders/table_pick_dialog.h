@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/local/database_connection.h"
+#include "data/local/tables.h"
+#include "i18n/app_strings.h"
+#include "ui/overlay_dialog.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+class ZantoDatabase;
+
+// The table of merged orders: "À emporter" first (answers 0), then the tables by name (answer
+// their id). The list follows changes of the tables while open. Cancel or a tap outside: nothing.
+class TablePickDialog final : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TablePickDialog)
+
+public:
+    static constexpr int boxWidth = 360;
+    static constexpr int boxHeight = 320;
+
+    TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppStrings strings);
+    ~TablePickDialog() override;
+
+    [[nodiscard]] std::optional<qint64> choice() const { return _choice; }
+    void choose(qint64 tableId);
+
+    static QCoro::Task<std::optional<qint64>> ask(QWidget *anchor, ZantoDatabase &database, AppStrings strings);
+
+Q_SIGNALS:
+    void tablesShown();
+
+private:
+    void _fill(const std::vector<ZantoTable> &tables);
+
+    AppStrings _strings;
+    std::optional<qint64> _choice;
+    WatchHandle _watch;
+    QWidget *_body = nullptr;
+    QVBoxLayout *_rows = nullptr;
+};
