@@ -88,17 +88,19 @@ std::optional<QString> DeviceSettingsController::readingFrom(DeviceKind kind, co
 
 QCoro::Task<> DeviceSettingsController::load()
 {
+    // The page may close while the settings are read: only services that outlive it are used.
     QPointer<DeviceSettingsController> self(this);
+    SettingsRepository &settings = _settings;
     const bool scale = _kind == DeviceKind::Scale;
-    auto readingEnabled = scale ? _settings.scaleEnabled() : _settings.scannerEnabled();
+    auto readingEnabled = scale ? settings.scaleEnabled() : settings.scannerEnabled();
     const bool enabled = co_await std::move(readingEnabled);
-    auto readingBrand = scale ? _settings.scaleBrand() : _settings.scannerBrand();
+    auto readingBrand = scale ? settings.scaleBrand() : settings.scannerBrand();
     const QString brand = co_await std::move(readingBrand);
-    auto readingMode = scale ? _settings.scaleMode() : _settings.scannerMode();
+    auto readingMode = scale ? settings.scaleMode() : settings.scannerMode();
     const QString mode = co_await std::move(readingMode);
-    auto readingPort = scale ? _settings.scalePort() : _settings.scannerPort();
+    auto readingPort = scale ? settings.scalePort() : settings.scannerPort();
     const QString port = co_await std::move(readingPort);
-    auto readingUrl = scale ? _settings.scaleBridgeUrl() : _settings.scannerBridgeUrl();
+    auto readingUrl = scale ? settings.scaleBridgeUrl() : settings.scannerBridgeUrl();
     const QString url = co_await std::move(readingUrl);
     if (!self)
         co_return;

@@ -133,6 +133,8 @@ QCoro::Task<> PrinterSettingsController::load()
     } catch (const std::exception &error) {
         qCWarning(lcPrinterSettings) << "effective printer:" << error.what();
     }
+    if (!self)
+        co_return;
     auto listing = _services.listSpoolerPrinters();
     const QStringList spooler = co_await std::move(listing);
     if (!self)

@@ -538,17 +538,28 @@ void PrinterSettingsScreen::_render()
 
 void PrinterSettingsScreen::_renderServerPrinters()
 {
+    const AppStrings strings = _services.strings();
+    QString key = strings.testPrint();
+    for (const Printer &printer : _controller->serverPrinters())
+        key += u'|' + QString::number(printer.id) + u'/' + fromStd(printer.toJson().dump());
+    if (key == _serverKey) {
+        for (QToolButton *test : std::as_const(_testButtons))
+            test->setEnabled(!_controller->isBusy());
+        return;
+    }
+    _serverKey = key;
+    _testButtons.clear();
     while (QLayoutItem *item = _serverLayoutBox->takeAt(0)) {
         if (QWidget *widget = item->widget())
             widget->deleteLater();
         delete item;
     }
-    const AppStrings strings = _services.strings();
     const std::vector<Printer> &printers = _controller->serverPrinters();
     if (printers.empty()) {
         QLabel *empty = PlainLabel::create(kNoServerPrinters, _serverList, u"printer_server_empty"_s);
         empty->setWordWrap(true);
         _serverLayoutBox->addWidget(empty);
+        empty->show();
         return;
     }
     int index = 0;
@@ -589,7 +600,9 @@ void PrinterSettingsScreen::_renderServerPrinters()
             }(_controller, printer));
         });
         line->addWidget(test);
+        _testButtons << test;
         _serverLayoutBox->addWidget(row);
+        row->show();
         ++index;
     }
 }

@@ -114,4 +114,7 @@ private:
     QWidget *_serverList = nullptr;
     QVBoxLayout *_serverLayoutBox = nullptr;
     QPushButton *_import = nullptr;
+    // What the restaurant rows were last built from: they are built again only when it changes.
+    QString _serverKey;
+    QList<QToolButton *> _testButtons;
 };

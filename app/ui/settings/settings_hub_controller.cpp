@@ -84,11 +84,12 @@ QStringList SettingsHubController::rightsLines(const AppStrings &strings, const 
 QCoro::Task<> SettingsHubController::load()
 {
     QPointer<SettingsHubController> self(this);
-    auto readingOffline = _services.settings->offlineMode();
-    const bool offline = co_await std::move(readingOffline);
-    auto readingBlocked = _services.settings->updatesBlocked();
-    const bool blocked = co_await std::move(readingBlocked);
+    SettingsRepository *settings = _services.settings;
     SessionStartup *startup = _services.startup;
+    auto readingOffline = settings->offlineMode();
+    const bool offline = co_await std::move(readingOffline);
+    auto readingBlocked = settings->updatesBlocked();
+    const bool blocked = co_await std::move(readingBlocked);
     auto readingStartup = startup->isEnabled();
     const bool starts = co_await std::move(readingStartup);
     if (!self)
@@ -166,11 +167,15 @@ QCoro::Task<> SettingsHubController::setAutoUpdates(bool allowed)
 
 QCoro::Task<> SettingsHubController::refreshRights()
 {
-    // Any failure leaves the rights as they are, without a word.
+    // Any failure leaves the rights as they are, without a word. The hub may close meanwhile:
+    // only services that outlive it are used.
+    StaffController *staff = _services.staff;
+    SettingsRepository *settings = _services.settings;
+    const std::function<ZantoApi &()> api = _services.api;
     try {
-        std::optional<Json> current = _services.staff->state();
+        std::optional<Json> current = staff->state();
         if (!current) {
-            auto reading = _services.settings->staff();
+            auto reading = settings->staff();
             current = co_await std::move(reading);
         }
         if (!current || !current->is_object())
@@ -179,13 +184,13 @@ QCoro::Task<> SettingsHubController::refreshRights()
         if (!id.is_number())
             co_return;
         const qint64 staffId = id.is_number_integer() ? id.get<qint64>() : qint64(id.get<double>());
-        auto asking = _services.api().staffInfo(staffId);
+        auto asking = api().staffInfo(staffId);
         const Json answer = co_await std::move(asking);
         Json merged = *current;
         if (answer.is_object())
             for (auto it = answer.begin(); it != answer.end(); ++it)
                 merged[it.key()] = it.value();
-        auto publishing = _services.staff->set(std::move(merged));
+        auto publishing = staff->set(std::move(merged));
         co_await std::move(publishing);
     } catch (const std::exception &error) {
         qCInfo(lcSettingsHub) << "rights refresh:" << error.what();

@@ -25,9 +25,10 @@ TicketSettingsController::~TicketSettingsController() = default;
 QCoro::Task<> TicketSettingsController::load()
 {
     QPointer<TicketSettingsController> self(this);
-    auto readingMode = _settings.ticketNumberMode();
+    SettingsRepository &settings = _settings;
+    auto readingMode = settings.ticketNumberMode();
     const QString mode = co_await std::move(readingMode);
-    auto readingPending = _settings.pendingTicketNumberMode();
+    auto readingPending = settings.pendingTicketNumberMode();
     const std::optional<QString> pending = co_await std::move(readingPending);
     if (!self)
         co_return;
@@ -41,19 +42,24 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
 {
     if (mode == _selected || _saving)
         co_return;
+    // The save runs to its end when the page closes meanwhile: only services that outlive the
+    // page are used after the first wait.
     QPointer<TicketSettingsController> self(this);
     const AppStrings strings = _strings();
+    SettingsRepository &settings = _settings;
+    TerminalConfigController &terminalConfig = _terminalConfig;
+    const std::function<ZantoApi &()> api = _api;
     _saving = true;
     Q_EMIT changed();
 
     // Applied on the terminal first; a failure here means the pick did not take, and the page says so.
     bool applied = false;
     try {
-        auto storing = _settings.setTicketNumberMode(mode);
+        auto storing = settings.setTicketNumberMode(mode);
         co_await std::move(storing);
-        auto storingPending = _settings.setPendingTicketNumberMode(mode);
+        auto storingPending = settings.setPendingTicketNumberMode(mode);
         co_await std::move(storingPending);
-        auto reloading = _terminalConfig._load();
+        auto reloading = terminalConfig._load();
         co_await std::move(reloading);
         applied = true;
     } catch (const std::exception &error) {
@@ -64,9 +70,9 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
         std::optional<QString> pending;
         std::optional<QString> current;
         try {
-            auto readingMode = _settings.ticketNumberMode();
+            auto readingMode = settings.ticketNumberMode();
             current = co_await std::move(readingMode);
-            auto readingPending = _settings.pendingTicketNumberMode();
+            auto readingPending = settings.pendingTicketNumberMode();
             pending = co_await std::move(readingPending);
         } catch (const std::exception &) {
         }
@@ -83,13 +89,13 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
 
     bool confirmed = false;
     try {
-        auto sending = _api().updateTicketNumberMode(mode);
+        auto sending = api().updateTicketNumberMode(mode);
         const QString confirmedMode = co_await std::move(sending);
-        auto storing = _settings.setTicketNumberMode(confirmedMode);
+        auto storing = settings.setTicketNumberMode(confirmedMode);
         co_await std::move(storing);
-        auto clearing = _settings.clearPendingTicketNumberMode();
+        auto clearing = settings.clearPendingTicketNumberMode();
         co_await std::move(clearing);
-        auto reloading = _terminalConfig._load();
+        auto reloading = terminalConfig._load();
         co_await std::move(reloading);
         confirmed = true;
     } catch (const std::exception &error) {

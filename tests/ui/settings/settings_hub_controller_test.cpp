@@ -1,6 +1,7 @@
 #include "ui/settings/settings_hub_controller.h"
 
-#include "core/session_startup.h"
+#include "fake_session_startup.h"
+
 #include "core/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
@@ -12,22 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The start-with-the-session layer of a test: remembers the value, refuses when told to.
-class FakeSessionStartup final : public SessionStartup
-{
-public:
-    bool enabled = false;
-    bool refusing = false;
-    QCoro::Task<bool> isEnabled() override { co_return enabled; }
-    QCoro::Task<bool> setEnabled(bool value) override
-    {
-        if (refusing && value)
-            co_return false;
-        enabled = value;
-        co_return true;
-    }
-};
 
 struct HubRig : ShellFixture
 {
