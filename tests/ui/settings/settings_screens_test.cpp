@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/navigator.h"
 #include "ui/settings/device_settings_controller.h"
+#include "ui/settings/employee_rights_dialog.h"
 #include "ui/settings/printer_settings_screen.h"
 #include "ui/settings/scale_settings_screen.h"
 #include "ui/settings/scanner_settings_screen.h"
@@ -19,6 +20,8 @@
 #include "ui/settings/ticket_settings_screen.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -130,6 +133,34 @@ TEST(SettingsScreens, HubShowsTheEntriesTheMemberMaySeeAndOpensThem)
     settle(rig.database);
 }
 
+TEST(SettingsScreens, TheRightsDialogRefreshesFromTheBackOffice)
+{
+    ScreensRig rig;
+    rig.backOffice.setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"staff", {{"id", 3}, {"can_print_sessions", true}}}});
+    });
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    auto *hub = new SettingsScreen(rig.services, rig.prompter, rig.startup);
+    window.navigator()->push(hub);
+    hub->openEntry(SettingsHubEntry::EmployeeRights);
+    EmployeeRightsDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<EmployeeRightsDialog *>()) != nullptr; }, 5000));
+    auto *line = dialog->findChild<QLabel *>(u"employeeRightsLine2"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), u"Impression des sessions: Non"_s);
+    EXPECT_TRUE(unnamedControls(dialog).isEmpty()) << unnamedControls(dialog).join(u", "_s).toStdString();
+    auto *refresh = dialog->findChild<QPushButton *>(u"employeeRightsRefresh"_s);
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text() == u"Impression des sessions: Oui"_s; }, 10000));
+    EXPECT_EQ(dialog->findChild<QLabel *>(u"employeeRightsLine0"_s)->text(), u"Employé: Nadia Alaoui"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"employeeRightsClose"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<EmployeeRightsDialog *>() == nullptr; }, 5000));
+    settle(rig.database);
+}
+
 TEST(SettingsScreens, PagesNameEveryControl)
 {
     ScreensRig rig;
@@ -185,6 +216,22 @@ TEST(SettingsScreens, Screenshots)
     problems += renderScreenshots(u"settings_hub"_s, [&] {
         return new SettingsScreen(rig.services, rig.prompter, rig.startup);
     }, options);
+
+    options.settle = {};
+    problems += renderScreenshots(
+        u"settings_employee_rights"_s,
+        [&](MainWindow &window) -> QWidget * {
+            SettingsHubController::Services hub;
+            hub.settings = &rig.services.settings();
+            hub.staff = &rig.services.staff();
+            hub.api = [&]() -> ZantoApi & { return rig.services.api(); };
+            hub.startup = &rig.startup;
+            hub.prompter = &rig.prompter;
+            hub.strings = [&] { return rig.services.strings(); };
+            auto *controller = new SettingsHubController(std::move(hub), &window);
+            return new EmployeeRightsDialog(&window, *controller, rig.services);
+        },
+        options);
 
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
