@@ -78,11 +78,18 @@ QLabel *fieldLabel(QWidget *parent, const QString &name)
     return label;
 }
 
+// Refills only when the entries changed: the reading redraws the page every second, and a list
+// filled again would close under the finger.
 void fillCombo(QComboBox *combo, const QList<QPair<QString, QString>> &items, const QString &value)
 {
-    combo->clear();
-    for (const auto &[data, text] : items)
-        combo->addItem(text, data);
+    bool same = combo->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = combo->itemData(i).toString() == items.at(i).first && combo->itemText(i) == items.at(i).second;
+    if (!same) {
+        combo->clear();
+        for (const auto &[data, text] : items)
+            combo->addItem(text, data);
+    }
     combo->setCurrentIndex(combo->findData(value));
 }
 

@@ -51,18 +51,18 @@ void setComboValue(QComboBox *combo, const QString &value)
     combo->setCurrentIndex(combo->findData(value));
 }
 
+// Refills only when the entries changed, so a list open under the finger stays open when the
+// page is redrawn (the print queue badge redraws it at any time).
 void setComboItems(QComboBox *combo, const QList<QPair<QString, QString>> &items)
 {
-    if (combo->count() != items.size()) {
-        combo->clear();
-        for (const auto &[value, text] : items)
-            combo->addItem(text, value);
+    bool same = combo->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = combo->itemData(i).toString() == items.at(i).first && combo->itemText(i) == items.at(i).second;
+    if (same)
         return;
-    }
-    for (int i = 0; i < items.size(); ++i) {
-        combo->setItemText(i, items.at(i).second);
-        combo->setItemData(i, items.at(i).first);
-    }
+    combo->clear();
+    for (const auto &[value, text] : items)
+        combo->addItem(text, value);
 }
 
 QPlainTextEdit *multiLineField(QWidget *parent, const QString &name)
@@ -238,7 +238,7 @@ void PrinterSettingsScreen::_build()
     _usbList->setObjectName(u"printer_windows_list"_s);
     _usbList->setMinimumHeight(Theme::minimumTouchTarget);
     connect(_usbList, &QComboBox::activated, this,
-            [this](int index) { _controller->form().windowsPrinter = _usbList->itemText(index); });
+            [this](int index) { _controller->form().windowsPrinter = _usbList->itemData(index).toString(); });
     _usbRefresh = iconButton(Icon::Refresh, QString(), _usbBox, u"printer_windows_refresh"_s);
     connect(_usbRefresh, &QToolButton::clicked, this, [this] { _start(_controller->refreshPrinters()); });
     usbRow->addWidget(_usbField, 1);
@@ -467,15 +467,17 @@ void PrinterSettingsScreen::_render()
     _usbList->setVisible(!spooler.isEmpty());
     if (_usbField->text() != form.windowsPrinter)
         _usbField->setText(form.windowsPrinter);
-    const QStringList choices = PrinterSettingsController::usbChoices(form.windowsPrinter, spooler);
-    _usbList->clear();
-    _usbList->addItems(choices);
-    _usbList->setCurrentIndex(choices.indexOf(form.windowsPrinter.trimmed()));
+    QList<QPair<QString, QString>> usbItems;
+    for (const QString &name : PrinterSettingsController::usbChoices(form.windowsPrinter, spooler))
+        usbItems.append({name, name});
+    setComboItems(_usbList, usbItems);
+    setComboValue(_usbList, form.windowsPrinter.trimmed());
 
-    _bluetoothList->clear();
+    QList<QPair<QString, QString>> bluetoothItems;
     for (const DiscoveredPrinter &printer : _controller->bluetoothPrinters())
-        _bluetoothList->addItem(printer.name, printer.address.value_or(QString()));
-    _bluetoothList->setCurrentIndex(_bluetoothList->findData(form.bluetoothAddress));
+        bluetoothItems.append({printer.address.value_or(QString()), printer.name});
+    setComboItems(_bluetoothList, bluetoothItems);
+    setComboValue(_bluetoothList, form.bluetoothAddress);
     _bluetoothScan->setEnabled(!_controller->isScanning());
     _bluetoothScan->setIcon(iconFor(_controller->isScanning() ? Icon::HourglassEmpty : Icon::Refresh,
                                     Theme::onSurface(), 24));

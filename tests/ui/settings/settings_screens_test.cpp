@@ -172,6 +172,24 @@ TEST(SettingsScreens, PagesNameEveryControl)
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
     window.navigator()->push(printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().serverPrinters().size() == 1; }, 10000));
+    // No printer in the spooler: a free field and the line that says so.
+    ASSERT_EQ(printer->controller().form().connection, u"usb"_s);
+    EXPECT_TRUE(printer->findChild<QLineEdit *>(u"printer_windows_field"_s)->isVisibleTo(printer));
+    EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_windows_empty"_s)->isVisibleTo(printer));
+    EXPECT_FALSE(printer->findChild<QComboBox *>(u"printer_windows_list"_s)->isVisibleTo(printer));
+    // A stored Bluetooth connection marks no segment and shows the Bluetooth fields.
+    printer->controller().setConnection(u"bluetooth"_s);
+    for (const char *segment : {"printer_connection_usb", "printer_connection_network"})
+        EXPECT_FALSE(printer->findChild<QPushButton *>(QString::fromUtf8(segment))->isChecked()) << segment;
+    EXPECT_TRUE(printer->findChild<QLineEdit *>(u"printer_bluetooth_address"_s)->isVisibleTo(printer));
+    printer->findChild<QPushButton *>(u"printer_connection_network"_s)->click();
+    EXPECT_EQ(printer->controller().form().connection, u"network"_s);
+    // The header field holds at most 500 characters, whatever is pasted.
+    auto *header = printer->findChild<QPlainTextEdit *>(u"printer_header"_s);
+    header->setPlainText(QString(620, u'x'));
+    EXPECT_EQ(header->toPlainText().size(), 500);
+    EXPECT_EQ(printer->controller().form().header.size(), 500);
+
     for (const QString &connection : {u"usb"_s, u"network"_s, u"bluetooth"_s}) {
         printer->controller().setConnection(connection);
         if (connection == u"network"_s && !printer->controller().isPortShown())
