@@ -13,6 +13,8 @@
 #include "support/memory_sync_state_store.h"
 #include "support/shell_fixture.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -248,6 +250,25 @@ TEST(PrinterSettingsController, ScansFillTheNetworkFieldsOrTheBluetoothList)
     controller.pickBluetooth(u"AA:BB"_s);
     EXPECT_EQ(controller.form().bluetoothAddress, u"AA:BB"_s);
     EXPECT_EQ(controller.form().bluetoothName, u"BT-58"_s);
+}
+
+TEST(PrinterSettingsController, TheQueueBadgeCountsTheJobsStillToPrint)
+{
+    PrinterRig rig;
+    PrinterSettingsController &controller = rig.open();
+    controller.watchQueue();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    int id = 1;
+    for (const QString &status : {u"pending"_s, u"printing"_s, u"done"_s, u"failed"_s, u"pending"_s}) {
+        PrintOutboxCompanion job;
+        job.id = id++;
+        job.type = u"receipt"_s;
+        job.payloadJson = u"{}"_s;
+        job.status = status;
+        job.createdAt = now;
+        await(rig.database.insert(rig.database.printOutbox(), job));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.queueCount() == 3; }, 10000)) << controller.queueCount();
 }
 
 TEST(PrinterSettingsController, RowTextsAndTheQueueBadge)

@@ -172,6 +172,13 @@ TEST(SettingsScreens, PagesNameEveryControl)
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
     window.navigator()->push(printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().serverPrinters().size() == 1; }, 10000));
+    // The print queue is offered to those who may see it.
+    EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
+    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}}));
+    EXPECT_FALSE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
+    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}, {"show_print_queue", true}}));
+    EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
+
     // No printer in the spooler: a free field and the line that says so.
     ASSERT_EQ(printer->controller().form().connection, u"usb"_s);
     EXPECT_TRUE(printer->findChild<QLineEdit *>(u"printer_windows_field"_s)->isVisibleTo(printer));
