@@ -38,13 +38,11 @@ SettingsLinkRow::SettingsLinkRow(Icon icon, bool arrow, QWidget *parent, const Q
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
     if (arrow) {
-        auto *chevron = new QLabel(this);
-        chevron->setObjectName(objectName + u"_arrow"_s);
-        chevron->setFixedSize(24, 24);
-        chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // Drawn again on a change of direction: the arrow points forward in either.
-        chevron->setPixmap(iconFor(Icon::ChevronForward, Theme::onSurfaceVariant(), 24).pixmap(24, 24));
-        row->addWidget(chevron, 0, Qt::AlignVCenter);
+        _chevron = new QLabel(this);
+        _chevron->setObjectName(objectName + u"_arrow"_s);
+        _chevron->setFixedSize(24, 24);
+        _chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(_chevron, 0, Qt::AlignVCenter);
     }
 }
 
@@ -54,6 +52,10 @@ void SettingsLinkRow::setTexts(const QString &title, const QString &subtitle)
     _subtitle->setText(subtitle);
     _subtitle->setVisible(!subtitle.isEmpty());
     setAccessibleName(title);
+    // Drawn again with the texts (a change of language may turn the direction): the arrow points
+    // forward in either.
+    if (_chevron)
+        _chevron->setPixmap(iconFor(Icon::ChevronForward, Theme::onSurfaceVariant(), 24).pixmap(24, 24));
     setAccessibleDescription(subtitle);
     updateGeometry();
 }

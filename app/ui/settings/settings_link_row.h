@@ -24,4 +24,5 @@ public:
 private:
     PlainLabel *_title = nullptr;
     PlainLabel *_subtitle = nullptr;
+    QLabel *_chevron = nullptr;
 };
