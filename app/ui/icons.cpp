@@ -84,6 +84,18 @@ const QList<IconGlyph> &glyphs()
         {Icon::Payments, 0xef63, false, "payments"},
         {Icon::HourglassEmpty, 0xe88b, false, "hourglass_empty"},
         {Icon::DeleteSweep, 0xe16c, false, "delete_sweep"},
+        {Icon::Wifi, 0xe63e, false, "wifi"},
+        {Icon::WifiOff, 0xe648, false, "wifi_off"},
+        {Icon::Scale, 0xeb5f, false, "scale"},
+        {Icon::BarcodeScanner, 0xf206, false, "qr_code_scanner"},
+        {Icon::Dns, 0xe875, false, "dns"},
+        {Icon::CloudUpload, 0xe2c3, false, "cloud_upload"},
+        {Icon::Bluetooth, 0xe1a7, false, "bluetooth"},
+        {Icon::PowerSettings, 0xe8ac, false, "power_settings_new"},
+        {Icon::AdminPanel, 0xef3d, false, "admin_panel_settings"},
+        {Icon::SystemUpdate, 0xe923, false, "update"},
+        {Icon::Category, 0xe574, false, "category"},
+        {Icon::FormatListNumbered, 0xe242, false, "format_list_numbered"},
         {Icon::Block, 0xe14b, false, "block"},
     };
     return table;

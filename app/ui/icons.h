@@ -72,6 +72,18 @@ enum class Icon {
     Payments,
     HourglassEmpty,
     DeleteSweep,
+    Wifi,
+    WifiOff,
+    Scale,
+    BarcodeScanner,
+    Dns,
+    CloudUpload,
+    Bluetooth,
+    PowerSettings,
+    AdminPanel,
+    SystemUpdate,
+    Category,
+    FormatListNumbered,
     Block, // keep last: the table test walks every value up to it
 };
 

@@ -27,3 +27,12 @@ QCoro::Task<void> MemorySyncStateStore::remove(QString key)
     rows.remove(key);
     co_return;
 }
+
+QCoro::Task<void> MemorySyncStateStore::writeAll(std::vector<std::pair<QString, QString>> entries)
+{
+    if (failing || failingBatches)
+        throw DatabaseError(u"disk I/O error"_s);
+    for (const auto &[key, value] : entries)
+        rows.insert(key, value);
+    co_return;
+}

@@ -23,6 +23,20 @@ QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
     co_await std::move(insertTask);
 }
 
+QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString, QString>> entries)
+{
+    const SyncStateEntriesTable &table = m_database.syncStateEntries();
+    auto transactionTask = m_database.transaction([&table, entries = std::move(entries)](Connection &c) {
+        for (const auto &[key, value] : entries) {
+            SyncStateEntriesCompanion entry;
+            entry.key = key;
+            entry.value = value;
+            insert(c, table, entry, InsertMode::Replace);
+        }
+    });
+    co_await std::move(transactionTask);
+}
+
 QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
 {
     const auto &table = m_database.syncStateEntries();

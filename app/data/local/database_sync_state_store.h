@@ -13,6 +13,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
+    [[nodiscard]] QCoro::Task<void> writeAll(std::vector<std::pair<QString, QString>> entries) override;
     [[nodiscard]] QCoro::Task<void> removeSecret(QString key) override;
 
 private:

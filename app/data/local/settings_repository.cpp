@@ -247,6 +247,23 @@ QCoro::Task<void> SettingsRepository::setUseServerLayout(bool enabled)
     auto writeFlagTask = writeFlag(u"zanto_use_server_layout"_s, enabled);
     co_await std::move(writeFlagTask);
 }
+QCoro::Task<void> SettingsRepository::savePrinterSettings(PrinterSettingsValues values)
+{
+    const auto flagText = [](bool on) { return on ? u"1"_s : u"0"_s; };
+    std::vector<std::pair<QString, QString>> entries;
+    entries.emplace_back(u"printer_config"_s, fromStd(values.printerConfig.dump()));
+    entries.emplace_back(u"receipt_print_mode"_s,
+                         kReceiptModes.contains(values.receiptPrintMode) ? values.receiptPrintMode : u"direct"_s);
+    entries.emplace_back(u"receipt_printing_enabled"_s, flagText(values.receiptPrintingEnabled));
+    entries.emplace_back(u"print_preview_enabled"_s, flagText(values.printPreviewEnabled));
+    entries.emplace_back(u"zanto_use_server_layout"_s, flagText(values.useServerLayout));
+    entries.emplace_back(u"preparation_print_mode"_s,
+                         kPreparationModes.contains(values.preparationPrintMode) ? values.preparationPrintMode
+                                                                                 : u"local"_s);
+    auto writeAllTask = m_table.writeAll(std::move(entries));
+    co_await std::move(writeAllTask);
+}
+
 QCoro::Task<bool> SettingsRepository::printPaused()
 {
     auto flagDefaultFalseTask = flagDefaultFalse(u"print_queue_paused"_s);

@@ -12,6 +12,17 @@
 #include <optional>
 
 class Clock;
+
+// What the printer settings save writes together.
+struct PrinterSettingsValues
+{
+    Json printerConfig = Json::object();
+    QString receiptPrintMode;
+    bool receiptPrintingEnabled = true;
+    bool printPreviewEnabled = false;
+    bool useServerLayout = false;
+    QString preparationPrintMode;
+};
 class OfflineCredentialStore;
 class SecureStore;
 class SyncStateStore;
@@ -53,6 +64,8 @@ public:
     QCoro::Task<void> setPrintPreviewEnabled(bool enabled);
     QCoro::Task<bool> useServerLayout();
     QCoro::Task<void> setUseServerLayout(bool enabled);
+    // `printer_config` and the five print settings in one transaction: all are written or none.
+    QCoro::Task<void> savePrinterSettings(PrinterSettingsValues values);
     QCoro::Task<bool> printPaused();
     QCoro::Task<void> setPrintPaused(bool paused);
 

@@ -1,13 +1,63 @@
 #pragma once
 
-#include "ui/placeholder_screen.h"
+#include "ui/page.h"
 
-// The settings hub; pushed by the working screens' settings buttons and the printer notice.
-class SettingsScreen final : public PlaceholderScreen
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class AppBar;
+class Prompter;
+class QFrame;
+class ServiceContainer;
+class SessionStartup;
+class SettingsHubController;
+class SettingsLinkRow;
+class SettingsSwitchRow;
+enum class SettingsHubEntry;
+
+// The settings hub: offline mode, start with the system and automatic updates as switches, the
+// member's rights, and the way to the journal, the device and catalogue pages and the updates.
+class SettingsScreen final : public Page
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsScreen)
 
 public:
     explicit SettingsScreen(ServiceContainer &services, QWidget *parent = nullptr);
+    // With the questions and the start-with-the-session layer given (tests).
+    SettingsScreen(ServiceContainer &services, Prompter &prompter, SessionStartup &startup,
+                   QWidget *parent = nullptr);
+    ~SettingsScreen() override;
+
+    [[nodiscard]] SettingsHubController &controller() const { return *_controller; }
+    // Whether an entry is on screen now.
+    [[nodiscard]] bool isEntryShown(SettingsHubEntry entry) const;
+    // Opens what an entry leads to (the screen, the dialog), as a tap does.
+    void openEntry(SettingsHubEntry entry);
+
+    void retranslate() override;
+
+private:
+    void _init(Prompter &prompter, SessionStartup &startup);
+    void _render();
+    void _start(QCoro::Task<> task);
+    [[nodiscard]] QWidget *_rowOf(SettingsHubEntry entry) const;
+
+    ServiceContainer &_services;
+    std::unique_ptr<Prompter> _ownPrompter;
+    std::unique_ptr<SessionStartup> _ownStartup;
+    SettingsHubController *_controller = nullptr;
+    AppBar *_bar = nullptr;
+    SettingsSwitchRow *_offline = nullptr;
+    SettingsSwitchRow *_startup = nullptr;
+    SettingsLinkRow *_journal = nullptr;
+    SettingsLinkRow *_rights = nullptr;
+    SettingsLinkRow *_printer = nullptr;
+    SettingsLinkRow *_numbering = nullptr;
+    SettingsLinkRow *_scale = nullptr;
+    SettingsLinkRow *_scanner = nullptr;
+    SettingsLinkRow *_catalog = nullptr;
+    SettingsSwitchRow *_autoUpdates = nullptr;
+    SettingsLinkRow *_updates = nullptr;
 };

@@ -94,3 +94,42 @@ TEST(SettingsOnTheDatabase, AMovedSecretLeavesNoCopyInTheOpenDatabaseFiles)
         EXPECT_FALSE(files.contains(secret.toUtf8())) << secret.toStdString();
     db.close();
 }
+
+TEST(SettingsOnTheDatabase, PrinterSettingsAreWrittenTogetherOrNotAtAll)
+{
+    TempDataDir dir;
+    ZantoDatabase db(_openConnection());
+    DatabaseSyncStateStore table(db);
+    MemorySecureStore secrets;
+    FakeClock clock;
+    SettingsRepository settings(table, secrets, clock, [] { return dataDirectory(); });
+
+    PrinterSettingsValues values;
+    values.printerConfig = {{"connection", "network"}, {"host", "10.0.0.5"}, {"port", 9100}};
+    values.receiptPrintMode = u"agent"_s;
+    values.receiptPrintingEnabled = false;
+    values.printPreviewEnabled = true;
+    values.useServerLayout = true;
+    values.preparationPrintMode = u"kitchen"_s;
+    await(settings.savePrinterSettings(values));
+    EXPECT_EQ(await(settings.printerConfig()), values.printerConfig);
+    EXPECT_EQ(await(table.read(u"printer_config"_s)), u"{\"connection\":\"network\",\"host\":\"10.0.0.5\",\"port\":9100}"_s);
+    EXPECT_EQ(await(table.read(u"receipt_print_mode"_s)), u"agent"_s);
+    EXPECT_EQ(await(table.read(u"receipt_printing_enabled"_s)), u"0"_s);
+    EXPECT_EQ(await(table.read(u"print_preview_enabled"_s)), u"1"_s);
+    EXPECT_EQ(await(table.read(u"zanto_use_server_layout"_s)), u"1"_s);
+    EXPECT_EQ(await(table.read(u"preparation_print_mode"_s)), u"local"_s) << "an unknown mode is stored as local";
+
+    // The last write refused: none of the six is changed.
+    await(db.run([](Connection &c) {
+        c.query(u"CREATE TEMP TRIGGER refuse_mode BEFORE INSERT ON sync_state_entries "
+                u"WHEN NEW.key = 'preparation_print_mode' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+    }));
+    PrinterSettingsValues changed = values;
+    changed.printerConfig = {{"connection", "usb"}};
+    changed.receiptPrintMode = u"direct"_s;
+    EXPECT_ANY_THROW(await(settings.savePrinterSettings(changed)));
+    EXPECT_EQ(await(settings.printerConfig()), values.printerConfig);
+    EXPECT_EQ(await(table.read(u"receipt_print_mode"_s)), u"agent"_s);
+    db.close();
+}

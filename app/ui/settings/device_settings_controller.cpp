@@ -1,0 +1,287 @@
+#include "device_settings_controller.h"
+
+#include "core/detached.h"
+#include "core/outside_json.h"
+#include "data/local/settings_repository.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+#include <QCoro/QCoroNetworkReply>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcDeviceSettings, "zanto.settings.device")
+
+namespace {
+
+QString jsonText(const Json &value)
+{
+    if (value.is_string())
+        return fromStd(value.get<std::string>());
+    return fromStd(value.dump());
+}
+
+QString optionalText(const Json &value)
+{
+    return value.is_null() ? QString() : jsonText(value);
+}
+
+} // namespace
+
+DeviceSettingsController::DeviceSettingsController(DeviceKind kind, SettingsRepository &settings,
+                                                   DeviceBridgeTiming timing, QObject *parent)
+    : QObject(parent), _kind(kind), _settings(settings), _timing(timing),
+      _network(std::make_shared<QNetworkAccessManager>())
+{
+    // The bridge is a box on the shop's own network: never through the HTTP proxy.
+    _network->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    _brand = brandValues(kind).constFirst();
+    _timer.setInterval(_timing.pollInterval);
+    connect(&_timer, &QTimer::timeout, this, &DeviceSettingsController::tick);
+}
+
+DeviceSettingsController::~DeviceSettingsController() = default;
+
+QStringList DeviceSettingsController::brandValues(DeviceKind kind)
+{
+    return kind == DeviceKind::Scale ? QStringList{u"aclas_os2x"_s, u"ascii_generic"_s}
+                                     : QStringList{u"hid_generic"_s};
+}
+
+QString DeviceSettingsController::endpoint(DeviceKind kind)
+{
+    return kind == DeviceKind::Scale ? u"/weight"_s : u"/scan"_s;
+}
+
+QStringList DeviceSettingsController::portCandidates()
+{
+    QStringList names;
+    for (const QString &family : {u"ttyUSB"_s, u"ttyACM"_s})
+        for (int digit = 0; digit <= 9; ++digit)
+            names << u"/dev/"_s + family + QString::number(digit);
+    return names;
+}
+
+std::optional<QString> DeviceSettingsController::readingFrom(DeviceKind kind, const Json &body)
+{
+    if (!body.is_object())
+        return std::nullopt;
+    if (kind == DeviceKind::Scale) {
+        const Json &weight = jsonMember(body, "weight");
+        return (weight.is_null() ? QString::fromUtf16(kNoReading) : jsonText(weight)) + u' '
+               + optionalText(jsonMember(body, "unit")) + u" ("_s + optionalText(jsonMember(body, "status"))
+               + u')';
+    }
+    const Json &code = jsonMember(body, "code");
+    if (code.is_null())
+        return std::nullopt;
+    const QString text = jsonText(code);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QCoro::Task<> DeviceSettingsController::load()
+{
+    // The page may close while the settings are read: only services that outlive it are used.
+    QPointer<DeviceSettingsController> self(this);
+    SettingsRepository &settings = _settings;
+    const bool scale = _kind == DeviceKind::Scale;
+    auto readingEnabled = scale ? settings.scaleEnabled() : settings.scannerEnabled();
+    const bool enabled = co_await std::move(readingEnabled);
+    auto readingBrand = scale ? settings.scaleBrand() : settings.scannerBrand();
+    const QString brand = co_await std::move(readingBrand);
+    auto readingMode = scale ? settings.scaleMode() : settings.scannerMode();
+    const QString mode = co_await std::move(readingMode);
+    auto readingPort = scale ? settings.scalePort() : settings.scannerPort();
+    const QString port = co_await std::move(readingPort);
+    auto readingUrl = scale ? settings.scaleBridgeUrl() : settings.scannerBridgeUrl();
+    const QString url = co_await std::move(readingUrl);
+    if (!self)
+        co_return;
+    _enabled = enabled;
+    _brand = brand;
+    _mode = mode;
+    _port = port;
+    _bridgeUrl = url;
+    _loaded = true;
+    Q_EMIT changed();
+    startPolling();
+}
+
+QCoro::Task<> DeviceSettingsController::_store(std::function<QCoro::Task<void>()> write)
+{
+    QPointer<DeviceSettingsController> self(this);
+    try {
+        auto writing = write();
+        co_await std::move(writing);
+    } catch (const std::exception &error) {
+        qCWarning(lcDeviceSettings) << "store:" << error.what();
+        if (self)
+            Q_EMIT failed(QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<> DeviceSettingsController::setEnabled(bool enabled)
+{
+    _enabled = enabled;
+    Q_EMIT changed();
+    SettingsRepository *settings = &_settings;
+    const bool scale = _kind == DeviceKind::Scale;
+    auto storing = _store([settings, scale, enabled] {
+        return scale ? settings->setScaleEnabled(enabled) : settings->setScannerEnabled(enabled);
+    });
+    co_await std::move(storing);
+}
+
+QCoro::Task<> DeviceSettingsController::setBrand(QString brand)
+{
+    if (brand.isEmpty())
+        co_return;
+    _brand = brand;
+    Q_EMIT changed();
+    SettingsRepository *settings = &_settings;
+    const bool scale = _kind == DeviceKind::Scale;
+    auto storing = _store([settings, scale, brand] {
+        return scale ? settings->setScaleBrand(brand) : settings->setScannerBrand(brand);
+    });
+    co_await std::move(storing);
+}
+
+QCoro::Task<> DeviceSettingsController::setMode(QString mode)
+{
+    if (mode.isEmpty())
+        co_return;
+    _mode = mode;
+    Q_EMIT changed();
+    SettingsRepository *settings = &_settings;
+    const bool scale = _kind == DeviceKind::Scale;
+    auto storing = _store([settings, scale, mode] {
+        return scale ? settings->setScaleMode(mode) : settings->setScannerMode(mode);
+    });
+    co_await std::move(storing);
+}
+
+QCoro::Task<> DeviceSettingsController::setPort(QString port)
+{
+    _port = port;
+    SettingsRepository *settings = &_settings;
+    const bool scale = _kind == DeviceKind::Scale;
+    auto storing = _store([settings, scale, port] {
+        return scale ? settings->setScalePort(port) : settings->setScannerPort(port);
+    });
+    co_await std::move(storing);
+}
+
+QCoro::Task<> DeviceSettingsController::setBridgeUrl(QString url)
+{
+    _bridgeUrl = url;
+    SettingsRepository *settings = &_settings;
+    const bool scale = _kind == DeviceKind::Scale;
+    auto storing = _store([settings, scale, url] {
+        return scale ? settings->setScaleBridgeUrl(url) : settings->setScannerBridgeUrl(url);
+    });
+    co_await std::move(storing);
+}
+
+QCoro::Task<QString> DeviceSettingsController::scanPorts()
+{
+    if (_searching)
+        co_return QString();
+    QPointer<DeviceSettingsController> self(this);
+    _searching = true;
+    Q_EMIT changed();
+    const QStringList candidates = portCandidates();
+    if (_port.trimmed().isEmpty()) {
+        _port = candidates.constFirst();
+        Q_EMIT changed();
+        auto storing = setPort(candidates.constFirst());
+        co_await std::move(storing);
+    }
+    const QString message = QString::fromUtf16(kPortsTested) + candidates.mid(0, 4).join(u", "_s);
+    if (self) {
+        _searching = false;
+        Q_EMIT changed();
+    }
+    co_return message;
+}
+
+void DeviceSettingsController::startPolling()
+{
+    _timer.start();
+}
+
+void DeviceSettingsController::stopPolling()
+{
+    _timer.stop();
+}
+
+void DeviceSettingsController::tick()
+{
+    const QString address = _bridgeUrl.trimmed();
+    if (!_enabled || _mode != u"bridge"_s || address.isEmpty())
+        return;
+    // A slow bridge is asked again only once it answered: requests never pile up.
+    if (_inFlight)
+        return;
+    _inFlight = true;
+    runDetached(_fetch(QPointer<DeviceSettingsController>(this), _network, _kind, _timing, address));
+}
+
+void DeviceSettingsController::_setReading(const QString &reading)
+{
+    if (reading == _reading)
+        return;
+    _reading = reading;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DeviceSettingsController::_fetch(QPointer<DeviceSettingsController> self,
+                                               std::shared_ptr<QNetworkAccessManager> network, DeviceKind kind,
+                                               DeviceBridgeTiming timing, QString address)
+{
+    const QUrl url(address + endpoint(kind));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
+        if (self) {
+            self->_inFlight = false;
+            self->_setReading(QString::fromUtf16(kUnavailable));
+        }
+        co_return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(timing.transferTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(network->get(request));
+    QNetworkReply *raw = reply.get();
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, raw, [raw] { raw->abort(); });
+    QObject::connect(raw, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
+    connectTimer.start(timing.connectTimeout);
+    auto waiting = qCoro(raw).waitForFinished();
+    co_await std::move(waiting);
+    connectTimer.stop();
+    // A page closed meanwhile: the answer is dropped.
+    if (!self)
+        co_return;
+    self->_inFlight = false;
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+        self->_setReading(QString::fromUtf16(kUnavailable));
+        co_return;
+    }
+    const Json parsed = parseOutsideJson(raw->readAll());
+    if (parsed.is_discarded()) {
+        self->_setReading(QString::fromUtf16(kUnavailable));
+        co_return;
+    }
+    if (std::optional<QString> reading = readingFrom(kind, parsed))
+        self->_setReading(*reading);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "device_settings_screen.h"
+
+// The weighing scale's page.
+class ScaleSettingsScreen final : public DeviceSettingsScreen
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScaleSettingsScreen)
+
+public:
+    explicit ScaleSettingsScreen(ServiceContainer &services, DeviceBridgeTiming timing = {}, QWidget *parent = nullptr);
+};

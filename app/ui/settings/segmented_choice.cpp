@@ -1,0 +1,55 @@
+#include "segmented_choice.h"
+
+#include "ui/buttons.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+SegmentedChoice::SegmentedChoice(QWidget *parent, const QString &objectName) : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+}
+
+void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    for (int i = 0; i < segments.size(); ++i) {
+        const auto &[value, text] = segments.at(i);
+        if (i < _buttons.size()) {
+            Buttons::setPlainText(_buttons.at(i).second, text);
+            continue;
+        }
+        QPushButton *button = Buttons::outlined(text, this, objectName() + u'_' + value);
+        button->setCheckable(true);
+        button->setAccessibleName(text);
+        row->addWidget(button, 1);
+        _buttons.append({value, button});
+        connect(button, &QPushButton::clicked, this, [this, value = value] {
+            setValue(value);
+            Q_EMIT picked(value);
+        });
+    }
+    setValue(_value);
+}
+
+void SegmentedChoice::setValue(const QString &value)
+{
+    _value = value;
+    for (const auto &[segmentValue, button] : std::as_const(_buttons)) {
+        button->setChecked(segmentValue == value);
+        Buttons::setVariant(button, segmentValue == value ? Buttons::Variant::Filled : Buttons::Variant::Outlined);
+    }
+}
+
+QPushButton *SegmentedChoice::segment(const QString &value) const
+{
+    for (const auto &[segmentValue, button] : _buttons)
+        if (segmentValue == value)
+            return button;
+    return nullptr;
+}

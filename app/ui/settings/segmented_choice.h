@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class QPushButton;
+
+// A row of segments of which at most one is marked; a value that matches no segment marks none,
+// and a tap on a segment picks it.
+class SegmentedChoice final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SegmentedChoice)
+
+public:
+    SegmentedChoice(QWidget *parent, const QString &objectName);
+
+    // The segments as (value, shown text); names each button objectName_value.
+    void setSegments(const QList<QPair<QString, QString>> &segments);
+    void setValue(const QString &value);
+    [[nodiscard]] QString value() const { return _value; }
+    [[nodiscard]] QPushButton *segment(const QString &value) const;
+
+Q_SIGNALS:
+    void picked(const QString &value);
+
+private:
+    QList<QPair<QString, QPushButton *>> _buttons;
+    QString _value;
+};

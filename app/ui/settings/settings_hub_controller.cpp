@@ -1,0 +1,198 @@
+#include "settings_hub_controller.h"
+
+#include "core/session_startup.h"
+#include "core/staff_controller.h"
+#include "core/staff_rights.h"
+#include "core/zanto_api.h"
+#include "data/local/settings_repository.h"
+#include "ui/offline_mode_dialog.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSettingsHub, "zanto.settings.hub")
+
+namespace {
+
+constexpr const char *kViewJournal = "view_session_journal";
+constexpr const char *kPrintSessions = "print_sessions";
+
+} // namespace
+
+SettingsHubController::SettingsHubController(Services services, QObject *parent)
+    : QObject(parent), _services(std::move(services))
+{
+    connect(_services.staff, &StaffController::changed, this, &SettingsHubController::changed);
+}
+
+SettingsHubController::~SettingsHubController() = default;
+
+std::optional<Json> SettingsHubController::staff() const
+{
+    return _services.staff->state();
+}
+
+bool SettingsHubController::hasPermission(const std::optional<Json> &staff, const char *right)
+{
+    return staffHasPermission(staff, right, {});
+}
+
+QList<SettingsHubEntry> SettingsHubController::entries(const std::optional<Json> &staff, bool loaded)
+{
+    QList<SettingsHubEntry> list;
+    if (loaded)
+        list << SettingsHubEntry::OfflineMode;
+    list << SettingsHubEntry::StartWithSystem;
+    if (hasPermission(staff, kViewJournal))
+        list << SettingsHubEntry::SessionJournal;
+    list << SettingsHubEntry::EmployeeRights << SettingsHubEntry::Printer;
+    const Json member = staff.value_or(Json());
+    const Json &role = jsonMember(member, "role");
+    if (role.is_string() && role.get<std::string>() == "manager")
+        list << SettingsHubEntry::TicketNumbering;
+    list << SettingsHubEntry::Scale << SettingsHubEntry::Scanner << SettingsHubEntry::Catalog
+         << SettingsHubEntry::AutoUpdates << SettingsHubEntry::Updates;
+    return list;
+}
+
+QString SettingsHubController::rightsSummary(const AppStrings &strings, const std::optional<Json> &staff)
+{
+    const auto answer = [&](const char *right) {
+        return hasPermission(staff, right) ? strings.yesLabel() : strings.noLabel();
+    };
+    return strings.sessionJournalLabel() + u": "_s + answer(kViewJournal) + u" · "_s
+           + strings.sessionPrintingLabel() + u": "_s + answer(kPrintSessions);
+}
+
+QStringList SettingsHubController::rightsLines(const AppStrings &strings, const std::optional<Json> &staff)
+{
+    const Json member = staff.value_or(Json());
+    const Json &name = jsonMember(member, "name");
+    QString shownName = name.is_string() ? fromStd(name.get<std::string>()) : QString();
+    if (shownName.isEmpty())
+        shownName = u"—"_s;
+    const auto answer = [&](const char *right) {
+        return hasPermission(staff, right) ? strings.yesLabel() : strings.noLabel();
+    };
+    return {strings.employeeLabel() + u": "_s + shownName,
+            strings.sessionJournalLabel() + u": "_s + answer(kViewJournal),
+            strings.sessionPrintingLabel() + u": "_s + answer(kPrintSessions)};
+}
+
+QCoro::Task<> SettingsHubController::load()
+{
+    QPointer<SettingsHubController> self(this);
+    SettingsRepository *settings = _services.settings;
+    SessionStartup *startup = _services.startup;
+    auto readingOffline = settings->offlineMode();
+    const bool offline = co_await std::move(readingOffline);
+    auto readingBlocked = settings->updatesBlocked();
+    const bool blocked = co_await std::move(readingBlocked);
+    auto readingStartup = startup->isEnabled();
+    const bool starts = co_await std::move(readingStartup);
+    if (!self)
+        co_return;
+    _offline = offline;
+    _updatesBlocked = blocked;
+    _startWithWindows = starts;
+    _loaded = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsHubController::toggleOffline(bool offline)
+{
+    QPointer<SettingsHubController> self(this);
+    const AppStrings strings = _services.strings();
+    if (offline) {
+        auto asking = confirmOfflineMode(*_services.prompter, strings);
+        const bool confirmed = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (!confirmed) {
+            Q_EMIT changed(); // the switch goes back to off
+            co_return;
+        }
+    }
+    try {
+        auto storing = _services.settings->setOfflineMode(offline);
+        co_await std::move(storing);
+    } catch (const std::exception &error) {
+        qCWarning(lcSettingsHub) << "offline mode:" << error.what();
+        if (self) {
+            Q_EMIT changed();
+            Q_EMIT notice(strings.actionFailed());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _offline = offline;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsHubController::setStartWithSystem(bool enabled)
+{
+    QPointer<SettingsHubController> self(this);
+    SessionStartup *startup = _services.startup;
+    auto changing = startup->setEnabled(enabled);
+    const bool ok = co_await std::move(changing);
+    if (!self)
+        co_return;
+    _startWithWindows = ok ? enabled : false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsHubController::setAutoUpdates(bool allowed)
+{
+    QPointer<SettingsHubController> self(this);
+    const AppStrings strings = _services.strings();
+    try {
+        auto storing = _services.settings->setUpdatesBlocked(!allowed);
+        co_await std::move(storing);
+    } catch (const std::exception &error) {
+        qCWarning(lcSettingsHub) << "updates blocked:" << error.what();
+        if (self) {
+            Q_EMIT changed();
+            Q_EMIT notice(strings.actionFailed());
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _updatesBlocked = !allowed;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SettingsHubController::refreshRights()
+{
+    // Any failure leaves the rights as they are, without a word. The hub may close meanwhile:
+    // only services that outlive it are used.
+    StaffController *staff = _services.staff;
+    SettingsRepository *settings = _services.settings;
+    const std::function<ZantoApi &()> api = _services.api;
+    try {
+        std::optional<Json> current = staff->state();
+        if (!current) {
+            auto reading = settings->staff();
+            current = co_await std::move(reading);
+        }
+        if (!current || !current->is_object())
+            co_return;
+        const Json &id = jsonMember(*current, "id");
+        if (!id.is_number())
+            co_return;
+        const qint64 staffId = id.is_number_integer() ? id.get<qint64>() : qint64(id.get<double>());
+        auto asking = api().staffInfo(staffId);
+        const Json answer = co_await std::move(asking);
+        Json merged = *current;
+        if (answer.is_object())
+            for (auto it = answer.begin(); it != answer.end(); ++it)
+                merged[it.key()] = it.value();
+        auto publishing = staff->set(std::move(merged));
+        co_await std::move(publishing);
+    } catch (const std::exception &error) {
+        qCInfo(lcSettingsHub) << "rights refresh:" << error.what();
+    }
+}

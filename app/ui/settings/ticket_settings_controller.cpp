@@ -1,0 +1,111 @@
+#include "ticket_settings_controller.h"
+
+#include "core/terminal_config_controller.h"
+#include "core/zanto_api.h"
+#include "data/local/settings_repository.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcTicketSettings, "zanto.settings.tickets")
+
+TicketSettingsController::TicketSettingsController(SettingsRepository &settings,
+                                                   TerminalConfigController &terminalConfig,
+                                                   std::function<ZantoApi &()> api,
+                                                   std::function<AppStrings()> strings, QObject *parent)
+    : QObject(parent), _settings(settings), _terminalConfig(terminalConfig), _api(std::move(api)),
+      _strings(std::move(strings))
+{
+}
+
+TicketSettingsController::~TicketSettingsController() = default;
+
+QCoro::Task<> TicketSettingsController::load()
+{
+    QPointer<TicketSettingsController> self(this);
+    SettingsRepository &settings = _settings;
+    auto readingMode = settings.ticketNumberMode();
+    const QString mode = co_await std::move(readingMode);
+    auto readingPending = settings.pendingTicketNumberMode();
+    const std::optional<QString> pending = co_await std::move(readingPending);
+    if (!self)
+        co_return;
+    _selected = mode;
+    _pendingShown = pending.has_value();
+    _loaded = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TicketSettingsController::save(QString mode)
+{
+    if (mode == _selected || _saving)
+        co_return;
+    // The save runs to its end when the page closes meanwhile: only services that outlive the
+    // page are used after the first wait.
+    QPointer<TicketSettingsController> self(this);
+    const AppStrings strings = _strings();
+    SettingsRepository &settings = _settings;
+    TerminalConfigController &terminalConfig = _terminalConfig;
+    const std::function<ZantoApi &()> api = _api;
+    _saving = true;
+    Q_EMIT changed();
+
+    // Applied on the terminal first; a failure here means the pick did not take, and the page says so.
+    bool applied = false;
+    try {
+        auto storing = settings.setTicketNumberMode(mode);
+        co_await std::move(storing);
+        auto storingPending = settings.setPendingTicketNumberMode(mode);
+        co_await std::move(storingPending);
+        auto reloading = terminalConfig._load();
+        co_await std::move(reloading);
+        applied = true;
+    } catch (const std::exception &error) {
+        qCWarning(lcTicketSettings) << "store:" << error.what();
+    }
+    if (!applied) {
+        // Show what the terminal now holds, whatever step failed.
+        std::optional<QString> pending;
+        std::optional<QString> current;
+        try {
+            auto readingMode = settings.ticketNumberMode();
+            current = co_await std::move(readingMode);
+            auto readingPending = settings.pendingTicketNumberMode();
+            pending = co_await std::move(readingPending);
+        } catch (const std::exception &) {
+        }
+        if (!self)
+            co_return;
+        _saving = false;
+        if (current)
+            _selected = *current;
+        _pendingShown = pending.has_value();
+        Q_EMIT changed();
+        Q_EMIT notice(strings.actionFailed());
+        co_return;
+    }
+
+    bool confirmed = false;
+    try {
+        auto sending = api().updateTicketNumberMode(mode);
+        const QString confirmedMode = co_await std::move(sending);
+        auto storing = settings.setTicketNumberMode(confirmedMode);
+        co_await std::move(storing);
+        auto clearing = settings.clearPendingTicketNumberMode();
+        co_await std::move(clearing);
+        auto reloading = terminalConfig._load();
+        co_await std::move(reloading);
+        confirmed = true;
+    } catch (const std::exception &error) {
+        // Kept pending: the next sync cycle sends it again.
+        qCInfo(lcTicketSettings) << "not confirmed:" << error.what();
+    }
+    if (!self)
+        co_return;
+    _selected = mode;
+    _pendingShown = !confirmed;
+    _saving = false;
+    Q_EMIT changed();
+}

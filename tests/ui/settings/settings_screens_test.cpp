@@ -1,0 +1,290 @@
+#include "fake_session_startup.h"
+
+#include "core/staff_controller.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "support/await.h"
+#include "support/fake_prompter.h"
+#include "support/screenshots.h"
+#include "support/shell_fixture.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/settings/device_settings_controller.h"
+#include "ui/settings/employee_rights_dialog.h"
+#include "ui/settings/printer_settings_screen.h"
+#include "ui/settings/scale_settings_screen.h"
+#include "ui/settings/scanner_settings_screen.h"
+#include "ui/settings/settings_hub_controller.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/settings/ticket_settings_controller.h"
+#include "ui/settings/ticket_settings_screen.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct ScreensRig : ShellFixture
+{
+    ServiceContainer &services = makeServices();
+    FakePrompter prompter;
+    FakeSessionStartup startup;
+
+    ScreensRig()
+    {
+        await(services.staff().set({{"id", 3},
+                                    {"name", "Nadia Alaoui"},
+                                    {"role", "manager"},
+                                    {"permissions", {"view_session_journal"}}}));
+    }
+
+    PrinterSettingsServices printing()
+    {
+        PrinterSettingsServices s = PrinterSettingsServices::of(services);
+        s.listSpoolerPrinters = []() -> QCoro::Task<QStringList> { co_return QStringList{}; };
+        s.discover = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return QList<DiscoveredPrinter>{}; };
+        s.bluetoothPrinters = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return QList<DiscoveredPrinter>{}; };
+        return s;
+    }
+
+    void addPrinter(qint64 id, const QString &name, bool preparation, const QString &host)
+    {
+        PrintersCompanion row;
+        row.id = id;
+        row.name = name;
+        row.isPreparation = preparation;
+        row.usage = preparation ? u"preparation"_s : u"receipt"_s;
+        row.usageLabel = preparation ? u"Cuisine chaude"_s : u"Caisse"_s;
+        row.mode = u"direct"_s;
+        row.host = host;
+        row.categoryIdsJson = preparation ? u"[2,5]"_s : u"[]"_s;
+        await(database.insert(database.printers(), row));
+    }
+};
+
+// Every visible control a finger can use has a name a screen reader can say.
+QStringList unnamedControls(QWidget *root)
+{
+    QStringList unnamed;
+    const auto check = [&](QWidget *widget) {
+        if (widget->isVisibleTo(root) && widget->accessibleName().trimmed().isEmpty())
+            unnamed << (widget->objectName().isEmpty() ? QString::fromUtf8(widget->metaObject()->className())
+                                                       : widget->objectName());
+    };
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>())
+        check(button);
+    for (QComboBox *combo : root->findChildren<QComboBox *>())
+        check(combo);
+    for (QLineEdit *field : root->findChildren<QLineEdit *>())
+        if (!qobject_cast<QComboBox *>(field->parentWidget()))
+            check(field);
+    for (QPlainTextEdit *field : root->findChildren<QPlainTextEdit *>())
+        check(field);
+    return unnamed;
+}
+
+} // namespace
+
+TEST(SettingsScreens, HubShowsTheEntriesTheMemberMaySeeAndOpensThem)
+{
+    ScreensRig rig;
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    auto *hub = new SettingsScreen(rig.services, rig.prompter, rig.startup);
+    window.navigator()->push(hub);
+    EXPECT_FALSE(hub->isEntryShown(SettingsHubEntry::OfflineMode)) << "hidden until the stored value is read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->controller().isLoaded(); }, 10000));
+    EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::OfflineMode));
+    EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::SessionJournal));
+    EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::TicketNumbering));
+    EXPECT_TRUE(unnamedControls(hub).isEmpty()) << unnamedControls(hub).join(u", "_s).toStdString();
+
+    // Rights follow the published member at once.
+    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}, {"can_view_session_journal", false}}));
+    EXPECT_FALSE(hub->isEntryShown(SettingsHubEntry::SessionJournal));
+    EXPECT_FALSE(hub->isEntryShown(SettingsHubEntry::TicketNumbering));
+
+    const std::pair<SettingsHubEntry, const char *> targets[] = {
+        {SettingsHubEntry::Printer, "PrinterSettingsScreen"},
+        {SettingsHubEntry::Scale, "ScaleSettingsScreen"},
+        {SettingsHubEntry::Scanner, "ScannerSettingsScreen"},
+        {SettingsHubEntry::TicketNumbering, "TicketSettingsScreen"},
+        {SettingsHubEntry::Catalog, "CatalogScreen"},
+        {SettingsHubEntry::Updates, "UpdatesScreen"},
+    };
+    for (const auto &[entry, className] : targets) {
+        hub->openEntry(entry);
+        ASSERT_EQ(window.navigator()->depth(), 2) << className;
+        EXPECT_STREQ(window.navigator()->currentPage()->metaObject()->className(), className);
+        window.navigator()->currentPage()->finish();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.navigator()->depth() == 1; }, 5000));
+    }
+    settle(rig.database);
+}
+
+TEST(SettingsScreens, TheRightsDialogRefreshesFromTheBackOffice)
+{
+    ScreensRig rig;
+    rig.backOffice.setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"staff", {{"id", 3}, {"can_print_sessions", true}}}});
+    });
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    auto *hub = new SettingsScreen(rig.services, rig.prompter, rig.startup);
+    window.navigator()->push(hub);
+    hub->openEntry(SettingsHubEntry::EmployeeRights);
+    EmployeeRightsDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<EmployeeRightsDialog *>()) != nullptr; }, 5000));
+    auto *line = dialog->findChild<QLabel *>(u"employeeRightsLine2"_s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), u"Impression des sessions: Non"_s);
+    EXPECT_TRUE(unnamedControls(dialog).isEmpty()) << unnamedControls(dialog).join(u", "_s).toStdString();
+    auto *refresh = dialog->findChild<QPushButton *>(u"employeeRightsRefresh"_s);
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text() == u"Impression des sessions: Oui"_s; }, 10000));
+    EXPECT_EQ(dialog->findChild<QLabel *>(u"employeeRightsLine0"_s)->text(), u"Employé: Nadia Alaoui"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(u"employeeRightsClose"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<EmployeeRightsDialog *>() == nullptr; }, 5000));
+    settle(rig.database);
+}
+
+TEST(SettingsScreens, PagesNameEveryControl)
+{
+    ScreensRig rig;
+    rig.addPrinter(1, u"Cuisine"_s, true, u"192.168.1.31"_s);
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    window.navigator()->push(printer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().serverPrinters().size() == 1; }, 10000));
+    // The print queue is offered to those who may see it.
+    EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
+    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}}));
+    EXPECT_FALSE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
+    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}, {"show_print_queue", true}}));
+    EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
+
+    // No printer in the spooler: a free field and the line that says so.
+    ASSERT_EQ(printer->controller().form().connection, u"usb"_s);
+    EXPECT_TRUE(printer->findChild<QLineEdit *>(u"printer_windows_field"_s)->isVisibleTo(printer));
+    EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_windows_empty"_s)->isVisibleTo(printer));
+    EXPECT_FALSE(printer->findChild<QComboBox *>(u"printer_windows_list"_s)->isVisibleTo(printer));
+    // A stored Bluetooth connection marks no segment and shows the Bluetooth fields.
+    printer->controller().setConnection(u"bluetooth"_s);
+    for (const char *segment : {"printer_connection_usb", "printer_connection_network"})
+        EXPECT_FALSE(printer->findChild<QPushButton *>(QString::fromUtf8(segment))->isChecked()) << segment;
+    EXPECT_TRUE(printer->findChild<QLineEdit *>(u"printer_bluetooth_address"_s)->isVisibleTo(printer));
+    printer->findChild<QPushButton *>(u"printer_connection_network"_s)->click();
+    EXPECT_EQ(printer->controller().form().connection, u"network"_s);
+    // The header field holds at most 500 characters, whatever is pasted.
+    auto *header = printer->findChild<QPlainTextEdit *>(u"printer_header"_s);
+    header->setPlainText(QString(620, u'x'));
+    EXPECT_EQ(header->toPlainText().size(), 500);
+    EXPECT_EQ(printer->controller().form().header.size(), 500);
+
+    for (const QString &connection : {u"usb"_s, u"network"_s, u"bluetooth"_s}) {
+        printer->controller().setConnection(connection);
+        if (connection == u"network"_s && !printer->controller().isPortShown())
+            printer->controller().togglePort();
+        EXPECT_TRUE(unnamedControls(printer).isEmpty())
+            << connection.toStdString() << ": " << unnamedControls(printer).join(u", "_s).toStdString();
+    }
+
+    auto *scale = new ScaleSettingsScreen(rig.services);
+    window.navigator()->push(scale);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scale->controller().isLoaded(); }, 10000));
+    EXPECT_TRUE(unnamedControls(scale).isEmpty()) << unnamedControls(scale).join(u", "_s).toStdString();
+
+    auto *tickets = new TicketSettingsScreen(rig.services);
+    window.navigator()->push(tickets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tickets->controller().isLoaded(); }, 10000));
+    EXPECT_TRUE(unnamedControls(tickets).isEmpty()) << unnamedControls(tickets).join(u", "_s).toStdString();
+    settle(rig.database);
+}
+
+TEST(SettingsScreens, Screenshots)
+{
+    ScreensRig rig;
+    rig.addPrinter(1, u"Cuisine chaude — four à bois"_s, true, u"192.168.1.31"_s);
+    rig.addPrinter(2, u"Caisse"_s, false, u""_s);
+    await(rig.services.settings().setPrinterConfig(
+        {{"connection", "network"}, {"host", "192.168.1.40"}, {"width_mm", 80}, {"receipt_header", "Café Atlas"}}));
+    await(rig.services.settings().setScaleEnabled(true));
+    await(rig.services.settings().setScaleMode(u"bridge"_s));
+    await(rig.services.settings().setPendingTicketNumberMode(u"local"_s));
+    await(rig.services.settings().setTicketNumberMode(u"local"_s));
+
+    ScreenshotOptions options;
+    options.services = &rig.services;
+    QStringList problems;
+
+    options.settle = [](QWidget *shown) {
+        auto *hub = qobject_cast<SettingsScreen *>(shown);
+        ASSERT_NE(hub, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([hub] { return hub->controller().isLoaded(); }, 10000));
+    };
+    problems += renderScreenshots(u"settings_hub"_s, [&] {
+        return new SettingsScreen(rig.services, rig.prompter, rig.startup);
+    }, options);
+
+    options.settle = {};
+    problems += renderScreenshots(
+        u"settings_employee_rights"_s,
+        [&](MainWindow &window) -> QWidget * {
+            SettingsHubController::Services hub;
+            hub.settings = &rig.services.settings();
+            hub.staff = &rig.services.staff();
+            hub.api = [&]() -> ZantoApi & { return rig.services.api(); };
+            hub.startup = &rig.startup;
+            hub.prompter = &rig.prompter;
+            hub.strings = [&] { return rig.services.strings(); };
+            auto *controller = new SettingsHubController(std::move(hub), &window);
+            return new EmployeeRightsDialog(&window, *controller, rig.services);
+        },
+        options);
+
+    options.settle = [](QWidget *shown) {
+        auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().serverPrinters().size() == 2; }, 10000));
+        page->controller().togglePort();
+    };
+    problems += renderScreenshots(u"settings_printer"_s, [&] {
+        return new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    }, options);
+
+    const DeviceBridgeTiming slow{1h, 2s, 5s};
+    options.settle = [](QWidget *shown) {
+        auto *page = qobject_cast<DeviceSettingsScreen *>(shown);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
+    };
+    problems += renderScreenshots(u"settings_scale"_s, [&] { return new ScaleSettingsScreen(rig.services, slow); }, options);
+    problems += renderScreenshots(u"settings_scanner"_s, [&] { return new ScannerSettingsScreen(rig.services, slow); },
+                                  options);
+
+    options.settle = [](QWidget *shown) {
+        auto *page = qobject_cast<TicketSettingsScreen *>(shown);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
+    };
+    problems += renderScreenshots(u"settings_ticket_numbering"_s, [&] { return new TicketSettingsScreen(rig.services); },
+                                  options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    settle(rig.database);
+}
