@@ -203,7 +203,8 @@ void CartPanel::setContent(const CartState &cart, const SalesRules &rules, bool 
     _empty->setVisible(cart.isEmpty());
     _syncTiles(cart, rules);
 
-    const QStringList lines = rules.fulfillmentLines(cart);
+    // An empty cart has nothing to fulfil yet: its destination shows in the context bar.
+    const QStringList lines = cart.isEmpty() ? QStringList() : rules.fulfillmentLines(cart);
     _fulfillment->setVisible(!lines.isEmpty());
     _fulfillmentText->setText(lines.join(u" · "_s));
     Icon icon = Icon::Person;
