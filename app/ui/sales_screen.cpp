@@ -102,6 +102,7 @@ QWidget *contextChip(QWidget *parent, Icon icon, const QString &label, const QSt
                                        parent->devicePixelRatioF()));
     row->addWidget(iconLabel);
     auto *text = PlainLabel::create(label + u" : "_s + value, chip, u"sales_context_text"_s);
+    text->setWordWrap(false);
     row->addWidget(text);
     return chip;
 }

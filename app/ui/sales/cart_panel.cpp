@@ -5,6 +5,7 @@
 #include "ui/kinetic_scroll.h"
 #include "ui/plain_label.h"
 #include "ui/sales/cart_line_tile.h"
+#include "ui/sales/fitting_button.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+FittingButton *fitted(QPushButton *button)
+{
+    return static_cast<FittingButton *>(button);
+}
+
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -26,41 +32,6 @@ QFrame *divider(QWidget *parent)
     line->setStyleSheet(u"color: #CAC4D0;"_s);
     return line;
 }
-
-// The checkout button's label shrinks to fit its width.
-class FittingButton final : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-
-    void setFittedText(const QString &text)
-    {
-        _text = text;
-        fit();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPushButton::resizeEvent(event);
-        fit();
-    }
-
-private:
-    void fit()
-    {
-        QFont font = Theme::font(Theme::buttonSize, 600);
-        const int room = qMax(40, width() - iconSize().width() - 40);
-        while (font.pixelSize() > 10 && QFontMetrics(font).horizontalAdvance(_text) > room)
-            font.setPixelSize(font.pixelSize() - 1);
-        setFont(font);
-        const QString shown = QFontMetrics(font).elidedText(_text, Qt::ElideRight, room);
-        Buttons::setPlainText(this, shown);
-        setAccessibleName(_text);
-    }
-
-    QString _text;
-};
 
 } // namespace
 
@@ -122,22 +93,30 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     totalRow->addWidget(_totalValue);
     column->addLayout(totalRow);
 
-    _schedule = Buttons::outlined(QString(), this, u"cart_schedule"_s);
+    _schedule = new FittingButton(this);
+    Buttons::setVariant(_schedule, Buttons::Variant::Outlined);
+    _schedule->setObjectName(u"cart_schedule"_s);
     _schedule->setIcon(iconFor(Icon::CalendarMonth, Theme::primary()));
     connect(_schedule, &QPushButton::clicked, this, &CartPanel::scheduleRequested);
     column->addWidget(_schedule);
-    _send = Buttons::outlined(QString(), this, u"cart_send"_s);
+    _send = new FittingButton(this);
+    Buttons::setVariant(_send, Buttons::Variant::Outlined);
+    _send->setObjectName(u"cart_send"_s);
     _send->setIcon(iconFor(Icon::Kitchen, Theme::primary()));
-    _send->setStyleSheet(u"QPushButton#cart_send:enabled { background: #E8DEF8; }"_s);
+    fitted(_send)->setExtraStyle(u"QPushButton:enabled { background: #E8DEF8; }"_s);
     connect(_send, &QPushButton::clicked, this, &CartPanel::sendRequested);
     column->addWidget(_send);
     auto *holdRow = new QHBoxLayout();
     holdRow->setSpacing(6);
-    _hold = Buttons::outlined(QString(), this, u"cart_hold"_s);
+    _hold = new FittingButton(this);
+    Buttons::setVariant(_hold, Buttons::Variant::Outlined);
+    _hold->setObjectName(u"cart_hold"_s);
     _hold->setIcon(iconFor(Icon::Pause, Theme::primary()));
     connect(_hold, &QPushButton::clicked, this, &CartPanel::holdRequested);
     holdRow->addWidget(_hold, 1);
-    _clear = Buttons::outlined(QString(), this, u"cart_clear"_s);
+    _clear = new FittingButton(this);
+    Buttons::setVariant(_clear, Buttons::Variant::Outlined);
+    _clear->setObjectName(u"cart_clear"_s);
     _clear->setIcon(iconFor(Icon::Delete, Theme::primary()));
     connect(_clear, &QPushButton::clicked, this, &CartPanel::clearRequested);
     holdRow->addWidget(_clear, 1);
@@ -228,16 +207,16 @@ void CartPanel::setContent(const CartState &cart, const SalesRules &rules, bool 
     const SalesRules::PanelState state = rules.panelState(cart, busy);
     _schedule->setVisible(state.scheduleShown);
     _schedule->setEnabled(state.scheduleEnabled);
-    Buttons::setPlainText(_schedule, cart.scheduledAt ? u"Programmée : "_s + SalesRules::formatSchedule(*cart.scheduledAt, now)
+    fitted(_schedule)->setFittedText(cart.scheduledAt ? u"Programmée : "_s + SalesRules::formatSchedule(*cart.scheduledAt, now)
                                                       : u"Programmer la commande"_s);
     _send->setVisible(state.sendShown);
     _send->setEnabled(state.sendEnabled);
-    Buttons::setPlainText(_send, strings.sendToPreparation());
+    fitted(_send)->setFittedText(strings.sendToPreparation());
     _hold->setVisible(state.holdShown);
     _hold->setEnabled(state.holdEnabled);
-    Buttons::setPlainText(_hold, strings.holdShort());
+    fitted(_hold)->setFittedText(strings.holdShort());
     _clear->setEnabled(state.clearEnabled);
-    Buttons::setPlainText(_clear, strings.clear());
+    fitted(_clear)->setFittedText(strings.clear());
     _checkout->setEnabled(state.checkoutEnabled);
-    static_cast<FittingButton *>(_checkout)->setFittedText(strings.checkout() + u" • "_s + total);
+    fitted(_checkout)->setFittedText(strings.checkout() + u" • "_s + total);
 }

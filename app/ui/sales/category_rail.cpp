@@ -59,7 +59,7 @@ QIcon CategoryRail::_thumb(const std::optional<QString> &url) const
     case CatalogueImages::State::Failed:
         break;
     }
-    return iconFor(Icon::Menu, Theme::onSurfaceVariant(), thumbSize);
+    return iconFor(Icon::Restaurant, Theme::onSurfaceVariant(), thumbSize);
 }
 
 void CategoryRail::setCategories(const std::vector<Category> &categories, const QString &allLabel)

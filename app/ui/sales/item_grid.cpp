@@ -178,6 +178,8 @@ ItemGrid::ItemGrid(CatalogueImages &images, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the columns never flip between two widths as the bar comes and goes.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     KineticScroll::enable(this);
@@ -243,11 +245,19 @@ void ItemGrid::resizeEvent(QResizeEvent *event)
     _updateGrid();
 }
 
+bool ItemGrid::viewportEvent(QEvent *event)
+{
+    // A scroll bar that comes or goes changes the viewport's width, not the view's.
+    if (event->type() == QEvent::Resize)
+        _updateGrid();
+    return QListView::viewportEvent(event);
+}
+
 void ItemGrid::_updateGrid()
 {
-    const int available = viewport()->width() - 1;
+    const int available = viewport()->width();
     const int count = columns();
-    const int width = qMax(40, available / count);
+    const int width = qMax(40, (available - 1) / count);
     const int height = _showImages ? static_cast<int>((width - spacing) / 0.82) + spacing : 96 + spacing;
     const QSize cell(width, height);
     if (gridSize() == cell)

@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCommentLabel = u"Commentaire libre"_s;
+constexpr int listWidth = 380;
+// The built-in keyboard's ten keys of a row need more room than the list's width.
+constexpr int keyboardListWidth = 500;
 
 } // namespace
 
@@ -39,7 +42,8 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(380);
+    scroll->setFixedWidth(listWidth);
+    _scroll = scroll;
     KineticScroll::enable(scroll);
     auto *body = new QWidget(scroll);
     auto *column = new QVBoxLayout(body);
@@ -191,7 +195,9 @@ void OptionPickerDialog::_refresh()
     _keyboardToggle->setVisible(!_systemKeyboard);
     _keyboardToggle->setIcon(iconFor(_keyboardShown ? Icon::KeyboardHide : Icon::Keyboard, Theme::onSurfaceVariant()));
     setIconButtonText(_modeButton, _systemKeyboard ? u"Revenir au clavier intégré"_s : u"Clavier système"_s);
-    _keyboard->setVisible(!_systemKeyboard && _keyboardShown);
+    const bool keyboard = _commentShown && !_systemKeyboard && _keyboardShown;
+    _keyboard->setVisible(keyboard);
+    _scroll->setFixedWidth(keyboard ? keyboardListWidth : listWidth);
     Buttons::setPlainText(_commentButton, _commentShown ? u"Masquer le commentaire"_s : kCommentLabel);
     _commentButton->setIcon(iconFor(_commentShown ? Icon::Close : Icon::Edit, Theme::primary()));
 }

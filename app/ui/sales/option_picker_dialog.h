@@ -64,6 +64,7 @@ private:
     bool _keyboardShown = false;
     bool _systemKeyboard = false;
 
+    QWidget *_scroll = nullptr;
     QWidget *_commentArea = nullptr;
     QLineEdit *_commentField = nullptr;
     std::unique_ptr<LineEditTextController> _controller;
