@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,24 +15,13 @@ CartLineTile::CartLineTile(QWidget *parent) : QFrame(parent)
 {
     setObjectName(u"cart_line_tile"_s);
     auto *column = new QVBoxLayout(this);
+    _column = column;
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(2);
     _name = PlainLabel::create(QString(), this, u"cart_line_name"_s);
     _name->setFont(Theme::font(Theme::bodySize, 700));
     _name->setElideMode(Qt::ElideRight);
     column->addWidget(_name);
-    _options = PlainLabel::create(QString(), this, u"cart_line_options"_s);
-    _options->setWordWrap(true);
-    _options->setFont(Theme::font(Theme::detailSize));
-    _options->setMaximumHeight(QFontMetrics(_options->font()).lineSpacing() * 2 + 2);
-    column->addWidget(_options);
-    _comment = PlainLabel::create(QString(), this, u"cart_line_comment"_s);
-    _comment->setWordWrap(true);
-    QFont italic = Theme::font(Theme::detailSize);
-    italic.setItalic(true);
-    _comment->setFont(italic);
-    _comment->setMaximumHeight(QFontMetrics(italic).lineSpacing() * 3 + 2);
-    column->addWidget(_comment);
     auto *row = new QHBoxLayout();
     row->setSpacing(4);
     _unitPrice = PlainLabel::create(QString(), this, u"cart_line_price"_s);
@@ -63,13 +53,33 @@ void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice)
         setIconButtonText(_plus, u"+ "_s + line.name);
     }
     if (first || line.optionLabels != _line.optionLabels) {
-        _options->setText(line.optionLabels.join(u" - "_s));
-        _options->setVisible(!line.optionLabels.isEmpty());
+        if (!_options && !line.optionLabels.isEmpty()) {
+            _options = PlainLabel::create(QString(), this, u"cart_line_options"_s);
+            _options->setWordWrap(true);
+            _options->setFont(Theme::font(Theme::detailSize));
+            _options->setMaximumHeight(QFontMetrics(_options->font()).lineSpacing() * 2 + 2);
+            _column->insertWidget(1, _options);
+        }
+        if (_options) {
+            _options->setText(line.optionLabels.join(u" - "_s));
+            _options->setVisible(!line.optionLabels.isEmpty());
+        }
     }
     const QString comment = line.comment ? line.comment->trimmed() : QString();
     if (first || line.comment != _line.comment) {
-        _comment->setText(comment);
-        _comment->setVisible(!comment.isEmpty());
+        if (!_comment && !comment.isEmpty()) {
+            _comment = PlainLabel::create(QString(), this, u"cart_line_comment"_s);
+            _comment->setWordWrap(true);
+            QFont italic = Theme::font(Theme::detailSize);
+            italic.setItalic(true);
+            _comment->setFont(italic);
+            _comment->setMaximumHeight(QFontMetrics(italic).lineSpacing() * 3 + 2);
+            _column->insertWidget(_options ? 2 : 1, _comment);
+        }
+        if (_comment) {
+            _comment->setText(comment);
+            _comment->setVisible(!comment.isEmpty());
+        }
     }
     if (first || unitPrice != _price)
         _unitPrice->setText(unitPrice);
@@ -86,12 +96,21 @@ QString CartLineTile::nameText() const
 
 QString CartLineTile::optionsText() const
 {
-    return _options->isVisibleTo(this) ? _options->text() : QString();
+    return _options && _options->isVisibleTo(this) ? _options->text() : QString();
 }
 
 QString CartLineTile::commentText() const
 {
-    return _comment->isVisibleTo(this) ? _comment->text() : QString();
+    return _comment && _comment->isVisibleTo(this) ? _comment->text() : QString();
+}
+
+void CartLineTile::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    // The divider under each line, drawn rather than one more widget per line.
+    QPainter painter(this);
+    painter.setPen(Theme::outlineVariant());
+    painter.drawLine(0, height() - 1, width(), height() - 1);
 }
 
 QString CartLineTile::quantityText() const

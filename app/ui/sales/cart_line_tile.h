@@ -6,6 +6,7 @@
 
 class PlainLabel;
 class QToolButton;
+class QVBoxLayout;
 
 // One line of the cart panel: the name in bold, the option names and the comment under it, then
 // the unit price with minus, the quantity and plus. Updated in place when the line changes.
@@ -31,10 +32,14 @@ Q_SIGNALS:
     void plusClicked();
     void minusClicked();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     CartLineModel _line;
     QString _price;
     bool _first = true;
+    QVBoxLayout *_column = nullptr;
     PlainLabel *_name = nullptr;
     PlainLabel *_options = nullptr;
     PlainLabel *_comment = nullptr;

@@ -149,20 +149,13 @@ void CartPanel::_syncTiles(const CartState &cart, const SalesRules &rules)
     while (tileCount() > wanted) {
         delete _tiles.back();
         _tiles.pop_back();
-        // The divider under the last tile goes with it.
-        if (QLayoutItem *item = _linesLayout->takeAt(_linesLayout->count() - 2)) {
-            delete item->widget();
-            delete item;
-        }
     }
     while (tileCount() < wanted) {
         const int index = tileCount();
         auto *tile = new CartLineTile(_linesBody);
         connect(tile, &CartLineTile::plusClicked, this, [this, index] { Q_EMIT incrementRequested(index); });
         connect(tile, &CartLineTile::minusClicked, this, [this, index] { Q_EMIT decrementRequested(index); });
-        // Before the stretch: tile, then its divider.
         _linesLayout->insertWidget(_linesLayout->count() - 1, tile);
-        _linesLayout->insertWidget(_linesLayout->count() - 1, divider(_linesBody));
         _tiles.push_back(tile);
     }
     for (int i = 0; i < wanted; ++i) {
