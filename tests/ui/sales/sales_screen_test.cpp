@@ -62,7 +62,7 @@ struct SalesFixture : ShellFixture
         makeServices();
         window.resize(1366, 768);
         window.messenger()->setDefaultDurations(std::chrono::milliseconds(60000), std::chrono::milliseconds(60000));
-        QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
+        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
     }
     ~SalesFixture()
     {
@@ -70,7 +70,7 @@ struct SalesFixture : ShellFixture
             while (navigator->canPop())
                 navigator->pop();
         }
-        QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        (void)QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
         QTest::qWait(20);
         LanguageDirection::apply(Qt::LeftToRight);
     }
@@ -176,7 +176,7 @@ struct SalesFixture : ShellFixture
     T *waitForDialog()
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, 5000);
         return found;
     }
 };
@@ -208,6 +208,29 @@ TEST(SalesScreen, StartUpRefreshesTheCatalogueOnlyWithAToken)
         EXPECT_EQ(f.notice(), token ? fr.catalogSynced() : fr.noToken());
         EXPECT_EQ(f.backOffice.requestsTo("GET", u"/bootstrap"_s).size(), token ? 2 : 0) << token;
     }
+}
+
+TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
+{
+    SalesFixture f;
+    await(f.services->settings().setToken(u"terminal-token-1"_s));
+    f.backOffice.overrideAll(FakeReply::withStatus(503));
+    f.window.navigator()->push(new BasePage());
+    auto *screen = new SalesScreen(*f.services);
+    screen->controller().setSyncInterval(std::chrono::milliseconds(60));
+    f.window.navigator()->push(screen);
+    f.window.show();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }, 5000));
+    EXPECT_FALSE(screen->controller().online());
+    auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, 2000))
+        << badge->text().toStdString();
+    f.window.navigator()->pop();
+    QTest::qWait(50);
+    const auto after = f.backOffice.requestsTo("POST", u"/heartbeat"_s).size();
+    QTest::qWait(300);
+    EXPECT_EQ(f.backOffice.requestsTo("POST", u"/heartbeat"_s).size(), after) << "no tick after the screen closed";
 }
 
 TEST(SalesScreen, ABadCatalogueMakesTheManualSyncFail)
@@ -285,6 +308,27 @@ TEST(PrinterIssueNotifier, OneNoticePerFiveMinutesOnTheMonotonicClock)
     now += std::chrono::minutes(1);
     await(captured());
     EXPECT_NE(f.window.messenger()->current(), nullptr) << "5 minutes after the last notice";
+}
+
+TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
+{
+    SalesFixture f;
+    f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
+    QPointer<SalesScreen> screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    const auto notify = screen->printerIssueNotifier();
+    f.window.navigator()->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 5000));
+
+    await(notify());
+    SnackBar *notice = f.window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->message().startsWith(fr.printerUnreachable()));
+    ASSERT_TRUE(notice->hasAction());
+    EXPECT_EQ(notice->actionButton()->text(), fr.settings());
+    notice->actionButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, 2000))
+        << "the settings open over what is left";
 }
 
 TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
@@ -441,7 +485,7 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     dialog->done(OverlayDialog::Dismissed);
     QTest::qWait(50);
     EXPECT_TRUE(f.services->cart().state().isEmpty());
-    QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, 2000);
+    (void)QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, 2000);
 
     screen->itemGrid()->tap(0);
     dialog = f.waitForDialog<OptionPickerDialog>();
@@ -502,11 +546,11 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
                                 panel->clearButton(), panel->checkoutButton()})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(panel->scheduleButton()->isVisibleTo(panel));
-    QTest::qWaitFor([&] { return destination->text() == fr.takeAway(); }, 2000);
+    (void)QTest::qWaitFor([&] { return destination->text() == fr.takeAway(); }, 2000);
     EXPECT_EQ(destination->text(), fr.takeAway());
 
     f.signIn(Json{{"id", 8}, {"name", "Youssef"}, {"role", "waiter"}});
-    QTest::qWaitFor([&] { return destination->text() == fr.table(); }, 2000);
+    (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, 2000);
     EXPECT_EQ(destination->text(), fr.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
     EXPECT_FALSE(screen->canOrderWithoutTable());
@@ -549,7 +593,7 @@ TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
             << "take-away and delivery, then the tables by name";
         dialog->findChild<QPushButton *>(entry)->click();
         await(std::move(opening));
-        QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, 2000);
+        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, 2000);
     };
     choose(u"destination_table_6"_s);
     EXPECT_EQ(f.services->cart().state().tableId, std::optional<qint64>(6));
@@ -590,8 +634,9 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
 
     EXPECT_EQ(screen->menuEntries(), (QStringList{u"print_queue"_s, u"settings"_s}));
     for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
-        if (button->isVisibleTo(screen))
+        if (button->isVisibleTo(screen)) {
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        }
     }
     f.signIn(Json{{"id", 2}, {"name", "Sara"}, {"role", "cashier"}});
     EXPECT_TRUE(screen->menuEntries().isEmpty());
