@@ -2,15 +2,15 @@
 
 #include "ui/sales/cart_line_model.h"
 
-#include <QFrame>
+#include <QWidget>
 
-class PlainLabel;
 class QToolButton;
-class QVBoxLayout;
 
-// One line of the cart panel: the name in bold, the option names and the comment under it, then
-// the unit price with minus, the quantity and plus. Updated in place when the line changes.
-class CartLineTile final : public QFrame
+// One line of the cart panel: the name in bold, the option names (at most 2 lines) and the comment
+// in italics (at most 3) under it, then the unit price with minus, the quantity and plus. The
+// texts are painted and only the two buttons are widgets, so a cart of hundreds of lines stays
+// quick to build; updated in place when the line changes.
+class CartLineTile final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CartLineTile)
@@ -23,10 +23,16 @@ public:
     [[nodiscard]] const CartLineModel &line() const { return _line; }
     [[nodiscard]] QToolButton *plusButton() const { return _plus; }
     [[nodiscard]] QToolButton *minusButton() const { return _minus; }
-    [[nodiscard]] QString nameText() const;
-    [[nodiscard]] QString optionsText() const;
-    [[nodiscard]] QString commentText() const;
-    [[nodiscard]] QString quantityText() const;
+    [[nodiscard]] QString nameText() const { return _line.name; }
+    [[nodiscard]] QString optionsText() const { return _options; }
+    [[nodiscard]] QString commentText() const { return _comment; }
+    [[nodiscard]] QString quantityText() const { return QString::number(_line.quantity); }
+    [[nodiscard]] const QString &priceText() const { return _price; }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void plusClicked();
@@ -34,17 +40,26 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    struct Block
+    {
+        QStringList lines;
+        int height = 0;
+    };
+    [[nodiscard]] Block _wrap(const QString &text, const QFont &font, int width, int maxLines) const;
+    [[nodiscard]] int _textWidth(int width) const;
+    void _placeButtons();
+
     CartLineModel _line;
     QString _price;
+    QString _options;
+    QString _comment;
     bool _first = true;
-    QVBoxLayout *_column = nullptr;
-    PlainLabel *_name = nullptr;
-    PlainLabel *_options = nullptr;
-    PlainLabel *_comment = nullptr;
-    PlainLabel *_unitPrice = nullptr;
-    PlainLabel *_quantity = nullptr;
+    mutable int _cachedWidth = -1;
+    mutable int _cachedHeight = 0;
     QToolButton *_minus = nullptr;
     QToolButton *_plus = nullptr;
 };
