@@ -388,6 +388,9 @@ void SalesScreen::_renderContext(const SalesRules &rules)
     const std::optional<QString> tableName =
         _data->table() ? std::optional<QString>(_data->table()->name) : std::nullopt;
     const auto chips = rules.contextChips(cart, tableName, _data->sessionNumber(), _data->dayDate());
+    if (chips == _shownChips && _contextLayout->count() == chips.size())
+        return;
+    _shownChips = chips;
     while (QLayoutItem *item = _contextLayout->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -118,6 +118,7 @@ private:
     bool _revoked = false;
     bool _closedPage = false;
     bool _itemsWithoutImage = true;
+    QList<SalesRules::ContextChip> _shownChips;
 
     AppBar *_bar = nullptr;
     QLabel *_badge = nullptr;

@@ -158,9 +158,20 @@ void CartPanel::_syncTiles(const CartState &cart, const SalesRules &rules)
         _linesLayout->insertWidget(_linesLayout->count() - 1, tile);
         _tiles.push_back(tile);
     }
+    // Amounts are formatted once per price and format, not once per line and redraw.
+    const QString format = rules.currency() + u'|' + QString::number(rules.baseDecimals()) + u'|'
+                           + rules.strings().languageCode();
+    if (format != _priceFormat) {
+        _priceFormat = format;
+        _prices.clear();
+    }
     for (int i = 0; i < wanted; ++i) {
         const CartLineModel &line = cart.lines.at(i);
-        _tiles[std::size_t(i)]->setLine(line, rules.money(line.unitPriceCents.value_or(0)));
+        const qint64 cents = line.unitPriceCents.value_or(0);
+        auto price = _prices.constFind(cents);
+        if (price == _prices.constEnd())
+            price = _prices.insert(cents, rules.money(cents));
+        _tiles[std::size_t(i)]->setLine(line, *price);
     }
 }
 

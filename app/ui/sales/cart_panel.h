@@ -4,6 +4,7 @@
 #include "ui/sales/sales_rules.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
 
 #include <vector>
@@ -68,5 +69,6 @@ private:
     QPushButton *_hold = nullptr;
     QPushButton *_clear = nullptr;
     QPushButton *_checkout = nullptr;
-    QString _checkoutText;
+    QString _priceFormat;
+    QHash<qint64, QString> _prices;
 };
