@@ -346,6 +346,10 @@ void SalesScreen::_render()
     _rail->setSelectedCategory(_services.cart().state().categoryId);
     _data->setCatalogue(_services.cart().state().menuId, _services.cart().state().categoryId);
     _grid->setShowImages(_controller->showProductImages());
+    const AppStrings strings = _services.strings();
+    _grid->setAccessibleName(strings.catalog());
+    _rail->setAccessibleName(strings.catalog() + u" · "_s + strings.all());
+    _panel->setAccessibleName(strings.cart());
     _renderCart();
 }
 
