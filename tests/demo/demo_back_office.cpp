@@ -1,7 +1,9 @@
 #include "demo/demo_back_office.h"
 
+#include "core/app_version.h"
 #include "support/catalog_generator.h"
 #include "support/escpos_decoder.h"
+#include "update/update_app_config.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -133,6 +135,26 @@ bool DemoBackOffice::start()
     m_server.bootstrapAnswer = answer;
     m_server.catalogChangesAnswer = answer;
 
+    QString version = m_options.releaseVersion.trimmed();
+    if (version.isEmpty())
+        version = platformApplicationVersion().value_or(u"0.0.0"_s);
+    const QByteArray installer = installerBytes(version);
+    QString fileName = u"tillo-zanto-demo-"_s + version + u".exe"_s;
+    for (QChar &c : fileName) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'-')
+            c = u'_';
+    }
+    m_release = Json{{"application", "zanto"},
+                     {"platform", "windows"},
+                     {"version", toStd(version)},
+                     {"url", toStd(origin() + u"/downloads/"_s + fileName)},
+                     {"sha256", QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString()},
+                     {"mandatory", false},
+                     {"urgent", false},
+                     {"notes", "Version de démonstration : son installateur n’installe rien."},
+                     {"size", installer.size()},
+                     {"published_at", toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))}};
+
     QSaveFile info(QDir(m_options.folder).filePath(u"demo.txt"_s));
     if (info.open(QIODevice::WriteOnly)) {
         info.write(summary().toUtf8());
@@ -158,6 +180,8 @@ QString DemoBackOffice::summary() const
             << fromStd(member.session["role"].get<std::string>()) << ", "
             << fromStd(member.session["work_mode"].get<std::string>()) << " mode)\n";
     out << "Printed tickets (decoded text): " << printedPath() << "\n";
+    if (m_release.contains("version"))
+        out << "Release on the update route: " << fromStd(m_release["version"].get<std::string>()) << "\n";
     return text;
 }
 
@@ -248,6 +272,35 @@ QByteArray DemoBackOffice::picture(const QString &name)
     return bytes;
 }
 
+QByteArray DemoBackOffice::installerBytes(const QString &version)
+{
+    // Started by a terminal that installs it, it changes nothing and ends at once.
+    return "#!/bin/sh\n# Tillo ZANTO demo installer " + version.toUtf8()
+        + ": the demo back office serves no real program, so nothing is installed.\nexit 0\n";
+}
+
+void DemoBackOffice::installReleaseRoutes()
+{
+    // The update routes live beside the API, not under it: the terminal's update client asks the
+    // origin directly and never sends a token there.
+    const QString apps = u"/outside/api/v1/apps/"_s + UpdateAppConfig().appId + u"/windows"_s;
+    m_server.setRoute("GET", apps + u"/update"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json(m_release);
+    });
+    m_server.setRoute("GET", apps + u"/releases"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"releases", Json::array({m_release})}});
+    });
+    m_server.setRoute("GET", u"/outside/downloads/:file"_s, [this](const RecordedRequest &request, const auto &) {
+        const QString url = fromStd(m_release.value("url", std::string()));
+        // Only the installer of the release; the path arrives still percent-encoded.
+        if (!url.endsWith(request.path.mid(QStringLiteral("/outside").size())))
+            return FakeReply::withStatus(404, {{"message", "not found"}});
+        FakeReply reply = FakeReply::raw(installerBytes(fromStd(m_release["version"].get<std::string>())));
+        reply.contentType = "application/octet-stream";
+        return reply;
+    });
+}
+
 void DemoBackOffice::capture(const QString &printerName, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -267,6 +320,7 @@ void DemoBackOffice::capture(const QString &printerName, const QByteArray &bytes
 
 void DemoBackOffice::installRoutes()
 {
+    installReleaseRoutes();
     // One line per request, so a person can follow the terminal; bodies and headers carry
     // secrets and are never written.
     m_server.onAnswered = [](const RecordedRequest &request, const FakeReply &reply) {

@@ -33,6 +33,9 @@ public:
         quint16 printerPort = 0; // the first of two consecutive ports; 0: chosen by the system
         QString folder;          // printed.txt and demo.txt go here
         bool autoPair = false;   // pairing attempts count as approved at once
+        // The release on the update route; by default the version the terminal was built with,
+        // so a demo terminal is not asked to replace itself unless a newer one is given.
+        QString releaseVersion;
     };
 
     explicit DemoBackOffice(Options options, QObject *parent = nullptr);
@@ -50,6 +53,10 @@ public:
     [[nodiscard]] QList<quint16> printerPorts() const;
     [[nodiscard]] FakeBackOffice &server() { return m_server; }
 
+    // The release the update route announces, with the digest of the installer it serves.
+    [[nodiscard]] const Json &release() const { return m_release; }
+    [[nodiscard]] static QByteArray installerBytes(const QString &version);
+
     // What a newcomer needs: the address, the pairing code, the PINs and the tickets' file.
     [[nodiscard]] QString summary() const;
 
@@ -66,6 +73,7 @@ private:
 
     Json restaurant() const;
     void installRoutes();
+    void installReleaseRoutes();
     void capture(const QString &printerName, const QByteArray &bytes);
     static QByteArray picture(const QString &name);
 
@@ -75,6 +83,7 @@ private:
     std::vector<DemoStaffMember> m_staff;
     QHash<QString, Attempt> m_attempts;
     QString m_pairingCode;
+    Json m_release = Json::object();
     QString m_error;
     int m_nextAttempt = 1;
     int m_ticketsCaptured = 0;

@@ -23,7 +23,11 @@ int main(int argc, char **argv)
         u"printer-port"_s, u"First of the two capture printers' ports (default: port + 1; 0: any free ports)."_s,
         u"port"_s);
     const QCommandLineOption autoPairOption(u"auto-pair"_s, u"Approve every pairing attempt at once."_s);
-    parser.addOptions({folderOption, printerOption, autoPairOption});
+    const QCommandLineOption releaseOption(
+        u"release-version"_s,
+        u"Version of the release on the update route (default: the terminal's own, so none is offered)."_s,
+        u"version"_s);
+    parser.addOptions({folderOption, printerOption, autoPairOption, releaseOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -53,6 +57,7 @@ int main(int argc, char **argv)
     }
     options.folder = QDir(parser.value(folderOption)).absolutePath();
     options.autoPair = parser.isSet(autoPairOption);
+    options.releaseVersion = parser.value(releaseOption);
 
     DemoBackOffice demo(options);
     if (!demo.start()) {

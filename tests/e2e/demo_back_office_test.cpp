@@ -8,7 +8,9 @@
 #include "printing/tcp_printer_link.h"
 #include "support/await.h"
 #include "support/escpos_decoder.h"
+#include "update/update_service.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -232,6 +234,47 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersWriteDecodedTicketsToTheirFile)
     EXPECT_GT(kitchenAt, receiptAt) << text.toStdString();
     EXPECT_TRUE(text.contains(u"==== Caisse · ticket 1"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"==== Cuisine · ticket 2"_s)) << text.toStdString();
+}
+
+TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
+{
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    UpdateServiceOptions options;
+    options.factory = &m_factory;
+    options.downloadDirectory = downloads.path();
+    options.versionReader = []() -> std::optional<QString> { return QStringLiteral(ZANTO_VERSION_TEXT); };
+    UpdateService updates(m_origin, options);
+
+    const auto release = await(updates.check());
+    ASSERT_TRUE(release.has_value());
+    const InstalledVersion built = InstalledVersion::parse(QStringLiteral(ZANTO_VERSION_TEXT));
+    EXPECT_EQ(release->version, built.version);
+    EXPECT_EQ(release->buildNumber, built.buildNumber);
+    // By default the demo offers nothing to the terminal it serves; an older terminal would update.
+    EXPECT_FALSE(UpdateService::isNewer(*release, updates.currentVersion()));
+    EXPECT_TRUE(UpdateService::isNewer(*release, InstalledVersion{u"0.0.1"_s, 0}));
+    EXPECT_TRUE(release->url.startsWith(m_origin + u'/')) << release->url.toStdString();
+    EXPECT_EQ(release->sha256.size(), 64);
+    EXPECT_TRUE(m_summary.contains(u"Release on the update route: "_s + QStringLiteral(ZANTO_VERSION_TEXT)));
+
+    const QList<AppRelease> history = await(updates.history());
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_EQ(history.first(), *release);
+
+    // The updater's own download: the digest it checks is the one the release announced.
+    const QString file = await(updates.download(*release));
+    EXPECT_TRUE(await(updates.verify(file, *release)));
+    QFile installer(file);
+    ASSERT_TRUE(installer.open(QIODevice::ReadOnly));
+    const QByteArray bytes = installer.readAll();
+    EXPECT_EQ(bytes.size(), release->size);
+    EXPECT_TRUE(bytes.startsWith("#!/bin/sh\n"));
+    EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+              release->sha256);
+
+    // Nothing else is served under the downloads path.
+    EXPECT_EQ(httpCall("GET", m_origin + u"/downloads/other.exe"_s).status, 404);
 }
 
 TEST(DemoBackOfficeArguments, ABadPortIsRefused)

@@ -1,6 +1,8 @@
 #include "support/fake_back_office.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QSslServer>
@@ -241,18 +243,23 @@ FakeBackOffice::Route *FakeBackOffice::findRoute(const QByteArray &method, const
     return best;
 }
 
-void FakeBackOffice::failAtRandom(quint32 seed, double rate)
+void FakeBackOffice::failAtRandom(quint32 seed, double rate, int slowestMs)
 {
     m_random.seed(seed);
     m_faultRate = rate;
+    m_slowestMs = std::max(0, slowestMs);
 }
 
 std::optional<FakeReply> FakeBackOffice::randomFault(const RecordedRequest &request, Route *route,
-                                                     const QHash<QString, QString> &params)
+                                                     const QHash<QString, QString> &params, int &lateByMs)
 {
     if (m_faultRate <= 0.0 || m_random.generateDouble() >= m_faultRate)
         return std::nullopt;
     ++m_faultsServed;
+    if (m_slowestMs > 0 && m_random.bounded(7) == 0) {
+        lateByMs = 1 + int(m_random.bounded(m_slowestMs));
+        return std::nullopt;
+    }
     if (route && route->handler && m_random.bounded(2) == 1)
         (void)route->handler(request, params); // took effect; the answer is lost below
     switch (m_random.bounded(6)) {
@@ -305,8 +312,18 @@ FakeReply FakeBackOffice::answer(const RecordedRequest &request)
         return *m_overrideAll;
     QHash<QString, QString> params;
     Route *route = findRoute(request.method, request.path, params);
-    if (auto fault = randomFault(request, route, params))
+    int lateByMs = 0;
+    if (auto fault = randomFault(request, route, params, lateByMs))
         return *fault;
+    FakeReply reply = routeAnswer(request, route, params);
+    if (lateByMs > 0 && reply.kind == FakeReply::Kind::Answer)
+        reply.delayMs = std::max(reply.delayMs, lateByMs);
+    return reply;
+}
+
+FakeReply FakeBackOffice::routeAnswer(const RecordedRequest &request, Route *route,
+                                      const QHash<QString, QString> &params)
+{
     if (!route)
         return FakeReply::withStatus(404, Json{{"message", "not found"}});
     if (route->override)

@@ -101,7 +101,9 @@ public:
     // Random faults on every route: 5xx statuses, stalls, dropped connections and malformed
     // bodies, about `rate` of the requests, from a seeded generator so a run can be replayed.
     // Half of the faults strike after the request took effect (an answer lost on the way back).
-    void failAtRandom(quint32 seed, double rate);
+    // With `slowestMs` above 0, some faults are slow answers instead: the right answer, sent
+    // 1 to `slowestMs` ms late.
+    void failAtRandom(quint32 seed, double rate, int slowestMs = 0);
     void stopFailing() { m_faultRate = 0.0; }
     [[nodiscard]] int faultsServed() const { return m_faultsServed; }
 
@@ -156,10 +158,11 @@ private:
     void installDefaultRoutes();
     Route *findRoute(const QByteArray &method, const QString &path, QHash<QString, QString> &params);
     FakeReply answer(const RecordedRequest &request);
+    FakeReply routeAnswer(const RecordedRequest &request, Route *route, const QHash<QString, QString> &params);
     static void respond(QTcpSocket *socket, const FakeReply &reply);
     FakeReply push(const RecordedRequest &request);
     std::optional<FakeReply> randomFault(const RecordedRequest &request, Route *route,
-                                         const QHash<QString, QString> &params);
+                                         const QHash<QString, QString> &params, int &lateByMs);
 
     std::vector<Route> m_routes;
     std::optional<FakeReply> m_overrideAll;
@@ -171,6 +174,7 @@ private:
     qint64 m_nextOrderNumber = 0;
     QRandomGenerator m_random;
     double m_faultRate = 0.0;
+    int m_slowestMs = 0;
     int m_faultsServed = 0;
     quint16 m_port = 0;
     bool m_tls = false;

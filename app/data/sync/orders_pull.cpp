@@ -123,11 +123,41 @@ OrderItemsCompanion lineOf(const Json &line, const QString &orderUuid)
     return row;
 }
 
+// Whether an operation about this order still waits in the outbox (created, paid, split, merged):
+// the server's copy is then older than the terminal's. Rows that are not JSON count for nothing.
+bool hasQueuedChange(Connection &c, const QString &uuid)
+{
+    const auto rows = c.query(
+        u"SELECT 1 FROM outbox WHERE status = 'pending' AND type LIKE 'order.%' AND CASE WHEN json_valid(payload_json)"
+        u" THEN json_extract(payload_json, '$.client_uuid') = ?1"
+        u" OR json_extract(payload_json, '$.source_client_uuid') = ?1"
+        u" OR json_extract(payload_json, '$.target_client_uuid') = ?1"
+        u" OR EXISTS (SELECT 1 FROM json_each(payload_json, '$.source_client_uuids') WHERE value = ?1)"
+        u" ELSE 0 END LIMIT 1"_s,
+        {uuid});
+    return !rows.empty();
+}
+
 // Inserts the order with its lines, or merges it into the local row; one transaction.
 void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QString &uuid, const QDateTime &now)
 {
     const auto &orders = db.orders();
     const auto local = select(orders).where(orders.clientUuid == uuid).getSingleOrNull(c);
+    if (local && hasQueuedChange(c, uuid)) {
+        // A payment, split or merge made here has not reached the server yet: writing its older
+        // view back would reopen a paid order, and a second settlement would charge it twice. Only
+        // the server's own id and number are taken; the next pull after the push brings the rest.
+        OrdersCompanion numbers;
+        const auto serverId = lenientInteger(order, "id");
+        const auto serverNumber = lenientInteger(order, "number");
+        if (serverId)
+            numbers.serverId = serverId;
+        if (serverNumber)
+            numbers.serverNumber = serverNumber;
+        if (serverId || serverNumber)
+            update(c, orders, numbers, orders.clientUuid == uuid);
+        return;
+    }
     OrdersCompanion row = sharedOrderColumns(order);
     const auto localReference = text(order, "local_reference");
     const auto prepCount = lenientInteger(order, "prep_print_count").value_or(0);

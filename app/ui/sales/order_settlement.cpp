@@ -1,13 +1,165 @@
 #include "order_settlement.h"
 
+#include "payment_screen.h"
+
+#include "data/local/order_inputs.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/sync_worker.h"
+#include "data/sync/terminal_config.h"
+#include "printing/print_service.h"
+#include "providers.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+#include "ui/ticket_preview_dialog.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+const QString OrderNotOpenError::kMessage =
+    u"Cette commande n’est plus ouverte : elle a déjà été réglée, fusionnée ou annulée. Aucun paiement "
+    u"n’a été enregistré."_s;
+
+namespace {
+bool isOpen(const QPointer<Page> &page)
+{
+    return page && page->isOnStack();
+}
+
+bool orderIsOpen(const Order &order)
+{
+    return order.paymentStatus != u"paid" && order.status != u"merged" && order.status != u"cancelled";
+}
+
+// The orders being settled in this process: a second tap while one settles does nothing.
+QSet<QString> &ordersInSettlement()
+{
+    static QSet<QString> uuids;
+    return uuids;
+}
+
+class SettlementMark final
+{
+public:
+    explicit SettlementMark(QString uuid) : _uuid(std::move(uuid)) { ordersInSettlement().insert(_uuid); }
+    ~SettlementMark() { ordersInSettlement().remove(_uuid); }
+    SettlementMark(const SettlementMark &) = delete;
+    SettlementMark &operator=(const SettlementMark &) = delete;
+
+private:
+    QString _uuid;
+};
+
+// The busy counter stays raised from the payment until it is recorded, so an update never
+// restarts the terminal between the two.
+class ActivityHold final
+{
+public:
+    explicit ActivityHold(ServiceContainer &services) : _services(services) { _services.raiseActivity(); }
+    ~ActivityHold() { release(); }
+    ActivityHold(const ActivityHold &) = delete;
+    ActivityHold &operator=(const ActivityHold &) = delete;
+    void release()
+    {
+        if (_held) {
+            _held = false;
+            _services.lowerActivity();
+        }
+    }
+
+private:
+    ServiceContainer &_services;
+    bool _held = true;
+};
+
+Json currencyList(const Json &config)
+{
+    Json list = Json::array();
+    if (!config.is_object() || !config.contains("currencies") || !config["currencies"].is_array())
+        return list;
+    for (const Json &entry : config["currencies"])
+        if (entry.is_object())
+            list.push_back(entry);
+    return list;
+}
+} // namespace
+
 QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &services, Json config,
                                    QString currency, Order order, AppStrings strings)
 {
-    Q_UNUSED(context)
-    Q_UNUSED(services)
-    Q_UNUSED(config)
-    Q_UNUSED(currency)
-    Q_UNUSED(order)
-    Q_UNUSED(strings)
-    co_return false;
+    const QString uuid = order.clientUuid;
+    if (ordersInSettlement().contains(uuid))
+        co_return false;
+    SettlementMark mark(uuid);
+
+    // Read the order again: the list that offered it may be older than a payment made meanwhile.
+    ZantoDatabase &database = services.database();
+    const auto &orders = database.orders();
+    auto reading = database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
+    const std::optional<Order> current = co_await std::move(reading);
+    if (!current || !orderIsOpen(*current))
+        throw OrderNotOpenError();
+    if (!isOpen(context) || !context->navigator())
+        co_return false;
+
+    const Json currencies = currencyList(config);
+    const QStringList paymentCurrencies = TerminalConfig(config).paymentCurrencies();
+    auto *payment = new PaymentScreen(current->totalCents, currency, currencies, paymentCurrencies, strings);
+    auto paying = context->navigator()->pushForResult<PaymentOutcome>(payment);
+    const std::optional<PaymentOutcome> outcome = co_await std::move(paying);
+    if (!outcome || !isOpen(context))
+        co_return false;
+
+    ActivityHold busy(services);
+    SettingsRepository &settings = services.settings();
+    auto readingReceiptMode = settings.receiptPrintMode();
+    const QString receiptMode = co_await std::move(readingReceiptMode);
+    auto readingReceiptEnabled = settings.receiptPrintingEnabled();
+    const bool receiptEnabled = co_await std::move(readingReceiptEnabled);
+    auto readingPreparationMode = settings.preparationPrintMode();
+    const QString preparationMode = co_await std::move(readingPreparationMode);
+
+    OrderPayment paymentRecord =
+        OrderPayment::from(*outcome, receiptEnabled ? receiptMode : u"none"_s, preparationMode);
+    auto paying2 = services.orders().payOrder(uuid, std::move(paymentRecord));
+    const PayOrderResult recorded = co_await std::move(paying2);
+    busy.release();
+    if (recorded == PayOrderResult::notOpen)
+        throw OrderNotOpenError();
+
+    PrintService &printing = services.printService();
+    if (receiptEnabled) {
+        bool print = true;
+        auto readingPreview = settings.printPreviewEnabled();
+        const bool previewEnabled = co_await std::move(readingPreview);
+        if (previewEnabled) {
+            auto building = printing.previewOrderReceipt(uuid, strings);
+            const std::optional<QString> preview = co_await std::move(building);
+            if (preview && isOpen(context)) {
+                auto asking = showTicketPreviewDialog(context, *preview, strings);
+                print = co_await std::move(asking);
+            }
+        }
+        // Declining the preview skips the receipt only: the kitchen still gets its ticket and the
+        // payment still goes out with this cycle.
+        if (print) {
+            auto printingReceipt = printing.printOrderReceipt(uuid);
+            co_await std::move(printingReceipt);
+        }
+    }
+    if (preparationMode == u"local") {
+        auto checking = printing.preparationAlreadyQueued(uuid);
+        const bool queued = co_await std::move(checking);
+        if (!queued) {
+            auto preparing = printing.printPreparation(uuid, true);
+            co_await std::move(preparing);
+        }
+    }
+    auto syncing = services.syncWorker().syncOnce();
+    co_await std::move(syncing);
+    auto flushing = printing.flush();
+    co_await std::move(flushing);
+    co_return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors.h"
 #include "core/json.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
@@ -11,9 +12,19 @@
 class Page;
 class ServiceContainer;
 
+// The order was paid, merged or cancelled meanwhile: settling it would charge the customer twice.
+class OrderNotOpenError final : public ZantoError
+{
+public:
+    static const QString kMessage;
+    OrderNotOpenError() : ZantoError(kMessage) {}
+};
+
 // Takes payment for an open order on the payment screen opened over context, records it, prints
 // the receipt and the missing preparation ticket as the print settings say, runs one sync cycle
 // and flushes the print outbox. True once the payment is recorded; false when the payment screen
-// was left without paying or context closed meanwhile.
+// was left without paying, context closed meanwhile, or the same order is already being settled.
+// Fails with OrderNotOpenError for an order that is no longer open (nothing is recorded), and with
+// the error of any other step that fails (the steps before it stay done).
 QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &services, Json config,
                                    QString currency, Order order, AppStrings strings);

@@ -1,6 +1,134 @@
 #include "sales_checkout.h"
 
+#include "date_picker_dialog.h"
+#include "hold_dialog.h"
+#include "payment_screen.h"
 #include "sales_checkout_host.h"
+#include "sales_order_input.h"
+#include "schedule_dialog.h"
+#include "schedule_planner.h"
+#include "time_picker_dialog.h"
+
+#include "cart_controller.h"
+#include "core/detached.h"
+#include "core/staff_controller.h"
+#include "core/staff_rights.h"
+#include "core/terminal_config_controller.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "data/p2p/p2p_sync_service.h"
+#include "data/sync/sync_outcome.h"
+#include "data/sync/sync_worker.h"
+#include "data/sync/terminal_config.h"
+#include "printing/print_service.h"
+#include "providers.h"
+#include "ui/confirm_dialog.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/snack_bar_messenger.h"
+
+#include <QDebug>
+#include <QLoggingCategory>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Q_LOGGING_CATEGORY(lcCheckout, "zanto.checkout")
+
+bool isOpen(const QPointer<Page> &page)
+{
+    return page && page->isOnStack();
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return {};
+}
+
+void logFailure(const QString &step, const QString &message)
+{
+    qCWarning(lcCheckout).noquote() << step << message;
+}
+
+} // namespace
+
+const QString SalesCheckout::kScheduleExpired =
+    u"L'heure programmée est dépassée. Choisissez une nouvelle heure avant d'envoyer la commande."_s;
+
+// Marks an entry as running from before its first wait to its end, also when the checkout (with
+// its screen) is gone by then.
+class SalesCheckout::InFlight final
+{
+public:
+    explicit InFlight(SalesCheckout *owner) : _owner(owner) { owner->_inFlight = true; }
+    ~InFlight()
+    {
+        if (_owner)
+            _owner->_inFlight = false;
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+private:
+    QPointer<SalesCheckout> _owner;
+};
+
+// The busy state of one recording: the screen's flag and the container's counter. The counter
+// comes down in every case, the flag only while the screen still exists.
+class SalesCheckout::BusyHold final
+{
+public:
+    BusyHold(ServiceContainer &services, SalesCheckout *owner, QPointer<Page> page)
+        : _services(services), _owner(owner), _page(std::move(page))
+    {
+    }
+    ~BusyHold() { lower(); }
+    BusyHold(const BusyHold &) = delete;
+    BusyHold &operator=(const BusyHold &) = delete;
+
+    void raise()
+    {
+        if (_raised)
+            return;
+        _raised = true;
+        _services.raiseActivity();
+        if (_owner && _page)
+            _owner->_host.setBusyFlag(true);
+    }
+    void lower()
+    {
+        if (!_raised)
+            return;
+        _raised = false;
+        _services.lowerActivity();
+        if (_owner && _page)
+            _owner->_host.setBusyFlag(false);
+    }
+
+private:
+    ServiceContainer &_services;
+    QPointer<SalesCheckout> _owner;
+    QPointer<Page> _page;
+    bool _raised = false;
+};
+
+class SalesCheckout::BackgroundMark final
+{
+public:
+    BackgroundMark() { ++s_backgroundInFlight; }
+    ~BackgroundMark() { --s_backgroundInFlight; }
+    BackgroundMark(const BackgroundMark &) = delete;
+    BackgroundMark &operator=(const BackgroundMark &) = delete;
+};
 
 SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent)
     : QObject(parent), _services(services), _host(host)
@@ -9,20 +137,425 @@ SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host
 
 QCoro::Task<> SalesCheckout::checkout()
 {
-    co_return;
+    auto running = _run([this] { return _checkout(); });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SalesCheckout::hold()
 {
-    co_return;
+    auto running = _run([this]() -> QCoro::Task<> {
+        if (_host.isBusy())
+            co_return;
+        QPointer<SalesCheckout> self(this);
+        QPointer<Page> page = _host.salesPage();
+        const bool hasTable = _services.cart().state().tableId.has_value();
+        auto asking = HoldDialog::ask(page, _services.strings(), hasTable, _host.showSendToKitchen());
+        const std::optional<HoldAnswer> answer = co_await std::move(asking);
+        if (!answer || !self || !isOpen(page))
+            co_return;
+        if (*answer == HoldAnswer::send) {
+            auto sending = self->_sendToPreparation();
+            co_await std::move(sending);
+        } else {
+            auto holding = self->_createOpenOrder(false);
+            co_await std::move(holding);
+        }
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SalesCheckout::sendToPreparation()
 {
-    co_return;
+    auto running = _run([this] { return _sendToPreparation(); });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SalesCheckout::openSchedule()
 {
-    co_return;
+    auto running = _run([this] { return _openSchedule(); });
+    co_await std::move(running);
+}
+
+QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
+{
+    if (_inFlight)
+        co_return;
+    InFlight guard(this);
+    const QPointer<Page> page = _host.salesPage();
+    const AppStrings strings = _services.strings();
+    std::exception_ptr failure;
+    try {
+        auto task = body();
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString detail = errorText(failure);
+        logFailure(u"checkout action failed:"_s, detail);
+        _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
+    }
+}
+
+bool SalesCheckout::_passesTableRules(const CartState &snapshot)
+{
+    if ((!snapshot.tableId && !_host.canOrderWithoutTable())
+        || (snapshot.deliveryMethodId && !_host.canUseOffPremise())) {
+        _host.showTableRequired();
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> SalesCheckout::_ensureFreshSchedule(ServiceContainer &services, QPointer<Page> page,
+                                                      CartState snapshot)
+{
+    if (!snapshot.scheduledAt)
+        co_return true;
+    auto reading = services.settings().serverNow();
+    const QDateTime now = co_await std::move(reading);
+    if (*snapshot.scheduledAt > now)
+        co_return true;
+    services.cart().selectScheduledAt(std::nullopt);
+    _notify(page, kScheduleExpired);
+    co_return false;
+}
+
+QCoro::Task<> SalesCheckout::_checkout()
+{
+    QPointer<SalesCheckout> self(this);
+    ServiceContainer &services = _services;
+    const QPointer<Page> page = _host.salesPage();
+    const CartState snapshot = services.cart().state();
+    if (snapshot.isEmpty() || _host.isBusy())
+        co_return;
+    if (!_passesTableRules(snapshot))
+        co_return;
+    auto checking = _ensureFreshSchedule(services, page, snapshot);
+    const bool fresh = co_await std::move(checking);
+    if (!fresh || !self || !isOpen(page))
+        co_return;
+    const QPointer<Navigator> navigator = page->navigator();
+    if (!navigator)
+        co_return;
+
+    const AppStrings strings = services.strings();
+    const QStringList paymentCurrencies = TerminalConfig(services.terminalConfig().state()).paymentCurrencies();
+    auto *payment = new PaymentScreen(snapshot.totalCents(), _host.currency(), _host.currencies(),
+                                      paymentCurrencies, strings);
+    auto paying = navigator->pushForResult<PaymentOutcome>(payment);
+    const std::optional<PaymentOutcome> outcome = co_await std::move(paying);
+    if (!outcome || !self || !isOpen(page))
+        co_return;
+
+    // From here the customer has paid: the sale is recorded even if the screen closes meanwhile,
+    // so everything it needs of the screen is taken now.
+    BusyHold busy(services, this, page);
+    busy.raise();
+    const bool receiptPrinting = _host.receiptPrintingEnabled();
+    const std::optional<qint64> waiterId = _host.currentStaffId();
+    const bool marksDineIn = _host.marksDineInWithoutTable();
+    const std::function<QCoro::Task<>()> notifyPrinterIssue = _host.printerIssueNotifier();
+
+    std::optional<QString> orderUuid;
+    QString preparationMode;
+    while (!orderUuid) {
+        std::exception_ptr failure;
+        try {
+            auto readingReceipt = services.settings().receiptPrintMode();
+            const QString receiptMode = co_await std::move(readingReceipt);
+            auto readingPreparation = services.settings().preparationPrintMode();
+            preparationMode = co_await std::move(readingPreparation);
+            OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, waiterId, marksDineIn,
+                                                          *outcome, receiptMode, receiptPrinting);
+            auto creating = services.orders().createOrder(std::move(input));
+            orderUuid = co_await std::move(creating);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (orderUuid)
+            break;
+        // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
+        // again with the very same payment rather than take it twice.
+        const QString detail = errorText(failure);
+        logFailure(u"sale not recorded:"_s, detail);
+        QWidget *anchor = isOpen(page) ? static_cast<QWidget *>(page.data()) : navigator.data();
+        if (!anchor)
+            co_return;
+        ConfirmRequest request;
+        request.title = strings.actionFailed();
+        request.message = detail;
+        request.confirmText = strings.printQueueRetry();
+        request.cancelText = strings.cancel();
+        request.dismissible = false;
+        auto asking = ConfirmDialog::ask(anchor, request);
+        const bool retry = co_await std::move(asking);
+        if (!retry)
+            co_return;
+    }
+
+    services.cart().clear();
+    busy.lower();
+    _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());
+    if (isOpen(page))
+        page->finish();
+    runDetached(_afterSale(services, *orderUuid, preparationMode, snapshot.scheduledAt, receiptPrinting,
+                           notifyPrinterIssue),
+                [](const QString &message) { logFailure(u"after sale:"_s, message); });
+}
+
+QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orderUuid,
+                                        QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
+                                        bool receiptPrinting, std::function<QCoro::Task<>()> notifyPrinterIssue)
+{
+    const BackgroundMark running;
+    PrintService &printing = services.printService();
+    if (preparationPrintMode == u"local") {
+        bool printed = true;
+        try {
+            auto preparing = printing.printPreparation(orderUuid, false, scheduledFor);
+            printed = co_await std::move(preparing);
+        } catch (const std::exception &error) {
+            logFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
+        }
+        if (!printed && notifyPrinterIssue) {
+            auto notifying = notifyPrinterIssue();
+            co_await std::move(notifying);
+        }
+    }
+    if (receiptPrinting) {
+        bool printed = true;
+        try {
+            auto receipt = printing.printOrderReceipt(orderUuid);
+            printed = co_await std::move(receipt);
+        } catch (const std::exception &error) {
+            logFailure(u"receipt:"_s, QString::fromUtf8(error.what()));
+        }
+        if (!printed && notifyPrinterIssue) {
+            auto notifying = notifyPrinterIssue();
+            co_await std::move(notifying);
+        }
+    }
+    try {
+        auto syncing = services.syncWorker().syncOnce();
+        co_await std::move(syncing);
+    } catch (const std::exception &error) {
+        logFailure(u"sync after sale:"_s, QString::fromUtf8(error.what()));
+    }
+    auto flushing = printing.flush();
+    co_await std::move(flushing);
+}
+
+QCoro::Task<> SalesCheckout::_sendToPreparation()
+{
+    QPointer<SalesCheckout> self(this);
+    const QPointer<Page> page = _host.salesPage();
+    auto creating = _createOpenOrder(true);
+    const OpenOrderResult result = co_await std::move(creating);
+    // A guard that stopped the order closes the screen too; a failed recording keeps it open with
+    // its cart so the cashier can try again.
+    if (result != OpenOrderResult::failed && isOpen(page))
+        page->finish();
+}
+
+QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool preparation)
+{
+    QPointer<SalesCheckout> self(this);
+    ServiceContainer &services = _services;
+    const QPointer<Page> page = _host.salesPage();
+    const CartState snapshot = services.cart().state();
+    if (snapshot.isEmpty() || _host.isBusy())
+        co_return OpenOrderResult::stopped;
+    if (!_passesTableRules(snapshot))
+        co_return OpenOrderResult::stopped;
+    auto checking = _ensureFreshSchedule(services, page, snapshot);
+    const bool fresh = co_await std::move(checking);
+    if (!fresh || !self || !isOpen(page))
+        co_return OpenOrderResult::stopped;
+
+    const AppStrings strings = services.strings();
+    BusyHold busy(services, this, page);
+    busy.raise();
+    const std::optional<qint64> waiterId = _host.currentStaffId();
+    const bool marksDineIn = _host.marksDineInWithoutTable();
+    const std::function<QCoro::Task<>()> notifyPrinterIssue = _host.printerIssueNotifier();
+
+    std::optional<QString> orderUuid;
+    QString preparationMode;
+    std::exception_ptr failure;
+    try {
+        auto readingPreparation = services.settings().preparationPrintMode();
+        preparationMode = co_await std::move(readingPreparation);
+        OrderInput input = SalesOrderInput::openOrder(snapshot, preparationMode, waiterId, marksDineIn);
+        auto creating = services.orders().createOrder(std::move(input));
+        orderUuid = co_await std::move(creating);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!orderUuid) {
+        busy.lower();
+        const QString detail = errorText(failure);
+        logFailure(u"open order not recorded:"_s, detail);
+        _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
+        co_return OpenOrderResult::failed;
+    }
+    services.cart().clear();
+    busy.lower();
+    _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
+    runDetached(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,
+                                preparation, notifyPrinterIssue),
+                [](const QString &message) { logFailure(u"after open order:"_s, message); });
+    co_return OpenOrderResult::recorded;
+}
+
+QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointer<SalesCheckout> checkout,
+                                             QPointer<Page> page, QString orderUuid,
+                                             QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
+                                             bool preparation, std::function<QCoro::Task<>()> notifyPrinterIssue)
+{
+    const BackgroundMark running;
+    if (preparation && preparationPrintMode == u"local") {
+        bool printed = true;
+        try {
+            auto preparing = services.printService().printPreparation(orderUuid, false, scheduledFor);
+            printed = co_await std::move(preparing);
+        } catch (const std::exception &error) {
+            logFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
+        }
+        if (!printed && notifyPrinterIssue) {
+            auto notifying = notifyPrinterIssue();
+            co_await std::move(notifying);
+        }
+    }
+    try {
+        // The screen's own sync step while it is open; once it closed (a send to preparation
+        // closes it at once) the same cycle runs on the services alone.
+        if (checkout && isOpen(page)) {
+            auto syncing = checkout->_host.sync();
+            co_await std::move(syncing);
+        } else {
+            auto syncing = _syncWithoutScreen(services);
+            co_await std::move(syncing);
+        }
+    } catch (const std::exception &error) {
+        logFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
+    }
+    try {
+        auto refreshing = services.syncWorker().refreshCatalog();
+        co_await std::move(refreshing);
+    } catch (...) {
+        // The next cycle or opening refreshes the catalogue again.
+    }
+}
+
+QCoro::Task<> SalesCheckout::_syncWithoutScreen(ServiceContainer &services)
+{
+    auto syncing = services.syncWorker().syncOnce();
+    const SyncOutcome outcome = co_await std::move(syncing);
+    // A refused terminal is handled by the screen below on its own cycle.
+    if (outcome.unauthorized())
+        co_return;
+    if (outcome.ok()) {
+        // Awaited here, unlike the screen's own step: this task already runs in the background.
+        auto flushing = services.printService().flush();
+        co_await std::move(flushing);
+        auto reloading = services.terminalConfig()._load();
+        co_await std::move(reloading);
+    } else {
+        auto relaying = services.p2pSyncService().relayToHub();
+        co_await std::move(relaying);
+    }
+}
+
+QCoro::Task<> SalesCheckout::_openSchedule()
+{
+    QPointer<SalesCheckout> self(this);
+    ServiceContainer &services = _services;
+    const QPointer<Page> page = _host.salesPage();
+    const CartState snapshot = services.cart().state();
+    if (snapshot.tableId || !_host.canUseOffPremise())
+        co_return;
+    const SchedulePlanner::Settings settings = SchedulePlanner::settingsFrom(services.terminalConfig().state());
+    const AppStrings strings = services.strings();
+
+    auto reading = services.settings().serverNow();
+    const QDateTime now = co_await std::move(reading);
+    Json lines = Json::array();
+    for (const CartLineModel &line : snapshot.lines) {
+        Json entry = Json::object();
+        entry["item_id"] = line.itemId ? Json(*line.itemId) : Json(nullptr);
+        entry["quantity"] = line.quantity;
+        lines.push_back(std::move(entry));
+    }
+    auto estimating = services.printService().previewPreparationMinutes(std::move(lines));
+    const int preparationMinutes = co_await std::move(estimating);
+    if (!self || !isOpen(page))
+        co_return;
+
+    const QList<QDateTime> proposals = SchedulePlanner::proposals(now, preparationMinutes, settings.slotMinutes);
+    auto asking = ScheduleDialog::ask(page, strings, proposals, now, preparationMinutes,
+                                      snapshot.scheduledAt.has_value());
+    const std::optional<ScheduleAnswer> answer = co_await std::move(asking);
+    if (!answer || !isOpen(page))
+        co_return;
+    if (answer->kind == ScheduleAnswer::Kind::clear) {
+        services.cart().selectScheduledAt(std::nullopt);
+        co_return;
+    }
+    QDateTime chosen = answer->proposal;
+    if (answer->kind == ScheduleAnswer::Kind::custom) {
+        auto pickingDate = DatePickerDialog::ask(page, strings, SchedulePlanner::firstDate(now),
+                                                 SchedulePlanner::lastDate(now, settings.maxAdvanceDays),
+                                                 SchedulePlanner::initialDate(snapshot.scheduledAt, now));
+        const std::optional<QDate> date = co_await std::move(pickingDate);
+        if (!date || !isOpen(page))
+            co_return;
+        auto pickingTime = TimePickerDialog::ask(
+            page, strings, SchedulePlanner::initialTime(snapshot.scheduledAt, now, settings.slotMinutes));
+        const std::optional<QTime> time = co_await std::move(pickingTime);
+        if (!time || !isOpen(page))
+            co_return;
+        chosen = SchedulePlanner::combine(*date, *time);
+    }
+    auto confirming = _confirmTightSchedule(services, page, chosen, preparationMinutes);
+    const bool accepted = co_await std::move(confirming);
+    if (accepted && isOpen(page))
+        services.cart().selectScheduledAt(chosen);
+}
+
+QCoro::Task<bool> SalesCheckout::_confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
+                                                       QDateTime scheduled, int preparationMinutes)
+{
+    auto reading = services.settings().serverNow();
+    const QDateTime now = co_await std::move(reading);
+    if (!SchedulePlanner::isTight(scheduled, preparationMinutes, now))
+        co_return true;
+    if (!isOpen(page))
+        co_return false;
+    const AppStrings strings = services.strings();
+    ConfirmRequest request;
+    request.title = strings.tooLate();
+    request.message = SchedulePlanner::tightMessage(preparationMinutes);
+    request.confirmText = strings.continueLabel();
+    request.cancelText = strings.chooseAnotherTime();
+    auto asking = ConfirmDialog::ask(page, request);
+    const bool confirmed = co_await std::move(asking);
+    co_return confirmed;
+}
+
+void SalesCheckout::_notify(const QPointer<Page> &page, const QString &text)
+{
+    if (!isOpen(page))
+        return;
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(page))
+        messenger->showSnackBar(text);
+}
+
+std::function<void()> SalesCheckout::settingsAction(ServiceContainer &services, QPointer<Navigator> navigator)
+{
+    return [&services, navigator] {
+        if (!navigator || !staffCanAccessSettings(services.staff().state()))
+            return;
+        navigator->push(new SettingsScreen(services));
+    };
 }

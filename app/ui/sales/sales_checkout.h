@@ -1,8 +1,18 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
-#include <QObject>
+#include "cart_state.h"
 
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Navigator;
+class Page;
 class SalesCheckoutHost;
 class ServiceContainer;
 
@@ -15,6 +25,8 @@ class SalesCheckout final : public QObject
     Q_DISABLE_COPY_MOVE(SalesCheckout)
 
 public:
+    static const QString kScheduleExpired;
+
     SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent = nullptr);
 
     QCoro::Task<> checkout();
@@ -23,7 +35,49 @@ public:
     // The scheduling dialog of the schedule button.
     QCoro::Task<> openSchedule();
 
+    // Whether one of the entries above is running (a second tap meanwhile does nothing).
+    [[nodiscard]] bool isActionInFlight() const { return _inFlight; }
+
+    // Printing and sync after recorded orders, still running in the process (those of closed
+    // screens included): they run to their end on the container's services.
+    [[nodiscard]] static int backgroundInFlight() { return s_backgroundInFlight; }
+
+    // The settings action of a printer notice raised after the screen closed: pushes the settings
+    // hub on the navigator that showed the sales screen when the signed-in member may open it.
+    [[nodiscard]] static std::function<void()> settingsAction(ServiceContainer &services,
+                                                              QPointer<Navigator> navigator);
+
 private:
+    class InFlight;
+    class BusyHold;
+    class BackgroundMark;
+    enum class OpenOrderResult { recorded, stopped, failed };
+
+    [[nodiscard]] bool _passesTableRules(const CartState &snapshot);
+    QCoro::Task<> _checkout();
+    QCoro::Task<> _sendToPreparation();
+    QCoro::Task<OpenOrderResult> _createOpenOrder(bool preparation);
+    QCoro::Task<> _openSchedule();
+
+    static QCoro::Task<bool> _ensureFreshSchedule(ServiceContainer &services, QPointer<Page> page,
+                                                  CartState snapshot);
+    static QCoro::Task<bool> _confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
+                                                   QDateTime scheduled, int preparationMinutes);
+    static QCoro::Task<> _afterSale(ServiceContainer &services, QString orderUuid, QString preparationPrintMode,
+                                    std::optional<QDateTime> scheduledFor, bool receiptPrinting,
+                                    std::function<QCoro::Task<>()> notifyPrinterIssue);
+    static QCoro::Task<> _afterOpenOrder(ServiceContainer &services, QPointer<SalesCheckout> checkout,
+                                         QPointer<Page> page, QString orderUuid, QString preparationPrintMode,
+                                         std::optional<QDateTime> scheduledFor, bool preparation,
+                                         std::function<QCoro::Task<>()> notifyPrinterIssue);
+    static QCoro::Task<> _syncWithoutScreen(ServiceContainer &services);
+    static void _notify(const QPointer<Page> &page, const QString &text);
+    // Runs an entry unless one is in flight, and shows any failure it did not handle itself while
+    // the screen is open.
+    QCoro::Task<> _run(std::function<QCoro::Task<>()> body);
+
     ServiceContainer &_services;
     SalesCheckoutHost &_host;
+    bool _inFlight = false;
+    static inline int s_backgroundInFlight = 0;
 };

@@ -295,3 +295,52 @@ TEST(Pull, AsksForEverythingFirstThenForChangesSinceTheLastPull)
     EXPECT_THROW(await(f.pull->_pull(false)), HttpError);
     EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kNow);
 }
+
+// An order whose payment, split or merge still waits in the outbox keeps its local state (the
+// server's copy is older) and takes only the server's id and number; an applied, failed or
+// unreadable operation, or one about another order, holds nothing back.
+TEST(Pull, AnOrderWithAQueuedChangeKeepsItsLocalState)
+{
+    SyncFixture f;
+    f.execute(uR"(
+        INSERT INTO orders (client_uuid, status, payment_status, payment_method, total_cents, created_at, synced) VALUES
+            ('paid-here', 'pending', 'paid', 'card', 900, 0, 0),
+            ('merged-here', 'merged', 'unpaid', NULL, 400, 0, 0),
+            ('split-source', 'cancelled', 'unpaid', NULL, 0, 0, 0),
+            ('pushed', 'pending', 'paid', 'cash', 500, 0, 0),
+            ('refused', 'pending', 'paid', 'cash', 500, 0, 0),
+            ('other', 'pending', 'paid', 'cash', 500, 0, 0);
+        INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status) VALUES
+            ('op-1', 'order.paid', '{"client_uuid":"paid-here"}', 0, 'pending'),
+            ('op-2', 'order.merged', '{"target_client_uuid":"t","source_client_uuids":["x","merged-here"]}', 0, 'pending'),
+            ('op-3', 'order.split', '{"source_client_uuid":"split-source","target_client_uuid":"n"}', 0, 'pending'),
+            ('op-4', 'order.paid', '{"client_uuid":"pushed"}', 0, 'applied'),
+            ('op-5', 'order.paid', '{"client_uuid":"refused"}', 0, 'failed'),
+            ('op-6', 'order.paid', 'not json "other"', 0, 'pending'),
+            ('op-7', 'session.closed', '{"client_uuid":"other"}', 0, 'pending');
+    )"_s);
+    Json orders = Json::array();
+    for (const char *uuid : {"paid-here", "merged-here", "split-source", "pushed", "refused", "other"})
+        orders.push_back({{"client_uuid", uuid}, {"id", 70}, {"number", 8}, {"status", "pending"},
+                          {"payment_status", "unpaid"}, {"total", 9}});
+    await(f.pull->applyPullPayload(Json{{"orders", orders}, {"server_time", "2026-03-14T12:00:05Z"}}));
+
+    struct Case
+    {
+        const char *uuid;
+        bool kept;
+        const char *status;
+        const char *paymentStatus;
+    };
+    for (const Case &c : {Case{"paid-here", true, "pending", "paid"}, Case{"merged-here", true, "merged", "unpaid"},
+                          Case{"split-source", true, "cancelled", "unpaid"}, Case{"pushed", false, "pending", "unpaid"},
+                          Case{"refused", false, "pending", "unpaid"}, Case{"other", false, "pending", "unpaid"}}) {
+        const auto row = await(
+            f.db.select(f.db.orders()).where(f.db.orders().clientUuid == QString::fromLatin1(c.uuid)).getSingle());
+        EXPECT_EQ(row.status, QString::fromLatin1(c.status)) << c.uuid;
+        EXPECT_EQ(row.paymentStatus, QString::fromLatin1(c.paymentStatus)) << c.uuid;
+        EXPECT_EQ(row.synced, !c.kept) << c.uuid;
+        EXPECT_EQ(row.serverId, 70) << c.uuid;
+        EXPECT_EQ(row.serverNumber, 8) << c.uuid;
+    }
+}

@@ -1,4 +1,5 @@
 #include "data/sync/sync_worker.h"
+#include "data/local/order_inputs.h"
 
 #include "support/await.h"
 #include "support/sync_rig.h"
@@ -503,4 +504,67 @@ TEST(SyncWorker, SalesMadeAfterAServerResetSurviveItAndArePushed)
     const auto orders = await(rig.db->select(rig.db->orders()).get());
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0].clientUuid, u"after"_s);
+}
+
+// After an offline spell the queue holds more than one push; the pull of the same cycle must not
+// put back the server's older view of an order whose own change is still queued here: a paid
+// order shown unpaid again would be settled, and charged, a second time.
+TEST(SyncWorker, APullKeepsTheLocalStateOfAnOrderWhoseChangeIsStillQueued)
+{
+    SyncRig rig;
+    const auto order = [](qint64 cents) {
+        OrderInput input;
+        CartLine line;
+        line.menuItemId = 4;
+        line.name = u"Couscous"_s;
+        line.unitPriceCents = cents;
+        input.items.push_back(line);
+        input.preparationPrintMode = u"local"_s;
+        return input;
+    };
+    const QString held = await(rig.orders->createOrder(order(9000)));
+    ASSERT_EQ(rig.sync(), SyncOutcome::finished());
+    const auto local = [&] {
+        return await(rig.db->select(rig.db->orders()).where(rig.db->orders().clientUuid == held).getSingle());
+    };
+    const qint64 serverId = *local().serverId;
+
+    for (int i = 0; i < SyncWorker::pushBatchLimit; ++i)
+        (void)await(rig.orders->createOrder(order(1000 + i)));
+    OrderPayment payment;
+    payment.paymentMethod = u"card"_s;
+    payment.cardCents = 9000;
+    payment.receiptPrintMode = u"direct"_s;
+    payment.preparationPrintMode = u"local"_s;
+    ASSERT_EQ(await(rig.orders->payOrder(held, payment)), PayOrderResult::paid);
+
+    // The back office still has the order unpaid: the payment is 51st in the queue.
+    const auto serverView = [&](const char *paymentStatus) {
+        return Json{{"server_time", "2026-03-14T12:30:00Z"},
+                    {"orders", Json::array({Json{{"client_uuid", toStd(held)},
+                                                 {"id", serverId},
+                                                 {"number", 77},
+                                                 {"status", "pending"},
+                                                 {"payment_status", paymentStatus},
+                                                 {"total", 90.0}}})}};
+    };
+    rig.server.pullAnswer = serverView("unpaid");
+    ASSERT_EQ(rig.sync(), SyncOutcome::finished());
+    Order kept = local();
+    EXPECT_EQ(kept.paymentStatus, u"paid"_s);
+    EXPECT_EQ(kept.paymentMethod, u"card"_s);
+    EXPECT_FALSE(kept.synced);
+    EXPECT_EQ(kept.serverNumber, 77) << "the server's number is taken all the same";
+    EXPECT_EQ(await(rig.orders->payOrder(held, payment)), PayOrderResult::notOpen);
+
+    // Once the payment is accepted, the server's view is the order's again.
+    rig.server.pullAnswer = serverView("paid");
+    ASSERT_EQ(rig.sync(), SyncOutcome::finished());
+    kept = local();
+    EXPECT_EQ(kept.paymentStatus, u"paid"_s);
+    EXPECT_TRUE(kept.synced);
+    int payments = 0;
+    for (const Json &operation : rig.server.pushedOperations())
+        payments += operation["type"] == "order.paid" ? 1 : 0;
+    EXPECT_EQ(payments, 1);
 }

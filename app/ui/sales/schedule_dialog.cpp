@@ -1,0 +1,122 @@
+#include "schedule_dialog.h"
+
+#include "schedule_planner.h"
+#include "tap_row.h"
+
+#include "ui/buttons.h"
+#include "ui/icons.h"
+#include "ui/kinetic_scroll.h"
+#include "ui/plain_label.h"
+#include "ui/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList<QDateTime> proposals,
+                               QDateTime now, int preparationMinutes, bool hasSchedule)
+    : OverlayDialog(anchor)
+{
+    setObjectName(u"scheduleDialog"_s);
+    setTitle(strings.scheduleOrder());
+
+    auto *scroll = new QScrollArea(panel());
+    scroll->setObjectName(u"scheduleList"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget(scroll);
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    for (int i = 0; i < proposals.size(); ++i) {
+        const QDateTime proposal = proposals.at(i);
+        column->addWidget(addEntry(host, Icon::Schedule, SchedulePlanner::formatSchedule(proposal, now),
+                                   SchedulePlanner::proposalSubtitle(proposal, now, preparationMinutes),
+                                   u"scheduleProposal_%1"_s.arg(i),
+                                   ScheduleAnswer{ScheduleAnswer::Kind::proposal, proposal}));
+    }
+    auto *divider = new QFrame(host);
+    divider->setObjectName(u"scheduleDivider"_s);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    column->addWidget(addEntry(host, Icon::CalendarMonth, strings.chooseExactTime(), {},
+                               u"scheduleCustom"_s, ScheduleAnswer{ScheduleAnswer::Kind::custom, {}}));
+    if (hasSchedule)
+        column->addWidget(addEntry(host, Icon::EventBusy, strings.removeSchedule(), {}, u"scheduleClear"_s,
+                                   ScheduleAnswer{ScheduleAnswer::Kind::clear, {}}));
+    scroll->setWidget(host);
+    scroll->setMinimumWidth(kListWidth);
+    scroll->setMaximumHeight(480);
+    // As tall as its entries; a window too short for them scrolls.
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->viewport()->setAutoFillBackground(false);
+    host->setAutoFillBackground(false);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    KineticScroll::enable(scroll);
+    contentLayout()->addWidget(scroll);
+
+    QPushButton *cancel = addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"scheduleCancel"_s);
+    cancel->setAccessibleName(strings.cancel());
+}
+
+TapRow *ScheduleDialog::addEntry(QWidget *host, Icon icon, const QString &title, const QString &subtitle,
+                                 const QString &objectName, ScheduleAnswer answer)
+{
+    auto *row = new TapRow(host);
+    row->setObjectName(objectName);
+    row->setMinimumHeight(subtitle.isEmpty() ? 52 : 64);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 4, 8, 4);
+    line->setSpacing(12);
+    auto *iconLabel = new QLabel(row);
+    iconLabel->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 24, layoutDirection(),
+                                       devicePixelRatioF()));
+    line->addWidget(iconLabel);
+    auto *texts = new QVBoxLayout();
+    texts->setSpacing(0);
+    PlainLabel *titleLabel = PlainLabel::create(title, row, objectName + u"_title"_s);
+    Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
+    texts->addWidget(titleLabel);
+    if (!subtitle.isEmpty()) {
+        PlainLabel *subtitleLabel = PlainLabel::create(subtitle, row, objectName + u"_subtitle"_s);
+        Theme::setTextRole(subtitleLabel, Theme::TextRole::Detail);
+        subtitleLabel->setWordWrap(true);
+        texts->addWidget(subtitleLabel);
+    }
+    line->addLayout(texts, 1);
+    row->setAccessibleName(subtitle.isEmpty() ? title : title + u", "_s + subtitle);
+    connect(row, &TapRow::tapped, this, [this, answer] {
+        _answer = answer;
+        accept();
+    });
+    _rows << row;
+    return row;
+}
+
+QCoro::Task<std::optional<ScheduleAnswer>> ScheduleDialog::ask(QWidget *anchor, AppStrings strings,
+                                                               QList<QDateTime> proposals, QDateTime now,
+                                                               int preparationMinutes, bool hasSchedule)
+{
+    if (!anchor)
+        co_return std::nullopt;
+    auto *dialog = new ScheduleDialog(anchor, strings, std::move(proposals), std::move(now),
+                                      preparationMinutes, hasSchedule);
+    // The dialog is gone by the time the caller resumes: keep the answer as it finishes.
+    auto answer = std::make_shared<std::optional<ScheduleAnswer>>();
+    QObject::connect(dialog, &OverlayDialog::finished, dialog,
+                     [dialog, answer](int) { *answer = dialog->answer(); });
+    auto showing = showOverlay(dialog);
+    const int result = co_await std::move(showing);
+    if (result != Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}

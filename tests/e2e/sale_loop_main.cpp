@@ -1,0 +1,109 @@
+// A till that only sells, for the reliability run that kills it with SIGKILL and starts it again.
+// Each sale goes the checkout's way: lines put in the terminal's cart controller, a cash payment,
+// the order's input from SalesOrderInput, one OrdersRepository::createOrder, then the cart cleared. The order's client UUID is written to
+// standard output ("SALE <uuid>") as soon as createOrder returned, the moment the screen would
+// confirm the sale to the cashier.
+#include "core/detached.h"
+#include "data/local/order_inputs.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "providers.h"
+#include "support/memory_secure_store.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/sales_order_input.h"
+
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CartLineModel someLine(QRandomGenerator &random)
+{
+    CartLineModel line;
+    const qint64 item = 1 + random.bounded(24);
+    line.itemId = item;
+    line.menuId = 1;
+    line.name = u"Article "_s + QString::number(item);
+    line.unitPriceCents = 250 + 50 * random.bounded(60);
+    switch (random.bounded(3)) {
+    case 0: // weighed on the scale
+        line.weight = 0.05 + random.bounded(2000) / 1000.0;
+        line.unit = u"kg"_s;
+        break;
+    case 1: // with options, one of them twice
+        line.optionIds = {1 + random.bounded(6), 7, 7};
+        line.optionLabels = {u"Option"_s, u"Sauce"_s, u"Sauce"_s};
+        line.quantity = 1 + random.bounded(3);
+        break;
+    default:
+        line.quantity = 1 + random.bounded(4);
+        break;
+    }
+    return line;
+}
+
+QCoro::Task<> sellForever(ServiceContainer &services, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    CartController &cart = services.cart();
+    if (!cart.isRestored())
+        co_await qCoro(&cart, &CartController::restoreFinished);
+    SettingsRepository &settings = services.settings();
+    for (;;) {
+        const int lines = 1 + int(random.bounded(3));
+        for (int i = 0; i < lines; ++i)
+            cart.addItem(someLine(random));
+        cart.selectTable(random.bounded(3) == 0 ? std::optional<qint64>(1 + random.bounded(4)) : std::nullopt);
+
+        // The snapshot the checkout records, whatever happens to the cart afterwards, turned into
+        // the order's input by the checkout's own rules.
+        const CartState snapshot = cart.state();
+        auto receiptTask = settings.receiptPrintMode();
+        const QString receiptMode = co_await std::move(receiptTask);
+        auto preparationTask = settings.preparationPrintMode();
+        const QString preparationMode = co_await std::move(preparationTask);
+        PaymentOutcome payment;
+        payment.method = PaymentMethod::cash;
+        payment.cashCents = snapshot.totalCents();
+        OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, qint64(2), false, payment,
+                                                      receiptMode, true);
+
+        auto recordTask = services.orders().createOrder(std::move(input));
+        const QString clientUuid = co_await std::move(recordTask);
+        const QByteArray confirmed = "SALE " + clientUuid.toLatin1() + '\n';
+        std::fwrite(confirmed.constData(), 1, std::size_t(confirmed.size()), stdout);
+        std::fflush(stdout);
+        cart.clear();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const quint32 seed = argc > 1 ? QByteArray(argv[1]).toUInt() : 1;
+
+    MemorySecureStore secrets;
+    ServiceContainer::Overrides overrides;
+    overrides.secureStore = &secrets;
+    overrides.terminalUuid = u"7c1e0d9a-5b3f-4a2e-8c6d-0f1e2d3c4b5a"_s;
+    // Never reached: this till does not sync.
+    overrides.config = AppConfig{u"http://127.0.0.1:9"_s};
+    ServiceContainer services(overrides);
+
+    QTimer::singleShot(0, &app, [&services, seed] {
+        runDetached(sellForever(services, seed), [](const QString &error) {
+            std::fprintf(stderr, "sale loop stopped: %s\n", error.toUtf8().constData());
+            QCoreApplication::exit(1);
+        });
+    });
+    return app.exec();
+}

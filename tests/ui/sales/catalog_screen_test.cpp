@@ -1,0 +1,200 @@
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "support/await.h"
+#include "support/shell_fixture.h"
+#include "ui/language_direction.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/catalog_screen.h"
+#include "ui/sales/menu_selector_dialog.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct CatalogFixture : ShellFixture
+{
+    MainWindow window;
+
+    CatalogFixture()
+    {
+        Theme::apply(*qApp);
+        makeServices();
+        window.resize(1366, 768);
+        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 10000);
+    }
+    ~CatalogFixture() { LanguageDirection::apply(Qt::LeftToRight); }
+
+    std::optional<QString> stored(const QString &key)
+    {
+        const auto &table = database.syncStateEntries();
+        auto row = await(database.select(table).where(table.key == key).getSingleOrNull());
+        return row ? std::optional<QString>(row->value) : std::nullopt;
+    }
+    std::optional<QString> appState(const QString &key)
+    {
+        const auto &table = database.appStateEntries();
+        auto row = await(database.select(table).where(table.key == key).getSingleOrNull());
+        return row ? std::optional<QString>(row->value) : std::nullopt;
+    }
+    void addMenu(qint64 id, const QString &name)
+    {
+        MenusCompanion row;
+        row.id = id;
+        row.name = name;
+        await(database.insert(database.menus(), row));
+    }
+    CatalogScreen *open()
+    {
+        auto *screen = new CatalogScreen(*services);
+        window.navigator()->push(screen);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000));
+        return screen;
+    }
+    MenuSelectorDialog *selector() { return window.findChild<MenuSelectorDialog *>(); }
+};
+
+} // namespace
+
+TEST(CatalogScreen, TheSwitchesStartFromTheStoredValuesAndAreStoredWhenToggled)
+{
+    CatalogFixture f;
+    // Nothing stored: the configuration's default turns the photos off.
+    await(f.services->settings().saveTerminalConfig(Json{{"settings", {{"show_product_images", false}}}}));
+    CatalogScreen *screen = f.open();
+    auto *photos = screen->findChild<QCheckBox *>(u"catalog_photos_switch"_s);
+    auto *without = screen->findChild<QCheckBox *>(u"catalog_without_image_switch"_s);
+    ASSERT_TRUE(photos && without);
+    EXPECT_TRUE(photos->isVisible());
+    EXPECT_FALSE(photos->isChecked());
+    EXPECT_FALSE(screen->showProductImages());
+    EXPECT_TRUE(without->isChecked());
+    EXPECT_EQ(photos->accessibleName(), f.services->strings().productPhotos());
+    EXPECT_EQ(without->accessibleName(), f.services->strings().productsWithoutImage());
+
+    QTest::mouseClick(photos, Qt::LeftButton);
+    EXPECT_TRUE(photos->isChecked());
+    EXPECT_TRUE(screen->showProductImages());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stored(u"zanto_show_product_images"_s) == u"1"_s; }, 5000));
+    // Stored, it wins over the configuration.
+    EXPECT_TRUE(await(f.services->settings().showProductImages()));
+
+    QTest::mouseClick(without, Qt::LeftButton);
+    EXPECT_FALSE(without->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stored(u"zanto_show_products_without_image"_s) == u"0"_s; }, 5000));
+
+    // Opened again, the screen reads what was stored.
+    f.window.navigator()->pop();
+    CatalogScreen *again = f.open();
+    EXPECT_TRUE(again->showProductImages());
+    EXPECT_FALSE(again->showProductsWithoutImage());
+    EXPECT_TRUE(again->findChild<QCheckBox *>(u"catalog_photos_switch"_s)->isChecked());
+}
+
+TEST(CatalogScreen, StoredValuesAreReadAsTheirFlags)
+{
+    struct Case
+    {
+        std::optional<QString> images;
+        std::optional<QString> without;
+        bool showImages;
+        bool showWithout;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, true, true},
+        {u"0"_s, u"0"_s, false, false},
+        {u"1"_s, u"1"_s, true, true},
+        {u"yes"_s, u""_s, true, true},
+    };
+    for (const Case &c : cases) {
+        CatalogFixture f;
+        SyncStateEntriesCompanion row;
+        if (c.images) {
+            row.key = u"zanto_show_product_images"_s;
+            row.value = *c.images;
+            await(f.database.insert(f.database.syncStateEntries(), row));
+        }
+        if (c.without) {
+            row.key = u"zanto_show_products_without_image"_s;
+            row.value = *c.without;
+            await(f.database.insert(f.database.syncStateEntries(), row));
+        }
+        CatalogScreen *screen = f.open();
+        EXPECT_EQ(screen->showProductImages(), c.showImages);
+        EXPECT_EQ(screen->showProductsWithoutImage(), c.showWithout);
+    }
+}
+
+TEST(CatalogScreen, TheMenuIsChosenFromTheLocalMenus)
+{
+    CatalogFixture f;
+    f.addMenu(3, u"Soir"_s);
+    f.addMenu(5, u"Midi"_s);
+    f.addMenu(8, u"Brunch"_s);
+    CatalogScreen *screen = f.open();
+    auto *subtitle = screen->findChild<QLabel *>(u"catalog_menu_subtitle"_s);
+    EXPECT_EQ(subtitle->text(), u"—"_s);
+    EXPECT_FALSE(screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->accessibleName().isEmpty());
+
+    // Cancel changes nothing.
+    screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector() && f.selector()->rows().size() == 3; }, 5000));
+    f.selector()->findChild<QPushButton *>(u"menu_selector_cancel"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.selector(); }, 5000));
+    EXPECT_EQ(f.services->cart().state().menuId, std::nullopt);
+
+    screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector() && f.selector()->rows().size() == 3; }, 5000));
+    QStringList names;
+    for (QPushButton *row : f.selector()->rows()) {
+        names << row->text();
+        EXPECT_FALSE(row->isChecked());
+        EXPECT_EQ(row->accessibleName(), row->text());
+    }
+    EXPECT_EQ(names, (QStringList{u"Brunch"_s, u"Midi"_s, u"Soir"_s}));
+    // The list follows the menus table while the dialog is open.
+    f.addMenu(9, u"Apéro"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector()->rows().size() == 4; }, 5000));
+    f.selector()->findChild<QPushButton *>(u"menu_row_5"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, 5000));
+    EXPECT_EQ(subtitle->text(), u"5"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.appState(u"active_menu"_s) == u"5"_s; }, 5000));
+
+    // Choosing the menu already in the cart still clears the category.
+    f.services->cart().selectCategory(12);
+    screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector() && f.selector()->rows().size() == 4; }, 5000));
+    EXPECT_TRUE(f.selector()->findChild<QPushButton *>(u"menu_row_5"_s)->isChecked());
+    EXPECT_FALSE(f.selector()->findChild<QPushButton *>(u"menu_row_3"_s)->isChecked());
+    f.selector()->findChild<QPushButton *>(u"menu_row_5"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->cart().state().categoryId.has_value(); }, 5000));
+    EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(5));
+
+    // The row follows a change made elsewhere.
+    f.services->cart().selectMenu(3);
+    EXPECT_EQ(subtitle->text(), u"3"_s);
+}
+
+TEST(CatalogScreen, ClosedBeforeTheSettingsAreReadNothingHappens)
+{
+    CatalogFixture f;
+    auto *screen = new CatalogScreen(*f.services);
+    QPointer<CatalogScreen> guard(screen);
+    f.window.navigator()->push(screen);
+    f.window.navigator()->push(new Page());
+    f.window.navigator()->removePage(screen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 5000));
+    settle(f.database);
+}

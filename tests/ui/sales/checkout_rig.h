@@ -1,0 +1,249 @@
+#pragma once
+
+#include "core/json.h"
+#include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "printing/print_service.h"
+#include "providers.h"
+#include "support/await.h"
+#include "support/database_helpers.h"
+#include "support/fake_clock.h"
+#include "support/fake_printer.h"
+#include "support/shell_fixture.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/overlay_dialog.h"
+#include "ui/page.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/payment_screen.h"
+#include "ui/sales/sales_checkout.h"
+#include "ui/sales/sales_checkout_host.h"
+#include "ui/snack_bar.h"
+#include "ui/snack_bar_messenger.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// What the sales screen stand-in saw; it outlives the screen, so a test can read what happened
+// after the screen closed.
+struct HostRecord
+{
+    int tableRequired = 0;
+    int syncs = 0;
+    int printerIssues = 0;
+    QList<bool> busyFlags;
+};
+
+namespace checkout_rig {
+inline QCoro::Task<> countIssue(std::shared_ptr<HostRecord> record)
+{
+    ++record->printerIssues;
+    co_return;
+}
+inline QCoro::Task<> countSync(std::shared_ptr<HostRecord> record)
+{
+    ++record->syncs;
+    co_return;
+}
+} // namespace checkout_rig
+
+// The sales screen as checkout sees it: a page that is its own host and owns its SalesCheckout,
+// so both go away together when the page is closed, like the real screen.
+class FakeSalesScreen final : public Page, public SalesCheckoutHost
+{
+public:
+    FakeSalesScreen(ServiceContainer &services, std::shared_ptr<HostRecord> record)
+        : record(std::move(record)), checkout(new SalesCheckout(services, *this, this))
+    {
+    }
+
+    std::shared_ptr<HostRecord> record;
+    SalesCheckout *checkout;
+    bool busy = false;
+    bool receiptPrinting = true;
+    std::optional<qint64> staffId = 7;
+    bool withoutTable = true;
+    bool offPremise = true;
+    bool dineInWithoutTable = false;
+    bool sendShown = true;
+
+    Page *salesPage() override { return this; }
+    bool isBusy() const override { return busy; }
+    void setBusyFlag(bool value) override
+    {
+        busy = value;
+        record->busyFlags << value;
+    }
+    bool receiptPrintingEnabled() const override { return receiptPrinting; }
+    std::optional<qint64> currentStaffId() const override { return staffId; }
+    bool canOrderWithoutTable() const override { return withoutTable; }
+    bool canUseOffPremise() const override { return offPremise; }
+    bool marksDineInWithoutTable() const override { return dineInWithoutTable; }
+    bool showSendToKitchen() const override { return sendShown; }
+    void showTableRequired() override { ++record->tableRequired; }
+    QString currency() const override { return u"MAD"_s; }
+    Json currencies() const override
+    {
+        return Json::array({{{"code", "MAD"}, {"rate", 1}, {"decimals", 2}}, {{"code", "EUR"}, {"rate", 10}}});
+    }
+    QCoro::Task<> sync() override { return checkout_rig::countSync(record); }
+    std::function<QCoro::Task<>()> printerIssueNotifier() override
+    {
+        return [record = record] { return checkout_rig::countIssue(record); };
+    }
+};
+
+// A container over a fresh database and a fake back office, a fake printer as the receipt
+// printer, and the sales screen stand-in pushed over another page in a main window.
+struct CheckoutRig
+{
+    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
+    ShellFixture shell;
+    ServiceContainer *services = nullptr;
+    FakePrinter printer;
+    std::unique_ptr<MainWindow> window;
+    std::shared_ptr<HostRecord> record = std::make_shared<HostRecord>();
+    Page *below = nullptr;
+    QPointer<FakeSalesScreen> screen;
+
+    CheckoutRig()
+    {
+        ServiceContainer::Overrides overrides;
+        overrides.clock = &clock;
+        services = &shell.makeServices(overrides);
+        await(services->settings().setToken(u"terminal-token"_s));
+        printer.start();
+        Json printerConfig = Json::object();
+        printerConfig["connection"] = "network";
+        printerConfig["host"] = "127.0.0.1";
+        printerConfig["port"] = printer.serverPort();
+        await(services->settings().setPrinterConfig(printerConfig));
+        setPreparationMode(u"local"_s);
+        QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
+        window = std::make_unique<MainWindow>();
+        window->resize(1366, 768);
+        window->show();
+        below = new Page;
+        navigator()->push(below);
+        screen = new FakeSalesScreen(*services, record);
+        navigator()->push(screen);
+    }
+
+    ~CheckoutRig()
+    {
+        // Background work of a recorded order runs to its end on the container's services.
+        QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, 30000);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    Navigator *navigator() const { return window->navigator(); }
+    SalesCheckout &checkout() { return *screen->checkout; }
+    CartController &cart() { return services->cart(); }
+    ZantoDatabase &db() { return services->database(); }
+
+    void setPreparationMode(const QString &mode) { await(services->settings().setPreparationPrintMode(mode)); }
+    void setReceiptMode(const QString &mode) { await(services->settings().setReceiptPrintMode(mode)); }
+
+    // Two lines: 2 x 12.50 and one 8.00 line of menu 3.
+    void fillCart()
+    {
+        CartLineModel first;
+        first.itemId = 11;
+        first.name = u"Tajine"_s;
+        first.unitPriceCents = 1250;
+        first.quantity = 2;
+        first.optionIds = {4, 5};
+        first.optionLabels = {u"Citron"_s, u"Olives"_s};
+        first.comment = u"sans sel"_s;
+        cart().addItem(first);
+        CartLineModel second;
+        second.itemId = 12;
+        second.name = u"Thé"_s;
+        second.unitPriceCents = 800;
+        second.menuId = 3;
+        cart().addItem(second);
+    }
+
+    PaymentScreen *waitForPayment()
+    {
+        PaymentScreen *found = nullptr;
+        QTest::qWaitFor([&] {
+            found = qobject_cast<PaymentScreen *>(navigator()->currentPage());
+            return found != nullptr;
+        }, 5000);
+        return found;
+    }
+
+    void pay(const PaymentOutcome &outcome)
+    {
+        PaymentScreen *payment = waitForPayment();
+        ASSERT_NE(payment, nullptr);
+        payment->finish(QVariant::fromValue(outcome));
+    }
+
+    template<typename T = OverlayDialog>
+    T *waitForOverlay(const QString &objectName = {})
+    {
+        T *found = nullptr;
+        QTest::qWaitFor([&] {
+            for (T *dialog : window->findChildren<T *>())
+                if (dialog->isOpen() && (objectName.isEmpty() || dialog->objectName() == objectName))
+                    found = dialog;
+            return found != nullptr;
+        }, 5000);
+        return found;
+    }
+
+    // Taps the button of an open overlay by its object name.
+    bool tapInOverlay(const QString &buttonName)
+    {
+        QAbstractButton *button = nullptr;
+        QTest::qWaitFor([&] {
+            for (OverlayDialog *dialog : window->findChildren<OverlayDialog *>())
+                if (dialog->isOpen())
+                    if (auto *found = dialog->findChild<QAbstractButton *>(buttonName))
+                        button = found;
+            return button != nullptr;
+        }, 5000);
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    }
+
+    QString snackText() const
+    {
+        SnackBar *bar = window->messenger()->current();
+        return bar ? bar->message() : QString();
+    }
+
+    bool screenOpen() const { return screen && screen->isOnStack(); }
+
+    std::vector<Order> orders() { return await(db().select(db().orders()).get()); }
+    std::vector<OutboxData> operations(const QString &type)
+    {
+        return await(db().select(db().outbox()).where(db().outbox().type == type).get());
+    }
+    Json payloadOf(const QString &type)
+    {
+        const auto rows = operations(type);
+        return rows.empty() ? Json() : Json::parse(rows.front().payloadJson.toStdString());
+    }
+    std::vector<PrintOutboxData> printRows(const QString &type)
+    {
+        return await(db().select(db().printOutbox()).where(db().printOutbox().type == type).get());
+    }
+    // Background work is done once the sync cycle reached the back office and the print outbox
+    // holds nothing in flight.
+    bool waitForSyncRequests(int atLeast = 1)
+    {
+        return QTest::qWaitFor([&] { return shell.backOffice.requests().size() >= atLeast; }, 10000);
+    }
+};

@@ -1,0 +1,163 @@
+#include "checkout_rig.h"
+
+#include "core/terminal_config_controller.h"
+#include "printing/print_service.h"
+#include "ui/confirm_dialog.h"
+#include "ui/plain_label.h"
+#include "ui/sales/date_picker_dialog.h"
+#include "ui/sales/schedule_dialog.h"
+#include "ui/sales/schedule_planner.h"
+#include "ui/sales/tap_row.h"
+#include "ui/sales/time_picker_dialog.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SalesScheduleTest : public ::testing::Test
+{
+protected:
+    CheckoutRig rig;
+
+    QDateTime now() { return await(rig.services->settings().serverNow()); }
+    int estimate()
+    {
+        Json lines = Json::array();
+        for (const CartLineModel &line : rig.cart().state().lines)
+            lines.push_back(Json{{"item_id", *line.itemId}, {"quantity", line.quantity}});
+        return await(rig.services->printService().previewPreparationMinutes(lines));
+    }
+    void tapRow(ScheduleDialog *dialog, const QString &name)
+    {
+        for (TapRow *row : dialog->rows())
+            if (row->objectName() == name) {
+                QTest::mouseClick(row, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+};
+
+TEST_F(SalesScheduleTest, DialogOffersThePlannedProposalsAndSetsTheChosenOne)
+{
+    rig.fillCart();
+    const int preparation = estimate();
+    const QDateTime opened = now();
+    auto task = rig.checkout().openSchedule();
+    auto *dialog = rig.waitForOverlay<ScheduleDialog>();
+    ASSERT_NE(dialog, nullptr);
+    const QList<QDateTime> expected = SchedulePlanner::proposals(opened, preparation, 15);
+    for (int i = 0; i < expected.size(); ++i) {
+        auto *title = dialog->findChild<QLabel *>(u"scheduleProposal_%1_title"_s.arg(i));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), SchedulePlanner::formatSchedule(expected[i], opened));
+        auto *subtitle = dialog->findChild<QLabel *>(u"scheduleProposal_%1_subtitle"_s.arg(i));
+        EXPECT_EQ(subtitle->text(), SchedulePlanner::proposalSubtitle(expected[i], opened, preparation));
+    }
+    EXPECT_EQ(dialog->findChild<TapRow *>(u"scheduleClear"_s), nullptr); // nothing scheduled yet
+    for (TapRow *row : dialog->rows())
+        EXPECT_FALSE(row->accessibleName().isEmpty());
+    tapRow(dialog, u"scheduleProposal_1"_s);
+    await(std::move(task));
+    EXPECT_EQ(rig.cart().state().scheduledAt, expected[1]);
+
+    // Scheduled now: the removal entry is offered and clears it.
+    auto again = rig.checkout().openSchedule();
+    dialog = rig.waitForOverlay<ScheduleDialog>();
+    ASSERT_NE(dialog, nullptr);
+    tapRow(dialog, u"scheduleClear"_s);
+    await(std::move(again));
+    EXPECT_FALSE(rig.cart().state().scheduledAt.has_value());
+}
+
+TEST_F(SalesScheduleTest, TableCartOrWaiterGetsNoDialog)
+{
+    rig.fillCart();
+    rig.cart().selectTable(3);
+    await(rig.checkout().openSchedule());
+    rig.cart().selectTable(std::nullopt);
+    rig.screen->offPremise = false;
+    await(rig.checkout().openSchedule());
+    EXPECT_EQ(rig.window->findChild<ScheduleDialog *>(), nullptr);
+}
+
+TEST_F(SalesScheduleTest, ExactTimePickersStayWithinTheAdvanceAndTightTimesAsk)
+{
+    Json config = Json{{"settings", {{"scheduled_orders", {{"slot_minutes", 10}, {"max_advance_days", 3}}}}}};
+    await(rig.services->settings().saveTerminalConfig(config));
+    await(rig.services->terminalConfig()._load());
+    rig.fillCart();
+    const int preparation = estimate();
+    ASSERT_GT(preparation, 1);
+    const QDateTime earlier = now().addSecs(5 * 3600);
+    rig.cart().selectScheduledAt(earlier);
+
+    // A time just inside the preparation time: the tight question; another time keeps the schedule.
+    const QDateTime opened = now();
+    const QTime tightTime = opened.addSecs(static_cast<qint64>(preparation - 1) * 60).toLocalTime().time();
+    for (const bool keepGoing : {false, true}) {
+        SCOPED_TRACE(keepGoing);
+        auto task = rig.checkout().openSchedule();
+        auto *dialog = rig.waitForOverlay<ScheduleDialog>();
+        ASSERT_NE(dialog, nullptr);
+        tapRow(dialog, u"scheduleCustom"_s);
+        auto *dates = rig.waitForOverlay<DatePickerDialog>();
+        ASSERT_NE(dates, nullptr);
+        EXPECT_EQ(dates->firstDate(), SchedulePlanner::firstDate(opened));
+        EXPECT_EQ(dates->lastDate(), SchedulePlanner::firstDate(opened).addDays(3));
+        EXPECT_EQ(dates->rows().size(), 4);
+        EXPECT_EQ(dates->selected(), earlier.toLocalTime().date()); // the cart's day first
+        dates->select(SchedulePlanner::firstDate(opened).addDays(9)); // beyond the advance: refused
+        EXPECT_EQ(dates->selected(), earlier.toLocalTime().date());
+        QTest::mouseClick(dates->rows().first(), Qt::LeftButton);
+        ASSERT_TRUE(rig.tapInOverlay(u"datePickerConfirm"_s));
+        auto *times = rig.waitForOverlay<TimePickerDialog>();
+        ASSERT_NE(times, nullptr);
+        EXPECT_EQ(times->selected(), QTime(earlier.toLocalTime().time().hour(), earlier.toLocalTime().time().minute()));
+        times->setTime(tightTime);
+        ASSERT_TRUE(rig.tapInOverlay(u"timePickerConfirm"_s));
+        auto *question = rig.waitForOverlay<ConfirmDialog>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->titleLabel()->text(), AppStrings::of(u"fr"_s).tooLate());
+        EXPECT_EQ(question->messageLabel()->text(), SchedulePlanner::tightMessage(preparation));
+        EXPECT_EQ(question->cancelButton()->text(), AppStrings::of(u"fr"_s).chooseAnotherTime());
+        ASSERT_TRUE(rig.tapInOverlay(keepGoing ? u"confirmButton"_s : u"cancelButton"_s));
+        await(std::move(task));
+        const QDateTime expected = SchedulePlanner::combine(SchedulePlanner::firstDate(opened), tightTime);
+        EXPECT_EQ(rig.cart().state().scheduledAt, keepGoing ? expected : earlier);
+    }
+}
+
+TEST_F(SalesScheduleTest, CancelledPickerKeepsTheSchedule)
+{
+    rig.fillCart();
+    const QDateTime earlier = now().addSecs(4 * 3600);
+    rig.cart().selectScheduledAt(earlier);
+    auto task = rig.checkout().openSchedule();
+    auto *dialog = rig.waitForOverlay<ScheduleDialog>();
+    ASSERT_NE(dialog, nullptr);
+    tapRow(dialog, u"scheduleCustom"_s);
+    ASSERT_NE(rig.waitForOverlay<DatePickerDialog>(), nullptr);
+    ASSERT_TRUE(rig.tapInOverlay(u"datePickerCancel"_s));
+    await(std::move(task));
+    EXPECT_EQ(rig.cart().state().scheduledAt, earlier);
+}
+
+TEST(TimePickerDialog, StepsWrapAroundTheClock)
+{
+    QWidget host;
+    auto *dialog = new TimePickerDialog(&host, AppStrings::of(u"fr"_s), QTime(23, 59));
+    dialog->stepMinute(1);
+    dialog->stepHour(1);
+    EXPECT_EQ(dialog->selected(), QTime(0, 0));
+    dialog->stepMinute(-1);
+    EXPECT_EQ(dialog->selected(), QTime(0, 59));
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+    delete dialog;
+}
+
+} // namespace
