@@ -313,8 +313,7 @@ std::function<void()> SalesScreen::_settingsAction()
             self->_start(self->openSettings());
             return;
         }
-        if (navigator && staffCanAccessSettings(services->staff().state()))
-            navigator->push(new SettingsScreen(*services));
+        SalesCheckout::settingsAction(*services, navigator)();
     };
 }
 

@@ -6,6 +6,7 @@
 #include "ui/plain_label.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/fitting_button.h"
+#include "ui/sales/schedule_planner.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -211,7 +212,7 @@ void CartPanel::setContent(const CartState &cart, const SalesRules &rules, bool 
     const SalesRules::PanelState state = rules.panelState(cart, busy);
     _schedule->setVisible(state.scheduleShown);
     _schedule->setEnabled(state.scheduleEnabled);
-    fitted(_schedule)->setFittedText(cart.scheduledAt ? u"Programmée : "_s + SalesRules::formatSchedule(*cart.scheduledAt, now)
+    fitted(_schedule)->setFittedText(cart.scheduledAt ? u"Programmée : "_s + SchedulePlanner::formatSchedule(*cart.scheduledAt, now)
                                                       : u"Programmer la commande"_s);
     _send->setVisible(state.sendShown);
     _send->setEnabled(state.sendEnabled);

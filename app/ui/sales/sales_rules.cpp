@@ -136,15 +136,6 @@ bool SalesRules::schedulingEnabled() const
     return enabled.is_boolean() ? enabled.get<bool>() : true;
 }
 
-QString SalesRules::formatSchedule(const QDateTime &when, const QDateTime &now)
-{
-    const QDateTime local = when.toLocalTime();
-    QString text;
-    if (local.date().year() != now.toLocalTime().date().year())
-        text = QString::number(local.date().year()) + u' ';
-    return text + local.toString(u"dd/MM HH:mm"_s);
-}
-
 bool SalesRules::cartIsRealDelivery(const CartState &cart) const
 {
     if (!cart.deliveryMethodId)

@@ -37,8 +37,6 @@ public:
     [[nodiscard]] bool showHoldOrder() const;
     [[nodiscard]] bool showSendToKitchen() const;
     [[nodiscard]] bool schedulingEnabled() const;
-    // Day/month hour:minute in local time, the year first when it is not the current one.
-    [[nodiscard]] static QString formatSchedule(const QDateTime &when, const QDateTime &now);
 
     [[nodiscard]] bool cartIsRealDelivery(const CartState &cart) const;
     [[nodiscard]] QStringList fulfillmentLines(const CartState &cart) const;
