@@ -10,6 +10,7 @@
 
 #include "support/await.h"
 #include "ui/orders/orders_background_work.h"
+#include "ui/sales/sales_screen_controller.h"
 
 #include <QTest>
 
@@ -53,9 +54,11 @@ struct ShellFixture
     ShellFixture() { (void)backOffice.start(); }
     ~ShellFixture()
     {
-        // An orders screen's start-up runs to its end on the container's services, also after the
+        // A working screen's start-up runs to its end on the container's services, also after the
         // screen closed: the container must outlive it.
-        QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 30000);
+        QTest::qWaitFor(
+            [] { return OrdersBackgroundWork::startsInFlight() == 0 && SalesScreenController::startsInFlight() == 0; },
+            30000);
         settle(database);
         services.reset();
         database.close();

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/sales/cart_line_model.h"
+
+#include <QWidget>
+
+class QToolButton;
+
+// One line of the cart panel: the name in bold, the option names (at most 2 lines) and the comment
+// in italics (at most 3) under it, then the unit price with minus, the quantity and plus. The
+// texts are painted and only the two buttons are widgets, so a cart of hundreds of lines stays
+// quick to build; updated in place when the line changes.
+class CartLineTile final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CartLineTile)
+
+public:
+    explicit CartLineTile(QWidget *parent = nullptr);
+
+    // Only what changed is touched.
+    void setLine(const CartLineModel &line, const QString &unitPrice);
+    [[nodiscard]] const CartLineModel &line() const { return _line; }
+    [[nodiscard]] QToolButton *plusButton() const { return _plus; }
+    [[nodiscard]] QToolButton *minusButton() const { return _minus; }
+    [[nodiscard]] QString nameText() const { return _line.name; }
+    [[nodiscard]] QString optionsText() const { return _options; }
+    [[nodiscard]] QString commentText() const { return _comment; }
+    [[nodiscard]] QString quantityText() const { return QString::number(_line.quantity); }
+    [[nodiscard]] const QString &priceText() const { return _price; }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void plusClicked();
+    void minusClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Block
+    {
+        QStringList lines;
+        int height = 0;
+    };
+    [[nodiscard]] Block _wrap(const QString &text, const QFont &font, int width, int maxLines) const;
+    [[nodiscard]] int _textWidth(int width) const;
+    void _placeButtons();
+
+    CartLineModel _line;
+    QString _price;
+    QString _options;
+    QString _comment;
+    bool _first = true;
+    mutable int _cachedWidth = -1;
+    mutable int _cachedHeight = 0;
+    QToolButton *_minus = nullptr;
+    QToolButton *_plus = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "ui/sales/catalogue_images.h"
+
+#include "core/http_client_factory.h"
+#include "data/local/local_image_cache.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+CatalogueImages::CatalogueImages(HttpClientFactory *factory, QObject *parent) : QObject(parent), _factory(factory)
+{
+}
+
+CatalogueImages::~CatalogueImages() = default;
+
+QPixmap CatalogueImages::decode(const QByteArray &data, int width)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > width)
+        reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+CatalogueImages::State CatalogueImages::picture(const std::optional<QString> &url, int width, QPixmap *out)
+{
+    const QString address = url ? url->trimmed() : QString();
+    if (address.isEmpty())
+        return State::None;
+    const QString key = QString::number(width) + u'|' + address;
+    if (const auto found = _decoded.constFind(key); found != _decoded.constEnd()) {
+        *out = *found;
+        return found->isNull() ? State::Failed : State::Ready;
+    }
+    // The cache names its files after the address as stored, untrimmed.
+    std::optional<QString> file = LocalImageCache::localPath(*url);
+    if (!file && address != *url)
+        file = LocalImageCache::localPath(address);
+    if (file) {
+        QFile source(*file);
+        QPixmap decoded;
+        if (source.size() <= maxBytes && source.open(QIODevice::ReadOnly))
+            decoded = decode(source.readAll(), width);
+        _decoded.insert(key, decoded);
+        *out = decoded;
+        return decoded.isNull() ? State::Failed : State::Ready;
+    }
+    if (const auto fetched = _fetched.constFind(address); fetched != _fetched.constEnd()) {
+        const QPixmap decoded = decode(*fetched, width);
+        _decoded.insert(key, decoded);
+        *out = decoded;
+        return decoded.isNull() ? State::Failed : State::Ready;
+    }
+    if (_failed.contains(address))
+        return State::Failed;
+    fetch(address);
+    return _failed.contains(address) ? State::Failed : State::Loading;
+}
+
+void CatalogueImages::fetch(const QString &address)
+{
+    if (_loading.contains(address))
+        return;
+    const QUrl url(address);
+    if (!_factory || !url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
+        _failed.insert(address);
+        return;
+    }
+    if (!_client)
+        _client = _factory->createHttpClient();
+    _loading.insert(address);
+    QNetworkRequest request = _client->request(url);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = _client->manager().get(request);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
+        reply->deleteLater();
+        _loading.remove(address);
+        const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->read(maxBytes) : QByteArray();
+        if (data.isEmpty() || decode(data, 1).isNull())
+            _failed.insert(address);
+        else
+            _fetched.insert(address, data);
+        Q_EMIT updated();
+    });
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/local/tables.h"
+
+#include <QListWidget>
+
+#include <optional>
+#include <vector>
+
+class CatalogueImages;
+
+// The category rail: "all" first, then the menu's categories, each with its 36 px picture and its
+// name in bold on at most two lines; the cart's category is highlighted.
+class CategoryRail final : public QListWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CategoryRail)
+
+public:
+    static constexpr int thumbSize = 36;
+
+    CategoryRail(CatalogueImages &images, QWidget *parent = nullptr);
+
+    void setCategories(const std::vector<Category> &categories, const QString &allLabel);
+    void setSelectedCategory(std::optional<qint64> categoryId);
+    // The category of a row (none for "all").
+    [[nodiscard]] std::optional<qint64> categoryAt(int row) const;
+
+Q_SIGNALS:
+    void categoryChosen(std::optional<qint64> categoryId);
+
+private:
+    void _refreshPictures();
+    [[nodiscard]] QIcon _thumb(const std::optional<QString> &url) const;
+
+    CatalogueImages &_images;
+    std::optional<qint64> _selected;
+};

@@ -1,0 +1,335 @@
+#include "ui/sales/sales_screen_controller.h"
+
+#include "core/detached.h"
+#include "core/staff_controller.h"
+#include "core/staff_rights.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/sync_worker.h"
+#include "providers.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/cart_line_builder.h"
+#include "ui/sales/scale_reader.h"
+
+#include <QLoggingCategory>
+#include <QScopeGuard>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSales, "zanto.sales")
+
+namespace {
+
+void logFailure(const QString &error)
+{
+    qCWarning(lcSales).noquote() << error;
+}
+
+} // namespace
+
+SalesScreenController::SalesScreenController(ServiceContainer &services, QObject *parent)
+    : QObject(parent), _services(services), _work(services, QStringLiteral("sales")),
+      _scalePeriod(ScaleReader::defaultPeriod), _scaleConnect(ScaleReader::defaultConnectTimeout),
+      _scaleTransfer(ScaleReader::defaultTransferTimeout)
+{
+    _work.setAfterSync([this](SyncOutcome outcome) { return _afterSync(std::move(outcome)); });
+    connect(&_work, &ScreenBackgroundWork::synced, this, &SalesScreenController::changed);
+    connect(&_work, &ScreenBackgroundWork::terminalRefused, this, &SalesScreenController::terminalRefused);
+    connect(&services.staff(), &StaffController::changed, this,
+            [this] { runDetached(_readStoredStaff(), logFailure); });
+}
+
+SalesScreenController::~SalesScreenController()
+{
+    close();
+}
+
+QCoro::Task<> SalesScreenController::_afterSync(SyncOutcome)
+{
+    QPointer<SalesScreenController> self(this);
+    auto read = _services.settings().scaleEnabled();
+    const bool scale = co_await std::move(read);
+    if (self && !isClosed())
+        _scaleOn = scale;
+}
+
+void SalesScreenController::setScaleTimings(std::chrono::milliseconds period, std::chrono::milliseconds connectTimeout,
+                                            std::chrono::milliseconds transferTimeout)
+{
+    _scalePeriod = period;
+    _scaleConnect = connectTimeout;
+    _scaleTransfer = transferTimeout;
+}
+
+void SalesScreenController::open()
+{
+    _work.recordResumeScreen();
+    runDetached(_readStoredStaff(), logFailure);
+}
+
+void SalesScreenController::close()
+{
+    if (_scale) {
+        _scale->stop();
+        _scale->deleteLater();
+        _scale = nullptr;
+    }
+    _work.close();
+}
+
+QCoro::Task<> SalesScreenController::_readStoredStaff()
+{
+    QPointer<SalesScreenController> self(this);
+    auto read = _services.settings().staff();
+    std::optional<Json> stored = co_await std::move(read);
+    if (self)
+        _storedStaff = std::move(stored);
+}
+
+std::optional<qint64> SalesScreenController::currentStaffId() const
+{
+    if (const auto id = staffIdOf(_storedStaff))
+        return id;
+    return staffIdOf(_services.staff().state());
+}
+
+void SalesScreenController::_startScale(const QString &bridgeUrl)
+{
+    _scale = new ScaleReader(_services.httpFactory(), bridgeUrl, this);
+    _scale->setTimings(_scalePeriod, _scaleConnect, _scaleTransfer);
+    connect(_scale, &ScaleReader::changed, this, &SalesScreenController::changed);
+    _scale->start();
+}
+
+QCoro::Task<> SalesScreenController::start()
+{
+    QPointer<SalesScreenController> self(this);
+    if (isClosed())
+        co_return;
+    ++s_startsInFlight;
+    const auto done = qScopeGuard([] { --s_startsInFlight; });
+    ServiceContainer &services = _services;
+    SettingsRepository &settings = services.settings();
+    try {
+        auto receipts = settings.receiptPrintingEnabled();
+        const bool receiptPrinting = co_await std::move(receipts);
+        auto withoutImage = settings.showProductsWithoutImage();
+        const bool productsWithoutImage = co_await std::move(withoutImage);
+        auto images = settings.showProductImages();
+        const bool productImages = co_await std::move(images);
+        auto scale = settings.scaleEnabled();
+        const bool scaleOn = co_await std::move(scale);
+        auto mode = settings.scaleMode();
+        const QString scaleMode = co_await std::move(mode);
+        auto url = settings.scaleBridgeUrl();
+        const QString bridgeUrl = co_await std::move(url);
+        if (!self || isClosed())
+            co_return;
+        _receiptPrinting = receiptPrinting;
+        _productsWithoutImage = productsWithoutImage;
+        _productImages = productImages;
+        _scaleOn = scaleOn;
+        Q_EMIT changed();
+        if (scaleOn && scaleMode == u"bridge"_s && !bridgeUrl.isEmpty())
+            _startScale(bridgeUrl);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+    if (!self || isClosed())
+        co_return;
+    auto peers = _work.startPeerService();
+    co_await std::move(peers);
+    if (!self || isClosed())
+        co_return;
+    try {
+        auto step = _work.syncStep();
+        co_await std::move(step);
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+    }
+    if (!self || isClosed())
+        co_return;
+    auto token = _work.hasToken();
+    const bool hasToken = co_await std::move(token);
+    if (!self || isClosed())
+        co_return;
+    if (hasToken) {
+        auto refresh = _work.refreshCatalogue();
+        co_await std::move(refresh);
+        if (!self || isClosed())
+            co_return;
+        auto reload = _work.reloadConfiguration();
+        co_await std::move(reload);
+        if (!self || isClosed())
+            co_return;
+    }
+    _work.startTimer();
+}
+
+QCoro::Task<> SalesScreenController::syncStep()
+{
+    auto step = _work.syncStep();
+    co_await std::move(step);
+}
+
+QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenController> controller,
+                                                       ServiceContainer &services)
+{
+    if (!controller || controller->_busy)
+        co_return QString();
+    controller->setBusy(true);
+    const AppStrings strings = services.strings();
+    QString notice;
+    try {
+        auto token = controller->_work.hasToken();
+        const bool hasToken = co_await std::move(token);
+        if (hasToken) {
+            // The catalogue's own failure is the notice's business here, not only the log's.
+            auto refresh = services.syncWorker().refreshCatalog();
+            co_await std::move(refresh);
+            if (controller) {
+                auto reload = controller->_work.reloadConfiguration();
+                co_await std::move(reload);
+            }
+        }
+        if (controller) {
+            auto step = controller->_work.syncStep();
+            co_await std::move(step);
+        }
+        notice = hasToken ? strings.catalogSynced() : strings.noToken();
+    } catch (const std::exception &error) {
+        logFailure(QString::fromUtf8(error.what()));
+        notice = strings.syncFailed();
+    }
+    if (controller)
+        controller->setBusy(false);
+    else
+        services.lowerActivity();
+    co_return notice;
+}
+
+QCoro::Task<> SalesScreenController::reloadAfterSettings()
+{
+    QPointer<SalesScreenController> self(this);
+    SettingsRepository &settings = _services.settings();
+    auto receipts = settings.receiptPrintingEnabled();
+    auto withoutImage = settings.showProductsWithoutImage();
+    auto images = settings.showProductImages();
+    const bool receiptPrinting = co_await std::move(receipts);
+    const bool productsWithoutImage = co_await std::move(withoutImage);
+    const bool productImages = co_await std::move(images);
+    if (!self || isClosed())
+        co_return;
+    _receiptPrinting = receiptPrinting;
+    _productsWithoutImage = productsWithoutImage;
+    _productImages = productImages;
+    Q_EMIT changed();
+    auto step = _work.syncStep();
+    co_await std::move(step);
+}
+
+void SalesScreenController::setBusy(bool busy)
+{
+    if (busy == _busy)
+        return;
+    setBusyFlag(busy);
+    if (busy)
+        _services.raiseActivity();
+    else
+        _services.lowerActivity();
+}
+
+void SalesScreenController::setBusyFlag(bool busy)
+{
+    if (busy == _busy)
+        return;
+    _busy = busy;
+    Q_EMIT changed();
+}
+
+double SalesScreenController::weight() const
+{
+    return _scale ? _scale->weight() : 0.0;
+}
+
+QString SalesScreenController::weightText() const
+{
+    return _scale ? _scale->weightText() : u"—"_s;
+}
+
+void SalesScreenController::ensureMenuSelected()
+{
+    if (_menuCheckPending)
+        return;
+    _menuCheckPending = true;
+    QTimer::singleShot(0, this, [this] { runDetached(checkMenu(), logFailure); });
+}
+
+QCoro::Task<> SalesScreenController::checkMenu()
+{
+    QPointer<SalesScreenController> self(this);
+    _menuCheckPending = false;
+    if (isClosed())
+        co_return;
+    ZantoDatabase &db = _services.database();
+    CartController &cart = _services.cart();
+    if (const auto menuId = cart.state().menuId) {
+        auto find = db.select(db.menus()).where(db.menus().id == *menuId).getSingleOrNull();
+        const std::optional<MenusData> menu = co_await std::move(find);
+        if (menu || !self || isClosed())
+            co_return;
+        // Only the menu that was found missing is dropped; another chosen meanwhile stays.
+        if (cart.state().menuId == menuId)
+            cart.selectMenu(std::nullopt);
+    }
+    if (cart.state().menuId)
+        co_return;
+    auto lowest = db.select(db.menus()).orderBy(db.menus().id.asc()).limit(1).get();
+    const std::vector<MenusData> menus = co_await std::move(lowest);
+    if (menus.empty() || !self || isClosed() || cart.state().menuId)
+        co_return;
+    cart.selectMenu(menus.front().id);
+}
+
+QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
+{
+    QPointer<SalesScreenController> self(this);
+    const std::optional<double> weight = CartLineBuilder::weightAtTap(item, _scaleOn, this->weight());
+    const QList<qint64> optionIds = CartLineBuilder::decodeOptionIds(item.optionIdsJson);
+    CartController &cart = _services.cart();
+    if (optionIds.isEmpty()) {
+        cart.addItem(CartLineBuilder::plainLine(item, weight));
+        co_return;
+    }
+    ZantoDatabase &db = _services.database();
+    auto read = db.select(db.itemOptions()).where(db.itemOptions().id.in(optionIds)).get();
+    const std::vector<ItemOption> rows = co_await std::move(read);
+    if (!self || isClosed())
+        co_return;
+    const std::vector<ItemOption> offered = CartLineBuilder::activeOptions(rows);
+    if (offered.empty()) {
+        cart.addItem(CartLineBuilder::plainLine(item, weight));
+        co_return;
+    }
+    if (!picker)
+        co_return;
+    auto asking = picker(item.name, offered);
+    const std::optional<OptionPickerResult> result = co_await std::move(asking);
+    if (!self || isClosed() || !result)
+        co_return;
+    cart.addItem(CartLineBuilder::pickedLine(item, offered, result->selected, result->comment, weight));
+}
+
+std::vector<Item> SalesScreenController::visibleItems(const std::vector<Item> &rows) const
+{
+    if (_productsWithoutImage)
+        return rows;
+    std::vector<Item> shown;
+    shown.reserve(rows.size());
+    for (const Item &item : rows) {
+        if (item.imageUrl && !item.imageUrl->trimmed().isEmpty())
+            shown.push_back(item);
+    }
+    return shown;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/json.h"
+#include "data/local/tables.h"
+#include "ui/screen_background_work.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ScaleReader;
+class ServiceContainer;
+
+// What the option picker answers: the ticked option ids in the order ticked, and the comment.
+struct OptionPickerResult
+{
+    QList<qint64> selected;
+    QString comment;
+};
+
+// The sales screen's state and rules without a widget: the start-up sequence, the sync step and
+// its outcome, the busy flag with the container's busy counter, the settings it reads, the scale
+// poll, the menu check and the adding of items to the cart. The screen shows what it holds and
+// forwards the taps; the background work is the one shared with the orders screen.
+class SalesScreenController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SalesScreenController)
+
+public:
+    using OptionPicker =
+        std::function<QCoro::Task<std::optional<OptionPickerResult>>(QString itemName, std::vector<ItemOption> options)>;
+
+    explicit SalesScreenController(ServiceContainer &services, QObject *parent = nullptr);
+    ~SalesScreenController() override;
+
+    [[nodiscard]] ScreenBackgroundWork &backgroundWork() { return _work; }
+    void setSyncInterval(std::chrono::milliseconds interval) { _work.setInterval(interval); }
+    // The scale poll's timings, for the poll started by the next start().
+    void setScaleTimings(std::chrono::milliseconds period, std::chrono::milliseconds connectTimeout,
+                         std::chrono::milliseconds transferTimeout);
+
+    // As the screen opens: the resume entry.
+    void open();
+    // After the first frame: the settings, the scale poll, the peer service, a sync step, the
+    // catalogue when a token is stored, then the 20-second timer. Never fails.
+    QCoro::Task<> start();
+    // The screen closed: timers, scale poll and peer service end; work under way finishes quietly.
+    void close();
+    [[nodiscard]] bool isClosed() const { return _work.isClosed(); }
+    // Start-ups still running in the process, those of closed screens included.
+    [[nodiscard]] static int startsInFlight() { return s_startsInFlight; }
+
+    // One sync step; a failure reaches the caller.
+    QCoro::Task<> syncStep();
+    // The sync button: catalogue and configuration when a token is stored, then a sync step, in
+    // the busy state; answers the text of the notice. The busy counter comes down also when the
+    // controller is gone meanwhile.
+    static QCoro::Task<QString> manualSync(QPointer<SalesScreenController> controller, ServiceContainer &services);
+    // After the settings screen closed: the display settings again, then a sync step.
+    QCoro::Task<> reloadAfterSettings();
+
+    [[nodiscard]] bool online() const { return _work.online(); }
+    [[nodiscard]] bool isBusy() const { return _busy; }
+    // The busy flag and the container's busy counter, together.
+    void setBusy(bool busy);
+    // The flag alone.
+    void setBusyFlag(bool busy);
+
+    [[nodiscard]] bool receiptPrintingEnabled() const { return _receiptPrinting; }
+    [[nodiscard]] bool showProductsWithoutImage() const { return _productsWithoutImage; }
+    [[nodiscard]] bool showProductImages() const { return _productImages; }
+    [[nodiscard]] bool scaleOn() const { return _scaleOn; }
+    [[nodiscard]] double weight() const;
+    [[nodiscard]] QString weightText() const;
+    [[nodiscard]] ScaleReader *scaleReader() const { return _scale; }
+
+    // The waiter of a new order: the stored staff session's id, else the signed-in member's.
+    [[nodiscard]] std::optional<qint64> currentStaffId() const;
+
+    // Asks for one menu check after the next frame (at most one pending).
+    void ensureMenuSelected();
+    [[nodiscard]] bool menuCheckPending() const { return _menuCheckPending; }
+    // The check itself: a menu that no longer exists is dropped, and a cart without a menu takes
+    // the lowest-id menu.
+    QCoro::Task<> checkMenu();
+
+    // A tap on an item tile: a line by the piece or by weight, through the picker when the item
+    // has active options. The weight is read at the tap, before any dialog.
+    QCoro::Task<> addItem(Item item, OptionPicker picker);
+
+    // The products shown of the grid's rows (the products-without-image setting applied).
+    [[nodiscard]] std::vector<Item> visibleItems(const std::vector<Item> &rows) const;
+
+Q_SIGNALS:
+    void changed();
+    void terminalRefused();
+
+private:
+    QCoro::Task<> _readStoredStaff();
+    QCoro::Task<> _afterSync(SyncOutcome outcome);
+    void _startScale(const QString &bridgeUrl);
+
+    ServiceContainer &_services;
+    ScreenBackgroundWork _work;
+    ScaleReader *_scale = nullptr;
+    std::chrono::milliseconds _scalePeriod;
+    std::chrono::milliseconds _scaleConnect;
+    std::chrono::milliseconds _scaleTransfer;
+    bool _busy = false;
+    bool _receiptPrinting = true;
+    bool _productsWithoutImage = true;
+    bool _productImages = true;
+    bool _scaleOn = false;
+    bool _menuCheckPending = false;
+    std::optional<Json> _storedStaff;
+    static inline int s_startsInFlight = 0;
+};

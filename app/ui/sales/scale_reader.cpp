@@ -1,0 +1,140 @@
+#include "ui/sales/scale_reader.h"
+
+#include "core/http_client_factory.h"
+#include "core/json.h"
+#include "core/outside_json.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+const QString ScaleReader::unavailableText = u"indisponible"_s;
+
+namespace {
+
+QString textOf(const Json &value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return fromStd(value.get<std::string>());
+    return fromStd(value.dump());
+}
+
+} // namespace
+
+ScaleReader::Parsed ScaleReader::parse(const QByteArray &body)
+{
+    Parsed parsed;
+    const Json answer = parseOutsideJson(body);
+    if (answer.is_discarded())
+        return parsed;
+    if (!answer.is_object()) {
+        parsed.verdict = Verdict::Unchanged;
+        return parsed;
+    }
+    double weight = 0;
+    const Json &value = jsonMember(answer, "weight");
+    if (value.is_number()) {
+        weight = value.get<double>();
+    } else if (!value.is_null()) {
+        bool ok = false;
+        const double read = textOf(value).trimmed().toDouble(&ok);
+        weight = ok ? read : 0;
+    }
+    if (!std::isfinite(weight) || std::fabs(weight) > maxWeight)
+        return parsed;
+    parsed.verdict = Verdict::Reading;
+    parsed.reading.weight = weight;
+    parsed.reading.text = QString::number(weight, 'f', 3) + u' ' + textOf(jsonMember(answer, "unit")) + u" ("_s
+                          + textOf(jsonMember(answer, "status")) + u')';
+    return parsed;
+}
+
+ScaleReader::ScaleReader(HttpClientFactory &factory, QString bridgeUrl, QObject *parent)
+    : QObject(parent), _client(factory.createHttpClient()), _url(std::move(bridgeUrl) + u"/weight"_s)
+{
+    _timer.setInterval(defaultPeriod);
+    connect(&_timer, &QTimer::timeout, this, &ScaleReader::poll);
+}
+
+ScaleReader::~ScaleReader()
+{
+    stop();
+}
+
+void ScaleReader::setTimings(std::chrono::milliseconds period, std::chrono::milliseconds connectTimeout,
+                             std::chrono::milliseconds transferTimeout)
+{
+    _timer.setInterval(period);
+    _connectTimeout = connectTimeout;
+    _transferTimeout = transferTimeout;
+}
+
+void ScaleReader::start()
+{
+    _timer.start();
+}
+
+void ScaleReader::stop()
+{
+    _timer.stop();
+    if (QNetworkReply *reply = _reply.data()) {
+        _reply.clear();
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ScaleReader::poll()
+{
+    if (_reply)
+        return;
+    const QUrl url(_url);
+    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
+        if (_text != unavailableText) {
+            _text = unavailableText;
+            Q_EMIT changed();
+        }
+        return;
+    }
+    QNetworkRequest request = _client->request(url);
+    request.setTransferTimeout(static_cast<int>(_transferTimeout.count()));
+    QNetworkReply *reply = _client->manager().get(request);
+    ++_requests;
+    _reply = reply;
+    auto *connectTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    connect(connectTimer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
+    connectTimer->start(_connectTimeout);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { _finished(reply); });
+}
+
+void ScaleReader::_finished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    if (_reply == reply)
+        _reply.clear();
+    Parsed parsed;
+    if (reply->error() == QNetworkReply::NoError)
+        parsed = parse(reply->read(64 * 1024));
+    switch (parsed.verdict) {
+    case Verdict::Unchanged:
+        return;
+    case Verdict::Unavailable:
+        // The weight keeps its last value: an item weighed meanwhile still takes it.
+        _text = unavailableText;
+        break;
+    case Verdict::Reading:
+        _weight = parsed.reading.weight;
+        _text = parsed.reading.text;
+        break;
+    }
+    Q_EMIT changed();
+}

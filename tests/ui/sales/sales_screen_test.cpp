@@ -1,0 +1,643 @@
+#include "core/staff_controller.h"
+#include "data/local/app_state_repository.h"
+#include "data/local/settings_repository.h"
+#include "printing/print_service.h"
+#include "providers.h"
+#include "support/await.h"
+#include "support/database_helpers.h"
+#include "support/shell_fixture.h"
+#include "ui/language_direction.h"
+#include "ui/main_window.h"
+#include "ui/navigator.h"
+#include "ui/page.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/cart_line_tile.h"
+#include "ui/sales/cart_panel.h"
+#include "ui/sales/category_rail.h"
+#include "ui/sales/destination_dialog.h"
+#include "ui/sales/item_grid.h"
+#include "ui/sales/option_picker_dialog.h"
+#include "ui/sales/printer_issue_notifier.h"
+#include "ui/sales/sales_screen_controller.h"
+#include "ui/sales/sales_screen_data.h"
+#include "ui/sales/scale_reader.h"
+#include "ui/sales_screen.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/snack_bar.h"
+#include "ui/snack_bar_messenger.h"
+#include "ui/terminal_revoked_screen.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const AppStrings fr = AppStrings::of(u"fr"_s);
+
+// A page under the sales screen, as the orders screen would be.
+class BasePage final : public Page
+{
+public:
+    using Page::Page;
+};
+
+struct SalesFixture : ShellFixture
+{
+    MainWindow window;
+
+    SalesFixture()
+    {
+        Theme::apply(*qApp);
+        makeServices();
+        window.resize(1366, 768);
+        window.messenger()->setDefaultDurations(std::chrono::milliseconds(60000), std::chrono::milliseconds(60000));
+        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
+    }
+    ~SalesFixture()
+    {
+        if (Navigator *navigator = window.navigator()) {
+            while (navigator->canPop())
+                navigator->pop();
+        }
+        (void)QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        QTest::qWait(20);
+        LanguageDirection::apply(Qt::LeftToRight);
+    }
+
+    void addMenu(qint64 id)
+    {
+        MenusCompanion menu;
+        menu.id = id;
+        menu.name = u"Menu "_s + QString::number(id);
+        await(database.insert(database.menus(), menu));
+    }
+    void addCategory(qint64 id, qint64 menu, const QString &name, qint64 sort)
+    {
+        CategoriesCompanion category;
+        category.id = id;
+        category.menuId = menu;
+        category.name = name;
+        category.sortOrder = sort;
+        await(database.insert(database.categories(), category));
+    }
+    void addItem(qint64 id, qint64 menu, std::optional<qint64> category, const QString &name, qint64 price,
+                 const QString &unit = u"piece"_s, const QString &options = u"[]"_s,
+                 std::optional<QString> image = std::nullopt)
+    {
+        ItemsCompanion item;
+        item.id = id;
+        item.menuId = menu;
+        item.categoryId = category;
+        item.name = name;
+        item.priceCents = std::optional<qint64>(price);
+        item.unit = unit;
+        item.optionIdsJson = options;
+        item.imageUrl = image;
+        item.sortOrder = id;
+        await(database.insert(database.items(), item));
+    }
+    void addOption(qint64 id, const QString &name, qint64 delta, bool active = true)
+    {
+        ItemOptionsCompanion option;
+        option.id = id;
+        option.menuId = 5;
+        option.name = name;
+        option.priceDeltaCents = delta;
+        option.isActive = active;
+        await(database.insert(database.itemOptions(), option));
+    }
+    void addTable(qint64 id, const QString &name, std::optional<qint64> menu)
+    {
+        ZantoTablesCompanion table;
+        table.id = id;
+        table.code = u"T"_s + QString::number(id);
+        table.name = name;
+        table.menuId = menu;
+        await(database.insert(database.zantoTables(), table));
+    }
+    // Two menus: 5 (two categories, an item without category) and 9.
+    void addCatalogue()
+    {
+        addMenu(9);
+        addMenu(5);
+        addCategory(1, 5, u"Plats"_s, 2);
+        addCategory(2, 5, u"Boissons"_s, 1);
+        addItem(10, 5, 1, u"Tajine"_s, 8000);
+        addItem(11, 5, 2, u"Thé"_s, 1500);
+        addItem(12, 5, std::nullopt, u"Sans catégorie"_s, 500);
+        addItem(20, 9, std::nullopt, u"Pizza"_s, 6000);
+    }
+    std::optional<QString> resumeScreen()
+    {
+        const auto row = await(database.select(database.appStateEntries())
+                                   .where(database.appStateEntries().key == u"resume_screen"_s)
+                                   .getSingleOrNull());
+        return row ? std::optional<QString>(row->value) : std::nullopt;
+    }
+    void signIn(Json staff) { await(services->staff().set(std::move(staff))); }
+
+    SalesScreen *open()
+    {
+        window.navigator()->push(new BasePage());
+        auto *screen = new SalesScreen(*services);
+        screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
+        window.navigator()->push(screen);
+        window.show();
+        return screen;
+    }
+    static bool started(SalesScreen *screen)
+    {
+        return QTest::qWaitFor([screen] { return screen->controller().backgroundWork().isTimerActive(); }, 10000);
+    }
+    static QStringList gridNames(SalesScreen *screen)
+    {
+        QStringList names;
+        for (int i = 0; i < screen->itemGrid()->itemCount(); ++i)
+            names << screen->itemGrid()->itemAt(i).name;
+        return names;
+    }
+    QString notice() const
+    {
+        SnackBar *bar = window.messenger()->current();
+        return bar ? bar->message() : QString();
+    }
+    template<typename T>
+    T *waitForDialog()
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, 5000);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST(SalesScreen, ARefusedTerminalLeavesTheRevokedScreenAloneOnTheStack)
+{
+    SalesFixture f;
+    f.backOffice.overrideAll(FakeReply::withStatus(401, Json{{"message", "revoked"}}));
+    f.open();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }, 10000));
+    EXPECT_EQ(f.window.navigator()->depth(), 1);
+}
+
+TEST(SalesScreen, StartUpRefreshesTheCatalogueOnlyWithAToken)
+{
+    for (const bool token : {false, true}) {
+        SalesFixture f;
+        if (token)
+            await(f.services->settings().setToken(u"terminal-token-1"_s));
+        SalesScreen *screen = f.open();
+        ASSERT_TRUE(SalesFixture::started(screen)) << token;
+        EXPECT_EQ(f.backOffice.requestsTo("GET", u"/bootstrap"_s).size(), token ? 1 : 0) << token;
+        EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"sales"_s));
+
+        await(screen->manualSync());
+        EXPECT_EQ(f.notice(), token ? fr.catalogSynced() : fr.noToken());
+        EXPECT_EQ(f.backOffice.requestsTo("GET", u"/bootstrap"_s).size(), token ? 2 : 0) << token;
+    }
+}
+
+TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
+{
+    SalesFixture f;
+    await(f.services->settings().setToken(u"terminal-token-1"_s));
+    f.backOffice.overrideAll(FakeReply::withStatus(503));
+    f.window.navigator()->push(new BasePage());
+    auto *screen = new SalesScreen(*f.services);
+    screen->controller().setSyncInterval(std::chrono::milliseconds(60));
+    f.window.navigator()->push(screen);
+    f.window.show();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }, 5000));
+    EXPECT_FALSE(screen->controller().online());
+    auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, 2000))
+        << badge->text().toStdString();
+    f.window.navigator()->pop();
+    QTest::qWait(50);
+    const auto after = f.backOffice.requestsTo("POST", u"/heartbeat"_s).size();
+    QTest::qWait(300);
+    EXPECT_EQ(f.backOffice.requestsTo("POST", u"/heartbeat"_s).size(), after) << "no tick after the screen closed";
+}
+
+TEST(SalesScreen, ABadCatalogueMakesTheManualSyncFail)
+{
+    SalesFixture f;
+    await(f.services->settings().setToken(u"terminal-token-1"_s));
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    f.backOffice.overrideRoute("GET", u"/bootstrap"_s, FakeReply::withStatus(500));
+    await(screen->manualSync());
+    EXPECT_EQ(f.notice(), fr.syncFailed());
+    EXPECT_FALSE(screen->isBusy());
+    EXPECT_EQ(f.services->appActivity(), 0);
+}
+
+TEST(SalesScreen, TheBusyCounterComesDownAfterAManualSyncEvenWhenTheScreenClosed)
+{
+    SalesFixture f;
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    f.services->setAppActivity(2);
+    f.backOffice.overrideRoute("POST", u"/heartbeat"_s, FakeReply::withStatus(503).delayedBy(300));
+    screen->findChild<QToolButton *>(u"sales_sync"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 3; }, 2000));
+    EXPECT_TRUE(screen->isBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QToolButton *>(u"sales_sync"_s)->isEnabled(); }, 1000));
+    EXPECT_FALSE(screen->findChild<QPushButton *>(u"sales_destination"_s)->isEnabled());
+    EXPECT_FALSE(screen->findChild<QToolButton *>(u"sales_drawer"_s)->isEnabled());
+    f.window.navigator()->pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 2; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(f.services->appActivity(), 2);
+    EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
+}
+
+TEST(SalesScreen, SignOutLeavesTheLoginScreenAlone)
+{
+    SalesFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    SalesScreen *screen = f.open();
+    await(screen->logout());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 1; }, 5000));
+    EXPECT_NE(qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()), nullptr);
+    EXPECT_FALSE(f.services->staff().state().has_value());
+    EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
+}
+
+TEST(PrinterIssueNotifier, OneNoticePerFiveMinutesOnTheMonotonicClock)
+{
+    SalesFixture f;
+    f.window.show();
+    auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    auto notifier = std::make_unique<PrinterIssueNotifier>(f.services->printService(), fr, [&now] { return now; });
+    bool settingsOpened = false;
+    notifier->setDefaults(f.window.messenger(), [&settingsOpened] { settingsOpened = true; });
+
+    await(notifier->notify());
+    SnackBar *first = f.window.messenger()->current();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->message().startsWith(fr.printerUnreachable()));
+    ASSERT_TRUE(first->hasAction()) << "with a settings action the notice stays until closed";
+    first->actionButton()->click();
+    EXPECT_TRUE(settingsOpened);
+    f.window.messenger()->hideCurrent();
+
+    now += std::chrono::minutes(4);
+    await(notifier->notify());
+    EXPECT_EQ(f.window.messenger()->current(), nullptr) << "a second failure within 5 minutes stays quiet";
+
+    // What the checkout keeps works after the screen's notifier is gone, on the same throttle.
+    const auto captured = notifier->capture();
+    notifier.reset();
+    await(captured());
+    EXPECT_EQ(f.window.messenger()->current(), nullptr);
+    now += std::chrono::minutes(1);
+    await(captured());
+    EXPECT_NE(f.window.messenger()->current(), nullptr) << "5 minutes after the last notice";
+}
+
+TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
+{
+    SalesFixture f;
+    f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
+    QPointer<SalesScreen> screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    const auto notify = screen->printerIssueNotifier();
+    f.window.navigator()->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 5000));
+
+    await(notify());
+    SnackBar *notice = f.window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->message().startsWith(fr.printerUnreachable()));
+    ASSERT_TRUE(notice->hasAction());
+    EXPECT_EQ(notice->actionButton()->text(), fr.settings());
+    notice->actionButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, 2000))
+        << "the settings open over what is left";
+}
+
+TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    SalesScreen *screen = f.open();
+    // No menu in the cart: the lowest id is chosen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, 5000));
+    EXPECT_EQ(SalesFixture::gridNames(screen), (QStringList{u"Sans catégorie"_s, u"Thé"_s, u"Tajine"_s}))
+        << "items without a category first, then by category order";
+    ASSERT_EQ(screen->categoryRail()->count(), 3);
+    EXPECT_EQ(screen->categoryRail()->item(0)->text(), fr.all());
+    EXPECT_EQ(screen->categoryRail()->item(1)->text(), u"Boissons"_s);
+
+    screen->categoryRail()->categoryChosen(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }, 5000));
+    EXPECT_EQ(f.services->cart().state().categoryId, std::optional<qint64>(1));
+
+    // A new item arrives with the next catalogue write.
+    f.addItem(13, 5, 1, u"Couscous"_s, 9000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, 5000));
+}
+
+TEST(SalesScreen, ADeletedMenuFallsBackToTheLowestId)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.services->cart().selectMenu(77);
+    f.services->cart().selectCategory(1);
+    f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, 5000));
+    EXPECT_EQ(f.services->cart().state().categoryId, std::nullopt);
+}
+
+TEST(SalesScreen, ProductsWithoutImageCanBeHidden)
+{
+    SalesFixture f;
+    writeSetting(f.database, u"zanto_show_products_without_image"_s, u"0"_s);
+    writeSetting(f.database, u"zanto_show_product_images"_s, u"0"_s);
+    f.addMenu(5);
+    f.addItem(1, 5, std::nullopt, u"Blank"_s, 100, u"piece"_s, u"[]"_s, u"   "_s);
+    f.addItem(2, 5, std::nullopt, u"Pictured"_s, 100, u"piece"_s, u"[]"_s, u"https://img.invalid/p.png"_s);
+    f.addItem(3, 5, std::nullopt, u"None"_s, 100);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pictured"_s}; }, 5000));
+    EXPECT_FALSE(screen->itemGrid()->showImages());
+}
+
+TEST(SalesScreen, AWeighedItemTakesTheWeightReadAtTheTap)
+{
+    SalesFixture f;
+    f.addMenu(5);
+    f.addItem(1, 5, std::nullopt, u"Olives"_s, 4000, u"kg"_s);
+    f.addItem(2, 5, std::nullopt, u"Pain"_s, 200, u"KG"_s);
+    writeSetting(f.database, u"zanto_scale_enabled"_s, u"1"_s);
+    writeSetting(f.database, u"zanto_scale_mode"_s, u"bridge"_s);
+    writeSetting(f.database, u"zanto_scale_bridge_url"_s, f.backOffice.origin());
+    f.backOffice.overrideRoute("GET", u"/outside/weight"_s,
+                               FakeReply::json(Json{{"weight", 1.25}, {"unit", "kg"}, {"status", "stable"}}));
+    f.window.navigator()->push(new BasePage());
+    auto *screen = new SalesScreen(*f.services);
+    screen->controller().setScaleTimings(std::chrono::milliseconds(30), std::chrono::milliseconds(2000),
+                                         std::chrono::milliseconds(25));
+    f.window.navigator()->push(screen);
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weight() == 1.25; }, 5000));
+    auto *banner = screen->findChild<QLabel *>(u"sales_weight"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->text().contains(u"1.250 kg (stable)"_s); }, 2000));
+    EXPECT_TRUE(banner->isVisibleTo(screen));
+
+    // The bridge fails from now on: the text says so, the last weight stays for the next tap.
+    f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::withStatus(503));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weightText() == u"indisponible"_s; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, 5000));
+    await(screen->addItem(screen->itemGrid()->itemAt(screen->itemGrid()->rowOf(1))));
+    await(screen->addItem(screen->itemGrid()->itemAt(screen->itemGrid()->rowOf(2))));
+    const CartState &cart = f.services->cart().state();
+    ASSERT_EQ(cart.lines.size(), 2);
+    EXPECT_EQ(cart.lines[0].weight, std::optional<double>(1.25));
+    EXPECT_EQ(cart.lines[0].quantity, 1);
+    EXPECT_EQ(cart.lines[1].weight, std::nullopt) << "KG is not a weighed unit";
+}
+
+TEST(ScaleReader, APollStillWaitingIsNotDoubled)
+{
+    SalesFixture f;
+    f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::json(Json{{"weight", 2}}).delayedBy(400));
+    ScaleReader reader(f.factory, f.backOffice.origin());
+    reader.setTimings(std::chrono::milliseconds(20), std::chrono::milliseconds(2000), std::chrono::milliseconds(1000));
+    reader.start();
+    QTest::qWait(250);
+    EXPECT_EQ(reader.requestCount(), 1);
+    EXPECT_TRUE(reader.isWaiting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weight() == 2.0; }, 3000));
+    EXPECT_EQ(reader.weightText(), u"2.000  ()"_s);
+    reader.stop();
+}
+
+TEST(ScaleReader, AnAnswerSlowerThanTheTransferTimeOutIsUnavailable)
+{
+    SalesFixture f;
+    f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::json(Json{{"weight", 2}}).delayedBy(500));
+    ScaleReader reader(f.factory, f.backOffice.origin());
+    reader.setTimings(std::chrono::milliseconds(1000), std::chrono::milliseconds(2000), std::chrono::milliseconds(60));
+    reader.poll();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weightText() == ScaleReader::unavailableText; }, 3000));
+    EXPECT_FALSE(reader.isWaiting());
+    EXPECT_EQ(reader.weight(), 0.0);
+}
+
+TEST(SalesScreen, ItemsWhoseOptionsAreAllInactiveAreAddedWithoutTheDialog)
+{
+    SalesFixture f;
+    f.addMenu(5);
+    f.addOption(1, u"Fromage"_s, 150, false);
+    f.addItem(1, 5, std::nullopt, u"Burger"_s, 800, u"piece"_s, u"[1, 2]"_s);
+    f.addItem(2, 5, std::nullopt, u"Wrap"_s, 700, u"piece"_s, u"not json"_s);
+    SalesScreen *screen = f.open();
+    bool asked = false;
+    SalesScreenController::OptionPicker picker = [&asked](QString, std::vector<ItemOption>)
+        -> QCoro::Task<std::optional<OptionPickerResult>> {
+        asked = true;
+        co_return std::nullopt;
+    };
+    Item burger = await(f.database.select(f.database.items()).where(f.database.items().id == 1).getSingle());
+    Item wrap = await(f.database.select(f.database.items()).where(f.database.items().id == 2).getSingle());
+    await(screen->controller().addItem(burger, picker));
+    await(screen->controller().addItem(wrap, picker));
+    EXPECT_FALSE(asked);
+    const CartState &cart = f.services->cart().state();
+    ASSERT_EQ(cart.lines.size(), 2);
+    EXPECT_TRUE(cart.lines[0].optionIds.isEmpty());
+    EXPECT_EQ(cart.lines[0].unitPriceCents, std::optional<qint64>(800));
+}
+
+TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
+{
+    SalesFixture f;
+    f.addMenu(5);
+    f.addOption(10, u"Fromage"_s, 150);
+    f.addOption(11, u"Sans sauce"_s, -50);
+    f.addOption(12, u"Retiré"_s, 100, false);
+    f.addItem(1, 5, std::nullopt, u"Burger"_s, 800, u"piece"_s, u"[11, 10, 12]"_s);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->itemCount() == 1; }, 5000));
+
+    // Dismissed: nothing is added.
+    screen->itemGrid()->tap(0);
+    auto *dialog = f.waitForDialog<OptionPickerDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->done(OverlayDialog::Dismissed);
+    QTest::qWait(50);
+    EXPECT_TRUE(f.services->cart().state().isEmpty());
+    (void)QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, 2000);
+
+    screen->itemGrid()->tap(0);
+    dialog = f.waitForDialog<OptionPickerDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChildren<QCheckBox *>().size(), 2) << "inactive options are not offered";
+    EXPECT_TRUE(dialog->findChild<QLabel *>(u"option_delta_10"_s)->text().startsWith(u"+"_s));
+    EXPECT_FALSE(dialog->findChild<QLabel *>(u"option_delta_11"_s)->text().startsWith(u"+"_s));
+    dialog->findChild<QCheckBox *>(u"option_10"_s)->click();
+    dialog->findChild<QCheckBox *>(u"option_11"_s)->click();
+    dialog->findChild<QPushButton *>(u"option_comment_toggle"_s)->click();
+    EXPECT_TRUE(dialog->commentShown());
+    auto *field = dialog->findChild<QLineEdit *>(u"option_comment"_s);
+    QTest::keyClicks(field, u"xyz"_s);
+    EXPECT_TRUE(field->text().isEmpty()) << "typing goes through the built-in keyboard";
+    dialog->setSystemKeyboard(true);
+    QTest::keyClicks(field, u" sans oignons "_s);
+    dialog->setCommentShown(false);
+    dialog->findChild<QPushButton *>(u"option_add"_s)->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines.size() == 1; }, 5000));
+    const CartLineModel &line = f.services->cart().state().lines[0];
+    EXPECT_EQ(line.unitPriceCents, std::optional<qint64>(900));
+    EXPECT_EQ(line.optionLabels, (QStringList{u"Fromage"_s, u"Sans sauce"_s})) << "in the order offered (read)";
+    EXPECT_EQ(line.optionIds, (QList<qint64>{10, 11})) << "in the order ticked";
+    EXPECT_EQ(line.comment, std::optional<QString>(u"sans oignons"_s)) << "kept when the area is closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 1; }, 2000));
+    EXPECT_EQ(screen->cartPanel()->tile(0)->optionsText(), u"Fromage - Sans sauce"_s);
+    EXPECT_EQ(screen->cartPanel()->tile(0)->commentText(), u"sans oignons"_s);
+}
+
+TEST(SalesScreen, CartPanelForACashierAndAWaiter)
+{
+    SalesFixture f;
+    f.addMenu(5);
+    f.addTable(4, u"Terrasse 4"_s, std::nullopt);
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    SalesScreen *screen = f.open();
+    CartPanel *panel = screen->cartPanel();
+    auto *destination = screen->findChild<QPushButton *>(u"sales_destination"_s);
+
+    EXPECT_TRUE(panel->findChild<QLabel *>(u"cart_empty"_s)->isVisibleTo(panel));
+    for (QPushButton *button : {panel->scheduleButton(), panel->sendButton(), panel->holdButton(),
+                                panel->clearButton(), panel->checkoutButton()})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_FALSE(panel->findChild<QWidget *>(u"cart_fulfillment"_s)->isVisibleTo(panel)) << "no fulfilment line while the cart is empty";
+
+    CartLineModel line;
+    line.itemId = 1;
+    line.name = u"Tajine"_s;
+    line.unitPriceCents = 8000;
+    f.services->cart().addItem(line);
+    ASSERT_EQ(panel->tileCount(), 1);
+    EXPECT_EQ(panel->tile(0)->nameText(), u"Tajine"_s);
+    panel->tile(0)->plusButton()->click();
+    EXPECT_EQ(f.services->cart().state().lines[0].quantity, 2);
+    EXPECT_EQ(panel->tile(0)->quantityText(), u"2"_s);
+    for (QPushButton *button : {panel->scheduleButton(), panel->sendButton(), panel->holdButton(),
+                                panel->clearButton(), panel->checkoutButton()})
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_TRUE(panel->scheduleButton()->isVisibleTo(panel));
+    (void)QTest::qWaitFor([&] { return destination->text() == fr.takeAway(); }, 2000);
+    EXPECT_EQ(destination->text(), fr.takeAway());
+
+    f.signIn(Json{{"id", 8}, {"name", "Youssef"}, {"role", "waiter"}});
+    (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, 2000);
+    EXPECT_EQ(destination->text(), fr.table());
+    EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
+    EXPECT_FALSE(screen->canOrderWithoutTable());
+
+    // The waiter's destination dialog lists only the tables.
+    QPointer<SalesScreen> guard(screen);
+    bool done = false;
+    auto opening = [](SalesScreen *s, bool *flag) -> QCoro::Task<> {
+        co_await s->openDestination();
+        *flag = true;
+    }(screen, &done);
+    auto *dialog = f.waitForDialog<DestinationDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, 5000));
+    EXPECT_EQ(dialog->entries(), QList<qint64>{4});
+    dialog->findChild<QPushButton *>(u"destination_table_4"_s)->click();
+    await(std::move(opening));
+    EXPECT_EQ(f.services->cart().state().tableId, std::optional<qint64>(4));
+
+    panel->clearButton()->click();
+    EXPECT_TRUE(f.services->cart().state().isEmpty());
+    EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(5)) << "clear keeps the menu";
+}
+
+TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.addTable(4, u"Terrasse 4"_s, 9);
+    f.addTable(6, u"Salle 6"_s, std::nullopt);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, 5000));
+
+    const auto choose = [&](const QString &entry) {
+        auto opening = screen->openDestination();
+        auto *dialog = f.waitForDialog<DestinationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, 5000));
+        EXPECT_EQ(dialog->entries(), (QList<qint64>{DestinationDialog::takeAway, DestinationDialog::delivery, 6, 4}))
+            << "take-away and delivery, then the tables by name";
+        dialog->findChild<QPushButton *>(entry)->click();
+        await(std::move(opening));
+        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, 2000);
+    };
+    choose(u"destination_table_6"_s);
+    EXPECT_EQ(f.services->cart().state().tableId, std::optional<qint64>(6));
+    EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(5)) << "a table without a menu keeps it";
+
+    choose(u"destination_table_4"_s);
+    EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(9));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pizza"_s}; }, 5000));
+    auto *chip = screen->findChild<QLabel *>(u"sales_context_text"_s);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"sales_context_text"_s)->text()
+                                             == fr.table() + u" : Terrasse 4"_s; },
+                                3000));
+
+    choose(u"destination_takeaway"_s);
+    EXPECT_EQ(f.services->cart().state().tableId, std::nullopt);
+}
+
+TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    f.window.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->width() >= 900 || screen->width() == f.window.width(); }, 2000));
+    if (screen->width() >= 900) {
+        EXPECT_TRUE(screen->isWideLayout());
+        EXPECT_EQ(screen->cartPanel()->width(), 260);
+        EXPECT_EQ(screen->categoryRail()->width(), 260);
+    }
+    f.window.resize(768, 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(screen->categoryRail()->width(), 180);
+    EXPECT_GT(screen->cartPanel()->width(), 700) << "the panel goes under the catalogue";
+
+    EXPECT_EQ(screen->menuEntries(), (QStringList{u"print_queue"_s, u"settings"_s}));
+    for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(screen)) {
+            EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
+        }
+    }
+    f.signIn(Json{{"id", 2}, {"name", "Sara"}, {"role", "cashier"}});
+    EXPECT_TRUE(screen->menuEntries().isEmpty());
+}
