@@ -4,7 +4,7 @@
 #include "core/http_client_factory.h"
 #include "core/proxy_settings.h"
 #include "core/signal_latch.h"
-#include "core/startup_log.h"
+#include "session/startup_log.h"
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"

@@ -2,7 +2,7 @@
 #include "application_main.h"
 #include "core/detached.h"
 #include "core/native_host_channel.h"
-#include "core/startup_log.h"
+#include "session/startup_log.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/keychain_secure_store.h"
 #include "data/local/zanto_database.h"

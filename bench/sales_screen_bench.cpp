@@ -7,8 +7,8 @@
 // Counters give the mean of both and their ratio.
 
 #include "core/json.h"
-#include "core/staff_controller.h"
-#include "core/terminal_config_controller.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"

@@ -2,16 +2,98 @@
 
 #ifndef Q_OS_WIN
 
+#include <QHash>
+#include <QLibrary>
+#include <QLoggingCategory>
+#include <QMutex>
+
+// Types and constants only: the functions are resolved from the library at run time.
 #include <cups/cups.h>
 
+#include <memory>
 #include <utility>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcCups, "zanto.printing.cups")
+
+// The functions of libcups the spooler calls, resolved once per library file.
+struct CupsLibrary
+{
+    decltype(&::cupsLastError) lastError = nullptr;
+    decltype(&::cupsSetServer) setServer = nullptr;
+    decltype(&::ippPort) ippPort = nullptr;
+    decltype(&::httpConnect2) httpConnect2 = nullptr;
+    decltype(&::httpClose) httpClose = nullptr;
+    decltype(&::cupsGetDests2) getDests2 = nullptr;
+    decltype(&::cupsFreeDests) freeDests = nullptr;
+    decltype(&::cupsGetNamedDest) getNamedDest = nullptr;
+    decltype(&::cupsCreateJob) createJob = nullptr;
+    decltype(&::cupsStartDocument) startDocument = nullptr;
+    decltype(&::cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&::cupsFinishDocument) finishDocument = nullptr;
+    decltype(&::cupsCancelJob2) cancelJob2 = nullptr;
+
+    // Loads `fileName` and resolves every function; null with the reason when any is missing.
+    static std::unique_ptr<CupsLibrary> load(const QString &fileName, QString &why)
+    {
+        // Never unloaded: threads of the library may outlive any one spooler.
+        QLibrary library(fileName);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (!library.load()) {
+            why = library.errorString();
+            return nullptr;
+        }
+        auto cups = std::make_unique<CupsLibrary>();
+        bool complete = true;
+        const auto resolve = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            if (!function) {
+                complete = false;
+                why = library.errorString();
+            }
+        };
+        resolve(cups->lastError, "cupsLastError");
+        resolve(cups->setServer, "cupsSetServer");
+        resolve(cups->ippPort, "ippPort");
+        resolve(cups->httpConnect2, "httpConnect2");
+        resolve(cups->httpClose, "httpClose");
+        resolve(cups->getDests2, "cupsGetDests2");
+        resolve(cups->freeDests, "cupsFreeDests");
+        resolve(cups->getNamedDest, "cupsGetNamedDest");
+        resolve(cups->createJob, "cupsCreateJob");
+        resolve(cups->startDocument, "cupsStartDocument");
+        resolve(cups->writeRequestData, "cupsWriteRequestData");
+        resolve(cups->finishDocument, "cupsFinishDocument");
+        resolve(cups->cancelJob2, "cupsCancelJob2");
+        return complete ? std::move(cups) : nullptr;
+    }
+};
 
 namespace {
 
 thread_local quint32 t_lastError = 0;
 
+// One attempt per library file for the life of the process; a missing library is reported once.
+const CupsLibrary *loadedLibrary(const QString &fileName)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const CupsLibrary>> loaded;
+    const QMutexLocker lock(&mutex);
+    if (const auto it = loaded.constFind(fileName); it != loaded.constEnd())
+        return it->get();
+    QString why;
+    std::shared_ptr<const CupsLibrary> cups = CupsLibrary::load(fileName, why);
+    if (!cups)
+        qCWarning(lcCups).noquote() << u"The print spooler is unavailable: %1 cannot be loaded (%2)."_s
+                                           .arg(fileName, why);
+    loaded.insert(fileName, cups);
+    return cups.get();
+}
+
 struct CupsDocument
 {
+    const CupsLibrary *cups = nullptr;
     http_t *http = nullptr; // CUPS_HTTP_DEFAULT (null) means the thread's default connection
     bool ownConnection = false;
     QByteArray printer;
@@ -22,29 +104,29 @@ struct CupsDocument
 
 CupsDocument *document(SpoolerApi::Handle handle) { return reinterpret_cast<CupsDocument *>(handle); }
 
-quint32 recordCupsError()
+quint32 recordCupsError(const CupsLibrary &cups)
 {
-    t_lastError = static_cast<quint32>(cupsLastError());
+    t_lastError = static_cast<quint32>(cups.lastError());
     return t_lastError;
 }
 
 // Opens a connection to the chosen server, or answers the default connection (null).
-bool connectTo(const QString &server, http_t *&http)
+bool connectTo(const CupsLibrary &cups, const QString &server, http_t *&http)
 {
     http = CUPS_HTTP_DEFAULT;
     // The server is a per-thread setting of libcups, and job URIs carry its port: set it for this
     // worker thread at the start of every document, never in the middle of one.
     if (server.isEmpty()) {
-        cupsSetServer(nullptr);
+        cups.setServer(nullptr);
         return true;
     }
     const QByteArray address = server.toUtf8();
-    cupsSetServer(address.constData());
+    cups.setServer(address.constData());
     const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
     const QByteArray host = (colon > 0 ? server.left(colon) : server).toUtf8();
-    const int port = colon > 0 ? server.mid(colon + 1).toInt() : ippPort();
-    http = httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                        5000, nullptr);
+    const int port = colon > 0 ? server.mid(colon + 1).toInt() : cups.ippPort();
+    http = cups.httpConnect2(host.constData(), port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                             5000, nullptr);
     if (!http) {
         t_lastError = static_cast<quint32>(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
         return false;
@@ -54,15 +136,29 @@ bool connectTo(const QString &server, http_t *&http)
 
 } // namespace
 
-CupsSpooler::CupsSpooler(QString server) : m_server(std::move(server)) {}
+CupsSpooler::CupsSpooler(QString server, QString library)
+    : m_server(std::move(server)), m_library(std::move(library))
+{
+}
+
+const CupsLibrary *CupsSpooler::cups()
+{
+    const CupsLibrary *cups = loadedLibrary(m_library);
+    if (!cups)
+        t_lastError = kLibraryMissing;
+    return cups;
+}
 
 std::optional<QStringList> CupsSpooler::enumPrinters()
 {
+    const CupsLibrary *cups = this->cups();
+    if (!cups)
+        return std::nullopt;
     http_t *http = nullptr;
-    if (!connectTo(m_server, http))
+    if (!connectTo(*cups, m_server, http))
         return std::nullopt;
     cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests2(http, &dests);
+    const int count = cups->getDests2(http, &dests);
     QStringList names;
     for (int i = 0; i < count; ++i) {
         QString name = QString::fromUtf8(dests[i].name);
@@ -70,28 +166,32 @@ std::optional<QStringList> CupsSpooler::enumPrinters()
             name += QLatin1Char('/') + QString::fromUtf8(dests[i].instance);
         names.append(name);
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     if (http)
-        httpClose(http);
+        cups->httpClose(http);
     return names;
 }
 
 bool CupsSpooler::openPrinter(const QString &name, Handle &handle)
 {
+    const CupsLibrary *cups = this->cups();
+    if (!cups)
+        return false;
     auto doc = std::make_unique<CupsDocument>();
-    if (!connectTo(m_server, doc->http))
+    doc->cups = cups;
+    if (!connectTo(*cups, m_server, doc->http))
         return false;
     doc->ownConnection = doc->http != nullptr;
     doc->printer = name.section(QLatin1Char('/'), 0, 0).toUtf8();
-    cups_dest_t *dest = name.isEmpty() ? nullptr
-                                       : cupsGetNamedDest(doc->http, doc->printer.constData(), nullptr);
+    cups_dest_t *dest =
+        name.isEmpty() ? nullptr : cups->getNamedDest(doc->http, doc->printer.constData(), nullptr);
     if (!dest) {
         t_lastError = static_cast<quint32>(IPP_STATUS_ERROR_NOT_FOUND);
         if (doc->ownConnection)
-            httpClose(doc->http);
+            cups->httpClose(doc->http);
         return false;
     }
-    cupsFreeDests(1, dest);
+    cups->freeDests(1, dest);
     handle = reinterpret_cast<Handle>(doc.release());
     return true;
 }
@@ -99,19 +199,20 @@ bool CupsSpooler::openPrinter(const QString &name, Handle &handle)
 quint32 CupsSpooler::startDocPrinter(Handle handle, const QString &docName, const QString &datatype)
 {
     CupsDocument *doc = document(handle);
+    const CupsLibrary &cups = *doc->cups;
     const QByteArray title = docName.toUtf8();
-    doc->jobId = cupsCreateJob(doc->http, doc->printer.constData(), title.constData(), 0, nullptr);
+    doc->jobId = cups.createJob(doc->http, doc->printer.constData(), title.constData(), 0, nullptr);
     if (doc->jobId <= 0) {
-        recordCupsError();
+        recordCupsError(cups);
         doc->jobId = 0;
         return 0;
     }
     // Raw is the only datatype we send: the printer receives the bytes unchanged.
     const char *format = datatype == QLatin1String("RAW") ? CUPS_FORMAT_RAW : CUPS_FORMAT_AUTO;
-    if (cupsStartDocument(doc->http, doc->printer.constData(), doc->jobId, title.constData(), format, 1)
+    if (cups.startDocument(doc->http, doc->printer.constData(), doc->jobId, title.constData(), format, 1)
         != HTTP_STATUS_CONTINUE) {
-        recordCupsError();
-        cupsCancelJob2(doc->http, doc->printer.constData(), doc->jobId, 0);
+        recordCupsError(cups);
+        cups.cancelJob2(doc->http, doc->printer.constData(), doc->jobId, 0);
         doc->jobId = 0;
         return 0;
     }
@@ -124,9 +225,10 @@ bool CupsSpooler::startPagePrinter(Handle) { return true; }
 bool CupsSpooler::writePrinter(Handle handle, const char *data, quint32 count, quint32 &written)
 {
     CupsDocument *doc = document(handle);
+    const CupsLibrary &cups = *doc->cups;
     written = 0;
-    if (cupsWriteRequestData(doc->http, data, count) != HTTP_STATUS_CONTINUE) {
-        recordCupsError();
+    if (cups.writeRequestData(doc->http, data, count) != HTTP_STATUS_CONTINUE) {
+        recordCupsError(cups);
         doc->failed = true;
         return false;
     }
@@ -139,17 +241,18 @@ bool CupsSpooler::endPagePrinter(Handle) { return true; }
 bool CupsSpooler::endDocPrinter(Handle handle)
 {
     CupsDocument *doc = document(handle);
+    const CupsLibrary &cups = *doc->cups;
     if (!doc->streaming)
         return false;
     doc->streaming = false;
-    const ipp_status_t status = cupsFinishDocument(doc->http, doc->printer.constData());
+    const ipp_status_t status = cups.finishDocument(doc->http, doc->printer.constData());
     if (doc->failed) {
         // A job whose data broke off must not print half a ticket.
-        cupsCancelJob2(doc->http, doc->printer.constData(), doc->jobId, 0);
+        cups.cancelJob2(doc->http, doc->printer.constData(), doc->jobId, 0);
         return false;
     }
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        recordCupsError();
+        recordCupsError(cups);
         return false;
     }
     return true;
@@ -158,8 +261,9 @@ bool CupsSpooler::endDocPrinter(Handle handle)
 bool CupsSpooler::closePrinter(Handle handle)
 {
     std::unique_ptr<CupsDocument> doc(document(handle));
+    const CupsLibrary &cups = *doc->cups;
     if (doc->ownConnection && doc->http)
-        httpClose(doc->http);
+        cups.httpClose(doc->http);
     return true;
 }
 

@@ -6,13 +6,24 @@
 
 #include <QString>
 
+struct CupsLibrary;
+
 // The print spooler of Linux: CUPS raw queues. Each document is one CUPS job of format
 // application/vnd.cups-raw, streamed as it is written. An empty server means the user's default
 // CUPS server; tests give "127.0.0.1:port" of a private one.
+//
+// libcups is loaded at the first call, not with the program: the first screen never needs it,
+// and it brings TLS, Kerberos and service discovery libraries with it. When it cannot be loaded
+// every call fails with kLibraryMissing and one warning names the library and the reason.
 class CupsSpooler final : public SpoolerApi
 {
 public:
-    explicit CupsSpooler(QString server = {});
+    static constexpr char16_t kDefaultLibrary[] = u"libcups.so.2";
+    // What lastError() answers when libcups cannot be loaded (IPP's "service unavailable").
+    static constexpr quint32 kLibraryMissing = 0x0503;
+
+    // `library`: the file name of libcups (tests name one that does not exist).
+    explicit CupsSpooler(QString server = {}, QString library = QString::fromUtf16(kDefaultLibrary));
 
     std::optional<QStringList> enumPrinters() override;
     bool openPrinter(const QString &name, Handle &handle) override;
@@ -25,7 +36,11 @@ public:
     quint32 lastError() override;
 
 private:
+    // The loaded library, or null (with lastError set) when it cannot be loaded.
+    const CupsLibrary *cups();
+
     QString m_server;
+    QString m_library;
 };
 
 #endif

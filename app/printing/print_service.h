@@ -110,6 +110,10 @@ public:
     class FlushRun;
 
 private:
+    // Payloads are stored compact; a text that is not valid UTF-8 is replaced rather than failing
+    // the ticket.
+    [[nodiscard]] static QString _encode(const Json &payload);
+
     QCoro::Task<int> _flushOnce(bool force);
     QCoro::Task<void> _runFlush(std::shared_ptr<FlushRun> run, bool force);
     QCoro::Task<void> _resetStaleRowsOnce();

@@ -1,7 +1,7 @@
 #include "screen_background_work.h"
 
 #include "core/detached.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/app_state_repository.h"
 #include "data/p2p/p2p_sync_service.h"

@@ -1,6 +1,6 @@
 #include "sign_out.h"
 
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "sign_in/login_screen.h"
 #include "navigator.h"
 #include "providers.h"

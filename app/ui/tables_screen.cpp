@@ -2,9 +2,9 @@
 
 #include "app_bar.h"
 #include "core/detached.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/app_state_repository.h"
 #include "data/sync/sync_worker.h"
 #include "i18n/app_strings.h"

@@ -2,7 +2,7 @@
 
 #include "buttons.h"
 #include "core/detached.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/windows_keyboard_observer.h"
 #include "core/windows_touch_keyboard.h"
 #include "i18n/app_strings.h"

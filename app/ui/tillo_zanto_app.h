@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/application_startup.h"
+#include "session/application_startup.h"
 #include "core/json.h"
 
 #include <QObject>

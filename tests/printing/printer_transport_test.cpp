@@ -365,4 +365,29 @@ TEST(CupsSpoolerTest, RawQueuePassesTheBytesUnchanged)
         EXPECT_TRUE(error.message().startsWith(u"OpenPrinterW failed (error "_s)) << error.message().toStdString();
     }
 }
+
+// Without libcups the program still starts and prints by the other roads; the spooler answers
+// every call with a failure and a code the error text carries.
+TEST(CupsSpoolerTest, MissingLibraryFailsEveryCallWithItsOwnCode)
+{
+    CupsSpooler spooler(u"127.0.0.1:9"_s, u"libcups-absent.so.0"_s);
+    EXPECT_EQ(spooler.enumPrinters(), std::nullopt);
+    SpoolerApi::Handle handle = 0;
+    EXPECT_FALSE(spooler.openPrinter(u"caisse"_s, handle));
+    EXPECT_EQ(spooler.lastError(), CupsSpooler::kLibraryMissing);
+
+    const WindowsPrinter windows(spooler);
+    EXPECT_EQ(windows.listPrinters(), QStringList());
+    EscPosPrinter::Services services;
+    services.spooler = &windows;
+    EscPosPrinter printer(576, services);
+    printer.windowsPrinter = u"caisse"_s;
+    try {
+        await(printer.openCashDrawer());
+        ADD_FAILURE() << "a spooler without its library must fail";
+    } catch (const PrinterError &error) {
+        EXPECT_EQ(error.message(), u"OpenPrinterW failed (error %1)."_s.arg(CupsSpooler::kLibraryMissing))
+            << error.message().toStdString();
+    }
+}
 #endif

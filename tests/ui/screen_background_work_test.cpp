@@ -1,4 +1,4 @@
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "support/await.h"

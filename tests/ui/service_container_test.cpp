@@ -1,5 +1,5 @@
-#include "core/staff_controller.h"
-#include "core/terminal_config_controller.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/orders_repository.h"
 #include "data/p2p/p2p_sync_service.h"

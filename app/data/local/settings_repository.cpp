@@ -26,14 +26,6 @@ namespace {
 const QString kTerminalToken = u"zanto_terminal_token"_s;
 const QString kStaffToken = u"zanto_staff_token"_s;
 const QString kPairingAttempt = u"zanto_pairing_attempt"_s;
-const QString kStaffSession = u"staff_session"_s;
-const QString kTicketNumberMode = u"ticket_number_mode"_s;
-const QString kPendingTicketNumberMode = u"ticket_number_mode_pending"_s;
-
-const QStringList kPreparationModes = {u"auto"_s, u"local"_s, u"direct"_s, u"agent"_s};
-const QStringList kReceiptModes = {u"agent"_s, u"direct"_s};
-const QStringList kDeviceModes = {u"usb"_s, u"bluetooth"_s, u"bridge"_s};
-const QStringList kTicketModes = {u"local"_s, u"server"_s};
 
 // A JSON object from stored text, or none for anything else.
 std::optional<Json> objectFrom(const std::optional<QString> &text)
@@ -44,12 +36,6 @@ std::optional<Json> objectFrom(const std::optional<QString> &text)
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
-}
-
-// One record of a ticket-mode write: "local" for exactly "local", "server" for anything else.
-QString normalisedTicketMode(const QString &mode)
-{
-    return mode == u"local"_s ? u"local"_s : u"server"_s;
 }
 
 } // namespace
@@ -78,239 +64,172 @@ QCoro::Task<void> SettingsRepository::_delete(QString key)
     co_await std::move(removeTask);
 }
 
-QCoro::Task<bool> SettingsRepository::flagDefaultFalse(QString key)
+namespace {
+
+// What a stored text reads as, by the key's rule; none when the terminal configuration decides.
+std::optional<bool> readStored(const SettingKey<bool> &key, const std::optional<QString> &stored)
 {
-    auto readTask = _read(std::move(key));
-    const auto stored = co_await std::move(readTask);
-    co_return stored == u"1"_s;
+    if (stored == u"1"_s)
+        return true;
+    if (stored == u"0"_s)
+        return false;
+    if (!stored && key.configEntry)
+        return std::nullopt;
+    return key.fallback;
 }
 
-QCoro::Task<bool> SettingsRepository::flagDefaultTrue(QString key)
+std::optional<QString> readStored(const SettingKey<QString> &key, const std::optional<QString> &stored)
 {
-    auto readTask = _read(std::move(key));
-    const auto stored = co_await std::move(readTask);
-    co_return stored != u"0"_s;
+    if (key.rule == SettingRule::Choice) {
+        if (stored && key.allowed.contains(*stored))
+            return *stored;
+        if (key.configEntry)
+            return std::nullopt;
+        return key.fallback;
+    }
+    const QString text = stored ? stored->trimmed() : QString();
+    return text.isEmpty() ? key.fallback : text;
 }
 
-QCoro::Task<bool> SettingsRepository::flagFromConfig(QString key, std::string configEntry)
+std::optional<std::optional<QString>> readStored(const SettingKey<std::optional<QString>> &key,
+                                                 const std::optional<QString> &stored)
 {
-    auto readTask = _read(std::move(key));
-    const auto stored = co_await std::move(readTask);
-    if (stored)
-        co_return *stored != u"0"_s;
-    Json storedConfig = co_await terminalConfig();
-    const TerminalConfig config(std::move(storedConfig));
-    co_return TerminalConfig::switchOn(config.settings(), configEntry.c_str());
+    if (key.rule == SettingRule::Choice)
+        return stored && key.allowed.contains(*stored) ? stored : key.fallback;
+    return stored;
 }
 
-QCoro::Task<void> SettingsRepository::writeFlag(QString key, bool value)
+std::optional<Json> readStored(const SettingKey<Json> &key, const std::optional<QString> &stored)
 {
-    auto writeTask = _write(std::move(key), value ? u"1"_s : u"0"_s);
-    co_await std::move(writeTask);
+    return objectFrom(stored).value_or(key.fallback);
 }
 
-QCoro::Task<QString> SettingsRepository::choice(QString key, QStringList allowed, QString fallback)
+std::optional<std::optional<Json>> readStored(const SettingKey<std::optional<Json>> &key,
+                                              const std::optional<QString> &stored)
 {
-    auto readTask = _read(std::move(key));
-    const auto stored = co_await std::move(readTask);
-    co_return stored && allowed.contains(*stored) ? *stored : fallback;
+    const std::optional<Json> object = objectFrom(stored);
+    return object ? object : key.fallback;
 }
 
-QCoro::Task<void> SettingsRepository::writeChoice(QString key, QString value, QStringList allowed,
-                                                  QString fallback)
+bool readFromConfig(const SettingKey<bool> &key, const Json &config)
 {
-    auto writeTask = _write(std::move(key), allowed.contains(value) ? value : fallback);
-    co_await std::move(writeTask);
+    return TerminalConfig::switchOn(TerminalConfig(config).settings(), key.configEntry);
 }
 
-QCoro::Task<QString> SettingsRepository::trimmedText(QString key)
+QString readFromConfig(const SettingKey<QString> &key, const Json &config)
 {
-    auto readTask = _read(std::move(key));
-    const auto stored = co_await std::move(readTask);
-    co_return stored ? stored->trimmed() : QString();
+    const std::optional<QString> text = TerminalConfig::text(TerminalConfig(config).settings(), key.configEntry);
+    return text && key.allowed.contains(*text) ? *text : key.fallback;
 }
 
-QCoro::Task<QString> SettingsRepository::brand(QString key, QString fallback)
+template<typename T>
+T readFromConfig(const SettingKey<T> &key, const Json &)
 {
-    auto trimmedTextTask = trimmedText(std::move(key));
-    const QString stored = co_await std::move(trimmedTextTask);
-    co_return stored.isEmpty() ? fallback : stored;
+    // Only flags and choices name a configuration entry.
+    return key.fallback;
 }
 
-QCoro::Task<Json> SettingsRepository::map(QString key)
+QString choiceToWrite(const QStringList &allowed, const QString &value, const QString &refused)
 {
-    auto readTask = _read(std::move(key));
-    const auto stored = co_await std::move(readTask);
-    co_return objectFrom(stored).value_or(Json::object());
+    return allowed.contains(value) ? value : refused;
 }
 
-QCoro::Task<std::optional<QString>> SettingsRepository::baseUrl()
+// The text a value is stored as, by the key's rule; none deletes the row.
+std::optional<QString> textToStore(const SettingKey<bool> &, bool value)
 {
-    auto readTask = _read(u"api_base_url"_s);
-    co_return co_await std::move(readTask);
-}
-QCoro::Task<void> SettingsRepository::setBaseUrl(QString url)
-{
-    auto writeTask = _write(u"api_base_url"_s, std::move(url));
-    co_await std::move(writeTask);
-}
-QCoro::Task<std::optional<QString>> SettingsRepository::networkProxy()
-{
-    auto readTask = _read(u"network_proxy"_s);
-    co_return co_await std::move(readTask);
-}
-QCoro::Task<void> SettingsRepository::setNetworkProxy(QString proxy)
-{
-    auto writeTask = _write(u"network_proxy"_s, proxy.trimmed());
-    co_await std::move(writeTask);
-}
-QCoro::Task<std::optional<QString>> SettingsRepository::locale()
-{
-    auto readTask = _read(u"terminal_locale"_s);
-    co_return co_await std::move(readTask);
-}
-QCoro::Task<void> SettingsRepository::setLocale(QString locale)
-{
-    auto writeTask = _write(u"terminal_locale"_s, std::move(locale));
-    co_await std::move(writeTask);
+    return value ? u"1"_s : u"0"_s;
 }
 
-QCoro::Task<Json> SettingsRepository::terminalConfig()
+std::optional<QString> textToStore(const SettingKey<QString> &key, const QString &value)
 {
-    auto mapTask = map(u"terminal_config"_s);
-    co_return co_await std::move(mapTask);
-}
-QCoro::Task<void> SettingsRepository::saveTerminalConfig(Json config)
-{
-    auto writeTask = _write(u"terminal_config"_s, fromStd(config.dump()));
-    co_await std::move(writeTask);
-}
-QCoro::Task<Json> SettingsRepository::printerConfig()
-{
-    auto mapTask = map(u"printer_config"_s);
-    co_return co_await std::move(mapTask);
-}
-QCoro::Task<void> SettingsRepository::setPrinterConfig(Json config)
-{
-    auto writeTask = _write(u"printer_config"_s, fromStd(config.dump()));
-    co_await std::move(writeTask);
+    if (key.rule == SettingRule::Choice)
+        return choiceToWrite(key.allowed, value, key.refused.isEmpty() ? key.fallback : key.refused);
+    return value.trimmed();
 }
 
-QCoro::Task<QString> SettingsRepository::preparationPrintMode()
+std::optional<QString> textToStore(const SettingKey<std::optional<QString>> &key,
+                                   const std::optional<QString> &value)
 {
-    auto choiceTask = choice(u"preparation_print_mode"_s, kPreparationModes, u"local"_s);
-    co_return co_await std::move(choiceTask);
+    if (!value)
+        return std::nullopt;
+    if (key.rule == SettingRule::Choice)
+        return choiceToWrite(key.allowed, *value, key.refused);
+    return key.trimOnWrite ? value->trimmed() : *value;
 }
-QCoro::Task<void> SettingsRepository::setPreparationPrintMode(QString mode)
+
+std::optional<QString> textToStore(const SettingKey<Json> &, const Json &value)
 {
-    auto writeChoiceTask = writeChoice(u"preparation_print_mode"_s, std::move(mode),
-                                       kPreparationModes, u"local"_s);
-    co_await std::move(writeChoiceTask);
+    return fromStd(value.dump());
 }
-QCoro::Task<QString> SettingsRepository::receiptPrintMode()
+
+std::optional<QString> textToStore(const SettingKey<std::optional<Json>> &, const std::optional<Json> &value)
 {
-    auto choiceTask = choice(u"receipt_print_mode"_s, kReceiptModes, u"direct"_s);
-    co_return co_await std::move(choiceTask);
+    if (!value)
+        return std::nullopt;
+    return fromStd(value->dump());
 }
-QCoro::Task<void> SettingsRepository::setReceiptPrintMode(QString mode)
+
+} // namespace
+
+template<typename T>
+QCoro::Task<T> SettingsRepository::value(SettingKey<T> key)
 {
-    auto writeChoiceTask = writeChoice(u"receipt_print_mode"_s, std::move(mode), kReceiptModes, u"direct"_s);
-    co_await std::move(writeChoiceTask);
+    auto reading = _read(key.name);
+    const std::optional<QString> stored = co_await std::move(reading);
+    std::optional<T> read = readStored(key, stored);
+    if (read)
+        co_return std::move(*read);
+    auto readingConfig = _read(SettingKeys::terminalConfig.name);
+    const std::optional<QString> config = co_await std::move(readingConfig);
+    co_return readFromConfig(key, objectFrom(config).value_or(Json::object()));
 }
-QCoro::Task<bool> SettingsRepository::receiptPrintingEnabled()
+
+template<typename T>
+QCoro::Task<void> SettingsRepository::setValue(SettingKey<T> key, T newValue)
 {
-    auto flagDefaultTrueTask = flagDefaultTrue(u"receipt_printing_enabled"_s);
-    co_return co_await std::move(flagDefaultTrueTask);
+    const std::optional<QString> text = textToStore(key, newValue);
+    if (!text) {
+        auto deleting = _delete(key.name);
+        co_await std::move(deleting);
+        co_return;
+    }
+    auto writing = _write(key.name, *text);
+    co_await std::move(writing);
 }
-QCoro::Task<void> SettingsRepository::setReceiptPrintingEnabled(bool enabled)
-{
-    auto writeFlagTask = writeFlag(u"receipt_printing_enabled"_s, enabled);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<bool> SettingsRepository::printPreviewEnabled()
-{
-    auto flagDefaultFalseTask = flagDefaultFalse(u"print_preview_enabled"_s);
-    co_return co_await std::move(flagDefaultFalseTask);
-}
-QCoro::Task<void> SettingsRepository::setPrintPreviewEnabled(bool enabled)
-{
-    auto writeFlagTask = writeFlag(u"print_preview_enabled"_s, enabled);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<bool> SettingsRepository::useServerLayout()
-{
-    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_use_server_layout"_s);
-    co_return co_await std::move(flagDefaultFalseTask);
-}
-QCoro::Task<void> SettingsRepository::setUseServerLayout(bool enabled)
-{
-    auto writeFlagTask = writeFlag(u"zanto_use_server_layout"_s, enabled);
-    co_await std::move(writeFlagTask);
-}
+
 QCoro::Task<void> SettingsRepository::savePrinterSettings(PrinterSettingsValues values)
 {
-    const auto flagText = [](bool on) { return on ? u"1"_s : u"0"_s; };
     std::vector<std::pair<QString, QString>> entries;
-    entries.emplace_back(u"printer_config"_s, fromStd(values.printerConfig.dump()));
-    entries.emplace_back(u"receipt_print_mode"_s,
-                         kReceiptModes.contains(values.receiptPrintMode) ? values.receiptPrintMode : u"direct"_s);
-    entries.emplace_back(u"receipt_printing_enabled"_s, flagText(values.receiptPrintingEnabled));
-    entries.emplace_back(u"print_preview_enabled"_s, flagText(values.printPreviewEnabled));
-    entries.emplace_back(u"zanto_use_server_layout"_s, flagText(values.useServerLayout));
-    entries.emplace_back(u"preparation_print_mode"_s,
-                         kPreparationModes.contains(values.preparationPrintMode) ? values.preparationPrintMode
-                                                                                 : u"local"_s);
+    const auto add = [&entries](const auto &key, const auto &value) {
+        if (const std::optional<QString> text = textToStore(key, value))
+            entries.emplace_back(key.name, *text);
+    };
+    add(SettingKeys::printerConfig, values.printerConfig);
+    add(SettingKeys::receiptPrintMode, values.receiptPrintMode);
+    add(SettingKeys::receiptPrintingEnabled, values.receiptPrintingEnabled);
+    add(SettingKeys::printPreviewEnabled, values.printPreviewEnabled);
+    add(SettingKeys::useServerLayout, values.useServerLayout);
+    add(SettingKeys::preparationPrintMode, values.preparationPrintMode);
     auto writeAllTask = m_table.writeAll(std::move(entries));
     co_await std::move(writeAllTask);
 }
 
-QCoro::Task<bool> SettingsRepository::printPaused()
-{
-    auto flagDefaultFalseTask = flagDefaultFalse(u"print_queue_paused"_s);
-    co_return co_await std::move(flagDefaultFalseTask);
-}
-QCoro::Task<void> SettingsRepository::setPrintPaused(bool paused)
-{
-    auto writeFlagTask = writeFlag(u"print_queue_paused"_s, paused);
-    co_await std::move(writeFlagTask);
-}
+template QCoro::Task<bool> SettingsRepository::value(SettingKey<bool>);
+template QCoro::Task<QString> SettingsRepository::value(SettingKey<QString>);
+template QCoro::Task<std::optional<QString>> SettingsRepository::value(SettingKey<std::optional<QString>>);
+template QCoro::Task<Json> SettingsRepository::value(SettingKey<Json>);
+template QCoro::Task<std::optional<Json>> SettingsRepository::value(SettingKey<std::optional<Json>>);
+template QCoro::Task<void> SettingsRepository::setValue(SettingKey<bool>, bool);
+template QCoro::Task<void> SettingsRepository::setValue(SettingKey<QString>, QString);
+template QCoro::Task<void> SettingsRepository::setValue(SettingKey<std::optional<QString>>, std::optional<QString>);
+template QCoro::Task<void> SettingsRepository::setValue(SettingKey<Json>, Json);
+template QCoro::Task<void> SettingsRepository::setValue(SettingKey<std::optional<Json>>, std::optional<Json>);
 
 QString SettingsRepository::ticketNumberModeFromConfig(const Json &config)
 {
     return TerminalConfig(config).ticketNumberMode();
 }
 
-QCoro::Task<QString> SettingsRepository::ticketNumberMode()
-{
-    auto readTask = _read(kTicketNumberMode);
-    const auto stored = co_await std::move(readTask);
-    if (stored && kTicketModes.contains(*stored))
-        co_return *stored;
-    co_return ticketNumberModeFromConfig(co_await terminalConfig());
-}
-QCoro::Task<void> SettingsRepository::setTicketNumberMode(QString mode)
-{
-    auto writeTask = _write(kTicketNumberMode, normalisedTicketMode(mode));
-    co_await std::move(writeTask);
-}
-QCoro::Task<std::optional<QString>> SettingsRepository::pendingTicketNumberMode()
-{
-    auto readTask = _read(kPendingTicketNumberMode);
-    const auto stored = co_await std::move(readTask);
-    if (stored && kTicketModes.contains(*stored))
-        co_return stored;
-    co_return std::nullopt;
-}
-QCoro::Task<void> SettingsRepository::setPendingTicketNumberMode(QString mode)
-{
-    auto writeTask = _write(kPendingTicketNumberMode, normalisedTicketMode(mode));
-    co_await std::move(writeTask);
-}
-QCoro::Task<void> SettingsRepository::clearPendingTicketNumberMode()
-{
-    auto deleteTask = _delete(kPendingTicketNumberMode);
-    co_await std::move(deleteTask);
-}
 QCoro::Task<void> SettingsRepository::adoptServerTicketNumberMode(QString mode)
 {
     // A choice made on the terminal wins until the server has confirmed it.
@@ -322,162 +241,11 @@ QCoro::Task<void> SettingsRepository::adoptServerTicketNumberMode(QString mode)
     co_await std::move(setTicketNumberModeTask);
 }
 
-QCoro::Task<bool> SettingsRepository::showProductImages()
-{
-    auto flagFromConfigTask = flagFromConfig(u"zanto_show_product_images"_s, "show_product_images");
-    co_return co_await std::move(flagFromConfigTask);
-}
-QCoro::Task<void> SettingsRepository::setShowProductImages(bool show)
-{
-    auto writeFlagTask = writeFlag(u"zanto_show_product_images"_s, show);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<bool> SettingsRepository::showProductsWithoutImage()
-{
-    auto flagDefaultTrueTask = flagDefaultTrue(u"zanto_show_products_without_image"_s);
-    co_return co_await std::move(flagDefaultTrueTask);
-}
-QCoro::Task<void> SettingsRepository::setShowProductsWithoutImage(bool show)
-{
-    auto writeFlagTask = writeFlag(u"zanto_show_products_without_image"_s, show);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<bool> SettingsRepository::sessionReportShowItems()
-{
-    auto flagFromConfigTask =
-        flagFromConfig(u"zanto_session_report_show_items"_s, "session_report_show_items");
-    co_return co_await std::move(flagFromConfigTask);
-}
-QCoro::Task<void> SettingsRepository::setSessionReportShowItems(bool show)
-{
-    auto writeFlagTask = writeFlag(u"zanto_session_report_show_items"_s, show);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<bool> SettingsRepository::offlineMode()
-{
-    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_offline_mode"_s);
-    co_return co_await std::move(flagDefaultFalseTask);
-}
-QCoro::Task<void> SettingsRepository::setOfflineMode(bool offline)
-{
-    auto writeFlagTask = writeFlag(u"zanto_offline_mode"_s, offline);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<bool> SettingsRepository::updatesBlocked()
-{
-    auto flagDefaultTrueTask = flagDefaultTrue(u"zanto_updates_blocked"_s);
-    co_return co_await std::move(flagDefaultTrueTask);
-}
-QCoro::Task<void> SettingsRepository::setUpdatesBlocked(bool blocked)
-{
-    auto writeFlagTask = writeFlag(u"zanto_updates_blocked"_s, blocked);
-    co_await std::move(writeFlagTask);
-}
-
-QCoro::Task<bool> SettingsRepository::scaleEnabled()
-{
-    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_scale_enabled"_s);
-    co_return co_await std::move(flagDefaultFalseTask);
-}
-QCoro::Task<void> SettingsRepository::setScaleEnabled(bool enabled)
-{
-    auto writeFlagTask = writeFlag(u"zanto_scale_enabled"_s, enabled);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<QString> SettingsRepository::scaleMode()
-{
-    auto choiceTask = choice(u"zanto_scale_mode"_s, kDeviceModes, u"usb"_s);
-    co_return co_await std::move(choiceTask);
-}
-QCoro::Task<void> SettingsRepository::setScaleMode(QString mode)
-{
-    auto writeChoiceTask = writeChoice(u"zanto_scale_mode"_s, std::move(mode), kDeviceModes, u"usb"_s);
-    co_await std::move(writeChoiceTask);
-}
-QCoro::Task<QString> SettingsRepository::scalePort()
-{
-    auto trimmedTextTask = trimmedText(u"zanto_scale_port"_s);
-    co_return co_await std::move(trimmedTextTask);
-}
-QCoro::Task<void> SettingsRepository::setScalePort(QString port)
-{
-    auto writeTask = _write(u"zanto_scale_port"_s, port.trimmed());
-    co_await std::move(writeTask);
-}
-QCoro::Task<QString> SettingsRepository::scaleBridgeUrl()
-{
-    auto trimmedTextTask = trimmedText(u"zanto_scale_bridge_url"_s);
-    co_return co_await std::move(trimmedTextTask);
-}
-QCoro::Task<void> SettingsRepository::setScaleBridgeUrl(QString url)
-{
-    auto writeTask = _write(u"zanto_scale_bridge_url"_s, url.trimmed());
-    co_await std::move(writeTask);
-}
-QCoro::Task<QString> SettingsRepository::scaleBrand()
-{
-    auto brandTask = brand(u"zanto_scale_brand"_s, u"aclas_os2x"_s);
-    co_return co_await std::move(brandTask);
-}
-QCoro::Task<void> SettingsRepository::setScaleBrand(QString brand)
-{
-    auto writeTask = _write(u"zanto_scale_brand"_s, brand.trimmed());
-    co_await std::move(writeTask);
-}
-QCoro::Task<bool> SettingsRepository::scannerEnabled()
-{
-    auto flagDefaultFalseTask = flagDefaultFalse(u"zanto_scanner_enabled"_s);
-    co_return co_await std::move(flagDefaultFalseTask);
-}
-QCoro::Task<void> SettingsRepository::setScannerEnabled(bool enabled)
-{
-    auto writeFlagTask = writeFlag(u"zanto_scanner_enabled"_s, enabled);
-    co_await std::move(writeFlagTask);
-}
-QCoro::Task<QString> SettingsRepository::scannerMode()
-{
-    auto choiceTask = choice(u"zanto_scanner_mode"_s, kDeviceModes, u"usb"_s);
-    co_return co_await std::move(choiceTask);
-}
-QCoro::Task<void> SettingsRepository::setScannerMode(QString mode)
-{
-    auto writeChoiceTask = writeChoice(u"zanto_scanner_mode"_s, std::move(mode), kDeviceModes, u"usb"_s);
-    co_await std::move(writeChoiceTask);
-}
-QCoro::Task<QString> SettingsRepository::scannerPort()
-{
-    auto trimmedTextTask = trimmedText(u"zanto_scanner_port"_s);
-    co_return co_await std::move(trimmedTextTask);
-}
-QCoro::Task<void> SettingsRepository::setScannerPort(QString port)
-{
-    auto writeTask = _write(u"zanto_scanner_port"_s, port.trimmed());
-    co_await std::move(writeTask);
-}
-QCoro::Task<QString> SettingsRepository::scannerBridgeUrl()
-{
-    auto trimmedTextTask = trimmedText(u"zanto_scanner_bridge_url"_s);
-    co_return co_await std::move(trimmedTextTask);
-}
-QCoro::Task<void> SettingsRepository::setScannerBridgeUrl(QString url)
-{
-    auto writeTask = _write(u"zanto_scanner_bridge_url"_s, url.trimmed());
-    co_await std::move(writeTask);
-}
-QCoro::Task<QString> SettingsRepository::scannerBrand()
-{
-    auto brandTask = brand(u"zanto_scanner_brand"_s, u"hid_generic"_s);
-    co_return co_await std::move(brandTask);
-}
-QCoro::Task<void> SettingsRepository::setScannerBrand(QString brand)
-{
-    auto writeTask = _write(u"zanto_scanner_brand"_s, brand.trimmed());
-    co_await std::move(writeTask);
-}
-
 QCoro::Task<QDateTime> SettingsRepository::serverNow()
 {
-    const qint64 offset = TerminalConfig(co_await terminalConfig()).serverOffsetSeconds();
+    auto reading = terminalConfig();
+    const Json config = co_await std::move(reading);
+    const qint64 offset = TerminalConfig(config).serverOffsetSeconds();
     co_return m_clock.nowLocal().addSecs(offset);
 }
 
@@ -588,20 +356,9 @@ QStringList SettingsRepository::_tokenFileCandidates() const
     return paths;
 }
 
-QCoro::Task<std::optional<Json>> SettingsRepository::staff()
-{
-    auto readTask = _read(kStaffSession);
-    const auto stored = co_await std::move(readTask);
-    co_return objectFrom(stored);
-}
-QCoro::Task<void> SettingsRepository::setStaff(Json staff)
-{
-    auto writeTask = _write(kStaffSession, fromStd(staff.dump()));
-    co_await std::move(writeTask);
-}
 QCoro::Task<void> SettingsRepository::clearStaff()
 {
-    auto deleteTask = _delete(kStaffSession);
+    auto deleteTask = setValue(SettingKeys::staffSession, std::optional<Json>());
     co_await std::move(deleteTask);
     auto deleteSecretTask = _deleteSecret(kStaffToken);
     co_await std::move(deleteSecretTask);

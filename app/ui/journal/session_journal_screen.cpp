@@ -6,8 +6,8 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
-#include "core/staff_controller.h"
-#include "core/terminal_config_controller.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "providers.h"
 #include "ui/app_bar.h"
 #include "ui/buttons.h"

@@ -2,8 +2,8 @@
 
 #include "core/detached.h"
 #include "core/money.h"
-#include "core/staff_controller.h"
-#include "core/terminal_config_controller.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_service.h"

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
 #include "core/zanto_api.h"
 #include "data/local/orders_repository.h"

@@ -2,9 +2,9 @@
 
 #include "core/detached.h"
 #include "core/money.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/zanto_database.h"
 #include "i18n/app_strings.h"
 #include "order_card.h"

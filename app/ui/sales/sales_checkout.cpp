@@ -11,9 +11,9 @@
 
 #include "cart_controller.h"
 #include "core/detached.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"

@@ -1,7 +1,7 @@
 #include "ui/sales/sales_screen_controller.h"
 
 #include "core/detached.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"

@@ -1,7 +1,7 @@
 #include "printer_settings_controller.h"
 
 #include "core/detached.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/sync_worker.h"

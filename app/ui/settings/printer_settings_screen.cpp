@@ -4,7 +4,7 @@
 #include "settings_switch_row.h"
 
 #include "core/detached.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
 #include "providers.h"
 #include "ui/app_bar.h"

@@ -1,7 +1,7 @@
 #include "settings_hub_controller.h"
 
 #include "core/session_startup.h"
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "core/staff_rights.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"

@@ -1,6 +1,6 @@
 #include "ticket_settings_controller.h"
 
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 

@@ -6,7 +6,7 @@
 #include "core/json.h"
 #include "core/network_diagnostics.h"
 #include "core/proxy_settings.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"

@@ -1,8 +1,8 @@
 #include "sign_in_controller.h"
 
 #include "core/http_failure.h"
-#include "core/staff_controller.h"
-#include "core/terminal_config_controller.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"

@@ -1,6 +1,6 @@
 #include "ui/journal/closing_flows.h"
 
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/orders_repository.h"
 #include "support/database_helpers.h"

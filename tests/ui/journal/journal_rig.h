@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"

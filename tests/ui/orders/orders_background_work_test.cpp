@@ -1,4 +1,4 @@
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"

@@ -1,5 +1,5 @@
-#include "core/staff_controller.h"
-#include "core/terminal_config_controller.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"

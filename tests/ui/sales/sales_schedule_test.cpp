@@ -1,6 +1,6 @@
 #include "checkout_rig.h"
 
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "printing/print_service.h"
 #include "ui/confirm_dialog.h"
 #include "ui/plain_label.h"

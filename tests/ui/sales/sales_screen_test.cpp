@@ -1,4 +1,4 @@
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 #include "printing/print_service.h"

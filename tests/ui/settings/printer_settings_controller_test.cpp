@@ -1,7 +1,7 @@
 #include "ui/settings/printer_settings_controller.h"
 
 #include "core/clock.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_service.h"

@@ -2,7 +2,7 @@
 
 #include "fake_session_startup.h"
 
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/fake_prompter.h"

@@ -1,6 +1,6 @@
 #include "fake_session_startup.h"
 
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "support/await.h"

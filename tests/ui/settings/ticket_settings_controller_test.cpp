@@ -1,7 +1,7 @@
 #include "ui/settings/ticket_settings_controller.h"
 
 #include "core/clock.h"
-#include "core/terminal_config_controller.h"
+#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/memory_secure_store.h"

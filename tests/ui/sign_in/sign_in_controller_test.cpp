@@ -1,4 +1,4 @@
-#include "core/staff_controller.h"
+#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"

@@ -1,5 +1,5 @@
-#include "core/application_startup.h"
-#include "core/startup_log.h"
+#include "session/application_startup.h"
+#include "session/startup_log.h"
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"

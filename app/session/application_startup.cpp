@@ -1,6 +1,6 @@
 #include "application_startup.h"
 
-#include "core/startup_log.h"
+#include "session/startup_log.h"
 #include "core/uuid_generator.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"

@@ -1,0 +1,190 @@
+#include "printing/print_service.h"
+
+#include "core/outside_json.h"
+#include "data/local/printer_rules.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "printing/preparation_timing.h"
+#include "printing/ticket_reference.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+// Preparation tickets: routing to the stations and kitchen timing.
+
+QCoro::Task<_PreparationContext> PrintService::_preparationContext()
+{
+    auto readingConfig = _settings.terminalConfig();
+    const Json config = co_await std::move(readingConfig);
+    auto readingNow = _settings.serverNow();
+    const QDateTime since = (co_await std::move(readingNow)).addSecs(-_PreparationContext::kLoadWindowSeconds).toUTC();
+
+    auto reading = _database.run([this, config, since](Connection &c) {
+        const auto categories = select(_database.categories()).get(c);
+        const auto items = select(_database.items()).get(c);
+        _PreparationContext context = _PreparationContext::from(config, categories, items);
+
+        const auto &orders = _database.orders();
+        const auto recent = select(orders)
+                                .where(orders.status == u"pending"_s && orders.createdAt >= since)
+                                .get(c);
+        QList<QString> uuids;
+        for (const Order &order : recent)
+            uuids << order.clientUuid;
+        std::vector<OrderItem> lines;
+        if (!uuids.isEmpty())
+            lines = select(_database.orderItems()).where(_database.orderItems().orderUuid.in(uuids)).get(c);
+        context.loadMinutes = context.loadFor(lines);
+        return context;
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QDateTime> PrintService::localPreparationPrintAt(QString orderUuid, QDateTime scheduledFor)
+{
+    const QString uuid = orderUuid;
+    const QDateTime scheduled = scheduledFor;
+    auto building = _preparationContext();
+    const _PreparationContext context = co_await std::move(building);
+
+    const auto &lines = _database.orderItems();
+    auto reading = _database.select(lines).where(lines.orderUuid == uuid).get();
+    const std::vector<OrderItem> own = co_await std::move(reading);
+    qint64 ownMinutes = 0;
+    for (const OrderItem &line : own)
+        ownMinutes += context.lineWeight(line.itemId, line.quantity);
+
+    const QDateTime printAt =
+        scheduled.toLocalTime().addSecs(-(ownMinutes + context.baseMinutes + context.loadMinutes) * 60);
+    auto readingNow = _settings.serverNow();
+    const QDateTime serverNow = co_await std::move(readingNow);
+    co_return printAt < serverNow ? serverNow : printAt;
+}
+
+QCoro::Task<int> PrintService::previewPreparationMinutes(Json lines)
+{
+    const Json given = lines;
+    auto building = _preparationContext();
+    const _PreparationContext context = co_await std::move(building);
+    qint64 sum = 0;
+    if (given.is_array()) {
+        for (const Json &line : given) {
+            std::optional<qint64> itemId;
+            qint64 quantity = 1;
+            if (line.is_object()) {
+                if (const auto it = line.find("item_id"); it != line.end() && it->is_number())
+                    itemId = qint64(it->get<double>());
+                if (const auto it = line.find("quantity"); it != line.end() && it->is_number())
+                    quantity = qint64(std::clamp(it->get<double>(), -1e6, 1e6));
+            }
+            sum += context.lineWeight(itemId, quantity);
+        }
+    }
+    co_return int(std::min<qint64>(context.baseMinutes + sum + context.loadMinutes, 1'000'000'000));
+}
+
+QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
+                                                 std::optional<QDateTime> scheduledFor)
+{
+    const QString uuid = orderUuid;
+    const std::optional<QDateTime> scheduled = scheduledFor;
+    if (!force) {
+        auto mode = _settings.preparationPrintMode();
+        if (co_await std::move(mode) != u"local"_s)
+            co_return true;
+    }
+    auto counting = _nextPreparationCopy(uuid);
+    const qint64 copy = co_await std::move(counting);
+    auto building = _builder.buildPreparationTicket(uuid, copy);
+    const std::optional<Json> payload = co_await std::move(building);
+    if (!payload)
+        co_return false;
+
+    std::optional<QDateTime> printAt;
+    if (scheduled) {
+        auto timing = localPreparationPrintAt(uuid, *scheduled);
+        printAt = co_await std::move(timing);
+    }
+
+    auto readingStations = _database.run([this, uuid](Connection &c) {
+        const auto printers = select(_database.printers()).orderBy(_database.printers().id.asc()).get(c);
+        std::vector<Printer> stations = terminalStations(printers);
+        QHash<qint64, std::optional<qint64>> categories;
+        std::vector<OrderItem> lines;
+        if (!stations.empty()) {
+            for (const Item &item : select(_database.items()).get(c))
+                categories.insert(item.id, item.categoryId);
+            lines = select(_database.orderItems())
+                        .where(_database.orderItems().orderUuid == uuid)
+                        .orderBy(_database.orderItems().id.asc())
+                        .get(c);
+        }
+        return std::make_tuple(std::move(stations), std::move(categories), std::move(lines));
+    });
+    const auto [stations, categories, lines] = co_await std::move(readingStations);
+
+    const Json &items = (*payload)["items"];
+    int printedCopies = 0;
+    int copies = 0;
+    for (const Printer &station : stations) {
+        Json picked = Json::array();
+        for (std::size_t i = 0; i < lines.size() && items.is_array() && i < items.size(); ++i) {
+            const OrderItem &line = lines[i];
+            const std::optional<qint64> category =
+                line.itemId ? categories.value(*line.itemId, std::nullopt) : std::nullopt;
+            if (stationTakesLine(station, line.itemId, category))
+                picked.push_back(items[i]);
+        }
+        if (picked.empty())
+            continue;
+        Json stationCopy = *payload;
+        stationCopy["items"] = std::move(picked);
+        Json printer = Json::object();
+        printer["name"] = toStd(station.name);
+        printer["connection"] = "network";
+        printer["host"] = toStd(station.host.value_or(QString()));
+        printer["port"] = printerPort(station);
+        printer["dots"] = printerDots(station);
+        stationCopy["printer"] = std::move(printer);
+        auto printing = _print(u"preparation"_s, std::move(stationCopy), printAt);
+        const bool printed = co_await std::move(printing);
+        ++copies;
+        if (printed)
+            ++printedCopies;
+    }
+    if (printedCopies > 0)
+        co_return printedCopies == copies;
+
+    auto printing = _print(u"preparation"_s, *payload, printAt);
+    co_return co_await std::move(printing);
+}
+
+QCoro::Task<bool> PrintService::preparationAlreadyQueued(QString orderUuid)
+{
+    const QString uuid = orderUuid;
+    const auto &orders = _database.orders();
+    auto reading = _database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
+    const std::optional<Order> order = co_await std::move(reading);
+    if (!order)
+        co_return false;
+    if (order->prepPrintCount > 0)
+        co_return true;
+    auto readingMode = _settings.ticketNumberMode();
+    const QString mode = co_await std::move(readingMode);
+    const QString reference = ticketReference(mode, order->serverNumber, order->localNumber);
+    if (reference.isEmpty())
+        co_return false;
+    // The reference as the stored JSON text spells it; instr() keeps '%' and '_' literal.
+    const QString needle = u"\"reference\":"_s + _encode(Json(toStd(reference)));
+    const auto &outbox = _database.printOutbox();
+    auto counting = _database.select(outbox)
+                        .where(outbox.type == u"preparation"_s
+                               && rawSql(u"instr("_s + outbox.payloadJson.ref().sql + u", ?) > 0"_s,
+                                         {SqlValue(needle)}))
+                        .count();
+    co_return co_await std::move(counting) > 0;
+}

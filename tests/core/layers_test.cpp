@@ -1,0 +1,73 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Which folders of ours each folder of zanto_core may include, bottom layer first. A folder
+// depends only on the ones below it, so the foundations stay free of storage, printing and
+// screens. data/local and data/sync form one layer (orders write their outbox operations).
+const std::map<QString, QStringList> &allowedIncludes()
+{
+    static const std::map<QString, QStringList> table{
+        {u"core"_s, {u"core"_s}},
+        {u"i18n"_s, {u"i18n"_s}},
+        {u"update"_s, {u"core"_s, u"update"_s}},
+        {u"data/local"_s, {u"core"_s, u"data/local"_s, u"data/sync"_s}},
+        {u"data/sync"_s, {u"core"_s, u"data/local"_s, u"data/sync"_s}},
+        {u"data/p2p"_s, {u"core"_s, u"data/local"_s, u"data/sync"_s, u"data/p2p"_s}},
+        {u"printing"_s, {u"core"_s, u"i18n"_s, u"data/local"_s, u"data/sync"_s, u"printing"_s}},
+        {u"session"_s,
+         {u"core"_s, u"i18n"_s, u"data/local"_s, u"data/sync"_s, u"data/p2p"_s, u"session"_s}},
+    };
+    return table;
+}
+
+// The folder an include names: "data/local/x.h" -> "data/local", "core/x.h" -> "core"; empty for
+// a file of the same folder.
+QString includedFolder(const QString &path)
+{
+    const QStringList parts = path.split(u'/');
+    if (parts.size() < 2)
+        return {};
+    if (parts.first() == u"data"_s && parts.size() >= 3)
+        return parts[0] + u'/' + parts[1];
+    return parts.first();
+}
+
+} // namespace
+
+TEST(Layers, CoreFoldersIncludeOnlyTheLayersBelowThem)
+{
+    const QString appDir = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app/"_s;
+    const QRegularExpression include(uR"re(^\s*#\s*include\s+"([^"]+)")re"_s,
+                                     QRegularExpression::MultilineOption);
+    QStringList violations;
+    int filesRead = 0;
+    for (const auto &[folder, allowed] : allowedIncludes()) {
+        QDirIterator it(appDir + folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile source(file);
+            ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file.toStdString();
+            ++filesRead;
+            const QString text = QString::fromUtf8(source.readAll());
+            auto matches = include.globalMatch(text);
+            while (matches.hasNext()) {
+                const QString included = matches.next().captured(1);
+                const QString target = includedFolder(included);
+                if (!target.isEmpty() && !allowed.contains(target))
+                    violations << file.mid(appDir.size()) + u" includes "_s + included;
+            }
+        }
+    }
+    EXPECT_GT(filesRead, 100) << "the sources were not found under " << appDir.toStdString();
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+}
