@@ -184,6 +184,25 @@ TEST(OrdersBackgroundWork, WithoutAMemberNoProfileNoShiftButTheCyclesRun)
     EXPECT_EQ(f.shown().size(), 1u);
 }
 
+TEST(OrdersBackgroundWork, AScreenClosedOrGoneWhileTheMemberIsReadOpensNoShift)
+{
+    // A sign-out closes the screen, then deletes it, while the member's id is still being read.
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted);
+        OrdersWorkFixture f;
+        f.signIn(Json{{"id", 7}, {"name", "Amal"}});
+        auto *work = new OrdersBackgroundWork(f.services);
+        auto shift = work->ensureShiftOpen();
+        work->close();
+        if (deleted)
+            delete work;
+        await(std::move(shift));
+        if (!deleted)
+            delete work;
+        EXPECT_TRUE(await(f.database.select(f.database.outbox()).get()).empty());
+    }
+}
+
 TEST(OrdersBackgroundWork, StartUpOpensTheShiftLoadsTheScopeAndSyncs)
 {
     OrdersWorkFixture f;
