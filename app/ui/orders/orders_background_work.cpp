@@ -177,6 +177,8 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
         return rows;
     });
     const ScopeRows rows = co_await std::move(read);
+    if (!self || _work.isClosed())
+        co_return;
     auto member = _memberId();
     const std::optional<qint64> memberId = co_await std::move(member);
     if (!self)
