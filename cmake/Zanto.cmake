@@ -9,7 +9,7 @@ else()
 endif()
 # A build for the sanitizers (scripts/test.sh runs the whole suite in one, in build-asan): every
 # target of ours is instrumented; -O1 keeps the instrumented suite fast enough for CI. Its test
-# programs are large (about 400 MB each with their debug information) and linking them is most
+# programs are large (up to 400 MB each with their debug information) and linking them is most
 # of the build's time when the objects come from the cache: gold links them in half the time of
 # the default linker, and comes with binutils on every Linux machine that has GCC.
 option(ZANTO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
