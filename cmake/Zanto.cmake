@@ -8,12 +8,16 @@ else()
     $<$<CXX_COMPILER_ID:Clang>:-fbracket-depth=1024>)
 endif()
 # A build for the sanitizers (scripts/test.sh runs the whole suite in one, in build-asan): every
-# target of ours is instrumented; -O1 keeps the instrumented suite fast enough for CI.
+# target of ours is instrumented; -O1 keeps the instrumented suite fast enough for CI. Its test
+# programs are large (up to 400 MB each with their debug information) and linking them is most
+# of the build's time when the objects come from the cache: gold links them in half the time of
+# the default linker, and comes with binutils on every Linux machine that has GCC.
 option(ZANTO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(ZANTO_SANITIZE AND NOT MSVC)
   target_compile_options(zanto_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined -O1)
-  target_link_options(zanto_common INTERFACE -fsanitize=address,undefined)
+  target_link_options(zanto_common INTERFACE -fsanitize=address,undefined
+    $<$<AND:$<PLATFORM_ID:Linux>,$<CXX_COMPILER_ID:GNU>>:-fuse-ld=gold>)
 endif()
 
 target_compile_definitions(zanto_common INTERFACE

@@ -119,11 +119,13 @@ QCoro::Task<> OrdersBackgroundWork::start()
 
 QCoro::Task<std::optional<qint64>> OrdersBackgroundWork::_memberId()
 {
-    auto read = _services.settings().staff();
+    // The container outlives this object, which may be gone once the read is answered.
+    ServiceContainer &services = _services;
+    auto read = services.settings().staff();
     const std::optional<Json> stored = co_await std::move(read);
     if (const auto id = staffIdOf(stored))
         co_return id;
-    co_return staffIdOf(_services.staff().state());
+    co_return staffIdOf(services.staff().state());
 }
 
 QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
@@ -175,6 +177,8 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
         return rows;
     });
     const ScopeRows rows = co_await std::move(read);
+    if (!self || _work.isClosed())
+        co_return;
     auto member = _memberId();
     const std::optional<qint64> memberId = co_await std::move(member);
     if (!self)
@@ -204,9 +208,11 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
 
 QCoro::Task<> OrdersBackgroundWork::ensureShiftOpen()
 {
+    QPointer<OrdersBackgroundWork> self(this);
     auto member = _memberId();
     const std::optional<qint64> id = co_await std::move(member);
-    if (!id)
+    // A screen closed meanwhile (a sign-out closes it) opens no shift for the member who left.
+    if (!self || _work.isClosed() || !id)
         co_return;
     auto open = _services.orders().ensureShiftOpen(*id);
     co_await std::move(open);

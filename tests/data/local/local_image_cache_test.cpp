@@ -216,10 +216,15 @@ TEST_F(LocalImageCacheTest, AFailedDownloadLeavesNothingAndIsTriedAgain)
         EXPECT_FALSE(await(LocalImageCache::ensureCached(server.url(path))).has_value());
         EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(u' ').toStdString();
         EXPECT_EQ(LocalImageCache::_inFlightCount(), 0);
+        const int first = server.requests(path);
         EXPECT_FALSE(await(LocalImageCache::ensureCached(server.url(path))).has_value());
-        // A stalled request may be cut before the server has read it on a busy machine.
-        if (path != u"/stall.png"_s)
-            EXPECT_EQ(server.requests(path), 2);
+        // A stalled request may be cut before the server has read it on a busy machine. Counts are
+        // compared, not fixed: Qt's transport resends a GET on its own when the server's close is
+        // seen before its answer, which a busy machine makes happen.
+        if (path != u"/stall.png"_s) {
+            EXPECT_GE(first, 1);
+            EXPECT_GT(server.requests(path), first) << "the failure is not remembered";
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/page.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -208,13 +209,17 @@ TEST(CloseSession, ASecondTapWhileClosingDoesNothing)
     addSessionRow(rig.services->database(), {.id = 4, .waiterId = 5, .clientUuid = u"s-4"_s});
     rig.prompter.sessionAnswers.push_back(sessionAnswer());
     rig.prompter.sessionAnswers.push_back(sessionAnswer());
-    auto first = rig.flows->closeSession(4);
-    EXPECT_TRUE(rig.flows->isRunning());
-    await(rig.flows->closeSession(4));
+    // The flow ends on the login screen, which takes the place of the orders screen and of the
+    // flows it owns.
+    const QPointer<ClosingFlows> flows = rig.flows;
+    auto first = flows->closeSession(4);
+    EXPECT_TRUE(flows->isRunning());
+    await(flows->closeSession(4));
     await(std::move(first));
     EXPECT_EQ(rig.prompter.sessionQuestions.size(), 1u);
     EXPECT_EQ(rig.operations(u"session.closed"_s).size(), 1u);
-    EXPECT_FALSE(rig.flows->isRunning());
+    EXPECT_TRUE(rig.loginAlone());
+    EXPECT_TRUE(!flows || !flows->isRunning());
 }
 
 TEST(CloseSession, TheReportIsKeptWhenTheScreenWentMeanwhile)

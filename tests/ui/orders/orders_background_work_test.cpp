@@ -184,6 +184,31 @@ TEST(OrdersBackgroundWork, WithoutAMemberNoProfileNoShiftButTheCyclesRun)
     EXPECT_EQ(f.shown().size(), 1u);
 }
 
+TEST(OrdersBackgroundWork, AScreenClosedOrGoneWhileItsStepsReadOpensNoShiftAndStops)
+{
+    // A sign-out closes the screen, then deletes it, while a step still waits for the database.
+    using Step = QCoro::Task<> (OrdersBackgroundWork::*)();
+    for (const Step step : {Step(&OrdersBackgroundWork::ensureShiftOpen), Step(&OrdersBackgroundWork::refreshSessionScope)}) {
+        for (const bool deleted : {false, true}) {
+            SCOPED_TRACE(deleted);
+            OrdersWorkFixture f;
+            f.signIn(Json{{"id", 7}, {"name", "Amal"}});
+            auto *work = new OrdersBackgroundWork(f.services);
+            QSignalSpy scopes(work, &OrdersBackgroundWork::scopeChanged);
+            auto running = (work->*step)();
+            work->close();
+            if (deleted)
+                delete work;
+            await(std::move(running));
+            if (!deleted) {
+                EXPECT_TRUE(scopes.isEmpty());
+                delete work;
+            }
+            EXPECT_TRUE(await(f.database.select(f.database.outbox()).get()).empty());
+        }
+    }
+}
+
 TEST(OrdersBackgroundWork, StartUpOpensTheShiftLoadsTheScopeAndSyncs)
 {
     OrdersWorkFixture f;
