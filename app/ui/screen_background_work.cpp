@@ -23,6 +23,15 @@ void logFailure(const QString &error)
 
 } // namespace
 
+class ScreenBackgroundWork::StepMark final
+{
+public:
+    StepMark() { ++s_stepsInFlight; }
+    ~StepMark() { --s_stepsInFlight; }
+    StepMark(const StepMark &) = delete;
+    StepMark &operator=(const StepMark &) = delete;
+};
+
 ScreenBackgroundWork::ScreenBackgroundWork(ServiceContainer &services, QString resumeScreen, QObject *parent)
     : QObject(parent), _services(services), _resumeScreen(std::move(resumeScreen))
 {
@@ -106,6 +115,7 @@ QCoro::Task<bool> ScreenBackgroundWork::hasToken()
 
 QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
 {
+    const StepMark mark;
     QPointer<ScreenBackgroundWork> self(this);
     ServiceContainer &services = _services;
     auto cycle = services.syncWorker().syncOnce();
@@ -118,6 +128,7 @@ QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
     if (outcome.ok()) {
         runDetached(
             [](ServiceContainer *container) -> QCoro::Task<> {
+                const StepMark mark;
                 auto flush = container->printService().flush();
                 co_await std::move(flush);
             }(&services),

@@ -59,6 +59,11 @@ public:
     [[nodiscard]] bool isClosed() const { return _closed; }
     [[nodiscard]] bool online() const { return _online; }
 
+    // Sync steps still running in the process, with the outbox flush each one starts (those of
+    // closed works included): they run to their end on the container's services, so whoever ends
+    // the container waits for this to reach 0.
+    [[nodiscard]] static int stepsInFlight() { return s_stepsInFlight; }
+
 Q_SIGNALS:
     // The back office refused the terminal: every screen gives way to the terminal-revoked one.
     void terminalRefused();
@@ -66,6 +71,8 @@ Q_SIGNALS:
     void synced(bool ok);
 
 private:
+    class StepMark;
+
     ServiceContainer &_services;
     QString _resumeScreen;
     std::chrono::milliseconds _interval = defaultInterval;
@@ -74,4 +81,5 @@ private:
     bool _peerStarted = false;
     bool _closed = false;
     bool _online = true;
+    static inline int s_stepsInFlight = 0;
 };

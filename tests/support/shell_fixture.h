@@ -9,8 +9,7 @@
 #include "support/temp_data_dir.h"
 
 #include "support/await.h"
-#include "ui/orders/orders_background_work.h"
-#include "ui/sales/sales_screen_controller.h"
+#include "support/background_work_settle.h"
 
 #include <QTest>
 
@@ -56,9 +55,7 @@ struct ShellFixture
     {
         // A working screen's start-up runs to its end on the container's services, also after the
         // screen closed: the container must outlive it.
-        QTest::qWaitFor(
-            [] { return OrdersBackgroundWork::startsInFlight() == 0 && SalesScreenController::startsInFlight() == 0; },
-            30000);
+        (void)waitForBackgroundWork();
         settle(database);
         services.reset();
         database.close();

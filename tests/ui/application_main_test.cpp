@@ -57,6 +57,7 @@ struct LaunchFixture
 
     ~LaunchFixture()
     {
+        (void)waitForBackgroundWork();
         settle(database);
         database.close();
     }

@@ -67,7 +67,7 @@ TEST(ScreenBackgroundWork, AGoodCycleFlushesPrintsAndReloadsTheConfiguration)
     EXPECT_TRUE(refused.isEmpty());
     EXPECT_TRUE(work.online());
     // The flush is not awaited by the step; it runs right after.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.printJob().attempts > 0 || f.printJob().status != u"pending"_s; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.printJob().attempts > 0 || f.printJob().status != u"pending"_s; }, ioWait(5000)));
 }
 
 TEST(ScreenBackgroundWork, ARefusedTerminalOnlyAsksForTheRevokedScreen)
@@ -117,7 +117,7 @@ TEST(ScreenBackgroundWork, TheTimerRunsASyncStepEveryIntervalUntilClosed)
     work.setInterval(std::chrono::milliseconds(40));
     QSignalSpy ticked(&work, &ScreenBackgroundWork::ticked);
     work.startTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.heartbeats() >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.heartbeats() >= 2; }, ioWait(5000)));
     EXPECT_GE(ticked.size(), 2);
     work.close();
     EXPECT_FALSE(work.isTimerActive());
@@ -139,10 +139,10 @@ TEST(ScreenBackgroundWork, ThePeerServiceRunsWhileEitherScreenHasItStarted)
     await(sales->startPeerService());
     EXPECT_EQ(peers.startCount(), 2);
     sales.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.startCount() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.startCount() == 1; }, ioWait(2000)));
     orders->close();
     orders->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.startCount() == 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.startCount() == 0; }, ioWait(2000)));
 }
 
 TEST(ScreenBackgroundWork, ClosedWhileACycleRunsNothingIsSignalled)
@@ -169,5 +169,5 @@ TEST(ScreenBackgroundWork, RecordsTheScreenToResume)
                                         .get());
             return !rows.empty() && rows.front().value == u"sales"_s;
         },
-        5000));
+        ioWait(5000)));
 }

@@ -48,7 +48,7 @@ TEST(TerminalRevokedScreen, RePairForgetsTheTokenEverywhereThenOpensPairingAlone
     EXPECT_EQ(f.screen->rePairButton()->text(), u"Réappairer"_s);
     QTest::mouseClick(f.screen->rePairButton(), Qt::LeftButton);
     Navigator *navigator = f.window.navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<PairingScreen *>(navigator->currentPage()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<PairingScreen *>(navigator->currentPage()); }, ioWait(5000)));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_FALSE(await(f.services->settings().token()).has_value());
     EXPECT_FALSE(await(f.services->settings().pairingAttempt()).has_value());
@@ -68,7 +68,7 @@ TEST(TerminalRevokedScreen, RetryOpensLoginAloneAndKeepsTheToken)
     RevokedFixture f;
     QTest::mouseClick(f.screen->retryButton(), Qt::LeftButton);
     Navigator *navigator = f.window.navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LoginScreen *>(navigator->currentPage()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LoginScreen *>(navigator->currentPage()); }, ioWait(5000)));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(await(f.services->settings().token()), u"terminal-token"_s);
     EXPECT_TRUE(await(f.services->settings().pairingAttempt()).has_value());

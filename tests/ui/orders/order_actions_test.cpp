@@ -89,7 +89,7 @@ struct ActionsFixture : ShellFixture
         LanguageDirection::apply(Qt::LeftToRight);
         // A flush started by a sync step joins this one: none outlives the services.
         try {
-            QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 15000);
+            (void)waitForBackgroundWork();
             await(services->printService().flush());
         } catch (...) {
         }
@@ -121,7 +121,7 @@ struct ActionsFixture : ShellFixture
         window.navigator()->push(screen);
         window.show();
         // The start-up work (its sync step included) is over before the test acts.
-        EXPECT_TRUE(QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, ioWait(15000)));
         return screen;
     }
 
@@ -172,13 +172,13 @@ struct ActionsFixture : ShellFixture
     }
     bool waitForSnack(const QString &text, int timeoutMs = 10000)
     {
-        return QTest::qWaitFor([&] { return snackTexts().contains(text); }, timeoutMs);
+        return QTest::qWaitFor([&] { return snackTexts().contains(text); }, ioWait(timeoutMs));
     }
     template<typename T>
     T *waitFor(int timeoutMs = 10000)
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, timeoutMs);
+        QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(timeoutMs));
         return found;
     }
     int heartbeats() const { return int(backOffice.requestsTo("POST", u"/heartbeat"_s).size()); }
@@ -218,7 +218,7 @@ struct ActionsFixture : ShellFixture
                 }
                 return found != nullptr;
             },
-            10000);
+            ioWait(10000));
         return found;
     }
 };
@@ -248,7 +248,7 @@ TEST(OrderActions, ADeclinedReceiptPreviewPrintsNothingAndSaysNothing)
     // Accepted, the receipt goes to the printer.
     auto again = f.actions().printOrder(*screen, uuid);
     preview = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = f.window.findChild<TicketPreviewDialog *>()) && preview->isOpen(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = f.window.findChild<TicketPreviewDialog *>()) && preview->isOpen(); }, ioWait(10000)));
     preview->accept();
     await(std::move(again));
     EXPECT_TRUE(f.printer.waitForJobs(1));
@@ -292,7 +292,7 @@ TEST(OrderActions, LabelsAreOfferedOnlyWithAServerIdAndFallBackToTheBackOffice)
         auto details = f.actions().openDetails(*screen, f.order(uuid));
         auto *dialog = f.waitFor<ZantoOrderDetailsDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, ioWait(10000)));
         auto *labels = dialog->findChild<QPushButton *>(u"details_print_labels"_s);
         EXPECT_EQ(labels->isVisible(), offered) << uuid.toStdString();
         if (offered) {
@@ -303,7 +303,7 @@ TEST(OrderActions, LabelsAreOfferedOnlyWithAServerIdAndFallBackToTheBackOffice)
         await(std::move(details));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.backOffice.requestsTo("POST", u"/orders/42/labels"_s).isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.backOffice.requestsTo("POST", u"/orders/42/labels"_s).isEmpty(); }, ioWait(10000)));
     EXPECT_TRUE(f.waitForSnack(u"Ticket envoyé à l’imprimante."_s));
 }
 
@@ -326,7 +326,7 @@ TEST(OrderActions, ANewOrderOpensTheSalesScreenThenResumesHereAndSyncs)
     auto starting = f.actions().newOrder(*screen);
     // A second tap while it starts does nothing.
     await(f.actions().newOrder(*screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }, ioWait(10000)));
     EXPECT_EQ(f.window.navigator()->depth(), 2);
     EXPECT_FALSE(screen->isBusy());
     // The member's shift was queued for opening first.
@@ -338,7 +338,7 @@ TEST(OrderActions, ANewOrderOpensTheSalesScreenThenResumesHereAndSyncs)
     // The sales screen records itself as the screen to resume while it is open.
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
     // Any cycle still running would take the step's place.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, ioWait(10000)));
     const int before = f.heartbeats();
     f.lastPushed->finish();
     await(std::move(starting));
@@ -353,7 +353,7 @@ TEST(OrderActions, SigningOutLeavesTheLoginScreenAloneAndResumesOnOrders)
     f.window.navigator()->push(new Page);
     OrdersScreen *screen = f.open();
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, ioWait(10000)));
     await(f.actions().logout(*screen));
     EXPECT_EQ(f.resumeScreen(), u"orders"_s);
     EXPECT_FALSE(f.services->staff().state().has_value());
@@ -373,9 +373,9 @@ TEST(OrderActions, SettingsOpenOnlyWithTheRightAndSyncWhenClosed)
 
     f.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_access_settings", true}});
     auto opening = f.actions().openSettings(*screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }, ioWait(5000)));
     // Any cycle still running would take the step's place.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, ioWait(10000)));
     const int before = f.heartbeats();
     f.lastPushed->finish();
     await(std::move(opening));
@@ -393,11 +393,11 @@ TEST(OrderActions, ASettlementInFlightIsNeverStartedTwice)
     f.card(u"a"_s)->selectBox()->click();
     QTest::qWait(20);
     f.card(u"b"_s)->selectBox()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, ioWait(5000)));
 
     OrdersScreenActions actions = f.actions();
     auto first = actions.settle(*screen, u"a"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settlement.calls == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settlement.calls == 1; }, ioWait(5000)));
     EXPECT_TRUE(screen->isBusy());
 
     // A tap on the card while busy opens the details; their checkout must not start another one.
@@ -450,8 +450,8 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
     auto splitting = f.actions().split(*screen, source);
     auto *dialog = f.waitFor<SplitOrderDialog>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablePicker()->count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, ioWait(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablePicker()->count() == 2; }, ioWait(10000)));
     EXPECT_EQ(dialog->tablePicker()->currentText(), u"Terrasse 4"_s);
 
     // Nothing chosen: the dialog stays with its message.
@@ -501,7 +501,7 @@ TEST(OrderActions, SplitTakeAwayGivesNoTableAndAnUnlistedTableIsKept)
         auto splitting = f.actions().split(*screen, source);
         auto *dialog = f.waitFor<SplitOrderDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading() && dialog->tablePicker()->count() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading() && dialog->tablePicker()->count() == 2; }, ioWait(10000)));
         QComboBox *picker = dialog->tablePicker();
         EXPECT_EQ(picker->currentIndex(), -1) << "the hint shows for a table that is not listed";
         EXPECT_EQ(picker->placeholderText(), u"Choisir une table"_s);
@@ -537,15 +537,15 @@ TEST(OrderActions, MergeGathersIntoTheOrderTickedFirst)
         QTest::qWait(20);
         f.card(u"a"_s)->selectBox()->click();
         auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return merge->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return merge->isVisible(); }, ioWait(5000)));
         merge->click();
         auto *picker = f.waitFor<TablePickDialog>();
         ASSERT_NE(picker, nullptr);
         QPushButton *choice = nullptr;
         const QString name = takeAway ? u"table_pick_takeaway"_s : u"table_pick_6"_s;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = picker->findChild<QPushButton *>(name)) != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = picker->findChild<QPushButton *>(name)) != nullptr; }, ioWait(5000)));
         choice->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }, ioWait(10000)));
         EXPECT_EQ(f.order(u"a"_s).mergedIntoUuid, u"b"_s);
         EXPECT_EQ(f.order(u"b"_s).tableId, takeAway ? 4 : 6);
         EXPECT_TRUE(screen->selectedOrders().isEmpty());
@@ -583,7 +583,7 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     ASSERT_EQ(await(f.services->orders().payOrder(b, payment)), PayOrderResult::paid);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto refused = f.actions().merge(*screen, {a, b});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f.window.findChild<TablePickDialog *>()) && picker->isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f.window.findChild<TablePickDialog *>()) && picker->isOpen(); }, ioWait(5000)));
     picker->findChild<QPushButton *>(u"table_pick_takeaway"_s)->click();
     await(std::move(refused));
     EXPECT_TRUE(f.waitForSnack(u"Fusion impossible. Vérifiez la connexion et la sélection."_s));

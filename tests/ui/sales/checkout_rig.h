@@ -125,7 +125,7 @@ struct CheckoutRig
         printerConfig["port"] = printer.serverPort();
         await(services->settings().setPrinterConfig(printerConfig));
         setPreparationMode(u"local"_s);
-        QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
+        QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
         window->show();
@@ -138,7 +138,7 @@ struct CheckoutRig
     ~CheckoutRig()
     {
         // Background work of a recorded order runs to its end on the container's services.
-        QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, 30000);
+        (void)waitForBackgroundWork();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -177,7 +177,7 @@ struct CheckoutRig
         QTest::qWaitFor([&] {
             found = qobject_cast<PaymentScreen *>(navigator()->currentPage());
             return found != nullptr;
-        }, 5000);
+        }, ioWait(5000));
         return found;
     }
 
@@ -197,7 +197,7 @@ struct CheckoutRig
                 if (dialog->isOpen() && (objectName.isEmpty() || dialog->objectName() == objectName))
                     found = dialog;
             return found != nullptr;
-        }, 5000);
+        }, ioWait(5000));
         return found;
     }
 
@@ -211,7 +211,7 @@ struct CheckoutRig
                     if (auto *found = dialog->findChild<QAbstractButton *>(buttonName))
                         button = found;
             return button != nullptr;
-        }, 5000);
+        }, ioWait(5000));
         if (!button)
             return false;
         button->click();
@@ -244,6 +244,6 @@ struct CheckoutRig
     // holds nothing in flight.
     bool waitForSyncRequests(int atLeast = 1)
     {
-        return QTest::qWaitFor([&] { return shell.backOffice.requests().size() >= atLeast; }, 10000);
+        return QTest::qWaitFor([&] { return shell.backOffice.requests().size() >= atLeast; }, ioWait(10000));
     }
 };

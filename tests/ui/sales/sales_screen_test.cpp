@@ -62,7 +62,7 @@ struct SalesFixture : ShellFixture
         makeServices();
         window.resize(1366, 768);
         window.messenger()->setDefaultDurations(std::chrono::milliseconds(60000), std::chrono::milliseconds(60000));
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
+        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
     }
     ~SalesFixture()
     {
@@ -70,7 +70,7 @@ struct SalesFixture : ShellFixture
             while (navigator->canPop())
                 navigator->pop();
         }
-        (void)QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        (void)waitForBackgroundWork();
         QTest::qWait(20);
         LanguageDirection::apply(Qt::LeftToRight);
     }
@@ -158,7 +158,7 @@ struct SalesFixture : ShellFixture
     }
     static bool started(SalesScreen *screen)
     {
-        return QTest::qWaitFor([screen] { return screen->controller().backgroundWork().isTimerActive(); }, 10000);
+        return QTest::qWaitFor([screen] { return screen->controller().backgroundWork().isTimerActive(); }, ioWait(10000));
     }
     static QStringList gridNames(SalesScreen *screen)
     {
@@ -176,7 +176,7 @@ struct SalesFixture : ShellFixture
     T *waitForDialog()
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(5000));
         return found;
     }
 };
@@ -189,7 +189,7 @@ TEST(SalesScreen, ARefusedTerminalLeavesTheRevokedScreenAloneOnTheStack)
     f.backOffice.overrideAll(FakeReply::withStatus(401, Json{{"message", "revoked"}}));
     f.open();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }, 10000));
+        [&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }, ioWait(10000)));
     EXPECT_EQ(f.window.navigator()->depth(), 1);
 }
 
@@ -221,10 +221,10 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     f.window.navigator()->push(screen);
     f.window.show();
     ASSERT_TRUE(SalesFixture::started(screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }, ioWait(5000)));
     EXPECT_FALSE(screen->controller().online());
     auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, ioWait(2000)))
         << badge->text().toStdString();
     f.window.navigator()->pop();
     QTest::qWait(50);
@@ -254,13 +254,13 @@ TEST(SalesScreen, TheBusyCounterComesDownAfterAManualSyncEvenWhenTheScreenClosed
     f.services->setAppActivity(2);
     f.backOffice.overrideRoute("POST", u"/heartbeat"_s, FakeReply::withStatus(503).delayedBy(300));
     screen->findChild<QToolButton *>(u"sales_sync"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 3; }, ioWait(2000)));
     EXPECT_TRUE(screen->isBusy());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QToolButton *>(u"sales_sync"_s)->isEnabled(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QToolButton *>(u"sales_sync"_s)->isEnabled(); }, ioWait(1000)));
     EXPECT_FALSE(screen->findChild<QPushButton *>(u"sales_destination"_s)->isEnabled());
     EXPECT_FALSE(screen->findChild<QToolButton *>(u"sales_drawer"_s)->isEnabled());
     f.window.navigator()->pop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 2; }, ioWait(5000)));
     QTest::qWait(100);
     EXPECT_EQ(f.services->appActivity(), 2);
     EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
@@ -272,7 +272,7 @@ TEST(SalesScreen, SignOutLeavesTheLoginScreenAlone)
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
     SalesScreen *screen = f.open();
     await(screen->logout());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 1; }, ioWait(5000)));
     EXPECT_NE(qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()), nullptr);
     EXPECT_FALSE(f.services->staff().state().has_value());
     EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
@@ -318,7 +318,7 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     ASSERT_TRUE(SalesFixture::started(screen));
     const auto notify = screen->printerIssueNotifier();
     f.window.navigator()->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, ioWait(5000)));
 
     await(notify());
     SnackBar *notice = f.window.messenger()->current();
@@ -327,7 +327,7 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     ASSERT_TRUE(notice->hasAction());
     EXPECT_EQ(notice->actionButton()->text(), fr.settings());
     notice->actionButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, ioWait(2000)))
         << "the settings open over what is left";
 }
 
@@ -337,8 +337,8 @@ TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
     f.addCatalogue();
     SalesScreen *screen = f.open();
     // No menu in the cart: the lowest id is chosen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, ioWait(5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, ioWait(5000)));
     EXPECT_EQ(SalesFixture::gridNames(screen), (QStringList{u"Sans catégorie"_s, u"Thé"_s, u"Tajine"_s}))
         << "items without a category first, then by category order";
     ASSERT_EQ(screen->categoryRail()->count(), 3);
@@ -346,12 +346,12 @@ TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
     EXPECT_EQ(screen->categoryRail()->item(1)->text(), u"Boissons"_s);
 
     screen->categoryRail()->categoryChosen(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }, ioWait(5000)));
     EXPECT_EQ(f.services->cart().state().categoryId, std::optional<qint64>(1));
 
     // A new item arrives with the next catalogue write.
     f.addItem(13, 5, 1, u"Couscous"_s, 9000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, ioWait(5000)));
 }
 
 TEST(SalesScreen, ADeletedMenuFallsBackToTheLowestId)
@@ -361,7 +361,7 @@ TEST(SalesScreen, ADeletedMenuFallsBackToTheLowestId)
     f.services->cart().selectMenu(77);
     f.services->cart().selectCategory(1);
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, ioWait(5000)));
     EXPECT_EQ(f.services->cart().state().categoryId, std::nullopt);
 }
 
@@ -376,7 +376,7 @@ TEST(SalesScreen, ProductsWithoutImageCanBeHidden)
     f.addItem(3, 5, std::nullopt, u"None"_s, 100);
     SalesScreen *screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pictured"_s}; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pictured"_s}; }, ioWait(5000)));
     EXPECT_FALSE(screen->itemGrid()->showImages());
 }
 
@@ -397,15 +397,15 @@ TEST(SalesScreen, AWeighedItemTakesTheWeightReadAtTheTap)
                                          std::chrono::milliseconds(25));
     f.window.navigator()->push(screen);
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weight() == 1.25; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weight() == 1.25; }, ioWait(5000)));
     auto *banner = screen->findChild<QLabel *>(u"sales_weight"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->text().contains(u"1.250 kg (stable)"_s); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->text().contains(u"1.250 kg (stable)"_s); }, ioWait(2000)));
     EXPECT_TRUE(banner->isVisibleTo(screen));
 
     // The bridge fails from now on: the text says so, the last weight stays for the next tap.
     f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::withStatus(503));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weightText() == u"indisponible"_s; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weightText() == u"indisponible"_s; }, ioWait(5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, ioWait(5000)));
     await(screen->addItem(screen->itemGrid()->itemAt(screen->itemGrid()->rowOf(1))));
     await(screen->addItem(screen->itemGrid()->itemAt(screen->itemGrid()->rowOf(2))));
     const CartState &cart = f.services->cart().state();
@@ -425,7 +425,7 @@ TEST(ScaleReader, APollStillWaitingIsNotDoubled)
     QTest::qWait(250);
     EXPECT_EQ(reader.requestCount(), 1);
     EXPECT_TRUE(reader.isWaiting());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weight() == 2.0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weight() == 2.0; }, ioWait(3000)));
     EXPECT_EQ(reader.weightText(), u"2.000  ()"_s);
     reader.stop();
 }
@@ -437,7 +437,7 @@ TEST(ScaleReader, AnAnswerSlowerThanTheTransferTimeOutIsUnavailable)
     ScaleReader reader(f.factory, f.backOffice.origin());
     reader.setTimings(std::chrono::milliseconds(1000), std::chrono::milliseconds(2000), std::chrono::milliseconds(60));
     reader.poll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weightText() == ScaleReader::unavailableText; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weightText() == ScaleReader::unavailableText; }, ioWait(3000)));
     EXPECT_FALSE(reader.isWaiting());
     EXPECT_EQ(reader.weight(), 0.0);
 }
@@ -476,7 +476,7 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     f.addOption(12, u"Retiré"_s, 100, false);
     f.addItem(1, 5, std::nullopt, u"Burger"_s, 800, u"piece"_s, u"[11, 10, 12]"_s);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->itemCount() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->itemCount() == 1; }, ioWait(5000)));
 
     // Dismissed: nothing is added.
     screen->itemGrid()->tap(0);
@@ -485,7 +485,7 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     dialog->done(OverlayDialog::Dismissed);
     QTest::qWait(50);
     EXPECT_TRUE(f.services->cart().state().isEmpty());
-    (void)QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, 2000);
+    (void)QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, ioWait(2000));
 
     screen->itemGrid()->tap(0);
     dialog = f.waitForDialog<OptionPickerDialog>();
@@ -505,13 +505,13 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     dialog->setCommentShown(false);
     dialog->findChild<QPushButton *>(u"option_add"_s)->click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines.size() == 1; }, ioWait(5000)));
     const CartLineModel &line = f.services->cart().state().lines[0];
     EXPECT_EQ(line.unitPriceCents, std::optional<qint64>(900));
     EXPECT_EQ(line.optionLabels, (QStringList{u"Fromage"_s, u"Sans sauce"_s})) << "in the order offered (read)";
     EXPECT_EQ(line.optionIds, (QList<qint64>{10, 11})) << "in the order ticked";
     EXPECT_EQ(line.comment, std::optional<QString>(u"sans oignons"_s)) << "kept when the area is closed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 1; }, ioWait(2000)));
     EXPECT_EQ(screen->cartPanel()->tile(0)->optionsText(), u"Fromage - Sans sauce"_s);
     EXPECT_EQ(screen->cartPanel()->tile(0)->commentText(), u"sans oignons"_s);
 }
@@ -546,11 +546,11 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
                                 panel->clearButton(), panel->checkoutButton()})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(panel->scheduleButton()->isVisibleTo(panel));
-    (void)QTest::qWaitFor([&] { return destination->text() == fr.takeAway(); }, 2000);
+    (void)QTest::qWaitFor([&] { return destination->text() == fr.takeAway(); }, ioWait(2000));
     EXPECT_EQ(destination->text(), fr.takeAway());
 
     f.signIn(Json{{"id", 8}, {"name", "Youssef"}, {"role", "waiter"}});
-    (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, 2000);
+    (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, ioWait(2000));
     EXPECT_EQ(destination->text(), fr.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
     EXPECT_FALSE(screen->canOrderWithoutTable());
@@ -564,7 +564,7 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     }(screen, &done);
     auto *dialog = f.waitForDialog<DestinationDialog>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, ioWait(5000)));
     EXPECT_EQ(dialog->entries(), QList<qint64>{4});
     dialog->findChild<QPushButton *>(u"destination_table_4"_s)->click();
     await(std::move(opening));
@@ -582,18 +582,18 @@ TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
     f.addTable(4, u"Terrasse 4"_s, 9);
     f.addTable(6, u"Salle 6"_s, std::nullopt);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, ioWait(5000)));
 
     const auto choose = [&](const QString &entry) {
         auto opening = screen->openDestination();
         auto *dialog = f.waitForDialog<DestinationDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, ioWait(5000)));
         EXPECT_EQ(dialog->entries(), (QList<qint64>{DestinationDialog::takeAway, DestinationDialog::delivery, 6, 4}))
             << "take-away and delivery, then the tables by name";
         dialog->findChild<QPushButton *>(entry)->click();
         await(std::move(opening));
-        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, 2000);
+        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, ioWait(2000));
     };
     choose(u"destination_table_6"_s);
     EXPECT_EQ(f.services->cart().state().tableId, std::optional<qint64>(6));
@@ -601,12 +601,12 @@ TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
 
     choose(u"destination_table_4"_s);
     EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(9));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pizza"_s}; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pizza"_s}; }, ioWait(5000)));
     auto *chip = screen->findChild<QLabel *>(u"sales_context_text"_s);
     ASSERT_NE(chip, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"sales_context_text"_s)->text()
                                              == fr.table() + u" : Terrasse 4"_s; },
-                                3000));
+                                ioWait(3000)));
 
     choose(u"destination_takeaway"_s);
     EXPECT_EQ(f.services->cart().state().tableId, std::nullopt);
@@ -620,14 +620,14 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     SalesScreen *screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
     f.window.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->width() >= 900 || screen->width() == f.window.width(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->width() >= 900 || screen->width() == f.window.width(); }, ioWait(2000)));
     if (screen->width() >= 900) {
         EXPECT_TRUE(screen->isWideLayout());
         EXPECT_EQ(screen->cartPanel()->width(), 260);
         EXPECT_EQ(screen->categoryRail()->width(), 260);
     }
     f.window.resize(768, 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout(); }, ioWait(2000)));
     QTest::qWait(50);
     EXPECT_EQ(screen->categoryRail()->width(), 180);
     EXPECT_GT(screen->cartPanel()->width(), 700) << "the panel goes under the catalogue";

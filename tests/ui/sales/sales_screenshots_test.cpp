@@ -32,11 +32,11 @@ struct ShotFixture : ShellFixture
     {
         Theme::apply(*qApp);
         makeServices();
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 5000);
+        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
     }
     ~ShotFixture()
     {
-        (void)QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        (void)waitForBackgroundWork();
         LanguageDirection::apply(Qt::LeftToRight);
     }
 
@@ -140,7 +140,7 @@ TEST(Screenshots, SalesScreen)
     options.settle = [](QWidget *shown) {
         auto *screen = qobject_cast<SalesScreen *>(shown);
         if (screen)
-            (void)QTest::qWaitFor([screen] { return screen->itemGrid()->itemCount() > 0; }, 5000);
+            (void)QTest::qWaitFor([screen] { return screen->itemGrid()->itemCount() > 0; }, ioWait(5000));
         QTest::qWait(200);
     };
     expectNoProblems(renderScreenshots(u"sales_screen"_s, [&f]() -> QWidget * {
