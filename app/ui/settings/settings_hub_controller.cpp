@@ -90,6 +90,9 @@ QCoro::Task<> SettingsHubController::load()
     const bool offline = co_await std::move(readingOffline);
     auto readingBlocked = settings->updatesBlocked();
     const bool blocked = co_await std::move(readingBlocked);
+    // The start-up layer belongs to the page: once the page is closed it is gone.
+    if (!self)
+        co_return;
     auto readingStartup = startup->isEnabled();
     const bool starts = co_await std::move(readingStartup);
     if (!self)

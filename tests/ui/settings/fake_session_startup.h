@@ -8,7 +8,13 @@ class FakeSessionStartup final : public SessionStartup
 public:
     bool enabled = false;
     bool refusing = false;
-    QCoro::Task<bool> isEnabled() override { co_return enabled; }
+    // Every question asked of any fake, also of one that is gone.
+    static inline int queries = 0;
+    QCoro::Task<bool> isEnabled() override
+    {
+        ++queries;
+        co_return enabled;
+    }
     QCoro::Task<bool> setEnabled(bool value) override
     {
         if (refusing && value)

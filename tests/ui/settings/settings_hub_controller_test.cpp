@@ -21,13 +21,13 @@ struct HubRig : ShellFixture
     FakeSessionStartup startup;
     std::unique_ptr<SettingsHubController> controller;
 
-    SettingsHubController &open()
+    SettingsHubController &open(SessionStartup *ownStartup = nullptr)
     {
         SettingsHubController::Services s;
         s.settings = &services.settings();
         s.staff = &services.staff();
         s.api = [this]() -> ZantoApi & { return services.api(); };
-        s.startup = &startup;
+        s.startup = ownStartup ? ownStartup : &startup;
         s.prompter = &prompter;
         s.strings = [this] { return services.strings(); };
         controller = std::make_unique<SettingsHubController>(std::move(s));
@@ -126,6 +126,20 @@ TEST(SettingsHubController, LoadsItsSwitchesAndStoresEachChange)
     rig.startup.refusing = false;
     await(hub.setStartWithSystem(true));
     EXPECT_TRUE(hub.startWithSystem());
+}
+
+TEST(SettingsHubController, AClosedPageLoadsNoFurther)
+{
+    // The page owns its start-up layer: closing it while the stored switches are read takes both.
+    HubRig rig;
+    auto pageStartup = std::make_unique<FakeSessionStartup>();
+    SettingsHubController &hub = rig.open(pageStartup.get());
+    const int queriesBefore = FakeSessionStartup::queries;
+    auto loading = hub.load();
+    rig.controller.reset();
+    pageStartup.reset();
+    await(std::move(loading));
+    EXPECT_EQ(FakeSessionStartup::queries, queriesBefore);
 }
 
 TEST(SettingsHubController, RefreshingRightsMergesTheServersAnswer)
