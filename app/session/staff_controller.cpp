@@ -49,6 +49,8 @@ QCoro::Task<> StaffController::clear()
 
 QCoro::Task<> StaffController::signOut()
 {
+    // From here on nothing that started earlier may sign the member back in.
+    ++_generation;
     std::optional<Json> staff = _state;
     QPointer<StaffController> self(this);
     if (!staff)

@@ -34,6 +34,10 @@ public:
     // Tells the back office (best effort, when the member's id is known), then clears.
     QCoro::Task<> signOut();
 
+    // Moves on with every set, clear and sign-out: work that read the member before (a profile
+    // refresh answered late) can tell that its answer no longer applies.
+    [[nodiscard]] quint64 generation() const { return _generation; }
+
 Q_SIGNALS:
     void changed();
 
@@ -43,6 +47,6 @@ private:
     SettingsRepository &_settings;
     std::function<ZantoApi &()> _api;
     std::optional<Json> _state;
-    // Bumped by every set/clear, so a load that started earlier does not publish stale data.
+    // Bumped by every set, clear and sign-out, so a load that started earlier does not publish stale data.
     quint64 _generation = 0;
 };

@@ -134,6 +134,7 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
     if (_profileLoaded && !force)
         co_return;
     ServiceContainer &services = _services;
+    const quint64 generation = services.staff().generation();
     try {
         auto read = services.settings().staff();
         const std::optional<Json> stored = co_await std::move(read);
@@ -146,7 +147,8 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
         const Json answer = co_await std::move(fetch);
         // A member who signed out (or another who signed in) while the answer travelled must not
         // be signed back in by it.
-        if (!self || _work.isClosed() || staffIdOf(services.staff().state()) != id)
+        if (!self || _work.isClosed() || services.staff().generation() != generation
+            || staffIdOf(services.staff().state()) != id)
             co_return;
         Json merged = stored && stored->is_object() ? *stored : Json::object();
         for (const auto &[key, value] : answer.items())

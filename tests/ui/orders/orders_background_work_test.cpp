@@ -170,6 +170,24 @@ TEST(OrdersBackgroundWork, ProfileRefreshMergesTheAnswerOverTheStoredMap)
     EXPECT_EQ(f.services.staff().state()->value("role", ""), "cashier") << "a failure keeps the stored map";
 }
 
+TEST(OrdersBackgroundWork, AProfileAnsweredWhileTheMemberSignsOutIsDropped)
+{
+    OrdersWorkFixture f;
+    f.signIn(Json{{"id", 4}, {"name", "Amal"}, {"role", "cashier"}});
+    f.backOffice.overrideRoute("GET", u"/staff/:id"_s, FakeReply::json(Json{{"name", "Staff"}}).delayedBy(200));
+    f.backOffice.overrideRoute("POST", u"/logout"_s, FakeReply::json(Json::object()).delayedBy(600));
+    auto refresh = f.work.refreshStaffProfile(true);
+    auto signOut = f.services.staff().signOut();
+    await(std::move(refresh));
+    // The member is still known while the sign-out waits for the back office, but the late
+    // profile must not be published again (it would sign the member back in behind the clear).
+    ASSERT_TRUE(f.services.staff().state());
+    EXPECT_EQ(f.services.staff().state()->value("name", ""), "Amal");
+    await(std::move(signOut));
+    EXPECT_FALSE(f.services.staff().state());
+    EXPECT_FALSE(await(f.services.settings().staff()));
+}
+
 TEST(OrdersBackgroundWork, WithoutAMemberNoProfileNoShiftButTheCyclesRun)
 {
     OrdersWorkFixture f;

@@ -222,7 +222,8 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     f.window.show();
     ASSERT_TRUE(SalesFixture::started(screen));
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }, ioWait(5000)));
-    EXPECT_FALSE(screen->controller().online());
+    // The third heartbeat may still be on its way back: wait for its outcome.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->controller().online(); }, ioWait(2000)));
     auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, ioWait(2000)))
         << badge->text().toStdString();
