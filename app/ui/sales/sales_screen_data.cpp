@@ -1,6 +1,7 @@
 #include "ui/sales/sales_screen_data.h"
 
 #include "data/local/zanto_database.h"
+#include "ui/till_status_watches.h"
 
 #include <QLoggingCategory>
 
@@ -19,24 +20,20 @@ void logError(const QString &error)
 
 SalesScreenData::SalesScreenData(ZantoDatabase &database, QObject *parent) : QObject(parent), _db(database)
 {
-    _pendingWatch = _db.select(_db.outbox())
-                        .where(_db.outbox().status == u"pending"_s)
-                        .watchCount(
-                            [this](const qint64 &count) {
-                                _pending = count;
-                                Q_EMIT contextChanged();
-                            },
-                            logError);
-    _dayWatch = _db.select(_db.businessDays())
-                    .where(_db.businessDays().status == u"open"_s)
-                    .orderBy(_db.businessDays().id.desc())
-                    .limit(1)
-                    .watch(
-                        [this](const std::vector<BusinessDay> &rows) {
-                            _dayDate = rows.empty() ? std::nullopt : std::optional<QString>(rows.front().date);
-                            Q_EMIT contextChanged();
-                        },
-                        logError);
+    _pendingWatch = watchPendingOutboxCount(
+        _db,
+        [this](qint64 count) {
+            _pending = count;
+            Q_EMIT contextChanged();
+        },
+        logError);
+    _dayWatch = watchOpenBusinessDay(
+        _db,
+        [this](const std::optional<QString> &date) {
+            _dayDate = date;
+            Q_EMIT contextChanged();
+        },
+        logError);
 }
 
 SalesScreenData::~SalesScreenData() = default;

@@ -1,5 +1,6 @@
 #include "device_settings_screen.h"
 
+#include "ui/settings/settings_page_frame.h"
 #include "settings_switch_row.h"
 
 #include "core/detached.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -102,25 +102,11 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     setObjectName(kind == DeviceKind::Scale ? u"scale_settings_screen"_s : u"scanner_settings_screen"_s);
     _controller = new DeviceSettingsController(kind, services.settings(), timing, this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _bar = new AppBar({}, this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    layout->addWidget(_bar);
+    const SettingsPageFrame frame = buildSettingsPageFrame(this);
+    QVBoxLayout *layout = frame.layout;
+    _bar = frame.bar;
     _stack = new QStackedWidget(this);
-    auto *waiting = new QWidget(_stack);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    auto *spinner = new QProgressBar(waiting);
-    spinner->setObjectName(u"device_settings_progress"_s);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    _stack->addWidget(waiting);
+    _stack->addWidget(buildSettingsWaitingPage(_stack, u"device_settings_progress"_s));
 
     auto *scroll = new QScrollArea(_stack);
     scroll->setWidgetResizable(true);

@@ -1,5 +1,6 @@
 #include "printer_settings_screen.h"
 
+#include "ui/settings/settings_page_frame.h"
 #include "segmented_choice.h"
 #include "settings_switch_row.h"
 
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -157,26 +157,12 @@ QComboBox *PrinterSettingsScreen::_combo(QVBoxLayout *layout, const QString &nam
 
 void PrinterSettingsScreen::_build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _bar = new AppBar({}, this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    layout->addWidget(_bar);
+    const SettingsPageFrame frame = buildSettingsPageFrame(this);
+    QVBoxLayout *layout = frame.layout;
+    _bar = frame.bar;
 
     _stack = new QStackedWidget(this);
-    auto *waiting = new QWidget(_stack);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    auto *spinner = new QProgressBar(waiting);
-    spinner->setObjectName(u"printer_settings_progress"_s);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    _stack->addWidget(waiting);
+    _stack->addWidget(buildSettingsWaitingPage(_stack, u"printer_settings_progress"_s));
 
     auto *scroll = new QScrollArea(_stack);
     scroll->setObjectName(u"printer_settings_list"_s);

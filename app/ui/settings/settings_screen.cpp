@@ -1,5 +1,6 @@
 #include "settings_screen.h"
 
+#include "ui/settings/settings_page_frame.h"
 #include "employee_rights_dialog.h"
 #include "printer_settings_screen.h"
 #include "scale_settings_screen.h"
@@ -73,13 +74,9 @@ void SettingsScreen::_init(Prompter &prompter, SessionStartup &startup)
     hub.strings = [container = &_services] { return container->strings(); };
     _controller = new SettingsHubController(std::move(hub), this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _bar = new AppBar({}, this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    layout->addWidget(_bar);
+    const SettingsPageFrame frame = buildSettingsPageFrame(this);
+    QVBoxLayout *layout = frame.layout;
+    _bar = frame.bar;
 
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(u"settings_list"_s);

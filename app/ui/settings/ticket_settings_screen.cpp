@@ -1,5 +1,6 @@
 #include "ticket_settings_screen.h"
 
+#include "ui/settings/settings_page_frame.h"
 #include "segmented_choice.h"
 #include "ticket_settings_controller.h"
 
@@ -28,26 +29,12 @@ TicketSettingsScreen::TicketSettingsScreen(ServiceContainer &services, QWidget *
         services.settings(), services.terminalConfig(), [container = &services]() -> ZantoApi & { return container->api(); },
         [container = &services] { return container->strings(); }, this);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    _bar = new AppBar({}, this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    layout->addWidget(_bar);
+    const SettingsPageFrame frame = buildSettingsPageFrame(this);
+    QVBoxLayout *layout = frame.layout;
+    _bar = frame.bar;
 
     _stack = new QStackedWidget(this);
-    auto *waiting = new QWidget(_stack);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    auto *spinner = new QProgressBar(waiting);
-    spinner->setObjectName(u"ticket_settings_progress"_s);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    _stack->addWidget(waiting);
+    _stack->addWidget(buildSettingsWaitingPage(_stack, u"ticket_settings_progress"_s));
 
     auto *content = new QWidget(_stack);
     auto *body = new QVBoxLayout(content);
