@@ -27,14 +27,13 @@
 #include "ui/sales_screen.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/theme.h"
+#include "ui/tables_screen.h"
 #include "ui/tillo_zanto_app.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
-
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +182,72 @@ struct Till : ShellFixture
         QTest::mouseClick(button, Qt::LeftButton);
         return true;
     }
+    // Taps a named control (icon buttons, table cards) once it is visible, enabled and on top.
+    bool tapObject(QWidget *root, const QString &objectName)
+    {
+        QAbstractButton *button = nullptr;
+        QTest::qWaitFor([&] {
+            button = nullptr;
+            for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>(objectName))
+                if (candidate->isVisible() && candidate->isEnabled() && onTop(candidate))
+                    button = candidate;
+            return button != nullptr;
+        }, 10000);
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    // The PIN typed on the login screen's keypad; the orders screen it leads to.
+    OrdersScreen *signIn()
+    {
+        auto *login = waitForPage<LoginScreen>();
+        if (!login)
+            return nullptr;
+        for (const QString &key : {u"key_1"_s, u"key_2"_s, u"key_3"_s, u"key_4"_s, u"login_sign_in"_s})
+            if (!tapObject(login, key))
+                return nullptr;
+        return waitForPage<OrdersScreen>();
+    }
+
+    // The sales screen that just opened, its scale polled often and its catalogue shown.
+    SalesScreen *salesReady()
+    {
+        auto *sales = waitForPage<SalesScreen>();
+        if (!sales)
+            return nullptr;
+        sales->controller().setScaleTimings(std::chrono::milliseconds(30), std::chrono::milliseconds(2000),
+                                            std::chrono::milliseconds(200));
+        if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, 10000)
+            || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, 10000))
+            return nullptr;
+        return sales;
+    }
+
+    // Each kept ticket printed again from what the print service stored must give bytes the
+    // printer already received.
+    void expectPrintedAsRendered(const QString &type, const QStringList &mustContain)
+    {
+        const QList<QByteArray> captured = printer.jobs();
+        int checked = 0;
+        for (const PrintOutboxData &row : printRows()) {
+            if (row.type != type)
+                continue;
+            ++checked;
+            EXPECT_EQ(row.status, u"done"_s) << type.toStdString();
+            const int before = int(printer.jobs().size());
+            ASSERT_TRUE(await(services->printService()._sendPayload(row.payloadJson)));
+            ASSERT_TRUE(printer.waitForJobs(before + 1));
+            const QByteArray rendered = printer.jobs().last();
+            const QString text = EscPosDecoder::decode(rendered);
+            EXPECT_TRUE(captured.contains(rendered)) << type.toStdString() << "\n" << text.toStdString();
+            for (const QString &part : mustContain)
+                EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+        }
+        EXPECT_GT(checked, 0) << type.toStdString();
+    }
+
     static bool onTop(QWidget *widget, QPoint at = {-1, -1})
     {
         QWidget *top = widget->window();
@@ -197,12 +262,19 @@ struct Till : ShellFixture
     {
         return await(database.select(database.printOutbox()).orderBy(database.printOutbox().id.asc()).get());
     }
-    int pushedOrders() const
+    int pushed(const std::string &type = "order.created") const
     {
         int count = 0;
         for (const Json &operation : backOffice.pushedOperations())
-            count += operation.value("type", std::string()) == "order.created";
+            count += operation.value("type", std::string()) == type;
         return count;
+    }
+    QStringList pushedTypes() const
+    {
+        QStringList types;
+        for (const Json &operation : backOffice.pushedOperations())
+            types << fromStd(operation.value("type", std::string()));
+        return types;
     }
 };
 
@@ -213,29 +285,12 @@ TEST(SaleRoad, PinSignInTwoItemsCashReceiptKitchenTicketAndServerNumber)
     Till till;
     const AppStrings fr = AppStrings::of(u"fr"_s);
 
-    // The login screen: the PIN typed on its keypad.
-    auto *login = till.waitForPage<LoginScreen>();
-    ASSERT_NE(login, nullptr);
-    for (const QString &digit : {u"1"_s, u"2"_s, u"3"_s, u"4"_s}) {
-        auto *key = login->findChild<QAbstractButton *>(u"key_"_s + digit);
-        ASSERT_NE(key, nullptr) << digit.toStdString();
-        QTest::mouseClick(key, Qt::LeftButton);
-    }
-    auto *signIn = login->findChild<QAbstractButton *>(u"login_sign_in"_s);
-    ASSERT_NE(signIn, nullptr);
-    QTest::mouseClick(signIn, Qt::LeftButton);
-
-    // The orders screen, then a new order.
-    auto *orders = till.waitForPage<OrdersScreen>();
+    // The PIN on the login screen, the orders screen, then a new order.
+    OrdersScreen *orders = till.signIn();
     ASSERT_NE(orders, nullptr);
     ASSERT_TRUE(till.tap(orders, fr.newOrder()));
-    auto *sales = till.waitForPage<SalesScreen>();
+    SalesScreen *sales = till.salesReady();
     ASSERT_NE(sales, nullptr);
-    sales->controller().setScaleTimings(std::chrono::milliseconds(30), std::chrono::milliseconds(2000),
-                                        std::chrono::milliseconds(200));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, 10000))
-        << sales->itemGrid()->itemCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, 10000));
 
     // The olives take the weight on the scale.
     sales->itemGrid()->tap(sales->itemGrid()->rowOf(kOlives));
@@ -269,15 +324,8 @@ TEST(SaleRoad, PinSignInTwoItemsCashReceiptKitchenTicketAndServerNumber)
     ASSERT_TRUE(till.tap(payment, fr.paymentCash()));
     ASSERT_TRUE(till.tap(payment, fr.confirm()));
 
-    const bool recorded = QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000);
-    if (!recorded) {
-        for (QWidget *w : till.window->findChildren<QWidget *>())
-            if (w->isVisible() && !w->objectName().isEmpty() && !w->accessibleName().isEmpty())
-                std::cerr << w->objectName().toStdString() << " = " << w->accessibleName().toStdString() << "\n";
-        std::cerr << "page " << till.navigator()->currentPage()->objectName().toStdString() << "\n";
-    }
-    ASSERT_TRUE(recorded);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushedOrders() == 1; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed() == 1; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders()[0].serverNumber.has_value(); }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return SalesCheckout::backgroundInFlight() == 0; }, 15000));
 
@@ -313,9 +361,66 @@ TEST(SaleRoad, PinSignInTwoItemsCashReceiptKitchenTicketAndServerNumber)
 
     // Pushed once, and the order now goes by the back office's number.
     QTest::qWait(200);
-    EXPECT_EQ(till.pushedOrders(), 1);
+    EXPECT_EQ(till.pushed(), 1);
     EXPECT_EQ(ticketReference(u"server"_s, order.serverNumber, order.localNumber), u"CMD-0001"_s);
     const std::optional<QString> preview = await(print.previewOrderReceipt(order.clientUuid, fr));
     ASSERT_TRUE(preview.has_value());
     EXPECT_TRUE(preview->contains(u"CMD-0001"_s)) << preview->toStdString();
+}
+
+TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
+{
+    Till till;
+    const AppStrings fr = AppStrings::of(u"fr"_s);
+    OrdersScreen *orders = till.signIn();
+    ASSERT_NE(orders, nullptr);
+
+    // The tables screen, table 1, the weighed olives, held.
+    ASSERT_TRUE(till.tapObject(orders, u"orders_tables"_s));
+    auto *tables = till.waitForPage<TablesScreen>();
+    ASSERT_NE(tables, nullptr);
+    ASSERT_TRUE(till.tapObject(tables, u"table_card_1"_s));
+    SalesScreen *sales = till.salesReady();
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(till.services->cart().state().tableId, std::optional<qint64>(1));
+    sales->itemGrid()->tap(sales->itemGrid()->rowOf(kOlives));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.services->cart().state().lines.size() == 1; }, 5000));
+    ASSERT_TRUE(till.tapObject(sales, u"cart_hold"_s));
+    ASSERT_TRUE(till.tapObject(till.window.get(), u"holdConfirm"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed() == 1; }, 15000)) << till.pushedTypes().join(u' ').toStdString();
+    const QString uuid = till.orders()[0].clientUuid;
+    EXPECT_NE(till.orders()[0].paymentStatus, u"paid"_s);
+    EXPECT_EQ(till.orders()[0].tableId, std::optional<qint64>(1));
+
+    // Later, from the orders screen: the order's settle button, paid by card.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return till.services->cart().state().isEmpty(); }, 5000));
+    while (till.navigator()->currentPage() != orders && till.navigator()->canPop())
+        till.navigator()->pop();
+    ASSERT_EQ(till.navigator()->currentPage(), orders);
+    QWidget *card = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = orders->findChild<QWidget *>(u"order_card_"_s + uuid)) != nullptr; },
+                                10000));
+    ASSERT_TRUE(till.tapObject(card, u"order_settle"_s));
+    auto *payment = till.waitForPage<PaymentScreen>();
+    ASSERT_NE(payment, nullptr);
+    ASSERT_TRUE(till.tap(payment, fr.paymentCard()));
+    ASSERT_TRUE(till.tap(payment, fr.confirm()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders()[0].paymentStatus == u"paid"_s; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed("order.paid") == 1; }, 15000))
+        << till.pushedTypes().join(u' ').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const PrintOutboxData &row : till.printRows())
+            if (row.type == u"receipt"_s && row.status == u"done"_s)
+                return true;
+        return false;
+    }, 15000));
+    QTest::qWait(300);
+    const Order paid = till.orders()[0];
+    EXPECT_EQ(paid.cardCents, 5000);
+    EXPECT_EQ(paid.cashCents, 0);
+    EXPECT_EQ(till.pushed(), 1) << "the held order is not created twice";
+    EXPECT_EQ(till.pushed("order.paid"), 1) << "paid once";
+    till.expectPrintedAsRendered(u"receipt"_s, {u"Olives"_s});
 }
