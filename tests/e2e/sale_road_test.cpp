@@ -7,6 +7,7 @@
 #include "core/windows_touch_keyboard.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
+#include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "printing/ticket_reference.h"
 #include "support/await.h"
@@ -139,6 +140,8 @@ struct Till : ShellFixture
         QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A sync cycle still under way uses the container's services to its end.
+        QTest::qWaitFor([this] { return !services->syncWorker().isRunning(); }, 30000);
     }
 
     Navigator *navigator() const { return window->navigator(); }
@@ -219,6 +222,8 @@ struct Till : ShellFixture
             return nullptr;
         sales->controller().setScaleTimings(std::chrono::milliseconds(30), std::chrono::milliseconds(2000),
                                             std::chrono::milliseconds(200));
+        // No timer cycle of its own during the test: the sale's push comes from the checkout.
+        sales->controller().setSyncInterval(std::chrono::milliseconds(600000));
         if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, 10000)
             || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, 10000))
             return nullptr;
@@ -315,7 +320,9 @@ TEST(SaleRoad, PinSignInTwoItemsCashReceiptKitchenTicketAndServerNumber)
     EXPECT_EQ(cart.state().lines[1].optionIds, (QList<qint64>{kCheese}));
     EXPECT_EQ(cart.state().lines[1].unitPriceCents, std::optional<qint64>(950));
 
-    // Checkout, paid in cash, the exact amount.
+    // Checkout, paid in cash, the exact amount. A request for a cycle while one runs is dropped,
+    // so the sale would wait for the next timer tick: the start-up cycle ends first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.services->syncWorker().isRunning(); }, 15000));
     auto *checkout = sales->findChild<QAbstractButton *>(u"cart_checkout"_s);
     ASSERT_NE(checkout, nullptr);
     QTest::mouseClick(checkout, Qt::LeftButton);
@@ -385,6 +392,7 @@ TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
     EXPECT_EQ(till.services->cart().state().tableId, std::optional<qint64>(1));
     sales->itemGrid()->tap(sales->itemGrid()->rowOf(kOlives));
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.services->cart().state().lines.size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.services->syncWorker().isRunning(); }, 15000));
     ASSERT_TRUE(till.tapObject(sales, u"cart_hold"_s));
     ASSERT_TRUE(till.tapObject(till.window.get(), u"holdConfirm"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000));
@@ -398,10 +406,11 @@ TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
     while (till.navigator()->currentPage() != orders && till.navigator()->canPop())
         till.navigator()->pop();
     ASSERT_EQ(till.navigator()->currentPage(), orders);
-    QWidget *card = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (card = orders->findChild<QWidget *>(u"order_card_"_s + uuid)) != nullptr; },
+    // The list is rebuilt after each sync: the card is looked up again at the tap.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.services->syncWorker().isRunning(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->findChild<QWidget *>(u"order_card_"_s + uuid) != nullptr; },
                                 10000));
-    ASSERT_TRUE(till.tapObject(card, u"order_settle"_s));
+    ASSERT_TRUE(till.tapObject(orders, u"order_settle"_s)) << "the one open order's settle button";
     auto *payment = till.waitForPage<PaymentScreen>();
     ASSERT_NE(payment, nullptr);
     ASSERT_TRUE(till.tap(payment, fr.paymentCard()));

@@ -3,7 +3,6 @@
 #include "core/http_client_factory.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/p2p_sync_service.h"
-#include "data/sync/sync_worker.h"
 #include "providers.h"
 #include "support/fake_back_office.h"
 #include "support/memory_secure_store.h"
@@ -60,10 +59,6 @@ struct ShellFixture
         QTest::qWaitFor(
             [] { return OrdersBackgroundWork::startsInFlight() == 0 && SalesScreenController::startsInFlight() == 0; },
             30000);
-        // A sync cycle still under way (a follow-up asked for during the last one) uses the
-        // container's services to its end.
-        if (services)
-            QTest::qWaitFor([this] { return !services->syncWorker().isRunning(); }, 30000);
         settle(database);
         services.reset();
         database.close();

@@ -114,21 +114,10 @@ CatalogImport &SyncWorker::_catalogImport()
 
 QCoro::Task<SyncOutcome> SyncWorker::syncOnce()
 {
-    if (_running) {
-        // The cycle under way may have read the queue already: one more cycle follows it, so an
-        // operation queued meanwhile (a sale just paid) does not wait for the next timer tick.
-        _runAgain = true;
+    if (_running)
         co_return SyncOutcome::finished();
-    }
     const RunningFlag running(_running);
-    _runAgain = false;
-    SyncOutcome outcome = co_await _runOnce();
-    while (_runAgain && outcome.ok()) {
-        _runAgain = false;
-        auto again = _runOnce();
-        outcome = co_await std::move(again);
-    }
-    co_return outcome;
+    co_return co_await _runOnce();
 }
 
 QCoro::Task<SyncOutcome> SyncWorker::_runOnce()

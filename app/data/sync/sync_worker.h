@@ -93,7 +93,6 @@ private:
     OrdersRepository &_orders;
     const Clock &_clock;
     bool _running = false;
-    bool _runAgain = false; // asked for while a cycle ran
     bool _pulledOnce = false;
     std::unique_ptr<CustomerRepository> _customers;
     std::unique_ptr<OrdersPull> _pullSteps;

@@ -5,7 +5,6 @@
 #include "support/sync_rig.h"
 
 #include <QSet>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,27 +53,6 @@ TEST(SyncWorker, ACallWhileACycleRunsReturnsOkAtOnceAndTheFlagAlwaysClears)
     rig.db->close();
     EXPECT_THROW(rig.sync(), DatabaseError);
     EXPECT_FALSE(rig.worker->isRunning());
-}
-
-TEST(SyncWorker, AnOperationQueuedWhileACyclePushedGoesOutBeforeThatCycleEnds)
-{
-    SyncRig rig;
-    rig.enqueue(u"order.created"_s, orderPayload(u"o-1"_s));
-    // The pull comes after the push: slowed down, it keeps the cycle running past its push.
-    rig.server.overrideRoute("GET", u"/sync/pull"_s,
-                             FakeReply::json(Json{{"orders", Json::array()}}).delayedBy(300));
-
-    QCoro::Task<SyncOutcome> first = rig.worker->syncOnce();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.server.requestsTo("POST", u"/sync/push"_s).size() == 1; }, 5000));
-    rig.enqueue(u"order.created"_s, orderPayload(u"o-2"_s));
-    QCoro::Task<SyncOutcome> second = rig.worker->syncOnce();
-    EXPECT_TRUE(second.isReady());
-    EXPECT_EQ(await(std::move(second)), SyncOutcome::finished());
-
-    EXPECT_EQ(await(std::move(first)), SyncOutcome::finished());
-    EXPECT_FALSE(rig.worker->isRunning());
-    EXPECT_EQ(rig.server.requestsTo("POST", u"/sync/push"_s).size(), 2);
-    EXPECT_EQ(rig.server.pushedOperations().size(), 2u);
 }
 
 TEST(SyncWorker, OfflineModeMakesNoRequestAndLeavesTheQueue)
