@@ -1,4 +1,5 @@
 #include "order_details_dialog.h"
+#include "ui/waiting_page.h"
 
 #include "core/detached.h"
 #include "core/money.h"
@@ -81,17 +82,7 @@ ZantoOrderDetailsDialog::ZantoOrderDetailsDialog(QWidget *anchor, ServiceContain
     _stack = new QStackedWidget(_box);
     boxLayout->addWidget(_stack);
 
-    auto *waiting = new QWidget(_stack);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    auto *progress = new QProgressBar(waiting);
-    progress->setObjectName(u"details_progress"_s);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(160);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(progress, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    _stack->addWidget(waiting);
+    _stack->addWidget(buildWaitingPage(_stack, u"details_progress"_s));
 
     auto *scroll = new QScrollArea(_stack);
     scroll->setObjectName(u"details_scroll"_s);

@@ -1,4 +1,5 @@
 #include "split_order_dialog.h"
+#include "ui/waiting_page.h"
 
 #include "core/detached.h"
 #include "data/local/zanto_database.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -54,17 +54,7 @@ SplitOrderDialog::SplitOrderDialog(QWidget *anchor, ZantoDatabase &database, Ord
     _stack = new QStackedWidget(box);
     boxLayout->addWidget(_stack);
 
-    auto *waiting = new QWidget(_stack);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    auto *progress = new QProgressBar(waiting);
-    progress->setObjectName(u"split_progress"_s);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(160);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(progress, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    _stack->addWidget(waiting);
+    _stack->addWidget(buildWaitingPage(_stack, u"split_progress"_s));
 
     auto *content = new QWidget(_stack);
     auto *column = new QVBoxLayout(content);

@@ -1,6 +1,7 @@
 #include "device_settings_screen.h"
 
 #include "ui/settings/settings_page_frame.h"
+#include "ui/waiting_page.h"
 #include "settings_switch_row.h"
 
 #include "core/detached.h"
@@ -106,7 +107,7 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     QVBoxLayout *layout = frame.layout;
     _bar = frame.bar;
     _stack = new QStackedWidget(this);
-    _stack->addWidget(buildSettingsWaitingPage(_stack, u"device_settings_progress"_s));
+    _stack->addWidget(buildWaitingPage(_stack, u"device_settings_progress"_s));
 
     auto *scroll = new QScrollArea(_stack);
     scroll->setWidgetResizable(true);

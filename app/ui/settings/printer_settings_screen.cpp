@@ -1,6 +1,7 @@
 #include "printer_settings_screen.h"
 
 #include "ui/settings/settings_page_frame.h"
+#include "ui/waiting_page.h"
 #include "segmented_choice.h"
 #include "settings_switch_row.h"
 
@@ -162,7 +163,7 @@ void PrinterSettingsScreen::_build()
     _bar = frame.bar;
 
     _stack = new QStackedWidget(this);
-    _stack->addWidget(buildSettingsWaitingPage(_stack, u"printer_settings_progress"_s));
+    _stack->addWidget(buildWaitingPage(_stack, u"printer_settings_progress"_s));
 
     auto *scroll = new QScrollArea(_stack);
     scroll->setObjectName(u"printer_settings_list"_s);

@@ -3,7 +3,6 @@
 #include "ui/app_bar.h"
 #include "ui/page.h"
 
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 SettingsPageFrame buildSettingsPageFrame(Page *page)
@@ -17,19 +16,4 @@ SettingsPageFrame buildSettingsPageFrame(Page *page)
     QObject::connect(frame.bar, &AppBar::backRequested, page, [page] { page->finish(); });
     frame.layout->addWidget(frame.bar);
     return frame;
-}
-
-QWidget *buildSettingsWaitingPage(QWidget *parent, const QString &spinnerName)
-{
-    auto *waiting = new QWidget(parent);
-    auto *waitingLayout = new QVBoxLayout(waiting);
-    auto *spinner = new QProgressBar(waiting);
-    spinner->setObjectName(spinnerName);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(160);
-    waitingLayout->addStretch(1);
-    waitingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    waitingLayout->addStretch(1);
-    return waiting;
 }

@@ -15,6 +15,3 @@ struct SettingsPageFrame
 
 // Lays a settings page out top to bottom under an app bar whose back button closes the page.
 [[nodiscard]] SettingsPageFrame buildSettingsPageFrame(Page *page);
-
-// The page shown while a settings page reads its values: a busy bar, centred.
-[[nodiscard]] QWidget *buildSettingsWaitingPage(QWidget *parent, const QString &spinnerName);

@@ -1,6 +1,7 @@
 #include "ticket_settings_screen.h"
 
 #include "ui/settings/settings_page_frame.h"
+#include "ui/waiting_page.h"
 #include "segmented_choice.h"
 #include "ticket_settings_controller.h"
 
@@ -34,7 +35,7 @@ TicketSettingsScreen::TicketSettingsScreen(ServiceContainer &services, QWidget *
     _bar = frame.bar;
 
     _stack = new QStackedWidget(this);
-    _stack->addWidget(buildSettingsWaitingPage(_stack, u"ticket_settings_progress"_s));
+    _stack->addWidget(buildWaitingPage(_stack, u"ticket_settings_progress"_s));
 
     auto *content = new QWidget(_stack);
     auto *body = new QVBoxLayout(content);
