@@ -7,6 +7,7 @@
 #include "data/local/order_inputs.h"
 #include "support/await.h"
 #include "support/sync_rig.h"
+#include "support/io_wait.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -133,8 +134,8 @@ TEST(FaultyBackOfficeRun, ThousandCyclesLoseNothingAndAcceptNothingTwice)
     QRandomGenerator random(seed);
 
     ZantoApiTimeouts timeouts;
-    timeouts.connect = std::chrono::milliseconds(400);
-    timeouts.receive = std::chrono::milliseconds(120);
+    timeouts.connect = std::chrono::milliseconds(ioWait(400));
+    timeouts.receive = std::chrono::milliseconds(ioWait(120));
     SyncRig rig(timeouts);
     int duplicatesAnswered = 0;
     rig.server.onAnswered = [&duplicatesAnswered](const RecordedRequest &request, const FakeReply &reply) {

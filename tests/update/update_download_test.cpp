@@ -3,6 +3,7 @@
 #include "support/fake_update_server.h"
 #include "update/update_exception.h"
 #include "update/update_service.h"
+#include "support/io_wait.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,7 +53,7 @@ protected:
     {
         UpdateServiceOptions options;
         options.downloadDirectory = dir.path();
-        options.downloadReceiveTimeout = std::chrono::milliseconds(400);
+        options.downloadReceiveTimeout = std::chrono::milliseconds(ioWait(1500));
         return std::make_unique<UpdateService>(server.origin(), options);
     }
 

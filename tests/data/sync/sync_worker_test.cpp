@@ -3,6 +3,7 @@
 
 #include "support/await.h"
 #include "support/sync_rig.h"
+#include "support/io_wait.h"
 
 #include <QSet>
 
@@ -441,8 +442,8 @@ TEST(SyncWorker, PurgeRemovesOnlyOldAcceptedRowsAtMostEverySixHours)
 TEST(SyncWorker, FaultyBackOfficeLosesNothingAndAcceptsEachOperationOnce)
 {
     ZantoApiTimeouts timeouts;
-    timeouts.connect = std::chrono::milliseconds(500);
-    timeouts.receive = std::chrono::milliseconds(150);
+    timeouts.connect = std::chrono::milliseconds(ioWait(500));
+    timeouts.receive = std::chrono::milliseconds(ioWait(150));
     SyncRig rig(timeouts);
 
     QHash<QString, QStringList> perOrder; // client uuid -> operation uuids in creation order
