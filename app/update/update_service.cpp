@@ -521,6 +521,7 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
     bool accepted = false;
     qint64 start = offset;
     qint64 total = 0;
+    qint64 announced = 0;
     qint64 received = 0;
     QString writeFailure;
     auto decide = [&] {
@@ -536,7 +537,8 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
             start = 0; // the server ignored the range: this is the whole file
         bool ok = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        total = release.size > 0 ? release.size : start + (ok && length > 0 ? length : 0);
+        announced = ok && length > 0 ? length : 0;
+        total = release.size > 0 ? release.size : start + announced;
     };
     auto onData = [&] {
         decide();
@@ -601,6 +603,11 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
             : reply->error();
         throw HttpFailure(u"GET"_s, path, status, error, nullptr, describeTransport(error));
     }
+    // Qt can end a reply whose connection closed mid-body without an error (after it has tried
+    // to send the request again): the bytes written so far stay in the part for the next attempt.
+    if (announced > 0 && received < announced)
+        throw HttpFailure(u"GET"_s, path, 0, QNetworkReply::RemoteHostClosedError, nullptr,
+                          describeTransport(QNetworkReply::RemoteHostClosedError));
     if (received == 0)
         throw UpdateException(UpdateException::emptyResponse());
 }
