@@ -535,6 +535,30 @@ struct Till : ShellFixture
         return navigator()->currentPage() == ordersScreen;
     }
 
+    // An order held on table 1 from the orders screen, unpaid; then back on the orders screen.
+    bool holdOnTable(OrdersScreen *ordersScreen, qint64 item)
+    {
+        const size_t before = orders().size();
+        if (!tapObject(ordersScreen, u"orders_tables"_s))
+            return false;
+        auto *tables = waitForPage<TablesScreen>();
+        if (!tables || !tapObject(tables, u"table_card_1"_s))
+            return false;
+        SalesScreen *sales = salesReady();
+        if (!sales)
+            return false;
+        sales->itemGrid()->tap(sales->itemGrid()->rowOf(item));
+        CartController &cart = services->cart();
+        if (!QTest::qWaitFor([&] { return cart.state().lines.size() == 1; }, ioWait(5000))
+            || !tapObject(sales, u"cart_hold"_s) || !tapObject(window.get(), u"holdConfirm"_s))
+            return false;
+        if (!QTest::qWaitFor([&] { return orders().size() == before + 1 && cart.state().isEmpty(); }, ioWait(10000)))
+            return false;
+        while (navigator()->currentPage() != ordersScreen && navigator()->canPop())
+            navigator()->pop();
+        return navigator()->currentPage() == ordersScreen;
+    }
+
     // The one ticket of this type the print service kept: printed again from what it stored, it
     // must give bytes the printer already received. Its decoded text, or none.
     std::optional<QString> printedTicket(const QString &type)
@@ -840,13 +864,14 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
     EXPECT_EQ(shift.waiterId, std::optional<qint64>(7));
     EXPECT_EQ(day.status, u"open"_s);
 
-    // Two sales: the weighed olives in cash, a plain burger by card. Once the back office has
-    // them, each order belongs to the day and to the shift.
+    // Two sales, the weighed olives in cash and a plain burger by card, and olives held on a table,
+    // unpaid. Once the back office has them, each order belongs to the day and to the shift.
     ASSERT_TRUE(till.sell(orders, kOlives, fr.paymentCash()));
     ASSERT_TRUE(till.sell(orders, kBurger, fr.paymentCard()));
+    ASSERT_TRUE(till.holdOnTable(orders, kOlives));
     ASSERT_TRUE(till.syncUntil([&] {
         const std::vector<Order> sold = till.orders();
-        return sold.size() == 2 && std::all_of(sold.cbegin(), sold.cend(), [&](const Order &order) {
+        return sold.size() == 3 && std::all_of(sold.cbegin(), sold.cend(), [&](const Order &order) {
                    return order.businessDayUuid == day.clientUuid && order.staffSessionId == shift.id;
                });
     }));
@@ -859,7 +884,7 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
     ASSERT_TRUE(till.pickFromMenu(journal, u"journalMenu"_s, u"close_session"_s));
     auto *closeShift = till.waitForChild<CloseSessionDialog>();
     ASSERT_NE(closeShift, nullptr);
-    EXPECT_EQ(figure(closeShift, 0), u"2 "_s + fr.talons());
+    EXPECT_EQ(figure(closeShift, 0), u"3 "_s + fr.talons()) << "the unpaid order counts";
     EXPECT_EQ(figure(closeShift, 1), fr.sessionTotal() + u" : "_s + Money::format(5800, currency));
     EXPECT_EQ(closeShift->cashField()->placeholderText(), Money::format(5000, currency)) << "the cash expected";
     QTest::keyClicks(closeShift->cashField(), u"49,50"_s);
@@ -887,11 +912,11 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
     EXPECT_TRUE(shiftReport->contains(u"Rapport de session"_s));
     EXPECT_EQ(reportValue(*shiftReport, u"Session"_s), "1");
     EXPECT_EQ(reportValue(*shiftReport, u"Serveur"_s), "Amina");
-    EXPECT_EQ(reportValue(*shiftReport, u"Commandes"_s), "2");
+    EXPECT_EQ(reportValue(*shiftReport, u"Commandes"_s), "3");
     EXPECT_EQ(reportValue(*shiftReport, u"TOTAL"_s), "58,00 MAD");
     EXPECT_EQ(reportValue(*shiftReport, u"Especes"_s), "50,00 MAD");
     EXPECT_EQ(reportValue(*shiftReport, u"Carte"_s), "8,00 MAD");
-    EXPECT_EQ(reportValue(*shiftReport, u"Impaye"_s), "0,00 MAD");
+    EXPECT_EQ(reportValue(*shiftReport, u"Impaye"_s), "50,00 MAD");
     EXPECT_EQ(reportValue(*shiftReport, u"1x Olives"_s), "50,00 MAD");
     EXPECT_EQ(reportValue(*shiftReport, u"1x Burger"_s), "8,00 MAD");
 
@@ -911,11 +936,11 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
     ASSERT_TRUE(till.pickFromMenu(journal, u"journalMenu"_s, u"close_day"_s));
     auto *closeDay = till.waitForChild<CloseDayDialog>();
     ASSERT_NE(closeDay, nullptr);
-    EXPECT_EQ(figure(closeDay, 0), u"2 "_s + fr.talons());
+    EXPECT_EQ(figure(closeDay, 0), u"3 "_s + fr.talons());
     EXPECT_EQ(figure(closeDay, 1), fr.sessionTotal() + u" : "_s + Money::format(5800, currency));
     EXPECT_EQ(figure(closeDay, 2), fr.paymentCash() + u" : "_s + Money::format(5000, currency) + u" · "_s
                                        + fr.paymentCard() + u" : "_s + Money::format(800, currency) + u" · "_s
-                                       + fr.filterUnpaid() + u" : "_s + Money::format(0, currency));
+                                       + fr.filterUnpaid() + u" : "_s + Money::format(5000, currency));
     EXPECT_TRUE(closeDay->reportSwitch()->isChecked());
     const QString closedOn = QDate::currentDate().toString(Qt::ISODate);
     ASSERT_TRUE(till.tap(closeDay, fr.closeDay()));
@@ -946,11 +971,21 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
                 || reportDate == QDate::currentDate().toString(Qt::ISODate).toStdString())
         << reportDate << " is not the day of the closing";
     EXPECT_EQ(reportValue(*dayReport, u"Par"_s), "Amina");
-    EXPECT_EQ(reportValue(*dayReport, u"Commandes"_s), "2");
+    EXPECT_EQ(reportValue(*dayReport, u"Commandes"_s), "3");
     EXPECT_EQ(reportValue(*dayReport, u"TOTAL"_s), "58,00 MAD");
     EXPECT_EQ(reportValue(*dayReport, u"Especes"_s), "50,00 MAD");
     EXPECT_EQ(reportValue(*dayReport, u"Carte"_s), "8,00 MAD");
-    EXPECT_EQ(reportValue(*dayReport, u"Impaye"_s), "0,00 MAD");
+    EXPECT_EQ(reportValue(*dayReport, u"Impaye"_s), "50,00 MAD");
     EXPECT_EQ(reportValue(*dayReport, u"1x Olives"_s), "50,00 MAD");
     EXPECT_EQ(reportValue(*dayReport, u"1x Burger"_s), "8,00 MAD");
+
+    // The next member on opens a new day.
+    ASSERT_NE(till.signIn(), nullptr);
+    ASSERT_TRUE(till.syncUntil([&] {
+        const std::vector<BusinessDay> known = till.days();
+        return known.size() == 2 && std::count_if(known.cbegin(), known.cend(), [](const BusinessDay &row) {
+                   return row.status == u"open"_s;
+               }) == 1;
+    }));
+    EXPECT_EQ(till.pushed("day.opened"), 2);
 }
