@@ -371,7 +371,7 @@ struct Till : ShellFixture
     {
         T *found = nullptr;
         (void)QTest::qWaitFor([&] { return (found = qobject_cast<T *>(navigator()->currentPage())) != nullptr; },
-                              10000);
+                              ioWait(10000));
         return found;
     }
     template<typename T>
@@ -383,7 +383,7 @@ struct Till : ShellFixture
                 if ((name.isEmpty() || child->objectName() == name) && child->isVisible())
                     found = child;
             return found != nullptr;
-        }, 10000);
+        }, ioWait(10000));
         return found;
     }
 
@@ -399,7 +399,7 @@ struct Till : ShellFixture
                     && candidate->isEnabled() && onTop(candidate))
                     button = candidate;
             return button != nullptr;
-        }, 10000);
+        }, ioWait(10000));
         if (!button)
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -415,7 +415,7 @@ struct Till : ShellFixture
                 if (candidate->isVisible() && candidate->isEnabled() && onTop(candidate))
                     button = candidate;
             return button != nullptr;
-        }, 10000);
+        }, ioWait(10000));
         if (!button)
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -593,8 +593,8 @@ struct Till : ShellFixture
                                             std::chrono::milliseconds(200));
         // No timer cycle of its own during the test: the sale's push comes from the checkout.
         sales->controller().setSyncInterval(std::chrono::milliseconds(600000));
-        if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, 10000)
-            || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, 10000))
+        if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, ioWait(10000))
+            || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, ioWait(10000)))
             return nullptr;
         return sales;
     }
