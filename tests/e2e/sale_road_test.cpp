@@ -1,22 +1,32 @@
-// The road of a sale through the real screens, as staff at the till would walk it: PIN on the login
-// screen, a new order from the orders screen, a weighed item and an item with options from the
-// catalogue grid, cash on the payment screen. The receipt and the kitchen ticket must reach the
-// printer as the print service renders them, the order must reach the back office once, and the
-// order must then carry the back office's number.
+// The road of a sale through the real screens, as staff at the till would walk it: a new terminal
+// paired by the code its pairing screen shows, PIN on the login screen, a new order from the orders
+// screen, a weighed item and an item with options from the catalogue grid, cash on the payment
+// screen. The receipt and the kitchen ticket must reach the printer as the print service renders
+// them, the order must reach the back office once, and the order must then carry the back office's
+// number. At the end of service the member closes the shift, then the day, from the session
+// journal's menu: each report reaches the printer with the figures of the sales made, each closing
+// reaches the back office once, and the terminal then shows the shift and the day closed.
 
+#include "core/detached.h"
+#include "core/money.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "printing/ticket_reference.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "support/await.h"
 #include "support/catalog_generator.h"
 #include "support/database_helpers.h"
 #include "support/escpos_decoder.h"
 #include "support/fake_printer.h"
+#include "support/io_wait.h"
 #include "support/recording_host_channel.h"
 #include "support/shell_fixture.h"
+#include "ui/journal/closing_dialogs.h"
+#include "ui/journal/session_journal_screen.h"
 #include "ui/main_window.h"
 #include "ui/navigator.h"
 #include "ui/orders/orders_screen.h"
@@ -27,14 +37,22 @@
 #include "ui/sales/sales_checkout.h"
 #include "ui/sales_screen.h"
 #include "ui/sign_in/login_screen.h"
+#include "ui/sign_in/pairing_screen.h"
 #include "ui/theme.h"
 #include "ui/tables_screen.h"
 #include "ui/tillo_zanto_app.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,8 +101,198 @@ Json restaurantCatalogue()
     return answer;
 }
 
-// The whole application over a fresh data folder, a fake back office and a capture printer; the
-// terminal is already paired.
+// The member who works the till: takes payments and may close the business day.
+Json amina()
+{
+    return Json{{"id", 7}, {"name", "Amina"}, {"role", "cashier"}, {"can_accept_payment", true}, {"can_close_day", true}};
+}
+
+QString randomDigits(int count)
+{
+    QString digits;
+    for (int i = 0; i < count; ++i)
+        digits.append(QChar(u'0' + QRandomGenerator::global()->bounded(10)));
+    return digits;
+}
+
+// The back office's side of pairing by code: each attempt gets a code of its own and stays pending
+// until a manager types that code on the back office; the token goes once, to the attempt's secret.
+struct PairingDesk
+{
+    QString uuid;
+    QString code;
+    QString secret;
+    bool approved = false;
+    int claims = 0;
+
+    static void open(const std::shared_ptr<PairingDesk> &desk, FakeBackOffice &office, const QString &token)
+    {
+        office.setRoute("POST", u"/pair"_s, [desk, &office](const RecordedRequest &, const auto &) {
+            desk->uuid = u"pairing-"_s + randomDigits(8);
+            desk->code = randomDigits(6);
+            desk->secret = u"secret-"_s + randomDigits(16);
+            desk->approved = false;
+            return FakeReply::json({{"uuid", toStd(desk->uuid)},
+                                    {"code", toStd(desk->code)},
+                                    {"pair_url", toStd(office.origin() + u"/pair?code="_s + desk->code)},
+                                    {"secret", toStd(desk->secret)}});
+        });
+        office.setRoute("GET", u"/pair/:uuid"_s, [desk](const RecordedRequest &, const auto &params) {
+            if (params.value(u"uuid"_s) != desk->uuid)
+                return FakeReply::withStatus(404, {{"message", "unknown pairing attempt"}});
+            return FakeReply::json({{"status", desk->approved ? "paired" : "pending"}});
+        });
+        office.setRoute("POST", u"/pair/:uuid/claim"_s, [desk, token](const RecordedRequest &request, const auto &params) {
+            if (params.value(u"uuid"_s) != desk->uuid)
+                return FakeReply::withStatus(404, {{"message", "unknown pairing attempt"}});
+            if (request.json().value("secret", std::string()) != toStd(desk->secret))
+                return FakeReply::withStatus(403, {{"message", "wrong pairing secret"}});
+            if (!desk->approved || desk->claims > 0)
+                return FakeReply::withStatus(409, {{"message", "not paired"}});
+            ++desk->claims;
+            return FakeReply::json({{"token", toStd(token)}});
+        });
+    }
+
+    // What the manager types on the back office; false when it is not the code of the attempt.
+    bool approve(const QString &typed)
+    {
+        if (code.isEmpty() || typed.trimmed() != code)
+            return false;
+        approved = true;
+        return true;
+    }
+};
+
+// What the back office keeps of the terminal's work: the days and shifts it opened, its orders
+// with the day and the shift they belong to, and their closings. It answers the push with its own
+// ids (a closing names the row it closed) and hands its rows back on the pull: the terminal learns
+// of days and shifts only from there. Closing a day closes its open shifts.
+struct BackOfficeBooks
+{
+    Json days = Json::array();
+    Json sessions = Json::array();
+    Json orders = Json::array();
+    qint64 nextId = 300;
+
+    static void keep(const std::shared_ptr<BackOfficeBooks> &books, FakeBackOffice &office)
+    {
+        office.pushScript = [books](const Json &operation) { return books->record(operation); };
+        office.setRoute("GET", u"/sync/pull"_s, [books](const RecordedRequest &, const auto &) {
+            return FakeReply::json({{"server_time", toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+                                    {"orders", books->orders},
+                                    {"customers", Json::array()},
+                                    {"days", books->days},
+                                    {"sessions", books->sessions}});
+        });
+    }
+
+    static Json *find(Json &rows, const char *key, const Json &value)
+    {
+        for (Json &row : rows)
+            if (row.value(key, Json()) == value)
+                return &row;
+        return nullptr;
+    }
+    Json *openDay() { return find(days, "status", "open"); }
+    Json *openSessionOf(const Json &waiterId)
+    {
+        for (Json &session : sessions)
+            if (session["status"] == "open" && session["waiter_id"] == waiterId)
+                return &session;
+        return nullptr;
+    }
+
+    std::optional<Json> record(const Json &operation)
+    {
+        const std::string type = operation.value("type", std::string());
+        const Json payload = operation.value("payload", Json::object());
+        const Json clientUuid = payload.value("client_uuid", Json());
+        const auto applied = [&](const Json &id) {
+            return Json{{"uuid", operation.value("uuid", Json())}, {"status", "applied"}, {"subject_id", id}};
+        };
+        const auto refused = [&](const char *why) {
+            return Json{{"uuid", operation.value("uuid", Json())}, {"status", "failed"}, {"error", why}};
+        };
+        if (type == "day.opened") {
+            days.push_back({{"id", ++nextId},
+                            {"client_uuid", clientUuid},
+                            {"date", toStd(QDate::currentDate().toString(Qt::ISODate))},
+                            {"status", "open"}});
+            return applied(nextId);
+        }
+        if (type == "session.opened") {
+            sessions.push_back({{"id", ++nextId},
+                                {"client_uuid", clientUuid},
+                                {"number", sessions.size() + 1},
+                                {"waiter_id", payload.value("waiter_id", Json())},
+                                {"opened_at", payload.value("occurred_at", Json())},
+                                {"status", "open"}});
+            return applied(nextId);
+        }
+        if (type == "order.created") {
+            const Json *session = openSessionOf(payload.value("waiter_id", Json()));
+            const Json *day = openDay();
+            Json order = {{"id", ++nextId},
+                          {"number", orders.size() + 1},
+                          {"client_uuid", clientUuid},
+                          {"local_reference", payload.value("local_reference", Json())},
+                          {"table_id", payload.value("table_id", Json())},
+                          {"waiter_id", payload.value("waiter_id", Json())},
+                          {"staff_session_id", session ? (*session)["id"] : Json()},
+                          {"business_day_uuid", day ? (*day)["client_uuid"] : Json()},
+                          {"status", "pending"},
+                          {"payment_status", payload.value("payment_status", Json("unpaid"))},
+                          {"payment_method", payload.value("payment_method", Json())},
+                          {"total", payload.value("total", Json(0))},
+                          {"created_at", payload.value("occurred_at", Json())}};
+            orders.push_back(order);
+            Json entry = applied(order["id"]);
+            entry["number"] = order["number"];
+            return entry;
+        }
+        if (type == "order.paid") {
+            Json *order = find(orders, "client_uuid", clientUuid);
+            if (!order)
+                return refused("unknown order");
+            (*order)["payment_status"] = "paid";
+            (*order)["payment_method"] = payload.value("payment_method", Json());
+            return applied((*order)["id"]);
+        }
+        if (type == "session.closed") {
+            Json *session = find(sessions, "client_uuid", clientUuid);
+            if (!session || (*session)["status"] != "open")
+                return refused("no open session");
+            (*session)["status"] = "closed";
+            (*session)["closed_at"] = payload.value("occurred_at", Json());
+            return applied((*session)["id"]);
+        }
+        if (type == "day.closed") {
+            Json *day = find(days, "client_uuid", clientUuid);
+            if (!day || (*day)["status"] != "open")
+                return refused("no open day");
+            (*day)["status"] = "closed";
+            for (Json &session : sessions) {
+                if (session["status"] == "open") {
+                    session["status"] = "closed";
+                    session["closed_at"] = payload.value("occurred_at", Json());
+                }
+            }
+            return applied((*day)["id"]);
+        }
+        return std::nullopt;
+    }
+};
+
+// Which road the terminal takes: already paired, or new and paired by code first; with or without
+// a back office that keeps its books (days, shifts, orders) and hands them back.
+struct Road
+{
+    bool paired = true;
+    bool keepsBooks = false;
+};
+
+// The whole application over a fresh data folder, a fake back office and a capture printer.
 struct Till : ShellFixture
 {
     RecordingHostChannel channel;
@@ -92,8 +300,11 @@ struct Till : ShellFixture
     FakePrinter printer;
     std::unique_ptr<MainWindow> window;
     TilloZantoApp *app = nullptr;
+    std::shared_ptr<PairingDesk> desk = std::make_shared<PairingDesk>();
+    std::shared_ptr<BackOfficeBooks> books = std::make_shared<BackOfficeBooks>();
+    const QString terminalToken = u"terminal-token-"_s + randomDigits(12);
 
-    Till()
+    explicit Till(Road road = {})
     {
         Theme::apply(*qApp);
         const Json catalogue = restaurantCatalogue();
@@ -101,15 +312,24 @@ struct Till : ShellFixture
         // The same revision and no printers of the back office: the catalogue stays as it is and
         // tickets go to the terminal's own printer.
         backOffice.catalogChangesAnswer = catalogue;
-        backOffice.signInAnswer = Json{
-            {"staff", {{"id", 7}, {"name", "Amina"}, {"role", "cashier"}, {"can_accept_payment", true}}},
-            {"staff_token", "staff-token-7"}};
+        backOffice.signInAnswer = Json{{"staff", amina()}, {"staff_token", "staff-token-7"}};
+        backOffice.setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &) {
+            return FakeReply::json({{"staff", amina()}});
+        });
+        if (road.keepsBooks)
+            BackOfficeBooks::keep(books, backOffice);
         // The scale bridge answers on loopback, like the bridge program next to the till.
         backOffice.overrideRoute("GET", u"/outside/weight"_s,
                                  FakeReply::json(Json{{"weight", 1.25}, {"unit", "kg"}, {"status", "stable"}}));
 
         ServiceContainer &services = makeServices();
-        await(services.settings().setToken(u"terminal-token"_s));
+        if (road.paired) {
+            await(services.settings().setToken(terminalToken));
+        } else {
+            PairingDesk::open(desk, backOffice, terminalToken);
+        }
+        // Nothing but pairing is answered without the token the terminal was given.
+        backOffice.requireTerminalToken(terminalToken);
         EXPECT_TRUE(printer.start());
         Json printerConfig = Json::object();
         printerConfig["connection"] = "network";
@@ -124,7 +344,7 @@ struct Till : ShellFixture
 
         window = std::make_unique<MainWindow>();
         StartupFlags flags;
-        flags.hasToken = true;
+        flags.hasToken = road.paired;
         flags.hasStaff = false;
         app = new TilloZantoApp(services, flags, *window, keyboard, std::chrono::milliseconds(5));
         window->resize(1366, 768);
@@ -133,15 +353,15 @@ struct Till : ShellFixture
 
     ~Till()
     {
-        QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, 30000);
+        (void)QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, 30000);
         if (Navigator *navigator = window->navigator())
             while (navigator->canPop())
                 navigator->pop();
-        QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        (void)QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // A sync cycle still under way uses the container's services to its end.
-        QTest::qWaitFor([this] { return !services->syncWorker().isRunning(); }, 30000);
+        (void)QTest::qWaitFor([this] { return !services->syncWorker().isRunning(); }, 30000);
     }
 
     Navigator *navigator() const { return window->navigator(); }
@@ -151,7 +371,7 @@ struct Till : ShellFixture
     {
         T *found = nullptr;
         (void)QTest::qWaitFor([&] { return (found = qobject_cast<T *>(navigator()->currentPage())) != nullptr; },
-                              10000);
+                              ioWait(10000));
         return found;
     }
     template<typename T>
@@ -163,7 +383,7 @@ struct Till : ShellFixture
                 if ((name.isEmpty() || child->objectName() == name) && child->isVisible())
                     found = child;
             return found != nullptr;
-        }, 10000);
+        }, ioWait(10000));
         return found;
     }
 
@@ -172,14 +392,14 @@ struct Till : ShellFixture
     bool tap(QWidget *root, const QString &accessibleName)
     {
         QAbstractButton *button = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             button = nullptr;
             for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>())
                 if (candidate->accessibleName() == accessibleName && candidate->isVisible()
                     && candidate->isEnabled() && onTop(candidate))
                     button = candidate;
             return button != nullptr;
-        }, 10000);
+        }, ioWait(10000));
         if (!button)
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -189,13 +409,13 @@ struct Till : ShellFixture
     bool tapObject(QWidget *root, const QString &objectName)
     {
         QAbstractButton *button = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             button = nullptr;
             for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>(objectName))
                 if (candidate->isVisible() && candidate->isEnabled() && onTop(candidate))
                     button = candidate;
             return button != nullptr;
-        }, 10000);
+        }, ioWait(10000));
         if (!button)
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -214,6 +434,155 @@ struct Till : ShellFixture
         return waitForPage<OrdersScreen>();
     }
 
+    // A manager types the code the pairing screen shows on the back office; the pairing screen
+    // then gives way to the login screen alone.
+    LoginScreen *pairByCode()
+    {
+        auto *pairing = waitForPage<PairingScreen>();
+        if (!pairing)
+            return nullptr;
+        QLabel *code = nullptr;
+        if (!QTest::qWaitFor([&] {
+                code = pairing->findChild<QLabel *>(u"pairing_code"_s);
+                return code && code->isVisible() && !code->text().isEmpty();
+            }, ioWait(10000)))
+            return nullptr;
+        if (!desk->approve(code->text()))
+            return nullptr;
+        return waitForPage<LoginScreen>();
+    }
+
+    // Opens the menu of the named button as a finger would and picks the entry of this object
+    // name. A tool button's own menu turns an event loop of its own while it is open: the pick is
+    // made from a timer running inside it.
+    bool pickFromMenu(QWidget *root, const QString &buttonName, const QString &entryName)
+    {
+        bool picked = false;
+        QTimer picker;
+        picker.setInterval(20);
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *menu = qobject_cast<QMenu *>(top);
+                if (!menu || !menu->isVisible())
+                    continue;
+                for (QAction *action : menu->actions()) {
+                    if (action->objectName() != entryName || !action->isEnabled())
+                        continue;
+                    const QPoint at = menu->actionGeometry(action).center();
+                    QTest::mouseMove(menu, at);
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+                    picked = true;
+                    picker.stop();
+                    return;
+                }
+            }
+        });
+        picker.start();
+        if (!tapObject(root, buttonName))
+            return false;
+        return QTest::qWaitFor([&] { return picked; }, ioWait(5000));
+    }
+
+    // Waits for the condition while the terminal syncs as its own timer would, only sooner: a
+    // cycle starts whenever none runs (a request while one runs is dropped).
+    bool syncUntil(const std::function<bool()> &done, int timeoutMs = ioWait(20000))
+    {
+        QElapsedTimer since;
+        return QTest::qWaitFor([&] {
+            if (done())
+                return true;
+            if (!services->syncWorker().isRunning() && (!since.isValid() || since.elapsed() > 200)) {
+                since.start();
+                runDetached([](SyncWorker *worker) -> QCoro::Task<> {
+                    auto cycle = worker->syncOnce();
+                    co_await std::move(cycle);
+                }(&services->syncWorker()));
+            }
+            return false;
+        }, timeoutMs);
+    }
+
+    // One sale from the orders screen: a new order, one item (an item with options taken plain),
+    // checkout, paid with the method named, the exact amount; then back on the orders screen.
+    bool sell(OrdersScreen *ordersScreen, qint64 item, const QString &method)
+    {
+        const AppStrings fr = AppStrings::of(u"fr"_s);
+        const size_t before = orders().size();
+        if (!tap(ordersScreen, fr.newOrder()))
+            return false;
+        SalesScreen *sales = salesReady();
+        if (!sales)
+            return false;
+        sales->itemGrid()->tap(sales->itemGrid()->rowOf(item));
+        if (item == kBurger) {
+            auto *picker = waitForChild<OptionPickerDialog>();
+            if (!picker || !tapObject(picker, u"option_add"_s))
+                return false;
+        }
+        CartController &cart = services->cart();
+        if (!QTest::qWaitFor([&] { return cart.state().lines.size() == 1; }, ioWait(5000)))
+            return false;
+        if (!tapObject(sales, u"cart_checkout"_s))
+            return false;
+        auto *payment = waitForPage<PaymentScreen>();
+        if (!payment || !tap(payment, method) || !tap(payment, fr.confirm()))
+            return false;
+        if (!QTest::qWaitFor([&] { return orders().size() == before + 1; }, ioWait(10000))
+            || !QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, ioWait(15000)))
+            return false;
+        while (navigator()->currentPage() != ordersScreen && navigator()->canPop())
+            navigator()->pop();
+        return navigator()->currentPage() == ordersScreen;
+    }
+
+    // An order held on table 1 from the orders screen, unpaid; then back on the orders screen.
+    bool holdOnTable(OrdersScreen *ordersScreen, qint64 item)
+    {
+        const size_t before = orders().size();
+        if (!tapObject(ordersScreen, u"orders_tables"_s))
+            return false;
+        auto *tables = waitForPage<TablesScreen>();
+        if (!tables || !tapObject(tables, u"table_card_1"_s))
+            return false;
+        SalesScreen *sales = salesReady();
+        if (!sales)
+            return false;
+        sales->itemGrid()->tap(sales->itemGrid()->rowOf(item));
+        CartController &cart = services->cart();
+        if (!QTest::qWaitFor([&] { return cart.state().lines.size() == 1; }, ioWait(5000))
+            || !tapObject(sales, u"cart_hold"_s) || !tapObject(window.get(), u"holdConfirm"_s))
+            return false;
+        if (!QTest::qWaitFor([&] { return orders().size() == before + 1 && cart.state().isEmpty(); }, ioWait(10000)))
+            return false;
+        while (navigator()->currentPage() != ordersScreen && navigator()->canPop())
+            navigator()->pop();
+        return navigator()->currentPage() == ordersScreen;
+    }
+
+    // The one ticket of this type the print service kept: printed again from what it stored, it
+    // must give bytes the printer already received. Its decoded text, or none.
+    std::optional<QString> printedTicket(const QString &type)
+    {
+        std::optional<PrintOutboxData> kept;
+        for (const PrintOutboxData &row : printRows()) {
+            if (row.type != type)
+                continue;
+            if (kept)
+                return std::nullopt;
+            kept = row;
+        }
+        if (!kept || kept->status != u"done"_s)
+            return std::nullopt;
+        const QList<QByteArray> captured = printer.jobs();
+        const int before = int(captured.size());
+        if (!await(services->printService()._sendPayload(kept->payloadJson)) || !printer.waitForJobs(before + 1))
+            return std::nullopt;
+        const QByteArray rendered = printer.jobs().last();
+        if (!captured.contains(rendered))
+            return std::nullopt;
+        return EscPosDecoder::decode(rendered);
+    }
+
     // The sales screen that just opened, its scale polled often and its catalogue shown.
     SalesScreen *salesReady()
     {
@@ -224,8 +593,8 @@ struct Till : ShellFixture
                                             std::chrono::milliseconds(200));
         // No timer cycle of its own during the test: the sale's push comes from the checkout.
         sales->controller().setSyncInterval(std::chrono::milliseconds(600000));
-        if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, 10000)
-            || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, 10000))
+        if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, ioWait(10000))
+            || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, ioWait(10000)))
             return nullptr;
         return sales;
     }
@@ -263,6 +632,27 @@ struct Till : ShellFixture
     }
 
     std::vector<Order> orders() { return await(database.select(database.orders()).get()); }
+    std::vector<Session> sessions()
+    {
+        return await(database.select(database.sessions()).orderBy(database.sessions().id.asc()).get());
+    }
+    std::vector<BusinessDay> days() { return await(database.select(database.businessDays()).get()); }
+    bool printed(const QString &type)
+    {
+        for (const PrintOutboxData &row : printRows())
+            if (row.type == type && row.status == u"done"_s)
+                return true;
+        return false;
+    }
+    // The payload of the one accepted operation of this type.
+    Json pushedPayload(const std::string &type) const
+    {
+        Json found;
+        for (const Json &operation : backOffice.pushedOperations())
+            if (operation.value("type", std::string()) == type)
+                found = operation.value("payload", Json());
+        return found;
+    }
     std::vector<PrintOutboxData> printRows()
     {
         return await(database.select(database.printOutbox()).orderBy(database.printOutbox().id.asc()).get());
@@ -283,12 +673,36 @@ struct Till : ShellFixture
     }
 };
 
+// The value printed after a label on a report line ("TOTAL      58,00 MAD"); empty when no line
+// starts with the label.
+std::string reportValue(const QString &text, const QString &label)
+{
+    // The decoder shows each printed line between bars.
+    const QRegularExpression line(u"^\\|"_s + QRegularExpression::escape(label) + u" +(\\S[^|]*)\\|$"_s,
+                                  QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = line.match(text);
+    return match.hasMatch() ? match.captured(1).trimmed().toStdString() : std::string();
+}
+
+QString figure(QWidget *dialog, int line)
+{
+    auto *label = dialog->findChild<QLabel *>(u"closingFigure%1"_s.arg(line));
+    return label ? label->text() : QString();
+}
+
 } // namespace
 
-TEST(SaleRoad, PinSignInTwoItemsCashReceiptKitchenTicketAndServerNumber)
+TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServerNumber)
 {
-    Till till;
+    Till till(Road{.paired = false});
     const AppStrings fr = AppStrings::of(u"fr"_s);
+
+    // A new terminal: its pairing screen shows a code, a manager types it on the back office, and
+    // the login screen takes the pairing screen's place.
+    ASSERT_NE(till.pairByCode(), nullptr);
+    EXPECT_EQ(till.navigator()->depth(), 1);
+    EXPECT_EQ(await(till.services->settings().token()), std::optional<QString>(till.terminalToken));
+    EXPECT_EQ(till.backOffice.requestsTo("POST", u"/pair/"_s + till.desk->uuid + u"/claim"_s).size(), 1);
 
     // The PIN on the login screen, the orders screen, then a new order.
     OrdersScreen *orders = till.signIn();
@@ -432,4 +846,146 @@ TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
     EXPECT_EQ(till.pushed(), 1) << "the held order is not created twice";
     EXPECT_EQ(till.pushed("order.paid"), 1) << "paid once";
     till.expectPrintedAsRendered(u"receipt"_s, {u"Olives"_s});
+}
+
+TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
+{
+    Till till(Road{.paired = true, .keepsBooks = true});
+    const AppStrings fr = AppStrings::of(u"fr"_s);
+    const QString currency = till.services->terminalConfig().config().currency();
+    OrdersScreen *orders = till.signIn();
+    ASSERT_NE(orders, nullptr);
+
+    // The orders screen opened the day and the member's shift; the back office hands both back.
+    ASSERT_TRUE(till.syncUntil([&] { return till.sessions().size() == 1 && till.days().size() == 1; }));
+    const Session shift = till.sessions()[0];
+    const BusinessDay day = till.days()[0];
+    EXPECT_EQ(shift.status, u"open"_s);
+    EXPECT_EQ(shift.waiterId, std::optional<qint64>(7));
+    EXPECT_EQ(day.status, u"open"_s);
+
+    // Two sales, the weighed olives in cash and a plain burger by card, and olives held on a table,
+    // unpaid. Once the back office has them, each order belongs to the day and to the shift.
+    ASSERT_TRUE(till.sell(orders, kOlives, fr.paymentCash()));
+    ASSERT_TRUE(till.sell(orders, kBurger, fr.paymentCard()));
+    ASSERT_TRUE(till.holdOnTable(orders, kOlives));
+    ASSERT_TRUE(till.syncUntil([&] {
+        const std::vector<Order> sold = till.orders();
+        return sold.size() == 3 && std::all_of(sold.cbegin(), sold.cend(), [&](const Order &order) {
+                   return order.businessDayUuid == day.clientUuid && order.staffSessionId == shift.id;
+               });
+    }));
+
+    // The shift, closed from the journal's menu: the dialog comes over the orders screen with the
+    // shift's figures, the counted cash and a note are typed, and the login screen follows.
+    ASSERT_TRUE(till.pickFromMenu(orders, u"orders_menu"_s, u"session_journal"_s));
+    auto *journal = till.waitForPage<SessionJournalScreen>();
+    ASSERT_NE(journal, nullptr);
+    ASSERT_TRUE(till.pickFromMenu(journal, u"journalMenu"_s, u"close_session"_s));
+    auto *closeShift = till.waitForChild<CloseSessionDialog>();
+    ASSERT_NE(closeShift, nullptr);
+    EXPECT_EQ(figure(closeShift, 0), u"3 "_s + fr.talons()) << "the unpaid order counts";
+    EXPECT_EQ(figure(closeShift, 1), fr.sessionTotal() + u" : "_s + Money::format(5800, currency));
+    EXPECT_EQ(closeShift->cashField()->placeholderText(), Money::format(5000, currency)) << "the cash expected";
+    QTest::keyClicks(closeShift->cashField(), u"49,50"_s);
+    QTest::keyClicks(closeShift->noteField(), u"Fin du service"_s);
+    ASSERT_TRUE(till.tap(closeShift, fr.closeSession()));
+    ASSERT_NE(till.waitForPage<LoginScreen>(), nullptr);
+    EXPECT_EQ(till.navigator()->depth(), 1);
+    EXPECT_FALSE(till.services->staff().state().has_value()) << "the member is signed out";
+
+    // Its closing reaches the back office once, whose answer closes the shift here too; its report
+    // reaches the printer with the shift's figures.
+    ASSERT_TRUE(till.syncUntil([&] {
+        return till.pushed("session.closed") == 1 && till.sessions()[0].status == u"closed"_s
+               && till.printed(u"session_report"_s);
+    })) << till.pushedTypes().join(u' ').toStdString();
+    const Json shiftClosing = till.pushedPayload("session.closed");
+    EXPECT_EQ(shiftClosing.value("client_uuid", std::string()), toStd(shift.clientUuid.value_or(QString())));
+    EXPECT_EQ(shiftClosing.value("waiter_id", Json()), Json(7));
+    EXPECT_EQ(shiftClosing.value("print_report", Json()), Json(false)) << "printed here, not by the back office";
+    EXPECT_EQ(shiftClosing.value("counted_cash", Json()), Json(49.5));
+    EXPECT_EQ(shiftClosing.value("close_note", Json()), Json("Fin du service"));
+    const std::optional<QString> shiftReport = till.printedTicket(u"session_report"_s);
+    ASSERT_TRUE(shiftReport.has_value()) << "one session report, printed as the print service renders it";
+    SCOPED_TRACE(shiftReport->toStdString());
+    EXPECT_TRUE(shiftReport->contains(u"Rapport de session"_s));
+    EXPECT_EQ(reportValue(*shiftReport, u"Session"_s), "1");
+    EXPECT_EQ(reportValue(*shiftReport, u"Serveur"_s), "Amina");
+    EXPECT_EQ(reportValue(*shiftReport, u"Commandes"_s), "3");
+    EXPECT_EQ(reportValue(*shiftReport, u"TOTAL"_s), "58,00 MAD");
+    EXPECT_EQ(reportValue(*shiftReport, u"Especes"_s), "50,00 MAD");
+    EXPECT_EQ(reportValue(*shiftReport, u"Carte"_s), "8,00 MAD");
+    EXPECT_EQ(reportValue(*shiftReport, u"Impaye"_s), "50,00 MAD");
+    EXPECT_EQ(reportValue(*shiftReport, u"1x Olives"_s), "50,00 MAD");
+    EXPECT_EQ(reportValue(*shiftReport, u"1x Burger"_s), "8,00 MAD");
+
+    // The next shift of the same member, in the same day: a new session at the back office.
+    orders = till.signIn();
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(till.syncUntil([&] {
+        const std::vector<Session> known = till.sessions();
+        return known.size() == 2 && known[1].status == u"open"_s;
+    }));
+    EXPECT_EQ(till.days().size(), 1U) << "the day stays the one opened before";
+
+    // The day, closed from the journal's menu: its figures cover both shifts' sales.
+    ASSERT_TRUE(till.pickFromMenu(orders, u"orders_menu"_s, u"session_journal"_s));
+    journal = till.waitForPage<SessionJournalScreen>();
+    ASSERT_NE(journal, nullptr);
+    ASSERT_TRUE(till.pickFromMenu(journal, u"journalMenu"_s, u"close_day"_s));
+    auto *closeDay = till.waitForChild<CloseDayDialog>();
+    ASSERT_NE(closeDay, nullptr);
+    EXPECT_EQ(figure(closeDay, 0), u"3 "_s + fr.talons());
+    EXPECT_EQ(figure(closeDay, 1), fr.sessionTotal() + u" : "_s + Money::format(5800, currency));
+    EXPECT_EQ(figure(closeDay, 2), fr.paymentCash() + u" : "_s + Money::format(5000, currency) + u" · "_s
+                                       + fr.paymentCard() + u" : "_s + Money::format(800, currency) + u" · "_s
+                                       + fr.filterUnpaid() + u" : "_s + Money::format(5000, currency));
+    EXPECT_TRUE(closeDay->reportSwitch()->isChecked());
+    const QString closedOn = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_TRUE(till.tap(closeDay, fr.closeDay()));
+    ASSERT_NE(till.waitForPage<LoginScreen>(), nullptr);
+    EXPECT_EQ(till.navigator()->depth(), 1);
+
+    // Its closing reaches the back office once, which closes the day and its open shift; the
+    // terminal shows both closed. The day report reaches the printer.
+    ASSERT_TRUE(till.syncUntil([&] {
+        const std::vector<Session> known = till.sessions();
+        return till.pushed("day.closed") == 1 && till.days()[0].status == u"closed"_s
+               && std::all_of(known.cbegin(), known.cend(),
+                              [](const Session &session) { return session.status == u"closed"_s; })
+               && till.printed(u"day_report"_s);
+    })) << till.pushedTypes().join(u' ').toStdString();
+    const Json dayClosing = till.pushedPayload("day.closed");
+    EXPECT_EQ(dayClosing.value("client_uuid", std::string()), toStd(day.clientUuid.value_or(QString())));
+    EXPECT_EQ(dayClosing.value("print_report", Json()), Json(false)) << "printed here, not by the back office";
+    EXPECT_EQ(till.pushed("session.closed"), 1) << "the second shift closes with the day, at the back office";
+    EXPECT_EQ(till.pushed("day.opened"), 1);
+    EXPECT_EQ(till.pushed("session.opened"), 2);
+    const std::optional<QString> dayReport = till.printedTicket(u"day_report"_s);
+    ASSERT_TRUE(dayReport.has_value()) << "one day report, printed as the print service renders it";
+    SCOPED_TRACE(dayReport->toStdString());
+    EXPECT_TRUE(dayReport->contains(u"Rapport de journee"_s));
+    const std::string reportDate = reportValue(*dayReport, u"Journee"_s);
+    EXPECT_TRUE(reportDate == closedOn.toStdString()
+                || reportDate == QDate::currentDate().toString(Qt::ISODate).toStdString())
+        << reportDate << " is not the day of the closing";
+    EXPECT_EQ(reportValue(*dayReport, u"Par"_s), "Amina");
+    EXPECT_EQ(reportValue(*dayReport, u"Commandes"_s), "3");
+    EXPECT_EQ(reportValue(*dayReport, u"TOTAL"_s), "58,00 MAD");
+    EXPECT_EQ(reportValue(*dayReport, u"Especes"_s), "50,00 MAD");
+    EXPECT_EQ(reportValue(*dayReport, u"Carte"_s), "8,00 MAD");
+    EXPECT_EQ(reportValue(*dayReport, u"Impaye"_s), "50,00 MAD");
+    EXPECT_EQ(reportValue(*dayReport, u"1x Olives"_s), "50,00 MAD");
+    EXPECT_EQ(reportValue(*dayReport, u"1x Burger"_s), "8,00 MAD");
+
+    // The next member on opens a new day.
+    ASSERT_NE(till.signIn(), nullptr);
+    ASSERT_TRUE(till.syncUntil([&] {
+        const std::vector<BusinessDay> known = till.days();
+        return known.size() == 2 && std::count_if(known.cbegin(), known.cend(), [](const BusinessDay &row) {
+                   return row.status == u"open"_s;
+               }) == 1;
+    }));
+    EXPECT_EQ(till.pushed("day.opened"), 2);
 }

@@ -120,8 +120,11 @@ QCoro::Task<> SessionJournalController::load()
     }
     std::optional<JournalSnapshot> snapshot;
     QString error;
+    // The reader works on the container's database and settings; this copy lives as long as the
+    // read, since the journal (and this object) may be gone before the database answers.
+    SessionJournalData data = _data;
     try {
-        auto loadTask = _data.load();
+        auto loadTask = data.load();
         snapshot = co_await std::move(loadTask);
     } catch (const std::exception &failure) {
         // The lists stay as they were, so refresh remains possible.
@@ -640,7 +643,8 @@ QCoro::Task<> SessionJournalController::printDay(DayJournalEntry entry)
     const AppStrings texts = strings();
     std::optional<Json> items;
     if (_showItems) {
-        auto itemsTask = _data.itemsForBusinessDay(entry.day);
+        SessionJournalData data = _data; // the journal may be gone before the items are read
+        auto itemsTask = data.itemsForBusinessDay(entry.day);
         items = co_await std::move(itemsTask);
     }
     const Json report = dayReportPayload(entry, items);

@@ -349,3 +349,32 @@ TEST(SessionJournal, SignOutLeavesTheLoginScreenAlone)
     EXPECT_EQ(rig.navigator.currentPage()->metaObject()->className(), std::string("LoginScreen"));
     EXPECT_FALSE(rig.services->staff().state().has_value());
 }
+
+// A member may leave the journal (back, or a closing from its menu) while it still reads the
+// database: what it was reading finishes on the container's services, never on the gone screen.
+// This program runs with freed memory scribbled over (see CMakeLists.txt), so a read of the gone
+// screen fails here every time, not by chance.
+TEST(SessionJournal, LeavingWhileItReadsTouchesNothingOfTheGoneScreen)
+{
+    for (const bool printing : {false, true}) {
+        SCOPED_TRACE(printing ? "printing a day" : "loading");
+        JournalRig rig(Json{{"id", 1}, {"role", "cashier"}, {"can_close_day", true}});
+        await(rig.services->settings().setSessionReportShowItems(true));
+        addSessionRow(rig.db(), {.id = 1});
+        addDayRow(rig.db(), 1, u"d1"_s, u"2025-03-14"_s);
+        addOrder(rig.db(), {.uuid = u"a"_s, .sessionId = 1, .dayUuid = u"d1"_s, .totalCents = 1250, .cashCents = 1250});
+        addLine(rig.db(), u"a"_s, 3, u"Tajine"_s, 1, 1250);
+        rig.load();
+        ASSERT_EQ(rig.journal().visibleDays().size(), 1u);
+        const DayJournalEntry day = rig.journal().visibleDays().front();
+
+        // The journal goes before the database answers.
+        auto reading = printing ? rig.journal().printDay(day) : rig.journal().load();
+        ASSERT_TRUE(rig.navigator.removePage(rig.screen));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        await(std::move(reading));
+        EXPECT_EQ(rig.navigator.currentPage(), rig.below);
+        if (printing)
+            EXPECT_EQ(rig.printJobs().size(), 1u) << "the report still goes to the printer";
+    }
+}
