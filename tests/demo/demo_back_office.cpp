@@ -321,6 +321,8 @@ void DemoBackOffice::capture(const QString &printerName, const QByteArray &bytes
 void DemoBackOffice::installRoutes()
 {
     installReleaseRoutes();
+    // Without days and shifts on the pull, a terminal could never close its shift or its day.
+    BackOfficeBooks::attach(m_books, m_server);
     // One line per request, so a person can follow the terminal; bodies and headers carry
     // secrets and are never written.
     m_server.onAnswered = [](const RecordedRequest &request, const FakeReply &reply) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "support/back_office_books.h"
 #include "support/fake_back_office.h"
 #include "support/fake_printer.h"
 
@@ -22,7 +23,8 @@ struct DemoStaffMember
 // A back office for trying the terminal on one machine: the fake back office of the tests with a
 // generated restaurant (menus with pictures served from here, options, weighed items, tables in
 // rooms, staff with PINs, customers, delivery methods, a foreign currency), pairing by one code
-// that a person approves, and two receipt printers on loopback whose tickets are decoded into a
+// that a person approves, books that open and close business days and shifts from the pushes and
+// hand them back on the pull, and two receipt printers on loopback whose tickets are decoded into a
 // text file. Everything listens on 127.0.0.1 only.
 class DemoBackOffice final : public QObject
 {
@@ -52,6 +54,8 @@ public:
     [[nodiscard]] QString printedPath() const;
     [[nodiscard]] QList<quint16> printerPorts() const;
     [[nodiscard]] FakeBackOffice &server() { return m_server; }
+    // The business days, shifts and orders the terminals' pushes opened, as the pull hands them back.
+    [[nodiscard]] const BackOfficeBooks &books() const { return *m_books; }
 
     // The release the update route announces, with the digest of the installer it serves.
     [[nodiscard]] const Json &release() const { return m_release; }
@@ -79,6 +83,7 @@ private:
 
     Options m_options;
     FakeBackOffice m_server;
+    std::shared_ptr<BackOfficeBooks> m_books = std::make_shared<BackOfficeBooks>();
     std::vector<std::unique_ptr<FakePrinter>> m_printers;
     std::vector<DemoStaffMember> m_staff;
     QHash<QString, Attempt> m_attempts;

@@ -1,6 +1,7 @@
 // The demo back office program, started as the start script does, answers the terminal's own
-// client the way the terminal expects: catalogue, pairing by code, sign-in by PIN, pictures, and
-// capture printers whose tickets land decoded in the file the README names.
+// client the way the terminal expects: catalogue, pairing by code, sign-in by PIN, pictures, the
+// business days and shifts its pushes open and close, and capture printers whose tickets land
+// decoded in the file the README names.
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
 #include "core/zanto_api.h"
@@ -275,6 +276,102 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
 
     // Nothing else is served under the downloads path.
     EXPECT_EQ(httpCall("GET", m_origin + u"/downloads/other.exe"_s).status, 404);
+}
+
+Json operation(const std::string &uuid, const char *type, Json payload)
+{
+    payload["occurred_at"] = "2026-12-15T09:00:00.000Z";
+    return Json{{"uuid", uuid}, {"type", type}, {"payload", std::move(payload)}};
+}
+
+const Json *rowOf(const Json &rows, const char *clientUuid)
+{
+    for (const Json &row : rows)
+        if (row.value("client_uuid", Json()) == clientUuid)
+            return &row;
+    return nullptr;
+}
+
+// A terminal learns of its business day and its shift only from the pull: the ones its pushes
+// opened come back there with the back office's ids, its orders name them, and the closings it
+// pushes later close them; closing the day closes the shifts still open.
+TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClose)
+{
+    auto pushTask = m_api->push(Json::array(
+        {operation("op-1", "day.opened", {{"client_uuid", "day-a"}}),
+         operation("op-2", "session.opened", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
+         operation("op-3", "order.created",
+                   {{"client_uuid", "order-a"}, {"waiter_id", 2}, {"local_reference", "L-0001"},
+                    {"payment_status", "unpaid"}, {"total", 12.5}}),
+         operation("op-4", "order.paid", {{"client_uuid", "order-a"}, {"payment_method", "cash"}})}));
+    const Json opened = await(std::move(pushTask));
+    ASSERT_EQ(opened.size(), 4u) << opened.dump();
+    for (const Json &entry : opened)
+        EXPECT_EQ(entry["status"], "applied") << entry.dump();
+    EXPECT_TRUE(opened[2]["number"].is_number_integer()) << opened[2].dump();
+
+    const Json first = await(m_api->pull(std::nullopt, true));
+    const Json *day = rowOf(first["days"], "day-a");
+    const Json *shift = rowOf(first["sessions"], "shift-a");
+    const Json *order = rowOf(first["orders"], "order-a");
+    ASSERT_TRUE(day && shift && order) << first.dump();
+    EXPECT_EQ((*day)["status"], "open");
+    EXPECT_EQ((*day)["id"], opened[0]["subject_id"]);
+    EXPECT_EQ((*shift)["status"], "open");
+    EXPECT_EQ((*shift)["waiter_id"], 2);
+    EXPECT_EQ((*shift)["id"], opened[1]["subject_id"]);
+    EXPECT_EQ((*order)["staff_session_id"], (*shift)["id"]);
+    EXPECT_EQ((*order)["business_day_uuid"], "day-a");
+    EXPECT_EQ((*order)["number"], opened[2]["number"]);
+    EXPECT_EQ((*order)["payment_status"], "paid");
+    EXPECT_EQ((*order)["total"], 12.5);
+
+    // The member closes the shift; a second member's shift is still open when the day closes.
+    auto closeTask = m_api->push(Json::array(
+        {operation("op-5", "session.closed", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
+         operation("op-6", "session.closed", {{"client_uuid", "shift-unknown"}, {"waiter_id", 2}}),
+         operation("op-7", "session.opened", {{"client_uuid", "shift-b"}, {"waiter_id", 1}})}));
+    const Json closed = await(std::move(closeTask));
+    ASSERT_EQ(closed.size(), 3u) << closed.dump();
+    EXPECT_EQ(closed[0]["status"], "applied");
+    EXPECT_EQ(closed[0]["subject_id"], opened[1]["subject_id"]);
+    EXPECT_EQ(closed[1]["status"], "failed") << "a shift the back office never opened is not closed";
+    const Json afterShift = await(m_api->pull(std::nullopt, true));
+    EXPECT_EQ((*rowOf(afterShift["sessions"], "shift-a"))["status"], "closed");
+    EXPECT_EQ((*rowOf(afterShift["days"], "day-a"))["status"], "open");
+
+    auto dayTask = m_api->push(Json::array({operation("op-8", "day.closed", {{"client_uuid", "day-a"}})}));
+    const Json dayClosed = await(std::move(dayTask));
+    ASSERT_EQ(dayClosed.size(), 1u);
+    EXPECT_EQ(dayClosed[0]["status"], "applied");
+    const Json last = await(m_api->pull(std::nullopt, true));
+    EXPECT_EQ((*rowOf(last["days"], "day-a"))["status"], "closed");
+    ASSERT_NE(rowOf(last["sessions"], "shift-b"), nullptr) << last.dump();
+    EXPECT_EQ((*rowOf(last["sessions"], "shift-b"))["status"], "closed");
+}
+
+// The books do not follow the lines a split or a merge moves: the orders they touched stay off the
+// pull, so a stale status or total never overwrites the terminal's, and their later operations get
+// the answer any other operation gets.
+TEST_F(DemoBackOfficeProgram, OrdersASplitOrAMergeTouchedStayWithTheTerminal)
+{
+    auto pushTask = m_api->push(Json::array(
+        {operation("op-1", "order.created", {{"client_uuid", "order-a"}, {"waiter_id", 2}, {"total", 8}}),
+         operation("op-2", "order.created", {{"client_uuid", "order-b"}, {"waiter_id", 2}, {"total", 4}}),
+         operation("op-3", "order.created", {{"client_uuid", "order-c"}, {"waiter_id", 2}, {"total", 6}}),
+         operation("op-4", "order.merged",
+                   {{"target_client_uuid", "order-b"}, {"source_client_uuids", Json::array({"order-c"})}}),
+         operation("op-5", "order.split",
+                   {{"source_client_uuid", "order-a"}, {"target_client_uuid", "order-d"}, {"lines", Json::array()}}),
+         operation("op-6", "order.paid", {{"client_uuid", "order-d"}, {"payment_method", "card"}})}));
+    const Json answered = await(std::move(pushTask));
+    ASSERT_EQ(answered.size(), 6u) << answered.dump();
+    for (const Json &entry : answered) {
+        EXPECT_EQ(entry["status"], "applied") << entry.dump();
+        EXPECT_TRUE(entry["subject_id"].is_number_integer()) << entry.dump();
+    }
+    const Json pulled = await(m_api->pull(std::nullopt, true));
+    EXPECT_TRUE(pulled["orders"].empty()) << pulled.dump();
 }
 
 TEST(DemoBackOfficeArguments, ABadPortIsRefused)

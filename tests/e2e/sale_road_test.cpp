@@ -18,6 +18,7 @@
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "support/await.h"
+#include "support/back_office_books.h"
 #include "support/catalog_generator.h"
 #include "support/database_helpers.h"
 #include "support/escpos_decoder.h"
@@ -164,126 +165,6 @@ struct PairingDesk
     }
 };
 
-// What the back office keeps of the terminal's work: the days and shifts it opened, its orders
-// with the day and the shift they belong to, and their closings. It answers the push with its own
-// ids (a closing names the row it closed) and hands its rows back on the pull: the terminal learns
-// of days and shifts only from there. Closing a day closes its open shifts.
-struct BackOfficeBooks
-{
-    Json days = Json::array();
-    Json sessions = Json::array();
-    Json orders = Json::array();
-    qint64 nextId = 300;
-
-    static void keep(const std::shared_ptr<BackOfficeBooks> &books, FakeBackOffice &office)
-    {
-        office.pushScript = [books](const Json &operation) { return books->record(operation); };
-        office.setRoute("GET", u"/sync/pull"_s, [books](const RecordedRequest &, const auto &) {
-            return FakeReply::json({{"server_time", toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
-                                    {"orders", books->orders},
-                                    {"customers", Json::array()},
-                                    {"days", books->days},
-                                    {"sessions", books->sessions}});
-        });
-    }
-
-    static Json *find(Json &rows, const char *key, const Json &value)
-    {
-        for (Json &row : rows)
-            if (row.value(key, Json()) == value)
-                return &row;
-        return nullptr;
-    }
-    Json *openDay() { return find(days, "status", "open"); }
-    Json *openSessionOf(const Json &waiterId)
-    {
-        for (Json &session : sessions)
-            if (session["status"] == "open" && session["waiter_id"] == waiterId)
-                return &session;
-        return nullptr;
-    }
-
-    std::optional<Json> record(const Json &operation)
-    {
-        const std::string type = operation.value("type", std::string());
-        const Json payload = operation.value("payload", Json::object());
-        const Json clientUuid = payload.value("client_uuid", Json());
-        const auto applied = [&](const Json &id) {
-            return Json{{"uuid", operation.value("uuid", Json())}, {"status", "applied"}, {"subject_id", id}};
-        };
-        const auto refused = [&](const char *why) {
-            return Json{{"uuid", operation.value("uuid", Json())}, {"status", "failed"}, {"error", why}};
-        };
-        if (type == "day.opened") {
-            days.push_back({{"id", ++nextId},
-                            {"client_uuid", clientUuid},
-                            {"date", toStd(QDate::currentDate().toString(Qt::ISODate))},
-                            {"status", "open"}});
-            return applied(nextId);
-        }
-        if (type == "session.opened") {
-            sessions.push_back({{"id", ++nextId},
-                                {"client_uuid", clientUuid},
-                                {"number", sessions.size() + 1},
-                                {"waiter_id", payload.value("waiter_id", Json())},
-                                {"opened_at", payload.value("occurred_at", Json())},
-                                {"status", "open"}});
-            return applied(nextId);
-        }
-        if (type == "order.created") {
-            const Json *session = openSessionOf(payload.value("waiter_id", Json()));
-            const Json *day = openDay();
-            Json order = {{"id", ++nextId},
-                          {"number", orders.size() + 1},
-                          {"client_uuid", clientUuid},
-                          {"local_reference", payload.value("local_reference", Json())},
-                          {"table_id", payload.value("table_id", Json())},
-                          {"waiter_id", payload.value("waiter_id", Json())},
-                          {"staff_session_id", session ? (*session)["id"] : Json()},
-                          {"business_day_uuid", day ? (*day)["client_uuid"] : Json()},
-                          {"status", "pending"},
-                          {"payment_status", payload.value("payment_status", Json("unpaid"))},
-                          {"payment_method", payload.value("payment_method", Json())},
-                          {"total", payload.value("total", Json(0))},
-                          {"created_at", payload.value("occurred_at", Json())}};
-            orders.push_back(order);
-            Json entry = applied(order["id"]);
-            entry["number"] = order["number"];
-            return entry;
-        }
-        if (type == "order.paid") {
-            Json *order = find(orders, "client_uuid", clientUuid);
-            if (!order)
-                return refused("unknown order");
-            (*order)["payment_status"] = "paid";
-            (*order)["payment_method"] = payload.value("payment_method", Json());
-            return applied((*order)["id"]);
-        }
-        if (type == "session.closed") {
-            Json *session = find(sessions, "client_uuid", clientUuid);
-            if (!session || (*session)["status"] != "open")
-                return refused("no open session");
-            (*session)["status"] = "closed";
-            (*session)["closed_at"] = payload.value("occurred_at", Json());
-            return applied((*session)["id"]);
-        }
-        if (type == "day.closed") {
-            Json *day = find(days, "client_uuid", clientUuid);
-            if (!day || (*day)["status"] != "open")
-                return refused("no open day");
-            (*day)["status"] = "closed";
-            for (Json &session : sessions) {
-                if (session["status"] == "open") {
-                    session["status"] = "closed";
-                    session["closed_at"] = payload.value("occurred_at", Json());
-                }
-            }
-            return applied((*day)["id"]);
-        }
-        return std::nullopt;
-    }
-};
-
 // Which road the terminal takes: already paired, or new and paired by code first; with or without
 // a back office that keeps its books (days, shifts, orders) and hands them back.
 struct Road
@@ -317,7 +198,7 @@ struct Till : ShellFixture
             return FakeReply::json({{"staff", amina()}});
         });
         if (road.keepsBooks)
-            BackOfficeBooks::keep(books, backOffice);
+            BackOfficeBooks::attach(books, backOffice);
         // The scale bridge answers on loopback, like the bridge program next to the till.
         backOffice.overrideRoute("GET", u"/outside/weight"_s,
                                  FakeReply::json(Json{{"weight", 1.25}, {"unit", "kg"}, {"status", "stable"}}));

@@ -1,0 +1,159 @@
+#include "support/back_office_books.h"
+
+#include "support/fake_back_office.h"
+
+#include <QDate>
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+void BackOfficeBooks::attach(const std::shared_ptr<BackOfficeBooks> &books, FakeBackOffice &office)
+{
+    office.pushScript = [books](const Json &operation) { return books->record(operation); };
+    office.setRoute("GET", u"/sync/pull"_s,
+                    [books](const RecordedRequest &, const auto &) { return FakeReply::json(books->pullAnswer()); });
+}
+
+Json BackOfficeBooks::pullAnswer() const
+{
+    Json orders = Json::array();
+    for (const Json &order : m_orders) {
+        const Json &uuid = order["client_uuid"];
+        if (!uuid.is_string() || !m_leftToTerminal.contains(uuid.get<std::string>()))
+            orders.push_back(order);
+    }
+    return Json{{"server_time", toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
+                {"orders", orders},
+                {"customers", Json::array()},
+                {"days", m_days},
+                {"sessions", m_sessions}};
+}
+
+Json *BackOfficeBooks::find(Json &rows, const char *key, const Json &value)
+{
+    for (Json &row : rows)
+        if (row.value(key, Json()) == value)
+            return &row;
+    return nullptr;
+}
+
+Json *BackOfficeBooks::openDay()
+{
+    return find(m_days, "status", "open");
+}
+
+Json *BackOfficeBooks::openSessionOf(const Json &waiterId)
+{
+    for (Json &session : m_sessions)
+        if (session["status"] == "open" && session["waiter_id"] == waiterId)
+            return &session;
+    return nullptr;
+}
+
+void BackOfficeBooks::leaveToTerminal(const Json &clientUuid)
+{
+    if (clientUuid.is_string())
+        m_leftToTerminal.insert(clientUuid.get<std::string>());
+}
+
+std::optional<Json> BackOfficeBooks::record(const Json &operation)
+{
+    if (!operation.is_object())
+        return std::nullopt;
+    const std::string type = operation.value("type", std::string());
+    Json payload = operation.value("payload", Json::object());
+    if (!payload.is_object())
+        payload = Json::object();
+    const Json clientUuid = payload.value("client_uuid", Json());
+    const auto applied = [&](const Json &id) {
+        return Json{{"uuid", operation.value("uuid", Json())}, {"status", "applied"}, {"subject_id", id}};
+    };
+    const auto refused = [&](const char *why) {
+        return Json{{"uuid", operation.value("uuid", Json())}, {"status", "failed"}, {"error", why}};
+    };
+    if (type == "day.opened") {
+        m_days.push_back({{"id", ++m_nextId},
+                          {"client_uuid", clientUuid},
+                          {"date", toStd(QDate::currentDate().toString(Qt::ISODate))},
+                          {"status", "open"}});
+        return applied(m_nextId);
+    }
+    if (type == "session.opened") {
+        m_sessions.push_back({{"id", ++m_nextId},
+                              {"client_uuid", clientUuid},
+                              {"number", m_sessions.size() + 1},
+                              {"waiter_id", payload.value("waiter_id", Json())},
+                              {"opened_at", payload.value("occurred_at", Json())},
+                              {"status", "open"}});
+        return applied(m_nextId);
+    }
+    if (type == "order.created") {
+        const Json *session = openSessionOf(payload.value("waiter_id", Json()));
+        const Json *day = openDay();
+        Json order = {{"id", ++m_nextId},
+                      {"number", m_orders.size() + 1},
+                      {"client_uuid", clientUuid},
+                      {"local_reference", payload.value("local_reference", Json())},
+                      {"table_id", payload.value("table_id", Json())},
+                      {"waiter_id", payload.value("waiter_id", Json())},
+                      {"staff_session_id", session ? (*session)["id"] : Json()},
+                      {"business_day_uuid", day ? (*day)["client_uuid"] : Json()},
+                      {"status", "pending"},
+                      {"payment_status", payload.value("payment_status", Json("unpaid"))},
+                      {"payment_method", payload.value("payment_method", Json())},
+                      {"total", payload.value("total", Json(0))},
+                      {"created_at", payload.value("occurred_at", Json())}};
+        m_orders.push_back(order);
+        Json entry = applied(order["id"]);
+        entry["number"] = order["number"];
+        return entry;
+    }
+    if (type == "order.split") {
+        leaveToTerminal(payload.value("source_client_uuid", Json()));
+        leaveToTerminal(payload.value("target_client_uuid", Json()));
+        return std::nullopt;
+    }
+    if (type == "order.merged") {
+        leaveToTerminal(payload.value("target_client_uuid", Json()));
+        const Json sources = payload.value("source_client_uuids", Json::array());
+        if (sources.is_array())
+            for (const Json &source : sources)
+                leaveToTerminal(source);
+        return std::nullopt;
+    }
+    if (type == "order.paid") {
+        if (clientUuid.is_string() && m_leftToTerminal.contains(clientUuid.get<std::string>()))
+            return std::nullopt;
+        Json *order = find(m_orders, "client_uuid", clientUuid);
+        if (!order)
+            return refused("unknown order");
+        (*order)["payment_status"] = "paid";
+        (*order)["payment_method"] = payload.value("payment_method", Json());
+        return applied((*order)["id"]);
+    }
+    if (type == "session.closed") {
+        Json *session = find(m_sessions, "client_uuid", clientUuid);
+        // A shift closed from the journal may be named by the back office's id alone.
+        if (!session && clientUuid.is_null() && payload.contains("session_id"))
+            session = find(m_sessions, "id", payload["session_id"]);
+        if (!session || (*session)["status"] != "open")
+            return refused("no open session");
+        (*session)["status"] = "closed";
+        (*session)["closed_at"] = payload.value("occurred_at", Json());
+        return applied((*session)["id"]);
+    }
+    if (type == "day.closed") {
+        Json *day = find(m_days, "client_uuid", clientUuid);
+        if (!day || (*day)["status"] != "open")
+            return refused("no open day");
+        (*day)["status"] = "closed";
+        for (Json &session : m_sessions) {
+            if (session["status"] == "open") {
+                session["status"] = "closed";
+                session["closed_at"] = payload.value("occurred_at", Json());
+            }
+        }
+        return applied((*day)["id"]);
+    }
+    return std::nullopt;
+}
