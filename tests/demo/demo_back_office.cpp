@@ -94,6 +94,43 @@ QString DemoBackOffice::printedPath() const
     return QDir(m_options.folder).filePath(u"printed.txt"_s);
 }
 
+QString DemoBackOffice::booksPath() const
+{
+    return QDir(m_options.folder).filePath(u"books.json"_s);
+}
+
+void DemoBackOffice::loadBooks()
+{
+    QFile file(booksPath());
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const Json state = Json::parse(file.readAll().toStdString(), nullptr, false);
+    file.close();
+    if (m_books->restore(state)) {
+        m_savedBooks = QByteArray::fromStdString(m_books->state().dump(1));
+        return;
+    }
+    // Set aside, never overwritten: the person may want to look at it.
+    const QString aside = booksPath() + u".unreadable"_s;
+    QFile::remove(aside);
+    QFile::rename(booksPath(), aside);
+    QTextStream(stdout) << "The books in " << booksPath() << " could not be read (moved to " << aside
+                        << "); the demo starts with empty books.\n";
+}
+
+void DemoBackOffice::saveBooks()
+{
+    const QByteArray state = QByteArray::fromStdString(m_books->state().dump(1));
+    if (state == m_savedBooks)
+        return;
+    QSaveFile file(booksPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(state) != state.size() || !file.commit()) {
+        QTextStream(stdout) << "The books could not be written to " << booksPath() << Qt::endl;
+        return;
+    }
+    m_savedBooks = state;
+}
+
 QList<quint16> DemoBackOffice::printerPorts() const
 {
     QList<quint16> ports;
@@ -114,6 +151,7 @@ bool DemoBackOffice::start()
         return false;
     }
     printed.close();
+    loadBooks();
 
     const QStringList names = {u"Caisse"_s, u"Cuisine"_s};
     for (int i = 0; i < names.size(); ++i) {
@@ -132,6 +170,7 @@ bool DemoBackOffice::start()
         return false;
     }
     const Json answer = restaurant();
+    m_books->setDeliveryMethods(answer.value("delivery_methods", Json::array()));
     m_server.bootstrapAnswer = answer;
     m_server.catalogChangesAnswer = answer;
 
@@ -180,6 +219,7 @@ QString DemoBackOffice::summary() const
             << fromStd(member.session["role"].get<std::string>()) << ", "
             << fromStd(member.session["work_mode"].get<std::string>()) << " mode)\n";
     out << "Printed tickets (decoded text): " << printedPath() << "\n";
+    out << "Business days, shifts and orders kept in: " << booksPath() << "\n";
     if (m_release.contains("version"))
         out << "Release on the update route: " << fromStd(m_release["version"].get<std::string>()) << "\n";
     return text;
@@ -325,7 +365,10 @@ void DemoBackOffice::installRoutes()
     BackOfficeBooks::attach(m_books, m_server);
     // One line per request, so a person can follow the terminal; bodies and headers carry
     // secrets and are never written.
-    m_server.onAnswered = [](const RecordedRequest &request, const FakeReply &reply) {
+    m_server.onAnswered = [this](const RecordedRequest &request, const FakeReply &reply) {
+        // Kept before the terminal hears that its operations were taken.
+        if (request.method == "POST" && request.path == u"/sync/push"_s)
+            saveBooks();
         QTextStream(stdout) << QTime::currentTime().toString(u"HH:mm:ss"_s) << ' ' << request.method << ' '
                             << request.path << " -> " << reply.status << Qt::endl;
     };

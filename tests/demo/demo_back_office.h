@@ -23,9 +23,10 @@ struct DemoStaffMember
 // A back office for trying the terminal on one machine: the fake back office of the tests with a
 // generated restaurant (menus with pictures served from here, options, weighed items, tables in
 // rooms, staff with PINs, customers, delivery methods, a foreign currency), pairing by one code
-// that a person approves, books that open and close business days and shifts from the pushes and
-// hand them back on the pull, and two receipt printers on loopback whose tickets are decoded into a
-// text file. Everything listens on 127.0.0.1 only.
+// that a person approves, books that open and close business days and shifts from the pushes, hand
+// them back on the pull and are kept in the folder between runs (the demo terminal keeps its data
+// too), and two receipt printers on loopback whose tickets are decoded into a text file. Everything
+// listens on 127.0.0.1 only.
 class DemoBackOffice final : public QObject
 {
 public:
@@ -52,6 +53,8 @@ public:
     [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
     [[nodiscard]] const std::vector<DemoStaffMember> &staff() const { return m_staff; }
     [[nodiscard]] QString printedPath() const;
+    // Where the books are kept between runs, beside the tickets' file.
+    [[nodiscard]] QString booksPath() const;
     [[nodiscard]] QList<quint16> printerPorts() const;
     [[nodiscard]] FakeBackOffice &server() { return m_server; }
     // The business days, shifts and orders the terminals' pushes opened, as the pull hands them back.
@@ -79,11 +82,14 @@ private:
     void installRoutes();
     void installReleaseRoutes();
     void capture(const QString &printerName, const QByteArray &bytes);
+    void loadBooks();
+    void saveBooks();
     static QByteArray picture(const QString &name);
 
     Options m_options;
     FakeBackOffice m_server;
     std::shared_ptr<BackOfficeBooks> m_books = std::make_shared<BackOfficeBooks>();
+    QByteArray m_savedBooks;
     std::vector<std::unique_ptr<FakePrinter>> m_printers;
     std::vector<DemoStaffMember> m_staff;
     QHash<QString, Attempt> m_attempts;

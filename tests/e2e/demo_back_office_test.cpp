@@ -9,6 +9,7 @@
 #include "printing/tcp_printer_link.h"
 #include "support/await.h"
 #include "support/escpos_decoder.h"
+#include "support/sync_fixture.h"
 #include "update/update_service.h"
 
 #include <QCryptographicHash>
@@ -62,12 +63,21 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
+        startDemo();
+    }
+
+    void TearDown() override { stopDemo(); }
+
+    // Starts the program on the test's folder, as the start script does, and reads what it printed.
+    void startDemo()
+    {
+        const QString info = m_folder.filePath(u"demo.txt"_s);
+        QFile::remove(info);
         m_process.setProgram(QString::fromUtf8(ZANTO_DEMO_PROGRAM));
         m_process.setArguments({u"0"_s, u"--printer-port"_s, u"0"_s, u"--folder"_s, m_folder.path()});
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         ASSERT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
-        const QString info = m_folder.filePath(u"demo.txt"_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(info); }, 15000)) << "the demo never started";
         const QString summary = fileText(info);
         const auto origin = QRegularExpression(u"Demo back office: (http://127\\.0\\.0\\.1:\\d+)"_s).match(summary);
@@ -84,7 +94,7 @@ protected:
         m_api = std::make_unique<ZantoApi>(AppConfig{m_origin}, none, none, options);
     }
 
-    void TearDown() override
+    void stopDemo()
     {
         m_api.reset();
         if (m_process.state() != QProcess::NotRunning) {
@@ -284,6 +294,19 @@ Json operation(const std::string &uuid, const char *type, Json payload)
     return Json{{"uuid", uuid}, {"type", type}, {"payload", std::move(payload)}};
 }
 
+// The rows one query gives in a terminal's database, each as "a|b|c".
+QStringList rowsOf(SyncFixture &terminal, const QString &sql)
+{
+    QStringList rows;
+    for (const auto &row : await(terminal.db.run([sql](Connection &c) { return c.query(sql); }))) {
+        QStringList values;
+        for (int i = 0; i < row.size(); ++i)
+            values << sqlValueToText(row.at(i));
+        rows << values.join(u'|');
+    }
+    return rows;
+}
+
 const Json *rowOf(const Json &rows, const char *clientUuid)
 {
     for (const Json &row : rows)
@@ -325,6 +348,15 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
     EXPECT_EQ((*order)["number"], opened[2]["number"]);
     EXPECT_EQ((*order)["payment_status"], "paid");
     EXPECT_EQ((*order)["total"], 12.5);
+    // The terminal's own pull takes all of it in: the member's shift is open and the sale is in it.
+    SyncFixture terminal;
+    await(terminal.pull->applyPullPayload(first));
+    const QString shiftId = QString::number((*shift)["id"].get<qint64>());
+    EXPECT_EQ(rowsOf(terminal, u"SELECT id, waiter_id, status FROM sessions"_s),
+              QStringList{shiftId + u"|2|'open'"_s});
+    EXPECT_EQ(rowsOf(terminal, u"SELECT client_uuid, status FROM business_days"_s), QStringList{u"'day-a'|'open'"_s});
+    EXPECT_EQ(rowsOf(terminal, u"SELECT staff_session_id, business_day_uuid, total_cents FROM orders"_s),
+              QStringList{shiftId + u"|'day-a'|1250"_s});
 
     // The member closes the shift; a second member's shift is still open when the day closes.
     auto closeTask = m_api->push(Json::array(
@@ -348,6 +380,60 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
     EXPECT_EQ((*rowOf(last["days"], "day-a"))["status"], "closed");
     ASSERT_NE(rowOf(last["sessions"], "shift-b"), nullptr) << last.dump();
     EXPECT_EQ((*rowOf(last["sessions"], "shift-b"))["status"], "closed");
+}
+
+// The demo terminal keeps its data between runs of the start script, so the demo keeps its books:
+// a shift left open at the end of one run is still the one the terminal closes in the next. Books it
+// cannot read are set aside, never overwritten, and the demo starts with empty ones.
+TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
+{
+    auto pushTask = m_api->push(Json::array(
+        {operation("op-1", "day.opened", {{"client_uuid", "day-a"}}),
+         operation("op-2", "session.opened", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
+         operation("op-3", "order.created",
+                   {{"client_uuid", "order-a"}, {"waiter_id", 2}, {"delivery_method_key", "maison"},
+                    {"delivery_customer_name", "Karim"}, {"delivery_address", "12 rue des Orangers"}})}));
+    const Json opened = await(std::move(pushTask));
+    ASSERT_EQ(opened.size(), 3u) << opened.dump();
+    const Json before = await(m_api->pull(std::nullopt, true));
+    const Json *delivered = rowOf(before["orders"], "order-a");
+    ASSERT_NE(delivered, nullptr) << before.dump();
+    EXPECT_EQ((*delivered)["delivery"]["method_name"], "Livreur maison") << delivered->dump();
+    EXPECT_EQ((*delivered)["delivery"]["customer_name"], "Karim") << delivered->dump();
+    // The pull writes every delivery column of an order it hands back: none may come back empty.
+    SyncFixture terminal;
+    await(terminal.pull->applyPullPayload(before));
+    EXPECT_EQ(rowsOf(terminal, u"SELECT delivery_method_key, delivery_method_name, delivery_customer_name, "
+                               "delivery_address FROM orders"_s),
+              QStringList{u"'maison'|'Livreur maison'|'Karim'|'12 rue des Orangers'"_s});
+
+    stopDemo();
+    startDemo();
+    const Json after = await(m_api->pull(std::nullopt, true));
+    EXPECT_EQ(after["days"], before["days"]);
+    EXPECT_EQ(after["sessions"], before["sessions"]);
+    EXPECT_EQ(after["orders"], before["orders"]);
+    auto closeTask = m_api->push(Json::array(
+        {operation("op-4", "session.closed", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
+         operation("op-5", "session.opened", {{"client_uuid", "shift-b"}, {"waiter_id", 2}})}));
+    const Json closed = await(std::move(closeTask));
+    ASSERT_EQ(closed.size(), 2u) << closed.dump();
+    EXPECT_EQ(closed[0]["status"], "applied") << closed.dump();
+    EXPECT_EQ(closed[0]["subject_id"], opened[1]["subject_id"]);
+    for (const Json &earlier : opened)
+        EXPECT_NE(closed[1]["subject_id"], earlier["subject_id"]) << "a new shift gets an id of its own";
+
+    stopDemo();
+    const QString books = m_folder.filePath(u"books.json"_s);
+    {
+        QFile file(books);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"days\": [1, 2");
+    }
+    startDemo();
+    const Json empty = await(m_api->pull(std::nullopt, true));
+    EXPECT_TRUE(empty["days"].empty()) << empty.dump();
+    EXPECT_EQ(fileText(books + u".unreadable"_s), u"{\"days\": [1, 2"_s);
 }
 
 // The books do not follow the lines a split or a merge moves: the orders they touched stay off the

@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 void BackOfficeBooks::attach(const std::shared_ptr<BackOfficeBooks> &books, FakeBackOffice &office)
@@ -18,7 +20,7 @@ Json BackOfficeBooks::pullAnswer() const
 {
     Json orders = Json::array();
     for (const Json &order : m_orders) {
-        const Json &uuid = order["client_uuid"];
+        const Json uuid = order.value("client_uuid", Json());
         if (!uuid.is_string() || !m_leftToTerminal.contains(uuid.get<std::string>()))
             orders.push_back(order);
     }
@@ -27,6 +29,54 @@ Json BackOfficeBooks::pullAnswer() const
                 {"customers", Json::array()},
                 {"days", m_days},
                 {"sessions", m_sessions}};
+}
+
+Json BackOfficeBooks::state() const
+{
+    Json left = Json::array();
+    for (const std::string &uuid : m_leftToTerminal)
+        left.push_back(uuid);
+    return Json{{"days", m_days},
+                {"sessions", m_sessions},
+                {"orders", m_orders},
+                {"left_to_terminal", left},
+                {"next_id", m_nextId}};
+}
+
+bool BackOfficeBooks::restore(const Json &state)
+{
+    if (!state.is_object())
+        return false;
+    const auto rows = [&state](const char *key) {
+        const auto found = state.find(key);
+        if (found == state.end() || !found->is_array())
+            return false;
+        for (const Json &row : *found)
+            if (!row.is_object() || !row.contains("id") || !row["id"].is_number_integer())
+                return false;
+        return true;
+    };
+    const auto next = state.find("next_id");
+    const auto left = state.find("left_to_terminal");
+    if (!rows("days") || !rows("sessions") || !rows("orders") || next == state.end()
+        || !next->is_number_integer() || left == state.end() || !left->is_array())
+        return false;
+    std::set<std::string> uuids;
+    for (const Json &uuid : *left) {
+        if (!uuid.is_string())
+            return false;
+        uuids.insert(uuid.get<std::string>());
+    }
+    m_days = state["days"];
+    m_sessions = state["sessions"];
+    m_orders = state["orders"];
+    m_leftToTerminal = std::move(uuids);
+    // Ids stay unique even when the file's counter lags behind its rows.
+    m_nextId = next->get<qint64>();
+    for (const Json *table : {&m_days, &m_sessions, &m_orders})
+        for (const Json &row : *table)
+            m_nextId = std::max(m_nextId, row["id"].get<qint64>());
+    return true;
 }
 
 Json *BackOfficeBooks::find(Json &rows, const char *key, const Json &value)
@@ -54,6 +104,39 @@ void BackOfficeBooks::leaveToTerminal(const Json &clientUuid)
 {
     if (clientUuid.is_string())
         m_leftToTerminal.insert(clientUuid.get<std::string>());
+}
+
+Json BackOfficeBooks::delivery(const Json &payload) const
+{
+    // The pull writes every delivery column of an order it hands back, so an order sent with a
+    // delivery must come back with all of it.
+    const Json methodId = payload.value("delivery_method_id", Json());
+    const Json methodKey = payload.value("delivery_method_key", Json());
+    Json delivery = Json::object();
+    if (!methodId.is_null())
+        delivery["method_id"] = methodId;
+    if (!methodKey.is_null())
+        delivery["method_key"] = methodKey;
+    if (m_deliveryMethods.is_array()) {
+        for (const Json &method : m_deliveryMethods) {
+            if (!method.is_object())
+                continue;
+            const bool same = (!methodId.is_null() && method.value("id", Json()) == methodId)
+                || (!methodKey.is_null() && method.value("key", Json()) == methodKey);
+            if (same && method.contains("name")) {
+                delivery["method_name"] = method["name"];
+                if (methodKey.is_null() && method.contains("key"))
+                    delivery["method_key"] = method["key"];
+                break;
+            }
+        }
+    }
+    for (const auto &[from, to] : {std::pair{"delivery_customer_name", "customer_name"},
+                                   std::pair{"delivery_phone", "phone"}, std::pair{"delivery_address", "address"}}) {
+        if (payload.contains(from))
+            delivery[to] = payload[from];
+    }
+    return delivery;
 }
 
 std::optional<Json> BackOfficeBooks::record(const Json &operation)
@@ -103,6 +186,8 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
                       {"payment_method", payload.value("payment_method", Json())},
                       {"total", payload.value("total", Json(0))},
                       {"created_at", payload.value("occurred_at", Json())}};
+        if (Json sent = delivery(payload); !sent.empty())
+            order["delivery"] = std::move(sent);
         m_orders.push_back(order);
         Json entry = applied(order["id"]);
         entry["number"] = order["number"];

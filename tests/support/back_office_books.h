@@ -29,6 +29,15 @@ public:
     // The pull answer: every day, shift and order kept, with the server's time.
     [[nodiscard]] Json pullAnswer() const;
 
+    // The delivery methods of the catalogue ("id", "key", "name"): an order's delivery on the pull
+    // names its method as the back office does.
+    void setDeliveryMethods(Json methods) { m_deliveryMethods = std::move(methods); }
+
+    // Everything the books hold, for a back office that outlives one run; restore() takes it back
+    // and refuses (changing nothing) what state() could not have written.
+    [[nodiscard]] Json state() const;
+    [[nodiscard]] bool restore(const Json &state);
+
     [[nodiscard]] const Json &days() const { return m_days; }
     [[nodiscard]] const Json &sessions() const { return m_sessions; }
     [[nodiscard]] const Json &orders() const { return m_orders; }
@@ -38,10 +47,12 @@ private:
     Json *openDay();
     Json *openSessionOf(const Json &waiterId);
     void leaveToTerminal(const Json &clientUuid);
+    [[nodiscard]] Json delivery(const Json &payload) const;
 
     Json m_days = Json::array();
     Json m_sessions = Json::array();
     Json m_orders = Json::array();
+    Json m_deliveryMethods = Json::array();
     std::set<std::string> m_leftToTerminal; // client uuids of orders a split or a merge touched
     qint64 m_nextId = 300;
 };
