@@ -565,6 +565,19 @@ std::string reportValue(const QString &text, const QString &label)
     return match.hasMatch() ? match.captured(1).trimmed().toStdString() : std::string();
 }
 
+// The shift's and the day's figures are the same here: olives in cash, a burger by card, olives
+// held unpaid, and only paid orders among the items sold.
+void expectClosingFigures(const QString &report)
+{
+    const std::pair<QString, std::string> figures[] = {
+        {u"Commandes"_s, "3"},           {u"TOTAL"_s, "58,00 MAD"},      {u"Especes"_s, "50,00 MAD"},
+        {u"Carte"_s, "8,00 MAD"},        {u"Impaye"_s, "50,00 MAD"},     {u"1x Olives"_s, "50,00 MAD"},
+        {u"1x Burger"_s, "8,00 MAD"},
+    };
+    for (const auto &[label, value] : figures)
+        EXPECT_EQ(reportValue(report, label), value) << label.toStdString();
+}
+
 QString figure(QWidget *dialog, int line)
 {
     auto *label = dialog->findChild<QLabel *>(u"closingFigure%1"_s.arg(line));
@@ -793,13 +806,7 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
     EXPECT_TRUE(shiftReport->contains(u"Rapport de session"_s));
     EXPECT_EQ(reportValue(*shiftReport, u"Session"_s), "1");
     EXPECT_EQ(reportValue(*shiftReport, u"Serveur"_s), "Amina");
-    EXPECT_EQ(reportValue(*shiftReport, u"Commandes"_s), "3");
-    EXPECT_EQ(reportValue(*shiftReport, u"TOTAL"_s), "58,00 MAD");
-    EXPECT_EQ(reportValue(*shiftReport, u"Especes"_s), "50,00 MAD");
-    EXPECT_EQ(reportValue(*shiftReport, u"Carte"_s), "8,00 MAD");
-    EXPECT_EQ(reportValue(*shiftReport, u"Impaye"_s), "50,00 MAD");
-    EXPECT_EQ(reportValue(*shiftReport, u"1x Olives"_s), "50,00 MAD");
-    EXPECT_EQ(reportValue(*shiftReport, u"1x Burger"_s), "8,00 MAD");
+    expectClosingFigures(*shiftReport);
 
     // The next shift of the same member, in the same day: a new session at the back office.
     orders = till.signIn();
@@ -852,13 +859,7 @@ TEST(SaleRoad, ShiftThenDayClosedFromTheJournalWithTheirReports)
                 || reportDate == QDate::currentDate().toString(Qt::ISODate).toStdString())
         << reportDate << " is not the day of the closing";
     EXPECT_EQ(reportValue(*dayReport, u"Par"_s), "Amina");
-    EXPECT_EQ(reportValue(*dayReport, u"Commandes"_s), "3");
-    EXPECT_EQ(reportValue(*dayReport, u"TOTAL"_s), "58,00 MAD");
-    EXPECT_EQ(reportValue(*dayReport, u"Especes"_s), "50,00 MAD");
-    EXPECT_EQ(reportValue(*dayReport, u"Carte"_s), "8,00 MAD");
-    EXPECT_EQ(reportValue(*dayReport, u"Impaye"_s), "50,00 MAD");
-    EXPECT_EQ(reportValue(*dayReport, u"1x Olives"_s), "50,00 MAD");
-    EXPECT_EQ(reportValue(*dayReport, u"1x Burger"_s), "8,00 MAD");
+    expectClosingFigures(*dayReport);
 
     // The next member on opens a new day.
     ASSERT_NE(till.signIn(), nullptr);
