@@ -7,9 +7,11 @@
 #include "data/local/keychain_secure_store.h"
 #include "data/local/zanto_database.h"
 #include "ui/main_window.h"
+#include "ui/sign_in/sign_in_style.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -32,14 +34,28 @@ void logToolkitErrors(QtMsgType type, const QMessageLogContext &context, const Q
 }
 
 // Process-lifetime services: nothing closes them, the window's end ends the process.
-QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
+ZantoDatabase &database()
 {
     static auto *database = new ZantoDatabase(_openConnection());
+    return *database;
+}
+
+// Opens the file (on a fresh data folder: creates the schema) on the database's own thread while
+// this thread builds the theme and reads the secrets, so the first screen does not wait for both
+// in turn. A failure here is not the start-up's verdict: the connection opens anew at the next
+// job, and the start-up's own reads report it on the start-up error screen.
+void startOpeningDatabase()
+{
+    runDetached(database().run([](Connection &) {}), [](const QString &) {});
+}
+
+QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
+{
     static auto *secrets = new KeychainSecureStore();
     static auto *hostChannel = new NativeHostChannel(channel, QByteArray(ZANTO_KEYBOARD_CHANNEL));
     static auto *keyboard = new WindowsTouchKeyboard(*hostChannel);
     // Built before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    auto launch = launchApplication(*window, *database, *secrets, *keyboard, LaunchOptions{});
+    auto launch = launchApplication(*window, database(), *secrets, *keyboard, LaunchOptions{});
     co_await std::move(launch);
 }
 
@@ -56,9 +72,18 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
         return 1;
 
     previousHandler = qInstallMessageHandler(logToolkitErrors);
-    Theme::apply(*application);
+    startOpeningDatabase();
+    KeychainSecureStore::prepareInBackground();
 
     MainWindow *window = MainWindow::attachTo(hostView);
     runDetached(start(window, channel));
+    // The start's first steps are queued now (the keyring read starts at the first turn of the
+    // event loop; the database opens on its own thread). The look is set and the sign-in glyphs
+    // drawn in the next queued call, while those steps wait: every result they give arrives as a
+    // later event, so no screen is built before the theme is in place.
+    QTimer::singleShot(0, application, [application] {
+        Theme::apply(*application);
+        SignInStyle::prepareGlyphs();
+    });
     return 0;
 }
