@@ -6,12 +6,13 @@
 #include "core/windows_touch_keyboard.h"
 #include "data/local/keychain_secure_store.h"
 #include "data/local/zanto_database.h"
+#include "ui/icons.h"
 #include "ui/main_window.h"
-#include "ui/sign_in/sign_in_style.h"
 #include "ui/theme.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QFontDatabase>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -72,18 +73,21 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
         return 1;
 
     previousHandler = qInstallMessageHandler(logToolkitErrors);
+    // Whatever the first screen is, it draws text: the icon font is registered and the system's
+    // fonts listed on a pool thread (the font database is thread-safe) while this one sets the
+    // theme and the database opens, rather than when that screen is built. The icon font goes
+    // first: registering a font after the list is read makes the next text read it again.
+    (void)QtConcurrent::run([] {
+        Icons::loadFont();
+        (void)QFontDatabase::families();
+    });
+    // Early, so the database thread creates or checks the schema while this one sets the theme.
     startOpeningDatabase();
     KeychainSecureStore::prepareInBackground();
+    // Before any widget is shown with it: set later, the whole window would be painted twice.
+    Theme::apply(*application);
 
     MainWindow *window = MainWindow::attachTo(hostView);
     runDetached(start(window, channel));
-    // The start's first steps are queued now (the keyring read starts at the first turn of the
-    // event loop; the database opens on its own thread). The look is set and the sign-in glyphs
-    // drawn in the next queued call, while those steps wait: every result they give arrives as a
-    // later event, so no screen is built before the theme is in place.
-    QTimer::singleShot(0, application, [application] {
-        Theme::apply(*application);
-        SignInStyle::prepareGlyphs();
-    });
     return 0;
 }

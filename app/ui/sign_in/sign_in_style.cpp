@@ -58,12 +58,6 @@ QColor mutedColor()
     return QColor(0x61, 0x61, 0x61);
 }
 
-void prepareGlyphs()
-{
-    for (const char16_t *glyph : {cloud, pin, mail, link, network, networkSettings, key})
-        (void)glyphIcon(QString::fromUtf16(glyph), mutedColor());
-}
-
 QIcon glyphIcon(const QString &glyph, const QColor &color, int size)
 {
     QPixmap pixmap(size * 2, size * 2);

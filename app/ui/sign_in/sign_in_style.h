@@ -14,10 +14,6 @@ namespace SignInStyle {
 [[nodiscard]] QColor mutedColor();
 // An icon drawn from one symbol character, in the given colour.
 [[nodiscard]] QIcon glyphIcon(const QString &glyph, const QColor &color, int size = 24);
-// Draws every glyph below once and throws the pictures away: the first draw looks the symbols up
-// in the system's fonts (they are not in the text font), the slowest part of building the first
-// sign-in screen. Run while start-up waits on other work, the screen then finds them ready.
-void prepareGlyphs();
 // A small indeterminate progress ring (a QProgressBar would be a bar).
 [[nodiscard]] QWidget *busyRing(QWidget *parent, int size = 24);
 // A label of small, muted, selectable text.
