@@ -84,14 +84,30 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     DatabaseSyncStateStore table(database);
     SettingsRepository settings(table, secrets, SystemClock::instance(), [] { return dataDirectory(); });
 
-    auto provisionPairingTask = _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
-    co_await std::move(provisionPairingTask);
-
+    // The root certificates load while the pairing is provisioned (a read of the protected
+    // storage): neither waits for the other. Awaited even when provisioning fails, so nothing
+    // runs on after the build has ended.
     HttpClientFactory &factory = options.httpFactory ? *options.httpFactory : HttpClientFactory::process();
-    if (options.loadRootCertificates)
-        co_await options.loadRootCertificates();
-    else
-        co_await factory.loadWindowsRootCertificates();
+    QCoro::Task<> certificatesTask = options.loadRootCertificates ? options.loadRootCertificates()
+                                                                  : factory.loadWindowsRootCertificates();
+    std::exception_ptr provisionError;
+    try {
+        auto provisionPairingTask = _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
+        co_await std::move(provisionPairingTask);
+    } catch (...) {
+        provisionError = std::current_exception();
+    }
+    std::exception_ptr certificatesError;
+    try {
+        co_await std::move(certificatesTask);
+    } catch (...) {
+        certificatesError = std::current_exception();
+    }
+    // The first step's failure is the one reported, as when the steps ran in turn.
+    if (provisionError)
+        std::rethrow_exception(provisionError);
+    if (certificatesError)
+        std::rethrow_exception(certificatesError);
 
     std::optional<QString> proxy = co_await settings.networkProxy();
     if (proxy)

@@ -6,10 +6,13 @@
 #include "core/windows_touch_keyboard.h"
 #include "data/local/keychain_secure_store.h"
 #include "data/local/zanto_database.h"
+#include "ui/icons.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -32,14 +35,28 @@ void logToolkitErrors(QtMsgType type, const QMessageLogContext &context, const Q
 }
 
 // Process-lifetime services: nothing closes them, the window's end ends the process.
-QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
+ZantoDatabase &database()
 {
     static auto *database = new ZantoDatabase(_openConnection());
+    return *database;
+}
+
+// Opens the file (on a fresh data folder: creates the schema) on the database's own thread while
+// this thread builds the theme and reads the secrets, so the first screen does not wait for both
+// in turn. A failure here is not the start-up's verdict: the connection opens anew at the next
+// job, and the start-up's own reads report it on the start-up error screen.
+void startOpeningDatabase()
+{
+    runDetached(database().run([](Connection &) {}), [](const QString &) {});
+}
+
+QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
+{
     static auto *secrets = new KeychainSecureStore();
     static auto *hostChannel = new NativeHostChannel(channel, QByteArray(ZANTO_KEYBOARD_CHANNEL));
     static auto *keyboard = new WindowsTouchKeyboard(*hostChannel);
     // Built before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    auto launch = launchApplication(*window, *database, *secrets, *keyboard, LaunchOptions{});
+    auto launch = launchApplication(*window, database(), *secrets, *keyboard, LaunchOptions{});
     co_await std::move(launch);
 }
 
@@ -56,6 +73,18 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
         return 1;
 
     previousHandler = qInstallMessageHandler(logToolkitErrors);
+    // Whatever the first screen is, it draws text: the icon font is registered and the system's
+    // fonts listed on a pool thread (the font database is thread-safe) while this one sets the
+    // theme and the database opens, rather than when that screen is built. The icon font goes
+    // first: registering a font after the list is read makes the next text read it again.
+    (void)QtConcurrent::run([] {
+        Icons::loadFont();
+        (void)QFontDatabase::families();
+    });
+    // Early, so the database thread creates or checks the schema while this one sets the theme.
+    startOpeningDatabase();
+    KeychainSecureStore::prepareInBackground();
+    // Before any widget is shown with it: set later, the whole window would be painted twice.
     Theme::apply(*application);
 
     MainWindow *window = MainWindow::attachTo(hostView);

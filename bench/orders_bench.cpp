@@ -4,8 +4,9 @@
 // SQLite C API on the same file, in the same run, doing the same work (a new UUID, Qt strings for
 // the values, the same operation payload built and encoded, the same durability). Counters give p50
 // and p99 of both and their ratios. Automatic write-ahead-log checkpoints are off on both
-// connections; a checkpoint runs every few sales outside both timings and is reported on its own,
-// so one side paying a checkpoint does not decide the figure.
+// connections; a checkpoint (with the restart of the log it causes) runs every few sales outside
+// both timings and is reported on its own, so one side paying a checkpoint does not decide the
+// figure.
 
 #include "data/local/orders_repository.h"
 #include "data/local/zanto_database.h"
@@ -112,11 +113,15 @@ struct Bench
         checkpoint();
     }
 
-    // A full checkpoint, timed on its own (milliseconds).
+    // A full checkpoint, timed on its own (milliseconds). It includes the first write after it:
+    // that write starts the log anew, and SQLite flushes the new log's header to disk before
+    // it, whichever connection writes first. Left to the next sale, that flush would always fall
+    // on the same side (the engine's sale follows the checkpoint) and decide its p99.
     double checkpoint()
     {
         const auto start = SteadyClock::now();
         check(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), raw);
+        check(sqlite3_exec(raw, "UPDATE zanto_tables SET status = status WHERE id = 4", nullptr, nullptr, nullptr), raw);
         return microseconds(start) / 1000.0;
     }
     ~Bench() { sqlite3_close(raw); }
@@ -242,10 +247,17 @@ void BM_RecordSale(benchmark::State &state)
     std::vector<double> engine;
     std::vector<double> raw;
     std::vector<double> checkpoints;
+    std::vector<double> handoffs;
     for (auto _ : state) {
         auto start = SteadyClock::now();
         benchmark::DoNotOptimize(await(bench.orders.createOrder(sale)));
         engine.push_back(microseconds(start));
+        // An empty job: the hand-off to the database thread and back alone, which the engine pays
+        // and the floor does not. Its p99 shows how much of the engine's tail is the machine's
+        // scheduling of two threads rather than the sale's work.
+        start = SteadyClock::now();
+        await(bench.db.run([](Connection &) {}));
+        handoffs.push_back(microseconds(start));
         start = SteadyClock::now();
         bench.rawSale(statements, sale);
         raw.push_back(microseconds(start));
@@ -260,6 +272,8 @@ void BM_RecordSale(benchmark::State &state)
     state.counters["raw_p99_us"] = rawP99;
     state.counters["ratio_p50"] = engineP50 / rawP50;
     state.counters["ratio_p99"] = engineP99 / rawP99;
+    state.counters["handoff_p50_us"] = percentile(handoffs, 0.5);
+    state.counters["handoff_p99_us"] = percentile(handoffs, 0.99);
     state.counters["checkpoint_p50_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 0.5);
     state.counters["checkpoint_max_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 1.0);
 }

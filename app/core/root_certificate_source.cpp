@@ -3,6 +3,9 @@
 #include "process_runner.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +48,15 @@ PemBundleRootCertificateSource::PemBundleRootCertificateSource(QString path)
 
 QCoro::Task<std::optional<QString>> PemBundleRootCertificateSource::exportPem()
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    co_return QString::fromUtf8(file.readAll());
+    // Read and decoded on a pool thread: the bundle is a few hundred kilobytes, read at start-up
+    // while the UI thread has its own work before the first screen.
+    QFuture<std::optional<QString>> reading = QtConcurrent::run([path = m_path]() -> std::optional<QString> {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return QString::fromUtf8(file.readAll());
+    });
+    co_return co_await reading;
 }
 
 std::unique_ptr<RootCertificateSource> makePlatformRootCertificateSource()

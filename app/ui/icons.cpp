@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include <mutex>
+
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +105,7 @@ const QList<IconGlyph> &glyphs()
 
 struct FontState
 {
+    std::mutex mutex;  // registered from a pool thread at start-up, used from the UI thread
     bool tried = false;
     QString family;
 };
@@ -216,6 +219,7 @@ QString Icons::registerFont(const QStringList &paths)
 bool Icons::loadFont()
 {
     FontState &state = fontState();
+    std::lock_guard lock(state.mutex);
     if (state.tried)
         return !state.family.isEmpty();
     state.tried = true;

@@ -98,8 +98,8 @@ struct IconGlyph
 class Icons final
 {
 public:
-    // Registers the icon font with the font database (once). False when the font file is missing:
-    // icons are then drawn empty, nothing fails.
+    // Registers the icon font with the font database (once, from any thread). False when the font
+    // file is missing: icons are then drawn empty, nothing fails.
     static bool loadFont();
     [[nodiscard]] static bool fontLoaded();
     [[nodiscard]] static QString fontFamily();

@@ -348,7 +348,8 @@ void Theme::apply(QApplication &application)
 {
     if (auto *fusion = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(fusion);
-    Icons::loadFont();
+    // The icon font is not registered here: the application's start registers it on a pool
+    // thread, together with listing the system's fonts, and Icons loads it on demand anyway.
     QApplication::setFont(font(bodySize));
     QApplication::setPalette(palette());
     application.setStyleSheet(styleSheet());

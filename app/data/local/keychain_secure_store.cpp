@@ -4,6 +4,14 @@
 
 #include <QCoro/QCoroSignal>
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QtConcurrent/QtConcurrentRun>
+#define ZANTO_KEYRING_OVER_SESSION_BUS 1
+#endif
+
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -75,7 +83,47 @@ QCoro::Task<bool> runJob(JobHolder &holder, std::chrono::milliseconds timeout, s
     co_return holder.finished;
 }
 
+// Why no keyring can answer, found without asking one; empty when one may.
+QString keyringUnreachable()
+{
+#ifdef ZANTO_KEYRING_OVER_SESSION_BUS
+    // Every keyring QtKeychain speaks to here is reached over the session bus, which the D-Bus
+    // libraries find by its address, by the "bus" socket in the user's runtime folder (GLib
+    // falls back to the cache folder), or by starting one for the X display. With none of them
+    // every operation fails anyway, only after those libraries have loaded and tried each way in
+    // turn: tens of milliseconds on the way to the first screen, said at once instead.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !qEnvironmentVariableIsEmpty("DISPLAY"))
+        return {};
+    const QString home = QDir::homePath();
+    QStringList folders{qEnvironmentVariable("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_CACHE_HOME")};
+    if (!home.isEmpty())
+        folders << home + u"/.cache"_s;
+    for (const QString &folder : std::as_const(folders)) {
+        if (!folder.isEmpty() && QFileInfo::exists(folder + u"/bus"_s))
+            return {};
+    }
+    return u"no session bus"_s;
+#else
+    return {};
+#endif
+}
+
 } // namespace
+
+void KeychainSecureStore::prepareInBackground()
+{
+#ifdef ZANTO_KEYRING_OVER_SESSION_BUS
+    if (!keyringUnreachable().isEmpty())
+        return;
+    // The name and version QtKeychain asks for; once loaded, its own load finds it at once.
+    // Never unloaded: QtKeychain keeps it for the life of the process too.
+    (void)QtConcurrent::run([] {
+        QLibrary library(QStringLiteral("secret-1"), 0);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        (void)library.load();
+    });
+#endif
+}
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
     : m_service(std::move(service)), m_timeout(timeout)
@@ -84,6 +132,8 @@ KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseco
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
+    if (const QString why = keyringUnreachable(); !why.isEmpty())
+        throw SecureStoreError(describe(u"read"_s, key, QKeychain::NoBackendAvailable, why));
     JobHolder holder{makeJob<QKeychain::ReadPasswordJob>(m_service, key)};
     if (!co_await runJob(holder, m_timeout, m_unanswered))
         throw SecureStoreError(u"Cannot read \""_s + key
@@ -98,6 +148,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
+    if (const QString why = keyringUnreachable(); !why.isEmpty())
+        throw SecureStoreError(describe(u"write"_s, key, QKeychain::NoBackendAvailable, why));
     JobHolder holder{makeJob<QKeychain::WritePasswordJob>(m_service, key)};
     static_cast<QKeychain::WritePasswordJob *>(holder.job.get())->setTextData(value);
     if (!co_await runJob(holder, m_timeout, m_unanswered))
@@ -110,6 +162,8 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
+    if (const QString why = keyringUnreachable(); !why.isEmpty())
+        throw SecureStoreError(describe(u"delete"_s, key, QKeychain::NoBackendAvailable, why));
     JobHolder holder{makeJob<QKeychain::DeletePasswordJob>(m_service, key)};
     if (!co_await runJob(holder, m_timeout, m_unanswered))
         throw SecureStoreError(u"Cannot delete \""_s + key

@@ -28,6 +28,12 @@ public:
 
     [[nodiscard]] const QString &service() const noexcept { return m_service; }
 
+    // Loads the keyring's client library on a pool thread, so the first operation (on Linux,
+    // QtKeychain loads the Secret Service library and its GLib modules then, on the UI thread)
+    // does not hold the UI thread while it loads. Nothing to do elsewhere; harmless when the
+    // library is missing, as the operation then reports it.
+    static void prepareInBackground();
+
 private:
     QString m_service;
     std::chrono::milliseconds m_timeout;

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/outside_json.h"
+#include "data/local/crypto_library.h"
 #include "data/local/offline_credentials.h"
 
 #include <QLoggingCategory>
@@ -9,8 +10,6 @@
 
 #include <QCoro/QCoroFuture>
 
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +26,7 @@ QString entryKey(const QString &member)
 struct Material
 {
     QByteArray bytes;
-    ~Material() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
+    ~Material() { CryptoLibrary::wipe(bytes); }
 };
 
 // The derivation is slow on purpose: off the UI thread.
@@ -140,7 +139,7 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
     Index index = co_await std::move(indexTask);
     if (index.salt.isEmpty()) {
         index.salt = QByteArray(OfflineCredentials::kSaltBytes, '\0');
-        if (RAND_bytes(reinterpret_cast<unsigned char *>(index.salt.data()), OfflineCredentials::kSaltBytes) != 1)
+        if (!CryptoLibrary::randomBytes(index.salt))
             throw ZantoError(u"Cannot draw a salt for the offline sign-in records"_s);
     }
     auto nameTask = digestNameOffThread(OfflineCredentials::credentialText(mode, identifier, secret), index.salt);

@@ -2,10 +2,8 @@
 
 #include "core/errors.h"
 #include "core/outside_json.h"
+#include "data/local/crypto_library.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <vector>
@@ -60,7 +58,7 @@ bool isValidRecord(const std::string &name, const Json &record)
 struct Material
 {
     QByteArray bytes;
-    ~Material() { OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size())); }
+    ~Material() { CryptoLibrary::wipe(bytes); }
 };
 
 } // namespace
@@ -99,11 +97,7 @@ QByteArray OfflineCredentials::derive(const QByteArray &material, const QByteArr
                                       int rounds)
 {
     QByteArray out(kDigestBytes, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(
-        material.constData(), static_cast<int>(material.size()),
-        reinterpret_cast<const unsigned char *>(salt.constData()), static_cast<int>(salt.size()),
-        rounds, EVP_sha256(), kDigestBytes, reinterpret_cast<unsigned char *>(out.data()));
-    if (ok != 1)
+    if (!CryptoLibrary::pbkdf2Sha256(material, salt, rounds, out))
         throw ZantoError(u"Cannot derive the offline sign-in digest"_s);
     return out;
 }
@@ -117,10 +111,7 @@ bool OfflineCredentials::matches(const std::string &name, const Json &record,
         return false;
     const QByteArray expected = QByteArray::fromHex(QByteArray::fromStdString(name));
     const QByteArray actual = derive(material, *salt, *rounds);
-    return expected.size() == actual.size()
-        && CRYPTO_memcmp(expected.constData(), actual.constData(),
-                         static_cast<size_t>(actual.size()))
-               == 0;
+    return CryptoLibrary::equalInConstantTime(expected, actual);
 }
 
 std::optional<Json> OfflineCredentials::find(const QString &mode, const QString &identifier,
@@ -142,7 +133,7 @@ bool OfflineCredentials::remember(const QString &mode, const QString &identifier
 {
     const Material material{credentialText(mode, identifier, secret)};
     QByteArray salt(kSaltBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1)
+    if (!CryptoLibrary::randomBytes(salt))
         throw ZantoError(u"Cannot draw a salt for the offline sign-in record"_s);
     const std::string name = derive(material.bytes, salt, kRounds).toHex().toStdString();
 

@@ -133,6 +133,10 @@ void SchemaMigration::verify(Connection &c) const
 
 void SchemaMigration::open(Connection &c) const
 {
+    // Write-ahead log first: creating the schema of a new file (or upgrading one) then costs no
+    // flush to disk per step, only the log's, as every later write does.
+    c.query(u"PRAGMA journal_mode=WAL"_s);
+    c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
     const int version = storedVersion(c);
     if (version != ZantoDatabase::schemaVersion) {
         c.transaction([&](Connection &) {
@@ -147,8 +151,6 @@ void SchemaMigration::open(Connection &c) const
         verify(c);
     }
     c.executeScript(ZantoDatabase::outboxDue().createStatement(true));
-    c.query(u"PRAGMA journal_mode=WAL"_s);
-    c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
     // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
     c.query(u"PRAGMA secure_delete=ON"_s);

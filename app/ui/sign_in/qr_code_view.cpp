@@ -4,6 +4,60 @@
 
 #include <qrencode.h>
 
+#ifndef Q_OS_WIN
+#include <QLibrary>
+#include <QLoggingCategory>
+#endif
+
+namespace {
+
+using EncodeData = decltype(&::QRcode_encodeData);
+using FreeCode = decltype(&::QRcode_free);
+
+struct QrLibrary
+{
+    EncodeData encodeData = nullptr;
+    FreeCode free = nullptr;
+};
+
+#ifdef Q_OS_WIN
+
+const QrLibrary *qrLibrary()
+{
+    static const QrLibrary linked{&::QRcode_encodeData, &::QRcode_free};
+    return &linked;
+}
+
+#else
+
+Q_LOGGING_CATEGORY(lcQr, "zanto.qr")
+
+// Loaded at the first code drawn, not with the application: the first screen shows a code only
+// once the server has answered. Never unloaded; null when missing, reported once.
+const QrLibrary *qrLibrary()
+{
+    static const QrLibrary *const loaded = []() -> const QrLibrary * {
+        QLibrary library(QStringLiteral("qrencode"), ZANTO_QRENCODE_SOVERSION);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        auto *found = new QrLibrary;
+        if (library.load()) {
+            found->encodeData = reinterpret_cast<EncodeData>(library.resolve("QRcode_encodeData"));
+            found->free = reinterpret_cast<FreeCode>(library.resolve("QRcode_free"));
+        }
+        if (!found->encodeData || !found->free) {
+            qCWarning(lcQr).noquote() << "Cannot load the QR code library:" << library.errorString();
+            delete found;
+            return nullptr;
+        }
+        return found;
+    }();
+    return loaded;
+}
+
+#endif
+
+} // namespace
+
 QrCodeView::QrCodeView(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -24,18 +78,21 @@ QrCodeView::Matrix QrCodeView::encode(const QString &text)
     Matrix matrix;
     if (text.isEmpty())
         return matrix;
+    const QrLibrary *library = qrLibrary();
+    if (!library)
+        return matrix;
     const QByteArray bytes = text.toUtf8();
     // Level M: a scratched or glared screen still reads, and a pairing address stays small.
-    QRcode *code = QRcode_encodeData(static_cast<int>(bytes.size()),
-                                     reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
-                                     QR_ECLEVEL_M);
+    QRcode *code = library->encodeData(static_cast<int>(bytes.size()),
+                                       reinterpret_cast<const unsigned char *>(bytes.constData()), 0,
+                                       QR_ECLEVEL_M);
     if (!code)
         return matrix;
     matrix.size = code->width;
     matrix.modules.resize(static_cast<size_t>(code->width) * static_cast<size_t>(code->width));
     for (size_t i = 0; i < matrix.modules.size(); ++i)
         matrix.modules[i] = (code->data[i] & 1) != 0;
-    QRcode_free(code);
+    library->free(code);
     return matrix;
 }
 

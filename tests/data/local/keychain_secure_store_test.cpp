@@ -39,6 +39,12 @@ ChildRun runChild(const QString &home, const char *mode, const QString &program,
     env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
     env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
     env.insert(u"XDG_RUNTIME_DIR"_s, home);
+    if (qstrcmp(mode, "nosession") == 0) {
+        // Nothing a D-Bus library could reach a session bus by: no address, no display to start
+        // one for, no "bus" socket in the runtime or cache folder.
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"XDG_CACHE_HOME"_s);
+    }
     if (withBus)
         env.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     else
@@ -113,6 +119,19 @@ TEST(KeychainSecureStoreTest, NoKeyringGivesAClearErrorAndNoFile)
     ASSERT_TRUE(home.isValid());
     const auto run = runChild(home.path(), "nobus", QCoreApplication::applicationFilePath(),
                               {u"--gtest_filter=KeychainChildTest.NoKeyring*"_s}, false);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(u"[  PASSED  ] 1 test"_s)) << run.output.toStdString();
+    EXPECT_EQ(filesContaining(home.path(), "never-stored-value", {}), QStringList());
+}
+
+TEST(KeychainSecureStoreTest, NoSessionBusFailsEveryOperationWithoutTheKeyringLibrary)
+{
+    if (qEnvironmentVariableIsSet(kChildMarker))
+        GTEST_SKIP() << "runs in the parent only";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const auto run = runChild(home.path(), "nosession", QCoreApplication::applicationFilePath(),
+                              {u"--gtest_filter=KeychainChildTest.NoSessionBus*"_s}, true);
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(u"[  PASSED  ] 1 test"_s)) << run.output.toStdString();
     EXPECT_EQ(filesContaining(home.path(), "never-stored-value", {}), QStringList());
@@ -213,4 +232,26 @@ TEST(KeychainChildTest, UnansweringKeyringFailsEachOperationWithAStoreError)
     // The keyring is known not to answer: the next operations fail as well, without a new wait.
     expectNoAnswer(store.write(u"zanto_staff_token"_s, u"value"_s));
     expectNoAnswer(store.remove(u"zanto_staff_token"_s));
+}
+
+TEST(KeychainChildTest, NoSessionBusFailsEveryOperation)
+{
+    if (!inChild("nosession"))
+        GTEST_SKIP() << "runs in a child that has no way to a session bus only";
+    KeychainSecureStore::prepareInBackground(); // nothing to load: no keyring can answer
+    KeychainSecureStore store(u"Tillo ZANTO test"_s, std::chrono::seconds(20));
+    const QString key = u"zanto_terminal_token"_s;
+    const auto expectUnavailable = [&key](auto task) {
+        try {
+            await(std::move(task));
+            ADD_FAILURE() << "the operation succeeded without a session bus";
+        } catch (const SecureStoreError &error) {
+            EXPECT_TRUE(error.message().contains(u"protected storage is not available"_s)) << error.what();
+            EXPECT_TRUE(error.message().contains(key)) << error.what();
+            EXPECT_FALSE(error.message().contains(u"never-stored-value"_s));
+        }
+    };
+    expectUnavailable(store.write(key, u"never-stored-value"_s));
+    expectUnavailable(store.read(key));
+    expectUnavailable(store.remove(key));
 }
