@@ -2,8 +2,9 @@
 
 #ifndef Q_OS_WIN
 
+#include "core/late_library.h"
+
 #include <QHash>
-#include <QLibrary>
 #include <QLoggingCategory>
 #include <QMutex>
 
@@ -37,36 +38,26 @@ struct CupsLibrary
     // Loads `fileName` and resolves every function; null with the reason when any is missing.
     static std::unique_ptr<CupsLibrary> load(const QString &fileName, QString &why)
     {
-        // Never unloaded: threads of the library may outlive any one spooler.
-        QLibrary library(fileName);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            why = library.errorString();
+        LateLibrary library(fileName);
+        auto cups = std::make_unique<CupsLibrary>();
+        library.resolve(cups->lastError, "cupsLastError");
+        library.resolve(cups->setServer, "cupsSetServer");
+        library.resolve(cups->ippPort, "ippPort");
+        library.resolve(cups->httpConnect2, "httpConnect2");
+        library.resolve(cups->httpClose, "httpClose");
+        library.resolve(cups->getDests2, "cupsGetDests2");
+        library.resolve(cups->freeDests, "cupsFreeDests");
+        library.resolve(cups->getNamedDest, "cupsGetNamedDest");
+        library.resolve(cups->createJob, "cupsCreateJob");
+        library.resolve(cups->startDocument, "cupsStartDocument");
+        library.resolve(cups->writeRequestData, "cupsWriteRequestData");
+        library.resolve(cups->finishDocument, "cupsFinishDocument");
+        library.resolve(cups->cancelJob2, "cupsCancelJob2");
+        if (!library.complete()) {
+            why = library.why();
             return nullptr;
         }
-        auto cups = std::make_unique<CupsLibrary>();
-        bool complete = true;
-        const auto resolve = [&](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
-            if (!function) {
-                complete = false;
-                why = library.errorString();
-            }
-        };
-        resolve(cups->lastError, "cupsLastError");
-        resolve(cups->setServer, "cupsSetServer");
-        resolve(cups->ippPort, "ippPort");
-        resolve(cups->httpConnect2, "httpConnect2");
-        resolve(cups->httpClose, "httpClose");
-        resolve(cups->getDests2, "cupsGetDests2");
-        resolve(cups->freeDests, "cupsFreeDests");
-        resolve(cups->getNamedDest, "cupsGetNamedDest");
-        resolve(cups->createJob, "cupsCreateJob");
-        resolve(cups->startDocument, "cupsStartDocument");
-        resolve(cups->writeRequestData, "cupsWriteRequestData");
-        resolve(cups->finishDocument, "cupsFinishDocument");
-        resolve(cups->cancelJob2, "cupsCancelJob2");
-        return complete ? std::move(cups) : nullptr;
+        return cups;
     }
 };
 

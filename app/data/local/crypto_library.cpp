@@ -6,7 +6,8 @@
 #include <openssl/rand.h>
 
 #ifndef Q_OS_WIN
-#include <QLibrary>
+#include "core/late_library.h"
+
 #include <QLoggingCategory>
 #endif
 
@@ -40,20 +41,15 @@ const Functions *functions()
 {
     static const Functions *const loaded = []() -> const Functions * {
         // The version the headers were built for, so the functions match the declarations.
-        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!library.load()) {
-            qCWarning(lcCrypto).noquote() << "Cannot load the cryptography library:" << library.errorString();
-            return nullptr;
-        }
+        LateLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
         auto *found = new Functions;
-        found->pbkdf2 = reinterpret_cast<decltype(found->pbkdf2)>(library.resolve("PKCS5_PBKDF2_HMAC"));
-        found->sha256 = reinterpret_cast<decltype(found->sha256)>(library.resolve("EVP_sha256"));
-        found->randomBytes = reinterpret_cast<decltype(found->randomBytes)>(library.resolve("RAND_bytes"));
-        found->memcmp = reinterpret_cast<decltype(found->memcmp)>(library.resolve("CRYPTO_memcmp"));
-        found->cleanse = reinterpret_cast<decltype(found->cleanse)>(library.resolve("OPENSSL_cleanse"));
-        if (!found->pbkdf2 || !found->sha256 || !found->randomBytes || !found->memcmp || !found->cleanse) {
-            qCWarning(lcCrypto).noquote() << "The cryptography library lacks a function:" << library.errorString();
+        library.resolve(found->pbkdf2, "PKCS5_PBKDF2_HMAC");
+        library.resolve(found->sha256, "EVP_sha256");
+        library.resolve(found->randomBytes, "RAND_bytes");
+        library.resolve(found->memcmp, "CRYPTO_memcmp");
+        library.resolve(found->cleanse, "OPENSSL_cleanse");
+        if (!library.complete()) {
+            qCWarning(lcCrypto).noquote() << "Cannot load the cryptography library:" << library.why();
             delete found;
             return nullptr;
         }

@@ -5,7 +5,8 @@
 #include <qrencode.h>
 
 #ifndef Q_OS_WIN
-#include <QLibrary>
+#include "core/late_library.h"
+
 #include <QLoggingCategory>
 #endif
 
@@ -37,15 +38,12 @@ Q_LOGGING_CATEGORY(lcQr, "zanto.qr")
 const QrLibrary *qrLibrary()
 {
     static const QrLibrary *const loaded = []() -> const QrLibrary * {
-        QLibrary library(QStringLiteral("qrencode"), ZANTO_QRENCODE_SOVERSION);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
+        LateLibrary library(QStringLiteral("qrencode"), ZANTO_QRENCODE_SOVERSION);
         auto *found = new QrLibrary;
-        if (library.load()) {
-            found->encodeData = reinterpret_cast<EncodeData>(library.resolve("QRcode_encodeData"));
-            found->free = reinterpret_cast<FreeCode>(library.resolve("QRcode_free"));
-        }
-        if (!found->encodeData || !found->free) {
-            qCWarning(lcQr).noquote() << "Cannot load the QR code library:" << library.errorString();
+        library.resolve(found->encodeData, "QRcode_encodeData");
+        library.resolve(found->free, "QRcode_free");
+        if (!library.complete()) {
+            qCWarning(lcQr).noquote() << "Cannot load the QR code library:" << library.why();
             delete found;
             return nullptr;
         }
