@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QLibrary>
+#include <QLoggingCategory>
 #include <QString>
+
+#include <memory>
 
 // A system library loaded at its first use rather than with the application, so it is not among
 // the libraries loaded before the first screen. Kept for the life of the process: its threads and
@@ -27,6 +30,24 @@ public:
             m_complete = false;
             m_why = m_library.errorString();
         }
+    }
+
+    // A table of the library's functions, filled by `resolveAll(library, functions)`; null, with
+    // one warning naming `what`, when the library or one of the functions is missing. Callers keep
+    // the result in a function-local static, so the load happens once.
+    template <typename Functions, typename ResolveAll>
+    static const Functions *load(const QString &fileName, int version, const QLoggingCategory &category,
+                                 const char *what, ResolveAll resolveAll)
+    {
+        LateLibrary library(fileName, version);
+        auto functions = std::make_unique<Functions>();
+        resolveAll(library, *functions);
+        if (!library.complete()) {
+            qCWarning(category).noquote()
+                << QStringLiteral("Cannot load ") + QLatin1String(what) + QLatin1Char(':') << library.why();
+            return nullptr;
+        }
+        return functions.release();
     }
 
     // The library loaded and every function asked for so far was found.

@@ -39,22 +39,16 @@ Q_LOGGING_CATEGORY(lcCrypto, "zanto.crypto")
 // handlers of its own); null when it or one of its functions is missing, reported once.
 const Functions *functions()
 {
-    static const Functions *const loaded = []() -> const Functions * {
-        // The version the headers were built for, so the functions match the declarations.
-        LateLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
-        auto *found = new Functions;
-        library.resolve(found->pbkdf2, "PKCS5_PBKDF2_HMAC");
-        library.resolve(found->sha256, "EVP_sha256");
-        library.resolve(found->randomBytes, "RAND_bytes");
-        library.resolve(found->memcmp, "CRYPTO_memcmp");
-        library.resolve(found->cleanse, "OPENSSL_cleanse");
-        if (!library.complete()) {
-            qCWarning(lcCrypto).noquote() << "Cannot load the cryptography library:" << library.why();
-            delete found;
-            return nullptr;
-        }
-        return found;
-    }();
+    // The version the headers were built for, so the functions match the declarations.
+    static const Functions *const loaded = LateLibrary::load<Functions>(
+        QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR, lcCrypto(), "the cryptography library",
+        [](LateLibrary &library, Functions &found) {
+            library.resolve(found.pbkdf2, "PKCS5_PBKDF2_HMAC");
+            library.resolve(found.sha256, "EVP_sha256");
+            library.resolve(found.randomBytes, "RAND_bytes");
+            library.resolve(found.memcmp, "CRYPTO_memcmp");
+            library.resolve(found.cleanse, "OPENSSL_cleanse");
+        });
     return loaded;
 }
 

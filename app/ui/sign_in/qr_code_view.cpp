@@ -37,18 +37,12 @@ Q_LOGGING_CATEGORY(lcQr, "zanto.qr")
 // once the server has answered. Never unloaded; null when missing, reported once.
 const QrLibrary *qrLibrary()
 {
-    static const QrLibrary *const loaded = []() -> const QrLibrary * {
-        LateLibrary library(QStringLiteral("qrencode"), ZANTO_QRENCODE_SOVERSION);
-        auto *found = new QrLibrary;
-        library.resolve(found->encodeData, "QRcode_encodeData");
-        library.resolve(found->free, "QRcode_free");
-        if (!library.complete()) {
-            qCWarning(lcQr).noquote() << "Cannot load the QR code library:" << library.why();
-            delete found;
-            return nullptr;
-        }
-        return found;
-    }();
+    static const QrLibrary *const loaded = LateLibrary::load<QrLibrary>(
+        QStringLiteral("qrencode"), ZANTO_QRENCODE_SOVERSION, lcQr(), "the QR code library",
+        [](LateLibrary &library, QrLibrary &found) {
+            library.resolve(found.encodeData, "QRcode_encodeData");
+            library.resolve(found.free, "QRcode_free");
+        });
     return loaded;
 }
 
