@@ -127,15 +127,20 @@ QCoro::Task<> DeviceSettingsController::_store(std::function<QCoro::Task<void>()
     }
 }
 
+template<typename T>
+QCoro::Task<> DeviceSettingsController::_storeSetting(SettingKey<T> scaleKey, SettingKey<T> scannerKey, T value)
+{
+    SettingsRepository *settings = &_settings;
+    SettingKey<T> key = _kind == DeviceKind::Scale ? std::move(scaleKey) : std::move(scannerKey);
+    auto storing = _store([settings, key, value] { return settings->setValue(key, value); });
+    co_await std::move(storing);
+}
+
 QCoro::Task<> DeviceSettingsController::setEnabled(bool enabled)
 {
     _enabled = enabled;
     Q_EMIT changed();
-    SettingsRepository *settings = &_settings;
-    const bool scale = _kind == DeviceKind::Scale;
-    auto storing = _store([settings, scale, enabled] {
-        return scale ? settings->setScaleEnabled(enabled) : settings->setScannerEnabled(enabled);
-    });
+    auto storing = _storeSetting(SettingKeys::scaleEnabled, SettingKeys::scannerEnabled, enabled);
     co_await std::move(storing);
 }
 
@@ -145,11 +150,7 @@ QCoro::Task<> DeviceSettingsController::setBrand(QString brand)
         co_return;
     _brand = brand;
     Q_EMIT changed();
-    SettingsRepository *settings = &_settings;
-    const bool scale = _kind == DeviceKind::Scale;
-    auto storing = _store([settings, scale, brand] {
-        return scale ? settings->setScaleBrand(brand) : settings->setScannerBrand(brand);
-    });
+    auto storing = _storeSetting(SettingKeys::scaleBrand, SettingKeys::scannerBrand, brand);
     co_await std::move(storing);
 }
 
@@ -159,33 +160,21 @@ QCoro::Task<> DeviceSettingsController::setMode(QString mode)
         co_return;
     _mode = mode;
     Q_EMIT changed();
-    SettingsRepository *settings = &_settings;
-    const bool scale = _kind == DeviceKind::Scale;
-    auto storing = _store([settings, scale, mode] {
-        return scale ? settings->setScaleMode(mode) : settings->setScannerMode(mode);
-    });
+    auto storing = _storeSetting(SettingKeys::scaleMode, SettingKeys::scannerMode, mode);
     co_await std::move(storing);
 }
 
 QCoro::Task<> DeviceSettingsController::setPort(QString port)
 {
     _port = port;
-    SettingsRepository *settings = &_settings;
-    const bool scale = _kind == DeviceKind::Scale;
-    auto storing = _store([settings, scale, port] {
-        return scale ? settings->setScalePort(port) : settings->setScannerPort(port);
-    });
+    auto storing = _storeSetting(SettingKeys::scalePort, SettingKeys::scannerPort, port);
     co_await std::move(storing);
 }
 
 QCoro::Task<> DeviceSettingsController::setBridgeUrl(QString url)
 {
     _bridgeUrl = url;
-    SettingsRepository *settings = &_settings;
-    const bool scale = _kind == DeviceKind::Scale;
-    auto storing = _store([settings, scale, url] {
-        return scale ? settings->setScaleBridgeUrl(url) : settings->setScannerBridgeUrl(url);
-    });
+    auto storing = _storeSetting(SettingKeys::scaleBridgeUrl, SettingKeys::scannerBridgeUrl, url);
     co_await std::move(storing);
 }
 

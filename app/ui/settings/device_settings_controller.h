@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "data/local/setting_key.h"
 
 #include <QList>
 #include <QObject>
@@ -93,6 +94,9 @@ private:
     static QCoro::Task<> _fetch(QPointer<DeviceSettingsController> self, std::shared_ptr<QNetworkAccessManager> network,
                                 DeviceKind kind, DeviceBridgeTiming timing, QString address);
     QCoro::Task<> _store(std::function<QCoro::Task<void>()> write);
+    // Stores `value` under the scale's key or the scanner's, as this page's device is.
+    template<typename T>
+    QCoro::Task<> _storeSetting(SettingKey<T> scaleKey, SettingKey<T> scannerKey, T value);
     void _setReading(const QString &reading);
 
     DeviceKind _kind;

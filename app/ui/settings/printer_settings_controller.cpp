@@ -231,20 +231,32 @@ QCoro::Task<bool> PrinterSettingsController::testServerPrinter(Printer printer)
     co_return sent;
 }
 
-QCoro::Task<> PrinterSettingsController::scanNetwork()
+QCoro::Task<std::optional<QList<DiscoveredPrinter>>> PrinterSettingsController::_scan(
+    std::function<QCoro::Task<QList<DiscoveredPrinter>>()> finder)
 {
     if (_scanning)
-        co_return;
-    const AppStrings strings = _services.strings();
+        co_return std::nullopt;
     QPointer<PrinterSettingsController> self(this);
     _scanning = true;
     Q_EMIT changed();
-    auto finding = _services.discover();
-    const QList<DiscoveredPrinter> found = co_await std::move(finding);
+    auto finding = finder();
+    QList<DiscoveredPrinter> found = co_await std::move(finding);
     if (!self)
-        co_return;
+        co_return std::nullopt;
     _scanning = false;
     Q_EMIT changed();
+    co_return found;
+}
+
+QCoro::Task<> PrinterSettingsController::scanNetwork()
+{
+    const AppStrings strings = _services.strings();
+    QPointer<PrinterSettingsController> self(this);
+    auto scanning = _scan(_services.discover);
+    const std::optional<QList<DiscoveredPrinter>> result = co_await std::move(scanning);
+    if (!result)
+        co_return;
+    const QList<DiscoveredPrinter> &found = *result;
     if (found.isEmpty()) {
         _notify(strings.printerNoPrinters());
         co_return;
@@ -268,18 +280,12 @@ QCoro::Task<> PrinterSettingsController::scanNetwork()
 
 QCoro::Task<> PrinterSettingsController::scanBluetooth()
 {
-    if (_scanning)
-        co_return;
     const AppStrings strings = _services.strings();
-    QPointer<PrinterSettingsController> self(this);
-    _scanning = true;
-    Q_EMIT changed();
-    auto finding = _services.bluetoothPrinters();
-    QList<DiscoveredPrinter> found = co_await std::move(finding);
-    if (!self)
+    auto scanning = _scan(_services.bluetoothPrinters);
+    std::optional<QList<DiscoveredPrinter>> found = co_await std::move(scanning);
+    if (!found)
         co_return;
-    _scanning = false;
-    _bluetooth = std::move(found);
+    _bluetooth = std::move(*found);
     Q_EMIT changed();
     if (_bluetooth.isEmpty())
         _notify(strings.printerNoPrinters());

@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class PrintService;
@@ -107,6 +108,9 @@ Q_SIGNALS:
     void notice(const QString &message, PrinterSettingsController::NoticeKind kind);
 
 private:
+    // One scan at a time: nullopt when one already runs or the page went away meanwhile.
+    QCoro::Task<std::optional<QList<DiscoveredPrinter>>> _scan(
+        std::function<QCoro::Task<QList<DiscoveredPrinter>>()> finder);
     void _notify(const QString &message, NoticeKind kind = NoticeKind::Plain);
 
     PrinterSettingsServices _services;
