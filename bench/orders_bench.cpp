@@ -99,7 +99,7 @@ struct Bench
     OutboxRepository outbox{db};
     OrdersRepository orders{db, outbox, kTerminal};
     sqlite3 *raw = nullptr;
-    qint64 rawCounter = 0;
+    qint64 checkpoints = 0;
 
     Bench()
     {
@@ -116,12 +116,16 @@ struct Bench
     // A full checkpoint, timed on its own (milliseconds). It includes the first write after it:
     // that write starts the log anew, and SQLite flushes the new log's header to disk before
     // it, whichever connection writes first. Left to the next sale, that flush would always fall
-    // on the same side (the engine's sale follows the checkpoint) and decide its p99.
+    // on the same side (the engine's sale follows the checkpoint) and decide its p99. The write
+    // must change a value: SQLite leaves a page alone when a row is overwritten with itself, and
+    // such a transaction writes nothing to the log.
     double checkpoint()
     {
         const auto start = SteadyClock::now();
         check(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), raw);
-        check(sqlite3_exec(raw, "UPDATE zanto_tables SET status = status WHERE id = 4", nullptr, nullptr, nullptr), raw);
+        const std::string restart = "INSERT OR REPLACE INTO sync_state_entries (key, value) VALUES "
+                                    "('bench:checkpoints', '" + std::to_string(++checkpoints) + "')";
+        check(sqlite3_exec(raw, restart.c_str(), nullptr, nullptr, nullptr), raw);
         return microseconds(start) / 1000.0;
     }
     ~Bench() { sqlite3_close(raw); }
