@@ -281,7 +281,7 @@ void BM_RecordSale(benchmark::State &state)
     state.counters["checkpoint_p50_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 0.5);
     state.counters["checkpoint_max_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 1.0);
 }
-BENCHMARK(BM_RecordSale)->Unit(benchmark::kMicrosecond)->Iterations(500);
+BENCHMARK(BM_RecordSale)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
 
