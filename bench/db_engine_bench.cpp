@@ -2,10 +2,12 @@
 // check, statements kept by shape) against the same statements through the raw SQLite C API on the
 // same file, in one run. The floor does the same work: the same durability (synchronous=NORMAL),
 // values that start as Qt strings and date-times, every column of every row read back into the
-// same row type, statements prepared once. The counter "ratio" is engine time / raw time.
+// same row type, statements prepared once, no automatic checkpoint, timed on the database thread
+// (see floor_timing.h). The counter "ratio" is engine time / raw time.
 
 #include "data/local/zanto_database.h"
 
+#include "floor_timing.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 
@@ -44,6 +46,11 @@ struct Bench
         sqlite3_open(dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
         sqlite3_busy_timeout(raw, 5000);
         sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        // No automatic checkpoints on either connection: the one that happened to commit as the
+        // log crossed the threshold would pay a whole checkpoint in its batch, and which side
+        // that is shifts from run to run.
+        sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        await(db.run([](Connection &c) { c.executeScript(u"PRAGMA wal_autocheckpoint=0"_s); }));
         sqlite3_prepare_v3(raw,
                            "INSERT INTO \"outbox\" (\"operation_uuid\", \"type\", \"payload_json\", \"created_at\") "
                            "VALUES (?, ?, ?, ?)",
@@ -150,9 +157,7 @@ void BM_InsertRows(benchmark::State &state)
         auto start = Clock::now();
         bench.engineInsert();
         engine += seconds(start);
-        start = Clock::now();
-        bench.rawInsert();
-        raw += seconds(start);
+        raw += floorMicroseconds(bench.db, [&] { bench.rawInsert(); }) / 1e6;
     }
     state.counters["engine_ms_per_batch"] = engine * 1000 / double(state.iterations());
     state.counters["raw_ms_per_batch"] = raw * 1000 / double(state.iterations());
@@ -170,9 +175,7 @@ void BM_ReadRows(benchmark::State &state)
         auto start = Clock::now();
         benchmark::DoNotOptimize(bench.engineRead());
         engine += seconds(start);
-        start = Clock::now();
-        benchmark::DoNotOptimize(bench.rawRead());
-        raw += seconds(start);
+        raw += floorMicroseconds(bench.db, [&] { benchmark::DoNotOptimize(bench.rawRead()); }) / 1e6;
     }
     state.counters["engine_ms_per_read"] = engine * 1000 / double(state.iterations());
     state.counters["raw_ms_per_read"] = raw * 1000 / double(state.iterations());

@@ -2,7 +2,8 @@
 // outbox operation in one transaction on the database worker) on a file that already holds 100,000
 // orders, against the floor: the same statements as one hand-written transaction through the raw
 // SQLite C API on the same file, in the same run, doing the same work (a new UUID, Qt strings for
-// the values, the same operation payload built and encoded, the same durability). Counters give p50
+// the values, the same operation payload built and encoded, the same durability), timed on the
+// database thread (see floor_timing.h). Counters give p50
 // and p99 of both and their ratios. Automatic write-ahead-log checkpoints are off on both
 // connections; a checkpoint (with the restart of the log it causes) runs every few sales outside
 // both timings and is reported on its own, so one side paying a checkpoint does not decide the
@@ -13,6 +14,7 @@
 #include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"
 
+#include "floor_timing.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 
@@ -262,9 +264,7 @@ void BM_RecordSale(benchmark::State &state)
         start = SteadyClock::now();
         await(bench.db.run([](Connection &) {}));
         handoffs.push_back(microseconds(start));
-        start = SteadyClock::now();
-        bench.rawSale(statements, sale);
-        raw.push_back(microseconds(start));
+        raw.push_back(floorMicroseconds(bench.db, [&] { bench.rawSale(statements, sale); }));
         if (engine.size() % 25 == 0)
             checkpoints.push_back(bench.checkpoint());
     }
