@@ -1,7 +1,8 @@
 // A full catalogue import (5,000 items, 2,000 options, 100 tables, 10,000 customers: delete,
 // printers, catalogue rows in one transaction on the database worker, then customers and the
 // configuration) against the floor: the same rows written by hand through the raw SQLite C API in
-// one transaction on the same file, in the same run. While the import runs, a 1 ms timer on the UI
+// one transaction on the same file, in the same run, timed on the database thread (see
+// floor_timing.h). While the import runs, a 1 ms timer on the UI
 // thread records its largest gap: the longest stall the import causes on screen (aim: under 16 ms).
 
 #include "core/zanto_api.h"
@@ -12,6 +13,7 @@
 #include "data/local/zanto_database.h"
 #include "data/sync/catalog_import.h"
 
+#include "floor_timing.h"
 #include "support/await.h"
 #include "support/catalog_generator.h"
 #include "support/fake_clock.h"
@@ -199,9 +201,7 @@ void BM_FullCatalogueImport(benchmark::State &state)
         ticker.stop();
         worstGap = std::max(worstGap, largestGap);
 
-        const auto rawStarted = SteadyClock::now();
-        rawImport(raw, answer);
-        rawTotal += millisecondsSince(rawStarted);
+        rawTotal += floorMicroseconds(db, [&] { rawImport(raw, answer); }) / 1000.0;
         ++runs;
     }
     sqlite3_close(raw);

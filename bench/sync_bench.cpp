@@ -3,7 +3,8 @@
 //  - BM_BookkeepingPerOperation: the database work a cycle does per operation (due read, then every
 //    verdict of the push in one job and one transaction: mark applied, order reconciled) through the
 //    repositories, against a floor doing the same statements through the raw SQLite C API on the
-//    same file, prepared once, one transaction per push, in the same run: "ratio" is engine / raw.
+//    same file, prepared once, one transaction per push, in the same run, timed on the database
+//    thread (see floor_timing.h): "ratio" is engine / raw.
 //    The UI thread sleeps on events between jobs, as in the running program.
 //  - BM_CycleQueueLength: whole cycles with 1,000 and with 50,000 pending operations in the same
 //    run; "ratio" is the long queue's cycle time over the short one's.
@@ -11,6 +12,7 @@
 //    the query plan is printed and must walk the outbox_due index in order, without a sort.
 #include "data/sync/sync_worker.h"
 
+#include "floor_timing.h"
 #include "support/await.h"
 #include "support/sync_rig.h"
 
@@ -167,35 +169,35 @@ void BM_BookkeepingPerOperation(benchmark::State &state)
         putBack(uuids);
 
         // Floor: the same statements and values, one transaction for the push.
-        start = SteadyClock::now();
-        const QByteArray pending = QString(u"pending"_s).toUtf8();
-        sqlite3_bind_text(select, 1, pending.constData(), int(pending.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(select, 2, rig.clock.nowUtc().toSecsSinceEpoch());
-        std::vector<OutboxData> rawDue;
-        while (sqlite3_step(select) == SQLITE_ROW)
-            rawDue.push_back(readOutboxRow(select));
-        sqlite3_reset(select);
         std::vector<QString> rawUuids;
-        for (const OutboxData &op : rawDue)
-            rawUuids.push_back(op.operationUuid);
-        sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        const QByteArray applied = QString(u"applied"_s).toUtf8();
-        for (const QString &uuid : rawUuids) {
-            const QByteArray text = uuid.toUtf8();
-            sqlite3_bind_text(mark, 1, applied.constData(), int(applied.size()), SQLITE_STATIC);
-            sqlite3_bind_null(mark, 2);
-            sqlite3_bind_text(mark, 3, text.constData(), int(text.size()), SQLITE_STATIC);
-            sqlite3_step(mark);
-            sqlite3_reset(mark);
-            sqlite3_bind_int64(order, 1, 1);
-            sqlite3_bind_int64(order, 2, 1);
-            sqlite3_bind_int64(order, 3, 1);
-            sqlite3_bind_text(order, 4, text.constData(), int(text.size()), SQLITE_STATIC);
-            sqlite3_step(order);
-            sqlite3_reset(order);
-        }
-        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-        rawTime += secondsSince(start);
+        rawTime += floorMicroseconds(*rig.db, [&] {
+            const QByteArray pending = QString(u"pending"_s).toUtf8();
+            sqlite3_bind_text(select, 1, pending.constData(), int(pending.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(select, 2, rig.clock.nowUtc().toSecsSinceEpoch());
+            std::vector<OutboxData> rawDue;
+            while (sqlite3_step(select) == SQLITE_ROW)
+                rawDue.push_back(readOutboxRow(select));
+            sqlite3_reset(select);
+            for (const OutboxData &op : rawDue)
+                rawUuids.push_back(op.operationUuid);
+            sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            const QByteArray applied = QString(u"applied"_s).toUtf8();
+            for (const QString &uuid : rawUuids) {
+                const QByteArray text = uuid.toUtf8();
+                sqlite3_bind_text(mark, 1, applied.constData(), int(applied.size()), SQLITE_STATIC);
+                sqlite3_bind_null(mark, 2);
+                sqlite3_bind_text(mark, 3, text.constData(), int(text.size()), SQLITE_STATIC);
+                sqlite3_step(mark);
+                sqlite3_reset(mark);
+                sqlite3_bind_int64(order, 1, 1);
+                sqlite3_bind_int64(order, 2, 1);
+                sqlite3_bind_int64(order, 3, 1);
+                sqlite3_bind_text(order, 4, text.constData(), int(text.size()), SQLITE_STATIC);
+                sqlite3_step(order);
+                sqlite3_reset(order);
+            }
+            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        }) / 1e6;
         putBack(rawUuids);
     }
     sqlite3_finalize(select);
