@@ -152,7 +152,7 @@ TEST(ProxyRegistry, ReadsTheValueFromTheToolListing)
 {
     FakeRunner runner;
     runner.result = ProcessResult{0, "\r\nHKEY_CURRENT_USER\\Software\\...\\Internet Settings\r\n"
-                                     "    ProxyServer    REG_SZ    http=a:1;https=b:2  \r\n\r\n"};
+                                     "    ProxyServer    REG_SZ    http=a:1;https=b:2  \r\n\r\n", {}};
     RegQueryProxyRegistry registry(runner, u"C:\\Windows\\System32\\reg.exe"_s);
     EXPECT_EQ(await(registry.value(u"ProxyServer"_s)), u"http=a:1;https=b:2"_s);
     EXPECT_EQ(runner.program, u"C:\\Windows\\System32\\reg.exe"_s);
@@ -161,7 +161,7 @@ TEST(ProxyRegistry, ReadsTheValueFromTheToolListing)
                            u"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"_s,
                            u"/v"_s, u"ProxyServer"_s}));
 
-    runner.result = ProcessResult{1, "ERROR: value not found"};
+    runner.result = ProcessResult{1, "ERROR: value not found", {}};
     EXPECT_FALSE(await(registry.value(u"ProxyServer"_s)).has_value());
     runner.result.reset();
     EXPECT_THROW(await(registry.value(u"ProxyServer"_s)), std::runtime_error);
@@ -182,7 +182,7 @@ TEST(RootCertificates, LoadedOnceAndEveryReadableBlockIsTrusted)
     const QString damaged = u"-----BEGIN CERTIFICATE-----\nAAAAnotbase64!!\n-----END CERTIFICATE-----"_s;
     FakeRunner runner;
     runner.result = ProcessResult{0, first->certificatePem + "\n" + damaged.toUtf8() + "\n"
-                                         + second->certificatePem};
+                                         + second->certificatePem, {}};
     PowerShellRootCertificateSource source(runner, u"C:\\ps.exe"_s);
     HttpClientFactory factory;
     const QSslConfiguration before = factory.serverSecurityContext();
@@ -213,8 +213,8 @@ TEST(RootCertificates, FailedExportStoresNothingAndIsTriedAgain)
     };
     const std::vector<Case> cases = {
         {"not started or timed out", std::nullopt},
-        {"exit code", ProcessResult{1, "-----BEGIN CERTIFICATE-----"}},
-        {"no certificate", ProcessResult{0, "  \n"}},
+        {"exit code", ProcessResult{1, "-----BEGIN CERTIFICATE-----", {}}},
+        {"no certificate", ProcessResult{0, "  \n", {}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,10 +176,11 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
         // others anywhere in its loop once it confirmed a first sale, however slow the machine.
         const bool duringStartUp = random.bounded(4) == 0;
         const int lifeMs = int(random.bounded(duringStartUp ? 5 : 1, duringStartUp ? 250 : 600));
-        if (!duringStartUp)
+        if (!duringStartUp) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return till.canReadLine() || till.state() == QProcess::NotRunning; },
                                         30000))
                 << "no sale within 30 s in round " << rounds;
+        }
         (void)QTest::qWaitFor([&] { return till.state() == QProcess::NotRunning; }, lifeMs);
         ASSERT_EQ(till.state(), QProcess::Running) << "the till stopped by itself in round " << rounds;
         till.kill(); // SIGKILL

@@ -81,8 +81,9 @@ TEST(PrintQueueLabels, DatesAreDayMonthHourMinuteInLocalTime)
         SCOPED_TRACE(c.text.toStdString());
         const auto parsed = printQueueParseServerDate(c.text);
         ASSERT_EQ(parsed.has_value(), c.shown.has_value());
-        if (parsed)
+        if (parsed) {
             EXPECT_EQ(printQueueFormatDate(*parsed), *c.shown);
+        }
     }
 }
 

@@ -384,7 +384,7 @@ TEST_F(SettingsRepositoryTest, OfflineCredentialsThroughTheRepository)
     // One entry per member; the PIN now signs in member 2 only, so member 1 has none left.
     EXPECT_FALSE(secrets.values.contains(u"zanto_offline_credentials"_s)) << "the unreadable old map is gone";
     EXPECT_FALSE(secrets.values.contains(u"zanto_offline_credential_1"_s));
-    for (const QString key : {u"zanto_offline_credential_2"_s, u"zanto_offline_credential_3"_s}) {
+    for (const QString &key : {u"zanto_offline_credential_2"_s, u"zanto_offline_credential_3"_s}) {
         const QString stored = secrets.values.value(key);
         EXPECT_EQ(Json::parse(toStd(stored)).size(), 1u) << key.toStdString();
         EXPECT_FALSE(stored.contains(u"Pw0rd!"_s));

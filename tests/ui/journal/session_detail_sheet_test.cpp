@@ -15,7 +15,7 @@ namespace {
 SessionDetailSheet *waitForSheet(JournalRig &rig)
 {
     SessionDetailSheet *sheet = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         sheet = rig.navigator.findChild<SessionDetailSheet *>();
         return sheet != nullptr;
     }, 5000);
@@ -65,7 +65,7 @@ TEST(SessionDetailSheet, SwitchIsStoredOnlyByAPrint)
 
     ASSERT_NE(sheet->printButton(), nullptr);
     QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return !rig.printJobs().empty(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.printJobs().empty(); }, 5000));
     ASSERT_EQ(rig.printJobs().size(), 1u);
     EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"1"_s);
     const Json report = Json::parse(toStd(rig.printJobs()[0].payloadJson))["report"];
@@ -97,7 +97,7 @@ TEST(SessionDetailSheet, CloseButtonByRightsAndClosesTheSheetFirst)
         ASSERT_NE(sheet->closeSessionButton(), nullptr);
         QTest::mouseClick(sheet->closeSessionButton(), Qt::LeftButton);
         EXPECT_FALSE(sheet && sheet->isOpen());
-        QTest::qWaitFor([&] { return !rig.prompter.confirms.empty(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.prompter.confirms.empty(); }, 5000));
         ASSERT_EQ(rig.prompter.confirms.size(), 1u);
         EXPECT_EQ(rig.prompter.confirms[0].title, u"Fermer la session"_s);
     }

@@ -374,7 +374,8 @@ TEST(SessionJournal, LeavingWhileItReadsTouchesNothingOfTheGoneScreen)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         await(std::move(reading));
         EXPECT_EQ(rig.navigator.currentPage(), rig.below);
-        if (printing)
+        if (printing) {
             EXPECT_EQ(rig.printJobs().size(), 1u) << "the report still goes to the printer";
+        }
     }
 }

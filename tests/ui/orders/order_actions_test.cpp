@@ -178,7 +178,7 @@ struct ActionsFixture : ShellFixture
     T *waitFor(int timeoutMs = 10000)
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(timeoutMs));
+        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(timeoutMs));
         return found;
     }
     int heartbeats() const { return int(backOffice.requestsTo("POST", u"/heartbeat"_s).size()); }
@@ -210,7 +210,7 @@ struct ActionsFixture : ShellFixture
     OrderCard *card(const QString &uuid)
     {
         OrderCard *found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (OrderCard *card : screen->cards()) {
                     if (card->order().clientUuid == uuid)

@@ -323,7 +323,7 @@ TEST(OrdersScreen, Screenshots)
 {
     const std::pair<QString, QSize> layouts[] = {{u"landscape"_s, {1366, 768}}, {u"portrait"_s, {768, 1366}}};
     QStringList problems;
-    for (const QString language : {u"fr"_s, u"ar"_s}) {
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
         for (const auto &[layout, size] : layouts) {
             const QString suffix = language + u'_' + layout;
             {

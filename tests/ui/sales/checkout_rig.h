@@ -125,7 +125,7 @@ struct CheckoutRig
         printerConfig["port"] = printer.serverPort();
         await(services->settings().setPrinterConfig(printerConfig));
         setPreparationMode(u"local"_s);
-        QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000)));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
         window->show();
@@ -174,7 +174,7 @@ struct CheckoutRig
     PaymentScreen *waitForPayment()
     {
         PaymentScreen *found = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             found = qobject_cast<PaymentScreen *>(navigator()->currentPage());
             return found != nullptr;
         }, ioWait(5000));
@@ -192,7 +192,7 @@ struct CheckoutRig
     T *waitForOverlay(const QString &objectName = {})
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (T *dialog : window->findChildren<T *>())
                 if (dialog->isOpen() && (objectName.isEmpty() || dialog->objectName() == objectName))
                     found = dialog;
@@ -205,7 +205,7 @@ struct CheckoutRig
     bool tapInOverlay(const QString &buttonName)
     {
         QAbstractButton *button = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             for (OverlayDialog *dialog : window->findChildren<OverlayDialog *>())
                 if (dialog->isOpen())
                     if (auto *found = dialog->findChild<QAbstractButton *>(buttonName))

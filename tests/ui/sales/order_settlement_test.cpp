@@ -113,7 +113,7 @@ TEST_F(OrderSettlementTest, PreparationTicketOnlyWhenLocalAndNotYetPrinted)
     EXPECT_TRUE(settleWith(sent, kCard));
     EXPECT_EQ(rig.printRows(u"preparation"_s).size(), 1u);
 
-    for (const QString mode : {u"direct"_s, u"auto"_s, u"agent"_s}) {
+    for (const QString &mode : {u"direct"_s, u"auto"_s, u"agent"_s}) {
         SCOPED_TRACE(mode.toStdString());
         rig.setPreparationMode(mode);
         const Order open = openOrder();

@@ -92,8 +92,9 @@ TEST_F(SalesCheckoutTest, PassedScheduleIsClearedAndNothingIsRecorded)
         EXPECT_TRUE(local.orders().empty());
         EXPECT_EQ(local.screenOpen(), !c.screenCloses);
         EXPECT_FALSE(qobject_cast<PaymentScreen *>(local.navigator()->currentPage()));
-        if (!c.screenCloses)
+        if (!c.screenCloses) {
             EXPECT_EQ(local.snackText(), SalesCheckout::kScheduleExpired);
+        }
     }
 }
 
@@ -225,7 +226,7 @@ TEST_F(SalesCheckoutTest, ReceiptSwitchedOffSendsNoneAndPrintsOnlyThePreparation
 
 TEST_F(SalesCheckoutTest, PreparationTicketsOnlyInLocalMode)
 {
-    for (const QString mode : {u"agent"_s, u"direct"_s, u"auto"_s}) {
+    for (const QString &mode : {u"agent"_s, u"direct"_s, u"auto"_s}) {
         SCOPED_TRACE(mode.toStdString());
         CheckoutRig local;
         local.setPreparationMode(mode);
