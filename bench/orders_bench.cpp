@@ -3,11 +3,10 @@
 // orders, against the floor: the same statements as one hand-written transaction through the raw
 // SQLite C API on the same file, in the same run, doing the same work (a new UUID, Qt strings for
 // the values, the same operation payload built and encoded, the same durability), timed on the
-// database thread (see floor_timing.h). Counters give p50
-// and p99 of both and their ratios. Automatic write-ahead-log checkpoints are off on both
-// connections; a checkpoint (with the restart of the log it causes) runs every few sales outside
-// both timings and is reported on its own, so one side paying a checkpoint does not decide the
-// figure.
+// database thread (see floor_timing.h). Counters give p50 and p99 of both and their ratios.
+// Automatic write-ahead-log checkpoints are off on both connections; a checkpoint (with the
+// restart of the log it causes) runs every few sales outside both timings and is reported on its
+// own, so one side paying a checkpoint does not decide the figure.
 
 #include "data/local/orders_repository.h"
 #include "data/local/zanto_database.h"
@@ -101,7 +100,7 @@ struct Bench
     OutboxRepository outbox{db};
     OrdersRepository orders{db, outbox, kTerminal};
     sqlite3 *raw = nullptr;
-    qint64 checkpoints = 0;
+    qint64 restarts = 0;
 
     Bench()
     {
@@ -126,7 +125,7 @@ struct Bench
         const auto start = SteadyClock::now();
         check(sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), raw);
         const std::string restart = "INSERT OR REPLACE INTO sync_state_entries (key, value) VALUES "
-                                    "('bench:checkpoints', '" + std::to_string(++checkpoints) + "')";
+                                    "('bench:checkpoints', '" + std::to_string(++restarts) + "')";
         check(sqlite3_exec(raw, restart.c_str(), nullptr, nullptr, nullptr), raw);
         return microseconds(start) / 1000.0;
     }
