@@ -5,19 +5,31 @@ if(MSVC)
   target_compile_options(zanto_common INTERFACE /W4 /permissive- /utf-8 /Zc:__cplusplus /bigobj)
 else()
   target_compile_options(zanto_common INTERFACE -Wall -Wextra -Wnon-virtual-dtor -Wold-style-cast
-    $<$<CXX_COMPILER_ID:Clang>:-fbracket-depth=1024>)
+    -Winvalid-pch)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT MSVC)
+  # Debian's QCoro and Qt are built with GCC. Our copies of their inline functions and of the
+  # static variables inside them stay in our own libraries: exported, they would stand in for
+  # QCoro's (it exports every instantiation it makes), and GCC's code would then run on clang's
+  # copies of its guard and argument-type tables (a queued signal lost its arguments that way).
+  target_compile_options(zanto_common INTERFACE -fbracket-depth=1024
+    -fvisibility-inlines-hidden -fvisibility-inlines-hidden-static-local-var)
+  # Without a time stamp in them, precompiled headers let ccache serve the files that use them.
+  target_compile_options(zanto_common INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+  # lld links the test programs and the libraries several times faster than the default linker.
+  if(NOT WIN32)
+    target_link_options(zanto_common INTERFACE -fuse-ld=lld)
+  endif()
 endif()
 # A build for the sanitizers (scripts/test.sh runs the whole suite in one, in build-asan): every
-# target of ours is instrumented; -O1 keeps the instrumented suite fast enough for CI. Its test
-# programs are large (up to 400 MB each with their debug information) and linking them is most
-# of the build's time when the objects come from the cache: gold links them in half the time of
-# the default linker, and comes with binutils on every Linux machine that has GCC.
+# target of ours is instrumented. It stays unoptimised: at -O1 the instrumented tree took 75 % more
+# compile time and the suite ran hardly faster. Line tables are all the debug information its
+# reports need (file, line and function of every frame).
 option(ZANTO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(ZANTO_SANITIZE AND NOT MSVC)
   target_compile_options(zanto_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined -O1)
-  target_link_options(zanto_common INTERFACE -fsanitize=address,undefined
-    $<$<AND:$<PLATFORM_ID:Linux>,$<CXX_COMPILER_ID:GNU>>:-fuse-ld=gold>)
+    -fno-sanitize-recover=undefined $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
+  target_link_options(zanto_common INTERFACE -fsanitize=address,undefined)
 endif()
 
 target_compile_definitions(zanto_common INTERFACE
@@ -50,6 +62,12 @@ function(zanto_add_folder_tests label)
     endif()
     add_executable(${_target} "${_file}")
     target_link_libraries(${_target} PRIVATE zanto_test_support zanto_test_main)
+    target_precompile_headers(${_target} REUSE_FROM zanto_test_main)
+    # The meta-object compiler runs only for programs that declare objects of their own.
+    file(STRINGS "${_file}" _moc REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"" LIMIT_COUNT 1)
+    if(NOT _moc)
+      set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+    endif()
     add_test(NAME ${_target} COMMAND ${_target})
     set_tests_properties(${_target} PROPERTIES
       LABELS "${_label}"
@@ -64,3 +82,24 @@ function(zanto_add_folder_sources_in target folder)
     target_sources(${target} PRIVATE ${_sources})
   endif()
 endfunction()
+
+# Precompiled headers: the library and system headers most files include.
+set(ZANTO_CORE_PCH
+  <algorithm> <chrono> <cmath> <functional> <memory> <optional> <string> <utility> <vector>
+  <QByteArray> <QDateTime> <QHash> <QList> <QLoggingCategory> <QObject> <QPointer> <QString>
+  <QStringList> <QTimer> <QUrl>
+  <QCoro/QCoroTask> <nlohmann/json.hpp>)
+set(ZANTO_UI_PCH
+  <QFrame> <QHBoxLayout> <QLabel> <QLineEdit> <QPainter> <QPushButton> <QScrollArea>
+  <QToolButton> <QVBoxLayout> <QWidget>)
+# The test programs also share the project headers most of them read (each is a program of its
+# own, so nothing else spares them parsing these again).
+set(ZANTO_TEST_PCH <QSignalSpy> <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/gtest.h>
+  "${PROJECT_SOURCE_DIR}/app/core/errors.h" "${PROJECT_SOURCE_DIR}/app/core/json.h"
+  "${PROJECT_SOURCE_DIR}/app/data/local/orders_repository.h"
+  "${PROJECT_SOURCE_DIR}/app/data/local/settings_repository.h"
+  "${PROJECT_SOURCE_DIR}/app/data/local/zanto_database.h" "${PROJECT_SOURCE_DIR}/app/providers.h"
+  "${PROJECT_SOURCE_DIR}/app/ui/main_window.h" "${PROJECT_SOURCE_DIR}/app/ui/navigator.h"
+  "${PROJECT_SOURCE_DIR}/tests/support/await.h" "${PROJECT_SOURCE_DIR}/tests/support/fake_clock.h"
+  "${PROJECT_SOURCE_DIR}/tests/support/shell_fixture.h"
+  "${PROJECT_SOURCE_DIR}/tests/support/temp_data_dir.h")

@@ -3,7 +3,7 @@
 # is missing is installed, so a warm machine spends no time here.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential clang-16 lld-16 libclang-rt-16-dev cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-private-dev qt6-httpserver-dev qcoro-qt6-dev qtkeychain-qt6-dev
   libqrencode-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

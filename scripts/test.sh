@@ -2,20 +2,32 @@
 # Installs what is missing, builds, and runs every test under ctest; then builds the same tree with
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-asan (or $ASAN_BUILD_DIR) and runs the
 # whole suite again there. ZANTO_SKIP_SANITIZERS=1 leaves the second run out (local runs).
+# Each phase prints how long it took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+phase_start=$SECONDS
+phase() {
+  echo "== $1 took $((SECONDS - phase_start)) s (total $SECONDS s, $(nproc) cores)"
+  phase_start=$SECONDS
+}
+
 bash "$root/scripts/install_deps.sh"
+phase "install"
 bash "$root/scripts/build.sh"
+phase "normal build"
 (
   cd "${BUILD_DIR:-$root/build}"
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
 )
+phase "normal tests"
 
 if [ "${ZANTO_SKIP_SANITIZERS:-0}" = 1 ]; then
   exit 0
 fi
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
-BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON -DZANTO_BUILD_BENCH=OFF" bash "$root/scripts/build.sh"
+BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON" bash "$root/scripts/build.sh"
+phase "sanitized build"
 # Any report fails the test that caused it. Leak checking stays off: Qt's platform plugins,
 # fontconfig, glib and the D-Bus libraries keep allocations for the life of the process that a
 # test program never frees; scripts/lsan.supp names them for anyone who turns it on
@@ -25,5 +37,8 @@ BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON -DZANTO_BUILD_BENCH=OFF" b
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
-cd "$asan"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+(
+  cd "$asan"
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+)
+phase "sanitized tests"

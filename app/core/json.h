@@ -25,5 +25,14 @@ inline const Json &jsonMember(const Json &map, const char *key)
     return it == map.end() ? none : *it;
 }
 
+// The member `key` when it is a map, else an empty map: a missing or malformed section of a
+// payload or configuration reads as having no entries.
+inline const Json &jsonSection(const Json &map, const char *key)
+{
+    static const Json empty = Json::object();
+    const Json &value = jsonMember(map, key);
+    return value.is_object() ? value : empty;
+}
+
 // Money in JSON: a decimal number of units, written with ".0" for whole amounts (1200 -> 12.0).
 inline Json centsToJson(qint64 cents) { return Json(static_cast<double>(cents) / 100.0); }

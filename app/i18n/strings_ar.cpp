@@ -3,7 +3,7 @@
 // Written right to left; arrows inside the texts point left.
 namespace {
 
-constexpr AppStringEntry kEntries[] = {
+constexpr AppStringEntry kArabicEntries[] = {
     {u"appTitle", u"الصندوق"},
     {u"pairTerminal", u"إقران الجهاز"},
     {u"pairTerminalMessage", u"الصق رمز الجهاز (فضاء العميل ← الصندوق ← الأجهزة)."},
@@ -305,11 +305,11 @@ constexpr AppStringEntry kEntries[] = {
     {u"proxy", u"البروكسي"},
 };
 
-static_assert(holdsEveryKeyInOrder(kEntries));
+static_assert(holdsEveryKeyInOrder(kArabicEntries));
 
 } // namespace
 
 AppStringTable arabicStringTable()
 {
-    return kEntries;
+    return kArabicEntries;
 }

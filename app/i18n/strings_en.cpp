@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr AppStringEntry kEntries[] = {
+constexpr AppStringEntry kEnglishEntries[] = {
     {u"appTitle", u"Register"},
     {u"pairTerminal", u"Pair terminal"},
     {u"pairTerminalMessage", u"Paste the terminal token (Client space → Register → Terminals)."},
@@ -304,11 +304,11 @@ constexpr AppStringEntry kEntries[] = {
     {u"proxy", u"Proxy"},
 };
 
-static_assert(holdsEveryKeyInOrder(kEntries));
+static_assert(holdsEveryKeyInOrder(kEnglishEntries));
 
 } // namespace
 
 AppStringTable englishStringTable()
 {
-    return kEntries;
+    return kEnglishEntries;
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr AppStringEntry kEntries[] = {
+constexpr AppStringEntry kSpanishEntries[] = {
     {u"appTitle", u"Caja"},
     {u"pairTerminal", u"Emparejar el terminal"},
     {u"pairTerminalMessage", u"Pegue el token del terminal (Área de cliente → Caja → Terminales)."},
@@ -304,11 +304,11 @@ constexpr AppStringEntry kEntries[] = {
     {u"proxy", u"Proxy"},
 };
 
-static_assert(holdsEveryKeyInOrder(kEntries));
+static_assert(holdsEveryKeyInOrder(kSpanishEntries));
 
 } // namespace
 
 AppStringTable spanishStringTable()
 {
-    return kEntries;
+    return kSpanishEntries;
 }

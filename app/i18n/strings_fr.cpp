@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr AppStringEntry kEntries[] = {
+constexpr AppStringEntry kFrenchEntries[] = {
     {u"appTitle", u"Caisse"},
     {u"pairTerminal", u"Jumeler le terminal"},
     {u"pairTerminalMessage", u"Collez le jeton du terminal (Espace client → Caisse → Terminaux)."},
@@ -304,11 +304,11 @@ constexpr AppStringEntry kEntries[] = {
     {u"proxy", u"Proxy"},
 };
 
-static_assert(holdsEveryKeyInOrder(kEntries));
+static_assert(holdsEveryKeyInOrder(kFrenchEntries));
 
 } // namespace
 
 AppStringTable frenchStringTable()
 {
-    return kEntries;
+    return kFrenchEntries;
 }

@@ -118,21 +118,12 @@ QString isolateLeftToRightRuns(const QString &text)
     return out;
 }
 
-const Json &field(const Json &map, const char *key) { return jsonMember(map, key); }
-
-const Json &section(const Json &payload, const char *key)
-{
-    static const Json empty = Json::object();
-    const Json &value = field(payload, key);
-    return value.is_object() ? value : empty;
-}
-
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
 const Json &listField(const Json &object, const char *key, const char *what)
 {
     static const Json empty = Json::array();
-    const Json &value = field(object, key);
+    const Json &value = jsonMember(object, key);
     if (value.is_null())
         return empty;
     if (!value.is_array())
@@ -238,15 +229,15 @@ void ArabicParagraph::draw(QPainter &painter, double x, double y) const
 
 bool ArabicRasterRenderer::handles(const Json &payload)
 {
-    if (ticketValueText(field(payload, "language")) != u"ar"_s)
+    if (ticketValueText(jsonMember(payload, "language")) != u"ar"_s)
         return false;
-    const QString type = ticketValueText(field(payload, "type"));
+    const QString type = ticketValueText(jsonMember(payload, "type"));
     return type == u"receipt"_s || type == u"test"_s;
 }
 
 int ArabicRasterRenderer::baseFontSize(const Json &payload)
 {
-    const Json &value = field(payload, "arabic_font_size");
+    const Json &value = jsonMember(payload, "arabic_font_size");
     if (value.is_null())
         return kDefaultBaseSize;
     if (!value.is_number())
@@ -285,15 +276,15 @@ QByteArray ArabicRasterRenderer::_raster(const Json &value)
 std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
 {
     const int baseSize = baseFontSize(payload);
-    const Json &restaurant = section(payload, "restaurant");
-    const Json &order = section(payload, "order");
-    const QString currency = ticketValueText(field(restaurant, "currency"));
+    const Json &restaurant = jsonSection(payload, "restaurant");
+    const Json &order = jsonSection(payload, "order");
+    const QString currency = ticketValueText(jsonMember(restaurant, "currency"));
     std::vector<ArabicRow> rows;
 
     addNameRow(rows, ticketTrimmedText(restaurant, "name"), baseSize);
     if (const QString description = ticketTrimmedText(restaurant, "description"); !description.isEmpty())
         rows.push_back(textRow(description));
-    for (const QString &line : _textLines(field(payload, "header")))
+    for (const QString &line : _textLines(jsonMember(payload, "header")))
         rows.push_back(textRow(line));
     addPrefixed(rows, kAddressPrefix, ticketTrimmedText(restaurant, "address"));
     addPrefixed(rows, kPhonePrefix, ticketTrimmedText(restaurant, "phone"));
@@ -303,13 +294,13 @@ std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
     addPrefixed(rows, kTablePrefix, ticketTrimmedText(order, "table"));
     addPrefixed(rows, kWaiterPrefix, ticketTrimmedText(order, "waiter"));
     addPrefixed(rows, kModePrefix, ticketTrimmedText(order, "mode"));
-    rows.push_back(textRow(kDatePrefix + ticketDateText(field(order, "created_at"))));
+    rows.push_back(textRow(kDatePrefix + ticketDateText(jsonMember(order, "created_at"))));
 
-    const bool delivery = isTrue(field(order, "is_delivery"));
+    const bool delivery = isTrue(jsonMember(order, "is_delivery"));
     const QString customer = ticketTrimmedText(order, "customer_name");
     const QString phone = ticketTrimmedText(order, "phone");
     const QString address = ticketTrimmedText(order, "address");
-    if ((delivery || isTrue(field(order, "is_pickup")))
+    if ((delivery || isTrue(jsonMember(order, "is_pickup")))
         && (!customer.isEmpty() || !phone.isEmpty() || !address.isEmpty())) {
         rows.push_back(ArabicRow::separatorRow());
         rows.push_back(textRow(delivery ? kDeliveryTitle : kPickupTitle, true));
@@ -322,10 +313,10 @@ std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
     static const Json emptyItem = Json::object();
     for (const Json &entry : listField(order, "items", "items")) {
         const Json &item = entry.is_object() ? entry : emptyItem;
-        const Json &quantity = field(item, "quantity");
+        const Json &quantity = jsonMember(item, "quantity");
         ArabicRow row = textRow((quantity.is_null() ? u"1"_s : ticketValueText(quantity)) + u" x "_s
-                                + ticketValueText(field(item, "name")));
-        if (const Json &lineTotal = field(item, "line_total"); !lineTotal.is_null())
+                                + ticketValueText(jsonMember(item, "name")));
+        if (const Json &lineTotal = jsonMember(item, "line_total"); !lineTotal.is_null())
             row.amount = ticketMoneyText(lineTotal, currency);
         rows.push_back(std::move(row));
         QStringList options;
@@ -340,22 +331,22 @@ std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
     rows.push_back(ArabicRow::separatorRow());
 
     ArabicRow total = textRow(kTotal, true);
-    const Json &totalValue = field(order, "total");
+    const Json &totalValue = jsonMember(order, "total");
     total.amount = totalValue.is_null() ? u"-"_s : ticketMoneyText(totalValue, currency);
     rows.push_back(std::move(total));
-    if (isTrue(field(order, "paid"))) {
-        const Json &method = field(order, "payment_method");
+    if (isTrue(jsonMember(order, "paid"))) {
+        const Json &method = jsonMember(order, "payment_method");
         rows.push_back(textRow(kPaidOpen + (method.is_null() ? u"-"_s : ticketValueText(method))
                                + u')'));
     } else {
         rows.push_back(textRow(kNotPaid));
     }
     addPrefixed(rows, kNotePrefix, ticketTrimmedText(order, "note"));
-    if (const Json &copy = field(order, "copy_number"); !copy.is_null())
+    if (const Json &copy = jsonMember(order, "copy_number"); !copy.is_null())
         rows.push_back(textRow(u"Impression n°"_s + copyNumberText(copy)));
     rows.push_back(ArabicRow::separatorRow());
 
-    const QStringList footer = _textLines(field(payload, "footer"));
+    const QStringList footer = _textLines(jsonMember(payload, "footer"));
     if (footer.isEmpty())
         rows.push_back(textRow(kDefaultFooter));
     for (const QString &line : footer)
@@ -366,10 +357,10 @@ std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
 std::vector<ArabicRow> ArabicRasterRenderer::_testRows(const Json &payload, const QDateTime &localNow)
 {
     const int baseSize = baseFontSize(payload);
-    const Json &restaurant = section(payload, "restaurant");
+    const Json &restaurant = jsonSection(payload, "restaurant");
     std::vector<ArabicRow> rows;
     addNameRow(rows, ticketTrimmedText(restaurant, "name"), baseSize);
-    for (const QString &line : _textLines(field(payload, "header")))
+    for (const QString &line : _textLines(jsonMember(payload, "header")))
         rows.push_back(textRow(line));
     const QString message = ticketTrimmedText(payload, "message");
     rows.push_back(textRow(message.isEmpty() ? kDefaultTestMessage : message));
@@ -377,7 +368,7 @@ std::vector<ArabicRow> ArabicRasterRenderer::_testRows(const Json &payload, cons
     rows.push_back(ArabicRow::separatorRow());
     rows.push_back(textRow(kTestAlignmentLine, true));
     rows.push_back(ArabicRow::separatorRow());
-    for (const QString &line : _textLines(field(payload, "footer")))
+    for (const QString &line : _textLines(jsonMember(payload, "footer")))
         rows.push_back(textRow(line));
     return rows;
 }
@@ -505,7 +496,7 @@ QByteArray ArabicRasterRenderer::_renderArabicDocument(const Json &payload,
                                                        int baseSize, int dots)
 {
     QByteArray job("\x1b\x40\x1b\x61\x01", 5);
-    if (const QByteArray logo = _raster(field(payload, "logo")); !logo.isEmpty())
+    if (const QByteArray logo = _raster(jsonMember(payload, "logo")); !logo.isEmpty())
         job += logo + '\n';
     job.append("\x1b\x61\x02", 3);
     job += _arabicRaster(rows, baseSize, dots);
@@ -516,11 +507,11 @@ QByteArray ArabicRasterRenderer::_renderArabicDocument(const Json &payload,
 QByteArray ArabicRasterRenderer::render(const Json &payload, int dots, const Clock &clock)
 {
     const int baseSize = baseFontSize(payload);
-    const std::vector<ArabicRow> rows = ticketValueText(field(payload, "type")) == u"test"_s
+    const std::vector<ArabicRow> rows = ticketValueText(jsonMember(payload, "type")) == u"test"_s
         ? _testRows(payload, clock.nowLocal())
         : _receiptRows(payload);
     QByteArray job = _renderArabicDocument(payload, rows, baseSize, dots);
-    if (isTrue(field(payload, "open_drawer")))
+    if (isTrue(jsonMember(payload, "open_drawer")))
         job.append("\x1b\x70\x00\x19\xfa", 5);
     return job;
 }

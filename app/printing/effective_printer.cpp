@@ -10,8 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json &member(const Json &map, const char *key) { return jsonMember(map, key); }
-
 // A number truncated to an integer; none for anything else, or when outside [min, max]: a value
 // out of range is as unreadable as a text.
 std::optional<qint64> wholeNumber(const Json &value, qint64 min, qint64 max)
@@ -60,7 +58,7 @@ std::optional<QString> firstNonBlank(const Json &first, const Json &second)
 
 bool effectivePrinterNeedsSpoolerList(const Json &local, const Json &server)
 {
-    return !firstNonBlank(member(local, "windows_printer"), member(server, "printer_windows_name"));
+    return !firstNonBlank(jsonMember(local, "windows_printer"), jsonMember(server, "printer_windows_name"));
 }
 
 Json effectivePrinterMap(const Json &local, const Json &server, const std::optional<Printer> &receipt,
@@ -69,20 +67,20 @@ Json effectivePrinterMap(const Json &local, const Json &server, const std::optio
     const auto &L = local;
     const auto &S = server;
 
-    std::optional<QString> host = firstNonBlank(member(L, "host"), member(S, "printer_host"));
+    std::optional<QString> host = firstNonBlank(jsonMember(L, "host"), jsonMember(S, "printer_host"));
     if (!host && receipt && receipt->host && !receipt->host->trimmed().isEmpty())
         host = receipt->host->trimmed();
 
-    std::optional<qint64> printerPort = port(member(L, "port"));
+    std::optional<qint64> printerPort = port(jsonMember(L, "port"));
     if (!printerPort && receipt && receipt->port && *receipt->port >= 1 && *receipt->port <= 65535)
         printerPort = *receipt->port;
     if (!printerPort)
-        printerPort = port(member(S, "printer_port"));
+        printerPort = port(jsonMember(S, "printer_port"));
 
-    const std::optional<qint64> localWidth = widthMm(member(L, "width_mm"));
-    const std::optional<qint64> localDots = dots(member(L, "dots"));
-    std::optional<qint64> w = localWidth ? localWidth : widthMm(member(S, "printer_width_mm"));
-    std::optional<qint64> d = localDots ? localDots : dots(member(S, "printer_dots"));
+    const std::optional<qint64> localWidth = widthMm(jsonMember(L, "width_mm"));
+    const std::optional<qint64> localDots = dots(jsonMember(L, "dots"));
+    std::optional<qint64> w = localWidth ? localWidth : widthMm(jsonMember(S, "printer_width_mm"));
+    std::optional<qint64> d = localDots ? localDots : dots(jsonMember(S, "printer_dots"));
     // The imported printer knows its paper better than the server-wide settings do.
     if (receipt && !localWidth && !localDots && receipt->dots) {
         if (const auto imported = dots(Json(*receipt->dots))) {
@@ -93,21 +91,21 @@ Json effectivePrinterMap(const Json &local, const Json &server, const std::optio
     const qint64 resolvedDots = w ? (*w < 70 ? 384 : 576) : d.value_or(576);
     const qint64 resolvedWidth = w ? *w : (resolvedDots < 500 ? 58 : kDefaultWidthMm);
 
-    const QString connection = nonBlank(member(L, "connection"))
-                                   .value_or(nonBlank(member(S, "printer_connection"))
+    const QString connection = nonBlank(jsonMember(L, "connection"))
+                                   .value_or(nonBlank(jsonMember(S, "printer_connection"))
                                                  .value_or(host ? u"network"_s : u"usb"_s));
-    const QString device = nonBlank(member(L, "device"))
-                               .value_or(nonBlank(member(S, "printer_device"))
+    const QString device = nonBlank(jsonMember(L, "device"))
+                               .value_or(nonBlank(jsonMember(S, "printer_device"))
                                              .value_or(QString::fromLatin1(kDefaultPrinterDevice)));
 
-    QString windowsPrinter = firstNonBlank(member(L, "windows_printer"), member(S, "printer_windows_name"))
+    QString windowsPrinter = firstNonBlank(jsonMember(L, "windows_printer"), jsonMember(S, "printer_windows_name"))
                                  .value_or(QString());
     if (windowsPrinter.isEmpty() && !spoolerNames.isEmpty())
         windowsPrinter = spoolerNames.first();
 
     const auto usb = [&](const char *key) {
-        const auto value = usbId(member(L, key));
-        return value ? value : usbId(member(S, key));
+        const auto value = usbId(jsonMember(L, key));
+        return value ? value : usbId(jsonMember(S, key));
     };
 
     Json map = Json::object();
@@ -119,26 +117,26 @@ Json effectivePrinterMap(const Json &local, const Json &server, const std::optio
     map["device"] = toStd(device);
     map["windows_printer"] = toStd(windowsPrinter);
     map["bluetooth_address"] =
-        textOrNull(firstNonBlank(member(L, "bluetooth_address"), member(S, "printer_bluetooth_address")));
+        textOrNull(firstNonBlank(jsonMember(L, "bluetooth_address"), jsonMember(S, "printer_bluetooth_address")));
     map["bluetooth_name"] =
-        textOrNull(firstNonBlank(member(L, "bluetooth_name"), member(S, "printer_bluetooth_name")));
+        textOrNull(firstNonBlank(jsonMember(L, "bluetooth_name"), jsonMember(S, "printer_bluetooth_name")));
     map["usb_device_id"] = numberOrNull(usb("usb_device_id"));
     map["usb_vendor_id"] = numberOrNull(usb("usb_vendor_id"));
     map["usb_product_id"] = numberOrNull(usb("usb_product_id"));
-    map["usb_name"] = textOrNull(firstNonBlank(member(L, "usb_name"), member(S, "usb_name")));
+    map["usb_name"] = textOrNull(firstNonBlank(jsonMember(L, "usb_name"), jsonMember(S, "usb_name")));
     return map;
 }
 
 std::optional<Json> payloadPrinterTarget(const Json &payload)
 {
-    const Json &printer = member(payload, "printer");
-    const auto host = nonBlank(member(printer, "host"));
+    const Json &printer = jsonMember(payload, "printer");
+    const auto host = nonBlank(jsonMember(printer, "host"));
     if (!printer.is_object() || !host)
         return std::nullopt;
     Json target = Json::object();
-    target["connection"] = toStd(nonBlank(member(printer, "connection")).value_or(u"network"_s));
+    target["connection"] = toStd(nonBlank(jsonMember(printer, "connection")).value_or(u"network"_s));
     target["host"] = toStd(*host);
-    target["port"] = port(member(printer, "port")).value_or(kDefaultPrinterPort);
-    target["dots"] = dots(member(printer, "dots")).value_or(kDefaultPrinterDots);
+    target["port"] = port(jsonMember(printer, "port")).value_or(kDefaultPrinterPort);
+    target["dots"] = dots(jsonMember(printer, "dots")).value_or(kDefaultPrinterDots);
     return target;
 }

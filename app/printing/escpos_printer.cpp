@@ -41,26 +41,18 @@ constexpr qint64 kMaxMarginDots = 2000;
 constexpr qint64 kMaxSpacingLines = 50;
 constexpr qint64 kDefaultMargin = 26;
 
-const Json &at(const Json &map, const char *key) { return jsonMember(map, key); }
-
-Json section(const Json &map, const char *key)
-{
-    const Json &value = at(map, key);
-    return value.is_object() ? value : Json::object();
-}
-
-QString text(const Json &map, const char *key) { return EscPosText::textOf(at(map, key)); }
+QString text(const Json &map, const char *key) { return EscPosText::textOf(jsonMember(map, key)); }
 
 bool isTrue(const Json &map, const char *key)
 {
-    const Json &value = at(map, key);
+    const Json &value = jsonMember(map, key);
     return value.is_boolean() && value.get<bool>();
 }
 
 // A list field: missing or null reads as empty; any other kind is a broken payload.
 Json::array_t listAt(const Json &map, const char *key)
 {
-    const Json &value = at(map, key);
+    const Json &value = jsonMember(map, key);
     if (value.is_null())
         return {};
     if (!value.is_array())
@@ -71,7 +63,7 @@ Json::array_t listAt(const Json &map, const char *key)
 // An integer field, truncated: missing or null or out of range gives none; another kind throws.
 std::optional<qint64> integerAt(const Json &map, const char *key)
 {
-    const Json &value = at(map, key);
+    const Json &value = jsonMember(map, key);
     if (value.is_null())
         return std::nullopt;
     if (value.is_number_integer())
@@ -226,12 +218,12 @@ QCoro::Task<QByteArray> EscPosPrinter::renderAsync(Json payload) const
 
 QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
 {
-    const Json restaurant = section(payload, "restaurant");
-    const Json order = section(payload, "order");
-    const QByteArray currency = EscPosText::ascii(at(restaurant, "currency"));
+    const Json restaurant = jsonSection(payload, "restaurant");
+    const Json order = jsonSection(payload, "order");
+    const QByteArray currency = EscPosText::ascii(jsonMember(restaurant, "currency"));
     QByteArray out = kInit;
 
-    const QByteArray logo = EscPosText::raster(at(payload, "logo"));
+    const QByteArray logo = EscPosText::raster(jsonMember(payload, "logo"));
     if (!logo.isEmpty())
         out += kCentre + logo + kLf;
     out += kCentre;
@@ -239,10 +231,10 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
         out += kBig + kBold + textLine(text(restaurant, "name")) + kNormal + kBoldOff;
     for (const QByteArray &line : EscPosText::wrapAt(QStringView(text(restaurant, "description")), columns()))
         out += kCentre + line + kLf;
-    for (const QByteArray &line : EscPosText::customLines(at(payload, "header"), columns()))
+    for (const QByteArray &line : EscPosText::customLines(jsonMember(payload, "header"), columns()))
         out += kCentre + line + kLf;
     out += kLeft;
-    const QByteArray mode = EscPosText::raster(at(payload, "mode"));
+    const QByteArray mode = EscPosText::raster(jsonMember(payload, "mode"));
     if (!mode.isEmpty())
         out += kRight + mode + kLf + kLeft;
     out += _separator();
@@ -259,7 +251,7 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
         if (!value.isEmpty())
             out += _line(label, value);
     }
-    out += _line(EscPosText::ascii(u"Date"_s), EscPosText::formatDate(at(order, "created_at")));
+    out += _line(EscPosText::ascii(u"Date"_s), EscPosText::formatDate(jsonMember(order, "created_at")));
 
     const bool delivery = isTrue(order, "is_delivery");
     const QString customer = text(order, "customer_name").trimmed();
@@ -267,7 +259,7 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
     const QString customerAddress = text(order, "address").trimmed();
     if ((delivery || isTrue(order, "is_pickup"))
         && !(customer.isEmpty() && phone.isEmpty() && customerAddress.isEmpty())) {
-        const QString language = at(payload, "language").is_null() ? u"fr"_s : text(payload, "language");
+        const QString language = jsonMember(payload, "language").is_null() ? u"fr"_s : text(payload, "language");
         const bool english = language == u"en"_s;
         const QString title = delivery ? (english ? u"DELIVERY"_s : u"LIVRAISON"_s)
                                        : (english ? u"PICKUP"_s : u"RETRAIT SUR PLACE"_s);
@@ -284,7 +276,7 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
     for (const Json &entry : listAt(order, "items")) {
         const Json item = entry.is_object() ? entry : Json::object();
         const QString left = text(item, "quantity") + u"x "_s + text(item, "name");
-        const Json &lineTotal = at(item, "line_total");
+        const Json &lineTotal = jsonMember(item, "line_total");
         out += _line(EscPosText::ascii(left),
                      lineTotal.is_null() ? QByteArray() : EscPosText::money(lineTotal, currency));
         const Json::array_t options = listAt(item, "options");
@@ -293,13 +285,13 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
     }
     out += _separator();
 
-    const Json &total = at(order, "total");
+    const Json &total = jsonMember(order, "total");
     out += kBold
         + _line(EscPosText::ascii(u"TOTAL"_s),
                 total.is_null() ? QByteArray("-") : EscPosText::money(total, currency))
         + kBoldOff;
     if (isTrue(order, "paid")) {
-        const Json &method = at(order, "payment_method");
+        const Json &method = jsonMember(order, "payment_method");
         out += textLine(u"Payee ("_s + (method.is_null() ? u"-"_s : EscPosText::textOf(method)) + u")"_s);
     } else {
         out += textLine(u"Non payee"_s);
@@ -309,7 +301,7 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
         out += textLine(u"Note : "_s + note);
     out += _separator() + kCentre;
 
-    const QList<QByteArray> footer = EscPosText::customLines(at(payload, "footer"), columns());
+    const QList<QByteArray> footer = EscPosText::customLines(jsonMember(payload, "footer"), columns());
     for (const QByteArray &line : footer)
         out += line + kLf;
     if (footer.isEmpty())
@@ -323,12 +315,12 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
 
 QByteArray EscPosPrinter::_renderPreparation(const Json &payload) const
 {
-    const Json printer = section(payload, "printer");
-    const Json order = section(payload, "order");
+    const Json printer = jsonSection(payload, "printer");
+    const Json order = jsonSection(payload, "order");
     const int half = columns() / 2;
-    const QString station = at(printer, "name").is_null() ? u"Preparation"_s : text(printer, "name");
+    const QString station = jsonMember(printer, "name").is_null() ? u"Preparation"_s : text(printer, "name");
     QByteArray out = QByteArray(kInit + kCentre + kBig + kBold + textLine(station) + kNormal + kBoldOff);
-    const QByteArray mode = EscPosText::raster(at(payload, "mode"));
+    const QByteArray mode = EscPosText::raster(jsonMember(payload, "mode"));
     if (!mode.isEmpty())
         out += kRight + mode + kLf;
     out += kLeft + _separator();
@@ -346,7 +338,7 @@ QByteArray EscPosPrinter::_renderPreparation(const Json &payload) const
     const QString waiter = text(order, "waiter");
     if (!waiter.isEmpty())
         out += _line(u"Serveur"_s, waiter);
-    out += _line(EscPosText::ascii(u"Heure"_s), EscPosText::formatTime(at(order, "created_at"), *m_services.clock));
+    out += _line(EscPosText::ascii(u"Heure"_s), EscPosText::formatTime(jsonMember(order, "created_at"), *m_services.clock));
     out += _separator();
 
     bool firstItem = true;
@@ -383,8 +375,8 @@ QByteArray EscPosPrinter::_renderPreparation(const Json &payload) const
 
 QByteArray EscPosPrinter::_renderLabel(const Json &payload) const
 {
-    const Json restaurant = section(payload, "restaurant");
-    const Json order = section(payload, "order");
+    const Json restaurant = jsonSection(payload, "restaurant");
+    const Json order = jsonSection(payload, "order");
     const QString table = text(order, "table");
     const QString waiter = text(order, "waiter");
     const QString note = text(order, "note");
@@ -397,9 +389,9 @@ QByteArray EscPosPrinter::_renderLabel(const Json &payload) const
             out += textLine(u"Table : "_s + table);
         if (!waiter.isEmpty())
             out += textLine(u"Serveur : "_s + waiter);
-        out += EscPosText::formatTime(at(order, "created_at"), *m_services.clock) + kLf + _separator();
-        const QString quantity = at(item, "quantity").is_null() ? u"1"_s : text(item, "quantity");
-        const QString name = at(item, "name").is_null() ? u"-"_s : text(item, "name");
+        out += EscPosText::formatTime(jsonMember(order, "created_at"), *m_services.clock) + kLf + _separator();
+        const QString quantity = jsonMember(item, "quantity").is_null() ? u"1"_s : text(item, "quantity");
+        const QString name = jsonMember(item, "name").is_null() ? u"-"_s : text(item, "name");
         out += kBold + textLine(quantity + u"x "_s + name) + kBoldOff;
         QStringList options;
         for (const Json &option : listAt(item, "options")) {
@@ -418,9 +410,9 @@ QByteArray EscPosPrinter::_renderLabel(const Json &payload) const
 
 QByteArray EscPosPrinter::_renderReport(const Json &payload, bool session) const
 {
-    const Json restaurant = section(payload, "restaurant");
-    const Json report = section(payload, "report");
-    const QByteArray currency = EscPosText::ascii(at(restaurant, "currency"));
+    const Json restaurant = jsonSection(payload, "restaurant");
+    const Json report = jsonSection(payload, "report");
+    const QByteArray currency = EscPosText::ascii(jsonMember(restaurant, "currency"));
     const QString title = session ? u"Rapport de session"_s : u"Rapport de journee"_s;
     QByteArray out = kInit + kCentre + kBig + kBold + textLine(text(restaurant, "name")) + kNormal
         + kBoldOff + textLine(title) + kLeft + _separator();
@@ -434,14 +426,14 @@ QByteArray EscPosPrinter::_renderReport(const Json &payload, bool session) const
         if (!value.isEmpty())
             out += _line(label, value);
     }
-    const QString count = at(report, "orders_count").is_null() ? u"0"_s : text(report, "orders_count");
+    const QString count = jsonMember(report, "orders_count").is_null() ? u"0"_s : text(report, "orders_count");
     out += _line(u"Commandes"_s, count) + _separator();
 
-    auto amount = [&](const char *key) { return EscPosText::money(at(report, key), currency); };
+    auto amount = [&](const char *key) { return EscPosText::money(jsonMember(report, key), currency); };
     out += kBold + _line(EscPosText::ascii(u"TOTAL"_s), amount("total")) + kBoldOff;
     out += _line(EscPosText::ascii(u"Especes"_s), amount("cash"));
     out += _line(EscPosText::ascii(u"Carte"_s), amount("card"));
-    if (session && !at(report, "online").is_null())
+    if (session && !jsonMember(report, "online").is_null())
         out += _line(EscPosText::ascii(u"En ligne"_s), amount("online"));
     out += _line(EscPosText::ascii(u"Impaye"_s), amount("unpaid"));
     out += _separator();
@@ -452,9 +444,9 @@ QByteArray EscPosPrinter::_renderReport(const Json &payload, bool session) const
         for (const Json &item : items) {
             if (!item.is_object())
                 continue;
-            const QString quantity = at(item, "quantity").is_null() ? u"1"_s : text(item, "quantity");
-            const QString name = at(item, "name").is_null() ? u"-"_s : text(item, "name");
-            out += _line(EscPosText::ascii(QString(quantity + u"x "_s + name)), EscPosText::money(at(item, "total"), currency));
+            const QString quantity = jsonMember(item, "quantity").is_null() ? u"1"_s : text(item, "quantity");
+            const QString name = jsonMember(item, "name").is_null() ? u"-"_s : text(item, "name");
+            out += _line(EscPosText::ascii(QString(quantity + u"x "_s + name)), EscPosText::money(jsonMember(item, "total"), currency));
         }
         out += _separator();
     }
@@ -492,15 +484,15 @@ QList<QByteArray> EscPosPrinter::_testSample(const Json &restaurant, const QStri
     };
     if (const auto found = fixed.constFind(key); found != fixed.constEnd())
         return one(*found);
-    const Json &value = at(restaurant, toStd(key).c_str());
+    const Json &value = jsonMember(restaurant, toStd(key).c_str());
     return one(value.is_null() ? key : EscPosText::textOf(value));
 }
 
 QByteArray EscPosPrinter::_renderTest(const Json &payload) const
 {
-    const Json restaurant = section(payload, "restaurant");
-    const Json layout = section(payload, "layout");
-    const QByteArray logo = EscPosText::raster(at(payload, "logo"));
+    const Json restaurant = jsonSection(payload, "restaurant");
+    const Json layout = jsonSection(payload, "layout");
+    const QByteArray logo = EscPosText::raster(jsonMember(payload, "logo"));
     QList<Json> elements;
     for (const Json &element : listAt(layout, "elements")) {
         if (element.is_object())
@@ -512,11 +504,11 @@ QByteArray EscPosPrinter::_renderTest(const Json &payload) const
         if (!logo.isEmpty())
             out += kCentre + logo + kLf;
         out += kCentre + kBig + kBold + textLine(text(restaurant, "name")) + kNormal + kBoldOff;
-        for (const QByteArray &line : EscPosText::customLines(at(payload, "header"), columns()))
+        for (const QByteArray &line : EscPosText::customLines(jsonMember(payload, "header"), columns()))
             out += line + kLf;
-        const QString message = at(payload, "message").is_null() ? u"Test imprimante OK"_s : text(payload, "message");
+        const QString message = jsonMember(payload, "message").is_null() ? u"Test imprimante OK"_s : text(payload, "message");
         out += textLine(message) + EscPosText::now(*m_services.clock) + kLf;
-        for (const QByteArray &line : EscPosText::customLines(at(payload, "footer"), columns()))
+        for (const QByteArray &line : EscPosText::customLines(jsonMember(payload, "footer"), columns()))
             out += line + kLf;
         return out + QByteArray(3, kLf) + kCut;
     }
@@ -526,11 +518,11 @@ QByteArray EscPosPrinter::_renderTest(const Json &payload) const
     };
     out += feeds(margin("top_margin"));
     for (const Json &element : elements) {
-        const Json &visible = at(element, "visible");
+        const Json &visible = jsonMember(element, "visible");
         if (visible.is_boolean() && !visible.get<bool>())
             continue;
         const QString key = text(element, "key");
-        const QString align = at(element, "align").is_null() ? u"left"_s : text(element, "align");
+        const QString align = jsonMember(element, "align").is_null() ? u"left"_s : text(element, "align");
         const qint64 fontSize = boundedOr(integerAt(element, "font_size"), 1000, 12);
         const qint64 spacing = boundedOr(integerAt(element, "spacing"), kMaxSpacingLines, 1);
         const QByteArray alignment = align == u"center"_s ? kCentre : align == u"right"_s ? kRight : kLeft;

@@ -21,8 +21,6 @@ std::optional<qint64> truncatedNumber(const Json &map, const char *key)
     return qint64(std::clamp(std::trunc(value), double(-kMaxFactor), double(kMaxFactor)));
 }
 
-const Json &member(const Json &map, const char *key) { return jsonMember(map, key); }
-
 } // namespace
 
 _PreparationContext _PreparationContext::from(const Json &terminalConfig,
@@ -30,7 +28,7 @@ _PreparationContext _PreparationContext::from(const Json &terminalConfig,
                                               const std::vector<Item> &items)
 {
     _PreparationContext context;
-    const Json &scheduled = member(member(terminalConfig, "settings"), "scheduled_orders");
+    const Json &scheduled = jsonMember(jsonMember(terminalConfig, "settings"), "scheduled_orders");
     context.baseMinutes = truncatedNumber(scheduled, "base_minutes").value_or(kDefaultBaseMinutes);
     context.minutesPerItem = truncatedNumber(scheduled, "minutes_per_item").value_or(kDefaultMinutesPerItem);
     context.parallelStations = truncatedNumber(scheduled, "parallel_stations").value_or(1);

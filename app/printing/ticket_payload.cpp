@@ -11,20 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json &member(const Json &map, const char *key) { return jsonMember(map, key); }
-
-// A section of the configuration: a missing value or one that is not a map reads as an empty map.
-const Json &section(const Json &map, const char *key)
-{
-    static const Json empty = Json::object();
-    const Json &value = member(map, key);
-    return value.is_object() ? value : empty;
-}
-
 // Plain text of a configuration value; the empty text for null, lists and maps.
 std::string text(const Json &map, const char *key)
 {
-    const Json &value = member(map, key);
+    const Json &value = jsonMember(map, key);
     if (value.is_string() || value.is_number() || value.is_boolean())
         return toStd(ticketValueText(value));
     return {};
@@ -32,7 +22,7 @@ std::string text(const Json &map, const char *key)
 
 std::optional<QString> nonBlank(const Json &map, const char *key)
 {
-    const Json &value = member(map, key);
+    const Json &value = jsonMember(map, key);
     if (!value.is_string())
         return std::nullopt;
     const QString trimmed = fromStd(value.get<std::string>()).trimmed();
@@ -43,7 +33,7 @@ std::optional<QString> nonBlank(const Json &map, const char *key)
 
 std::optional<qint64> wholeNumber(const Json &map, const char *key)
 {
-    const Json &value = member(map, key);
+    const Json &value = jsonMember(map, key);
     if (value.is_number_integer())
         return value.get<qint64>();
     // A float is truncated; one outside the integer range would be undefined, so it counts as absent.
@@ -77,7 +67,7 @@ bool hasDeliveryMethod(const Order &order)
 
 Json restaurantMap(const Json &terminalConfig, bool withDescription, bool withCurrency)
 {
-    const Json &client = section(terminalConfig, "client");
+    const Json &client = jsonSection(terminalConfig, "client");
     Json restaurant = Json::object();
     restaurant["name"] = text(client, "name");
     if (withDescription)
@@ -87,7 +77,7 @@ Json restaurantMap(const Json &terminalConfig, bool withDescription, bool withCu
     if (withCurrency) {
         auto currency = nonBlank(terminalConfig, "currency");
         if (!currency)
-            currency = nonBlank(section(terminalConfig, "settings"), "currency");
+            currency = nonBlank(jsonSection(terminalConfig, "settings"), "currency");
         restaurant["currency"] = toStd(currency.value_or(u"MAD"_s));
     }
     return restaurant;
@@ -100,8 +90,8 @@ Json imageOrNull(const Json &value)
 
 Json modeImage(const Json &terminalConfig, const Order &order)
 {
-    const Json &modes = section(section(terminalConfig, "images"), "modes");
-    return imageOrNull(member(modes, toStd(orderModeKey(order)).c_str()));
+    const Json &modes = jsonSection(jsonSection(terminalConfig, "images"), "modes");
+    return imageOrNull(jsonMember(modes, toStd(orderModeKey(order)).c_str()));
 }
 
 // The local printer configuration's text when not blank, else the configuration setting's.
@@ -109,7 +99,7 @@ std::string headerText(const TicketConfig &config, const char *key)
 {
     auto value = nonBlank(config.printerConfig, key);
     if (!value)
-        value = nonBlank(section(config.terminalConfig, "settings"), key);
+        value = nonBlank(jsonSection(config.terminalConfig, "settings"), key);
     return toStd(value.value_or(QString()));
 }
 
@@ -117,7 +107,7 @@ qint64 arabicFontSize(const TicketConfig &config)
 {
     if (const auto local = wholeNumber(config.printerConfig, "arabic_font_size"))
         return *local;
-    if (const auto server = wholeNumber(section(config.terminalConfig, "settings"),
+    if (const auto server = wholeNumber(jsonSection(config.terminalConfig, "settings"),
                                         "receipt_arabic_font_size"))
         return *server;
     return 36;
@@ -125,10 +115,10 @@ qint64 arabicFontSize(const TicketConfig &config)
 
 bool drawerSwitch(const TicketConfig &config)
 {
-    const Json &local = member(config.printerConfig, "open_drawer");
+    const Json &local = jsonMember(config.printerConfig, "open_drawer");
     if (local.is_boolean())
         return local.get<bool>();
-    const Json &server = member(section(config.terminalConfig, "settings"), "printer_open_drawer");
+    const Json &server = jsonMember(jsonSection(config.terminalConfig, "settings"), "printer_open_drawer");
     if (server.is_boolean())
         return server.get<bool>();
     return true;
@@ -138,12 +128,12 @@ bool isDelivery(const Order &order, const Json &terminalConfig)
 {
     if (!hasDeliveryMethod(order))
         return false;
-    const Json &methods = member(terminalConfig, "delivery_methods");
+    const Json &methods = jsonMember(terminalConfig, "delivery_methods");
     if (methods.is_array()) {
         const std::string key = toStd(*order.deliveryMethodKey);
         for (const Json &method : methods) {
-            const Json &methodKey = member(method, "key");
-            const Json &flag = member(method, "is_delivery");
+            const Json &methodKey = jsonMember(method, "key");
+            const Json &flag = jsonMember(method, "is_delivery");
             if (methodKey.is_string() && methodKey.get<std::string>() == key && flag.is_boolean()
                 && flag.get<bool>())
                 return true;
@@ -200,7 +190,7 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
 {
     const Order &o = data.order;
     const Json &terminalConfig = config.terminalConfig;
-    const Json &images = section(terminalConfig, "images");
+    const Json &images = jsonSection(terminalConfig, "images");
     const bool delivery = isDelivery(o, terminalConfig);
 
     Json items = Json::array();
@@ -231,12 +221,12 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
     order["note"] = textOrNull(o.note);
     order["copy_number"] = copyNumber ? Json(*copyNumber) : Json();
 
-    const Json &language = member(config.printerConfig, "print_language");
+    const Json &language = jsonMember(config.printerConfig, "print_language");
     const bool cashInDrawer = o.paymentMethod == u"cash" || o.paymentMethod == u"mixed";
 
     Json payload = Json::object();
     payload["type"] = "receipt";
-    payload["logo"] = imageOrNull(member(images, "logo"));
+    payload["logo"] = imageOrNull(jsonMember(images, "logo"));
     payload["mode"] = modeImage(terminalConfig, o);
     payload["header"] = headerText(config, "receipt_header");
     payload["footer"] = headerText(config, "receipt_footer");
@@ -295,7 +285,7 @@ Json preparationPayload(const TicketOrderData &data, const TicketConfig &config,
 Json labelPayloadFromReceipt(Json receipt)
 {
     receipt["type"] = "label";
-    const Json &lines = member(member(receipt, "order"), "items");
+    const Json &lines = jsonMember(jsonMember(receipt, "order"), "items");
     receipt["items"] = lines.is_array() ? lines : Json::array();
     return receipt;
 }
@@ -313,7 +303,7 @@ Json reportPayload(const QString &type, const Json &terminalConfig, Json report)
 Json testPayload(const TicketConfig &config)
 {
     QString language = u"fr"_s;
-    if (const Json &local = member(config.printerConfig, "print_language"); local.is_string()) {
+    if (const Json &local = jsonMember(config.printerConfig, "print_language"); local.is_string()) {
         const QString chosen = fromStd(local.get<std::string>()).trimmed();
         if (chosen == u"fr" || chosen == u"ar" || chosen == u"en")
             language = chosen;
@@ -329,9 +319,9 @@ Json testPayload(const TicketConfig &config)
     payload["message"] = toStd(AppStrings::of(language).testPrint());
     payload["open_drawer"] = false;
     if (config.useServerLayout) {
-        const Json &local = member(config.printerConfig, "printer_layout");
+        const Json &local = jsonMember(config.printerConfig, "printer_layout");
         const Json &layout = local.is_null()
-            ? member(section(config.terminalConfig, "settings"), "printer_layout")
+            ? jsonMember(jsonSection(config.terminalConfig, "settings"), "printer_layout")
             : local;
         if (layout.is_object())
             payload["layout"] = layout;

@@ -51,3 +51,6 @@ private:
     bool _current = false;
     bool _closed = false;
 };
+
+// True while the page is on a navigator's stack: false once it left it, and once it is deleted.
+[[nodiscard]] inline bool isOpen(const QPointer<Page> &page) { return page && page->isOnStack(); }

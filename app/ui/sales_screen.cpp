@@ -54,7 +54,7 @@ Q_LOGGING_CATEGORY(lcSalesScreen, "zanto.sales.screen")
 
 namespace {
 
-void logFailure(const QString &error)
+void logSalesScreenFailure(const QString &error)
 {
     qCWarning(lcSalesScreen).noquote() << error;
 }
@@ -159,7 +159,7 @@ SalesScreen::~SalesScreen()
 
 void SalesScreen::_start(QCoro::Task<> task)
 {
-    runDetached(std::move(task), logFailure);
+    runDetached(std::move(task), logSalesScreenFailure);
 }
 
 SalesRules SalesScreen::rules() const
@@ -299,7 +299,7 @@ void SalesScreen::onClosed()
     _controller->close();
     if (!_revoked) {
         runDetached(_services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s),
-                    logFailure);
+                    logSalesScreenFailure);
     }
 }
 
@@ -515,7 +515,7 @@ QCoro::Task<> SalesScreen::openDrawer()
         auto opening = _services.printService().openCashDrawer();
         opened = co_await std::move(opening);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logSalesScreenFailure(QString::fromUtf8(error.what()));
     }
     if (!self || _closedPage)
         co_return;
@@ -676,7 +676,7 @@ QCoro::Task<> SalesScreen::sync()
         auto step = _controller->syncStep();
         co_await std::move(step);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logSalesScreenFailure(QString::fromUtf8(error.what()));
     }
 }
 

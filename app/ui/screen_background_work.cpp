@@ -16,7 +16,7 @@ Q_LOGGING_CATEGORY(lcBackground, "zanto.background")
 
 namespace {
 
-void logFailure(const QString &error)
+void logBackgroundFailure(const QString &error)
 {
     qCWarning(lcBackground).noquote() << error;
 }
@@ -42,7 +42,7 @@ ScreenBackgroundWork::ScreenBackgroundWork(ServiceContainer &services, QString r
                 auto step = work->syncStep();
                 co_await std::move(step);
             }(this),
-            logFailure);
+            logBackgroundFailure);
         Q_EMIT ticked();
     });
 }
@@ -61,7 +61,7 @@ void ScreenBackgroundWork::setInterval(std::chrono::milliseconds interval)
 void ScreenBackgroundWork::recordResumeScreen()
 {
     runDetached(_services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), _resumeScreen),
-                logFailure);
+                logBackgroundFailure);
 }
 
 QCoro::Task<> ScreenBackgroundWork::startPeerService()
@@ -78,7 +78,7 @@ QCoro::Task<> ScreenBackgroundWork::startPeerService()
     } catch (const std::exception &error) {
         if (self)
             _peerStarted = false;
-        logFailure(QString::fromUtf8(error.what()));
+        logBackgroundFailure(QString::fromUtf8(error.what()));
     }
 }
 
@@ -88,7 +88,7 @@ QCoro::Task<> ScreenBackgroundWork::refreshCatalogue()
         auto refresh = _services.syncWorker().refreshCatalog();
         co_await std::move(refresh);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logBackgroundFailure(QString::fromUtf8(error.what()));
     }
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<> ScreenBackgroundWork::reloadConfiguration()
         auto load = _services.terminalConfig()._load();
         co_await std::move(load);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logBackgroundFailure(QString::fromUtf8(error.what()));
     }
 }
 
@@ -132,7 +132,7 @@ QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
                 auto flush = container->printService().flush();
                 co_await std::move(flush);
             }(&services),
-            logFailure);
+            logBackgroundFailure);
         auto reload = services.terminalConfig()._load();
         co_await std::move(reload);
     } else {
@@ -166,6 +166,6 @@ void ScreenBackgroundWork::close()
     _timer.stop();
     if (_peerStarted) {
         _peerStarted = false;
-        runDetached(_services.p2pSyncService().stop(), logFailure);
+        runDetached(_services.p2pSyncService().stop(), logBackgroundFailure);
     }
 }

@@ -41,7 +41,7 @@ Q_LOGGING_CATEGORY(lcTablesScreen, "zanto.tables.screen")
 
 namespace {
 
-void logFailure(const QString &error)
+void logTablesScreenFailure(const QString &error)
 {
     qCWarning(lcTablesScreen).noquote() << error;
 }
@@ -155,14 +155,14 @@ void TablesScreen::_build()
     });
     _bar->addAction(_ordersButton);
     _refreshButton = iconButton(Icon::Refresh, strings.refresh(), _bar, u"tables_refresh"_s);
-    connect(_refreshButton, &QToolButton::clicked, this, [this] { runDetached(_refresh(), logFailure); });
+    connect(_refreshButton, &QToolButton::clicked, this, [this] { runDetached(_refresh(), logTablesScreenFailure); });
     _bar->addAction(_refreshButton);
     _languageButton = iconButton(Icon::Language, strings.language(), _bar, u"tables_language"_s);
     connect(_languageButton, &QToolButton::clicked, this,
-            [this] { runDetached(showLanguageDialog(this, _services), logFailure); });
+            [this] { runDetached(showLanguageDialog(this, _services), logTablesScreenFailure); });
     _bar->addAction(_languageButton);
     _logoutButton = iconButton(Icon::Logout, strings.logout(), _bar, u"tables_logout"_s);
-    connect(_logoutButton, &QToolButton::clicked, this, [this] { runDetached(_logout(), logFailure); });
+    connect(_logoutButton, &QToolButton::clicked, this, [this] { runDetached(_logout(), logTablesScreenFailure); });
     _bar->addAction(_logoutButton);
     _menuButton = iconButton(Icon::MoreVert, strings.menu(), _bar, u"tables_menu"_s);
     _menu = new QMenu(this);
@@ -202,9 +202,9 @@ void TablesScreen::_build()
     floorColumn->addWidget(divider);
     _grid = new TablesGrid(floorPage);
     connect(_grid, &TablesGrid::openRequested, this,
-            [this](const ZantoTable &table) { runDetached(_openTable(table), logFailure); });
+            [this](const ZantoTable &table) { runDetached(_openTable(table), logTablesScreenFailure); });
     connect(_grid, &TablesGrid::orderRequested, this, [this](const ZantoTable &table, const Order &order) {
-        runDetached(_openDetails(table, order), logFailure);
+        runDetached(_openDetails(table, order), logTablesScreenFailure);
     });
     floorColumn->addWidget(_grid, 1);
     _body->addWidget(floorPage);
@@ -313,13 +313,13 @@ void TablesScreen::_renderBar()
     if (staffCanSeePrintQueue(staff)) {
         _menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this, [this] {
                   if (_calls.showPrintQueue)
-                      runDetached(_calls.showPrintQueue(this, _services), logFailure);
+                      runDetached(_calls.showPrintQueue(this, _services), logTablesScreenFailure);
               })
             ->setObjectName(u"print_queue"_s);
     }
     if (staffCanAccessSettings(staff)) {
         _menu->addAction(iconFor(Icon::Settings, Theme::onSurface()), strings.settings(), this,
-                         [this] { runDetached(_openSettings(), logFailure); })
+                         [this] { runDetached(_openSettings(), logTablesScreenFailure); })
             ->setObjectName(u"settings"_s);
     }
 }
@@ -413,7 +413,7 @@ QCoro::Task<> TablesScreen::_settle(Order order)
     _settling = false;
     if (failure) {
         // The settlement reports its own outcomes; nothing is refreshed after a failure.
-        logFailure(u"Settlement failed: "_s + describe(failure));
+        logTablesScreenFailure(u"Settlement failed: "_s + describe(failure));
         co_return;
     }
     auto refreshing = _refresh();
@@ -432,7 +432,7 @@ QCoro::Task<> TablesScreen::_logout()
         co_await std::move(signingOut);
     } catch (...) {
         // Still signed in: the screen stays, and the button works again.
-        logFailure(u"Sign-out failed: "_s + describe(std::current_exception()));
+        logTablesScreenFailure(u"Sign-out failed: "_s + describe(std::current_exception()));
         if (self)
             self->_leaving = false;
         co_return;
@@ -441,7 +441,7 @@ QCoro::Task<> TablesScreen::_logout()
         auto recording = services.appState().put(u"resume_screen"_s, u"orders"_s);
         co_await std::move(recording);
     } catch (...) {
-        logFailure(u"Could not record the screen to resume: "_s + describe(std::current_exception()));
+        logTablesScreenFailure(u"Could not record the screen to resume: "_s + describe(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -460,7 +460,7 @@ QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
         QPointer<TablesScreen> self(this);
         checkout = [self, order] {
             if (self)
-                runDetached(self->_settle(order), logFailure);
+                runDetached(self->_settle(order), logTablesScreenFailure);
         };
     }
     const QString currency = TablesRules::currency(_services.terminalConfig().state());

@@ -4,14 +4,19 @@
 
 using namespace Qt::StringLiterals;
 
-QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
+QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key)
 {
-    const auto &table = m_database.syncStateEntries();
-    auto query = m_database.select(table).where(table.key == key).getSingleOrNull();
+    const auto &table = database.syncStateEntries();
+    auto query = database.select(table).where(table.key == key).getSingleOrNull();
     const auto row = co_await std::move(query);
     if (!row)
         co_return std::nullopt;
     co_return row->value;
+}
+
+QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
+{
+    return readSyncState(m_database, std::move(key));
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)

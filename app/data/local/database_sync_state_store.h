@@ -4,6 +4,9 @@
 
 class ZantoDatabase;
 
+// One row of `sync_state_entries`: its value, none when the key has no row.
+[[nodiscard]] QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key);
+
 // The key-value primitives of the settings over the table `sync_state_entries`.
 class DatabaseSyncStateStore final : public SyncStateStore
 {

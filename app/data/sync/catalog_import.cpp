@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
+#include "data/local/database_sync_state_store.h"
 #include "data/local/local_image_cache.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -24,16 +25,6 @@ namespace {
 
 const QString kRevisionKey = u"catalog_revision"_s;
 const QString kSinceKey = u"catalog_since"_s;
-
-const Json *listOf(const Json &object, const char *key)
-{
-    const Json *value = member(object, key);
-    if (!value || value->is_null())
-        return nullptr;
-    if (!value->is_array())
-        wrongType(key, "a list");
-    return value;
-}
 
 bool isEmptyList(const Json &answer, const char *key)
 {
@@ -105,7 +96,7 @@ void insertPrinters(Connection &c, ZantoDatabase &db, const Json &printers)
 
 void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, const QString &apiBase)
 {
-    if (const Json *menus = listOf(answer, "menus")) {
+    if (const Json *menus = listMember(answer, "menus")) {
         for (const Json &menu : *menus) {
             const qint64 menuId = requiredInteger(menu, "id");
             MenusCompanion menuRow;
@@ -113,7 +104,7 @@ void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, co
             menuRow.name = text(menu, "name").value_or(QString());
             menuRow.namesJson = encoded(menu, "names", u"{}"_s);
             insertOrReplace(c, db.menus(), menuRow);
-            if (const Json *categories = listOf(menu, "categories")) {
+            if (const Json *categories = listMember(menu, "categories")) {
                 for (const Json &category : *categories) {
                     CategoriesCompanion row;
                     row.id = requiredInteger(category, "id");
@@ -126,7 +117,7 @@ void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, co
                     insertOrReplace(c, db.categories(), row);
                 }
             }
-            if (const Json *items = listOf(menu, "items")) {
+            if (const Json *items = listMember(menu, "items")) {
                 for (const Json &item : *items) {
                     ItemsCompanion row;
                     row.id = requiredInteger(item, "id");
@@ -143,7 +134,7 @@ void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, co
                     insertOrReplace(c, db.items(), row);
                 }
             }
-            if (const Json *options = listOf(menu, "options")) {
+            if (const Json *options = listMember(menu, "options")) {
                 for (const Json &option : *options) {
                     ItemOptionsCompanion row;
                     row.id = requiredInteger(option, "id");
@@ -157,7 +148,7 @@ void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, co
             }
         }
     }
-    if (const Json *tables = listOf(answer, "tables")) {
+    if (const Json *tables = listMember(answer, "tables")) {
         for (const Json &table : *tables) {
             ZantoTablesCompanion row;
             row.id = requiredInteger(table, "id");
@@ -175,7 +166,7 @@ void writeCatalogueRows(Connection &c, ZantoDatabase &db, const Json &answer, co
             insertOrReplace(c, db.zantoTables(), row);
         }
     }
-    if (const Json *staff = listOf(answer, "staff")) {
+    if (const Json *staff = listMember(answer, "staff")) {
         for (const Json &member : *staff) {
             StaffCompanion row;
             row.id = requiredInteger(member, "id");
@@ -252,14 +243,6 @@ Json configurationPart(const Json &answer)
             part[key] = *value;
     }
     return part;
-}
-
-QCoro::Task<std::optional<QString>> readState(ZantoDatabase &db, QString key)
-{
-    return db.run([&db, key = std::move(key)](Connection &c) -> std::optional<QString> {
-        const auto row = select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull(c);
-        return row ? std::optional<QString>(row->value) : std::nullopt;
-    });
 }
 
 // Stores a cursor; nothing for none (the stored value stays).
@@ -514,7 +497,7 @@ QCoro::Task<void> CatalogImport::_applyBootstrap(std::shared_ptr<Json> answer)
 
 QCoro::Task<void> CatalogImport::_refreshCatalogIfChanged()
 {
-    auto read = readState(m_database, kSinceKey);
+    auto read = readSyncState(m_database, kSinceKey);
     const std::optional<QString> since = co_await std::move(read);
     auto request = m_api.catalogChanges(since);
     Json answer = co_await std::move(request);
@@ -535,7 +518,7 @@ QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
     const auto revision = cursorText(source, "revision");
     const auto serverTime = cursorText(source, "server_time");
     if (revision) {
-        auto read = readState(m_database, kRevisionKey);
+        auto read = readSyncState(m_database, kRevisionKey);
         const std::optional<QString> stored = co_await std::move(read);
         if (stored != revision) {
             auto write = overwriteCatalogue(m_database, std::move(source), m_api.baseUrl());

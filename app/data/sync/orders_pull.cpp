@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
+#include "data/local/database_sync_state_store.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
 
@@ -20,30 +21,11 @@ Q_LOGGING_CATEGORY(lcOrdersPull, "zanto.sync.pull")
 const QString kResetKey = u"orders_reset_at"_s;
 const QString kLastPullKey = u"last_pull_at"_s;
 
-// Entries of a list member: none when absent or null; a member of another type fails.
-const Json *listOf(const Json &payload, const char *key)
-{
-    const Json *value = member(payload, key);
-    if (!value || value->is_null())
-        return nullptr;
-    if (!value->is_array())
-        wrongType(key, "a list");
-    return value;
-}
-
 void requireObject(const Json &entry, const char *list)
 {
     if (!entry.is_object())
         throw InvalidDataError(u"Server data: an entry of \""_s + QString::fromUtf8(list)
                                + u"\" is not an object."_s);
-}
-
-QCoro::Task<std::optional<QString>> readState(ZantoDatabase &db, const QString &key)
-{
-    return db.run([&db, key](Connection &c) -> std::optional<QString> {
-        const auto row = select(db.syncStateEntries()).where(db.syncStateEntries().key == key).getSingleOrNull(c);
-        return row ? std::optional<QString>(row->value) : std::nullopt;
-    });
 }
 
 QCoro::Task<void> writeState(ZantoDatabase &db, const QString &key, const QString &value)
@@ -172,7 +154,7 @@ void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
             return raw ? parseTime(*raw) : std::nullopt;
         }();
         row.createdAt = created.value_or(now);
-        const Json *lines = listOf(order, "items");
+        const Json *lines = listMember(order, "items");
         std::vector<OrderItemsCompanion> items;
         if (lines) {
             for (const Json &line : *lines) {
@@ -243,13 +225,13 @@ SessionsCompanion sessionOf(const Json &session)
 QCoro::Task<void> applyDaysAndSessions(ZantoDatabase &db, const Json &payload)
 {
     return db.run([&db, payload](Connection &c) {
-        if (const Json *days = listOf(payload, "days")) {
+        if (const Json *days = listMember(payload, "days")) {
             for (const Json &day : *days) {
                 requireObject(day, "days");
                 insertOrReplace(c, db.businessDays(), dayOf(day));
             }
         }
-        if (const Json *sessions = listOf(payload, "sessions")) {
+        if (const Json *sessions = listMember(payload, "sessions")) {
             for (const Json &session : *sessions) {
                 requireObject(session, "sessions");
                 insertOrReplace(c, db.sessions(), sessionOf(session));
@@ -270,7 +252,7 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     const QString incoming = resetAt.is_string() ? fromStd(resetAt.get<std::string>()).trimmed() : QString();
     if (incoming.isEmpty())
         co_return false;
-    auto readTask = readState(m_database, kResetKey);
+    auto readTask = readSyncState(m_database, kResetKey);
     const std::optional<QString> stored = co_await std::move(readTask);
     if (stored && *stored == incoming)
         co_return false;
@@ -295,7 +277,7 @@ QCoro::Task<void> OrdersPull::_pull(bool full)
 {
     std::optional<QString> since;
     if (!full) {
-        auto readTask = readState(m_database, kLastPullKey);
+        auto readTask = readSyncState(m_database, kLastPullKey);
         since = co_await std::move(readTask);
     }
     auto request = m_api.pull(since, full);
@@ -310,7 +292,7 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
     if (!answer.is_object())
         throw InvalidDataError(u"Server data: the pull answer is not an object."_s);
     const QDateTime now = m_clock.nowUtc();
-    if (const Json *orders = listOf(answer, "orders")) {
+    if (const Json *orders = listMember(answer, "orders")) {
         for (const Json &order : *orders) {
             requireObject(order, "orders");
             auto task = applyOrder(m_database, order, now);

@@ -60,6 +60,16 @@ const Json *member(const Json &object, const char *key)
     return found == object.end() ? nullptr : &*found;
 }
 
+const Json *listMember(const Json &object, const char *key)
+{
+    const Json *value = member(object, key);
+    if (!value || value->is_null())
+        return nullptr;
+    if (!value->is_array())
+        wrongType(key, "a list");
+    return value;
+}
+
 std::optional<qint64> lenientInteger(const Json &object, const char *key)
 {
     const Json *value = member(object, key);

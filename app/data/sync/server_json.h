@@ -39,6 +39,9 @@ namespace ServerJson {
 // The time's text in UTC, ISO-8601 with "Z".
 [[nodiscard]] QString isoUtc(const QDateTime &time);
 
+// The member's entries: none when absent or null; a member of another type fails.
+[[nodiscard]] const Json *listMember(const Json &object, const char *key);
+
 // Fails with a message naming the key.
 [[noreturn]] void wrongType(const char *key, const char *expected);
 

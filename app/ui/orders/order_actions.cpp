@@ -33,7 +33,7 @@ Q_LOGGING_CATEGORY(lcOrderActions, "zanto.orders.actions")
 
 namespace {
 
-void logFailure(const QString &error)
+void logOrderActionsFailure(const QString &error)
 {
     qCWarning(lcOrderActions).noquote() << error;
 }
@@ -74,7 +74,7 @@ QCoro::Task<> syncQuietly(QPointer<OrdersScreen> screen)
         auto step = screen->sync();
         co_await std::move(step);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> syncThenScope(ServiceContainer &services, QPointer<OrdersBackgroun
             co_await std::move(scope);
         }
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
 }
 
@@ -108,7 +108,7 @@ std::function<void()> entryCall(QPointer<OrdersScreen> screen, OrdersScreenActio
     if (!action)
         return {};
     return [screen, action = std::move(action), clientUuid = std::move(clientUuid)] {
-        runDetached(runEntry(screen, action, clientUuid), logFailure);
+        runDetached(runEntry(screen, action, clientUuid), logOrderActionsFailure);
     };
 }
 
@@ -145,7 +145,7 @@ QCoro::Task<> OrderActions::printOrder(QPointer<OrdersScreen> screen, QString cl
         auto printing = services.printService().printOrderReceipt(clientUuid, true);
         printed = co_await std::move(printing);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
     if (screen)
         showPrintOutcome(screen.data(), printed);
@@ -161,7 +161,7 @@ QCoro::Task<> OrderActions::printLabels(QPointer<OrdersScreen> screen, QString c
         auto printing = services.printService().printOrderLabels(clientUuid);
         printed = co_await std::move(printing);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
     if (!printed) {
         std::optional<qint64> serverId;
@@ -170,7 +170,7 @@ QCoro::Task<> OrderActions::printLabels(QPointer<OrdersScreen> screen, QString c
             const std::optional<Order> order = co_await std::move(reading);
             serverId = order ? order->serverId : std::nullopt;
         } catch (const std::exception &error) {
-            logFailure(errorText(error));
+            logOrderActionsFailure(errorText(error));
         }
         if (serverId) {
             try {
@@ -178,7 +178,7 @@ QCoro::Task<> OrderActions::printLabels(QPointer<OrdersScreen> screen, QString c
                 co_await std::move(asking);
                 printed = true;
             } catch (const std::exception &error) {
-                logFailure(errorText(error));
+                logOrderActionsFailure(errorText(error));
             }
         }
     }
@@ -208,7 +208,7 @@ QCoro::Task<> OrderActions::settle(QPointer<OrdersScreen> screen, OrderActionDep
     } catch (const OrderNotOpenError &error) {
         failure = error.message();
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
         failure = services.strings().actionFailed();
     }
     if (!screen)
@@ -231,7 +231,7 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
         auto shift = work->ensureShiftOpen();
         co_await std::move(shift);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
     std::optional<qint64> memberId;
     try {
@@ -252,7 +252,7 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
             showPlain(screen.data(), QString::fromUtf16(kNoMemberMessage), std::chrono::milliseconds(4000));
         co_return;
     }
-    runDetached(syncThenScope(services, work), logFailure);
+    runDetached(syncThenScope(services, work), logOrderActionsFailure);
     if (!screen || !screen->navigator() || !salesScreen)
         co_return;
     auto selling = screen->navigator()->pushForResult<bool>(salesScreen(services));
@@ -261,7 +261,7 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
         auto resume = services.appState().put(u"resume_screen"_s, u"orders"_s);
         co_await std::move(resume);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
     auto step = syncQuietly(screen);
     co_await std::move(step);
@@ -277,13 +277,13 @@ QCoro::Task<> OrderActions::logout(QPointer<OrdersScreen> screen, OrderActionDep
         auto signingOut = services.staff().signOut();
         co_await std::move(signingOut);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
     try {
         auto resume = services.appState().put(u"resume_screen"_s, u"orders"_s);
         co_await std::move(resume);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
     }
     if (!screen || !navigator || !loginScreen)
         co_return;
@@ -350,7 +350,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
             }
         }
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
         failed = true;
     }
     if (!failed && !declined) {
@@ -390,7 +390,7 @@ QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList cli
         auto merging = services.orders().mergeOrders(target, clientUuids.mid(1), tableId);
         co_await std::move(merging);
     } catch (const std::exception &error) {
-        logFailure(errorText(error));
+        logOrderActionsFailure(errorText(error));
         failed = true;
     }
     if (!failed) {

@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kIndent = 30;
 
-void logFailure(const QString &error)
+void logOrderDetailsFailure(const QString &error)
 {
     qCWarning(lcOrderDetails).noquote() << error;
 }
@@ -125,7 +125,7 @@ ZantoOrderDetailsDialog::ZantoOrderDetailsDialog(QWidget *anchor, ServiceContain
     _sendToPreparation = Buttons::outlined(_strings.sendToPreparation(), actionArea, u"details_send_to_preparation"_s);
     _sendToPreparation->setIcon(iconFor(Icon::Kitchen, Theme::primary()));
     connect(_sendToPreparation, &QPushButton::clicked, this,
-            [this] { runDetached(sendToPreparation(), logFailure); });
+            [this] { runDetached(sendToPreparation(), logOrderDetailsFailure); });
     for (QPushButton *button : {_close, _checkout, _printNow, _printLabels, _sendToPreparation})
         button->setAccessibleName(button->text());
 
@@ -133,7 +133,7 @@ ZantoOrderDetailsDialog::ZantoOrderDetailsDialog(QWidget *anchor, ServiceContain
     connect(&_services.terminalConfig(), &TerminalConfigController::changed, this,
             &ZantoOrderDetailsDialog::_renderActions);
     _renderActions();
-    runDetached(_load(), logFailure);
+    runDetached(_load(), logOrderDetailsFailure);
 }
 
 ZantoOrderDetailsDialog::~ZantoOrderDetailsDialog() = default;
@@ -310,7 +310,7 @@ QCoro::Task<> ZantoOrderDetailsDialog::sendToPreparation()
         auto printing = _services.printService().printPreparation(_order.clientUuid, true);
         printed = co_await std::move(printing);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logOrderDetailsFailure(QString::fromUtf8(error.what()));
     }
     if (!self)
         co_return;
@@ -319,7 +319,7 @@ QCoro::Task<> ZantoOrderDetailsDialog::sendToPreparation()
         // The ticket is out or queued: the details are read again before the button can come back.
         _details.reset();
         _stack->setCurrentIndex(0);
-        runDetached(_load(), logFailure);
+        runDetached(_load(), logOrderDetailsFailure);
     }
     _renderActions();
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))

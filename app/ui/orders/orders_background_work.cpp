@@ -20,7 +20,7 @@ Q_LOGGING_CATEGORY(lcOrdersWork, "zanto.orders")
 
 namespace {
 
-void logFailure(const QString &error)
+void logOrdersWorkFailure(const QString &error)
 {
     qCWarning(lcOrdersWork).noquote() << error;
 }
@@ -55,7 +55,7 @@ OrdersBackgroundWork::OrdersBackgroundWork(ServiceContainer &services, QObject *
     _work.setAfterSync([this](SyncOutcome outcome) { return _afterSync(std::move(outcome)); });
     connect(&_work, &ScreenBackgroundWork::terminalRefused, this, &OrdersBackgroundWork::terminalRefused);
     connect(&_work, &ScreenBackgroundWork::ticked, this, [this] {
-        runDetached(refreshStaffProfile(true), logFailure);
+        runDetached(refreshStaffProfile(true), logOrdersWorkFailure);
     });
 }
 
@@ -97,7 +97,7 @@ QCoro::Task<> OrdersBackgroundWork::start()
         auto shift = ensureShiftOpen();
         co_await std::move(shift);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
     if (!self || _work.isClosed())
         co_return;
@@ -105,7 +105,7 @@ QCoro::Task<> OrdersBackgroundWork::start()
         auto scope = refreshSessionScope();
         co_await std::move(scope);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
     if (!self || _work.isClosed())
         co_return;
@@ -113,7 +113,7 @@ QCoro::Task<> OrdersBackgroundWork::start()
         auto step = _work.syncStep();
         co_await std::move(step);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
 }
 
@@ -158,7 +158,7 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
         if (self)
             _profileLoaded = true;
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
 }
 

@@ -86,7 +86,7 @@ QString jsonText(const Json &map, const char *key)
     return found != map.end() && found->is_string() ? fromStd(found->get<std::string>()) : QString();
 }
 
-void logFailure(const QString &error)
+void logOrdersScreenFailure(const QString &error)
 {
     qCWarning(lcOrdersScreen).noquote() << error;
 }
@@ -156,7 +156,7 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actio
     _refreshQuery();
     _render();
     // The start-up work waits for the first frame, as the screen is shown.
-    QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logFailure); });
+    QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logOrdersScreenFailure); });
 }
 
 OrdersScreen::~OrdersScreen()
@@ -194,14 +194,14 @@ void OrdersScreen::_build()
     _onlineBadge = PlainLabel::create(QString(), _bar, u"orders_online_badge"_s);
     _bar->addAction(_onlineBadge);
     _syncButton = barButton(_bar, OrdersIcon::Sync, u"orders_sync"_s);
-    connect(_syncButton, &QToolButton::clicked, this, [this] { runDetached(sync(), logFailure); });
+    connect(_syncButton, &QToolButton::clicked, this, [this] { runDetached(sync(), logOrdersScreenFailure); });
     _bar->addAction(_syncButton);
     _tablesButton = barButton(_bar, OrdersIcon::Tables, u"orders_tables"_s);
     connect(_tablesButton, &QToolButton::clicked, this, [this] { _run(_actions.openTables); });
     _bar->addAction(_tablesButton);
     _languageButton = barButton(_bar, OrdersIcon::Language, u"orders_language"_s);
     connect(_languageButton, &QToolButton::clicked, this,
-            [this] { runDetached(showLanguageDialog(this, _services), logFailure); });
+            [this] { runDetached(showLanguageDialog(this, _services), logOrdersScreenFailure); });
     _bar->addAction(_languageButton);
     _logoutButton = barButton(_bar, OrdersIcon::Logout, u"orders_logout"_s);
     connect(_logoutButton, &QToolButton::clicked, this, [this] { _run(_actions.logout); });
@@ -237,7 +237,7 @@ void OrdersScreen::_build()
     _offlineText = PlainLabel::create(QString(), _offlineBanner, u"orders_offline_text"_s);
     bannerRow->addWidget(_offlineText, 1);
     _offlineSync = Buttons::text(QString(), _offlineBanner, u"orders_offline_sync"_s);
-    connect(_offlineSync, &QPushButton::clicked, this, [this] { runDetached(sync(), logFailure); });
+    connect(_offlineSync, &QPushButton::clicked, this, [this] { runDetached(sync(), logOrdersScreenFailure); });
     bannerRow->addWidget(_offlineSync);
     column->addWidget(_offlineBanner);
 
@@ -261,7 +261,7 @@ void OrdersScreen::_build()
     connect(_sortButton, &QToolButton::clicked, this, &OrdersScreen::toggleSort);
     searchRow->addWidget(_sortButton);
     _filtersButton = barButton(page, OrdersIcon::Filters, u"orders_filters"_s);
-    connect(_filtersButton, &QToolButton::clicked, this, [this] { runDetached(openFilters(), logFailure); });
+    connect(_filtersButton, &QToolButton::clicked, this, [this] { runDetached(openFilters(), logOrdersScreenFailure); });
     searchRow->addWidget(_filtersButton);
     _filtersBadge = PlainLabel::create(QString(), page, u"orders_filters_badge"_s);
     _filtersBadge->setStyleSheet(u"QLabel { background: #B3261E; color: white; padding: 0px 6px; }"_s);
@@ -346,7 +346,7 @@ void OrdersScreen::_build()
         runDetached(holdAndRun([merge = _actions.merge, this, uuids = selectedOrders()] {
                         return merge(*this, uuids);
                     }),
-                    logFailure);
+                    logOrdersScreenFailure);
     });
     mergeRow->addWidget(_mergeButton);
     mergeRow->addStretch(1);
@@ -599,7 +599,7 @@ void OrdersScreen::_renderList()
                         runDetached(holdAndRun([details = _actions.openDetails, this, order] {
                                         return details(*this, order);
                                     }),
-                                    logFailure);
+                                    logOrdersScreenFailure);
                     }
                 });
                 column->addWidget(card);
@@ -646,18 +646,18 @@ bool OrdersScreen::eventFilter(QObject *watched, QEvent *event)
 void OrdersScreen::_run(const OrdersScreenActions::ScreenAction &action)
 {
     if (action)
-        runDetached(holdAndRun([action, this] { return action(*this); }), logFailure);
+        runDetached(holdAndRun([action, this] { return action(*this); }), logOrdersScreenFailure);
 }
 
 void OrdersScreen::_runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid)
 {
     if (action && !_busy)
-        runDetached(holdAndRun([action, this, clientUuid] { return action(*this, clientUuid); }), logFailure);
+        runDetached(holdAndRun([action, this, clientUuid] { return action(*this, clientUuid); }), logOrdersScreenFailure);
 }
 
 void OrdersScreen::_openMenu()
 {
-    runDetached(_work->refreshStaffProfile(true), logFailure);
+    runDetached(_work->refreshStaffProfile(true), logOrdersScreenFailure);
     const AppStrings strings = _services.strings();
     const OrdersRights rights(_services.staff().state(), _services.terminalConfig().state());
     auto *menu = new QMenu(this);

@@ -31,7 +31,7 @@ namespace {
 const QString kPhotosSubtitle =
     u"Afficher les photos sur les cartes. Le réglage de l’espace client sert de valeur par défaut."_s;
 
-void logFailure(const QString &error)
+void logCatalogScreenFailure(const QString &error)
 {
     qCWarning(lcCatalogScreen).noquote() << error;
 }
@@ -81,7 +81,7 @@ CatalogScreen::CatalogScreen(ServiceContainer &services, QWidget *parent) : Page
     connect(&services.cart(), &CartController::changed, this, &CatalogScreen::_render);
     _render();
     // The switches are read after the first frame, as the screen is shown.
-    QTimer::singleShot(0, this, [this] { runDetached(_load(), logFailure); });
+    QTimer::singleShot(0, this, [this] { runDetached(_load(), logCatalogScreenFailure); });
 }
 
 CatalogScreen::~CatalogScreen() = default;
@@ -126,7 +126,7 @@ void CatalogScreen::_build()
     _chevron = symbol(Icon::ChevronForward, _menuRow);
     _chevron->setObjectName(u"catalog_menu_chevron"_s);
     menuLine->addWidget(_chevron);
-    connect(_menuRow, &QPushButton::clicked, this, [this] { runDetached(_openMenuSelector(), logFailure); });
+    connect(_menuRow, &QPushButton::clicked, this, [this] { runDetached(_openMenuSelector(), logCatalogScreenFailure); });
     rows->addWidget(_menuRow);
 
     const auto switchRow = [&](Icon icon, QLabel *&title, QLabel **subtitle, QCheckBox *&box, const QString &name) {
@@ -144,9 +144,9 @@ void CatalogScreen::_build()
     switchRow(Icon::Visibility, _photosTitle, &_photosSubtitle, _photosSwitch, u"catalog_photos"_s);
     switchRow(Icon::Storefront, _withoutTitle, nullptr, _withoutSwitch, u"catalog_without_image"_s);
     connect(_photosSwitch, &QCheckBox::clicked, this,
-            [this](bool on) { runDetached(setShowProductImages(on), logFailure); });
+            [this](bool on) { runDetached(setShowProductImages(on), logCatalogScreenFailure); });
     connect(_withoutSwitch, &QCheckBox::clicked, this,
-            [this](bool on) { runDetached(setShowProductsWithoutImage(on), logFailure); });
+            [this](bool on) { runDetached(setShowProductsWithoutImage(on), logCatalogScreenFailure); });
     rows->addStretch(1);
     _stack->addWidget(list);
     column->addWidget(_stack, 1);
@@ -211,7 +211,7 @@ QCoro::Task<> CatalogScreen::setShowProductImages(bool show)
         auto storing = _services.settings().setShowProductImages(show);
         co_await std::move(storing);
     } catch (const std::exception &error) {
-        logFailure(u"Could not store the product photos switch: "_s + QString::fromUtf8(error.what()));
+        logCatalogScreenFailure(u"Could not store the product photos switch: "_s + QString::fromUtf8(error.what()));
     }
 }
 
@@ -223,7 +223,7 @@ QCoro::Task<> CatalogScreen::setShowProductsWithoutImage(bool show)
         auto storing = _services.settings().setShowProductsWithoutImage(show);
         co_await std::move(storing);
     } catch (const std::exception &error) {
-        logFailure(u"Could not store the products without image switch: "_s + QString::fromUtf8(error.what()));
+        logCatalogScreenFailure(u"Could not store the products without image switch: "_s + QString::fromUtf8(error.what()));
     }
 }
 

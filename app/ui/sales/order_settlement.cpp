@@ -23,11 +23,6 @@ const QString OrderNotOpenError::kMessage =
     u"n’a été enregistré."_s;
 
 namespace {
-bool isOpen(const QPointer<Page> &page)
-{
-    return page && page->isOnStack();
-}
-
 bool orderIsOpen(const Order &order)
 {
     return order.paymentStatus != u"paid" && order.status != u"merged" && order.status != u"cancelled";

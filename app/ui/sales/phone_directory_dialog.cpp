@@ -22,7 +22,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-enum Page { LoadingPage, ErrorPage, EmptyPage, ListPage };
+enum DirectoryPage { LoadingPage, ErrorPage, EmptyPage, ListPage };
 
 QProgressBar *busyBar(QWidget *parent, int height)
 {

@@ -38,11 +38,6 @@ using namespace Qt::StringLiterals;
 namespace {
 Q_LOGGING_CATEGORY(lcCheckout, "zanto.checkout")
 
-bool isOpen(const QPointer<Page> &page)
-{
-    return page && page->isOnStack();
-}
-
 QString errorText(const std::exception_ptr &error)
 {
     try {
@@ -54,7 +49,7 @@ QString errorText(const std::exception_ptr &error)
     return {};
 }
 
-void logFailure(const QString &step, const QString &message)
+void logCheckoutFailure(const QString &step, const QString &message)
 {
     qCWarning(lcCheckout).noquote() << step << message;
 }
@@ -192,7 +187,7 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
     }
     if (failure) {
         const QString detail = errorText(failure);
-        logFailure(u"checkout action failed:"_s, detail);
+        logCheckoutFailure(u"checkout action failed:"_s, detail);
         _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
     }
 }
@@ -278,7 +273,7 @@ QCoro::Task<> SalesCheckout::_checkout()
         // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
         // again with the very same payment rather than take it twice.
         const QString detail = errorText(failure);
-        logFailure(u"sale not recorded:"_s, detail);
+        logCheckoutFailure(u"sale not recorded:"_s, detail);
         QWidget *anchor = isOpen(page) ? static_cast<QWidget *>(page.data()) : navigator.data();
         if (!anchor)
             co_return;
@@ -301,7 +296,7 @@ QCoro::Task<> SalesCheckout::_checkout()
         page->finish();
     runDetached(_afterSale(services, *orderUuid, preparationMode, snapshot.scheduledAt, receiptPrinting,
                            notifyPrinterIssue),
-                [](const QString &message) { logFailure(u"after sale:"_s, message); });
+                [](const QString &message) { logCheckoutFailure(u"after sale:"_s, message); });
 }
 
 QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orderUuid,
@@ -316,7 +311,7 @@ QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orde
             auto preparing = printing.printPreparation(orderUuid, false, scheduledFor);
             printed = co_await std::move(preparing);
         } catch (const std::exception &error) {
-            logFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
+            logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
         }
         if (!printed && notifyPrinterIssue) {
             auto notifying = notifyPrinterIssue();
@@ -329,7 +324,7 @@ QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orde
             auto receipt = printing.printOrderReceipt(orderUuid);
             printed = co_await std::move(receipt);
         } catch (const std::exception &error) {
-            logFailure(u"receipt:"_s, QString::fromUtf8(error.what()));
+            logCheckoutFailure(u"receipt:"_s, QString::fromUtf8(error.what()));
         }
         if (!printed && notifyPrinterIssue) {
             auto notifying = notifyPrinterIssue();
@@ -340,7 +335,7 @@ QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orde
         auto syncing = services.syncWorker().syncOnce();
         co_await std::move(syncing);
     } catch (const std::exception &error) {
-        logFailure(u"sync after sale:"_s, QString::fromUtf8(error.what()));
+        logCheckoutFailure(u"sync after sale:"_s, QString::fromUtf8(error.what()));
     }
     auto flushing = printing.flush();
     co_await std::move(flushing);
@@ -395,7 +390,7 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     if (!orderUuid) {
         busy.lower();
         const QString detail = errorText(failure);
-        logFailure(u"open order not recorded:"_s, detail);
+        logCheckoutFailure(u"open order not recorded:"_s, detail);
         _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
         co_return OpenOrderResult::failed;
     }
@@ -404,7 +399,7 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
     runDetached(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,
                                 preparation, notifyPrinterIssue),
-                [](const QString &message) { logFailure(u"after open order:"_s, message); });
+                [](const QString &message) { logCheckoutFailure(u"after open order:"_s, message); });
     co_return OpenOrderResult::recorded;
 }
 
@@ -420,7 +415,7 @@ QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointe
             auto preparing = services.printService().printPreparation(orderUuid, false, scheduledFor);
             printed = co_await std::move(preparing);
         } catch (const std::exception &error) {
-            logFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
+            logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
         }
         if (!printed && notifyPrinterIssue) {
             auto notifying = notifyPrinterIssue();
@@ -438,7 +433,7 @@ QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointe
             co_await std::move(syncing);
         }
     } catch (const std::exception &error) {
-        logFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
+        logCheckoutFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
     }
     try {
         auto refreshing = services.syncWorker().refreshCatalog();

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString textOf(const Json &value)
+QString stringOrEmpty(const Json &value)
 {
     return value.is_string() ? fromStd(value.get<std::string>()) : QString();
 }
@@ -50,7 +50,7 @@ SalesRules::SalesRules(std::optional<Json> staff, Json config, AppStrings string
 
 bool SalesRules::isWaiter() const
 {
-    return _staff && textOf(jsonMember(*_staff, "role")) == u"waiter"_s;
+    return _staff && stringOrEmpty(jsonMember(*_staff, "role")) == u"waiter"_s;
 }
 
 bool SalesRules::canUseOffPremise() const
@@ -70,9 +70,9 @@ bool SalesRules::canOrderWithoutTable(const std::optional<Json> &staff)
     const Json &flag = jsonMember(*staff, "can_order_without_table");
     if (flag.is_boolean())
         return flag.get<bool>();
-    if (textOf(jsonMember(*staff, "role")) != u"waiter"_s)
+    if (stringOrEmpty(jsonMember(*staff, "role")) != u"waiter"_s)
         return true;
-    return textOf(jsonMember(*staff, "work_mode")) == u"direct"_s;
+    return stringOrEmpty(jsonMember(*staff, "work_mode")) == u"direct"_s;
 }
 
 bool SalesRules::marksDineInWithoutTable() const
@@ -95,7 +95,7 @@ int SalesRules::baseDecimals() const
 {
     const QString code = currency();
     for (const Json &entry : currencies()) {
-        if (textOf(jsonMember(entry, "code")) != code)
+        if (stringOrEmpty(jsonMember(entry, "code")) != code)
             continue;
         const Json &decimals = jsonMember(entry, "decimals");
         if (!decimals.is_number())
@@ -250,7 +250,7 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
     }
     QString waiter = u"—"_s;
     if (_staff) {
-        waiter = textOf(jsonMember(*_staff, "name"));
+        waiter = stringOrEmpty(jsonMember(*_staff, "name"));
         if (const auto id = staffIdOf(_staff))
             waiter += u" #"_s + QString::number(*id);
     }

@@ -21,7 +21,7 @@ Q_LOGGING_CATEGORY(lcSales, "zanto.sales")
 
 namespace {
 
-void logFailure(const QString &error)
+void logSalesFailure(const QString &error)
 {
     qCWarning(lcSales).noquote() << error;
 }
@@ -37,7 +37,7 @@ SalesScreenController::SalesScreenController(ServiceContainer &services, QObject
     connect(&_work, &ScreenBackgroundWork::synced, this, &SalesScreenController::changed);
     connect(&_work, &ScreenBackgroundWork::terminalRefused, this, &SalesScreenController::terminalRefused);
     connect(&services.staff(), &StaffController::changed, this,
-            [this] { runDetached(_readStoredStaff(), logFailure); });
+            [this] { runDetached(_readStoredStaff(), logSalesFailure); });
 }
 
 SalesScreenController::~SalesScreenController()
@@ -65,7 +65,7 @@ void SalesScreenController::setScaleTimings(std::chrono::milliseconds period, st
 void SalesScreenController::open()
 {
     _work.recordResumeScreen();
-    runDetached(_readStoredStaff(), logFailure);
+    runDetached(_readStoredStaff(), logSalesFailure);
 }
 
 void SalesScreenController::close()
@@ -134,7 +134,7 @@ QCoro::Task<> SalesScreenController::start()
         if (scaleOn && scaleMode == u"bridge"_s && !bridgeUrl.isEmpty())
             _startScale(bridgeUrl);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logSalesFailure(QString::fromUtf8(error.what()));
     }
     if (!self || isClosed())
         co_return;
@@ -146,7 +146,7 @@ QCoro::Task<> SalesScreenController::start()
         auto step = _work.syncStep();
         co_await std::move(step);
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logSalesFailure(QString::fromUtf8(error.what()));
     }
     if (!self || isClosed())
         co_return;
@@ -199,7 +199,7 @@ QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenContr
         }
         notice = hasToken ? strings.catalogSynced() : strings.noToken();
     } catch (const std::exception &error) {
-        logFailure(QString::fromUtf8(error.what()));
+        logSalesFailure(QString::fromUtf8(error.what()));
         notice = strings.syncFailed();
     }
     if (controller)
@@ -263,7 +263,7 @@ void SalesScreenController::ensureMenuSelected()
     if (_menuCheckPending)
         return;
     _menuCheckPending = true;
-    QTimer::singleShot(0, this, [this] { runDetached(checkMenu(), logFailure); });
+    QTimer::singleShot(0, this, [this] { runDetached(checkMenu(), logSalesFailure); });
 }
 
 QCoro::Task<> SalesScreenController::checkMenu()

@@ -16,7 +16,7 @@ const QString ScaleReader::unavailableText = u"indisponible"_s;
 
 namespace {
 
-QString textOf(const Json &value)
+QString scaleValueText(const Json &value)
 {
     if (value.is_null())
         return {};
@@ -43,15 +43,15 @@ ScaleReader::Parsed ScaleReader::parse(const QByteArray &body)
         weight = value.get<double>();
     } else if (!value.is_null()) {
         bool ok = false;
-        const double read = textOf(value).trimmed().toDouble(&ok);
+        const double read = scaleValueText(value).trimmed().toDouble(&ok);
         weight = ok ? read : 0;
     }
     if (!std::isfinite(weight) || std::fabs(weight) > maxWeight)
         return parsed;
     parsed.verdict = Verdict::Reading;
     parsed.reading.weight = weight;
-    parsed.reading.text = QString::number(weight, 'f', 3) + u' ' + textOf(jsonMember(answer, "unit")) + u" ("_s
-                          + textOf(jsonMember(answer, "status")) + u')';
+    parsed.reading.text = QString::number(weight, 'f', 3) + u' ' + scaleValueText(jsonMember(answer, "unit")) + u" ("_s
+                          + scaleValueText(jsonMember(answer, "status")) + u')';
     return parsed;
 }
 

@@ -53,7 +53,7 @@ QLabel *fieldLabel(QWidget *parent, const QString &name)
     return label;
 }
 
-void logFailure(const QString &error)
+void logLoginFailure(const QString &error)
 {
     qCWarning(lcLogin).noquote() << error;
 }
@@ -73,7 +73,7 @@ LoginScreen::LoginScreen(ServiceContainer &services, QWidget *parent)
     retranslate();
     _refresh();
     // After the first frame, so a slow answer never delays the screen.
-    QTimer::singleShot(0, this, [this] { runDetached(_probeToken(), logFailure); });
+    QTimer::singleShot(0, this, [this] { runDetached(_probeToken(), logLoginFailure); });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -222,15 +222,15 @@ void LoginScreen::_build()
     layout->addStretch(1);
 
     connect(_languageButton, &QToolButton::clicked, this, [this] {
-        runDetached(showLanguageDialog(this, _services), logFailure);
+        runDetached(showLanguageDialog(this, _services), logLoginFailure);
     });
     connect(_changeServerAction, &QAction::triggered, this,
-            [this] { runDetached(_changeServer(), logFailure); });
+            [this] { runDetached(_changeServer(), logLoginFailure); });
     connect(_pinSegment, &QPushButton::clicked, this, [this] { _controller->setMode(u"pin"_s); });
     connect(_emailSegment, &QPushButton::clicked, this, [this] { _controller->setMode(u"email"_s); });
-    connect(_signInButton, &QPushButton::clicked, this, [this] { runDetached(_submit(), logFailure); });
+    connect(_signInButton, &QPushButton::clicked, this, [this] { runDetached(_submit(), logLoginFailure); });
     connect(_emailField, &QLineEdit::returnPressed, this, [this] { _controller->setActiveField(u"password"_s); });
-    connect(_passwordField, &QLineEdit::returnPressed, this, [this] { runDetached(_submit(), logFailure); });
+    connect(_passwordField, &QLineEdit::returnPressed, this, [this] { runDetached(_submit(), logLoginFailure); });
 }
 
 bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
@@ -374,7 +374,7 @@ QCoro::Task<> LoginScreen::_changeServer()
             if (SnackBarMessenger *messenger = SnackBarMessenger::of(screen))
                 messenger->showSnackBar((ok ? u"Test OK : "_s : u"Test echoue : "_s) + tested);
         };
-        runDetached(test(self, services, origin), logFailure);
+        runDetached(test(self, services, origin), logLoginFailure);
     });
     auto chosen = std::make_shared<QString>();
     connect(dialog, &OverlayDialog::finished, this, [dialog, chosen](int result) {

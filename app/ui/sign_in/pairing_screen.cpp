@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcPairing, "zanto.pairing")
 
 namespace {
-void logFailure(const QString &error)
+void logPairingFailure(const QString &error)
 {
     qCWarning(lcPairing).noquote() << error;
 }
@@ -53,7 +53,7 @@ PairingScreen::PairingScreen(ServiceContainer &services, PairingController::Serv
     connect(_controller, &PairingController::paired, this, &PairingScreen::_openLogin);
     retranslate();
     _refresh();
-    QTimer::singleShot(0, this, [this] { runDetached(_controller->_start(false), logFailure); });
+    QTimer::singleShot(0, this, [this] { runDetached(_controller->_start(false), logPairingFailure); });
 }
 
 PairingScreen::~PairingScreen() = default;
@@ -172,10 +172,10 @@ void PairingScreen::_build()
     layout->addStretch(1);
 
     connect(_retry, &QPushButton::clicked, this,
-            [this] { runDetached(_controller->_start(true), logFailure); });
-    connect(_diagnostics, &QPushButton::clicked, this, [this] { runDetached(_showDiagnostics(), logFailure); });
-    connect(_proxy, &QPushButton::clicked, this, [this] { runDetached(_showProxySettings(), logFailure); });
-    connect(_token, &QPushButton::clicked, this, [this] { runDetached(_useToken(), logFailure); });
+            [this] { runDetached(_controller->_start(true), logPairingFailure); });
+    connect(_diagnostics, &QPushButton::clicked, this, [this] { runDetached(_showDiagnostics(), logPairingFailure); });
+    connect(_proxy, &QPushButton::clicked, this, [this] { runDetached(_showProxySettings(), logPairingFailure); });
+    connect(_token, &QPushButton::clicked, this, [this] { runDetached(_useToken(), logPairingFailure); });
 }
 
 void PairingScreen::_refresh()

@@ -23,7 +23,7 @@ void processUntil(const std::function<bool()> &condition)
 }
 
 // Lets every queued completion and notification reach the UI thread.
-void settle(ZantoDatabase &db)
+void settleNotifications(ZantoDatabase &db)
 {
     await(db.run([](Connection &) { return 0; }));
     QCoreApplication::processEvents();
@@ -116,7 +116,7 @@ TEST_F(DatabaseEngine, WatchedQueriesFireAfterCommitOnlyAndStopWithTheirListener
     menu.id = 1;
     menu.name = u"Carte"_s;
     await(db->insert(db->menus(), menu));
-    settle(*db);
+    settleNotifications(*db);
     EXPECT_EQ(counts.size(), 2u);
 
     // DELETE without WHERE is caught as well.
@@ -127,7 +127,7 @@ TEST_F(DatabaseEngine, WatchedQueriesFireAfterCommitOnlyAndStopWithTheirListener
     handle.cancel();
     EXPECT_EQ(db->connection().activeWatchCount(), 0);
     await(db->insert(db->outbox(), operation(u"c"_s)));
-    settle(*db);
+    settleNotifications(*db);
     EXPECT_EQ(counts.size(), 3u);
 }
 
@@ -139,7 +139,7 @@ TEST_F(DatabaseEngine, WatchesOfOneDatabaseObjectIgnoreWritesOfAnother)
     auto handle = db->select(db->outbox()).watch([&](const auto &) { ++deliveries; });
     processUntil([&] { return deliveries == 1; });
     await(other.insert(other.outbox(), operation(u"x"_s)));
-    settle(*db);
+    settleNotifications(*db);
     EXPECT_EQ(deliveries, 1);
     EXPECT_FALSE(db->outbox() == other.outbox());
     EXPECT_TRUE(db->outbox() == db->outbox());
@@ -156,7 +156,7 @@ TEST_F(DatabaseEngine, BurstOfWritesRerunsAWatchAtMostTwiceMore)
     for (auto &write : writes)
         await(std::move(write));
     processUntil([&] { return !counts.empty() && counts.back() == 20; });
-    settle(*db);
+    settleNotifications(*db);
     EXPECT_EQ(counts.back(), 20);
     EXPECT_LE(counts.size(), 4u);  // the first result, one in flight, one queued after it (and a last one)
 }

@@ -180,7 +180,7 @@ TEST_F(Tables, NullInNotNullColumnFailsTheRead)
         c.executeScript(u"CREATE TABLE loose AS SELECT * FROM staff; INSERT INTO loose (id, name) VALUES (1, NULL)"_s);
     }));
     const auto result = await(db.run([](Connection &c) { return c.query(u"SELECT * FROM loose"_s); }));
-    EXPECT_THROW(db.staff().map(result.at(0)), InvalidDataError);
+    EXPECT_THROW(static_cast<void>(db.staff().map(result.at(0))), InvalidDataError);
 }
 
 TEST_F(Tables, RowsCompareAndHashByValueAndPrintTheirFields)
