@@ -67,8 +67,7 @@ QCoro::Task<> runBuild(std::shared_ptr<BuildState> state, ZantoDatabase *databas
                        SecureStore *secrets, LaunchOptions options)
 {
     try {
-        auto buildApplicationTask = _buildApplication(*database, *secrets, std::move(options));
-        state->result = co_await std::move(buildApplicationTask);
+        state->result = co_await _buildApplication(*database, *secrets, std::move(options));
     } catch (...) {
         state->error = std::current_exception();
         state->stack = stackTrace();
@@ -92,8 +91,7 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
                                                                   : factory.loadWindowsRootCertificates();
     std::exception_ptr provisionError;
     try {
-        auto provisionPairingTask = _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
-        co_await std::move(provisionPairingTask);
+        co_await _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
     } catch (...) {
         provisionError = std::current_exception();
     }
@@ -113,19 +111,15 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     if (proxy)
         proxy = proxy->trimmed();
     if (!proxy || proxy->isEmpty()) {
-        // Kept as two statements: GCC 12 miscompiles co_await inside a conditional expression.
         if (options.systemProxy) {
-            auto lookup = options.systemProxy();
-            proxy = co_await std::move(lookup);
+            proxy = co_await options.systemProxy();
         } else {
-            auto lookup = ProxySettings::systemProxy();
-            proxy = co_await std::move(lookup);
+            proxy = co_await ProxySettings::systemProxy();
         }
     }
     factory.installHttpOverrides(proxy);
 
-    auto readStartupValuesTask = readStartupValues(database, settings, options.systemLocaleName);
-    const StartupValues values = co_await std::move(readStartupValuesTask);
+    const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName);
 
     BuiltApplication built;
     built.overrides.database = &database;

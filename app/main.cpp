@@ -55,9 +55,7 @@ QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
     static auto *secrets = new KeychainSecureStore();
     static auto *hostChannel = new NativeHostChannel(channel, QByteArray(ZANTO_KEYBOARD_CHANNEL));
     static auto *keyboard = new WindowsTouchKeyboard(*hostChannel);
-    // Built before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    auto launch = launchApplication(*window, database(), *secrets, *keyboard, LaunchOptions{});
-    co_await std::move(launch);
+    co_await launchApplication(*window, database(), *secrets, *keyboard, LaunchOptions{});
 }
 
 } // namespace

@@ -1,3 +1,10 @@
+# The compiler: clang (scripts/build.sh picks clang 16). GCC 12 destroys some temporaries of a
+# co_await expression twice, and our awaits are written as one expression (`co_await f(x);`).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  message(FATAL_ERROR "Build with clang (clang++-16): GCC 12 miscompiles temporaries inside co_await "
+    "expressions, which this code uses. scripts/build.sh chooses clang by itself.")
+endif()
+
 # Common settings every target of ours carries.
 add_library(zanto_common INTERFACE)
 target_compile_features(zanto_common INTERFACE cxx_std_20)

@@ -107,6 +107,5 @@ QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSour
 QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates()
 {
     auto source = makePlatformRootCertificateSource();
-    auto loadWindowsRootCertificatesTask = loadWindowsRootCertificates(*source);
-    co_await std::move(loadWindowsRootCertificatesTask);
+    co_await loadWindowsRootCertificates(*source);
 }

@@ -133,8 +133,7 @@ QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origi
     std::optional<QHostInfo> info;
     QString lookupError;
     try {
-        auto lookupTask = resolver.lookup(host, timeouts.dns);
-        info = co_await std::move(lookupTask);
+        info = co_await resolver.lookup(host, timeouts.dns);
     } catch (const std::exception &error) {
         lookupError = QString::fromUtf8(error.what());
         info = QHostInfo();
@@ -189,8 +188,7 @@ QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origi
         socket->abort();
     }
 
-    auto probeTlsTask = probeTls(host, port, factory.serverSecurityContext(), timeouts.tls);
-    const TlsProbe probe = co_await std::move(probeTlsTask);
+    const TlsProbe probe = co_await probeTls(host, port, factory.serverSecurityContext(), timeouts.tls);
     switch (probe.outcome) {
     case TlsProbe::Outcome::Ok:
         lines.append(u"TLS : OK"_s);
@@ -253,8 +251,7 @@ QCoro::Task<QString> NetworkDiagnostics::describeTlsFailure(QString origin)
     const quint16 port = url.port() > 0 ? static_cast<quint16>(url.port()) : quint16(443);
     TlsProbe probe;
     try {
-        auto probeTlsTask = probeTls(url.host(), port, context, timeout);
-        probe = co_await std::move(probeTlsTask);
+        probe = co_await probeTls(url.host(), port, context, timeout);
     } catch (...) {
     }
     if (!probe.certificate)
@@ -266,13 +263,11 @@ QCoro::Task<QString> NetworkDiagnostics::describeTlsFailure(QString origin)
 QCoro::Task<QStringList> runNetworkDiagnostics(QString origin)
 {
     NetworkDiagnostics diagnostics(HttpClientFactory::process());
-    auto runNetworkDiagnosticsTask = diagnostics.runNetworkDiagnostics(std::move(origin));
-    co_return co_await std::move(runNetworkDiagnosticsTask);
+    co_return co_await diagnostics.runNetworkDiagnostics(std::move(origin));
 }
 
 QCoro::Task<QString> describeTlsFailure(QString origin)
 {
     NetworkDiagnostics diagnostics(HttpClientFactory::process());
-    auto describeTlsFailureTask = diagnostics.describeTlsFailure(std::move(origin));
-    co_return co_await std::move(describeTlsFailureTask);
+    co_return co_await diagnostics.describeTlsFailure(std::move(origin));
 }

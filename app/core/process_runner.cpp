@@ -37,8 +37,7 @@ QCoro::Task<ProcessResult> SystemProcessRunner::run(QString program, QStringList
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto starting = qCoro(process.get()).start(QIODevice::ReadOnly, timeout);
-    const bool started = co_await std::move(starting);
+    const bool started = co_await qCoro(process.get()).start(QIODevice::ReadOnly, timeout);
     if (!started) {
         abandon(std::move(process));
         throw ProcessError(QStringLiteral("Could not start ") + name);
@@ -47,8 +46,7 @@ QCoro::Task<ProcessResult> SystemProcessRunner::run(QString program, QStringList
         deadline - std::chrono::steady_clock::now());
     bool finished = process->state() == QProcess::NotRunning;
     if (!finished) {
-        auto waiting = qCoro(process.get()).waitForFinished(std::max(left, std::chrono::milliseconds(1)));
-        finished = co_await std::move(waiting);
+        finished = co_await qCoro(process.get()).waitForFinished(std::max(left, std::chrono::milliseconds(1)));
     }
     if (!finished) {
         abandon(std::move(process));

@@ -15,15 +15,13 @@ QCoro::Task<std::optional<QString>> ProxySettings::systemProxy(ProxyRegistry &re
     if (!fromEnvironment.isEmpty())
         co_return parseProxyServer(fromEnvironment);
     try {
-        auto enableTask = registry.value(u"ProxyEnable"_s);
-        const auto enabled = co_await std::move(enableTask);
+        const auto enabled = co_await registry.value(u"ProxyEnable"_s);
         if (enabled) {
             const QString flag = enabled->trimmed();
             if (flag != u"0x1"_s && flag != u"1"_s)
                 co_return std::nullopt;
         }
-        auto serverTask = registry.value(u"ProxyServer"_s);
-        const auto server = co_await std::move(serverTask);
+        const auto server = co_await registry.value(u"ProxyServer"_s);
         co_return parseProxyServer(server);
     } catch (...) {
         co_return std::nullopt;
@@ -33,8 +31,7 @@ QCoro::Task<std::optional<QString>> ProxySettings::systemProxy(ProxyRegistry &re
 QCoro::Task<std::optional<QString>> ProxySettings::systemProxy()
 {
     auto registry = makePlatformProxyRegistry();
-    auto systemProxyTask = systemProxy(*registry);
-    co_return co_await std::move(systemProxyTask);
+    co_return co_await systemProxy(*registry);
 }
 
 std::optional<QString> ProxySettings::parseProxyServer(const std::optional<QString> &value)

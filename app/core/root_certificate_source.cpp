@@ -31,8 +31,7 @@ QCoro::Task<std::optional<QString>> PowerShellRootCertificateSource::exportPem()
     const QStringList arguments{u"-NoProfile"_s, u"-NonInteractive"_s, u"-Command"_s, script()};
     ProcessResult result;
     try {
-        auto runTask = m_runner.run(m_program, arguments, m_timeout);
-        result = co_await std::move(runTask);
+        result = co_await m_runner.run(m_program, arguments, m_timeout);
     } catch (const ProcessError &) {
         co_return std::nullopt;
     }

@@ -30,16 +30,14 @@ QString WindowsStartup::systemRegPath()
 
 QCoro::Task<ProcessResult> WindowsStartup::_reg(QStringList arguments)
 {
-    auto runTask = _runner.run(_regPath, arguments, toolTimeout);
-    co_return co_await std::move(runTask);
+    co_return co_await _runner.run(_regPath, arguments, toolTimeout);
 }
 
 QCoro::Task<bool> WindowsStartup::isEnabled()
 {
     try {
         const QStringList query{QStringLiteral("query"), runKey(), QStringLiteral("/v"), valueName()};
-        auto regTask = _reg(query);
-        const ProcessResult result = co_await std::move(regTask);
+        const ProcessResult result = co_await _reg(query);
         if (result.exitCode != 0)
             co_return false;
         // A value that names another copy of the program does not count.
@@ -57,21 +55,18 @@ QCoro::Task<bool> WindowsStartup::setEnabled(bool enabled)
             const QStringList add{QStringLiteral("add"), runKey(), QStringLiteral("/v"), valueName(),
                                   QStringLiteral("/t"), QStringLiteral("REG_SZ"), QStringLiteral("/d"),
                                   quoted, QStringLiteral("/f")};
-            auto regTask = _reg(add);
-            const ProcessResult result = co_await std::move(regTask);
+            const ProcessResult result = co_await _reg(add);
             co_return result.exitCode == 0;
         }
         const QStringList remove{QStringLiteral("delete"), runKey(), QStringLiteral("/v"), valueName(),
                                  QStringLiteral("/f")};
-        auto removeTask = _reg(remove);
-        const ProcessResult removed = co_await std::move(removeTask);
+        const ProcessResult removed = co_await _reg(remove);
         if (removed.exitCode == 0)
             co_return true;
         // reg also fails when there was nothing to delete, which is success; a value that is still
         // there (access denied) is not.
         const QStringList query{QStringLiteral("query"), runKey(), QStringLiteral("/v"), valueName()};
-        auto queryTask = _reg(query);
-        const ProcessResult left = co_await std::move(queryTask);
+        const ProcessResult left = co_await _reg(query);
         co_return left.exitCode != 0;
     } catch (...) {
         co_return false;

@@ -6,21 +6,18 @@ WindowsTouchKeyboard::WindowsTouchKeyboard(HostChannel &channel) : _channel(chan
 
 QCoro::Task<> WindowsTouchKeyboard::show()
 {
-    auto invokeTask = _invoke(QStringLiteral("show"));
-    co_await std::move(invokeTask);
+    co_await _invoke(QStringLiteral("show"));
 }
 
 QCoro::Task<> WindowsTouchKeyboard::hide()
 {
-    auto invokeTask = _invoke(QStringLiteral("hide"));
-    co_await std::move(invokeTask);
+    co_await _invoke(QStringLiteral("hide"));
 }
 
 QCoro::Task<> WindowsTouchKeyboard::_invoke(QString method)
 {
     try {
-        auto invokeMethodTask = _channel.invokeMethod(method);
-        co_await std::move(invokeMethodTask);
+        co_await _channel.invokeMethod(method);
     } catch (const HostChannelError &) {
     } catch (const MissingHostChannelError &) {
     }

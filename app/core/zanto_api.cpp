@@ -208,14 +208,12 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
     for (const auto &[name, value] : std::as_const(call.headers))
         request.setRawHeader(name, value);
 
-    auto terminalTokenTask = readUsableToken(state->terminalTokenReader, call);
-    const auto terminalToken = co_await std::move(terminalTokenTask);
+    const auto terminalToken = co_await readUsableToken(state->terminalTokenReader, call);
     if (terminalToken) {
         request.setRawHeader("Authorization", "Bearer " + terminalToken->toLatin1());
         request.setRawHeader("Accept", "application/json");
     }
-    auto staffTokenTask = readUsableToken(state->staffTokenReader, call);
-    const auto staffToken = co_await std::move(staffTokenTask);
+    const auto staffToken = co_await readUsableToken(state->staffTokenReader, call);
     if (staffToken)
         request.setRawHeader("X-Staff-Token", staffToken->toLatin1());
     request.setRawHeader("X-App-Version", versionFor(*state).toLatin1());
@@ -267,7 +265,7 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
     throw HttpFailure(method, call.path, 0, error, nullptr, reason);
 }
 
-// Built outside the coroutines: GCC 12 miscompiles brace-initialised aggregates inside them.
+// The description of one call: method, path, and the body and query when it has them.
 ZantoApi::Call makeCall(const char *method, const QString &path,
                         std::optional<Json> body = std::nullopt,
                         QList<QPair<QString, QString>> query = {})
@@ -318,8 +316,7 @@ QCoro::Task<Json> ZantoApi::pull(std::optional<QString> since, bool full)
         call.query.append({u"since"_s, *since});
     if (full)
         call.query.append({u"full"_s, u"1"_s});
-    auto sendTask = send(m_state, std::move(call));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, std::move(call));
     co_return object(answer, true);
 }
 
@@ -328,8 +325,7 @@ QCoro::Task<Json> ZantoApi::catalogChanges(std::optional<QString> since)
     Call call = makeCall("GET", u"/catalog/changes"_s);
     if (since)
         call.query.append({u"since"_s, *since});
-    auto sendTask = send(m_state, std::move(call));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, std::move(call));
     co_return object(answer, true);
 }
 
@@ -339,8 +335,7 @@ QCoro::Task<Json> ZantoApi::push(Json operations)
         throw InvalidDataError(u"POST /sync/push: the operations are not a list"_s);
     Json body = Json::object();
     body["operations"] = std::move(operations);
-    auto sendTask = send(m_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
     const Json json = object(answer, true);
     co_return member(answer, json, "results", Json::array(),
                      [](const Json &v) { return v.is_array(); }, u"a list"_s);
@@ -351,8 +346,7 @@ QCoro::Task<QString> ZantoApi::updateTicketNumberMode(QString mode)
     const QString fallback = mode == u"local"_s ? u"local"_s : u"server"_s;
     Json body = Json::object();
     body["ticket_number_mode"] = toStd(mode);
-    auto sendTask = send(m_state, makeCall("PUT", u"/settings"_s, std::move(body)));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("PUT", u"/settings"_s, std::move(body)));
     const Json json = object(answer, false);
     const Json kept = member(answer, json, "ticket_number_mode", nullptr,
                              [](const Json &v) { return v.is_string(); }, u"a text"_s);
@@ -364,15 +358,14 @@ QCoro::Task<Json> ZantoApi::heartbeat(std::optional<qint64> staffId)
     Call call = makeCall("POST", u"/heartbeat"_s);
     if (staffId)
         call.headers.append(qMakePair(QByteArrayLiteral("X-Staff-Id"), QByteArray::number(*staffId)));
-    auto sendTask = send(m_state, std::move(call));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, std::move(call));
     co_return object(answer, true);
 }
 
 QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
 {
-    auto sendTask = send(m_state, makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state,
+                                        makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
     const Json json = object(answer, false);
     co_return member(answer, json, "staff", Json::object(),
                      [](const Json &v) { return v.is_object(); }, u"an object"_s);
@@ -380,8 +373,7 @@ QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
 
 QCoro::Task<Json> ZantoApi::bootstrap()
 {
-    auto sendTask = send(m_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
     co_return object(answer, true);
 }
 
@@ -389,8 +381,7 @@ QCoro::Task<> ZantoApi::logout(qint64 staffId)
 {
     Json body = Json::object();
     body["staff_id"] = staffId;
-    auto sendTask = send(m_state, makeCall("POST", u"/logout"_s, std::move(body)));
-    co_await std::move(sendTask);
+    co_await send(m_state, makeCall("POST", u"/logout"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
@@ -398,15 +389,13 @@ QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
     Json body = Json::object();
     if (!deviceUuid.isEmpty())
         body["device_uuid"] = toStd(deviceUuid);
-    auto sendTask = send(m_state, makeCall("POST", u"/pair"_s, std::move(body)));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("POST", u"/pair"_s, std::move(body)));
     co_return object(answer, true);
 }
 
 QCoro::Task<Json> ZantoApi::pairStatus(QString pairingUuid)
 {
-    auto sendTask = send(m_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
     co_return object(answer, true);
 }
 
@@ -418,9 +407,8 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
         body["secret"] = toStd(*secret);
     std::optional<Answer> answer;
     try {
-        auto sendTask = send(m_state, makeCall("POST", u"/pair/"_s + encoded(pairingUuid) + u"/claim"_s,
-                                               std::move(body)));
-        answer = co_await std::move(sendTask);
+        answer = co_await send(m_state,
+                               makeCall("POST", u"/pair/"_s + encoded(pairingUuid) + u"/claim"_s, std::move(body)));
     } catch (const HttpFailure &failure) {
         if (!statusIn(failure, {409}))
             throw;
@@ -437,8 +425,7 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
 
 QCoro::Task<Json> ZantoApi::printJobs()
 {
-    auto sendTask = send(m_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
     co_return object(answer, false);
 }
 
@@ -447,8 +434,8 @@ QCoro::Task<Json> ZantoApi::recentPhoneNumbers(int offset)
     QList<QPair<QString, QString>> parameters;
     parameters.append(qMakePair(u"limit"_s, u"5"_s));
     parameters.append(qMakePair(u"offset"_s, QString::number(offset)));
-    auto sendTask = send(m_state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(
+            m_state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
     co_return object(answer, false);
 }
 
@@ -456,8 +443,8 @@ QCoro::Task<Json> ZantoApi::searchCustomers(QString query)
 {
     QList<QPair<QString, QString>> parameters;
     parameters.append(qMakePair(u"q"_s, query));
-    auto sendTask = send(m_state, makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state,
+                                        makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
     const Json json = object(answer, true);
     co_return member(answer, json, "customers", Json::array(),
                      [](const Json &v) { return v.is_array(); }, u"a list"_s);
@@ -476,8 +463,7 @@ QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
         body["password"] = toStd(*password);
     std::optional<Answer> answer;
     try {
-        auto sendTask = send(m_state, makeCall("POST", u"/login"_s, std::move(body)));
-        answer = co_await std::move(sendTask);
+        answer = co_await send(m_state, makeCall("POST", u"/login"_s, std::move(body)));
     } catch (const HttpFailure &failure) {
         if (!statusIn(failure, {401, 422}))
             throw;
@@ -489,9 +475,7 @@ QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
 
 QCoro::Task<> ZantoApi::printOrderLabels(qint64 serverOrderId)
 {
-    auto sendTask = send(
-        m_state, makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
-    co_await std::move(sendTask);
+    co_await send(m_state, makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
 }
 
 QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> sessionIds, bool keepOpen)
@@ -503,8 +487,7 @@ QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> session
     body["waiter_id"] = waiterId;
     body["session_ids"] = std::move(ids);
     body["keep_open"] = keepOpen;
-    auto sendTask = send(m_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
-    const Answer answer = co_await std::move(sendTask);
+    const Answer answer = co_await send(m_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
     co_return object(answer, true);
 }
 

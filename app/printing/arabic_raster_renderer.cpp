@@ -539,7 +539,6 @@ struct RenderOutcome
 QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots, const Clock &clock)
 {
     const QDateTime now = clock.nowUtc();
-    // Built outside the co_await expression: GCC 12 mishandles lambda temporaries inside it.
     QFuture<RenderOutcome> future = QtConcurrent::run([payload = std::move(payload), dots, now] {
         RenderOutcome result;
         try {

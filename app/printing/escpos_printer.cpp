@@ -210,8 +210,7 @@ QCoro::Task<QByteArray> EscPosPrinter::renderAsync(Json payload) const
         && (type == u"receipt"_s || type == u"test"_s);
     if (arabic && m_services.arabicRenderer) {
         // The raster job is complete: it already ends with the drawer pulse when one is asked for.
-        auto drawing = m_services.arabicRenderer(payload, m_dots);
-        co_return co_await std::move(drawing);
+        co_return co_await m_services.arabicRenderer(payload, m_dots);
     }
     co_return render(payload);
 }
@@ -553,22 +552,17 @@ QByteArray EscPosPrinter::_renderTest(const Json &payload) const
     return out + QByteArray(3, kLf) + kCut;
 }
 
-// GCC 12 destroys non-trivial temporaries of a co_await operand twice (heap corruption): every
-// awaited task in this folder is made a named local first, so its arguments die before the wait.
 QCoro::Task<> EscPosPrinter::printReceipt(Json payload) const
 {
-    auto rendering = renderAsync(std::move(payload));
-    const QByteArray bytes = co_await std::move(rendering);
+    const QByteArray bytes = co_await renderAsync(std::move(payload));
     if (bytes.isEmpty())
         co_return; // nothing to print (a label ticket without items): no connection, no job
-    auto sending = _send(bytes);
-    co_await std::move(sending);
+    co_await _send(bytes);
 }
 
 QCoro::Task<> EscPosPrinter::openCashDrawer() const
 {
-    auto sending = _send(QByteArray(kInit + kKick));
-    co_await std::move(sending);
+    co_await _send(QByteArray(kInit + kKick));
 }
 
 QCoro::Task<> EscPosPrinter::_send(QByteArray bytes) const
@@ -581,19 +575,16 @@ QCoro::Task<> EscPosPrinter::_send(QByteArray bytes) const
         Json arguments = Json::object();
         arguments["address"] = toStd(bluetoothAddress);
         arguments["bytes"] = std::move(list);
-        auto call = channel.invokeMethod(u"printBluetooth"_s, std::move(arguments));
-        co_await std::move(call);
+        co_await channel.invokeMethod(u"printBluetooth"_s, std::move(arguments));
         co_return;
     }
     if (!windowsPrinter.isEmpty()) {
         const WindowsPrinter systemSpooler(SpoolerApi::system());
         const WindowsPrinter &spooler = m_services.spooler ? *m_services.spooler : systemSpooler;
-        auto printing = spooler.printRawAsync(windowsPrinter, bytes);
-        co_await std::move(printing);
+        co_await spooler.printRawAsync(windowsPrinter, bytes);
         co_return;
     }
     if (port < 1 || port > 65535)
         throw PrinterError(u"Port d'imprimante invalide : %1"_s.arg(port));
-    auto sending = TcpPrinterLink::send(host, static_cast<quint16>(port), bytes, m_services.tcpLimits);
-    co_await std::move(sending);
+    co_await TcpPrinterLink::send(host, static_cast<quint16>(port), bytes, m_services.tcpLimits);
 }

@@ -54,18 +54,15 @@ PrintService::~PrintService() = default;
 
 QCoro::Task<Json> PrintService::effectivePrinter()
 {
-    auto readingLocal = _settings.printerConfig();
-    const Json local = co_await std::move(readingLocal);
-    auto readingConfig = _settings.terminalConfig();
-    const Json config = co_await std::move(readingConfig);
+    const Json local = co_await _settings.printerConfig();
+    const Json config = co_await _settings.terminalConfig();
     Json server = Json::object();
     if (const auto it = config.find("settings"); it != config.end() && it->is_object())
         server = *it;
 
     std::optional<Printer> receipt;
     try {
-        auto reading = _database.select(_database.printers()).get();
-        const std::vector<Printer> printers = co_await std::move(reading);
+        const std::vector<Printer> printers = co_await _database.select(_database.printers()).get();
         receipt = receiptPrinter(printers);
     } catch (const std::exception &) {
         receipt.reset();
@@ -84,16 +81,14 @@ QCoro::Task<bool> PrintService::_send(Json payload)
         target = std::move(*named);
     } else {
         try {
-            auto resolving = effectivePrinter();
-            target = co_await std::move(resolving);
+            target = co_await effectivePrinter();
         } catch (const std::exception &) {
             co_return false;
         }
     }
     const Json ticket = payload;
     PrinterAction print = [ticket](const EscPosPrinter &printer) { return printer.printReceipt(ticket); };
-    auto running = _runOnPrinter(std::move(target), std::move(print));
-    co_return co_await std::move(running);
+    co_return co_await _runOnPrinter(std::move(target), std::move(print));
 }
 
 QCoro::Task<bool> PrintService::_runOnPrinter(Json printer, PrinterAction action)
@@ -132,8 +127,7 @@ QCoro::Task<bool> PrintService::_runOnPrinter(Json printer, PrinterAction action
             const qint64 port = number("port", EscPosPrinter::kDefaultPort);
             target.port = port >= 1 && port <= 65535 ? int(port) : EscPosPrinter::kDefaultPort;
         }
-        auto running = run(target);
-        co_await std::move(running);
+        co_await run(target);
         co_return true;
     } catch (...) {
         co_return false;
@@ -176,16 +170,12 @@ QCoro::Task<bool> PrintService::printOrderReceipt(QString orderUuid, bool forceL
 {
     const QString uuid = orderUuid;
     if (!forceLocal) {
-        auto mode = _settings.receiptPrintMode();
-        if (co_await std::move(mode) == u"agent"_s)
+        if (co_await _settings.receiptPrintMode() == u"agent"_s)
             co_return true;
     }
-    auto counting = _nextReceiptCopy(uuid);
-    const qint64 copy = co_await std::move(counting);
-    auto building = _builder.buildTicket(uuid, copy);
-    const std::optional<Json> payload = co_await std::move(building);
+    const qint64 copy = co_await _nextReceiptCopy(uuid);
+    const std::optional<Json> payload = co_await _builder.buildTicket(uuid, copy);
     if (!payload)
         co_return false;
-    auto printing = _print(u"receipt"_s, *payload);
-    co_return co_await std::move(printing);
+    co_return co_await _print(u"receipt"_s, *payload);
 }

@@ -61,26 +61,22 @@ QCoro::Task<bool> PrintService::_print(QString type, Json payload, std::optional
         row.payloadJson = json;
         row.notBefore = notBefore->toUTC();
         row.createdAt = now;
-        auto inserting = _database.insert(outbox, row);
-        co_await std::move(inserting);
+        co_await _database.insert(outbox, row);
         co_return true;
     }
 
-    auto sending = _send(payload);
-    if (co_await std::move(sending)) {
+    if (co_await _send(payload)) {
         PrintOutboxCompanion row;
         row.type = kind;
         row.payloadJson = json;
         row.attempts = qint64(1);
         row.status = kDone;
         row.createdAt = now;
-        auto inserting = _database.insert(outbox, row);
-        co_await std::move(inserting);
+        co_await _database.insert(outbox, row);
         co_return true;
     }
 
-    auto keeping = _keep(kind, json);
-    co_return co_await std::move(keeping);
+    co_return co_await _keep(kind, json);
 }
 
 // Looks for the same job among the waiting ones (and, for preparation tickets, the printed ones);
@@ -142,8 +138,7 @@ QCoro::Task<int> PrintService::flush(bool force)
         Q_UNUSED(pass);
     }
     if (!run->done) {
-        auto finished = qCoro(run.get(), &FlushRun::finished);
-        co_await std::move(finished);
+        co_await qCoro(run.get(), &FlushRun::finished);
     }
     if (run->error)
         std::rethrow_exception(run->error);
@@ -153,8 +148,7 @@ QCoro::Task<int> PrintService::flush(bool force)
 QCoro::Task<void> PrintService::_runFlush(std::shared_ptr<FlushRun> run, bool force)
 {
     try {
-        auto pass = _flushOnce(force);
-        run->count = co_await std::move(pass);
+        run->count = co_await _flushOnce(force);
     } catch (...) {
         run->error = std::current_exception();
     }
@@ -186,63 +180,53 @@ QCoro::Task<void> PrintService::_resetStaleRowsOnce()
 
 QCoro::Task<int> PrintService::_flushOnce(bool force)
 {
-    auto resetting = _resetStaleRowsOnce();
-    co_await std::move(resetting);
+    co_await _resetStaleRowsOnce();
 
     if (!force) {
-        auto paused = _settings.printPaused();
-        if (co_await std::move(paused))
+        if (co_await _settings.printPaused())
             co_return 0;
     } else {
-        auto reviving = _database.run([this](Connection &c) {
+        co_await _database.run([this](Connection &c) {
             PrintOutboxCompanion revived;
             revived.status = kPending;
             revived.attempts = qint64(0);
             update(c, _database.printOutbox(), revived, _database.printOutbox().status == kFailed);
         });
-        co_await std::move(reviving);
     }
 
     const QDateTime now = _clock.nowUtc();
     const auto &outbox = _database.printOutbox();
-    auto reading = _database.select(outbox)
-                       .where(outbox.status == kPending)
-                       .orderBy({outbox.createdAt.asc(), outbox.id.asc()})
-                       .get();
-    const std::vector<PrintOutboxData> rows = co_await std::move(reading);
+    const std::vector<PrintOutboxData> rows = co_await _database.select(outbox)
+                                                      .where(outbox.status == kPending)
+                                                      .orderBy({outbox.createdAt.asc(), outbox.id.asc()})
+                                                      .get();
 
     int printed = 0;
     for (const PrintOutboxData &row : rows) {
         if (!force) {
-            auto paused = _settings.printPaused();
-            if (co_await std::move(paused))
+            if (co_await _settings.printPaused())
                 break;
         }
         if (row.notBefore && *row.notBefore > now)
             continue;
         // The claim must change exactly one row: another pass or a retry may own it.
-        auto claiming = _claim(row.id);
-        if (co_await std::move(claiming) != 1)
+        if (co_await _claim(row.id) != 1)
             continue;
         if (row.attempts >= kMaxAttempts) {
             PrintOutboxCompanion stopped;
             stopped.status = kFailed;
             stopped.lastError = QString::fromUtf16(kMaxAttemptsError);
-            auto setting = _setRow(row.id, stopped);
-            co_await std::move(setting);
+            co_await _setRow(row.id, stopped);
             continue;
         }
-        auto sending = _sendPayload(row.payloadJson);
-        if (!co_await std::move(sending)) {
-            auto marking = _markFailed(row);
-            co_await std::move(marking);
+        if (!co_await _sendPayload(row.payloadJson)) {
+            co_await _markFailed(row);
             continue;
         }
         PrintOutboxCompanion done;
         done.status = kDone;
         done.lastError = std::nullopt;
-        auto setting = _setRow(row.id, done);
-        co_await std::move(setting);
+        co_await _setRow(row.id, done);
         ++printed;
     }
     co_return printed;
@@ -283,36 +267,32 @@ QCoro::Task<void> PrintService::_markFailed(PrintOutboxData row)
 QCoro::Task<bool> PrintService::retryJob(qint64 id)
 {
     const qint64 jobId = id;
-    auto resetting = _resetStaleRowsOnce();
-    co_await std::move(resetting);
+    co_await _resetStaleRowsOnce();
 
-    auto claiming = _database.run([this, jobId](Connection &c) {
-        const auto &outbox = _database.printOutbox();
-        PrintOutboxCompanion claimed;
-        claimed.attempts = qint64(0);
-        claimed.status = kPrinting;
-        claimed.lastError = std::nullopt;
-        return update(c, outbox, claimed, outbox.id == jobId && outbox.status != kPrinting);
-    });
-    if (co_await std::move(claiming) != 1)
+    if (co_await _database.run([this, jobId](Connection &c) {
+            const auto &outbox = _database.printOutbox();
+            PrintOutboxCompanion claimed;
+            claimed.attempts = qint64(0);
+            claimed.status = kPrinting;
+            claimed.lastError = std::nullopt;
+            return update(c, outbox, claimed, outbox.id == jobId && outbox.status != kPrinting);
+        })
+        != 1)
         co_return false;
 
     const auto &outbox = _database.printOutbox();
-    auto reading = _database.select(outbox).where(outbox.id == jobId).getSingleOrNull();
-    const std::optional<PrintOutboxData> row = co_await std::move(reading);
+    const std::optional<PrintOutboxData> row =
+            co_await _database.select(outbox).where(outbox.id == jobId).getSingleOrNull();
     if (!row)
         co_return false;
 
-    auto sending = _sendPayload(row->payloadJson);
-    if (co_await std::move(sending)) {
+    if (co_await _sendPayload(row->payloadJson)) {
         PrintOutboxCompanion done;
         done.status = kDone;
-        auto setting = _setRow(jobId, done);
-        co_await std::move(setting);
+        co_await _setRow(jobId, done);
         co_return true;
     }
-    auto marking = _markFailed(*row);
-    co_await std::move(marking);
+    co_await _markFailed(*row);
     co_return false;
 }
 
@@ -353,8 +333,7 @@ QCoro::Task<bool> PrintService::_sendPayload(QString json)
     Json payload = parseOutsideJson(json);
     if (!payload.is_object())
         co_return false;
-    auto sending = _send(std::move(payload));
-    co_return co_await std::move(sending);
+    co_return co_await _send(std::move(payload));
 }
 
 #include "print_service_outbox.moc"

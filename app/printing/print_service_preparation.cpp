@@ -18,12 +18,10 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<_PreparationContext> PrintService::_preparationContext()
 {
-    auto readingConfig = _settings.terminalConfig();
-    const Json config = co_await std::move(readingConfig);
-    auto readingNow = _settings.serverNow();
-    const QDateTime since = (co_await std::move(readingNow)).addSecs(-_PreparationContext::kLoadWindowSeconds).toUTC();
+    const Json config = co_await _settings.terminalConfig();
+    const QDateTime since = (co_await _settings.serverNow()).addSecs(-_PreparationContext::kLoadWindowSeconds).toUTC();
 
-    auto reading = _database.run([this, config, since](Connection &c) {
+    co_return co_await _database.run([this, config, since](Connection &c) {
         const auto categories = select(_database.categories()).get(c);
         const auto items = select(_database.items()).get(c);
         _PreparationContext context = _PreparationContext::from(config, categories, items);
@@ -41,35 +39,30 @@ QCoro::Task<_PreparationContext> PrintService::_preparationContext()
         context.loadMinutes = context.loadFor(lines);
         return context;
     });
-    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QDateTime> PrintService::localPreparationPrintAt(QString orderUuid, QDateTime scheduledFor)
 {
     const QString uuid = orderUuid;
     const QDateTime scheduled = scheduledFor;
-    auto building = _preparationContext();
-    const _PreparationContext context = co_await std::move(building);
+    const _PreparationContext context = co_await _preparationContext();
 
     const auto &lines = _database.orderItems();
-    auto reading = _database.select(lines).where(lines.orderUuid == uuid).get();
-    const std::vector<OrderItem> own = co_await std::move(reading);
+    const std::vector<OrderItem> own = co_await _database.select(lines).where(lines.orderUuid == uuid).get();
     qint64 ownMinutes = 0;
     for (const OrderItem &line : own)
         ownMinutes += context.lineWeight(line.itemId, line.quantity);
 
     const QDateTime printAt =
         scheduled.toLocalTime().addSecs(-(ownMinutes + context.baseMinutes + context.loadMinutes) * 60);
-    auto readingNow = _settings.serverNow();
-    const QDateTime serverNow = co_await std::move(readingNow);
+    const QDateTime serverNow = co_await _settings.serverNow();
     co_return printAt < serverNow ? serverNow : printAt;
 }
 
 QCoro::Task<int> PrintService::previewPreparationMinutes(Json lines)
 {
     const Json given = lines;
-    auto building = _preparationContext();
-    const _PreparationContext context = co_await std::move(building);
+    const _PreparationContext context = co_await _preparationContext();
     qint64 sum = 0;
     if (given.is_array()) {
         for (const Json &line : given) {
@@ -93,24 +86,20 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
     const QString uuid = orderUuid;
     const std::optional<QDateTime> scheduled = scheduledFor;
     if (!force) {
-        auto mode = _settings.preparationPrintMode();
-        if (co_await std::move(mode) != u"local"_s)
+        if (co_await _settings.preparationPrintMode() != u"local"_s)
             co_return true;
     }
-    auto counting = _nextPreparationCopy(uuid);
-    const qint64 copy = co_await std::move(counting);
-    auto building = _builder.buildPreparationTicket(uuid, copy);
-    const std::optional<Json> payload = co_await std::move(building);
+    const qint64 copy = co_await _nextPreparationCopy(uuid);
+    const std::optional<Json> payload = co_await _builder.buildPreparationTicket(uuid, copy);
     if (!payload)
         co_return false;
 
     std::optional<QDateTime> printAt;
     if (scheduled) {
-        auto timing = localPreparationPrintAt(uuid, *scheduled);
-        printAt = co_await std::move(timing);
+        printAt = co_await localPreparationPrintAt(uuid, *scheduled);
     }
 
-    auto readingStations = _database.run([this, uuid](Connection &c) {
+    const auto [stations, categories, lines] = co_await _database.run([this, uuid](Connection &c) {
         const auto printers = select(_database.printers()).orderBy(_database.printers().id.asc()).get(c);
         std::vector<Printer> stations = terminalStations(printers);
         QHash<qint64, std::optional<qint64>> categories;
@@ -125,7 +114,6 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
         }
         return std::make_tuple(std::move(stations), std::move(categories), std::move(lines));
     });
-    const auto [stations, categories, lines] = co_await std::move(readingStations);
 
     const Json &items = (*payload)["items"];
     int printedCopies = 0;
@@ -150,8 +138,7 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
         printer["port"] = printerPort(station);
         printer["dots"] = printerDots(station);
         stationCopy["printer"] = std::move(printer);
-        auto printing = _print(u"preparation"_s, std::move(stationCopy), printAt);
-        const bool printed = co_await std::move(printing);
+        const bool printed = co_await _print(u"preparation"_s, std::move(stationCopy), printAt);
         ++copies;
         if (printed)
             ++printedCopies;
@@ -159,32 +146,29 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
     if (printedCopies > 0)
         co_return printedCopies == copies;
 
-    auto printing = _print(u"preparation"_s, *payload, printAt);
-    co_return co_await std::move(printing);
+    co_return co_await _print(u"preparation"_s, *payload, printAt);
 }
 
 QCoro::Task<bool> PrintService::preparationAlreadyQueued(QString orderUuid)
 {
     const QString uuid = orderUuid;
     const auto &orders = _database.orders();
-    auto reading = _database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
-    const std::optional<Order> order = co_await std::move(reading);
+    const std::optional<Order> order =
+            co_await _database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
     if (!order)
         co_return false;
     if (order->prepPrintCount > 0)
         co_return true;
-    auto readingMode = _settings.ticketNumberMode();
-    const QString mode = co_await std::move(readingMode);
+    const QString mode = co_await _settings.ticketNumberMode();
     const QString reference = ticketReference(mode, order->serverNumber, order->localNumber);
     if (reference.isEmpty())
         co_return false;
     // The reference as the stored JSON text spells it; instr() keeps '%' and '_' literal.
     const QString needle = u"\"reference\":"_s + _encode(Json(toStd(reference)));
     const auto &outbox = _database.printOutbox();
-    auto counting = _database.select(outbox)
-                        .where(outbox.type == u"preparation"_s
-                               && rawSql(u"instr("_s + outbox.payloadJson.ref().sql + u", ?) > 0"_s,
-                                         {SqlValue(needle)}))
-                        .count();
-    co_return co_await std::move(counting) > 0;
+    co_return co_await _database.select(outbox)
+                    .where(outbox.type == u"preparation"_s
+                           && rawSql(u"instr("_s + outbox.payloadJson.ref().sql + u", ?) > 0"_s, {SqlValue(needle)}))
+                    .count()
+            > 0;
 }

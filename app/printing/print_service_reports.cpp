@@ -21,30 +21,24 @@ TicketPreviewLabels previewLabels(const AppStrings &strings)
 QCoro::Task<bool> PrintService::printDayReport(Json report)
 {
     const Json map = report;
-    auto building = _builder.buildDayReportTicket(map);
-    const Json payload = co_await std::move(building);
-    auto printing = _print(u"day_report"_s, payload);
-    co_return co_await std::move(printing);
+    const Json payload = co_await _builder.buildDayReportTicket(map);
+    co_return co_await _print(u"day_report"_s, payload);
 }
 
 QCoro::Task<bool> PrintService::printSessionReport(Json report)
 {
     const Json map = report;
-    auto building = _builder.buildSessionReportTicket(map);
-    const Json payload = co_await std::move(building);
-    auto printing = _print(u"session_report"_s, payload);
-    co_return co_await std::move(printing);
+    const Json payload = co_await _builder.buildSessionReportTicket(map);
+    co_return co_await _print(u"session_report"_s, payload);
 }
 
 QCoro::Task<bool> PrintService::printOrderLabels(QString orderUuid)
 {
     const QString uuid = orderUuid;
-    auto building = _builder.buildLabelTicket(uuid);
-    const std::optional<Json> payload = co_await std::move(building);
+    const std::optional<Json> payload = co_await _builder.buildLabelTicket(uuid);
     if (!payload)
         co_return false;
-    auto printing = _print(u"label"_s, *payload);
-    co_return co_await std::move(printing);
+    co_return co_await _print(u"label"_s, *payload);
 }
 
 QCoro::Task<bool> PrintService::testPrinter(Printer printer)
@@ -53,30 +47,26 @@ QCoro::Task<bool> PrintService::testPrinter(Printer printer)
     const QString host = row.host.value_or(QString()).trimmed();
     if (host.isEmpty())
         co_return false;
-    auto building = _builder._testTicket();
-    Json payload = co_await std::move(building);
+    Json payload = co_await _builder._testTicket();
     Json target = Json::object();
     target["connection"] = "network";
     target["host"] = toStd(host);
     target["port"] = printerPort(row);
     target["dots"] = printerDots(row);
     payload["printer"] = std::move(target);
-    auto sending = _send(std::move(payload));
-    co_return co_await std::move(sending);
+    co_return co_await _send(std::move(payload));
 }
 
 QCoro::Task<bool> PrintService::openCashDrawer()
 {
     Json printer;
     try {
-        auto resolving = effectivePrinter();
-        printer = co_await std::move(resolving);
+        printer = co_await effectivePrinter();
     } catch (const std::exception &) {
         co_return false;
     }
     PrinterAction pulse = [](const EscPosPrinter &target) { return target.openCashDrawer(); };
-    auto running = _runOnPrinter(std::move(printer), std::move(pulse));
-    co_return co_await std::move(running);
+    co_return co_await _runOnPrinter(std::move(printer), std::move(pulse));
 }
 
 QStringList PrintService::systemAddresses()
@@ -92,8 +82,7 @@ QStringList PrintService::systemAddresses()
 
 QCoro::Task<PrinterDiagnostic> PrintService::diagnosePrinter()
 {
-    auto resolving = effectivePrinter();
-    const Json printer = co_await std::move(resolving);
+    const Json printer = co_await effectivePrinter();
     QStringList addresses;
     try {
         addresses = _services.localAddresses();
@@ -107,8 +96,7 @@ QCoro::Task<std::optional<QString>> PrintService::previewOrderReceipt(QString or
 {
     const QString uuid = orderUuid;
     const TicketPreviewLabels labels = previewLabels(strings);
-    auto building = _builder.buildTicket(uuid, std::nullopt);
-    const std::optional<Json> payload = co_await std::move(building);
+    const std::optional<Json> payload = co_await _builder.buildTicket(uuid, std::nullopt);
     if (!payload)
         co_return std::nullopt;
     co_return ticketPreviewHtml(*payload, labels);
@@ -118,8 +106,7 @@ QCoro::Task<std::optional<QString>> PrintService::previewPreparation(QString ord
 {
     const QString uuid = orderUuid;
     const TicketPreviewLabels labels = previewLabels(strings);
-    auto building = _builder.buildPreparationTicket(uuid, 1);
-    const std::optional<Json> payload = co_await std::move(building);
+    const std::optional<Json> payload = co_await _builder.buildPreparationTicket(uuid, 1);
     if (!payload)
         co_return std::nullopt;
     co_return ticketPreviewHtml(*payload, labels);
@@ -129,8 +116,7 @@ QCoro::Task<QString> PrintService::previewSessionReport(Json report, AppStrings 
 {
     const Json map = report;
     const TicketPreviewLabels labels = previewLabels(strings);
-    auto building = _builder.buildSessionReportTicket(map);
-    const Json payload = co_await std::move(building);
+    const Json payload = co_await _builder.buildSessionReportTicket(map);
     co_return ticketPreviewHtml(payload, labels);
 }
 
@@ -138,7 +124,6 @@ QCoro::Task<QString> PrintService::previewDayReport(Json report, AppStrings stri
 {
     const Json map = report;
     const TicketPreviewLabels labels = previewLabels(strings);
-    auto building = _builder.buildDayReportTicket(map);
-    const Json payload = co_await std::move(building);
+    const Json payload = co_await _builder.buildDayReportTicket(map);
     co_return ticketPreviewHtml(payload, labels);
 }

@@ -96,8 +96,7 @@ QStringList PrinterDiscovery::candidates(const QList<QStringList> &interfaceAddr
 
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_bluetoothList() const
 {
-    auto call = m_channel->invokeMethod(u"listBluetoothPrinters"_s, Json());
-    const Json answer = co_await std::move(call);
+    const Json answer = co_await m_channel->invokeMethod(u"listBluetoothPrinters"_s, Json());
     QList<DiscoveredPrinter> printers;
     if (answer.is_null())
         co_return printers;
@@ -164,8 +163,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover() const
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::bluetoothPrinters() const
 {
     try {
-        auto permission = m_channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
-        co_await std::move(permission);
+        co_await m_channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
         co_return co_await _bluetoothList();
     } catch (...) {
         co_return {};

@@ -59,8 +59,7 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, SocketEvents *events,
             co_return false;
         const auto left = std::max(1ms, std::chrono::duration_cast<std::chrono::milliseconds>(
                                             deadline.remainingTimeAsDuration()));
-        auto event = qCoro(events, &SocketEvents::happened, left);
-        co_await std::move(event);
+        co_await qCoro(events, &SocketEvents::happened, left);
     }
     co_return true;
 }
@@ -77,8 +76,7 @@ QCoro::Task<> TcpPrinterLink::send(QString host, quint16 port, QByteArray bytes,
     SocketPtr socket = makeSocket();
     SocketEvents events(socket.get());
     socket->connectToHost(host, port);
-    auto connecting = connectWithin(socket.get(), &events, limits.connectTimeout);
-    if (!co_await std::move(connecting)) {
+    if (!co_await connectWithin(socket.get(), &events, limits.connectTimeout)) {
         const bool timedOut = socket->state() != QAbstractSocket::UnconnectedState;
         throw PrinterError(timedOut
                                ? QStringLiteral("Connexion à l'imprimante %1 expirée").arg(target(host, port))
@@ -98,8 +96,7 @@ QCoro::Task<> TcpPrinterLink::send(QString host, quint16 port, QByteArray bytes,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             total.remainingTimeAsDuration());
         const auto wait = std::max(1ms, std::min(left, limits.writeStallTimeout));
-        auto event = qCoro(&events, &SocketEvents::happened, wait);
-        const auto progress = co_await std::move(event);
+        const auto progress = co_await qCoro(&events, &SocketEvents::happened, wait);
         if (!progress)
             break;
     }
@@ -116,8 +113,7 @@ QCoro::Task<bool> TcpPrinterLink::probe(QHostAddress address, quint16 port,
     SocketPtr socket = makeSocket();
     SocketEvents events(socket.get());
     socket->connectToHost(address, port);
-    auto connecting = connectWithin(socket.get(), &events, timeout);
-    co_return co_await std::move(connecting);
+    co_return co_await connectWithin(socket.get(), &events, timeout);
 }
 
 #include "tcp_printer_link.moc"

@@ -15,8 +15,6 @@ TicketPayloadBuilder::TicketPayloadBuilder(ZantoDatabase &database, SettingsRepo
 QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QString orderUuid)
 {
     ZantoDatabase &db = m_database;
-    // The job is built outside the co_await expression: GCC 12 destroys temporaries of such an
-    // expression twice, and a QString captured by one would be released twice.
     auto read = [&db, orderUuid = std::move(orderUuid)](Connection &c) -> std::optional<TicketOrderData> {
         auto order = select(db.orders()).where(db.orders().clientUuid == orderUuid).getSingleOrNull(c);
         if (!order)
@@ -51,8 +49,7 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
         }
         return data;
     };
-    auto task = db.transaction(std::move(read));
-    co_return co_await std::move(task);
+    co_return co_await db.transaction(std::move(read));
 }
 
 QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()
@@ -67,8 +64,7 @@ QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildTicket(QString orderUuid,
                                                                     std::optional<qint64> copyNumber)
 {
-    auto readOrderTask = _readOrder(std::move(orderUuid));
-    const auto data = co_await std::move(readOrderTask);
+    const auto data = co_await _readOrder(std::move(orderUuid));
     if (!data)
         co_return std::nullopt;
     const TicketConfig config = co_await _readConfig();
@@ -78,8 +74,7 @@ QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildTicket(QString order
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildPreparationTicket(QString orderUuid,
                                                                                qint64 copyNumber)
 {
-    auto readOrderTask = _readOrder(std::move(orderUuid));
-    const auto data = co_await std::move(readOrderTask);
+    const auto data = co_await _readOrder(std::move(orderUuid));
     if (!data)
         co_return std::nullopt;
     const TicketConfig config = co_await _readConfig();
@@ -88,8 +83,7 @@ QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildPreparationTicket(QS
 
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildLabelTicket(QString orderUuid)
 {
-    auto buildTicketTask = buildTicket(std::move(orderUuid));
-    auto receipt = co_await std::move(buildTicketTask);
+    auto receipt = co_await buildTicket(std::move(orderUuid));
     if (!receipt)
         co_return std::nullopt;
     co_return labelPayloadFromReceipt(std::move(*receipt));

@@ -35,21 +35,18 @@ QCoro::Task<> _provisionPairing(SettingsRepository &settings, QStringList tokenF
 {
     const QString envToken = qEnvironmentVariable("TILLO_ZANTO_TOKEN").trimmed();
     if (!envToken.isEmpty()) {
-        auto setTokenTask = settings.setToken(envToken);
-        co_await std::move(setTokenTask);
+        co_await settings.setToken(envToken);
     } else {
         const auto stored = co_await settings.token();
         if (!stored || stored->isEmpty()) {
             if (const auto fromFile = _tokenFromFile(tokenFiles)) {
-                auto setTokenTask = settings.setToken(*fromFile);
-                co_await std::move(setTokenTask);
+                co_await settings.setToken(*fromFile);
             }
         }
     }
     const QString envOrigin = qEnvironmentVariable("TILLO_ZANTO_BASE_URL").trimmed();
     if (!envOrigin.isEmpty()) {
-        auto setBaseUrlTask = settings.setBaseUrl(envOrigin);
-        co_await std::move(setBaseUrlTask);
+        co_await settings.setBaseUrl(envOrigin);
     }
 }
 
@@ -82,24 +79,21 @@ std::optional<QString> _tokenFromFile(const QStringList &candidates)
 QCoro::Task<QString> _resolveTerminalUuid(ZantoDatabase &database)
 {
     const auto &table = database.syncStateEntries();
-    auto query = database.select(table).where(table.key == u"terminal_uuid"_s).getSingleOrNull();
-    const auto row = co_await std::move(query);
+    const auto row = co_await database.select(table).where(table.key == u"terminal_uuid"_s).getSingleOrNull();
     if (row)
         co_return row->value;
     const QString uuid = SystemUuidGenerator::instance().next();
     SyncStateEntriesCompanion entry;
     entry.key = u"terminal_uuid"_s;
     entry.value = uuid;
-    auto insertTask = database.insert(table, std::move(entry), InsertMode::Plain);
-    co_await std::move(insertTask);
+    co_await database.insert(table, std::move(entry), InsertMode::Plain);
     co_return uuid;
 }
 
 QCoro::Task<bool> _resolveHubRole(ZantoDatabase &database)
 {
     const auto &table = database.syncStateEntries();
-    auto query = database.select(table).where(table.key == u"p2p_is_hub"_s).getSingleOrNull();
-    const auto row = co_await std::move(query);
+    const auto row = co_await database.select(table).where(table.key == u"p2p_is_hub"_s).getSingleOrNull();
     co_return row && row->value == u"1"_s;
 }
 
@@ -112,8 +106,7 @@ QCoro::Task<QString> _resolveLocale(SettingsRepository &settings, QString system
 QCoro::Task<std::optional<QString>> _resolveResumeScreen(ZantoDatabase &database)
 {
     const auto &table = database.appStateEntries();
-    auto query = database.select(table).where(table.key == u"resume_screen"_s).getSingleOrNull();
-    const auto row = co_await std::move(query);
+    const auto row = co_await database.select(table).where(table.key == u"resume_screen"_s).getSingleOrNull();
     if (!row)
         co_return std::nullopt;
     co_return row->value;

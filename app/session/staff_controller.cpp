@@ -32,8 +32,7 @@ QCoro::Task<> StaffController::set(Json staff)
 {
     ++_generation;
     QPointer<StaffController> self(this);
-    auto setStaffTask = _settings.setStaff(staff);
-    co_await std::move(setStaffTask);
+    co_await _settings.setStaff(staff);
     if (self)
         _publish(std::move(staff));
 }
@@ -61,8 +60,7 @@ QCoro::Task<> StaffController::signOut()
         const auto id = staff->find("id");
         if (id != staff->end() && id->is_number_integer()) {
             try {
-                auto logoutTask = _api().logout(id->get<qint64>());
-                co_await std::move(logoutTask);
+                co_await _api().logout(id->get<qint64>());
             } catch (const std::exception &error) {
                 qCInfo(lcStaff).noquote() << "Sign-out request failed:" << error.what();
             }

@@ -27,7 +27,6 @@ QCoro::Task<bool> ConfirmDialog::ask(QWidget *anchor, ConfirmRequest request)
 {
     if (!anchor)
         co_return false;
-    auto overlayTask = showOverlay(new ConfirmDialog(anchor, request));
-    const int result = co_await std::move(overlayTask);
+    const int result = co_await showOverlay(new ConfirmDialog(anchor, request));
     co_return result == Accepted;
 }

@@ -20,6 +20,5 @@ QCoro::Task<> InfoDialog::inform(QWidget *anchor, InfoRequest request)
 {
     if (!anchor)
         co_return;
-    auto overlayTask = showOverlay(new InfoDialog(anchor, request));
-    co_await std::move(overlayTask);
+    co_await showOverlay(new InfoDialog(anchor, request));
 }

@@ -26,19 +26,16 @@ QCoro::Task<> showLanguageDialog(Prompter &prompter, ServiceContainer &services)
     const QStringList &codes = AppStrings::supportedLanguages();
     const PickRequest request = languagePickRequest(services);
 
-    auto pickTask = prompter.pick(request);
-    const auto picked = co_await std::move(pickTask);
+    const auto picked = co_await prompter.pick(request);
     if (!picked || *picked < 0 || *picked >= codes.size())
         co_return;
     const QString code = codes.at(*picked);
-    auto setLocaleTask = services.settings().setLocale(code);
-    co_await std::move(setLocaleTask);
+    co_await services.settings().setLocale(code);
     services.setLocale(code);
 }
 
 QCoro::Task<> showLanguageDialog(QWidget *context, ServiceContainer &services)
 {
     OverlayPrompter prompter(context);
-    auto showLanguageDialogTask = showLanguageDialog(prompter, services);
-    co_await std::move(showLanguageDialogTask);
+    co_await showLanguageDialog(prompter, services);
 }

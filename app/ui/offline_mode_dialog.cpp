@@ -10,13 +10,11 @@ QCoro::Task<bool> confirmOfflineMode(Prompter &prompter, AppStrings strings)
     request.message = strings.confirmOfflineMode();
     request.confirmText = strings.confirm();
     request.cancelText = strings.cancel();
-    auto confirmTask = prompter.confirm(request);
-    co_return co_await std::move(confirmTask);
+    co_return co_await prompter.confirm(request);
 }
 
 QCoro::Task<bool> confirmOfflineMode(QWidget *context, AppStrings strings)
 {
     OverlayPrompter prompter(context);
-    auto confirmOfflineModeTask = confirmOfflineMode(prompter, strings);
-    co_return co_await std::move(confirmOfflineModeTask);
+    co_return co_await confirmOfflineMode(prompter, strings);
 }

@@ -570,14 +570,10 @@ QCoro::Task<> PrintQueueDialog::load()
     const auto version = _services.applicationVersion;
     try {
         if (actions && settings) {
-            auto readingPaused = actions->printPaused();
-            const bool paused = co_await std::move(readingPaused);
-            auto readingMode = settings->receiptPrintMode();
-            const QString mode = co_await std::move(readingMode);
-            auto readingEnabled = settings->receiptPrintingEnabled();
-            const bool enabled = co_await std::move(readingEnabled);
-            auto readingPrinter = actions->effectivePrinter();
-            const Json printer = co_await std::move(readingPrinter);
+            const bool paused = co_await actions->printPaused();
+            const QString mode = co_await settings->receiptPrintMode();
+            const bool enabled = co_await settings->receiptPrintingEnabled();
+            const Json printer = co_await actions->effectivePrinter();
             std::optional<QString> appVersion;
             try {
                 appVersion = version();
@@ -598,8 +594,7 @@ QCoro::Task<> PrintQueueDialog::load()
                              << describe(std::current_exception());
     }
     if (self) {
-        auto loading = self->_loadServerJobs();
-        co_await std::move(loading);
+        co_await self->_loadServerJobs();
     }
 }
 
@@ -614,8 +609,7 @@ QCoro::Task<> PrintQueueDialog::_loadServerJobs()
     try {
         if (!fetch)
             throw std::runtime_error("no back office");
-        auto fetching = fetch();
-        answer = co_await std::move(fetching);
+        answer = co_await fetch();
     } catch (...) {
         qWarning().noquote() << "Print queue: the server jobs cannot be read:"
                              << describe(std::current_exception());
@@ -649,8 +643,7 @@ QCoro::Task<> PrintQueueDialog::_retryAll()
     _applyEnabled();
     std::optional<int> printed;
     try {
-        auto retrying = actions->retryAll();
-        printed = co_await std::move(retrying);
+        printed = co_await actions->retryAll();
     } catch (...) {
         qWarning().noquote() << "Print queue: retry all failed:" << describe(std::current_exception());
     }
@@ -665,9 +658,9 @@ QCoro::Task<> PrintQueueDialog::_retryAll()
 QCoro::Task<> PrintQueueDialog::_clearQueue()
 {
     PrintQueueActions *actions = _services.actions;
-    auto confirming = _confirmThen(_strings.printQueueClear(), _strings.printQueueClearConfirm(),
-                                   [actions] { return actions->clearQueue(); });
-    co_await std::move(confirming);
+    co_await _confirmThen(_strings.printQueueClear(), _strings.printQueueClearConfirm(), [actions] {
+        return actions->clearQueue();
+    });
 }
 
 // Asks before a destructive action, then runs it; a failure is shown as a notice.
@@ -678,13 +671,11 @@ QCoro::Task<> PrintQueueDialog::_confirmThen(QString title, QString question,
         co_return;
     QPointer<PrintQueueDialog> self(this);
     ConfirmRequest request{title, question, title, _strings.cancel(), true, true};
-    auto asking = _services.prompter->confirm(request);
-    const bool confirmed = co_await std::move(asking);
+    const bool confirmed = co_await _services.prompter->confirm(request);
     if (!self || !confirmed)
         co_return;
     try {
-        auto acting = action();
-        co_await std::move(acting);
+        co_await action();
     } catch (...) {
         if (self)
             _toast(_strings.actionFailed());
@@ -698,8 +689,7 @@ QCoro::Task<> PrintQueueDialog::_togglePaused(bool paused)
     QPointer<PrintQueueDialog> self(this);
     PrintQueueActions *actions = _services.actions;
     try {
-        auto storing = actions->setPrintPaused(paused);
-        co_await std::move(storing);
+        co_await actions->setPrintPaused(paused);
     } catch (...) {
         if (self)
             _toast(_strings.actionFailed());
@@ -721,8 +711,7 @@ QCoro::Task<> PrintQueueDialog::_retryJob(qint64 id)
     _applyEnabled();
     bool printed = false;
     try {
-        auto retrying = actions->retryJob(id);
-        printed = co_await std::move(retrying);
+        printed = co_await actions->retryJob(id);
     } catch (...) {
         qWarning().noquote() << "Print queue: retry failed:" << describe(std::current_exception());
     }
@@ -736,9 +725,9 @@ QCoro::Task<> PrintQueueDialog::_retryJob(qint64 id)
 QCoro::Task<> PrintQueueDialog::_deleteJob(qint64 id)
 {
     PrintQueueActions *actions = _services.actions;
-    auto confirming = _confirmThen(_strings.printQueueDelete(), _strings.printQueueDeleteConfirm(),
-                                   [actions, id] { return actions->deleteJob(id); });
-    co_await std::move(confirming);
+    co_await _confirmThen(_strings.printQueueDelete(), _strings.printQueueDeleteConfirm(), [actions, id] {
+        return actions->deleteJob(id);
+    });
 }
 
 QCoro::Task<> PrintQueueDialog::_previewJob(qint64 id, QString payloadJson)
@@ -758,15 +747,13 @@ QCoro::Task<> PrintQueueDialog::_previewJob(qint64 id, QString payloadJson)
                                          _strings.customerName(), _strings.customerPhone(),
                                          _strings.deliveryAddress()});
         const auto preview = _services.previewTicket;
-        auto previewing = preview(this, html, _strings);
-        print = co_await std::move(previewing);
+        print = co_await preview(this, html, _strings);
     } catch (...) {
         qWarning().noquote() << "Print queue: the preview failed:" << describe(std::current_exception());
         co_return;
     }
     if (self && print) {
-        auto retrying = self->_retryJob(id);
-        co_await std::move(retrying);
+        co_await self->_retryJob(id);
     }
 }
 
@@ -784,6 +771,5 @@ QCoro::Task<> showPrintQueueDialog(QWidget *context, PrintQueueDialogServices se
                 qWarning().noquote() << "Print queue:" << error;
             });
     });
-    auto showing = showOverlay(dialog);
-    co_await std::move(showing);
+    co_await showOverlay(dialog);
 }

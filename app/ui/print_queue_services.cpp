@@ -27,6 +27,5 @@ QCoro::Task<> showPrintQueueDialog(QWidget *context, ServiceContainer &services)
         co_return;
     OverlayPrompter prompter(context);
     PrintQueueDialogServices dialogServices = printQueueServicesOf(services, prompter);
-    auto showing = showPrintQueueDialog(context, std::move(dialogServices), services.strings());
-    co_await std::move(showing);
+    co_await showPrintQueueDialog(context, std::move(dialogServices), services.strings());
 }

@@ -466,8 +466,7 @@ void SalesScreen::_terminalRefused()
 QCoro::Task<> SalesScreen::manualSync()
 {
     QPointer<SalesScreen> self(this);
-    auto running = SalesScreenController::manualSync(_controller, _services);
-    const QString notice = co_await std::move(running);
+    const QString notice = co_await SalesScreenController::manualSync(_controller, _services);
     if (!self || _closedPage || notice.isEmpty())
         co_return;
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
@@ -482,12 +481,10 @@ QCoro::Task<> SalesScreen::openSettings()
     Navigator *navigator = this->navigator();
     if (!navigator)
         co_return;
-    auto closing = navigator->pushForResult<QVariant>(new SettingsScreen(_services));
-    co_await std::move(closing);
+    co_await navigator->pushForResult<QVariant>(new SettingsScreen(_services));
     if (!self || _closedPage)
         co_return;
-    auto reload = _controller->reloadAfterSettings();
-    co_await std::move(reload);
+    co_await _controller->reloadAfterSettings();
 }
 
 QCoro::Task<> SalesScreen::logout()
@@ -495,10 +492,8 @@ QCoro::Task<> SalesScreen::logout()
     QPointer<SalesScreen> self(this);
     ServiceContainer &services = _services;
     QPointer<Navigator> navigator(this->navigator());
-    auto signOut = services.staff().signOut();
-    co_await std::move(signOut);
-    auto resume = services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
-    co_await std::move(resume);
+    co_await services.staff().signOut();
+    co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
     if (!self || _closedPage || !navigator)
         co_return;
     // Nothing signed in stays reachable below the login screen.
@@ -512,8 +507,7 @@ QCoro::Task<> SalesScreen::openDrawer()
         co_return;
     bool opened = false;
     try {
-        auto opening = _services.printService().openCashDrawer();
-        opened = co_await std::move(opening);
+        opened = co_await _services.printService().openCashDrawer();
     } catch (const std::exception &error) {
         logSalesScreenFailure(QString::fromUtf8(error.what()));
     }
@@ -530,14 +524,13 @@ QCoro::Task<> SalesScreen::openDestination()
     if (_controller->isBusy())
         co_return;
     ServiceContainer &services = _services;
-    auto asking = DestinationDialog::ask(this, services.database(), services.strings(), rules().canUseOffPremise());
-    const std::optional<qint64> choice = co_await std::move(asking);
+    const std::optional<qint64> choice = co_await DestinationDialog::ask(this, services.database(), services.strings(),
+                                                                         rules().canUseOffPremise());
     if (!self || _closedPage || !choice)
         co_return;
     CartController &cart = services.cart();
     if (*choice == DestinationDialog::delivery) {
-        auto delivery = openDelivery();
-        co_await std::move(delivery);
+        co_await openDelivery();
         co_return;
     }
     if (*choice == DestinationDialog::takeAway) {
@@ -547,8 +540,8 @@ QCoro::Task<> SalesScreen::openDestination()
     const qint64 tableId = *choice;
     cart.selectTable(tableId);
     ZantoDatabase &db = services.database();
-    auto reading = db.select(db.zantoTables()).where(db.zantoTables().id == tableId).getSingleOrNull();
-    const std::optional<ZantoTable> table = co_await std::move(reading);
+    const std::optional<ZantoTable> table =
+            co_await db.select(db.zantoTables()).where(db.zantoTables().id == tableId).getSingleOrNull();
     if (!self || _closedPage)
         co_return;
     if (table && table->menuId)
@@ -560,8 +553,8 @@ QCoro::Task<> SalesScreen::openDelivery()
     QPointer<SalesScreen> self(this);
     ServiceContainer &services = _services;
     const CartState snapshot = services.cart().state();
-    auto asking = DeliveryDialog::ask(this, services, DeliveryDialogInputs::fromCart(snapshot, rules().deliveryMethods()));
-    const std::optional<DeliverySelection> selection = co_await std::move(asking);
+    const std::optional<DeliverySelection> selection = co_await DeliveryDialog::ask(
+            this, services, DeliveryDialogInputs::fromCart(snapshot, rules().deliveryMethods()));
     if (!self || _closedPage)
         co_return;
     CustomerCartUpdate::applyDelivery(services.cart(), snapshot, selection);
@@ -574,8 +567,8 @@ QCoro::Task<> SalesScreen::openCustomer()
         co_return;
     ServiceContainer &services = _services;
     const CartState snapshot = services.cart().state();
-    auto asking = CustomerDialog::ask(this, services, CustomerDialogInputs::fromCart(snapshot));
-    const std::optional<CustomerSelection> selection = co_await std::move(asking);
+    const std::optional<CustomerSelection> selection = co_await CustomerDialog::ask(
+            this, services, CustomerDialogInputs::fromCart(snapshot));
     if (!self || _closedPage)
         co_return;
     CustomerCartUpdate::applyCustomer(services.cart(), snapshot, selection);
@@ -589,11 +582,14 @@ QCoro::Task<std::optional<OptionPickerResult>> askOptions(QPointer<SalesScreen> 
 {
     if (!screen)
         co_return std::nullopt;
-    auto asking = OptionPickerDialog::ask(
-        screen, std::move(name), std::move(options), services->strings(),
-        [rules](qint64 cents) { return rules.money(cents); },
-        [services](bool show) { services->showTouchKeyboard(show); });
-    const std::optional<OptionPickerResult> result = co_await std::move(asking);
+    const std::optional<OptionPickerResult> result = co_await OptionPickerDialog::ask(
+            screen, std::move(name), std::move(options), services->strings(),
+            [rules](qint64 cents) {
+                return rules.money(cents);
+            },
+            [services](bool show) {
+                services->showTouchKeyboard(show);
+            });
     co_return result;
 }
 
@@ -607,8 +603,7 @@ QCoro::Task<> SalesScreen::addItem(Item item)
     SalesScreenController::OptionPicker picker = [self, services, rules](QString name, std::vector<ItemOption> options) {
         return askOptions(self, services, rules, std::move(name), std::move(options));
     };
-    auto adding = _controller->addItem(std::move(item), std::move(picker));
-    co_await std::move(adding);
+    co_await _controller->addItem(std::move(item), std::move(picker));
 }
 
 bool SalesScreen::isBusy() const
@@ -673,8 +668,7 @@ Json SalesScreen::currencies() const
 QCoro::Task<> SalesScreen::sync()
 {
     try {
-        auto step = _controller->syncStep();
-        co_await std::move(step);
+        co_await _controller->syncStep();
     } catch (const std::exception &error) {
         logSalesScreenFailure(QString::fromUtf8(error.what()));
     }

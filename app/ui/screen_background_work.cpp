@@ -39,8 +39,7 @@ ScreenBackgroundWork::ScreenBackgroundWork(ServiceContainer &services, QString r
     connect(&_timer, &QTimer::timeout, this, [this] {
         runDetached(
             [](ScreenBackgroundWork *work) -> QCoro::Task<> {
-                auto step = work->syncStep();
-                co_await std::move(step);
+                co_await work->syncStep();
             }(this),
             logBackgroundFailure);
         Q_EMIT ticked();
@@ -73,8 +72,7 @@ QCoro::Task<> ScreenBackgroundWork::startPeerService()
     // Counted before the wait, so a close during the start still hands back this start.
     _peerStarted = true;
     try {
-        auto start = peers.start(_services.isHub());
-        co_await std::move(start);
+        co_await peers.start(_services.isHub());
     } catch (const std::exception &error) {
         if (self)
             _peerStarted = false;
@@ -85,8 +83,7 @@ QCoro::Task<> ScreenBackgroundWork::startPeerService()
 QCoro::Task<> ScreenBackgroundWork::refreshCatalogue()
 {
     try {
-        auto refresh = _services.syncWorker().refreshCatalog();
-        co_await std::move(refresh);
+        co_await _services.syncWorker().refreshCatalog();
     } catch (const std::exception &error) {
         logBackgroundFailure(QString::fromUtf8(error.what()));
     }
@@ -95,8 +92,7 @@ QCoro::Task<> ScreenBackgroundWork::refreshCatalogue()
 QCoro::Task<> ScreenBackgroundWork::reloadConfiguration()
 {
     try {
-        auto load = _services.terminalConfig()._load();
-        co_await std::move(load);
+        co_await _services.terminalConfig()._load();
     } catch (const std::exception &error) {
         logBackgroundFailure(QString::fromUtf8(error.what()));
     }
@@ -105,8 +101,7 @@ QCoro::Task<> ScreenBackgroundWork::reloadConfiguration()
 QCoro::Task<bool> ScreenBackgroundWork::hasToken()
 {
     try {
-        auto read = _services.api().readToken();
-        const std::optional<QString> token = co_await std::move(read);
+        const std::optional<QString> token = co_await _services.api().readToken();
         co_return token.has_value();
     } catch (const std::exception &) {
         co_return false;
@@ -118,8 +113,7 @@ QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
     const StepMark mark;
     QPointer<ScreenBackgroundWork> self(this);
     ServiceContainer &services = _services;
-    auto cycle = services.syncWorker().syncOnce();
-    const SyncOutcome outcome = co_await std::move(cycle);
+    const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
     if (outcome.unauthorized()) {
         if (self && !_closed)
             Q_EMIT terminalRefused();
@@ -129,22 +123,18 @@ QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
         runDetached(
             [](ServiceContainer *container) -> QCoro::Task<> {
                 const StepMark mark;
-                auto flush = container->printService().flush();
-                co_await std::move(flush);
+                co_await container->printService().flush();
             }(&services),
             logBackgroundFailure);
-        auto reload = services.terminalConfig()._load();
-        co_await std::move(reload);
+        co_await services.terminalConfig()._load();
     } else {
-        auto relay = services.p2pSyncService().relayToHub();
-        co_await std::move(relay);
+        co_await services.p2pSyncService().relayToHub();
     }
     if (!self || _closed)
         co_return outcome;
     _online = outcome.ok();
     if (_afterSync) {
-        auto after = _afterSync(outcome);
-        co_await std::move(after);
+        co_await _afterSync(outcome);
         if (!self || _closed)
             co_return outcome;
     }

@@ -356,12 +356,10 @@ QCoro::Task<> TablesScreen::_openTable(ZantoTable table)
         co_return;
     ServiceContainer &services = _services;
     services.cart().selectTable(table.id);
-    auto closing = navigator->pushForResult<bool>(_calls.makeSales(services));
-    co_await std::move(closing);
+    co_await navigator->pushForResult<bool>(_calls.makeSales(services));
     // The sales screen recorded itself as the screen to resume; from here a start shows the home
     // screen again. The container outlives this screen, so this is written even if it closed.
-    auto recording = services.appState().put(u"resume_screen"_s, u"orders"_s);
-    co_await std::move(recording);
+    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
 }
 
 QCoro::Task<> TablesScreen::_refresh()
@@ -375,10 +373,8 @@ QCoro::Task<> TablesScreen::_refresh()
     bool online = false;
     try {
         SyncWorker &worker = services.syncWorker();
-        auto catalogue = worker.refreshCatalog();
-        co_await std::move(catalogue);
-        auto cycle = worker.syncOnce();
-        const SyncOutcome outcome = co_await std::move(cycle);
+        co_await worker.refreshCatalog();
+        const SyncOutcome outcome = co_await worker.syncOnce();
         // A refused terminal is not acted on here: the badge simply turns orange.
         online = outcome.ok();
     } catch (...) {
@@ -402,9 +398,8 @@ QCoro::Task<> TablesScreen::_settle(Order order)
     const QString currency = TablesRules::currency(config);
     std::exception_ptr failure;
     try {
-        auto settling = _calls.settle(QPointer<Page>(this), _services, config, currency, std::move(order),
-                                      _services.strings());
-        co_await std::move(settling);
+        co_await _calls.settle(QPointer<Page>(this), _services, config, currency, std::move(order),
+                               _services.strings());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -416,8 +411,7 @@ QCoro::Task<> TablesScreen::_settle(Order order)
         logTablesScreenFailure(u"Settlement failed: "_s + describe(failure));
         co_return;
     }
-    auto refreshing = _refresh();
-    co_await std::move(refreshing);
+    co_await _refresh();
 }
 
 QCoro::Task<> TablesScreen::_logout()
@@ -428,8 +422,7 @@ QCoro::Task<> TablesScreen::_logout()
     QPointer<TablesScreen> self(this);
     ServiceContainer &services = _services;
     try {
-        auto signingOut = services.staff().signOut();
-        co_await std::move(signingOut);
+        co_await services.staff().signOut();
     } catch (...) {
         // Still signed in: the screen stays, and the button works again.
         logTablesScreenFailure(u"Sign-out failed: "_s + describe(std::current_exception()));
@@ -438,8 +431,7 @@ QCoro::Task<> TablesScreen::_logout()
         co_return;
     }
     try {
-        auto recording = services.appState().put(u"resume_screen"_s, u"orders"_s);
-        co_await std::move(recording);
+        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
     } catch (...) {
         logTablesScreenFailure(u"Could not record the screen to resume: "_s + describe(std::current_exception()));
     }
@@ -465,9 +457,8 @@ QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
     }
     const QString currency = TablesRules::currency(_services.terminalConfig().state());
     const bool sendToPreparation = TablesRules::offersSendToPreparation(_services.staff().state());
-    auto showing = _calls.showDetails(this, _services, std::move(order), _services.strings(), currency, table.name,
-                                      std::move(checkout), {}, {}, sendToPreparation);
-    co_await std::move(showing);
+    co_await _calls.showDetails(this, _services, std::move(order), _services.strings(), currency, table.name,
+                                std::move(checkout), {}, {}, sendToPreparation);
 }
 
 QCoro::Task<> TablesScreen::_openSettings()
@@ -476,10 +467,8 @@ QCoro::Task<> TablesScreen::_openSettings()
     if (!navigator || !_calls.makeSettings)
         co_return;
     QPointer<TablesScreen> self(this);
-    auto closing = navigator->pushForResult<bool>(_calls.makeSettings(_services));
-    co_await std::move(closing);
+    co_await navigator->pushForResult<bool>(_calls.makeSettings(_services));
     if (!self)
         co_return;
-    auto refreshing = _refresh();
-    co_await std::move(refreshing);
+    co_await _refresh();
 }

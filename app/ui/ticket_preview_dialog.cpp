@@ -73,7 +73,6 @@ QCoro::Task<bool> showTicketPreviewDialog(QWidget *context, QString preview, App
 {
     if (!context)
         co_return false;
-    auto overlayTask = showOverlay(new TicketPreviewDialog(context, preview, strings));
-    const int result = co_await std::move(overlayTask);
+    const int result = co_await showOverlay(new TicketPreviewDialog(context, preview, strings));
     co_return result == OverlayDialog::Accepted;
 }

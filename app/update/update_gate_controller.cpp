@@ -116,13 +116,11 @@ QCoro::Task<> UpdateGateController::_check()
     try {
         auto service = _service();
         const InstalledVersion installed = service->currentVersion();
-        auto restoring = _restorePending(installed);
-        co_await std::move(restoring);
+        co_await _restorePending(installed);
         if (!self)
             co_return;
 
-        auto checking = service->check();
-        const std::optional<AppRelease> latest = co_await std::move(checking);
+        const std::optional<AppRelease> latest = co_await service->check();
         if (!self)
             co_return;
 
@@ -174,8 +172,7 @@ QCoro::Task<> UpdateGateController::_check()
     _checking = false;
     Q_EMIT changed();
     if (startDownload) {
-        auto downloading = _download();
-        co_await std::move(downloading);
+        co_await _download();
     }
 }
 
@@ -188,8 +185,7 @@ QCoro::Task<> UpdateGateController::_restorePending(InstalledVersion installed)
     for (const DownloadedArtifact &artifact : artifacts) {
         bool usable = UpdateService::isNewer(artifact.release, installed);
         if (usable) {
-            auto verifying = service->verify(artifact.file, artifact.release);
-            usable = co_await std::move(verifying);
+            usable = co_await service->verify(artifact.file, artifact.release);
         }
         if (!usable)
             service->deleteArtifact(artifact);
@@ -222,13 +218,12 @@ QCoro::Task<> UpdateGateController::_download()
     QString failure;
     try {
         auto service = _service();
-        auto downloading = service->download(*_release, [self](double fraction) {
+        file = co_await service->download(*_release, [self](double fraction) {
             if (self) {
                 self->_progress = fraction;
                 Q_EMIT self->changed();
             }
         });
-        file = co_await std::move(downloading);
     } catch (...) {
         failure = updateMessageFor(std::current_exception());
     }
@@ -253,8 +248,7 @@ QCoro::Task<> UpdateGateController::_install()
     QPointer<UpdateGateController> self(this);
     UpdateInstallOutcome outcome = UpdateInstallOutcome::unsupported;
     try {
-        auto installing = UpdateInstaller::install(*_file, *_release, _options.installer);
-        outcome = co_await std::move(installing);
+        outcome = co_await UpdateInstaller::install(*_file, *_release, _options.installer);
     } catch (const std::exception &failure) {
         qCWarning(lcUpdateGate).noquote() << "installer start failed:" << QString::fromUtf8(failure.what());
     }
@@ -270,11 +264,9 @@ QCoro::Task<> UpdateGateController::_retry()
     _error.reset();
     Q_EMIT changed();
     if (!_file) {
-        auto downloading = _download();
-        co_await std::move(downloading);
+        co_await _download();
     } else {
-        auto installing = _install();
-        co_await std::move(installing);
+        co_await _install();
     }
 }
 

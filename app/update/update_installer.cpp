@@ -52,8 +52,7 @@ QCoro::Task<UpdateInstallOutcome> UpdateInstaller::install(QString file, AppRele
     const QString expected = release.sha256.trimmed().toLower();
     QString actual;
     try {
-        auto digestTask = UpdateService::_digest(file);
-        actual = co_await std::move(digestTask);
+        actual = co_await UpdateService::_digest(file);
     } catch (...) {
         co_return UpdateInstallOutcome::unsupported;
     }

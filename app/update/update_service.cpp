@@ -189,14 +189,12 @@ QCoro::Task<QByteArray> UpdateService::_get(QString path, bool *notFound)
     QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
     QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
     bool connectTimedOut = false;
-    auto sending = sent.wait(_options.connectTimeout);
-    const bool wasSent = co_await std::move(sending);
+    const bool wasSent = co_await sent.wait(_options.connectTimeout);
     if (!wasSent) {
         connectTimedOut = true;
         reply->abort();
     }
-    auto answering = done.wait(std::chrono::milliseconds(-1));
-    co_await std::move(answering);
+    co_await done.wait(std::chrono::milliseconds(-1));
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
@@ -221,8 +219,7 @@ QCoro::Task<std::optional<AppRelease>> UpdateService::check()
     const QString path = u"/api/v1/apps/"_s + QString::fromLatin1(QUrl::toPercentEncoding(_config.appId))
         + u'/' + UpdateAppConfig::platform() + u"/update"_s;
     bool notFound = false;
-    auto getTask = _get(path, &notFound);
-    const QByteArray body = co_await std::move(getTask);
+    const QByteArray body = co_await _get(path, &notFound);
     if (notFound)
         co_return std::nullopt;
     const Json json = parseBody(body, u"GET "_s + path);
@@ -239,8 +236,7 @@ QCoro::Task<QList<AppRelease>> UpdateService::history()
     const QString path = u"/api/v1/apps/"_s + QString::fromLatin1(QUrl::toPercentEncoding(_config.appId))
         + u'/' + UpdateAppConfig::platform() + u"/releases"_s;
     bool notFound = false;
-    auto getTask = _get(path, &notFound);
-    const QByteArray body = co_await std::move(getTask);
+    const QByteArray body = co_await _get(path, &notFound);
     QList<AppRelease> releases;
     if (notFound)
         co_return releases;
@@ -376,8 +372,7 @@ QCoro::Task<bool> UpdateService::verify(QString file, AppRelease release) const
         co_return false;
     QString actual;
     try {
-        auto digestTask = _digest(file);
-        actual = co_await std::move(digestTask);
+        actual = co_await _digest(file);
     } catch (...) {
         co_return false;
     }
@@ -409,8 +404,7 @@ QCoro::Task<QString> UpdateService::download(AppRelease release, UpdateProgress 
         const bool same = running->expected == expected;
         if (same)
             running->listeners.push_back(onProgress);
-        auto waiting = running->done.wait(std::chrono::milliseconds(-1));
-        co_await std::move(waiting);
+        co_await running->done.wait(std::chrono::milliseconds(-1));
         if (same) {
             if (running->error)
                 std::rethrow_exception(running->error);
@@ -428,8 +422,7 @@ QCoro::Task<QString> UpdateService::download(AppRelease release, UpdateProgress 
     flights().insert(file, flight);
     QString downloaded;
     try {
-        auto once = _downloadOnce(release, expected, [flight](double f) { flight->report(f); });
-        downloaded = co_await std::move(once);
+        downloaded = co_await _downloadOnce(release, expected, [flight](double f) { flight->report(f); });
         flight->result = downloaded;
     } catch (...) {
         flight->error = std::current_exception();
@@ -452,8 +445,7 @@ QCoro::Task<QString> UpdateService::_downloadOnce(AppRelease release, QString ex
     if (QFileInfo::exists(file)) {
         QString existing;
         try {
-            auto digestTask = _digest(file);
-            existing = co_await std::move(digestTask);
+            existing = co_await _digest(file);
         } catch (...) {
         }
         if (existing == expected) {
@@ -469,15 +461,13 @@ QCoro::Task<QString> UpdateService::_downloadOnce(AppRelease release, QString ex
         offset = 0;
     }
     if (release.size < 1 || offset < release.size) {
-        auto fetch = _downloadToPart(release, part, offset, report);
-        co_await std::move(fetch);
+        co_await _downloadToPart(release, part, offset, report);
     }
 
     QString actual;
     bool readable = true;
     try {
-        auto digestTask = _digest(part);
-        actual = co_await std::move(digestTask);
+        actual = co_await _digest(part);
     } catch (...) {
         readable = false;
     }
@@ -573,14 +563,12 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &done, onData);
     QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
     bool connectTimedOut = false;
-    auto sending = sent.wait(_options.connectTimeout);
-    const bool wasSent = co_await std::move(sending);
+    const bool wasSent = co_await sent.wait(_options.connectTimeout);
     if (!wasSent) {
         connectTimedOut = true;
         reply->abort();
     }
-    auto answering = done.wait(std::chrono::milliseconds(-1));
-    co_await std::move(answering);
+    co_await done.wait(std::chrono::milliseconds(-1));
     if (reply->isOpen() && reply->bytesAvailable() > 0 && reply->error() == QNetworkReply::NoError)
         onData();
     if (output.isOpen()) {

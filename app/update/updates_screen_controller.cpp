@@ -45,14 +45,12 @@ QCoro::Task<> UpdatesScreenController::_load()
         failed = true;
     }
     try {
-        auto checking = service->check();
-        latest = co_await std::move(checking);
+        latest = co_await service->check();
     } catch (...) {
         failed = true;
     }
     try {
-        auto listing = service->history();
-        history = co_await std::move(listing);
+        history = co_await service->history();
     } catch (...) {
         failed = true;
     }
@@ -96,8 +94,7 @@ QCoro::Task<> UpdatesScreenController::_install(AppRelease release)
     auto service = _service();
     std::optional<QString> verified;
     if (const auto existing = service->existingArtifact(release)) {
-        auto verifying = service->verify(*existing, release);
-        const bool good = co_await std::move(verifying);
+        const bool good = co_await service->verify(*existing, release);
         if (!self)
             co_return;
         if (good)
@@ -116,13 +113,12 @@ QCoro::Task<> UpdatesScreenController::_install(AppRelease release)
         std::optional<QString> file;
         QString failure;
         try {
-            auto downloading = service->download(release, [self](double fraction) {
+            file = co_await service->download(release, [self](double fraction) {
                 if (self) {
                     self->_progress = fraction;
                     Q_EMIT self->changed();
                 }
             });
-            file = co_await std::move(downloading);
         } catch (...) {
             failure = updateMessageFor(std::current_exception());
         }
@@ -146,8 +142,7 @@ QCoro::Task<> UpdatesScreenController::_install(AppRelease release)
         Q_EMIT changed();
         verified = file;
     }
-    auto installing = _installFile(*verified, release);
-    co_await std::move(installing);
+    co_await _installFile(*verified, release);
 }
 
 QCoro::Task<> UpdatesScreenController::_installArtifact(DownloadedArtifact artifact)
@@ -156,13 +151,11 @@ QCoro::Task<> UpdatesScreenController::_installArtifact(DownloadedArtifact artif
         co_return;
     QPointer<UpdatesScreenController> self(this);
     auto service = _service();
-    auto verifying = service->verify(artifact.file, artifact.release);
-    const bool good = co_await std::move(verifying);
+    const bool good = co_await service->verify(artifact.file, artifact.release);
     if (!self)
         co_return;
     if (good) {
-        auto installing = _installFile(artifact.file, artifact.release);
-        co_await std::move(installing);
+        co_await _installFile(artifact.file, artifact.release);
         co_return;
     }
     service->deleteArtifact(artifact);
@@ -175,8 +168,7 @@ QCoro::Task<> UpdatesScreenController::_installArtifact(DownloadedArtifact artif
     _error = _labels.corruptedDownload;
     Q_EMIT changed();
     if (!artifact.release.url.isEmpty()) {
-        auto installing = _install(artifact.release);
-        co_await std::move(installing);
+        co_await _install(artifact.release);
     }
 }
 
@@ -186,8 +178,7 @@ QCoro::Task<> UpdatesScreenController::_installFile(QString file, AppRelease rel
     _error.reset();
     Q_EMIT changed();
     QPointer<UpdatesScreenController> self(this);
-    auto installing = UpdateInstaller::install(file, release, _installerOptions);
-    const UpdateInstallOutcome outcome = co_await std::move(installing);
+    const UpdateInstallOutcome outcome = co_await UpdateInstaller::install(file, release, _installerOptions);
     if (!self || outcome == UpdateInstallOutcome::started)
         co_return;
     _busy = false;
@@ -199,8 +190,7 @@ QCoro::Task<> UpdatesScreenController::_deleteConfirmed(DownloadedArtifact artif
 {
     auto service = _service();
     service->deleteArtifact(artifact);
-    auto loading = _load();
-    co_await std::move(loading);
+    co_await _load();
 }
 
 bool UpdatesScreenController::_hasUpdate() const

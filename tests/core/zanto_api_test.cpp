@@ -484,8 +484,7 @@ TEST_F(ZantoApiTest, AConnectionClosedWithoutAnAnswerFailsTheCallAfterOneRequest
          [](ZantoApi &a) -> QCoro::Task<> {
              QList<qint64> sessions;
              sessions << 1 << 2;
-             auto task = a.mergeSessions(3, sessions, false);
-             co_await std::move(task);
+             co_await a.mergeSessions(3, sessions, false);
          }},
     };
     server.overrideAll(FakeReply::drop());

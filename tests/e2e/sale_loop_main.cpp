@@ -65,18 +65,15 @@ QCoro::Task<> sellForever(ServiceContainer &services, quint32 seed)
         // The snapshot the checkout records, whatever happens to the cart afterwards, turned into
         // the order's input by the checkout's own rules.
         const CartState snapshot = cart.state();
-        auto receiptTask = settings.receiptPrintMode();
-        const QString receiptMode = co_await std::move(receiptTask);
-        auto preparationTask = settings.preparationPrintMode();
-        const QString preparationMode = co_await std::move(preparationTask);
+        const QString receiptMode = co_await settings.receiptPrintMode();
+        const QString preparationMode = co_await settings.preparationPrintMode();
         PaymentOutcome payment;
         payment.method = PaymentMethod::cash;
         payment.cashCents = snapshot.totalCents();
         OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, qint64(2), false, payment,
                                                       receiptMode, true);
 
-        auto recordTask = services.orders().createOrder(std::move(input));
-        const QString clientUuid = co_await std::move(recordTask);
+        const QString clientUuid = co_await services.orders().createOrder(std::move(input));
         const QByteArray confirmed = "SALE " + clientUuid.toLatin1() + '\n';
         std::fwrite(confirmed.constData(), 1, std::size_t(confirmed.size()), stdout);
         std::fflush(stdout);

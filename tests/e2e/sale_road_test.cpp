@@ -375,8 +375,7 @@ struct Till : ShellFixture
             if (!services->syncWorker().isRunning() && (!since.isValid() || since.elapsed() > 200)) {
                 since.start();
                 runDetached([](SyncWorker *worker) -> QCoro::Task<> {
-                    auto cycle = worker->syncOnce();
-                    co_await std::move(cycle);
+                    co_await worker->syncOnce();
                 }(&services->syncWorker()));
             }
             return false;

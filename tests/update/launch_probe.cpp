@@ -24,10 +24,8 @@ QCoro::Task<> run(QStringList args)
     release.url = args.value(1);
     release.sha256 = args.value(2);
     release.size = args.value(3).toLongLong();
-    auto downloading = service.download(release);
-    const QString file = co_await std::move(downloading);
-    auto installing = UpdateInstaller::install(file, release);
-    const UpdateInstallOutcome outcome = co_await std::move(installing);
+    const QString file = co_await service.download(release);
+    const UpdateInstallOutcome outcome = co_await UpdateInstaller::install(file, release);
     if (outcome == UpdateInstallOutcome::unsupported)
         QCoreApplication::exit(3);
 }

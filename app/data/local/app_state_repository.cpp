@@ -26,17 +26,14 @@ QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
     row.key = std::move(key);
     row.value = textOf(value);
     row.updatedAt = m_clock.nowUtc();
-    auto insertTask = m_database.insert(m_database.appStateEntries(), std::move(row), InsertMode::Replace);
-    co_await std::move(insertTask);
+    co_await m_database.insert(m_database.appStateEntries(), std::move(row), InsertMode::Replace);
 }
 
 QCoro::Task<std::optional<QString>> AppStateRepository::get()
 {
     const auto &table = m_database.appStateEntries();
-    auto query = m_database.select(table)
-                     .where(table.key == QString::fromUtf16(activeCartKey))
-                     .getSingleOrNull();
-    const std::optional<AppStateEntry> row = co_await std::move(query);
+    const std::optional<AppStateEntry> row =
+            co_await m_database.select(table).where(table.key == QString::fromUtf16(activeCartKey)).getSingleOrNull();
     if (!row)
         co_return std::nullopt;
     co_return row->value;

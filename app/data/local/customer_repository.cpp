@@ -185,8 +185,7 @@ QCoro::Task<void> CustomerRepository::applyCustomers(Json customers)
         co_return;
     if (!customers.is_array())
         throw InvalidDataError(u"Customer data: the customers are not a list."_s);
-    auto storeCustomersTask = storeCustomers(m_database, std::move(customers));
-    co_await std::move(storeCustomersTask);
+    co_await storeCustomers(m_database, std::move(customers));
 }
 
 QCoro::Task<std::vector<Customer>> CustomerRepository::search(QString text)
@@ -216,8 +215,8 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
     if (normalised.isEmpty())
         co_return std::nullopt;
     const auto &table = m_database.customers();
-    auto query = m_database.select(table).where(table.phone == normalised).limit(2).get();
-    const std::vector<Customer> found = co_await std::move(query);
+    const std::vector<Customer> found =
+            co_await m_database.select(table).where(table.phone == normalised).limit(2).get();
     if (found.size() > 1)
         throw InvalidDataError(u"More than one customer has this phone number."_s);
     if (found.empty())
@@ -228,12 +227,11 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
 QCoro::Task<std::vector<CustomerAddressesData>> CustomerRepository::addresses(qint64 customerId)
 {
     const auto &table = m_database.customerAddresses();
-    auto query = m_database.select(table)
-                     .where(table.customerId == customerId)
-                     .orderBy(table.isDefault.desc())
-                     .orderBy(ascending(table.lastUsedAt.isNull()))
-                     .orderBy(table.lastUsedAt.desc())
-                     .orderBy(table.id.desc())
-                     .get();
-    co_return co_await std::move(query);
+    co_return co_await m_database.select(table)
+            .where(table.customerId == customerId)
+            .orderBy(table.isDefault.desc())
+            .orderBy(ascending(table.lastUsedAt.isNull()))
+            .orderBy(table.lastUsedAt.desc())
+            .orderBy(table.id.desc())
+            .get();
 }

@@ -7,8 +7,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key)
 {
     const auto &table = database.syncStateEntries();
-    auto query = database.select(table).where(table.key == key).getSingleOrNull();
-    const auto row = co_await std::move(query);
+    const auto row = co_await database.select(table).where(table.key == key).getSingleOrNull();
     if (!row)
         co_return std::nullopt;
     co_return row->value;
@@ -24,14 +23,13 @@ QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
     SyncStateEntriesCompanion entry;
     entry.key = key;
     entry.value = value;
-    auto insertTask = m_database.insert(m_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
-    co_await std::move(insertTask);
+    co_await m_database.insert(m_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString, QString>> entries)
 {
     const SyncStateEntriesTable &table = m_database.syncStateEntries();
-    auto transactionTask = m_database.transaction([&table, entries = std::move(entries)](Connection &c) {
+    co_await m_database.transaction([&table, entries = std::move(entries)](Connection &c) {
         for (const auto &[key, value] : entries) {
             SyncStateEntriesCompanion entry;
             entry.key = key;
@@ -39,22 +37,18 @@ QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString
             insert(c, table, entry, InsertMode::Replace);
         }
     });
-    co_await std::move(transactionTask);
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
 {
     const auto &table = m_database.syncStateEntries();
-    auto deleteWhereTask = m_database.deleteWhere(table, table.key == key);
-    co_await std::move(deleteWhereTask);
+    co_await m_database.deleteWhere(table, table.key == key);
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::removeSecret(QString key)
 {
-    auto removeTask = remove(std::move(key));
-    co_await std::move(removeTask);
+    co_await remove(std::move(key));
     // The database zeroes freed content (secure_delete, set at open), but the page that held the
     // value may still sit in the write-ahead log: copy the log back and empty it.
-    auto checkpointTask = m_database.run([](Connection &c) { c.query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); });
-    co_await std::move(checkpointTask);
+    co_await m_database.run([](Connection &c) { c.query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); });
 }

@@ -64,8 +64,7 @@ QString OfflineCredentialStore::memberKeyOf(const Json &staff)
 
 QCoro::Task<OfflineCredentialStore::Index> OfflineCredentialStore::_readIndex()
 {
-    auto readTask = m_read(QString::fromLatin1(kIndexKey));
-    const std::optional<QString> text = co_await std::move(readTask);
+    const std::optional<QString> text = co_await m_read(QString::fromLatin1(kIndexKey));
     Index index;
     if (!text)
         co_return index;
@@ -102,14 +101,12 @@ QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier
                                                                std::optional<QString> secret)
 {
     std::optional<Json> found;
-    auto indexTask = _readIndex();
-    const Index index = co_await std::move(indexTask);
+    const Index index = co_await _readIndex();
     if (!index.salt.isEmpty() && !index.members.isEmpty()) {
-        auto nameTask = digestNameOffThread(OfflineCredentials::credentialText(mode, identifier, secret), index.salt);
-        const std::string name = co_await std::move(nameTask);
+        const std::string name = co_await digestNameOffThread(
+                OfflineCredentials::credentialText(mode, identifier, secret), index.salt);
         for (const QString &member : index.members) {
-            auto readTask = m_read(entryKey(member));
-            const std::optional<QString> text = co_await std::move(readTask);
+            const std::optional<QString> text = co_await m_read(entryKey(member));
             if (!text)
                 continue;
             if (auto staff = OfflineCredentials::fromText(*text).staffUnder(name)) {
@@ -121,8 +118,7 @@ QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier
     if (found)
         co_return found;
 
-    auto legacyTask = m_read(QString::fromLatin1(kLegacyKey));
-    const std::optional<QString> legacy = co_await std::move(legacyTask);
+    const std::optional<QString> legacy = co_await m_read(QString::fromLatin1(kLegacyKey));
     if (!legacy || legacy->isEmpty())
         co_return std::nullopt;
     auto work = [text = *legacy, identifier, mode, secret] {
@@ -135,15 +131,14 @@ QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier
 QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString mode, Json staff,
                                                    std::optional<QString> secret, QDateTime savedAtUtc)
 {
-    auto indexTask = _readIndex();
-    Index index = co_await std::move(indexTask);
+    Index index = co_await _readIndex();
     if (index.salt.isEmpty()) {
         index.salt = QByteArray(OfflineCredentials::kSaltBytes, '\0');
         if (!CryptoLibrary::randomBytes(index.salt))
             throw ZantoError(u"Cannot draw a salt for the offline sign-in records"_s);
     }
-    auto nameTask = digestNameOffThread(OfflineCredentials::credentialText(mode, identifier, secret), index.salt);
-    const std::string name = co_await std::move(nameTask);
+    const std::string name = co_await digestNameOffThread(OfflineCredentials::credentialText(mode, identifier, secret),
+                                                          index.salt);
 
     // The member's one record: the one of this online sign-in.
     OfflineCredentials entry;
@@ -157,40 +152,33 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
     for (const QString &other : QStringList(index.members)) {
         if (other == member)
             continue;
-        auto readTask = m_read(entryKey(other));
-        const std::optional<QString> text = co_await std::move(readTask);
+        const std::optional<QString> text = co_await m_read(entryKey(other));
         if (!text)
             continue;
         auto records = OfflineCredentials::fromText(*text);
         if (!records.erase(name))
             continue;
         if (records.size() == 0) {
-            auto removeTask = m_remove(entryKey(other));
-            co_await std::move(removeTask);
+            co_await m_remove(entryKey(other));
             index.members.removeAll(other);
         } else {
-            auto writeTask = m_write(entryKey(other), records.toText());
-            co_await std::move(writeTask);
+            co_await m_write(entryKey(other), records.toText());
         }
     }
 
-    auto writeTask = m_write(entryKey(member), entry.toText());
-    co_await std::move(writeTask);
+    co_await m_write(entryKey(member), entry.toText());
     index.members.removeAll(member);
     index.members.append(member);
     // The index itself must fit one entry: the members who signed in longest ago give way.
     while (index.members.size() > 1
            && _indexText(index).toUtf8().size() > OfflineCredentials::kMaxStoredBytes) {
         const QString oldest = index.members.takeFirst();
-        auto removeTask = m_remove(entryKey(oldest));
-        co_await std::move(removeTask);
+        co_await m_remove(entryKey(oldest));
     }
-    auto indexWriteTask = m_write(QString::fromLatin1(kIndexKey), _indexText(index));
-    co_await std::move(indexWriteTask);
+    co_await m_write(QString::fromLatin1(kIndexKey), _indexText(index));
 
     // An older version's single map: this member's records and this credential's are outdated.
-    auto legacyTask = m_read(QString::fromLatin1(kLegacyKey));
-    const std::optional<QString> legacy = co_await std::move(legacyTask);
+    const std::optional<QString> legacy = co_await m_read(QString::fromLatin1(kLegacyKey));
     if (legacy && !legacy->isEmpty()) {
         const auto staffId = OfflineCredentials::staffIdOf(staff);
         const QByteArray material = OfflineCredentials::credentialText(mode, identifier, secret);
@@ -204,11 +192,9 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
         QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(work));
         const std::optional<QString> updated = co_await future;
         if (updated && updated->isEmpty()) {
-            auto removeTask = m_remove(QString::fromLatin1(kLegacyKey));
-            co_await std::move(removeTask);
+            co_await m_remove(QString::fromLatin1(kLegacyKey));
         } else if (updated) {
-            auto legacyWriteTask = m_write(QString::fromLatin1(kLegacyKey), *updated);
-            co_await std::move(legacyWriteTask);
+            co_await m_write(QString::fromLatin1(kLegacyKey), *updated);
         }
     }
     co_return true;

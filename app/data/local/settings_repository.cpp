@@ -48,20 +48,17 @@ SettingsRepository::SettingsRepository(SyncStateStore &table, SecureStore &secre
 
 QCoro::Task<std::optional<QString>> SettingsRepository::_read(QString key)
 {
-    auto readTask = m_table.read(std::move(key));
-    co_return co_await std::move(readTask);
+    co_return co_await m_table.read(std::move(key));
 }
 
 QCoro::Task<void> SettingsRepository::_write(QString key, QString value)
 {
-    auto writeTask = m_table.write(std::move(key), std::move(value));
-    co_await std::move(writeTask);
+    co_await m_table.write(std::move(key), std::move(value));
 }
 
 QCoro::Task<void> SettingsRepository::_delete(QString key)
 {
-    auto removeTask = m_table.remove(std::move(key));
-    co_await std::move(removeTask);
+    co_await m_table.remove(std::move(key));
 }
 
 namespace {
@@ -174,13 +171,11 @@ std::optional<QString> textToStore(const SettingKey<std::optional<Json>> &, cons
 template<typename T>
 QCoro::Task<T> SettingsRepository::value(SettingKey<T> key)
 {
-    auto reading = _read(key.name);
-    const std::optional<QString> stored = co_await std::move(reading);
+    const std::optional<QString> stored = co_await _read(key.name);
     std::optional<T> read = readStored(key, stored);
     if (read)
         co_return std::move(*read);
-    auto readingConfig = _read(SettingKeys::terminalConfig.name);
-    const std::optional<QString> config = co_await std::move(readingConfig);
+    const std::optional<QString> config = co_await _read(SettingKeys::terminalConfig.name);
     co_return readFromConfig(key, objectFrom(config).value_or(Json::object()));
 }
 
@@ -189,12 +184,10 @@ QCoro::Task<void> SettingsRepository::setValue(SettingKey<T> key, T newValue)
 {
     const std::optional<QString> text = textToStore(key, newValue);
     if (!text) {
-        auto deleting = _delete(key.name);
-        co_await std::move(deleting);
+        co_await _delete(key.name);
         co_return;
     }
-    auto writing = _write(key.name, *text);
-    co_await std::move(writing);
+    co_await _write(key.name, *text);
 }
 
 QCoro::Task<void> SettingsRepository::savePrinterSettings(PrinterSettingsValues values)
@@ -210,8 +203,7 @@ QCoro::Task<void> SettingsRepository::savePrinterSettings(PrinterSettingsValues 
     add(SettingKeys::printPreviewEnabled, values.printPreviewEnabled);
     add(SettingKeys::useServerLayout, values.useServerLayout);
     add(SettingKeys::preparationPrintMode, values.preparationPrintMode);
-    auto writeAllTask = m_table.writeAll(std::move(entries));
-    co_await std::move(writeAllTask);
+    co_await m_table.writeAll(std::move(entries));
 }
 
 template QCoro::Task<bool> SettingsRepository::value(SettingKey<bool>);
@@ -233,18 +225,15 @@ QString SettingsRepository::ticketNumberModeFromConfig(const Json &config)
 QCoro::Task<void> SettingsRepository::adoptServerTicketNumberMode(QString mode)
 {
     // A choice made on the terminal wins until the server has confirmed it.
-    auto pendingTask = pendingTicketNumberMode();
-    const std::optional<QString> pending = co_await std::move(pendingTask);
+    const std::optional<QString> pending = co_await pendingTicketNumberMode();
     if (pending)
         co_return;
-    auto setTicketNumberModeTask = setTicketNumberMode(std::move(mode));
-    co_await std::move(setTicketNumberModeTask);
+    co_await setTicketNumberMode(std::move(mode));
 }
 
 QCoro::Task<QDateTime> SettingsRepository::serverNow()
 {
-    auto reading = terminalConfig();
-    const Json config = co_await std::move(reading);
+    const Json config = co_await terminalConfig();
     const qint64 offset = TerminalConfig(config).serverOffsetSeconds();
     co_return m_clock.nowLocal().addSecs(offset);
 }
@@ -255,18 +244,15 @@ QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
 {
     std::optional<QString> protectedValue;
     try {
-        auto readTask = m_secrets.read(key);
-        protectedValue = co_await std::move(readTask);
+        protectedValue = co_await m_secrets.read(key);
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
-    auto readTask = _read(key);
-    const auto legacy = co_await std::move(readTask);
+    const auto legacy = co_await _read(key);
     if (protectedValue) {
         // A copy left in the table by an older version goes even though it is not needed.
         if (legacy) {
-            auto deleteTask = m_table.removeSecret(key);
-            co_await std::move(deleteTask);
+            co_await m_table.removeSecret(key);
         }
         co_return protectedValue;
     }
@@ -274,33 +260,27 @@ QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
         co_return std::nullopt;
     bool moved = false;
     try {
-        auto writeTask = m_secrets.write(key, *legacy);
-        co_await std::move(writeTask);
+        co_await m_secrets.write(key, *legacy);
         moved = true;
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
     if (moved) {
-        auto deleteTask = m_table.removeSecret(key);
-        co_await std::move(deleteTask);
+        co_await m_table.removeSecret(key);
     }
     co_return legacy;
 }
 
 QCoro::Task<void> SettingsRepository::_writeSecret(QString key, QString value)
 {
-    auto writeTask = m_secrets.write(key, std::move(value));
-    co_await std::move(writeTask);
-    auto deleteTask = _delete(std::move(key));
-    co_await std::move(deleteTask);
+    co_await m_secrets.write(key, std::move(value));
+    co_await _delete(std::move(key));
 }
 
 QCoro::Task<void> SettingsRepository::_deleteSecret(QString key)
 {
-    auto removeTask = m_secrets.remove(key);
-    co_await std::move(removeTask);
-    auto deleteTask = _delete(std::move(key));
-    co_await std::move(deleteTask);
+    co_await m_secrets.remove(key);
+    co_await _delete(std::move(key));
 }
 
 bool SettingsRepository::isUsableToken(const QString &token)
@@ -312,21 +292,18 @@ bool SettingsRepository::isUsableToken(const QString &token)
 
 QCoro::Task<std::optional<QString>> SettingsRepository::token()
 {
-    auto readSecretTask = _readSecret(kTerminalToken);
-    const auto stored = co_await std::move(readSecretTask);
+    const auto stored = co_await _readSecret(kTerminalToken);
     if (stored && isUsableToken(*stored))
         co_return stored;
     co_return std::nullopt;
 }
 QCoro::Task<void> SettingsRepository::setToken(QString token)
 {
-    auto writeSecretTask = _writeSecret(kTerminalToken, std::move(token));
-    co_await std::move(writeSecretTask);
+    co_await _writeSecret(kTerminalToken, std::move(token));
 }
 QCoro::Task<void> SettingsRepository::clearToken()
 {
-    auto deleteSecretTask = _deleteSecret(kTerminalToken);
-    co_await std::move(deleteSecretTask);
+    co_await _deleteSecret(kTerminalToken);
     for (const QString &path : _tokenFileCandidates()) {
         if (QFile::exists(path) && !QFile::remove(path))
             qCWarning(lcSettings).noquote() << u"Cannot delete the token file "_s + path;
@@ -334,16 +311,14 @@ QCoro::Task<void> SettingsRepository::clearToken()
 }
 QCoro::Task<std::optional<QString>> SettingsRepository::staffToken()
 {
-    auto readSecretTask = _readSecret(kStaffToken);
-    const auto stored = co_await std::move(readSecretTask);
+    const auto stored = co_await _readSecret(kStaffToken);
     if (stored && isUsableToken(*stored))
         co_return stored;
     co_return std::nullopt;
 }
 QCoro::Task<void> SettingsRepository::setStaffToken(QString token)
 {
-    auto writeSecretTask = _writeSecret(kStaffToken, std::move(token));
-    co_await std::move(writeSecretTask);
+    co_await _writeSecret(kStaffToken, std::move(token));
 }
 
 QStringList SettingsRepository::_tokenFileCandidates() const
@@ -358,27 +333,22 @@ QStringList SettingsRepository::_tokenFileCandidates() const
 
 QCoro::Task<void> SettingsRepository::clearStaff()
 {
-    auto deleteTask = setValue(SettingKeys::staffSession, std::optional<Json>());
-    co_await std::move(deleteTask);
-    auto deleteSecretTask = _deleteSecret(kStaffToken);
-    co_await std::move(deleteSecretTask);
+    co_await setValue(SettingKeys::staffSession, std::optional<Json>());
+    co_await _deleteSecret(kStaffToken);
 }
 
 QCoro::Task<std::optional<Json>> SettingsRepository::pairingAttempt()
 {
-    auto readSecretTask = _readSecret(kPairingAttempt);
-    const auto stored = co_await std::move(readSecretTask);
+    const auto stored = co_await _readSecret(kPairingAttempt);
     co_return objectFrom(stored);
 }
 QCoro::Task<void> SettingsRepository::savePairingAttempt(Json attempt)
 {
-    auto writeSecretTask = _writeSecret(kPairingAttempt, fromStd(attempt.dump()));
-    co_await std::move(writeSecretTask);
+    co_await _writeSecret(kPairingAttempt, fromStd(attempt.dump()));
 }
 QCoro::Task<void> SettingsRepository::clearPairingAttempt()
 {
-    auto deleteSecretTask = _deleteSecret(kPairingAttempt);
-    co_await std::move(deleteSecretTask);
+    co_await _deleteSecret(kPairingAttempt);
 }
 
 OfflineCredentialStore SettingsRepository::_offlineStore()
@@ -393,8 +363,7 @@ QCoro::Task<std::optional<Json>> SettingsRepository::findOfflineStaff(
     QString identifier, QString mode, std::optional<QString> secret)
 {
     OfflineCredentialStore store = _offlineStore();
-    auto findTask = store.find(std::move(identifier), std::move(mode), std::move(secret));
-    co_return co_await std::move(findTask);
+    co_return co_await store.find(std::move(identifier), std::move(mode), std::move(secret));
 }
 
 QCoro::Task<void> SettingsRepository::rememberOfflineCredential(QString identifier, QString mode,
@@ -402,7 +371,6 @@ QCoro::Task<void> SettingsRepository::rememberOfflineCredential(QString identifi
                                                                 std::optional<QString> secret)
 {
     OfflineCredentialStore store = _offlineStore();
-    auto rememberTask = store.remember(std::move(identifier), std::move(mode), std::move(staff),
-                                       std::move(secret), m_clock.nowUtc());
-    co_await std::move(rememberTask);
+    co_await store.remember(std::move(identifier), std::move(mode), std::move(staff), std::move(secret),
+                            m_clock.nowUtc());
 }

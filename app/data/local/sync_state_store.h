@@ -22,8 +22,7 @@ public:
     [[nodiscard]] virtual QCoro::Task<void> writeAll(std::vector<std::pair<QString, QString>> entries)
     {
         for (auto &entry : entries) {
-            auto writeTask = write(std::move(entry.first), std::move(entry.second));
-            co_await std::move(writeTask);
+            co_await write(std::move(entry.first), std::move(entry.second));
         }
     }
     // Deletes a key whose value was a secret, leaving no copy of it in the store's files (the

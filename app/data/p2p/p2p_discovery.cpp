@@ -186,8 +186,7 @@ QCoro::Task<bool> P2PDiscovery::_handleBeacon(QByteArray datagram, QHostAddress 
     if (!peer)
         co_return false;
     try {
-        auto writePeerTask = writePeer(m_database, *peer);
-        co_await std::move(writePeerTask);
+        co_await writePeer(m_database, *peer);
         co_return true;
     } catch (const std::exception &error) {
         qCWarning(lcDiscovery) << "Peer row not written:" << error.what();

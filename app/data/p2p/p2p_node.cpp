@@ -211,8 +211,7 @@ QCoro::Task<P2PNode::Answer> P2PNode::_dispatch(QByteArray method, QString path,
     if (body.size() > m_options.maxBodyBytes)
         co_return message(413, "Requête trop volumineuse.");
     if (path == u"/p2p/push"_s && method == "POST") {
-        auto handlePushTask = _handlePush(std::move(body));
-        co_return co_await std::move(handlePushTask);
+        co_return co_await _handlePush(std::move(body));
     }
     co_return message(404, "Route inconnue.");
 }
@@ -273,9 +272,7 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
     OutboxRepository &outbox = m_outbox;
     const Json accepted = {{"accepted", operations.size()}};
     for (Operation &operation : operations) {
-        auto enqueueTask = outbox.enqueueRaw(operation.uuid, operation.type,
-                                             std::move(operation.payload), operation.occurredAt);
-        co_await std::move(enqueueTask);
+        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);
     }
     co_return Answer{200, accepted};
 }
@@ -287,9 +284,7 @@ QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QBy
     QPointer<P2PNode> self(this);
     Answer answer;
     try {
-        auto dispatchTask = _dispatch(std::move(method), std::move(path), std::move(secret),
-                                      std::move(body));
-        answer = co_await std::move(dispatchTask);
+        answer = co_await _dispatch(std::move(method), std::move(path), std::move(secret), std::move(body));
     } catch (const std::exception &error) {
         // The detail stays in the log; the peer only learns that the request failed.
         qCWarning(lcNode) << "Peer request failed:" << error.what();

@@ -67,8 +67,7 @@ QCoro::Task<void> P2PSyncService::start(bool isHub)
     m_joinersWhileStarting = 0;
     m_stopsWhileStarting = 0;
     try {
-        auto startNowTask = startNow(isHub);
-        co_await std::move(startNowTask);
+        co_await startNow(isHub);
     } catch (...) {
         stopNow();
         m_starting = false;
@@ -141,30 +140,25 @@ QCoro::Task<QString> P2PSyncService::_secret()
     const QString key = QString::fromLatin1(secretKey);
     std::optional<QString> stored;
     try {
-        auto readTask = m_secureStorage.read(key);
-        stored = co_await std::move(readTask);
+        stored = co_await m_secureStorage.read(key);
     } catch (const std::exception &error) {
         qCWarning(lcPeers) << "Protected storage unreadable:" << error.what();
     }
     DatabaseSyncStateStore settings(m_database);
-    auto readTask = settings.read(key);
-    const std::optional<QString> provisioned = co_await std::move(readTask);
+    const std::optional<QString> provisioned = co_await settings.read(key);
     const bool hasProvisioned = provisioned && !provisioned->isEmpty();
 
     if (stored && !stored->isEmpty()) {
         // A copy left in the settings table must not outlive the one in protected storage.
         if (provisioned) {
-            auto removeTask = settings.remove(key);
-            co_await std::move(removeTask);
+            co_await settings.remove(key);
         }
         co_return *stored;
     }
     if (hasProvisioned) {
         try {
-            auto writeTask = m_secureStorage.write(key, *provisioned);
-            co_await std::move(writeTask);
-            auto removeTask = settings.remove(key);
-            co_await std::move(removeTask);
+            co_await m_secureStorage.write(key, *provisioned);
+            co_await settings.remove(key);
         } catch (const SecureStoreError &error) {
             // Kept where it is until protected storage takes it: losing it would cut the relay.
             qCWarning(lcPeers) << "Peer secret not moved to protected storage:" << error.what();
@@ -174,8 +168,7 @@ QCoro::Task<QString> P2PSyncService::_secret()
     UuidGenerator &uuids = m_options.uuids ? *m_options.uuids : SystemUuidGenerator::instance();
     const QString fresh = uuids.next();
     try {
-        auto writeTask = m_secureStorage.write(key, fresh);
-        co_await std::move(writeTask);
+        co_await m_secureStorage.write(key, fresh);
     } catch (const SecureStoreError &error) {
         // Used for this run only; the next start makes another.
         qCWarning(lcPeers) << "New peer secret not kept:" << error.what();
@@ -221,8 +214,7 @@ QCoro::Task<int> P2PSyncService::relayToHub()
 
     int handedOver = 0;
     for (const Peer &hub : hubs) {
-        auto postTask = _post(hub, secret, body);
-        if (co_await std::move(postTask))
+        if (co_await _post(hub, secret, body))
             handedOver += static_cast<int>(operations.size());
     }
     co_return handedOver;
@@ -265,8 +257,7 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     connectTimer.start(m_options.relayConnectTimeout);
 
-    auto waiting = qCoro(reply.get()).waitForFinished();
-    co_await std::move(waiting);
+    co_await qCoro(reply.get()).waitForFinished();
     if (!reply)
         co_return false;
     reply->readAll();

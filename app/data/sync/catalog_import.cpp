@@ -260,8 +260,7 @@ QCoro::Task<void> rememberState(ZantoDatabase &db, QString key, std::optional<QS
 
 QCoro::Task<> cacheImage(QString address)
 {
-    auto task = LocalImageCache::ensureCached(std::move(address));
-    co_await std::move(task);
+    co_await LocalImageCache::ensureCached(std::move(address));
 }
 
 Json valueOr(const Json &answer, const char *key, Json fallback)
@@ -392,19 +391,16 @@ Json CatalogImport::configFromBootstrap(const Json &answer) const
 QCoro::Task<void> CatalogImport::_persistConfig(Json answer)
 {
     const Json source = std::move(answer);
-    auto save = m_settings.saveTerminalConfig(configFromBootstrap(source));
-    co_await std::move(save);
+    co_await m_settings.saveTerminalConfig(configFromBootstrap(source));
     if (const auto mode = ticketModeOf(source)) {
-        auto adopt = m_settings.adoptServerTicketNumberMode(*mode);
-        co_await std::move(adopt);
+        co_await m_settings.adoptServerTicketNumberMode(*mode);
     }
 }
 
 QCoro::Task<void> CatalogImport::_mergeServerConfig(Json answer)
 {
     const Json source = std::move(answer);
-    auto load = m_settings.terminalConfig();
-    Json config = co_await std::move(load);
+    Json config = co_await m_settings.terminalConfig();
     if (!config.is_object())
         config = Json::object();
     for (const char *key : {"currency", "currencies", "payment_currencies", "client", "images"}) {
@@ -429,11 +425,9 @@ QCoro::Task<void> CatalogImport::_mergeServerConfig(Json answer)
             config["server_offset_seconds"] = offsetTo(*parsed);
         }
     }
-    auto save = m_settings.saveTerminalConfig(config);
-    co_await std::move(save);
+    co_await m_settings.saveTerminalConfig(config);
     if (const auto mode = ticketModeOf(source)) {
-        auto adopt = m_settings.adoptServerTicketNumberMode(*mode);
-        co_await std::move(adopt);
+        co_await m_settings.adoptServerTicketNumberMode(*mode);
     }
 }
 
@@ -441,8 +435,7 @@ QCoro::Task<void> CatalogImport::_importPrinters(Json printers)
 {
     if (!printers.is_array())
         co_return;
-    auto task = replacePrinters(m_database, std::move(printers));
-    co_await std::move(task);
+    co_await replacePrinters(m_database, std::move(printers));
 }
 
 QCoro::Task<void> CatalogImport::refreshCatalog()
@@ -450,11 +443,9 @@ QCoro::Task<void> CatalogImport::refreshCatalog()
     QString step = u"bootstrap request"_s;
     std::exception_ptr failure;
     try {
-        auto request = m_api.bootstrap();
-        Json answer = co_await std::move(request);
+        Json answer = co_await m_api.bootstrap();
         step = u"bootstrap answer"_s;
-        auto apply = applyBootstrap(std::move(answer));
-        co_await std::move(apply);
+        co_await applyBootstrap(std::move(answer));
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -482,27 +473,19 @@ QCoro::Task<void> CatalogImport::_applyBootstrap(std::shared_ptr<Json> answer)
     if (const auto it = source.find("customers"); it != source.end())
         customers = std::move(*it);
     const Json rest = configurationPart(source);
-    auto write = replaceCatalogue(m_database, std::move(source), m_api.baseUrl());
-    const QStringList addresses = co_await std::move(write);
+    const QStringList addresses = co_await replaceCatalogue(m_database, std::move(source), m_api.baseUrl());
     startCaching(addresses);
-    auto customersTask = m_customers.applyCustomers(std::move(customers));
-    co_await std::move(customersTask);
-    auto persist = _persistConfig(rest);
-    co_await std::move(persist);
-    auto revision = rememberState(m_database, kRevisionKey, cursorText(rest, "revision"));
-    co_await std::move(revision);
-    auto since = rememberState(m_database, kSinceKey, cursorText(rest, "server_time"));
-    co_await std::move(since);
+    co_await m_customers.applyCustomers(std::move(customers));
+    co_await _persistConfig(rest);
+    co_await rememberState(m_database, kRevisionKey, cursorText(rest, "revision"));
+    co_await rememberState(m_database, kSinceKey, cursorText(rest, "server_time"));
 }
 
 QCoro::Task<void> CatalogImport::_refreshCatalogIfChanged()
 {
-    auto read = readSyncState(m_database, kSinceKey);
-    const std::optional<QString> since = co_await std::move(read);
-    auto request = m_api.catalogChanges(since);
-    Json answer = co_await std::move(request);
-    auto apply = applyCatalogChanges(std::move(answer));
-    co_await std::move(apply);
+    const std::optional<QString> since = co_await readSyncState(m_database, kSinceKey);
+    Json answer = co_await m_api.catalogChanges(since);
+    co_await applyCatalogChanges(std::move(answer));
 }
 
 QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
@@ -510,24 +493,18 @@ QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
     Json source = std::move(answer);
     if (!source.is_object())
         throw InvalidDataError(u"Server data: the catalogue changes answer is not an object."_s);
-    auto merge = _mergeServerConfig(configurationPart(source));
-    co_await std::move(merge);
+    co_await _mergeServerConfig(configurationPart(source));
     const Json *printers = member(source, "printers");
-    auto importPrinters = _importPrinters(printers ? *printers : Json());
-    co_await std::move(importPrinters);
+    co_await _importPrinters(printers ? *printers : Json());
     const auto revision = cursorText(source, "revision");
     const auto serverTime = cursorText(source, "server_time");
     if (revision) {
-        auto read = readSyncState(m_database, kRevisionKey);
-        const std::optional<QString> stored = co_await std::move(read);
+        const std::optional<QString> stored = co_await readSyncState(m_database, kRevisionKey);
         if (stored != revision) {
-            auto write = overwriteCatalogue(m_database, std::move(source), m_api.baseUrl());
-            const QStringList addresses = co_await std::move(write);
+            const QStringList addresses = co_await overwriteCatalogue(m_database, std::move(source), m_api.baseUrl());
             startCaching(addresses);
-            auto remember = rememberState(m_database, kRevisionKey, revision);
-            co_await std::move(remember);
+            co_await rememberState(m_database, kRevisionKey, revision);
         }
     }
-    auto since = rememberState(m_database, kSinceKey, serverTime);
-    co_await std::move(since);
+    co_await rememberState(m_database, kSinceKey, serverTime);
 }

@@ -252,8 +252,7 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     const QString incoming = resetAt.is_string() ? fromStd(resetAt.get<std::string>()).trimmed() : QString();
     if (incoming.isEmpty())
         co_return false;
-    auto readTask = readSyncState(m_database, kResetKey);
-    const std::optional<QString> stored = co_await std::move(readTask);
+    const std::optional<QString> stored = co_await readSyncState(m_database, kResetKey);
     if (stored && *stored == incoming)
         co_return false;
     const auto incomingTime = parseTime(incoming);
@@ -266,10 +265,8 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     const bool due = !storedTime || *incomingTime > *storedTime;
     if (!due)
         co_return false;
-    auto wipeTask = wipe(m_database, *incomingTime);
-    co_await std::move(wipeTask);
-    auto writeTask = writeState(m_database, kResetKey, incoming);
-    co_await std::move(writeTask);
+    co_await wipe(m_database, *incomingTime);
+    co_await writeState(m_database, kResetKey, incoming);
     co_return true;
 }
 
@@ -277,13 +274,10 @@ QCoro::Task<void> OrdersPull::_pull(bool full)
 {
     std::optional<QString> since;
     if (!full) {
-        auto readTask = readSyncState(m_database, kLastPullKey);
-        since = co_await std::move(readTask);
+        since = co_await readSyncState(m_database, kLastPullKey);
     }
-    auto request = m_api.pull(since, full);
-    Json answer = co_await std::move(request);
-    auto apply = applyPullPayload(std::move(answer));
-    co_await std::move(apply);
+    Json answer = co_await m_api.pull(since, full);
+    co_await applyPullPayload(std::move(answer));
 }
 
 QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
@@ -295,22 +289,18 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
     if (const Json *orders = listMember(answer, "orders")) {
         for (const Json &order : *orders) {
             requireObject(order, "orders");
-            auto task = applyOrder(m_database, order, now);
-            co_await std::move(task);
+            co_await applyOrder(m_database, order, now);
         }
     }
     const Json *customers = member(answer, "customers");
-    auto customersTask = m_customers.applyCustomers(customers ? *customers : Json());
-    co_await std::move(customersTask);
-    auto rows = applyDaysAndSessions(m_database, answer);
-    co_await std::move(rows);
+    co_await m_customers.applyCustomers(customers ? *customers : Json());
+    co_await applyDaysAndSessions(m_database, answer);
     const Json *serverTime = member(answer, "server_time");
     if (serverTime && !serverTime->is_null() && !serverTime->is_string())
         wrongType("server_time", "a text");
     const QString cursor = serverTime && serverTime->is_string() ? fromStd(serverTime->get<std::string>())
                                                                  : isoUtc(now);
     if (!cursor.isEmpty()) {
-        auto write = writeState(m_database, kLastPullKey, cursor);
-        co_await std::move(write);
+        co_await writeState(m_database, kLastPullKey, cursor);
     }
 }

@@ -140,15 +140,13 @@ QCoro::Task<SyncOutcome> SyncWorker::_runOnce()
     }
 
     try {
-        auto changes = _refreshCatalogIfChanged();
-        co_await std::move(changes);
+        co_await _refreshCatalogIfChanged();
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "catalogue changes failed:" << describe(error);
     }
     const bool full = !_pulledOnce;
     try {
-        auto pull = _pull(full);
-        co_await std::move(pull);
+        co_await _pull(full);
         _pulledOnce = true;
     } catch (const std::exception &error) {
         qCWarning(lcSync) << "pull failed:" << describe(error);
@@ -166,14 +164,10 @@ QCoro::Task<void> SyncWorker::_exchange()
     const std::optional<Json> staff = co_await _settings.staff();
     const std::optional<qint64> staffId = staff ? integerMember(*staff, "id") : std::nullopt;
 
-    auto heartbeatTask = _api.heartbeat(staffId);
-    const Json heartbeat = co_await std::move(heartbeatTask);
-    auto reset = applyServerReset(member(heartbeat, "orders_reset_at"));
-    co_await std::move(reset);
-    auto applyZantoActionsTask = _applyZantoActions(member(heartbeat, "zanto_actions"));
-    co_await std::move(applyZantoActionsTask);
-    auto handleStaffRevocationTask = _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
-    co_await std::move(handleStaffRevocationTask);
+    const Json heartbeat = co_await _api.heartbeat(staffId);
+    co_await applyServerReset(member(heartbeat, "orders_reset_at"));
+    co_await _applyZantoActions(member(heartbeat, "zanto_actions"));
+    co_await _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
     try {
         co_await _flushPendingTicketNumberMode();
     } catch (const std::exception &error) {
@@ -203,8 +197,7 @@ QCoro::Task<void> SyncWorker::_applyZantoActions(Json actions)
         co_return;
     Json config = co_await _settings.terminalConfig();
     if (TerminalConfig::applyDisplaySwitches(config, actions)) {
-        auto saveTerminalConfigTask = _settings.saveTerminalConfig(std::move(config));
-        co_await std::move(saveTerminalConfigTask);
+        co_await _settings.saveTerminalConfig(std::move(config));
     }
 }
 
@@ -219,8 +212,7 @@ QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::opt
     if (!revokedId.is_null() && integerMember(staffSession, "staff_id") != staffId)
         co_return;
 
-    auto closeShiftTask = _orders.closeShift(false, *staffId);
-    co_await std::move(closeShiftTask);
+    co_await _orders.closeShift(false, *staffId);
     co_await _settings.clearStaff();
     const Json device = member(staffSession, "device");
     qCInfo(lcSync) << "signed-in member revoked by the back office; signed out";
@@ -233,10 +225,8 @@ QCoro::Task<void> SyncWorker::_flushPendingTicketNumberMode()
     const std::optional<QString> pending = co_await _settings.pendingTicketNumberMode();
     if (!pending)
         co_return;
-    auto updateTicketNumberModeTask = _api.updateTicketNumberMode(*pending);
-    const QString kept = co_await std::move(updateTicketNumberModeTask);
-    auto setTicketNumberModeTask = _settings.setTicketNumberMode(kept);
-    co_await std::move(setTicketNumberModeTask);
+    const QString kept = co_await _api.updateTicketNumberMode(*pending);
+    co_await _settings.setTicketNumberMode(kept);
     co_await _settings.clearPendingTicketNumberMode();
 }
 
@@ -261,17 +251,15 @@ QCoro::Task<void> SyncWorker::_pushDue()
     }
     if (!unreadable.empty()) {
         const QDateTime now = _outbox.clock().nowUtc();
-        auto markUnreadableTask = _db.transaction([this, unreadable = std::move(unreadable), now](Connection &c) {
+        co_await _db.transaction([this, unreadable = std::move(unreadable), now](Connection &c) {
             for (const QString &uuid : unreadable)
                 _outbox.markFailed(c, uuid, u"Données de l'opération illisibles."_s, now);
         });
-        co_await std::move(markUnreadableTask);
     }
     if (pushed.empty())
         co_return;
 
-    auto pushTask = _api.push(std::move(operations));
-    const Json results = co_await std::move(pushTask);
+    const Json results = co_await _api.push(std::move(operations));
     QHash<QString, Json> verdicts;
     for (const Json &entry : results) {
         if (!entry.is_object())
@@ -304,7 +292,7 @@ QCoro::Task<void> SyncWorker::_pushDue()
         outcome.push_back(std::move(verdict));
     }
     const QDateTime now = _outbox.clock().nowUtc();
-    auto recordTask = _db.transaction([this, outcome = std::move(outcome), now](Connection &c) {
+    co_await _db.transaction([this, outcome = std::move(outcome), now](Connection &c) {
         for (const Verdict &verdict : outcome) {
             if (verdict.applied) {
                 _outbox.markApplied(c, verdict.operation.operationUuid);
@@ -314,7 +302,6 @@ QCoro::Task<void> SyncWorker::_pushDue()
             }
         }
     });
-    co_await std::move(recordTask);
 }
 
 void SyncWorker::_reconcile(Connection &connection, const OutboxData &operation, const Json &entry) const
@@ -359,21 +346,17 @@ QCoro::Task<void> SyncWorker::_pull(bool full)
 QCoro::Task<void> SyncWorker::_maybePurge()
 {
     const QDateTime now = _clock.nowUtc();
-    auto slurpTask = _slurp(kLastPurgeAt);
-    if (const std::optional<QString> last = co_await std::move(slurpTask)) {
+    if (const std::optional<QString> last = co_await _slurp(kLastPurgeAt)) {
         const QDateTime lastPurge = QDateTime::fromString(*last, Qt::ISODateWithMs);
         if (lastPurge.isValid() && lastPurge.secsTo(now) < purgeIntervalSeconds)
             co_return;
     }
     const QDateTime cutOff = now.addSecs(-purgeAgeSeconds);
     // Only operations the server accepted go: a failed one stays visible until someone handles it.
-    auto purgeAppliedTask = _outbox.purgeApplied(cutOff);
-    co_await std::move(purgeAppliedTask);
-    auto deleteWhereTask = _db.deleteWhere(_db.printOutbox(), _db.printOutbox().status == u"done"_s
-                                                                  && _db.printOutbox().createdAt < cutOff);
-    co_await std::move(deleteWhereTask);
-    auto rememberTask = _remember(kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
-    co_await std::move(rememberTask);
+    co_await _outbox.purgeApplied(cutOff);
+    co_await _db.deleteWhere(_db.printOutbox(),
+                             _db.printOutbox().status == u"done"_s && _db.printOutbox().createdAt < cutOff);
+    co_await _remember(kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
 }
 
 QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
@@ -383,15 +366,13 @@ QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
     SyncStateEntriesCompanion entry;
     entry.key = std::move(key);
     entry.value = std::move(value);
-    auto insertTask = _db.insert(_db.syncStateEntries(), std::move(entry), InsertMode::Replace);
-    co_await std::move(insertTask);
+    co_await _db.insert(_db.syncStateEntries(), std::move(entry), InsertMode::Replace);
 }
 
 QCoro::Task<std::optional<QString>> SyncWorker::_slurp(QString key)
 {
     const auto &table = _db.syncStateEntries();
-    auto query = _db.select(table).where(table.key == key).getSingleOrNull();
-    const auto row = co_await std::move(query);
+    const auto row = co_await _db.select(table).where(table.key == key).getSingleOrNull();
     if (!row)
         co_return std::nullopt;
     co_return row->value;

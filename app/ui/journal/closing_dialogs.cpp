@@ -145,8 +145,7 @@ QCoro::Task<std::optional<CloseSessionAnswer>> OverlayClosingPrompter::askCloseS
         if (dialog)
             *answer = dialog->answer();
     });
-    auto overlayTask = showOverlay(dialog);
-    const int result = co_await std::move(overlayTask);
+    const int result = co_await showOverlay(dialog);
     if (result != OverlayDialog::Accepted)
         co_return std::nullopt;
     co_return *answer;
@@ -162,8 +161,7 @@ QCoro::Task<std::optional<CloseDayAnswer>> OverlayClosingPrompter::askCloseDay(C
         if (dialog)
             *answer = dialog->answer();
     });
-    auto overlayTask = showOverlay(dialog);
-    const int result = co_await std::move(overlayTask);
+    const int result = co_await showOverlay(dialog);
     if (result != OverlayDialog::Accepted)
         co_return std::nullopt;
     co_return *answer;
@@ -179,8 +177,7 @@ QCoro::Task<std::optional<bool>> OverlayClosingPrompter::askMergeSessions(MergeS
         if (dialog)
             *keepOpen = dialog->keepOpenSwitch()->isChecked();
     });
-    auto overlayTask = showOverlay(dialog);
-    const int result = co_await std::move(overlayTask);
+    const int result = co_await showOverlay(dialog);
     if (result != OverlayDialog::Accepted)
         co_return std::nullopt;
     co_return *keepOpen;
@@ -190,8 +187,7 @@ QCoro::Task<bool> OverlayClosingPrompter::previewTicket(QString html)
 {
     if (!_anchor)
         co_return false;
-    auto previewTask = showTicketPreviewDialog(_anchor.data(), html, _strings);
-    co_return co_await std::move(previewTask);
+    co_return co_await showTicketPreviewDialog(_anchor.data(), html, _strings);
 }
 
 void OverlayClosingPrompter::notice(const QString &message)

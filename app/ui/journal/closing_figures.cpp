@@ -79,8 +79,7 @@ CloseTotals ClosingFigures::countOrders(const std::vector<Order> &orders)
 
 QCoro::Task<std::optional<QString>> ClosingFigures::_waiterName()
 {
-    auto staffTask = _settings.staff();
-    const std::optional<Json> staff = co_await std::move(staffTask);
+    const std::optional<Json> staff = co_await _settings.staff();
     if (!staff)
         co_return std::nullopt;
     co_return textOf(*staff, "name");
@@ -88,15 +87,14 @@ QCoro::Task<std::optional<QString>> ClosingFigures::_waiterName()
 
 QCoro::Task<CloseTotals> ClosingFigures::currentSessionTotals(std::optional<qint64> sessionId)
 {
-    auto ordersTask = currentSessionOrdersQuery(_database, sessionId).get();
-    const std::vector<Order> orders = co_await std::move(ordersTask);
+    const std::vector<Order> orders = co_await currentSessionOrdersQuery(_database, sessionId).get();
     std::optional<Session> session;
     if (sessionId) {
-        auto sessionTask = _database.select(_database.sessions()).where(_database.sessions().id == *sessionId).getSingleOrNull();
-        session = co_await std::move(sessionTask);
+        session = co_await _database.select(_database.sessions())
+                          .where(_database.sessions().id == *sessionId)
+                          .getSingleOrNull();
     }
-    auto nameTask = _waiterName();
-    const std::optional<QString> waiterName = co_await std::move(nameTask);
+    const std::optional<QString> waiterName = co_await _waiterName();
 
     CloseTotals totals = countOrders(orders);
     totals.waiterName = waiterName;
@@ -111,15 +109,13 @@ QCoro::Task<Json> ClosingFigures::currentSessionItems(std::optional<qint64> sess
 {
     if (!sessionId)
         co_return Json::array();
-    auto itemsTask = _orders.itemsForSession(*sessionId);
-    co_return co_await std::move(itemsTask);
+    co_return co_await _orders.itemsForSession(*sessionId);
 }
 
 QCoro::Task<ClosingFigures::DayOrders> ClosingFigures::_dayOrders()
 {
-    auto uuidTask = _orders.openDayClientUuid();
-    const std::optional<QString> dayUuid = co_await std::move(uuidTask);
-    auto job = _database.run([this, dayUuid](Connection &c) {
+    const std::optional<QString> dayUuid = co_await _orders.openDayClientUuid();
+    std::vector<Order> found = co_await _database.run([this, dayUuid](Connection &c) {
         const auto &orders = _database.orders();
         const Expr live = orders.status.notIn({kCancelled, kMerged});
         if (dayUuid && !dayUuid->isEmpty())
@@ -132,7 +128,6 @@ QCoro::Task<ClosingFigures::DayOrders> ClosingFigures::_dayOrders()
             return std::vector<Order>{};
         return select(orders).where(orders.staffSessionId.in(open) && live).get(c);
     });
-    std::vector<Order> found = co_await std::move(job);
     std::optional<QString> usable;
     if (dayUuid && !dayUuid->isEmpty())
         usable = dayUuid;
@@ -155,16 +150,14 @@ std::optional<QDateTime> ClosingFigures::parseDayDate(const QString &text)
 
 QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
 {
-    auto ordersTask = _dayOrders();
-    const DayOrders day = co_await std::move(ordersTask);
+    const DayOrders day = co_await _dayOrders();
     std::optional<QDateTime> openedAt;
     if (day.dayUuid) {
-        auto rowTask = _database.select(_database.businessDays())
-                           .where(_database.businessDays().clientUuid == *day.dayUuid)
-                           .orderBy(_database.businessDays().id.desc())
-                           .limit(1)
-                           .get();
-        const std::vector<BusinessDay> rows = co_await std::move(rowTask);
+        const std::vector<BusinessDay> rows = co_await _database.select(_database.businessDays())
+                                                      .where(_database.businessDays().clientUuid == *day.dayUuid)
+                                                      .orderBy(_database.businessDays().id.desc())
+                                                      .limit(1)
+                                                      .get();
         if (!rows.empty())
             openedAt = parseDayDate(rows.front().date);
     }
@@ -174,8 +167,7 @@ QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
                 openedAt = order.createdAt;
         }
     }
-    auto nameTask = _waiterName();
-    const std::optional<QString> waiterName = co_await std::move(nameTask);
+    const std::optional<QString> waiterName = co_await _waiterName();
 
     CloseTotals totals = countOrders(day.orders);
     totals.waiterName = waiterName;
@@ -186,8 +178,7 @@ QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
 
 QCoro::Task<Json> ClosingFigures::currentDayItems()
 {
-    auto ordersTask = _dayOrders();
-    const DayOrders day = co_await std::move(ordersTask);
+    const DayOrders day = co_await _dayOrders();
     QStringList paid;
     for (const Order &order : day.orders) {
         if (order.paymentStatus == u"paid"_s)
@@ -196,11 +187,10 @@ QCoro::Task<Json> ClosingFigures::currentDayItems()
     Json list = Json::array();
     if (paid.isEmpty())
         co_return list;
-    auto linesTask = _database.select(_database.orderItems())
-                         .where(_database.orderItems().orderUuid.in(paid))
-                         .orderBy(_database.orderItems().id.asc())
-                         .get();
-    const std::vector<OrderItem> lines = co_await std::move(linesTask);
+    const std::vector<OrderItem> lines = co_await _database.select(_database.orderItems())
+                                                 .where(_database.orderItems().orderUuid.in(paid))
+                                                 .orderBy(_database.orderItems().id.asc())
+                                                 .get();
     for (const SoldItem &item : soldItemsOfLines(lines))
         list.push_back(item.toJson());
     co_return list;

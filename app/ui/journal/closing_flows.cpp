@@ -46,18 +46,15 @@ private:
 QCoro::Task<> printReport(PrintService *printer, Json report, bool dayReport)
 {
     if (dayReport) {
-        auto printTask = printer->printDayReport(report);
-        co_await std::move(printTask);
+        co_await printer->printDayReport(report);
     } else {
-        auto printTask = printer->printSessionReport(report);
-        co_await std::move(printTask);
+        co_await printer->printSessionReport(report);
     }
 }
 
 QCoro::Task<> syncOnce(SyncWorker *worker)
 {
-    auto syncTask = worker->syncOnce();
-    co_await std::move(syncTask);
+    co_await worker->syncOnce();
 }
 
 } // namespace
@@ -86,8 +83,7 @@ QString ClosingFlows::_money(qint64 cents) const
 QCoro::Task<std::optional<qint64>> ClosingFlows::_memberId()
 {
     ServiceContainer &services = _services;
-    auto staffTask = services.settings().staff();
-    const std::optional<Json> stored = co_await std::move(staffTask);
+    const std::optional<Json> stored = co_await services.settings().staff();
     if (auto id = ClosingFigures::staffIdOf(stored))
         co_return id;
     co_return ClosingFigures::staffIdOf(services.staff().state());
@@ -106,16 +102,13 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
 
-    auto idTask = _memberId();
-    const std::optional<qint64> memberId = co_await std::move(idTask);
+    const std::optional<qint64> memberId = co_await _memberId();
     if (!self || !memberId || !_shown())
         co_return;
-    auto totalsTask = _figures.currentSessionTotals(ownSessionId);
-    const CloseTotals totals = co_await std::move(totalsTask);
+    const CloseTotals totals = co_await _figures.currentSessionTotals(ownSessionId);
     if (!self)
         co_return;
-    auto showItemsTask = _services.settings().sessionReportShowItems();
-    const bool showItems = co_await std::move(showItemsTask);
+    const bool showItems = co_await _services.settings().sessionReportShowItems();
     if (!self || !_shown())
         co_return;
 
@@ -132,23 +125,19 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     question.showItems = showItems;
     question.cancelText = strings.cancel();
     question.confirmText = strings.closeSession();
-    auto askTask = _prompter.askCloseSession(question);
-    const std::optional<CloseSessionAnswer> answer = co_await std::move(askTask);
+    const std::optional<CloseSessionAnswer> answer = co_await _prompter.askCloseSession(question);
     if (!self || !answer)
         co_return;
 
     SettingsRepository &settings = services.settings();
-    auto storeTask = settings.setSessionReportShowItems(answer->showItems);
-    co_await std::move(storeTask);
-    auto modeTask = settings.receiptPrintMode();
-    const QString mode = co_await std::move(modeTask);
+    co_await settings.setSessionReportShowItems(answer->showItems);
+    const QString mode = co_await settings.receiptPrintMode();
     const bool direct = mode == u"direct"_s;
     std::optional<Json> report;
     if (direct) {
         std::optional<Json> items;
         if (answer->showItems) {
-            auto itemsTask = figures.currentSessionItems(ownSessionId);
-            items = co_await std::move(itemsTask);
+            items = co_await figures.currentSessionItems(ownSessionId);
         }
         report = ClosingFigures::sessionReport(totals, clock.nowLocal(), items);
     }
@@ -158,16 +147,14 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     if (!note.isEmpty())
         closeNote = note;
 
-    auto closeTask = services.orders().closeShift(!direct, *memberId, countedCash, closeNote);
-    const bool queued = co_await std::move(closeTask);
+    const bool queued = co_await services.orders().closeShift(!direct, *memberId, countedCash, closeNote);
     if (!queued) {
         // Nothing was closed: signing out now would hide that the shift is still open.
         if (self)
             _prompter.notice(strings.noSession());
         co_return;
     }
-    auto finishTask = _finish(services, screen, starter, std::move(report), false);
-    co_await std::move(finishTask);
+    co_await _finish(services, screen, starter, std::move(report), false);
 }
 
 QCoro::Task<> ClosingFlows::closeDay()
@@ -182,19 +169,15 @@ QCoro::Task<> ClosingFlows::closeDay()
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
 
-    auto idTask = _memberId();
-    const std::optional<qint64> memberId = co_await std::move(idTask);
+    const std::optional<qint64> memberId = co_await _memberId();
     if (!self || !memberId || !_shown())
         co_return;
     SettingsRepository &settings = services.settings();
-    auto showItemsTask = settings.sessionReportShowItems();
-    const bool showItems = co_await std::move(showItemsTask);
-    auto printingTask = settings.receiptPrintingEnabled();
-    const bool printReport = co_await std::move(printingTask);
+    const bool showItems = co_await settings.sessionReportShowItems();
+    const bool printReport = co_await settings.receiptPrintingEnabled();
     if (!self || !_shown())
         co_return;
-    auto totalsTask = _figures.currentDayTotals();
-    const CloseTotals totals = co_await std::move(totalsTask);
+    const CloseTotals totals = co_await _figures.currentDayTotals();
     if (!self || !_shown())
         co_return;
 
@@ -213,34 +196,28 @@ QCoro::Task<> ClosingFlows::closeDay()
     question.showItems = showItems;
     question.cancelText = strings.cancel();
     question.confirmText = strings.closeDay();
-    auto askTask = _prompter.askCloseDay(question);
-    const std::optional<CloseDayAnswer> answer = co_await std::move(askTask);
+    const std::optional<CloseDayAnswer> answer = co_await _prompter.askCloseDay(question);
     if (!self || !answer)
         co_return;
 
-    auto storeTask = settings.setSessionReportShowItems(answer->showItems);
-    co_await std::move(storeTask);
-    auto modeTask = settings.receiptPrintMode();
-    const QString mode = co_await std::move(modeTask);
+    co_await settings.setSessionReportShowItems(answer->showItems);
+    const QString mode = co_await settings.receiptPrintMode();
     const bool direct = mode == u"direct"_s;
     std::optional<Json> report;
     if (direct && answer->printReport) {
         std::optional<Json> items;
         if (answer->showItems) {
-            auto itemsTask = figures.currentDayItems();
-            items = co_await std::move(itemsTask);
+            items = co_await figures.currentDayItems();
         }
         report = ClosingFigures::dayReport(totals, clock.nowLocal(), items);
     }
-    auto closeTask = services.orders().closeDay(answer->printReport && !direct);
-    const bool queued = co_await std::move(closeTask);
+    const bool queued = co_await services.orders().closeDay(answer->printReport && !direct);
     if (!queued) {
         if (self)
             _prompter.notice(strings.noDay());
         co_return;
     }
-    auto finishTask = _finish(services, screen, starter, std::move(report), true);
-    co_await std::move(finishTask);
+    co_await _finish(services, screen, starter, std::move(report), true);
 }
 
 QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
@@ -248,10 +225,8 @@ QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> s
 {
     const Starter start = starter ? starter : Starter([](QCoro::Task<> task) { runDetached(std::move(task)); });
 
-    auto signOutTask = services.staff().signOut();
-    co_await std::move(signOutTask);
-    auto resumeTask = services.appState().put(u"resume_screen"_s, u"orders"_s);
-    co_await std::move(resumeTask);
+    co_await services.staff().signOut();
+    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
 
     if (report)
         start(printReport(&services.printService(), *report, dayReport));

@@ -40,14 +40,12 @@ QCoro::Task<> runHookAfterDelay(bool daySide)
     OrdersScreenHook::Action hook = (daySide ? ordersScreenCloseDayHook() : ordersScreenCloseSessionHook()).action();
     if (!hook)
         co_return;
-    auto action = hook();
-    co_await std::move(action);
+    co_await hook();
 }
 
 QCoro::Task<> storeShowItems(SettingsRepository *settings, bool show)
 {
-    auto storeTask = settings->setSessionReportShowItems(show);
-    co_await std::move(storeTask);
+    co_await settings->setSessionReportShowItems(show);
 }
 
 } // namespace
@@ -107,8 +105,7 @@ void SessionJournalController::_clearSelection()
 
 QCoro::Task<> SessionJournalController::_syncOnce()
 {
-    auto syncTask = _services.syncWorker().syncOnce();
-    co_await std::move(syncTask);
+    co_await _services.syncWorker().syncOnce();
 }
 
 QCoro::Task<> SessionJournalController::load()
@@ -124,8 +121,7 @@ QCoro::Task<> SessionJournalController::load()
     // read, since the journal (and this object) may be gone before the database answers.
     SessionJournalData data = _data;
     try {
-        auto loadTask = data.load();
-        snapshot = co_await std::move(loadTask);
+        snapshot = co_await data.load();
     } catch (const std::exception &failure) {
         // The lists stay as they were, so refresh remains possible.
         error = QString::fromUtf8(failure.what());
@@ -155,15 +151,13 @@ QCoro::Task<> SessionJournalController::refresh()
 {
     QPointer<SessionJournalController> self(this);
     try {
-        auto syncTask = _syncOnce();
-        co_await std::move(syncTask);
+        co_await _syncOnce();
     } catch (...) {
         // The outcome of the cycle does not matter here; the load shows what is stored.
     }
     if (!self)
         co_return;
-    auto loadTask = load();
-    co_await std::move(loadTask);
+    co_await load();
 }
 
 void SessionJournalController::setEmployeeFilter(std::optional<qint64> id)
@@ -417,8 +411,7 @@ Json SessionJournalController::dayReportPayload(const DayJournalEntry &entry, co
 
 QCoro::Task<Json> SessionJournalController::itemsForSession(qint64 sessionId)
 {
-    auto itemsTask = _services.orders().itemsForSession(sessionId);
-    co_return co_await std::move(itemsTask);
+    co_return co_await _services.orders().itemsForSession(sessionId);
 }
 
 QCoro::Task<> SessionJournalController::mergeSelected()
@@ -436,8 +429,7 @@ QCoro::Task<> SessionJournalController::mergeSelected()
     MergeSessionsQuestion question{texts.mergeSessionsTitle(), texts.mergeSessionsHint(),
                                    QString::number(closed.size()) + u' ' + texts.selectedSessions(),
                                    texts.keepSessionOpen(), texts.cancel(), texts.mergeSelection()};
-    auto askTask = _closing.askMergeSessions(question);
-    const std::optional<bool> keepOpen = co_await std::move(askTask);
+    const std::optional<bool> keepOpen = co_await _closing.askMergeSessions(question);
     if (!self || !keepOpen)
         co_return;
     QList<qint64> ids;
@@ -446,17 +438,14 @@ QCoro::Task<> SessionJournalController::mergeSelected()
 
     QString notice;
     try {
-        auto mergeTask = _services.api().mergeSessions(*memberId, ids, *keepOpen);
-        const Json answer = co_await std::move(mergeTask);
+        const Json answer = co_await _services.api().mergeSessions(*memberId, ids, *keepOpen);
         if (!self)
             co_return;
-        auto syncTask = _syncOnce();
-        co_await std::move(syncTask);
+        co_await _syncOnce();
         if (!self || !_shown())
             co_return;
         _clearSelection();
-        auto loadTask = load();
-        co_await std::move(loadTask);
+        co_await load();
         if (!self || !_shown())
             co_return;
         notice = texts.mergeDone();
@@ -487,29 +476,24 @@ QCoro::Task<bool> SessionJournalController::print(SessionJournalEntry entry, std
     if (items) {
         list = *items;
     } else {
-        auto itemsTask = services.orders().itemsForSession(entry.session.id);
-        list = co_await std::move(itemsTask);
+        list = co_await services.orders().itemsForSession(entry.session.id);
     }
     if (!self)
         co_return false;
     const bool include = includeItems.value_or(_showItems);
     const Json report = reportPayload(entry, list, include);
     if (preview) {
-        auto enabledTask = services.settings().printPreviewEnabled();
-        const bool enabled = co_await std::move(enabledTask);
+        const bool enabled = co_await services.settings().printPreviewEnabled();
         if (enabled && self && _shown()) {
-            auto htmlTask = services.printService().previewSessionReport(report, texts);
-            const QString html = co_await std::move(htmlTask);
+            const QString html = co_await services.printService().previewSessionReport(report, texts);
             if (self && _shown()) {
-                auto previewTask = _closing.previewTicket(html);
-                const bool confirmed = co_await std::move(previewTask);
+                const bool confirmed = co_await _closing.previewTicket(html);
                 if (!confirmed)
                     co_return false;
             }
         }
     }
-    auto printTask = services.printService().printSessionReport(report);
-    const bool printed = co_await std::move(printTask);
+    const bool printed = co_await services.printService().printSessionReport(report);
     if (showFeedback && self)
         _notice(printed ? texts.printSent() : texts.printFailed());
     co_return printed;
@@ -522,8 +506,7 @@ void SessionJournalController::printFromSheet(const SessionJournalEntry &entry, 
                    bool include) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto printTask = self->print(entry, items, include);
-        co_await std::move(printTask);
+        co_await self->print(entry, items, include);
     }(this, entry, items, includeItems));
 }
 
@@ -540,8 +523,7 @@ QCoro::Task<> SessionJournalController::printSelected()
     for (const SessionJournalEntry &entry : selected) {
         if (!self)
             co_return;
-        auto printTask = print(entry, std::nullopt, std::nullopt, false, false);
-        const bool printed = co_await std::move(printTask);
+        const bool printed = co_await print(entry, std::nullopt, std::nullopt, false, false);
         if (!printed)
             ++failed;
     }
@@ -566,32 +548,26 @@ QCoro::Task<> SessionJournalController::closeSelected()
     const AppStrings texts = strings();
     ConfirmRequest request{texts.closeSelection(), QString::number(open.size()) + u' ' + texts.selectedSessions(),
                            texts.closeSelection(), texts.cancel()};
-    auto askTask = _prompter.confirm(request);
-    const bool confirmed = co_await std::move(askTask);
+    const bool confirmed = co_await _prompter.confirm(request);
     if (!self || !confirmed)
         co_return;
-    auto modeTask = _services.settings().receiptPrintMode();
-    const QString mode = co_await std::move(modeTask);
+    const QString mode = co_await _services.settings().receiptPrintMode();
     const bool direct = mode == u"direct"_s;
     for (const SessionJournalEntry &entry : open) {
         if (!self)
             co_return;
         if (direct) {
-            auto printTask = print(entry, std::nullopt, std::nullopt, false, false);
-            co_await std::move(printTask);
+            co_await print(entry, std::nullopt, std::nullopt, false, false);
         }
-        auto closeTask = _services.orders().closeSessionById(entry.session.id, *memberId, !direct);
-        co_await std::move(closeTask);
+        co_await _services.orders().closeSessionById(entry.session.id, *memberId, !direct);
     }
     if (!self)
         co_return;
-    auto syncTask = _syncOnce();
-    co_await std::move(syncTask);
+    co_await _syncOnce();
     if (!self || !_shown())
         co_return;
     _clearSelection();
-    auto loadTask = load();
-    co_await std::move(loadTask);
+    co_await load();
     if (self)
         _notice(QString::number(open.size()) + u' ' + texts.closeSelectionDone());
 }
@@ -608,30 +584,24 @@ QCoro::Task<> SessionJournalController::confirmCloseOne(SessionJournalEntry entr
         heading += u" · "_s + entry.waiterName;
     ConfirmRequest request{texts.closeSessionAction(), heading + u"\n\n"_s + texts.confirmCloseSelectedSession(),
                            texts.closeSessionAction(), texts.cancel()};
-    auto askTask = _prompter.confirm(request);
-    const bool confirmed = co_await std::move(askTask);
+    const bool confirmed = co_await _prompter.confirm(request);
     if (!self || !confirmed)
         co_return;
-    auto modeTask = _services.settings().receiptPrintMode();
-    const QString mode = co_await std::move(modeTask);
+    const QString mode = co_await _services.settings().receiptPrintMode();
     const bool direct = mode == u"direct"_s;
     if (!self)
         co_return;
     if (direct) {
-        auto printTask = print(entry, std::nullopt, std::nullopt, false, false);
-        co_await std::move(printTask);
+        co_await print(entry, std::nullopt, std::nullopt, false, false);
     }
-    auto closeTask = _services.orders().closeSessionById(entry.session.id, *memberId, !direct);
-    co_await std::move(closeTask);
+    co_await _services.orders().closeSessionById(entry.session.id, *memberId, !direct);
     if (!self)
         co_return;
-    auto syncTask = _syncOnce();
-    co_await std::move(syncTask);
+    co_await _syncOnce();
     if (!self || !_shown())
         co_return;
     _clearSelection();
-    auto loadTask = load();
-    co_await std::move(loadTask);
+    co_await load();
     if (self)
         _notice(texts.sessionClosedDone());
 }
@@ -644,24 +614,19 @@ QCoro::Task<> SessionJournalController::printDay(DayJournalEntry entry)
     std::optional<Json> items;
     if (_showItems) {
         SessionJournalData data = _data; // the journal may be gone before the items are read
-        auto itemsTask = data.itemsForBusinessDay(entry.day);
-        items = co_await std::move(itemsTask);
+        items = co_await data.itemsForBusinessDay(entry.day);
     }
     const Json report = dayReportPayload(entry, items);
-    auto enabledTask = services.settings().printPreviewEnabled();
-    const bool previewEnabled = co_await std::move(enabledTask);
+    const bool previewEnabled = co_await services.settings().printPreviewEnabled();
     if (previewEnabled && self && _shown()) {
-        auto htmlTask = services.printService().previewDayReport(report, texts);
-        const QString html = co_await std::move(htmlTask);
+        const QString html = co_await services.printService().previewDayReport(report, texts);
         if (self && _shown()) {
-            auto previewTask = _closing.previewTicket(html);
-            const bool confirmed = co_await std::move(previewTask);
+            const bool confirmed = co_await _closing.previewTicket(html);
             if (!confirmed)
                 co_return;
         }
     }
-    auto printTask = services.printService().printDayReport(report);
-    const bool printed = co_await std::move(printTask);
+    const bool printed = co_await services.printService().printDayReport(report);
     if (self)
         _notice(printed ? texts.printSent() : texts.printFailed());
 }
@@ -674,21 +639,17 @@ QCoro::Task<> SessionJournalController::confirmCloseDay(DayJournalEntry entry)
     const AppStrings texts = strings();
     ConfirmRequest request{texts.closeDay(), formatDay(entry.day.date) + u"\n\n"_s + texts.confirmCloseDay(),
                            texts.closeDay(), texts.cancel()};
-    auto askTask = _prompter.confirm(request);
-    const bool confirmed = co_await std::move(askTask);
+    const bool confirmed = co_await _prompter.confirm(request);
     if (!self || !confirmed)
         co_return;
-    auto closeTask = _services.orders().closeDayByUuid(*entry.day.clientUuid, false);
-    co_await std::move(closeTask);
+    co_await _services.orders().closeDayByUuid(*entry.day.clientUuid, false);
     if (!self)
         co_return;
-    auto syncTask = _syncOnce();
-    co_await std::move(syncTask);
+    co_await _syncOnce();
     if (!self || !_shown())
         co_return;
     _clearSelection();
-    auto loadTask = load();
-    co_await std::move(loadTask);
+    co_await load();
     if (self)
         _notice(texts.dayClosedDone());
 }
@@ -727,10 +688,8 @@ QCoro::Task<> SessionJournalController::logout()
 {
     ServiceContainer &services = _services;
     QPointer<Page> screen = _screen;
-    auto signOutTask = services.staff().signOut();
-    co_await std::move(signOutTask);
-    auto resumeTask = services.appState().put(u"resume_screen"_s, u"orders"_s);
-    co_await std::move(resumeTask);
+    co_await services.staff().signOut();
+    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
     if (!screen || !screen->isOnStack())
         co_return;
     if (Navigator *navigator = screen->navigator())

@@ -102,33 +102,31 @@ QCoro::Task<> SessionJournalData::purgeEmptyHistory()
     auto &days = _database.businessDays();
     auto &orders = _database.orders();
 
-    auto sessionsTask = _database.select(sessions)
-                            .where(sessions.status.in({kClosed, kMerged}) && sessions.openedAt.isNotNull()
-                                   && sessions.openedAt < cutoff)
-                            .get();
-    const std::vector<Session> oldSessions = co_await std::move(sessionsTask);
+    const std::vector<Session> oldSessions = co_await _database.select(sessions)
+                                                     .where(sessions.status.in({kClosed, kMerged})
+                                                            && sessions.openedAt.isNotNull()
+                                                            && sessions.openedAt < cutoff)
+                                                     .get();
     for (const Session &session : oldSessions) {
         if (storedTotals(session))
             continue;
-        auto lookup = _database.select(orders).where(orders.staffSessionId == session.id).limit(1).get();
-        const std::vector<Order> found = co_await std::move(lookup);
+        const std::vector<Order> found =
+                co_await _database.select(orders).where(orders.staffSessionId == session.id).limit(1).get();
         if (!found.empty())
             continue;
-        auto deletion = _database.deleteWhere(sessions, sessions.id == session.id);
-        co_await std::move(deletion);
+        co_await _database.deleteWhere(sessions, sessions.id == session.id);
     }
 
-    auto daysTask = _database.select(days).where(days.status == kClosed && days.date < cutoffDate).get();
-    const std::vector<BusinessDay> oldDays = co_await std::move(daysTask);
+    const std::vector<BusinessDay> oldDays =
+            co_await _database.select(days).where(days.status == kClosed && days.date < cutoffDate).get();
     for (const BusinessDay &day : oldDays) {
         if (!day.clientUuid || day.clientUuid->isEmpty())
             continue;
-        auto lookup = _database.select(orders).where(orders.businessDayUuid == *day.clientUuid).limit(1).get();
-        const std::vector<Order> found = co_await std::move(lookup);
+        const std::vector<Order> found =
+                co_await _database.select(orders).where(orders.businessDayUuid == *day.clientUuid).limit(1).get();
         if (!found.empty())
             continue;
-        auto deletion = _database.deleteWhere(days, days.id == day.id);
-        co_await std::move(deletion);
+        co_await _database.deleteWhere(days, days.id == day.id);
     }
 }
 
@@ -136,7 +134,7 @@ QCoro::Task<QHash<qint64, SessionTotals>> SessionJournalData::computedTotals(QLi
 {
     if (sessionIds.isEmpty())
         co_return QHash<qint64, SessionTotals>{};
-    auto job = _database.run([sessionIds](Connection &c) {
+    co_return co_await _database.run([sessionIds](Connection &c) {
         // A paid order with a cash or card part counts by its parts, else wholly by its method.
         QStringList marks;
         SqlValues values{kPaid, kPaid, kPaid, kPaid, u"card"_s, kPaid, kPaid, u"online"_s,
@@ -169,12 +167,11 @@ FROM orders WHERE status NOT IN (?, ?) AND staff_session_id IN (%1) GROUP BY sta
         }
         return result;
     });
-    co_return co_await std::move(job);
 }
 
 QCoro::Task<std::map<QString, SessionTotals>> SessionJournalData::dayTotals()
 {
-    auto job = _database.run([](Connection &c) {
+    co_return co_await _database.run([](Connection &c) {
         const QString sql = u"SELECT business_day_uuid, payment_status, payment_method, total_cents, cash_cents, "
                             u"card_cents FROM orders WHERE status NOT IN (?, ?) AND business_day_uuid IS NOT NULL"_s;
         std::map<QString, SessionTotals> result;
@@ -201,7 +198,6 @@ QCoro::Task<std::map<QString, SessionTotals>> SessionJournalData::dayTotals()
         }
         return result;
     });
-    co_return co_await std::move(job);
 }
 
 QCoro::Task<Json> SessionJournalData::itemsForBusinessDay(BusinessDay day)
@@ -209,7 +205,7 @@ QCoro::Task<Json> SessionJournalData::itemsForBusinessDay(BusinessDay day)
     if (!day.clientUuid || day.clientUuid->isEmpty())
         co_return Json::array();
     const QString uuid = *day.clientUuid;
-    auto job = _database.run([this, uuid](Connection &c) {
+    co_return co_await _database.run([this, uuid](Connection &c) {
         const auto &orders = _database.orders();
         QStringList paid;
         for (const Order &order :
@@ -226,19 +222,15 @@ QCoro::Task<Json> SessionJournalData::itemsForBusinessDay(BusinessDay day)
             list.push_back(item.toJson());
         return list;
     });
-    co_return co_await std::move(job);
 }
 
 QCoro::Task<JournalSnapshot> SessionJournalData::load()
 {
-    auto purgeTask = purgeEmptyHistory();
-    co_await std::move(purgeTask);
+    co_await purgeEmptyHistory();
 
-    auto staffTask = _settings.staff();
-    const std::optional<Json> staff = co_await std::move(staffTask);
+    const std::optional<Json> staff = co_await _settings.staff();
     auto &staffTable = _database.staff();
-    auto staffRowsTask = _database.select(staffTable).get();
-    std::vector<StaffData> staffRows = co_await std::move(staffRowsTask);
+    std::vector<StaffData> staffRows = co_await _database.select(staffTable).get();
     QHash<qint64, QString> names;
     for (const StaffData &row : staffRows)
         names.insert(row.id, row.name);
@@ -254,20 +246,17 @@ QCoro::Task<JournalSnapshot> SessionJournalData::load()
     if (!canViewAll(staff) && ownId)
         restriction = sessions.waiterId == *ownId;
 
-    auto closedTask = _database.select(sessions)
-                          .where(sessions.status == kClosed && restriction)
-                          .orderBy(sessions.id.desc())
-                          .limit(closedLimit)
-                          .get();
-    const std::vector<Session> closed = co_await std::move(closedTask);
-    auto showItemsTask = _settings.sessionReportShowItems();
-    const bool showItems = co_await std::move(showItemsTask);
-    auto openTask = _database.select(sessions)
-                        .where(sessions.status == kOpen && restriction)
-                        .orderBy(sessions.id.desc())
-                        .limit(openLimit)
-                        .get();
-    const std::vector<Session> open = co_await std::move(openTask);
+    const std::vector<Session> closed = co_await _database.select(sessions)
+                                                .where(sessions.status == kClosed && restriction)
+                                                .orderBy(sessions.id.desc())
+                                                .limit(closedLimit)
+                                                .get();
+    const bool showItems = co_await _settings.sessionReportShowItems();
+    const std::vector<Session> open = co_await _database.select(sessions)
+                                              .where(sessions.status == kOpen && restriction)
+                                              .orderBy(sessions.id.desc())
+                                              .limit(openLimit)
+                                              .get();
 
     QList<qint64> withoutFigures;
     for (const auto *list : {&closed, &open}) {
@@ -276,8 +265,7 @@ QCoro::Task<JournalSnapshot> SessionJournalData::load()
                 withoutFigures << session.id;
         }
     }
-    auto computedTask = computedTotals(withoutFigures);
-    const QHash<qint64, SessionTotals> computed = co_await std::move(computedTask);
+    const QHash<qint64, SessionTotals> computed = co_await computedTotals(withoutFigures);
 
     JournalSnapshot snapshot;
     auto entryOf = [&](const Session &session) {
@@ -290,10 +278,9 @@ QCoro::Task<JournalSnapshot> SessionJournalData::load()
         snapshot.openEntries.push_back(entryOf(session));
 
     auto &days = _database.businessDays();
-    auto daysTask = _database.select(days).orderBy(days.id.desc()).limit(dayLimit).get();
-    const std::vector<BusinessDay> dayRows = co_await std::move(daysTask);
-    auto totalsTask = dayTotals();
-    const std::map<QString, SessionTotals> perDay = co_await std::move(totalsTask);
+    const std::vector<BusinessDay> dayRows =
+            co_await _database.select(days).orderBy(days.id.desc()).limit(dayLimit).get();
+    const std::map<QString, SessionTotals> perDay = co_await dayTotals();
     for (const BusinessDay &day : dayRows) {
         SessionTotals totals;
         if (day.clientUuid) {

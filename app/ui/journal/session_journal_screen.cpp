@@ -447,8 +447,7 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
         connect(print, &QToolButton::clicked, this, [this, entry] { _start([](QPointer<SessionJournalController> c, SessionJournalEntry e) -> QCoro::Task<> {
             if (!c)
                 co_return;
-            auto printTask = c->print(e);
-            co_await std::move(printTask);
+            co_await c->print(e);
         }(_controller, entry)); });
         row->addWidget(print);
     }
@@ -518,8 +517,7 @@ void SessionJournalScreen::openDetail(const SessionJournalEntry &entry)
     _start([](QPointer<SessionJournalScreen> self, SessionJournalEntry entry) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto itemsTask = self->_controller->itemsForSession(entry.session.id);
-        const Json items = co_await std::move(itemsTask);
+        const Json items = co_await self->_controller->itemsForSession(entry.session.id);
         if (!self || !self->isOnStack())
             co_return;
         SessionJournalController *controller = self->_controller;
@@ -545,8 +543,7 @@ void SessionJournalScreen::openDetail(const SessionJournalEntry &entry)
             if (guarded)
                 guarded->printFromSheet(entry, items, include);
         };
-        auto sheetTask = showOverlay(new SessionDetailSheet(self, std::move(data)));
-        co_await std::move(sheetTask);
+        co_await showOverlay(new SessionDetailSheet(self, std::move(data)));
     }(self, entry));
 }
 
@@ -562,8 +559,7 @@ void SessionJournalScreen::showSearchDialog()
             if (guarded)
                 *text = guarded->field->text();
         });
-        auto dialogTask = showOverlay(dialog);
-        const int result = co_await std::move(dialogTask);
+        const int result = co_await showOverlay(dialog);
         if (!self || result != OverlayDialog::Accepted)
             co_return;
         self->_searchField->setText(*text);

@@ -60,8 +60,8 @@ void showPrintOutcome(OrdersScreen *screen, bool printed)
 QCoro::Task<std::optional<Order>> readOrder(ServiceContainer &services, QString clientUuid)
 {
     ZantoDatabase &db = services.database();
-    auto reading = db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingleOrNull();
-    std::optional<Order> order = co_await std::move(reading);
+    std::optional<Order> order =
+            co_await db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingleOrNull();
     co_return order;
 }
 
@@ -71,8 +71,7 @@ QCoro::Task<> syncQuietly(QPointer<OrdersScreen> screen)
     if (!screen)
         co_return;
     try {
-        auto step = screen->sync();
-        co_await std::move(step);
+        co_await screen->sync();
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
@@ -82,11 +81,9 @@ QCoro::Task<> syncQuietly(QPointer<OrdersScreen> screen)
 QCoro::Task<> syncThenScope(ServiceContainer &services, QPointer<OrdersBackgroundWork> work)
 {
     try {
-        auto cycle = services.syncWorker().syncOnce();
-        co_await std::move(cycle);
+        co_await services.syncWorker().syncOnce();
         if (work && !work->isClosed()) {
-            auto scope = work->refreshSessionScope();
-            co_await std::move(scope);
+            co_await work->refreshSessionScope();
         }
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
@@ -98,8 +95,7 @@ QCoro::Task<> runEntry(QPointer<OrdersScreen> screen, OrdersScreenActions::Order
 {
     if (!screen || !action)
         co_return;
-    auto running = action(*screen, clientUuid);
-    co_await std::move(running);
+    co_await action(*screen, clientUuid);
 }
 
 std::function<void()> entryCall(QPointer<OrdersScreen> screen, OrdersScreenActions::OrderAction action,
@@ -125,16 +121,13 @@ QCoro::Task<> OrderActions::printOrder(QPointer<OrdersScreen> screen, QString cl
         co_return;
     ServiceContainer &services = screen->services();
     const AppStrings strings = services.strings();
-    auto previewSetting = services.settings().printPreviewEnabled();
-    const bool preview = co_await std::move(previewSetting);
+    const bool preview = co_await services.settings().printPreviewEnabled();
     if (preview) {
-        auto building = services.printService().previewOrderReceipt(clientUuid, strings);
-        const std::optional<QString> html = co_await std::move(building);
+        const std::optional<QString> html = co_await services.printService().previewOrderReceipt(clientUuid, strings);
         if (html) {
             if (!screen)
                 co_return;
-            auto asking = showTicketPreviewDialog(screen.data(), *html, strings);
-            const bool print = co_await std::move(asking);
+            const bool print = co_await showTicketPreviewDialog(screen.data(), *html, strings);
             if (!print)
                 co_return;
         }
@@ -142,8 +135,7 @@ QCoro::Task<> OrderActions::printOrder(QPointer<OrdersScreen> screen, QString cl
     bool printed = false;
     try {
         // Printed here even when the back office's agent prints receipts: the member asked this terminal.
-        auto printing = services.printService().printOrderReceipt(clientUuid, true);
-        printed = co_await std::move(printing);
+        printed = co_await services.printService().printOrderReceipt(clientUuid, true);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
@@ -158,24 +150,21 @@ QCoro::Task<> OrderActions::printLabels(QPointer<OrdersScreen> screen, QString c
     ServiceContainer &services = screen->services();
     bool printed = false;
     try {
-        auto printing = services.printService().printOrderLabels(clientUuid);
-        printed = co_await std::move(printing);
+        printed = co_await services.printService().printOrderLabels(clientUuid);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
     if (!printed) {
         std::optional<qint64> serverId;
         try {
-            auto reading = readOrder(services, clientUuid);
-            const std::optional<Order> order = co_await std::move(reading);
+            const std::optional<Order> order = co_await readOrder(services, clientUuid);
             serverId = order ? order->serverId : std::nullopt;
         } catch (const std::exception &error) {
             logOrderActionsFailure(errorText(error));
         }
         if (serverId) {
             try {
-                auto asking = services.api().printOrderLabels(*serverId);
-                co_await std::move(asking);
+                co_await services.api().printOrderLabels(*serverId);
                 printed = true;
             } catch (const std::exception &error) {
                 logOrderActionsFailure(errorText(error));
@@ -198,12 +187,10 @@ QCoro::Task<> OrderActions::settle(QPointer<OrdersScreen> screen, OrderActionDep
     std::optional<QString> failure;
     try {
         // The settlement reads the order again and refuses one that is no longer open.
-        auto reading = readOrder(services, clientUuid);
-        const std::optional<Order> order = co_await std::move(reading);
+        const std::optional<Order> order = co_await readOrder(services, clientUuid);
         if (order && screen) {
-            auto settling = settleOrder(QPointer<Page>(screen.data()), services, services.terminalConfig().state(),
+            paid = co_await settleOrder(QPointer<Page>(screen.data()), services, services.terminalConfig().state(),
                                         screen->currency(), *order, services.strings());
-            paid = co_await std::move(settling);
         }
     } catch (const OrderNotOpenError &error) {
         failure = error.message();
@@ -228,15 +215,13 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
     ServiceContainer &services = screen->services();
     QPointer<OrdersBackgroundWork> work(&screen->backgroundWork());
     try {
-        auto shift = work->ensureShiftOpen();
-        co_await std::move(shift);
+        co_await work->ensureShiftOpen();
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
     std::optional<qint64> memberId;
     try {
-        auto stored = services.settings().staff();
-        const std::optional<Json> map = co_await std::move(stored);
+        const std::optional<Json> map = co_await services.settings().staff();
         memberId = staffIdOf(map);
         if (!memberId)
             memberId = staffIdOf(services.staff().state());
@@ -255,16 +240,13 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
     runDetached(syncThenScope(services, work), logOrderActionsFailure);
     if (!screen || !screen->navigator() || !salesScreen)
         co_return;
-    auto selling = screen->navigator()->pushForResult<bool>(salesScreen(services));
-    co_await std::move(selling);
+    co_await screen->navigator()->pushForResult<bool>(salesScreen(services));
     try {
-        auto resume = services.appState().put(u"resume_screen"_s, u"orders"_s);
-        co_await std::move(resume);
+        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
-    auto step = syncQuietly(screen);
-    co_await std::move(step);
+    co_await syncQuietly(screen);
 }
 
 QCoro::Task<> OrderActions::logout(QPointer<OrdersScreen> screen, OrderActionDeps::MakePage loginScreen)
@@ -274,14 +256,12 @@ QCoro::Task<> OrderActions::logout(QPointer<OrdersScreen> screen, OrderActionDep
     ServiceContainer &services = screen->services();
     QPointer<Navigator> navigator(screen->navigator());
     try {
-        auto signingOut = services.staff().signOut();
-        co_await std::move(signingOut);
+        co_await services.staff().signOut();
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
     try {
-        auto resume = services.appState().put(u"resume_screen"_s, u"orders"_s);
-        co_await std::move(resume);
+        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
@@ -298,10 +278,8 @@ QCoro::Task<> OrderActions::openSettings(QPointer<OrdersScreen> screen, OrderAct
     ServiceContainer &services = screen->services();
     if (!staffCanAccessSettings(services.staff().state()) || !screen->navigator())
         co_return;
-    auto showing = screen->navigator()->pushForResult<bool>(settingsScreen(services));
-    co_await std::move(showing);
-    auto step = syncQuietly(screen);
-    co_await std::move(step);
+    co_await screen->navigator()->pushForResult<bool>(settingsScreen(services));
+    co_await syncQuietly(screen);
 }
 
 QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientUuid)
@@ -310,43 +288,39 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         co_return;
     ServiceContainer &services = screen->services();
     const AppStrings strings = services.strings();
-    auto reading = readOrder(services, clientUuid);
-    const std::optional<Order> order = co_await std::move(reading);
+    const std::optional<Order> order = co_await readOrder(services, clientUuid);
     if (!screen || !order || !isOpen(*order))
         co_return;
     const QString currency = screen->currency();
-    auto asking = SplitOrderDialog::ask(screen.data(), services.database(), *order, strings,
-                                        [currency](qint64 cents) { return Money::format(cents, currency); });
-    const std::optional<SplitRequest> request = co_await std::move(asking);
+    const std::optional<SplitRequest> request = co_await SplitOrderDialog::ask(
+            screen.data(), services.database(), *order, strings, [currency](qint64 cents) {
+                return Money::format(cents, currency);
+            });
     if (!request || request->lines.empty() || !screen || screen->isBusy())
         co_return;
     screen->setBusy(true);
     bool failed = false;
     bool declined = false;
     try {
-        auto readingMode = services.settings().preparationPrintMode();
-        const QString mode = co_await std::move(readingMode);
-        auto splitting = services.orders().splitOrder(order->clientUuid, request->lines, request->tableId, mode);
-        const QString created = co_await std::move(splitting);
+        const QString mode = co_await services.settings().preparationPrintMode();
+        const QString created = co_await services.orders().splitOrder(order->clientUuid, request->lines,
+                                                                      request->tableId, mode);
         if (mode == u"local"_s) {
-            auto previewSetting = services.settings().printPreviewEnabled();
-            const bool preview = co_await std::move(previewSetting);
+            const bool preview = co_await services.settings().printPreviewEnabled();
             if (preview) {
-                auto building = services.printService().previewPreparation(created, strings);
-                const std::optional<QString> html = co_await std::move(building);
+                const std::optional<QString> html = co_await services.printService().previewPreparation(created,
+                                                                                                        strings);
                 if (html) {
                     bool print = false;
                     if (screen) {
-                        auto confirming = showTicketPreviewDialog(screen.data(), *html, strings);
-                        print = co_await std::move(confirming);
+                        print = co_await showTicketPreviewDialog(screen.data(), *html, strings);
                     }
                     declined = !print;
                 }
             }
             if (!declined) {
                 // A ticket that cannot be printed waits in the print outbox; the split stands.
-                auto printing = services.printService().printPreparation(created);
-                (void)co_await std::move(printing);
+                (void)co_await services.printService().printPreparation(created);
             }
         }
     } catch (const std::exception &error) {
@@ -354,8 +328,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         failed = true;
     }
     if (!failed && !declined) {
-        auto step = syncQuietly(screen);
-        co_await std::move(step);
+        co_await syncQuietly(screen);
     }
     if (!screen)
         co_return;
@@ -378,8 +351,7 @@ QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList cli
     }
     if (screen->isBusy())
         co_return;
-    auto picking = TablePickDialog::ask(screen.data(), services.database(), strings);
-    const std::optional<qint64> picked = co_await std::move(picking);
+    const std::optional<qint64> picked = co_await TablePickDialog::ask(screen.data(), services.database(), strings);
     if (!picked || !screen || screen->isBusy())
         co_return;
     const std::optional<qint64> tableId = *picked == 0 ? std::nullopt : picked;
@@ -387,15 +359,13 @@ QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList cli
     const QString target = clientUuids.first();
     bool failed = false;
     try {
-        auto merging = services.orders().mergeOrders(target, clientUuids.mid(1), tableId);
-        co_await std::move(merging);
+        co_await services.orders().mergeOrders(target, clientUuids.mid(1), tableId);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
         failed = true;
     }
     if (!failed) {
-        auto step = syncQuietly(screen);
-        co_await std::move(step);
+        co_await syncQuietly(screen);
     }
     if (!screen)
         co_return;
@@ -420,7 +390,6 @@ QCoro::Task<> OrderActions::openDetails(QPointer<OrdersScreen> screen, OrdersScr
         order.paymentStatus == u"paid"_s ? entryCall(screen, entries.printOrder, uuid) : nullptr;
     std::function<void()> onLabels =
         rights.canPrintLabels() && order.serverId ? entryCall(screen, entries.printLabels, uuid) : nullptr;
-    auto showing = showZantoOrderDetailsDialog(screen.data(), services, order, strings, screen->currency(), label,
-                                               std::move(onCheckout), std::move(onReceipt), std::move(onLabels), false);
-    co_await std::move(showing);
+    co_await showZantoOrderDetailsDialog(screen.data(), services, order, strings, screen->currency(), label,
+                                         std::move(onCheckout), std::move(onReceipt), std::move(onLabels), false);
 }

@@ -142,8 +142,7 @@ QCoro::Task<OrderDetailsData> ZantoOrderDetailsDialog::_read(ServiceContainer &s
 {
     ZantoDatabase &db = services.database();
     OrderDetailsData data;
-    auto lines = db.select(db.orderItems()).where(db.orderItems().orderUuid == orderUuid).get();
-    data.items = co_await std::move(lines);
+    data.items = co_await db.select(db.orderItems()).where(db.orderItems().orderUuid == orderUuid).get();
     QList<qint64> ids;
     for (const OrderItem &item : data.items) {
         for (qint64 id : OrderDetailsRules::optionIds(item.optionIdsJson)) {
@@ -152,23 +151,20 @@ QCoro::Task<OrderDetailsData> ZantoOrderDetailsDialog::_read(ServiceContainer &s
         }
     }
     if (!ids.isEmpty()) {
-        auto options = db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get();
-        const std::vector<ItemOption> rows = co_await std::move(options);
+        const std::vector<ItemOption> rows =
+                co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get();
         for (const ItemOption &row : rows)
             data.optionNames.insert(row.id, row.name);
     }
-    auto mode = services.settings().preparationPrintMode();
-    data.preparationPrintMode = co_await std::move(mode);
-    auto queued = services.printService().preparationAlreadyQueued(orderUuid);
-    data.preparationQueued = co_await std::move(queued);
+    data.preparationPrintMode = co_await services.settings().preparationPrintMode();
+    data.preparationQueued = co_await services.printService().preparationAlreadyQueued(orderUuid);
     co_return data;
 }
 
 QCoro::Task<> ZantoOrderDetailsDialog::_load()
 {
     QPointer<ZantoOrderDetailsDialog> self(this);
-    auto reading = _read(_services, _order.clientUuid);
-    OrderDetailsData data = co_await std::move(reading);
+    OrderDetailsData data = co_await _read(_services, _order.clientUuid);
     if (!self)
         co_return;
     _details = std::move(data);
@@ -307,8 +303,7 @@ QCoro::Task<> ZantoOrderDetailsDialog::sendToPreparation()
     QPointer<ZantoOrderDetailsDialog> self(this);
     bool printed = false;
     try {
-        auto printing = _services.printService().printPreparation(_order.clientUuid, true);
-        printed = co_await std::move(printing);
+        printed = co_await _services.printService().printPreparation(_order.clientUuid, true);
     } catch (const std::exception &error) {
         logOrderDetailsFailure(QString::fromUtf8(error.what()));
     }
@@ -339,6 +334,5 @@ QCoro::Task<> showZantoOrderDetailsDialog(QWidget *context, ServiceContainer &se
                                              std::move(onPrintLabels), showSendToPreparation};
     auto *dialog = new ZantoOrderDetailsDialog(context, services, std::move(order), std::move(strings),
                                                std::move(currency), std::move(label), std::move(actions));
-    auto showing = showOverlay(dialog);
-    co_await std::move(showing);
+    co_await showOverlay(dialog);
 }

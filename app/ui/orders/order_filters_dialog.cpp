@@ -150,7 +150,6 @@ QCoro::Task<std::optional<OrderFilters>> showOrderFiltersDialog(QWidget *anchor,
         if (result == OverlayDialog::Accepted && dialog)
             chosen = dialog->filters();
     });
-    auto showing = showOverlay(dialog);
-    co_await std::move(showing);
+    co_await showOverlay(dialog);
     co_return chosen;
 }

@@ -94,24 +94,21 @@ QCoro::Task<> OrdersBackgroundWork::start()
     if (!self || _work.isClosed())
         co_return;
     try {
-        auto shift = ensureShiftOpen();
-        co_await std::move(shift);
+        co_await ensureShiftOpen();
     } catch (const std::exception &error) {
         logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
     if (!self || _work.isClosed())
         co_return;
     try {
-        auto scope = refreshSessionScope();
-        co_await std::move(scope);
+        co_await refreshSessionScope();
     } catch (const std::exception &error) {
         logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
     if (!self || _work.isClosed())
         co_return;
     try {
-        auto step = _work.syncStep();
-        co_await std::move(step);
+        co_await _work.syncStep();
     } catch (const std::exception &error) {
         logOrdersWorkFailure(QString::fromUtf8(error.what()));
     }
@@ -121,8 +118,7 @@ QCoro::Task<std::optional<qint64>> OrdersBackgroundWork::_memberId()
 {
     // The container outlives this object, which may be gone once the read is answered.
     ServiceContainer &services = _services;
-    auto read = services.settings().staff();
-    const std::optional<Json> stored = co_await std::move(read);
+    const std::optional<Json> stored = co_await services.settings().staff();
     if (const auto id = staffIdOf(stored))
         co_return id;
     co_return staffIdOf(services.staff().state());
@@ -136,15 +132,13 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
     ServiceContainer &services = _services;
     const quint64 generation = services.staff().generation();
     try {
-        auto read = services.settings().staff();
-        const std::optional<Json> stored = co_await std::move(read);
+        const std::optional<Json> stored = co_await services.settings().staff();
         std::optional<qint64> id = staffIdOf(stored);
         if (!id)
             id = staffIdOf(services.staff().state());
         if (!id)
             co_return;
-        auto fetch = services.api().staffInfo(*id);
-        const Json answer = co_await std::move(fetch);
+        const Json answer = co_await services.api().staffInfo(*id);
         // A member who signed out (or another who signed in) while the answer travelled must not
         // be signed back in by it.
         if (!self || _work.isClosed() || services.staff().generation() != generation
@@ -153,8 +147,7 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
         Json merged = stored && stored->is_object() ? *stored : Json::object();
         for (const auto &[key, value] : answer.items())
             merged[key] = value;
-        auto publish = services.staff().set(std::move(merged));
-        co_await std::move(publish);
+        co_await services.staff().set(std::move(merged));
         if (self)
             _profileLoaded = true;
     } catch (const std::exception &error) {
@@ -166,7 +159,7 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
 {
     QPointer<OrdersBackgroundWork> self(this);
     ZantoDatabase &db = _services.database();
-    auto read = db.run([&db](Connection &c) {
+    const ScopeRows rows = co_await db.run([&db](Connection &c) {
         ScopeRows rows;
         rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
         if (rows.open.empty()) {
@@ -178,11 +171,9 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
         }
         return rows;
     });
-    const ScopeRows rows = co_await std::move(read);
     if (!self || _work.isClosed())
         co_return;
-    auto member = _memberId();
-    const std::optional<qint64> memberId = co_await std::move(member);
+    const std::optional<qint64> memberId = co_await _memberId();
     if (!self)
         co_return;
 
@@ -211,31 +202,26 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
 QCoro::Task<> OrdersBackgroundWork::ensureShiftOpen()
 {
     QPointer<OrdersBackgroundWork> self(this);
-    auto member = _memberId();
-    const std::optional<qint64> id = co_await std::move(member);
+    const std::optional<qint64> id = co_await _memberId();
     // A screen closed meanwhile (a sign-out closes it) opens no shift for the member who left.
     if (!self || _work.isClosed() || !id)
         co_return;
-    auto open = _services.orders().ensureShiftOpen(*id);
-    co_await std::move(open);
+    co_await _services.orders().ensureShiftOpen(*id);
 }
 
 QCoro::Task<> OrdersBackgroundWork::_afterSync(SyncOutcome outcome)
 {
     QPointer<OrdersBackgroundWork> self(this);
     if (outcome.ok()) {
-        auto profile = refreshStaffProfile();
-        co_await std::move(profile);
+        co_await refreshStaffProfile();
         if (!self)
             co_return;
     }
-    auto scope = refreshSessionScope();
-    co_await std::move(scope);
+    co_await refreshSessionScope();
     if (!self || _work.isClosed())
         co_return;
     Q_EMIT onlineChanged(outcome.ok());
-    auto remind = _remindUnpaid();
-    co_await std::move(remind);
+    co_await _remindUnpaid();
 }
 
 QCoro::Task<> OrdersBackgroundWork::_remindUnpaid()
@@ -245,8 +231,7 @@ QCoro::Task<> OrdersBackgroundWork::_remindUnpaid()
     auto query = db.select(db.orders())
                      .where((db.orders().paymentStatus == u"unpaid"_s)
                             && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}));
-    auto counting = query.count();
-    const qint64 count = co_await std::move(counting);
+    const qint64 count = co_await query.count();
     if (!self || _work.isClosed() || count == 0)
         co_return;
     const QDateTime now = _clock.nowUtc();

@@ -95,8 +95,7 @@ void logOrdersScreenFailure(const QString &error)
 // screen's own copy meanwhile.
 QCoro::Task<> holdAndRun(std::function<QCoro::Task<>()> call)
 {
-    auto running = call();
-    co_await std::move(running);
+    co_await call();
 }
 
 } // namespace
@@ -110,8 +109,7 @@ QCoro::Task<> OrdersScreen::runHook(QPointer<OrdersScreen> screen, OrdersScreenA
     const OrdersScreenActions::ScreenAction action = screen->_actions.*which;
     if (!action)
         co_return;
-    auto running = action(*screen);
-    co_await std::move(running);
+    co_await action(*screen);
 }
 
 OrdersScreen::OrdersScreen(ServiceContainer &services, QWidget *parent)
@@ -703,8 +701,7 @@ void OrdersScreen::setBusy(bool busy)
 
 QCoro::Task<> OrdersScreen::sync()
 {
-    auto step = _work->sync();
-    co_await std::move(step);
+    co_await _work->sync();
 }
 
 QStringList OrdersScreen::selectedOrders() const
@@ -783,8 +780,8 @@ QCoro::Task<> OrdersScreen::openFilters()
     QPointer<OrdersScreen> self(this);
     ZantoDatabase &db = _services.database();
     const std::optional<Json> staff = _services.staff().state();
-    auto reading = db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
-    std::vector<StaffData> rows = co_await std::move(reading);
+    std::vector<StaffData> rows =
+            co_await db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
     if (!self)
         co_return;
     const Json &config = _services.terminalConfig().state();
@@ -795,9 +792,8 @@ QCoro::Task<> OrdersScreen::openFilters()
                 methods.push_back(method);
         }
     }
-    auto dialog = showOrderFiltersDialog(this, _services.strings(), std::move(rows), std::move(methods),
-                                         _view.dialogFilters(staffIdOf(staff)));
-    const std::optional<OrderFilters> chosen = co_await std::move(dialog);
+    const std::optional<OrderFilters> chosen = co_await showOrderFiltersDialog(
+            this, _services.strings(), std::move(rows), std::move(methods), _view.dialogFilters(staffIdOf(staff)));
     if (!self || !chosen)
         co_return;
     applyFilters(*chosen);

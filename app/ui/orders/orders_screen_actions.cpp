@@ -90,16 +90,13 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
         co_return;
     };
     actions.openPrintQueue = [](OrdersScreen &screen) -> QCoro::Task<> {
-        auto showing = showPrintQueueDialog(&screen, screen.services());
-        co_await std::move(showing);
+        co_await showPrintQueueDialog(&screen, screen.services());
     };
     actions.closeSession = [](OrdersScreen &screen) -> QCoro::Task<> {
-        auto closing = closingOf(screen).closeSession(screen.ownSessionId());
-        co_await std::move(closing);
+        co_await closingOf(screen).closeSession(screen.ownSessionId());
     };
     actions.closeDay = [](OrdersScreen &screen) -> QCoro::Task<> {
-        auto closing = closingOf(screen).closeDay();
-        co_await std::move(closing);
+        co_await closingOf(screen).closeDay();
     };
     actions.openSessionJournal = [](OrdersScreen &screen) -> QCoro::Task<> {
         if (Navigator *navigator = screen.navigator())

@@ -250,7 +250,6 @@ QCoro::Task<std::optional<SplitRequest>> SplitOrderDialog::ask(QWidget *anchor, 
         if (dialog && result == Accepted)
             *answer = dialog->request();
     });
-    auto showing = showOverlay(dialog.data());
-    co_await std::move(showing);
+    co_await showOverlay(dialog.data());
     co_return *answer;
 }

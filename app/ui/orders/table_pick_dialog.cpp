@@ -96,7 +96,6 @@ QCoro::Task<std::optional<qint64>> TablePickDialog::ask(QWidget *anchor, ZantoDa
         if (dialog && result == Accepted)
             *answer = dialog->choice();
     });
-    auto showing = showOverlay(dialog.data());
-    co_await std::move(showing);
+    co_await showOverlay(dialog.data());
     co_return *answer;
 }

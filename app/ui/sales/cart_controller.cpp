@@ -285,8 +285,7 @@ QCoro::Task<> CartController::_restore()
         }
     } finish{self};
 
-    auto readTask = _appState.get();
-    const std::optional<QString> stored = co_await std::move(readTask);
+    const std::optional<QString> stored = co_await _appState.get();
     if (!self || !stored || stored->isEmpty())
         co_return;
 
@@ -294,8 +293,7 @@ QCoro::Task<> CartController::_restore()
     try {
         restored = _decode(*stored);
         if (restored.scheduledAt) {
-            auto nowTask = _settings.serverNow();
-            const QDateTime now = co_await std::move(nowTask);
+            const QDateTime now = co_await _settings.serverNow();
             if (!self)
                 co_return;
             restored.scheduledAt = _validRestoredSchedule(restored.scheduledAt, now);

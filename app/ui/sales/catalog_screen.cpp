@@ -188,12 +188,10 @@ QCoro::Task<> CatalogScreen::_load()
 {
     QPointer<CatalogScreen> self(this);
     SettingsRepository &settings = _services.settings();
-    auto readingWithout = settings.showProductsWithoutImage();
-    const bool without = co_await std::move(readingWithout);
+    const bool without = co_await settings.showProductsWithoutImage();
     if (!self)
         co_return;
-    auto readingImages = settings.showProductImages();
-    const bool images = co_await std::move(readingImages);
+    const bool images = co_await settings.showProductImages();
     if (!self)
         co_return;
     _showProductsWithoutImage = without;
@@ -208,8 +206,7 @@ QCoro::Task<> CatalogScreen::setShowProductImages(bool show)
     _showProductImages = show;
     _render();
     try {
-        auto storing = _services.settings().setShowProductImages(show);
-        co_await std::move(storing);
+        co_await _services.settings().setShowProductImages(show);
     } catch (const std::exception &error) {
         logCatalogScreenFailure(u"Could not store the product photos switch: "_s + QString::fromUtf8(error.what()));
     }
@@ -220,8 +217,7 @@ QCoro::Task<> CatalogScreen::setShowProductsWithoutImage(bool show)
     _showProductsWithoutImage = show;
     _render();
     try {
-        auto storing = _services.settings().setShowProductsWithoutImage(show);
-        co_await std::move(storing);
+        co_await _services.settings().setShowProductsWithoutImage(show);
     } catch (const std::exception &error) {
         logCatalogScreenFailure(u"Could not store the products without image switch: "_s + QString::fromUtf8(error.what()));
     }
@@ -234,9 +230,8 @@ QCoro::Task<> CatalogScreen::_openMenuSelector()
     _choosing = true;
     QPointer<CatalogScreen> self(this);
     ServiceContainer &services = _services;
-    auto asking = MenuSelectorDialog::ask(this, services.database(), services.strings(),
-                                          services.cart().state().menuId);
-    const std::optional<qint64> chosen = co_await std::move(asking);
+    const std::optional<qint64> chosen = co_await MenuSelectorDialog::ask(this, services.database(), services.strings(),
+                                                                          services.cart().state().menuId);
     if (!self)
         co_return;
     _choosing = false;

@@ -150,8 +150,7 @@ QCoro::Task<> CustomerDialog::loadRecentNumbers()
     ZantoApi &api = _services.api();
     std::optional<std::vector<Json>> numbers;
     try {
-        auto pageTask = api.recentPhoneNumbers(0);
-        const Json answer = co_await std::move(pageTask);
+        const Json answer = co_await api.recentPhoneNumbers(0);
         std::vector<Json> received;
         const Json &list = jsonMember(answer, "numbers");
         if (list.is_array()) {
@@ -263,7 +262,6 @@ QCoro::Task<std::optional<CustomerSelection>> CustomerDialog::ask(QWidget *ancho
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new CustomerDialog(anchor, services, std::move(inputs));
-    auto showTask = showAndTake(dialog);
-    auto choice = co_await std::move(showTask);
+    auto choice = co_await showAndTake(dialog);
     co_return choice;
 }

@@ -283,8 +283,7 @@ void CustomerFormDialog::openPhoneDirectory()
     closeKeyboardNow();
     QPointer<CustomerFormDialog> self(this);
     auto open = [](QPointer<CustomerFormDialog> self, ZantoApi *api, AppStrings strings, QString phone) -> QCoro::Task<> {
-        auto askTask = PhoneDirectoryDialog::ask(self, *api, std::move(strings), phone);
-        const std::optional<Json> picked = co_await std::move(askTask);
+        const std::optional<Json> picked = co_await PhoneDirectoryDialog::ask(self, *api, std::move(strings), phone);
         if (!self || !self->isOpen())
             co_return;
         const QString number = picked ? CustomerProfile::numberOf(*picked, "number_raw", "number") : QString();

@@ -54,8 +54,7 @@ protected:
         using Choice = std::remove_cvref_t<decltype(dialog->selection())>;
         auto choice = std::make_shared<Choice>();
         QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, choice](int) { *choice = dialog->selection(); });
-        auto showTask = showOverlay(dialog);
-        const int result = co_await std::move(showTask);
+        const int result = co_await showOverlay(dialog);
         if (result != Accepted)
             co_return Choice{};
         co_return *choice;

@@ -74,19 +74,16 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
 
     // Local failures are not the cashier's concern: the look-up goes on with what it has.
     try {
-        auto lookupTask = repository.lookup(phone);
-        const std::optional<Customer> row = co_await std::move(lookupTask);
+        const std::optional<Customer> row = co_await repository.lookup(phone);
         if (!self)
             co_return;
         if (row) {
-            auto profileTask = CustomerProfile::fromLocal(repository, *row);
-            profile = co_await std::move(profileTask);
+            profile = co_await CustomerProfile::fromLocal(repository, *row);
             if (!self)
                 co_return;
         }
         if (!profile) {
-            auto searchTask = repository.search(phone);
-            const std::vector<Customer> rows = co_await std::move(searchTask);
+            const std::vector<Customer> rows = co_await repository.search(phone);
             if (!self)
                 co_return;
             for (const Customer &found : rows)
@@ -97,8 +94,7 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
 
     if (!profile) {
         try {
-            auto searchTask = api.searchCustomers(phone);
-            const Json answer = co_await std::move(searchTask);
+            const Json answer = co_await api.searchCustomers(phone);
             // A dialog closed meanwhile may mean the services are going away too: stop here.
             if (!self)
                 co_return;
@@ -110,8 +106,7 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
                 }
             }
             try {
-                auto storeTask = repository.applyCustomers(records);
-                co_await std::move(storeTask);
+                co_await repository.applyCustomers(records);
             } catch (...) {
             }
             if (!self)

@@ -57,8 +57,7 @@ Json fromLocal(const Customer &row, const std::vector<CustomerAddressesData> &ad
 
 QCoro::Task<Json> fromLocal(CustomerRepository &repository, Customer row)
 {
-    auto addressesTask = repository.addresses(row.id);
-    const std::vector<CustomerAddressesData> addresses = co_await std::move(addressesTask);
+    const std::vector<CustomerAddressesData> addresses = co_await repository.addresses(row.id);
     co_return fromLocal(row, addresses);
 }
 

@@ -96,8 +96,7 @@ QCoro::Task<std::optional<QDate>> DatePickerDialog::ask(QWidget *anchor, AppStri
     auto chosen = std::make_shared<QDate>();
     QObject::connect(dialog, &OverlayDialog::finished, dialog,
                      [dialog, chosen](int) { *chosen = dialog->selected(); });
-    auto showing = showOverlay(dialog);
-    const int result = co_await std::move(showing);
+    const int result = co_await showOverlay(dialog);
     if (result != Accepted || !chosen->isValid())
         co_return std::nullopt;
     co_return *chosen;

@@ -152,7 +152,6 @@ QCoro::Task<std::optional<DeliverySelection>> DeliveryDialog::ask(QWidget *ancho
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new DeliveryDialog(anchor, services, std::move(inputs));
-    auto showTask = showAndTake(dialog);
-    auto choice = co_await std::move(showTask);
+    auto choice = co_await showAndTake(dialog);
     co_return choice;
 }

@@ -114,7 +114,6 @@ QCoro::Task<std::optional<qint64>> DestinationDialog::ask(QWidget *anchor, Zanto
     auto *dialog = new DestinationDialog(anchor, database, std::move(strings), offPremise);
     auto answer = std::make_shared<std::optional<qint64>>();
     QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int) { *answer = dialog->choice(); });
-    auto showing = showOverlay(dialog);
-    co_await std::move(showing);
+    co_await showOverlay(dialog);
     co_return *answer;
 }

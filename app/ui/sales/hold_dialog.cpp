@@ -47,8 +47,7 @@ QCoro::Task<std::optional<HoldAnswer>> HoldDialog::ask(QWidget *anchor, AppStrin
 {
     if (!anchor)
         co_return std::nullopt;
-    auto showing = showOverlay(new HoldDialog(anchor, strings, hasTable, showSendToKitchen));
-    const int result = co_await std::move(showing);
+    const int result = co_await showOverlay(new HoldDialog(anchor, strings, hasTable, showSendToKitchen));
     if (result == kSend)
         co_return HoldAnswer::send;
     if (result == kHold)

@@ -216,7 +216,6 @@ QCoro::Task<std::optional<OptionPickerResult>> OptionPickerDialog::ask(QWidget *
         if (code == Accepted)
             *answer = dialog->result();
     });
-    auto showing = showOverlay(dialog);
-    co_await std::move(showing);
+    co_await showOverlay(dialog);
     co_return *answer;
 }

@@ -92,8 +92,8 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     // Read the order again: the list that offered it may be older than a payment made meanwhile.
     ZantoDatabase &database = services.database();
     const auto &orders = database.orders();
-    auto reading = database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
-    const std::optional<Order> current = co_await std::move(reading);
+    const std::optional<Order> current =
+            co_await database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
     if (!current || !orderIsOpen(*current))
         throw OrderNotOpenError();
     if (!isOpen(context) || !context->navigator())
@@ -102,24 +102,19 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     const Json currencies = currencyList(config);
     const QStringList paymentCurrencies = TerminalConfig(config).paymentCurrencies();
     auto *payment = new PaymentScreen(current->totalCents, currency, currencies, paymentCurrencies, strings);
-    auto paying = context->navigator()->pushForResult<PaymentOutcome>(payment);
-    const std::optional<PaymentOutcome> outcome = co_await std::move(paying);
+    const std::optional<PaymentOutcome> outcome = co_await context->navigator()->pushForResult<PaymentOutcome>(payment);
     if (!outcome || !isOpen(context))
         co_return false;
 
     ActivityHold busy(services);
     SettingsRepository &settings = services.settings();
-    auto readingReceiptMode = settings.receiptPrintMode();
-    const QString receiptMode = co_await std::move(readingReceiptMode);
-    auto readingReceiptEnabled = settings.receiptPrintingEnabled();
-    const bool receiptEnabled = co_await std::move(readingReceiptEnabled);
-    auto readingPreparationMode = settings.preparationPrintMode();
-    const QString preparationMode = co_await std::move(readingPreparationMode);
+    const QString receiptMode = co_await settings.receiptPrintMode();
+    const bool receiptEnabled = co_await settings.receiptPrintingEnabled();
+    const QString preparationMode = co_await settings.preparationPrintMode();
 
     OrderPayment paymentRecord =
         OrderPayment::from(*outcome, receiptEnabled ? receiptMode : u"none"_s, preparationMode);
-    auto paying2 = services.orders().payOrder(uuid, std::move(paymentRecord));
-    const PayOrderResult recorded = co_await std::move(paying2);
+    const PayOrderResult recorded = co_await services.orders().payOrder(uuid, std::move(paymentRecord));
     busy.release();
     if (recorded == PayOrderResult::notOpen)
         throw OrderNotOpenError();
@@ -127,34 +122,26 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     PrintService &printing = services.printService();
     if (receiptEnabled) {
         bool print = true;
-        auto readingPreview = settings.printPreviewEnabled();
-        const bool previewEnabled = co_await std::move(readingPreview);
+        const bool previewEnabled = co_await settings.printPreviewEnabled();
         if (previewEnabled) {
-            auto building = printing.previewOrderReceipt(uuid, strings);
-            const std::optional<QString> preview = co_await std::move(building);
+            const std::optional<QString> preview = co_await printing.previewOrderReceipt(uuid, strings);
             if (preview && isOpen(context)) {
-                auto asking = showTicketPreviewDialog(context, *preview, strings);
-                print = co_await std::move(asking);
+                print = co_await showTicketPreviewDialog(context, *preview, strings);
             }
         }
         // Declining the preview skips the receipt only: the kitchen still gets its ticket and the
         // payment still goes out with this cycle.
         if (print) {
-            auto printingReceipt = printing.printOrderReceipt(uuid);
-            co_await std::move(printingReceipt);
+            co_await printing.printOrderReceipt(uuid);
         }
     }
     if (preparationMode == u"local") {
-        auto checking = printing.preparationAlreadyQueued(uuid);
-        const bool queued = co_await std::move(checking);
+        const bool queued = co_await printing.preparationAlreadyQueued(uuid);
         if (!queued) {
-            auto preparing = printing.printPreparation(uuid, true);
-            co_await std::move(preparing);
+            co_await printing.printPreparation(uuid, true);
         }
     }
-    auto syncing = services.syncWorker().syncOnce();
-    co_await std::move(syncing);
-    auto flushing = printing.flush();
-    co_await std::move(flushing);
+    co_await services.syncWorker().syncOnce();
+    co_await printing.flush();
     co_return true;
 }

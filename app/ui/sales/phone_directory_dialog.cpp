@@ -232,8 +232,7 @@ QCoro::Task<std::optional<Json>> PhoneDirectoryDialog::ask(QWidget *anchor, Zant
     QObject::connect(dialog, &OverlayDialog::finished, dialog,
                      [dialog, picked](int) { *picked = dialog->picked(); });
     dialog->model().loadInBackground(true);
-    auto showTask = showOverlay(dialog);
-    const int result = co_await std::move(showTask);
+    const int result = co_await showOverlay(dialog);
     if (result != Accepted)
         co_return std::nullopt;
     co_return *picked;

@@ -42,8 +42,7 @@ QCoro::Task<> PhoneDirectoryModel::load(bool reset)
     Json answer;
     bool failed = false;
     try {
-        auto pageTask = api.recentPhoneNumbers(offset);
-        answer = co_await std::move(pageTask);
+        answer = co_await api.recentPhoneNumbers(offset);
         if (!answer.is_object() && !answer.is_null())
             failed = true;
         const Json &numbers = jsonMember(answer, "numbers");

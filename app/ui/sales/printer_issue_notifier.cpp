@@ -81,8 +81,7 @@ QCoro::Task<> PrinterIssueNotifier::notifyWith(std::shared_ptr<State> state, Arg
     std::function<void()> onSettings = arguments.onSettings ? *arguments.onSettings : state->onSettings;
     PrintService *service = arguments.service ? arguments.service : state->service;
     const AppStrings strings = arguments.strings ? *arguments.strings : state->strings;
-    auto diagnose = service->diagnosePrinter();
-    const PrinterDiagnostic diagnostic = co_await std::move(diagnose);
+    const PrinterDiagnostic diagnostic = co_await service->diagnosePrinter();
     if (!messenger)
         co_return;
     std::optional<SnackBarAction> action;

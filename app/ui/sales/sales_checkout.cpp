@@ -132,8 +132,7 @@ SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host
 
 QCoro::Task<> SalesCheckout::checkout()
 {
-    auto running = _run([this] { return _checkout(); });
-    co_await std::move(running);
+    co_await _run([this] { return _checkout(); });
 }
 
 QCoro::Task<> SalesCheckout::hold()
@@ -144,16 +143,14 @@ QCoro::Task<> SalesCheckout::hold()
         QPointer<SalesCheckout> self(this);
         QPointer<Page> page = _host.salesPage();
         const bool hasTable = _services.cart().state().tableId.has_value();
-        auto asking = HoldDialog::ask(page, _services.strings(), hasTable, _host.showSendToKitchen());
-        const std::optional<HoldAnswer> answer = co_await std::move(asking);
+        const std::optional<HoldAnswer> answer = co_await HoldDialog::ask(page, _services.strings(), hasTable,
+                                                                          _host.showSendToKitchen());
         if (!answer || !self || !isOpen(page))
             co_return;
         if (*answer == HoldAnswer::send) {
-            auto sending = self->_sendToPreparation();
-            co_await std::move(sending);
+            co_await self->_sendToPreparation();
         } else {
-            auto holding = self->_createOpenOrder(false);
-            co_await std::move(holding);
+            co_await self->_createOpenOrder(false);
         }
     });
     co_await std::move(running);
@@ -161,14 +158,12 @@ QCoro::Task<> SalesCheckout::hold()
 
 QCoro::Task<> SalesCheckout::sendToPreparation()
 {
-    auto running = _run([this] { return _sendToPreparation(); });
-    co_await std::move(running);
+    co_await _run([this] { return _sendToPreparation(); });
 }
 
 QCoro::Task<> SalesCheckout::openSchedule()
 {
-    auto running = _run([this] { return _openSchedule(); });
-    co_await std::move(running);
+    co_await _run([this] { return _openSchedule(); });
 }
 
 QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
@@ -180,8 +175,7 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
     const AppStrings strings = _services.strings();
     std::exception_ptr failure;
     try {
-        auto task = body();
-        co_await std::move(task);
+        co_await body();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -207,8 +201,7 @@ QCoro::Task<bool> SalesCheckout::_ensureFreshSchedule(ServiceContainer &services
 {
     if (!snapshot.scheduledAt)
         co_return true;
-    auto reading = services.settings().serverNow();
-    const QDateTime now = co_await std::move(reading);
+    const QDateTime now = co_await services.settings().serverNow();
     if (*snapshot.scheduledAt > now)
         co_return true;
     services.cart().selectScheduledAt(std::nullopt);
@@ -226,8 +219,7 @@ QCoro::Task<> SalesCheckout::_checkout()
         co_return;
     if (!_passesTableRules(snapshot))
         co_return;
-    auto checking = _ensureFreshSchedule(services, page, snapshot);
-    const bool fresh = co_await std::move(checking);
+    const bool fresh = co_await _ensureFreshSchedule(services, page, snapshot);
     if (!fresh || !self || !isOpen(page))
         co_return;
     const QPointer<Navigator> navigator = page->navigator();
@@ -238,8 +230,7 @@ QCoro::Task<> SalesCheckout::_checkout()
     const QStringList paymentCurrencies = TerminalConfig(services.terminalConfig().state()).paymentCurrencies();
     auto *payment = new PaymentScreen(snapshot.totalCents(), _host.currency(), _host.currencies(),
                                       paymentCurrencies, strings);
-    auto paying = navigator->pushForResult<PaymentOutcome>(payment);
-    const std::optional<PaymentOutcome> outcome = co_await std::move(paying);
+    const std::optional<PaymentOutcome> outcome = co_await navigator->pushForResult<PaymentOutcome>(payment);
     if (!outcome || !self || !isOpen(page))
         co_return;
 
@@ -257,14 +248,11 @@ QCoro::Task<> SalesCheckout::_checkout()
     while (!orderUuid) {
         std::exception_ptr failure;
         try {
-            auto readingReceipt = services.settings().receiptPrintMode();
-            const QString receiptMode = co_await std::move(readingReceipt);
-            auto readingPreparation = services.settings().preparationPrintMode();
-            preparationMode = co_await std::move(readingPreparation);
+            const QString receiptMode = co_await services.settings().receiptPrintMode();
+            preparationMode = co_await services.settings().preparationPrintMode();
             OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, waiterId, marksDineIn,
                                                           *outcome, receiptMode, receiptPrinting);
-            auto creating = services.orders().createOrder(std::move(input));
-            orderUuid = co_await std::move(creating);
+            orderUuid = co_await services.orders().createOrder(std::move(input));
         } catch (...) {
             failure = std::current_exception();
         }
@@ -283,8 +271,7 @@ QCoro::Task<> SalesCheckout::_checkout()
         request.confirmText = strings.printQueueRetry();
         request.cancelText = strings.cancel();
         request.dismissible = false;
-        auto asking = ConfirmDialog::ask(anchor, request);
-        const bool retry = co_await std::move(asking);
+        const bool retry = co_await ConfirmDialog::ask(anchor, request);
         if (!retry)
             co_return;
     }
@@ -308,45 +295,38 @@ QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orde
     if (preparationPrintMode == u"local") {
         bool printed = true;
         try {
-            auto preparing = printing.printPreparation(orderUuid, false, scheduledFor);
-            printed = co_await std::move(preparing);
+            printed = co_await printing.printPreparation(orderUuid, false, scheduledFor);
         } catch (const std::exception &error) {
             logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
         }
         if (!printed && notifyPrinterIssue) {
-            auto notifying = notifyPrinterIssue();
-            co_await std::move(notifying);
+            co_await notifyPrinterIssue();
         }
     }
     if (receiptPrinting) {
         bool printed = true;
         try {
-            auto receipt = printing.printOrderReceipt(orderUuid);
-            printed = co_await std::move(receipt);
+            printed = co_await printing.printOrderReceipt(orderUuid);
         } catch (const std::exception &error) {
             logCheckoutFailure(u"receipt:"_s, QString::fromUtf8(error.what()));
         }
         if (!printed && notifyPrinterIssue) {
-            auto notifying = notifyPrinterIssue();
-            co_await std::move(notifying);
+            co_await notifyPrinterIssue();
         }
     }
     try {
-        auto syncing = services.syncWorker().syncOnce();
-        co_await std::move(syncing);
+        co_await services.syncWorker().syncOnce();
     } catch (const std::exception &error) {
         logCheckoutFailure(u"sync after sale:"_s, QString::fromUtf8(error.what()));
     }
-    auto flushing = printing.flush();
-    co_await std::move(flushing);
+    co_await printing.flush();
 }
 
 QCoro::Task<> SalesCheckout::_sendToPreparation()
 {
     QPointer<SalesCheckout> self(this);
     const QPointer<Page> page = _host.salesPage();
-    auto creating = _createOpenOrder(true);
-    const OpenOrderResult result = co_await std::move(creating);
+    const OpenOrderResult result = co_await _createOpenOrder(true);
     // A guard that stopped the order closes the screen too; a failed recording keeps it open with
     // its cart so the cashier can try again.
     if (result != OpenOrderResult::failed && isOpen(page))
@@ -363,8 +343,7 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
         co_return OpenOrderResult::stopped;
     if (!_passesTableRules(snapshot))
         co_return OpenOrderResult::stopped;
-    auto checking = _ensureFreshSchedule(services, page, snapshot);
-    const bool fresh = co_await std::move(checking);
+    const bool fresh = co_await _ensureFreshSchedule(services, page, snapshot);
     if (!fresh || !self || !isOpen(page))
         co_return OpenOrderResult::stopped;
 
@@ -379,11 +358,9 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     QString preparationMode;
     std::exception_ptr failure;
     try {
-        auto readingPreparation = services.settings().preparationPrintMode();
-        preparationMode = co_await std::move(readingPreparation);
+        preparationMode = co_await services.settings().preparationPrintMode();
         OrderInput input = SalesOrderInput::openOrder(snapshot, preparationMode, waiterId, marksDineIn);
-        auto creating = services.orders().createOrder(std::move(input));
-        orderUuid = co_await std::move(creating);
+        orderUuid = co_await services.orders().createOrder(std::move(input));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -412,32 +389,27 @@ QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointe
     if (preparation && preparationPrintMode == u"local") {
         bool printed = true;
         try {
-            auto preparing = services.printService().printPreparation(orderUuid, false, scheduledFor);
-            printed = co_await std::move(preparing);
+            printed = co_await services.printService().printPreparation(orderUuid, false, scheduledFor);
         } catch (const std::exception &error) {
             logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
         }
         if (!printed && notifyPrinterIssue) {
-            auto notifying = notifyPrinterIssue();
-            co_await std::move(notifying);
+            co_await notifyPrinterIssue();
         }
     }
     try {
         // The screen's own sync step while it is open; once it closed (a send to preparation
         // closes it at once) the same cycle runs on the services alone.
         if (checkout && isOpen(page)) {
-            auto syncing = checkout->_host.sync();
-            co_await std::move(syncing);
+            co_await checkout->_host.sync();
         } else {
-            auto syncing = _syncWithoutScreen(services);
-            co_await std::move(syncing);
+            co_await _syncWithoutScreen(services);
         }
     } catch (const std::exception &error) {
         logCheckoutFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
     }
     try {
-        auto refreshing = services.syncWorker().refreshCatalog();
-        co_await std::move(refreshing);
+        co_await services.syncWorker().refreshCatalog();
     } catch (...) {
         // The next cycle or opening refreshes the catalogue again.
     }
@@ -445,20 +417,16 @@ QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointe
 
 QCoro::Task<> SalesCheckout::_syncWithoutScreen(ServiceContainer &services)
 {
-    auto syncing = services.syncWorker().syncOnce();
-    const SyncOutcome outcome = co_await std::move(syncing);
+    const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
     // A refused terminal is handled by the screen below on its own cycle.
     if (outcome.unauthorized())
         co_return;
     if (outcome.ok()) {
         // Awaited here, unlike the screen's own step: this task already runs in the background.
-        auto flushing = services.printService().flush();
-        co_await std::move(flushing);
-        auto reloading = services.terminalConfig()._load();
-        co_await std::move(reloading);
+        co_await services.printService().flush();
+        co_await services.terminalConfig()._load();
     } else {
-        auto relaying = services.p2pSyncService().relayToHub();
-        co_await std::move(relaying);
+        co_await services.p2pSyncService().relayToHub();
     }
 }
 
@@ -473,8 +441,7 @@ QCoro::Task<> SalesCheckout::_openSchedule()
     const SchedulePlanner::Settings settings = SchedulePlanner::settingsFrom(services.terminalConfig().state());
     const AppStrings strings = services.strings();
 
-    auto reading = services.settings().serverNow();
-    const QDateTime now = co_await std::move(reading);
+    const QDateTime now = co_await services.settings().serverNow();
     Json lines = Json::array();
     for (const CartLineModel &line : snapshot.lines) {
         Json entry = Json::object();
@@ -482,15 +449,13 @@ QCoro::Task<> SalesCheckout::_openSchedule()
         entry["quantity"] = line.quantity;
         lines.push_back(std::move(entry));
     }
-    auto estimating = services.printService().previewPreparationMinutes(std::move(lines));
-    const int preparationMinutes = co_await std::move(estimating);
+    const int preparationMinutes = co_await services.printService().previewPreparationMinutes(std::move(lines));
     if (!self || !isOpen(page))
         co_return;
 
     const QList<QDateTime> proposals = SchedulePlanner::proposals(now, preparationMinutes, settings.slotMinutes);
-    auto asking = ScheduleDialog::ask(page, strings, proposals, now, preparationMinutes,
-                                      snapshot.scheduledAt.has_value());
-    const std::optional<ScheduleAnswer> answer = co_await std::move(asking);
+    const std::optional<ScheduleAnswer> answer = co_await ScheduleDialog::ask(
+            page, strings, proposals, now, preparationMinutes, snapshot.scheduledAt.has_value());
     if (!answer || !isOpen(page))
         co_return;
     if (answer->kind == ScheduleAnswer::Kind::clear) {
@@ -499,21 +464,18 @@ QCoro::Task<> SalesCheckout::_openSchedule()
     }
     QDateTime chosen = answer->proposal;
     if (answer->kind == ScheduleAnswer::Kind::custom) {
-        auto pickingDate = DatePickerDialog::ask(page, strings, SchedulePlanner::firstDate(now),
-                                                 SchedulePlanner::lastDate(now, settings.maxAdvanceDays),
-                                                 SchedulePlanner::initialDate(snapshot.scheduledAt, now));
-        const std::optional<QDate> date = co_await std::move(pickingDate);
+        const std::optional<QDate> date = co_await DatePickerDialog::ask(
+                page, strings, SchedulePlanner::firstDate(now), SchedulePlanner::lastDate(now, settings.maxAdvanceDays),
+                SchedulePlanner::initialDate(snapshot.scheduledAt, now));
         if (!date || !isOpen(page))
             co_return;
-        auto pickingTime = TimePickerDialog::ask(
-            page, strings, SchedulePlanner::initialTime(snapshot.scheduledAt, now, settings.slotMinutes));
-        const std::optional<QTime> time = co_await std::move(pickingTime);
+        const std::optional<QTime> time = co_await TimePickerDialog::ask(
+                page, strings, SchedulePlanner::initialTime(snapshot.scheduledAt, now, settings.slotMinutes));
         if (!time || !isOpen(page))
             co_return;
         chosen = SchedulePlanner::combine(*date, *time);
     }
-    auto confirming = _confirmTightSchedule(services, page, chosen, preparationMinutes);
-    const bool accepted = co_await std::move(confirming);
+    const bool accepted = co_await _confirmTightSchedule(services, page, chosen, preparationMinutes);
     if (accepted && isOpen(page))
         services.cart().selectScheduledAt(chosen);
 }
@@ -521,8 +483,7 @@ QCoro::Task<> SalesCheckout::_openSchedule()
 QCoro::Task<bool> SalesCheckout::_confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
                                                        QDateTime scheduled, int preparationMinutes)
 {
-    auto reading = services.settings().serverNow();
-    const QDateTime now = co_await std::move(reading);
+    const QDateTime now = co_await services.settings().serverNow();
     if (!SchedulePlanner::isTight(scheduled, preparationMinutes, now))
         co_return true;
     if (!isOpen(page))
@@ -533,8 +494,7 @@ QCoro::Task<bool> SalesCheckout::_confirmTightSchedule(ServiceContainer &service
     request.message = SchedulePlanner::tightMessage(preparationMinutes);
     request.confirmText = strings.continueLabel();
     request.cancelText = strings.chooseAnotherTime();
-    auto asking = ConfirmDialog::ask(page, request);
-    const bool confirmed = co_await std::move(asking);
+    const bool confirmed = co_await ConfirmDialog::ask(page, request);
     co_return confirmed;
 }
 

@@ -48,8 +48,7 @@ SalesScreenController::~SalesScreenController()
 QCoro::Task<> SalesScreenController::_afterSync(SyncOutcome)
 {
     QPointer<SalesScreenController> self(this);
-    auto read = _services.settings().scaleEnabled();
-    const bool scale = co_await std::move(read);
+    const bool scale = co_await _services.settings().scaleEnabled();
     if (self && !isClosed())
         _scaleOn = scale;
 }
@@ -81,8 +80,7 @@ void SalesScreenController::close()
 QCoro::Task<> SalesScreenController::_readStoredStaff()
 {
     QPointer<SalesScreenController> self(this);
-    auto read = _services.settings().staff();
-    std::optional<Json> stored = co_await std::move(read);
+    std::optional<Json> stored = co_await _services.settings().staff();
     if (self)
         _storedStaff = std::move(stored);
 }
@@ -112,18 +110,12 @@ QCoro::Task<> SalesScreenController::start()
     ServiceContainer &services = _services;
     SettingsRepository &settings = services.settings();
     try {
-        auto receipts = settings.receiptPrintingEnabled();
-        const bool receiptPrinting = co_await std::move(receipts);
-        auto withoutImage = settings.showProductsWithoutImage();
-        const bool productsWithoutImage = co_await std::move(withoutImage);
-        auto images = settings.showProductImages();
-        const bool productImages = co_await std::move(images);
-        auto scale = settings.scaleEnabled();
-        const bool scaleOn = co_await std::move(scale);
-        auto mode = settings.scaleMode();
-        const QString scaleMode = co_await std::move(mode);
-        auto url = settings.scaleBridgeUrl();
-        const QString bridgeUrl = co_await std::move(url);
+        const bool receiptPrinting = co_await settings.receiptPrintingEnabled();
+        const bool productsWithoutImage = co_await settings.showProductsWithoutImage();
+        const bool productImages = co_await settings.showProductImages();
+        const bool scaleOn = co_await settings.scaleEnabled();
+        const QString scaleMode = co_await settings.scaleMode();
+        const QString bridgeUrl = co_await settings.scaleBridgeUrl();
         if (!self || isClosed())
             co_return;
         _receiptPrinting = receiptPrinting;
@@ -138,29 +130,24 @@ QCoro::Task<> SalesScreenController::start()
     }
     if (!self || isClosed())
         co_return;
-    auto peers = _work.startPeerService();
-    co_await std::move(peers);
+    co_await _work.startPeerService();
     if (!self || isClosed())
         co_return;
     try {
-        auto step = _work.syncStep();
-        co_await std::move(step);
+        co_await _work.syncStep();
     } catch (const std::exception &error) {
         logSalesFailure(QString::fromUtf8(error.what()));
     }
     if (!self || isClosed())
         co_return;
-    auto token = _work.hasToken();
-    const bool hasToken = co_await std::move(token);
+    const bool hasToken = co_await _work.hasToken();
     if (!self || isClosed())
         co_return;
     if (hasToken) {
-        auto refresh = _work.refreshCatalogue();
-        co_await std::move(refresh);
+        co_await _work.refreshCatalogue();
         if (!self || isClosed())
             co_return;
-        auto reload = _work.reloadConfiguration();
-        co_await std::move(reload);
+        co_await _work.reloadConfiguration();
         if (!self || isClosed())
             co_return;
     }
@@ -169,8 +156,7 @@ QCoro::Task<> SalesScreenController::start()
 
 QCoro::Task<> SalesScreenController::syncStep()
 {
-    auto step = _work.syncStep();
-    co_await std::move(step);
+    co_await _work.syncStep();
 }
 
 QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenController> controller,
@@ -182,20 +168,16 @@ QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenContr
     const AppStrings strings = services.strings();
     QString notice;
     try {
-        auto token = controller->_work.hasToken();
-        const bool hasToken = co_await std::move(token);
+        const bool hasToken = co_await controller->_work.hasToken();
         if (hasToken) {
             // The catalogue's own failure is the notice's business here, not only the log's.
-            auto refresh = services.syncWorker().refreshCatalog();
-            co_await std::move(refresh);
+            co_await services.syncWorker().refreshCatalog();
             if (controller) {
-                auto reload = controller->_work.reloadConfiguration();
-                co_await std::move(reload);
+                co_await controller->_work.reloadConfiguration();
             }
         }
         if (controller) {
-            auto step = controller->_work.syncStep();
-            co_await std::move(step);
+            co_await controller->_work.syncStep();
         }
         notice = hasToken ? strings.catalogSynced() : strings.noToken();
     } catch (const std::exception &error) {
@@ -225,8 +207,7 @@ QCoro::Task<> SalesScreenController::reloadAfterSettings()
     _productsWithoutImage = productsWithoutImage;
     _productImages = productImages;
     Q_EMIT changed();
-    auto step = _work.syncStep();
-    co_await std::move(step);
+    co_await _work.syncStep();
 }
 
 void SalesScreenController::setBusy(bool busy)
@@ -275,8 +256,8 @@ QCoro::Task<> SalesScreenController::checkMenu()
     ZantoDatabase &db = _services.database();
     CartController &cart = _services.cart();
     if (const auto menuId = cart.state().menuId) {
-        auto find = db.select(db.menus()).where(db.menus().id == *menuId).getSingleOrNull();
-        const std::optional<MenusData> menu = co_await std::move(find);
+        const std::optional<MenusData> menu =
+                co_await db.select(db.menus()).where(db.menus().id == *menuId).getSingleOrNull();
         if (menu || !self || isClosed())
             co_return;
         // Only the menu that was found missing is dropped; another chosen meanwhile stays.
@@ -285,8 +266,7 @@ QCoro::Task<> SalesScreenController::checkMenu()
     }
     if (cart.state().menuId)
         co_return;
-    auto lowest = db.select(db.menus()).orderBy(db.menus().id.asc()).limit(1).get();
-    const std::vector<MenusData> menus = co_await std::move(lowest);
+    const std::vector<MenusData> menus = co_await db.select(db.menus()).orderBy(db.menus().id.asc()).limit(1).get();
     if (menus.empty() || !self || isClosed() || cart.state().menuId)
         co_return;
     cart.selectMenu(menus.front().id);
@@ -303,8 +283,8 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
         co_return;
     }
     ZantoDatabase &db = _services.database();
-    auto read = db.select(db.itemOptions()).where(db.itemOptions().id.in(optionIds)).get();
-    const std::vector<ItemOption> rows = co_await std::move(read);
+    const std::vector<ItemOption> rows =
+            co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(optionIds)).get();
     if (!self || isClosed())
         co_return;
     const std::vector<ItemOption> offered = CartLineBuilder::activeOptions(rows);
@@ -314,8 +294,7 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
     }
     if (!picker)
         co_return;
-    auto asking = picker(item.name, offered);
-    const std::optional<OptionPickerResult> result = co_await std::move(asking);
+    const std::optional<OptionPickerResult> result = co_await picker(item.name, offered);
     if (!self || isClosed() || !result)
         co_return;
     cart.addItem(CartLineBuilder::pickedLine(item, offered, result->selected, result->comment, weight));

@@ -114,8 +114,7 @@ QCoro::Task<std::optional<ScheduleAnswer>> ScheduleDialog::ask(QWidget *anchor, 
     auto answer = std::make_shared<std::optional<ScheduleAnswer>>();
     QObject::connect(dialog, &OverlayDialog::finished, dialog,
                      [dialog, answer](int) { *answer = dialog->answer(); });
-    auto showing = showOverlay(dialog);
-    const int result = co_await std::move(showing);
+    const int result = co_await showOverlay(dialog);
     if (result != Accepted)
         co_return std::nullopt;
     co_return *answer;

@@ -92,16 +92,11 @@ QCoro::Task<> DeviceSettingsController::load()
     QPointer<DeviceSettingsController> self(this);
     SettingsRepository &settings = _settings;
     const bool scale = _kind == DeviceKind::Scale;
-    auto readingEnabled = scale ? settings.scaleEnabled() : settings.scannerEnabled();
-    const bool enabled = co_await std::move(readingEnabled);
-    auto readingBrand = scale ? settings.scaleBrand() : settings.scannerBrand();
-    const QString brand = co_await std::move(readingBrand);
-    auto readingMode = scale ? settings.scaleMode() : settings.scannerMode();
-    const QString mode = co_await std::move(readingMode);
-    auto readingPort = scale ? settings.scalePort() : settings.scannerPort();
-    const QString port = co_await std::move(readingPort);
-    auto readingUrl = scale ? settings.scaleBridgeUrl() : settings.scannerBridgeUrl();
-    const QString url = co_await std::move(readingUrl);
+    const bool enabled = co_await (scale ? settings.scaleEnabled() : settings.scannerEnabled());
+    const QString brand = co_await (scale ? settings.scaleBrand() : settings.scannerBrand());
+    const QString mode = co_await (scale ? settings.scaleMode() : settings.scannerMode());
+    const QString port = co_await (scale ? settings.scalePort() : settings.scannerPort());
+    const QString url = co_await (scale ? settings.scaleBridgeUrl() : settings.scannerBridgeUrl());
     if (!self)
         co_return;
     _enabled = enabled;
@@ -118,8 +113,7 @@ QCoro::Task<> DeviceSettingsController::_store(std::function<QCoro::Task<void>()
 {
     QPointer<DeviceSettingsController> self(this);
     try {
-        auto writing = write();
-        co_await std::move(writing);
+        co_await write();
     } catch (const std::exception &error) {
         qCWarning(lcDeviceSettings) << "store:" << error.what();
         if (self)
@@ -132,16 +126,14 @@ QCoro::Task<> DeviceSettingsController::_storeSetting(SettingKey<T> scaleKey, Se
 {
     SettingsRepository *settings = &_settings;
     SettingKey<T> key = _kind == DeviceKind::Scale ? std::move(scaleKey) : std::move(scannerKey);
-    auto storing = _store([settings, key, value] { return settings->setValue(key, value); });
-    co_await std::move(storing);
+    co_await _store([settings, key, value] { return settings->setValue(key, value); });
 }
 
 QCoro::Task<> DeviceSettingsController::setEnabled(bool enabled)
 {
     _enabled = enabled;
     Q_EMIT changed();
-    auto storing = _storeSetting(SettingKeys::scaleEnabled, SettingKeys::scannerEnabled, enabled);
-    co_await std::move(storing);
+    co_await _storeSetting(SettingKeys::scaleEnabled, SettingKeys::scannerEnabled, enabled);
 }
 
 QCoro::Task<> DeviceSettingsController::setBrand(QString brand)
@@ -150,8 +142,7 @@ QCoro::Task<> DeviceSettingsController::setBrand(QString brand)
         co_return;
     _brand = brand;
     Q_EMIT changed();
-    auto storing = _storeSetting(SettingKeys::scaleBrand, SettingKeys::scannerBrand, brand);
-    co_await std::move(storing);
+    co_await _storeSetting(SettingKeys::scaleBrand, SettingKeys::scannerBrand, brand);
 }
 
 QCoro::Task<> DeviceSettingsController::setMode(QString mode)
@@ -160,22 +151,19 @@ QCoro::Task<> DeviceSettingsController::setMode(QString mode)
         co_return;
     _mode = mode;
     Q_EMIT changed();
-    auto storing = _storeSetting(SettingKeys::scaleMode, SettingKeys::scannerMode, mode);
-    co_await std::move(storing);
+    co_await _storeSetting(SettingKeys::scaleMode, SettingKeys::scannerMode, mode);
 }
 
 QCoro::Task<> DeviceSettingsController::setPort(QString port)
 {
     _port = port;
-    auto storing = _storeSetting(SettingKeys::scalePort, SettingKeys::scannerPort, port);
-    co_await std::move(storing);
+    co_await _storeSetting(SettingKeys::scalePort, SettingKeys::scannerPort, port);
 }
 
 QCoro::Task<> DeviceSettingsController::setBridgeUrl(QString url)
 {
     _bridgeUrl = url;
-    auto storing = _storeSetting(SettingKeys::scaleBridgeUrl, SettingKeys::scannerBridgeUrl, url);
-    co_await std::move(storing);
+    co_await _storeSetting(SettingKeys::scaleBridgeUrl, SettingKeys::scannerBridgeUrl, url);
 }
 
 QCoro::Task<QString> DeviceSettingsController::scanPorts()
@@ -189,8 +177,7 @@ QCoro::Task<QString> DeviceSettingsController::scanPorts()
     if (_port.trimmed().isEmpty()) {
         _port = candidates.constFirst();
         Q_EMIT changed();
-        auto storing = setPort(candidates.constFirst());
-        co_await std::move(storing);
+        co_await setPort(candidates.constFirst());
     }
     const QString message = QString::fromUtf16(kPortsTested) + candidates.mid(0, 4).join(u", "_s);
     if (self) {
@@ -254,8 +241,7 @@ QCoro::Task<> DeviceSettingsController::_fetch(QPointer<DeviceSettingsController
     QObject::connect(raw, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
     connectTimer.start(timing.connectTimeout);
-    auto waiting = qCoro(raw).waitForFinished();
-    co_await std::move(waiting);
+    co_await qCoro(raw).waitForFinished();
     connectTimer.stop();
     // A page closed meanwhile: the answer is dropped.
     if (!self)

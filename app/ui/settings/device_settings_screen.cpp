@@ -156,8 +156,7 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     body->addWidget(_searchPorts, 0, Qt::AlignLeading);
     connect(_searchPorts, &QPushButton::clicked, this, [this] {
         runDetached([](QPointer<DeviceSettingsScreen> self, DeviceSettingsController *controller) -> QCoro::Task<> {
-            auto searching = controller->scanPorts();
-            const QString message = co_await std::move(searching);
+            const QString message = co_await controller->scanPorts();
             if (!self || message.isEmpty())
                 co_return;
             if (SnackBarMessenger *messenger = SnackBarMessenger::of(self))

@@ -37,8 +37,7 @@ EmployeeRightsDialog::EmployeeRightsDialog(QWidget *anchor, SettingsHubControlle
         _refresh->setEnabled(false);
         QPointer<EmployeeRightsDialog> self(this);
         runDetached([](QPointer<EmployeeRightsDialog> self, SettingsHubController *controller) -> QCoro::Task<> {
-            auto refreshing = controller->refreshRights();
-            co_await std::move(refreshing);
+            co_await controller->refreshRights();
             if (!self)
                 co_return;
             self->_refreshing = false;

@@ -28,22 +28,18 @@ PrinterSettingsServices PrinterSettingsServices::of(ServiceContainer &services)
     s.database = &services.database();
     s.listSpoolerPrinters = []() -> QCoro::Task<QStringList> {
         const WindowsPrinter spooler(SpoolerApi::system());
-        auto listing = spooler.listPrintersAsync();
-        co_return co_await std::move(listing);
+        co_return co_await spooler.listPrintersAsync();
     };
     s.discover = []() -> QCoro::Task<QList<DiscoveredPrinter>> {
         const PrinterDiscovery discovery(PrinterChannel::unavailable(), NetworkInterfaceLister::system());
-        auto finding = discovery.discover();
-        co_return co_await std::move(finding);
+        co_return co_await discovery.discover();
     };
     s.bluetoothPrinters = []() -> QCoro::Task<QList<DiscoveredPrinter>> {
         const PrinterDiscovery discovery(PrinterChannel::unavailable(), NetworkInterfaceLister::system());
-        auto finding = discovery.bluetoothPrinters();
-        co_return co_await std::move(finding);
+        co_return co_await discovery.bluetoothPrinters();
     };
     s.refreshCatalog = [container = &services]() -> QCoro::Task<void> {
-        auto refreshing = container->syncWorker().refreshCatalog();
-        co_await std::move(refreshing);
+        co_await container->syncWorker().refreshCatalog();
     };
     s.strings = [container = &services] { return container->strings(); };
     return s;
@@ -109,18 +105,12 @@ QCoro::Task<> PrinterSettingsController::load()
 {
     QPointer<PrinterSettingsController> self(this);
     SettingsRepository &settings = *_services.settings;
-    auto readingConfig = settings.printerConfig();
-    const Json printerConfig = co_await std::move(readingConfig);
-    auto readingReceiptMode = settings.receiptPrintMode();
-    const QString receiptMode = co_await std::move(readingReceiptMode);
-    auto readingReceipts = settings.receiptPrintingEnabled();
-    const bool receipts = co_await std::move(readingReceipts);
-    auto readingPreview = settings.printPreviewEnabled();
-    const bool preview = co_await std::move(readingPreview);
-    auto readingLayout = settings.useServerLayout();
-    const bool layout = co_await std::move(readingLayout);
-    auto readingPreparation = settings.preparationPrintMode();
-    const QString preparationMode = co_await std::move(readingPreparation);
+    const Json printerConfig = co_await settings.printerConfig();
+    const QString receiptMode = co_await settings.receiptPrintMode();
+    const bool receipts = co_await settings.receiptPrintingEnabled();
+    const bool preview = co_await settings.printPreviewEnabled();
+    const bool layout = co_await settings.useServerLayout();
+    const QString preparationMode = co_await settings.preparationPrintMode();
     if (!self)
         co_return;
     const Json serverSettings = jsonMember(_services.terminalConfig->state(), "settings").is_object()
@@ -128,15 +118,13 @@ QCoro::Task<> PrinterSettingsController::load()
                                     : Json::object();
     Json effective = Json::object();
     try {
-        auto resolving = _services.printService->effectivePrinter();
-        effective = co_await std::move(resolving);
+        effective = co_await _services.printService->effectivePrinter();
     } catch (const std::exception &error) {
         qCWarning(lcPrinterSettings) << "effective printer:" << error.what();
     }
     if (!self)
         co_return;
-    auto listing = _services.listSpoolerPrinters();
-    const QStringList spooler = co_await std::move(listing);
+    const QStringList spooler = co_await _services.listSpoolerPrinters();
     if (!self)
         co_return;
 
@@ -151,16 +139,14 @@ QCoro::Task<> PrinterSettingsController::load()
     _loaded = true;
     Q_EMIT changed();
 
-    auto loadingPrinters = loadServerPrinters();
-    co_await std::move(loadingPrinters);
+    co_await loadServerPrinters();
 }
 
 QCoro::Task<> PrinterSettingsController::loadServerPrinters()
 {
     QPointer<PrinterSettingsController> self(this);
     ZantoDatabase &database = *_services.database;
-    auto selecting = database.select(database.printers()).get();
-    std::vector<Printer> rows = co_await std::move(selecting);
+    std::vector<Printer> rows = co_await database.select(database.printers()).get();
     if (!self)
         co_return;
     _serverPrinters = std::move(rows);
@@ -170,8 +156,7 @@ QCoro::Task<> PrinterSettingsController::loadServerPrinters()
 QCoro::Task<> PrinterSettingsController::refreshPrinters()
 {
     QPointer<PrinterSettingsController> self(this);
-    auto listing = _services.listSpoolerPrinters();
-    const QStringList spooler = co_await std::move(listing);
+    const QStringList spooler = co_await _services.listSpoolerPrinters();
     if (!self)
         co_return;
     _spoolerPrinters = spooler;
@@ -199,8 +184,7 @@ QCoro::Task<bool> PrinterSettingsController::save()
     values.preparationPrintMode = _form.preparationPrintMode;
     bool saved = false;
     try {
-        auto saving = _services.settings->savePrinterSettings(std::move(values));
-        co_await std::move(saving);
+        co_await _services.settings->savePrinterSettings(std::move(values));
         saved = true;
     } catch (const std::exception &error) {
         qCWarning(lcPrinterSettings) << "save:" << error.what();
@@ -221,8 +205,7 @@ QCoro::Task<bool> PrinterSettingsController::testServerPrinter(Printer printer)
     QPointer<PrinterSettingsController> self(this);
     _busy = true;
     Q_EMIT changed();
-    auto testing = _services.printService->testPrinter(std::move(printer));
-    const bool sent = co_await std::move(testing);
+    const bool sent = co_await _services.printService->testPrinter(std::move(printer));
     if (!self)
         co_return sent;
     _busy = false;
@@ -239,8 +222,7 @@ QCoro::Task<std::optional<QList<DiscoveredPrinter>>> PrinterSettingsController::
     QPointer<PrinterSettingsController> self(this);
     _scanning = true;
     Q_EMIT changed();
-    auto finding = finder();
-    QList<DiscoveredPrinter> found = co_await std::move(finding);
+    QList<DiscoveredPrinter> found = co_await finder();
     if (!self)
         co_return std::nullopt;
     _scanning = false;
@@ -252,8 +234,7 @@ QCoro::Task<> PrinterSettingsController::scanNetwork()
 {
     const AppStrings strings = _services.strings();
     QPointer<PrinterSettingsController> self(this);
-    auto scanning = _scan(_services.discover);
-    const std::optional<QList<DiscoveredPrinter>> result = co_await std::move(scanning);
+    const std::optional<QList<DiscoveredPrinter>> result = co_await _scan(_services.discover);
     if (!result)
         co_return;
     const QList<DiscoveredPrinter> &found = *result;
@@ -265,8 +246,7 @@ QCoro::Task<> PrinterSettingsController::scanNetwork()
     request.title = strings.printerNetwork();
     for (const DiscoveredPrinter &printer : found)
         request.options << scanEntry(printer);
-    auto asking = _prompter.pick(std::move(request));
-    const std::optional<int> picked = co_await std::move(asking);
+    const std::optional<int> picked = co_await _prompter.pick(std::move(request));
     if (!self || !picked || *picked < 0 || *picked >= found.size())
         co_return;
     const DiscoveredPrinter &chosen = found.at(*picked);
@@ -281,8 +261,7 @@ QCoro::Task<> PrinterSettingsController::scanNetwork()
 QCoro::Task<> PrinterSettingsController::scanBluetooth()
 {
     const AppStrings strings = _services.strings();
-    auto scanning = _scan(_services.bluetoothPrinters);
-    std::optional<QList<DiscoveredPrinter>> found = co_await std::move(scanning);
+    std::optional<QList<DiscoveredPrinter>> found = co_await _scan(_services.bluetoothPrinters);
     if (!found)
         co_return;
     _bluetooth = std::move(*found);
@@ -300,11 +279,9 @@ QCoro::Task<> PrinterSettingsController::importServerPrinters()
     _importing = true;
     Q_EMIT changed();
     try {
-        auto refreshing = _services.refreshCatalog();
-        co_await std::move(refreshing);
+        co_await _services.refreshCatalog();
         if (self) {
-            auto loading = loadServerPrinters();
-            co_await std::move(loading);
+            co_await loadServerPrinters();
         }
         if (self)
             _notify(QString::number(_serverPrinters.size()) + QString::fromUtf16(kImportedSuffix));

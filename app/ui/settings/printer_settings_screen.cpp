@@ -366,8 +366,7 @@ void PrinterSettingsScreen::_build()
     _save = Buttons::filled({}, content, u"printer_save"_s);
     connect(_save, &QPushButton::clicked, this, [this] {
         runDetached([](PrinterSettingsController *controller) -> QCoro::Task<> {
-            auto saving = controller->save();
-            co_await std::move(saving);
+            co_await controller->save();
         }(_controller));
     });
     body->addSpacing(8);
@@ -584,8 +583,7 @@ void PrinterSettingsScreen::_renderServerPrinters()
         test->setEnabled(!_controller->isBusy());
         connect(test, &QToolButton::clicked, this, [this, printer] {
             runDetached([](PrinterSettingsController *controller, Printer printer) -> QCoro::Task<> {
-                auto testing = controller->testServerPrinter(std::move(printer));
-                co_await std::move(testing);
+                co_await controller->testServerPrinter(std::move(printer));
             }(_controller, printer));
         });
         line->addWidget(test);

@@ -86,15 +86,12 @@ QCoro::Task<> SettingsHubController::load()
     QPointer<SettingsHubController> self(this);
     SettingsRepository *settings = _services.settings;
     SessionStartup *startup = _services.startup;
-    auto readingOffline = settings->offlineMode();
-    const bool offline = co_await std::move(readingOffline);
-    auto readingBlocked = settings->updatesBlocked();
-    const bool blocked = co_await std::move(readingBlocked);
+    const bool offline = co_await settings->offlineMode();
+    const bool blocked = co_await settings->updatesBlocked();
     // The start-up layer belongs to the page: once the page is closed it is gone.
     if (!self)
         co_return;
-    auto readingStartup = startup->isEnabled();
-    const bool starts = co_await std::move(readingStartup);
+    const bool starts = co_await startup->isEnabled();
     if (!self)
         co_return;
     _offline = offline;
@@ -109,8 +106,7 @@ QCoro::Task<> SettingsHubController::toggleOffline(bool offline)
     QPointer<SettingsHubController> self(this);
     const AppStrings strings = _services.strings();
     if (offline) {
-        auto asking = confirmOfflineMode(*_services.prompter, strings);
-        const bool confirmed = co_await std::move(asking);
+        const bool confirmed = co_await confirmOfflineMode(*_services.prompter, strings);
         if (!self)
             co_return;
         if (!confirmed) {
@@ -119,8 +115,7 @@ QCoro::Task<> SettingsHubController::toggleOffline(bool offline)
         }
     }
     try {
-        auto storing = _services.settings->setOfflineMode(offline);
-        co_await std::move(storing);
+        co_await _services.settings->setOfflineMode(offline);
     } catch (const std::exception &error) {
         qCWarning(lcSettingsHub) << "offline mode:" << error.what();
         if (self) {
@@ -139,8 +134,7 @@ QCoro::Task<> SettingsHubController::setStartWithSystem(bool enabled)
 {
     QPointer<SettingsHubController> self(this);
     SessionStartup *startup = _services.startup;
-    auto changing = startup->setEnabled(enabled);
-    const bool ok = co_await std::move(changing);
+    const bool ok = co_await startup->setEnabled(enabled);
     if (!self)
         co_return;
     _startWithWindows = ok ? enabled : false;
@@ -152,8 +146,7 @@ QCoro::Task<> SettingsHubController::setAutoUpdates(bool allowed)
     QPointer<SettingsHubController> self(this);
     const AppStrings strings = _services.strings();
     try {
-        auto storing = _services.settings->setUpdatesBlocked(!allowed);
-        co_await std::move(storing);
+        co_await _services.settings->setUpdatesBlocked(!allowed);
     } catch (const std::exception &error) {
         qCWarning(lcSettingsHub) << "updates blocked:" << error.what();
         if (self) {
@@ -178,8 +171,7 @@ QCoro::Task<> SettingsHubController::refreshRights()
     try {
         std::optional<Json> current = staff->state();
         if (!current) {
-            auto reading = settings->staff();
-            current = co_await std::move(reading);
+            current = co_await settings->staff();
         }
         if (!current || !current->is_object())
             co_return;
@@ -187,14 +179,12 @@ QCoro::Task<> SettingsHubController::refreshRights()
         if (!id.is_number())
             co_return;
         const qint64 staffId = id.is_number_integer() ? id.get<qint64>() : qint64(id.get<double>());
-        auto asking = api().staffInfo(staffId);
-        const Json answer = co_await std::move(asking);
+        const Json answer = co_await api().staffInfo(staffId);
         Json merged = *current;
         if (answer.is_object())
             for (auto it = answer.begin(); it != answer.end(); ++it)
                 merged[it.key()] = it.value();
-        auto publishing = staff->set(std::move(merged));
-        co_await std::move(publishing);
+        co_await staff->set(std::move(merged));
     } catch (const std::exception &error) {
         qCInfo(lcSettingsHub) << "rights refresh:" << error.what();
     }

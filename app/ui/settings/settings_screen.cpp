@@ -220,8 +220,7 @@ void SettingsScreen::openEntry(SettingsHubEntry entry)
     case SettingsHubEntry::EmployeeRights: {
         auto *dialog = new EmployeeRightsDialog(this, *_controller, _services);
         _start([](OverlayDialog *dialog) -> QCoro::Task<> {
-            auto showing = showOverlay(dialog);
-            co_await std::move(showing);
+            co_await showOverlay(dialog);
         }(dialog));
         return;
     }

@@ -26,10 +26,8 @@ QCoro::Task<> TicketSettingsController::load()
 {
     QPointer<TicketSettingsController> self(this);
     SettingsRepository &settings = _settings;
-    auto readingMode = settings.ticketNumberMode();
-    const QString mode = co_await std::move(readingMode);
-    auto readingPending = settings.pendingTicketNumberMode();
-    const std::optional<QString> pending = co_await std::move(readingPending);
+    const QString mode = co_await settings.ticketNumberMode();
+    const std::optional<QString> pending = co_await settings.pendingTicketNumberMode();
     if (!self)
         co_return;
     _selected = mode;
@@ -55,12 +53,9 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
     // Applied on the terminal first; a failure here means the pick did not take, and the page says so.
     bool applied = false;
     try {
-        auto storing = settings.setTicketNumberMode(mode);
-        co_await std::move(storing);
-        auto storingPending = settings.setPendingTicketNumberMode(mode);
-        co_await std::move(storingPending);
-        auto reloading = terminalConfig._load();
-        co_await std::move(reloading);
+        co_await settings.setTicketNumberMode(mode);
+        co_await settings.setPendingTicketNumberMode(mode);
+        co_await terminalConfig._load();
         applied = true;
     } catch (const std::exception &error) {
         qCWarning(lcTicketSettings) << "store:" << error.what();
@@ -70,10 +65,8 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
         std::optional<QString> pending;
         std::optional<QString> current;
         try {
-            auto readingMode = settings.ticketNumberMode();
-            current = co_await std::move(readingMode);
-            auto readingPending = settings.pendingTicketNumberMode();
-            pending = co_await std::move(readingPending);
+            current = co_await settings.ticketNumberMode();
+            pending = co_await settings.pendingTicketNumberMode();
         } catch (const std::exception &) {
         }
         if (!self)
@@ -89,14 +82,10 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
 
     bool confirmed = false;
     try {
-        auto sending = api().updateTicketNumberMode(mode);
-        const QString confirmedMode = co_await std::move(sending);
-        auto storing = settings.setTicketNumberMode(confirmedMode);
-        co_await std::move(storing);
-        auto clearing = settings.clearPendingTicketNumberMode();
-        co_await std::move(clearing);
-        auto reloading = terminalConfig._load();
-        co_await std::move(reloading);
+        const QString confirmedMode = co_await api().updateTicketNumberMode(mode);
+        co_await settings.setTicketNumberMode(confirmedMode);
+        co_await settings.clearPendingTicketNumberMode();
+        co_await terminalConfig._load();
         confirmed = true;
     } catch (const std::exception &error) {
         // Kept pending: the next sync cycle sends it again.

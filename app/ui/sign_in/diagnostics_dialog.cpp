@@ -51,8 +51,7 @@ QCoro::Task<> DiagnosticsDialog::_run(Report report)
     QPointer<DiagnosticsDialog> self(this);
     QString text;
     try {
-        auto reportTask = report();
-        text = co_await std::move(reportTask);
+        text = co_await report();
     } catch (...) {
         text = u"Test impossible."_s;
     }

@@ -322,8 +322,8 @@ void LoginScreen::_openRevokedScreen()
 QCoro::Task<> LoginScreen::_submit()
 {
     QPointer<LoginScreen> self(this);
-    auto submitTask = _controller->_submit(_pinField->text(), _emailField->text(), _passwordField->text());
-    const SignInOutcome outcome = co_await std::move(submitTask);
+    const SignInOutcome outcome = co_await _controller->_submit(_pinField->text(), _emailField->text(),
+                                                                _passwordField->text());
     if (!self || !isOnStack())
         co_return;
     switch (outcome.kind) {
@@ -346,8 +346,7 @@ QCoro::Task<> LoginScreen::_submit()
 QCoro::Task<> LoginScreen::_probeToken()
 {
     QPointer<LoginScreen> self(this);
-    auto probeTask = _controller->_probeToken();
-    const bool refused = co_await std::move(probeTask);
+    const bool refused = co_await _controller->_probeToken();
     if (refused && self)
         _openRevokedScreen();
 }
@@ -357,8 +356,7 @@ QCoro::Task<> LoginScreen::_changeServer()
     QPointer<LoginScreen> self(this);
     ServiceContainer &services = _services;
     ServerChangeController controller(services);
-    auto targetsTask = controller.buildTargets();
-    const ServerTargets targets = co_await std::move(targetsTask);
+    const ServerTargets targets = co_await controller.buildTargets();
     if (!self || !isOnStack())
         co_return;
 
@@ -367,8 +365,7 @@ QCoro::Task<> LoginScreen::_changeServer()
         auto test = [](QPointer<LoginScreen> screen, ServiceContainer &container,
                        QString tested) -> QCoro::Task<> {
             ServerChangeController tester(container);
-            auto testTask = tester._testServerUrl(tested);
-            const bool ok = co_await std::move(testTask);
+            const bool ok = co_await tester._testServerUrl(tested);
             if (!screen || !screen->isOnStack())
                 co_return;
             if (SnackBarMessenger *messenger = SnackBarMessenger::of(screen))
@@ -381,12 +378,10 @@ QCoro::Task<> LoginScreen::_changeServer()
         if (result == OverlayDialog::Accepted)
             *chosen = dialog->selectedOrigin();
     });
-    auto showTask = showOverlay(dialog);
-    co_await std::move(showTask);
+    co_await showOverlay(dialog);
     if (chosen->isEmpty())
         co_return;
-    auto applyTask = controller.apply(*chosen);
-    const bool stored = co_await std::move(applyTask);
+    const bool stored = co_await controller.apply(*chosen);
     // The origin is read only at start: the terminal ends here and is started again by the user.
     if (stored && self && isOnStack())
         _exit(0);

@@ -49,16 +49,14 @@ QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
 {
     bool refreshed = false;
     try {
-        auto refreshTask = services.syncWorker().refreshCatalog();
-        co_await std::move(refreshTask);
+        co_await services.syncWorker().refreshCatalog();
         refreshed = true;
     } catch (...) {
     }
     if (!refreshed)
         co_return;
     try {
-        auto loadTask = services.terminalConfig()._load();
-        co_await std::move(loadTask);
+        co_await services.terminalConfig()._load();
     } catch (...) {
     }
 }
@@ -66,10 +64,8 @@ QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
 // Stores the token and forgets the attempt; a failure reaches the caller.
 QCoro::Task<void> storeToken(ServiceContainer &services, QString token)
 {
-    auto tokenTask = services.settings().setToken(token);
-    co_await std::move(tokenTask);
-    auto clearTask = services.settings().clearPairingAttempt();
-    co_await std::move(clearTask);
+    co_await services.settings().setToken(token);
+    co_await services.settings().clearPairingAttempt();
 }
 
 QString errorText(const std::exception_ptr &error)
@@ -134,11 +130,9 @@ QCoro::Task<> PairingController::_start(bool forceNew)
     QString answeredSecret;
     try {
         if (forceNew) {
-            auto clearTask = services.settings().clearPairingAttempt();
-            co_await std::move(clearTask);
+            co_await services.settings().clearPairingAttempt();
         } else {
-            auto storedTask = services.settings().pairingAttempt();
-            const std::optional<Json> stored = co_await std::move(storedTask);
+            const std::optional<Json> stored = co_await services.settings().pairingAttempt();
             if (!self || _closed)
                 co_return;
             if (stored) {
@@ -157,8 +151,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
                 }
             }
         }
-        auto startTask = services.api().pairStart(terminalUuid);
-        const Json answer = co_await std::move(startTask);
+        const Json answer = co_await services.api().pairStart(terminalUuid);
         if (!self || _closed)
             co_return;
         const Attempt attempt = attemptFrom(answer);
@@ -169,8 +162,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
         remembered["pair_url"] = toStd(attempt.pairUrl);
         remembered["secret"] = toStd(attempt.secret);
         remembered["device_uuid"] = toStd(terminalUuid);
-        auto saveTask = services.settings().savePairingAttempt(remembered);
-        co_await std::move(saveTask);
+        co_await services.settings().savePairingAttempt(remembered);
         if (!self || _closed)
             co_return;
         _attemptUuid = attempt.uuid;
@@ -193,12 +185,10 @@ QCoro::Task<> PairingController::_start(bool forceNew)
         const QString origin = services.config().baseUrl;
         QString certificate;
         if (_options.describeTlsFailure) {
-            auto describeTask = _options.describeTlsFailure(origin);
-            certificate = co_await std::move(describeTask);
+            certificate = co_await _options.describeTlsFailure(origin);
         } else {
             NetworkDiagnostics diagnostics(services.httpFactory());
-            auto describeTask = diagnostics.describeTlsFailure(origin);
-            certificate = co_await std::move(describeTask);
+            certificate = co_await diagnostics.describeTlsFailure(origin);
         }
         if (!certificate.isEmpty())
             detail += u'\n' + certificate;
@@ -223,11 +213,9 @@ QCoro::Task<> PairingController::_poll()
 
     std::optional<QString> token;
     try {
-        auto statusTask = services.api().pairStatus(uuid);
-        const Json status = co_await std::move(statusTask);
+        const Json status = co_await services.api().pairStatus(uuid);
         if (SignInText::fromJson(jsonMember(status, "status")) == u"paired"_s) {
-            auto claimTask = services.api().pairClaim(uuid, secret);
-            token = co_await std::move(claimTask);
+            token = co_await services.api().pairClaim(uuid, secret);
         }
     } catch (...) {
         // The next tick asks again.
@@ -244,8 +232,7 @@ QCoro::Task<> PairingController::_poll()
         _pollTimer.stop();
     }
     try {
-        auto storeTask = storeToken(services, token->trimmed());
-        co_await std::move(storeTask);
+        co_await storeToken(services, token->trimmed());
     } catch (...) {
         if (self) {
             _paired = false;
@@ -253,8 +240,7 @@ QCoro::Task<> PairingController::_poll()
         }
         co_return;
     }
-    auto refreshTask = refreshAfterPairing(services);
-    co_await std::move(refreshTask);
+    co_await refreshAfterPairing(services);
     if (self && !_closed)
         Q_EMIT paired();
 }
@@ -274,8 +260,7 @@ QCoro::Task<bool> PairingController::useToken(QString text)
     _paired = true;
     _pollTimer.stop();
     try {
-        auto storeTask = storeToken(services, token);
-        co_await std::move(storeTask);
+        co_await storeToken(services, token);
     } catch (...) {
         if (self) {
             _paired = false;
@@ -284,8 +269,7 @@ QCoro::Task<bool> PairingController::useToken(QString text)
         }
         throw;
     }
-    auto refreshTask = refreshAfterPairing(services);
-    co_await std::move(refreshTask);
+    co_await refreshAfterPairing(services);
     if (self && !_closed)
         Q_EMIT paired();
     co_return true;
@@ -296,17 +280,14 @@ QCoro::Task<> PairingController::saveProxy(QString text)
     ServiceContainer &services = _services;
     const auto systemProxy = _options.systemProxy;
     const QString setting = text.trimmed();
-    auto storeTask = services.settings().setNetworkProxy(setting);
-    co_await std::move(storeTask);
+    co_await services.settings().setNetworkProxy(setting);
     std::optional<QString> proxy;
     if (!setting.isEmpty()) {
         proxy = ProxySettings::parseProxyServer(setting);
     } else if (systemProxy) {
-        auto lookupTask = systemProxy();
-        proxy = co_await std::move(lookupTask);
+        proxy = co_await systemProxy();
     } else {
-        auto lookupTask = ProxySettings::systemProxy();
-        proxy = co_await std::move(lookupTask);
+        proxy = co_await ProxySettings::systemProxy();
     }
     services.httpFactory().installHttpOverrides(proxy);
     services.invalidateApi();
@@ -321,12 +302,10 @@ QCoro::Task<QString> PairingController::diagnosticsReport()
     std::optional<QString> failure;
     try {
         if (run) {
-            auto runTask = run(origin);
-            lines = co_await std::move(runTask);
+            lines = co_await run(origin);
         } else {
             NetworkDiagnostics diagnostics(services.httpFactory());
-            auto runTask = diagnostics.runNetworkDiagnostics(origin);
-            lines = co_await std::move(runTask);
+            lines = co_await diagnostics.runNetworkDiagnostics(origin);
         }
     } catch (...) {
         failure = errorText(std::current_exception());

@@ -234,14 +234,12 @@ QCoro::Task<> PairingScreen::_useToken()
         if (result == OverlayDialog::Accepted)
             *token = dialog->token();
     });
-    auto showTask = showOverlay(dialog);
-    co_await std::move(showTask);
+    co_await showOverlay(dialog);
     if (!self || token->isEmpty())
         co_return;
     bool failed = false;
     try {
-        auto useTask = _controller->useToken(*token);
-        co_await std::move(useTask);
+        co_await _controller->useToken(*token);
     } catch (...) {
         failed = true;
     }
@@ -255,8 +253,7 @@ QCoro::Task<> PairingScreen::_showProxySettings()
 {
     QPointer<PairingScreen> self(this);
     ServiceContainer &services = _services;
-    auto storedTask = services.settings().networkProxy();
-    const std::optional<QString> stored = co_await std::move(storedTask);
+    const std::optional<QString> stored = co_await services.settings().networkProxy();
     if (!self)
         co_return;
     auto *dialog = new ProxyDialog(this, services.strings(), stored.value_or(QString()));
@@ -265,12 +262,10 @@ QCoro::Task<> PairingScreen::_showProxySettings()
         if (result == OverlayDialog::Accepted)
             *chosen = dialog->proxy();
     });
-    auto showTask = showOverlay(dialog);
-    co_await std::move(showTask);
+    co_await showOverlay(dialog);
     if (!self || !chosen->has_value())
         co_return;
-    auto saveTask = _controller->saveProxy(**chosen);
-    co_await std::move(saveTask);
+    co_await _controller->saveProxy(**chosen);
     if (!self)
         co_return;
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
@@ -283,9 +278,7 @@ QCoro::Task<> PairingScreen::_showDiagnostics()
     auto *dialog = new DiagnosticsDialog(this, _services.strings(), [controller]() -> QCoro::Task<QString> {
         if (!controller)
             co_return u"Test impossible."_s;
-        auto reportTask = controller->diagnosticsReport();
-        co_return co_await std::move(reportTask);
+        co_return co_await controller->diagnosticsReport();
     });
-    auto showTask = showOverlay(dialog);
-    co_await std::move(showTask);
+    co_await showOverlay(dialog);
 }

@@ -87,15 +87,13 @@ ServerTargets ServerChangeController::chooseTargets(std::optional<QStringList> a
 QCoro::Task<ServerTargets> ServerChangeController::buildTargets()
 {
     ServiceContainer &services = _services;
-    auto storedTask = services.settings().baseUrl();
-    const std::optional<QString> stored = co_await std::move(storedTask);
+    const std::optional<QString> stored = co_await services.settings().baseUrl();
     const QString current = stored ? *stored : services.config().baseUrl;
 
     bool failed = false;
     std::optional<QStringList> allowed;
     try {
-        auto heartbeatTask = services.api().heartbeat();
-        const Json answer = co_await std::move(heartbeatTask);
+        const Json answer = co_await services.api().heartbeat();
         const Json &options = jsonMember(answer, "target_options");
         if (options.is_array()) {
             QStringList list;
@@ -128,13 +126,11 @@ QCoro::Task<bool> ServerChangeController::_testServerUrl(QString origin)
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
     QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
     QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
-    auto sentTask = sent.wait(timeouts.connect);
-    if (!co_await std::move(sentTask)) {
+    if (!co_await sent.wait(timeouts.connect)) {
         reply->abort();
         co_return false;
     }
-    auto doneTask = done.wait(std::chrono::milliseconds(-1));
-    co_await std::move(doneTask);
+    co_await done.wait(std::chrono::milliseconds(-1));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     co_return status.isValid() && status.toInt() > 0 && status.toInt() < 500;
 }
@@ -143,7 +139,6 @@ QCoro::Task<bool> ServerChangeController::apply(QString origin)
 {
     if (!isAcceptedOrigin(origin))
         co_return false;
-    auto storeTask = _services.settings().setBaseUrl(origin);
-    co_await std::move(storeTask);
+    co_await _services.settings().setBaseUrl(origin);
     co_return true;
 }

@@ -79,8 +79,7 @@ QCoro::Task<Result> handleLoginFailure(ServiceContainer &services)
 {
     enum class Heard { Answer, Refused, Http, Other } heard = Heard::Other;
     try {
-        auto heartbeatTask = services.api().heartbeat();
-        co_await std::move(heartbeatTask);
+        co_await services.api().heartbeat();
         heard = Heard::Answer;
     } catch (const HttpFailure &failure) {
         heard = failure.status() == 401 ? Heard::Refused : Heard::Http;
@@ -107,18 +106,14 @@ QCoro::Task<Result> offlineSignIn(ServiceContainer &services, Attempt attempt, Q
 {
     std::optional<Json> remembered;
     if (attempt.pinMode) {
-        auto findTask = services.settings().findOfflineStaff(attempt.pin, u"pin"_s);
-        remembered = co_await std::move(findTask);
+        remembered = co_await services.settings().findOfflineStaff(attempt.pin, u"pin"_s);
     } else {
-        auto findTask = services.settings().findOfflineStaff(attempt.email, u"password"_s,
-                                                             attempt.password);
-        remembered = co_await std::move(findTask);
+        remembered = co_await services.settings().findOfflineStaff(attempt.email, u"password"_s, attempt.password);
     }
     if (!remembered)
         co_return stayed(fallbackKey);
     const Json staff = remembered->is_object() ? *remembered : Json::object();
-    auto setTask = services.staff().set(staff);
-    co_await std::move(setTask);
+    co_await services.staff().set(staff);
     co_return signedIn(staff, true);
 }
 
@@ -129,12 +124,9 @@ QCoro::Task<void> rememberOfflineCredential(ServiceContainer &services, Attempt 
     if (attempt.pinMode) {
         if (attempt.pin.isEmpty())
             co_return;
-        auto rememberTask = services.settings().rememberOfflineCredential(attempt.pin, u"pin"_s, staff);
-        co_await std::move(rememberTask);
+        co_await services.settings().rememberOfflineCredential(attempt.pin, u"pin"_s, staff);
     } else if (!attempt.email.isEmpty() && !attempt.password.isEmpty()) {
-        auto rememberTask = services.settings().rememberOfflineCredential(
-            attempt.email, u"password"_s, staff, attempt.password);
-        co_await std::move(rememberTask);
+        co_await services.settings().rememberOfflineCredential(attempt.email, u"password"_s, staff, attempt.password);
     }
 }
 
@@ -143,16 +135,14 @@ QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
 {
     bool refreshed = false;
     try {
-        auto refreshTask = services.syncWorker().refreshCatalog();
-        co_await std::move(refreshTask);
+        co_await services.syncWorker().refreshCatalog();
         refreshed = true;
     } catch (...) {
     }
     if (!refreshed)
         co_return;
     try {
-        auto loadTask = services.terminalConfig()._load();
-        co_await std::move(loadTask);
+        co_await services.terminalConfig()._load();
     } catch (...) {
     }
 }
@@ -173,8 +163,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
             email = nonEmpty(attempt.email);
             password = nonEmpty(attempt.password);
         }
-        auto loginTask = services.api().login(pin, email, password);
-        answer = co_await std::move(loginTask);
+        answer = co_await services.api().login(pin, email, password);
         if (!answer)
             failure = Failure::NoResult;
     } catch (const HttpFailure &error) {
@@ -194,8 +183,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
     case Failure::None:
         break;
     case Failure::NoResult: {
-        auto handleTask = handleLoginFailure(services);
-        co_return co_await std::move(handleTask);
+        co_return co_await handleLoginFailure(services);
     }
     case Failure::Conflict: {
         Result result;
@@ -209,8 +197,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
         co_return result;
     }
     case Failure::Unreachable: {
-        auto offlineTask = offlineSignIn(services, attempt, u"connectionProblem"_s);
-        co_return co_await std::move(offlineTask);
+        co_return co_await offlineSignIn(services, attempt, u"connectionProblem"_s);
     }
     case Failure::Refused:
         co_return stayed(u"connectionProblem"_s);
@@ -226,13 +213,10 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
             staff = staffMember;
         const QString staffToken = SignInText::fromJson(jsonMember(*answer, "staff_token"));
         if (!staffToken.isEmpty()) {
-            auto tokenTask = services.settings().setStaffToken(staffToken);
-            co_await std::move(tokenTask);
+            co_await services.settings().setStaffToken(staffToken);
         }
-        auto setTask = services.staff().set(staff);
-        co_await std::move(setTask);
-        auto rememberTask = rememberOfflineCredential(services, attempt, staff);
-        co_await std::move(rememberTask);
+        co_await services.staff().set(staff);
+        co_await rememberOfflineCredential(services, attempt, staff);
         stored = true;
     } catch (...) {
         stored = false;
@@ -241,8 +225,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
     if (!stored)
         co_return stayed(u"actionFailed"_s);
 
-    auto refreshTask = refreshAfterSignIn(services);
-    co_await std::move(refreshTask);
+    co_await refreshAfterSignIn(services);
     co_return signedIn(staff, false);
 }
 
@@ -295,8 +278,7 @@ QCoro::Task<SignInOutcome> SignInController::_submit(QString pin, QString email,
 
     Result result;
     try {
-        auto signInTask = signIn(services, attempt);
-        result = co_await std::move(signInTask);
+        result = co_await signIn(services, attempt);
     } catch (...) {
         // A failure while handling a failure (the store during the offline look-up): the
         // attempt ends without a word.
@@ -314,8 +296,7 @@ QCoro::Task<bool> SignInController::_probeToken()
 {
     ServiceContainer &services = _services;
     try {
-        auto heartbeatTask = services.api().heartbeat();
-        co_await std::move(heartbeatTask);
+        co_await services.api().heartbeat();
     } catch (const HttpFailure &failure) {
         co_return failure.status() == 401;
     } catch (...) {

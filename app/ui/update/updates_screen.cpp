@@ -444,10 +444,8 @@ QCoro::Task<> UpdatesScreen::_deleteArtifact(DownloadedArtifact artifact)
     request.confirmText = _labels.deleteLabel;
     request.cancelText = _labels.cancel;
     request.destructive = true;
-    auto asking = _prompter->confirm(request);
-    const bool confirmed = co_await std::move(asking);
+    const bool confirmed = co_await _prompter->confirm(request);
     if (!self || !confirmed)
         co_return;
-    auto deleting = _controller->_deleteConfirmed(artifact);
-    co_await std::move(deleting);
+    co_await _controller->_deleteConfirmed(artifact);
 }

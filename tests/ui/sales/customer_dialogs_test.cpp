@@ -98,8 +98,7 @@ TEST(CustomerDialog, DeliveryDataOfTheCartIsLookedUpAndAFoundConsentIsReturned)
     inputs.hasCustomer = true;
     std::optional<std::optional<CustomerSelection>> result;
     auto run = [&]() -> QCoro::Task<> {
-        auto task = CustomerDialog::ask(f.window, f.services, inputs);
-        result = co_await std::move(task);
+        result = co_await CustomerDialog::ask(f.window, f.services, inputs);
     };
     auto running = run();
     CustomerDialog *dialog = nullptr;
