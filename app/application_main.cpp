@@ -1,17 +1,18 @@
 #include "application_main.h"
 
+#include "core/clock.h"
 #include "core/detached.h"
+#include "core/errors.h"
 #include "core/http_client_factory.h"
 #include "core/proxy_settings.h"
 #include "core/signal_latch.h"
-#include "session/startup_log.h"
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
-#include "core/clock.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
+#include "session/startup_log.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
 #include "ui/startup_error_screen.h"
 #include "ui/tillo_zanto_app.h"
 
@@ -42,17 +43,6 @@ QString stackTrace()
 #else
     return {};
 #endif
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"erreur inconnue"_s;
-    }
 }
 
 struct BuildState
@@ -149,7 +139,7 @@ QCoro::Task<bool> launchApplication(MainWindow &window, ZantoDatabase &database,
                       .arg(std::chrono::duration<double>(limit).count());
         _logDiagnostic(u"Démarrage impossible : "_s + failure + u'\n' + stackTrace());
     } else if (state->error) {
-        failure = errorText(state->error);
+        failure = describeFailure(state->error, u"erreur inconnue"_s);
         _logDiagnostic(u"Démarrage impossible : "_s + failure + u'\n' + state->stack);
     }
     if (!target)

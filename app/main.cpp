@@ -2,13 +2,13 @@
 #include "application_main.h"
 #include "core/detached.h"
 #include "core/native_host_channel.h"
-#include "session/startup_log.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/keychain_secure_store.h"
 #include "data/local/zanto_database.h"
-#include "ui/icons.h"
-#include "ui/main_window.h"
-#include "ui/theme.h"
+#include "session/startup_log.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>

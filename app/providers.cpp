@@ -3,8 +3,6 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/http_client_factory.h"
-#include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "core/uuid_generator.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/app_state_repository.h"
@@ -19,7 +17,9 @@
 #include "data/sync/outbox_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
-#include "ui/language_direction.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/language_direction.h"
 #include "ui/sales/cart_controller.h"
 
 #include <QLoggingCategory>

@@ -106,7 +106,7 @@ set(ZANTO_TEST_PCH <QSignalSpy> <QTemporaryDir> <QTest> <gmock/gmock.h> <gtest/g
   "${PROJECT_SOURCE_DIR}/app/data/local/orders_repository.h"
   "${PROJECT_SOURCE_DIR}/app/data/local/settings_repository.h"
   "${PROJECT_SOURCE_DIR}/app/data/local/zanto_database.h" "${PROJECT_SOURCE_DIR}/app/providers.h"
-  "${PROJECT_SOURCE_DIR}/app/ui/main_window.h" "${PROJECT_SOURCE_DIR}/app/ui/navigator.h"
+  "${PROJECT_SOURCE_DIR}/app/ui/kit/main_window.h" "${PROJECT_SOURCE_DIR}/app/ui/kit/navigator.h"
   "${PROJECT_SOURCE_DIR}/tests/support/await.h" "${PROJECT_SOURCE_DIR}/tests/support/fake_clock.h"
   "${PROJECT_SOURCE_DIR}/tests/support/shell_fixture.h"
   "${PROJECT_SOURCE_DIR}/tests/support/temp_data_dir.h")

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <stdexcept>
 
 // Exceptions carry a message fit to show or log; none ever carries a secret, a header or a body.
@@ -75,3 +76,15 @@ class PrinterError : public ZantoError
 public:
     using ZantoError::ZantoError;
 };
+
+// The message of a caught failure; `unknown` for anything thrown that is not an exception.
+[[nodiscard]] inline QString describeFailure(const std::exception_ptr &error, const QString &unknown = {})
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return unknown;
+    }
+}

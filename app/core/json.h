@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 
 // The one JSON type: it keeps key order and tells 2 from 2.0. Never use QJsonObject for anything
@@ -32,6 +33,13 @@ inline const Json &jsonSection(const Json &map, const char *key)
     static const Json empty = Json::object();
     const Json &value = jsonMember(map, key);
     return value.is_object() ? value : empty;
+}
+
+// A value, or null when there is none.
+inline Json jsonOrNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(nullptr); }
+inline Json jsonOrNull(const std::optional<QString> &value)
+{
+    return value ? Json(toStd(*value)) : Json(nullptr);
 }
 
 // Money in JSON: a decimal number of units, written with ".0" for whole amounts (1200 -> 12.0).

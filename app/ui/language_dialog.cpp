@@ -2,8 +2,8 @@
 
 #include "data/local/settings_repository.h"
 #include "i18n/app_strings.h"
-#include "overlay_prompter.h"
 #include "providers.h"
+#include "ui/kit/overlay_prompter.h"
 
 #include <QPointer>
 

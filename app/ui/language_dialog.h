@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompt_requests.h"
+#include "ui/kit/prompt_requests.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "offline_mode_dialog.h"
 
 #include "i18n/app_strings.h"
-#include "overlay_prompter.h"
+#include "ui/kit/overlay_prompter.h"
 
 QCoro::Task<bool> confirmOfflineMode(Prompter &prompter, AppStrings strings)
 {

@@ -1,9 +1,9 @@
 #include "sign_out.h"
 
+#include "providers.h"
 #include "session/staff_controller.h"
 #include "sign_in/login_screen.h"
-#include "navigator.h"
-#include "providers.h"
+#include "ui/kit/navigator.h"
 
 #include <QPointer>
 

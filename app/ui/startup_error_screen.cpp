@@ -1,8 +1,8 @@
 #include "startup_error_screen.h"
 
-#include "icons.h"
-#include "plain_label.h"
-#include "theme.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,16 +1,16 @@
 #include "terminal_revoked_screen.h"
 
-#include "app_bar.h"
-#include "buttons.h"
-#include "icons.h"
-#include "plain_label.h"
-#include "theme.h"
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
-#include "sign_in/login_screen.h"
-#include "navigator.h"
-#include "sign_in/pairing_screen.h"
 #include "providers.h"
+#include "sign_in/login_screen.h"
+#include "sign_in/pairing_screen.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

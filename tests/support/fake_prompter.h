@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/prompter.h"
+#include "ui/kit/prompter.h"
 
 #include <deque>
 #include <optional>

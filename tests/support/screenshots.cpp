@@ -1,12 +1,12 @@
 #include "support/screenshots.h"
 
 #include "providers.h"
-#include "ui/language_direction.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
-#include "ui/overlay_dialog.h"
-#include "ui/page.h"
-#include "ui/theme.h"
+#include "ui/kit/language_direction.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlay_dialog.h"
+#include "ui/kit/page.h"
+#include "ui/kit/theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -2,10 +2,10 @@
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/sign_in/login_screen.h"
-#include "ui/navigator.h"
+#include "ui/kit/navigator.h"
 #include "ui/orders/orders_screen.h"
-#include "ui/sales_screen.h"
+#include "ui/sales/sales_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/sign_out.h"
 
 #include <gtest/gtest.h>

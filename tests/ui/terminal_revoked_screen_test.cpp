@@ -1,10 +1,10 @@
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/sign_in/login_screen.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
 #include "ui/orders/orders_screen.h"
+#include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/pairing_screen.h"
 #include "ui/terminal_revoked_screen.h"
 

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/uuid_generator.h"
+#include "data/local/row_statuses.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,11 +18,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kPending = u"pending"_s;
-const QString kOpen = u"open"_s;
-const QString kPaid = u"paid"_s;
-const QString kMerged = u"merged"_s;
-const QString kCancelled = u"cancelled"_s;
+using RowStatus::kPending;
+using RowStatus::kOpen;
+using RowStatus::kPaid;
+using RowStatus::kMerged;
+using RowStatus::kCancelled;
 
 QString optionsJson(const QList<qint64> &options)
 {

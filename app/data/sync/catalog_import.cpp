@@ -278,17 +278,6 @@ std::optional<QString> ticketModeOf(const Json &answer)
     return fromStd(mode->get<std::string>());
 }
 
-QString describe(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    } catch (...) {
-        return u"Unknown failure"_s;
-    }
-}
-
 } // namespace
 
 CatalogImport::CatalogImport(ZantoApi &api, ZantoDatabase &database, SettingsRepository &settings,
@@ -450,7 +439,8 @@ QCoro::Task<void> CatalogImport::refreshCatalog()
     } catch (...) {
         failure = std::current_exception();
     }
-    appendCatalogError(m_clock.nowLocal(), describe(failure), u"CatalogImport::refreshCatalog ("_s + step + u')');
+    appendCatalogError(m_clock.nowLocal(), describeFailure(failure, u"Unknown failure"_s),
+                       u"CatalogImport::refreshCatalog ("_s + step + u')');
     std::rethrow_exception(failure);
 }
 

@@ -1,8 +1,8 @@
 #include "closing_dialogs.h"
 
-#include "ui/plain_label.h"
-#include "ui/snack_bar_messenger.h"
-#include "ui/ticket_preview_dialog.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/printing/ticket_preview_dialog.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "closing_prompter.h"
 #include "i18n/app_strings.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QPointer>
 

@@ -1,6 +1,7 @@
 #include "closing_figures.h"
 
 #include "data/local/orders_repository.h"
+#include "data/local/row_statuses.h"
 #include "data/local/session_figures.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -13,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kCancelled = u"cancelled"_s;
-const QString kMerged = u"merged"_s;
+using RowStatus::kCancelled;
+using RowStatus::kMerged;
 
 std::optional<QString> textOf(const Json &map, const char *key)
 {

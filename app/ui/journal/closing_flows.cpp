@@ -5,17 +5,17 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/money.h"
-#include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "providers.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/sign_in/login_screen.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
 
 using namespace Qt::StringLiterals;
 

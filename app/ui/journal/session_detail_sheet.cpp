@@ -1,6 +1,6 @@
 #include "session_detail_sheet.h"
 
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "session_journal_data.h"
 
 #include "i18n/app_strings.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <functional>
 #include <optional>

@@ -8,19 +8,20 @@
 #include "core/detached.h"
 #include "core/http_failure.h"
 #include "core/money.h"
-#include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
+#include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "providers.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
+#include "ui/kit/prompter.h"
 #include "ui/sign_in/login_screen.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
-#include "ui/prompter.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -30,8 +31,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kOpen = u"open"_s;
-const QString kClosed = u"closed"_s;
+using RowStatus::kOpen;
+using RowStatus::kClosed;
 
 QCoro::Task<> runHookAfterDelay(bool daySide)
 {

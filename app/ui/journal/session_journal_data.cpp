@@ -3,6 +3,7 @@
 #include "closing_figures.h"
 
 #include "core/clock.h"
+#include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 
@@ -12,11 +13,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kCancelled = u"cancelled"_s;
-const QString kMerged = u"merged"_s;
-const QString kPaid = u"paid"_s;
-const QString kOpen = u"open"_s;
-const QString kClosed = u"closed"_s;
+using RowStatus::kCancelled;
+using RowStatus::kMerged;
+using RowStatus::kPaid;
+using RowStatus::kOpen;
+using RowStatus::kClosed;
 
 qint64 integerAt(const ResultRow &row, int index)
 {

@@ -6,15 +6,15 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
+#include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "providers.h"
-#include "ui/app_bar.h"
-#include "ui/buttons.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/overlay_prompter.h"
+#include "ui/kit/plain_label.h"
 #include "ui/language_dialog.h"
-#include "ui/overlay_prompter.h"
-#include "ui/plain_label.h"
-#include "ui/print_queue_services.h"
+#include "ui/printing/print_queue_services.h"
 
 #include <QCheckBox>
 #include <QComboBox>

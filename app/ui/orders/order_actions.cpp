@@ -2,9 +2,7 @@
 
 #include "core/detached.h"
 #include "core/money.h"
-#include "session/staff_controller.h"
 #include "core/staff_rights.h"
-#include "session/terminal_config_controller.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
@@ -18,12 +16,14 @@
 #include "orders_screen_data.h"
 #include "printing/print_service.h"
 #include "providers.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "split_order_dialog.h"
-#include "ui/sales/order_settlement.h"
 #include "table_pick_dialog.h"
-#include "ui/navigator.h"
-#include "ui/snack_bar_messenger.h"
-#include "ui/ticket_preview_dialog.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/sales/order_settlement.h"
 
 #include <QLoggingCategory>
 

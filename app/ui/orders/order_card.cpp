@@ -5,7 +5,7 @@
 #include "order_grouping.h"
 #include "orders_icons.h"
 #include "printing/ticket_reference.h"
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

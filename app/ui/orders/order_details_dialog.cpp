@@ -1,20 +1,20 @@
 #include "order_details_dialog.h"
-#include "ui/waiting_page.h"
+#include "ui/kit/waiting_page.h"
 
 #include "core/detached.h"
 #include "core/money.h"
-#include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_service.h"
 #include "printing/ticket_reference.h"
 #include "providers.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/plain_label.h"
-#include "ui/snack_bar_messenger.h"
-#include "ui/theme.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
 #include "order_filters.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
 

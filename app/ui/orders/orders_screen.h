@@ -2,7 +2,7 @@
 
 #include "orders_screen_actions.h"
 #include "orders_view_state.h"
-#include "ui/page.h"
+#include "ui/kit/page.h"
 
 #include <QPointer>
 

@@ -6,13 +6,13 @@
 #include "ui/journal/closing_dialogs.h"
 #include "ui/journal/closing_flows.h"
 #include "ui/journal/session_journal_screen.h"
-#include "ui/navigator.h"
-#include "ui/print_queue_services.h"
+#include "ui/kit/navigator.h"
+#include "ui/printing/print_queue_services.h"
 #include "ui/sales/order_settlement.h"
-#include "ui/sales_screen.h"
+#include "ui/sales/sales_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/sign_in/login_screen.h"
-#include "ui/tables_screen.h"
+#include "ui/tables/tables_screen.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "split_order_dialog.h"
-#include "ui/waiting_page.h"
+#include "ui/kit/waiting_page.h"
 
 #include "core/detached.h"
 #include "data/local/zanto_database.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/plain_label.h"
-#include "ui/snack_bar_messenger.h"
-#include "ui/theme.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

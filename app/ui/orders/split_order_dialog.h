@@ -3,7 +3,7 @@
 #include "data/local/database_connection.h"
 #include "i18n/app_strings.h"
 #include "split_selection.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,9 +1,9 @@
 #include "table_pick_dialog.h"
 
 #include "data/local/zanto_database.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/theme.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/theme.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

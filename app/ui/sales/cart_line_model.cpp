@@ -49,8 +49,6 @@ std::optional<QString> optionalText(const Json &json, const char *key)
     return fromStd(value->get<std::string>());
 }
 
-Json orNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(nullptr); }
-
 } // namespace
 
 qint64 CartLineModel::lineTotalCents() const
@@ -83,10 +81,10 @@ CartLine CartLineModel::toCartLine() const
 Json CartLineModel::toJson() const
 {
     Json json = Json::object();
-    json["item_id"] = orNull(itemId);
+    json["item_id"] = jsonOrNull(itemId);
     json["name"] = toStd(name);
-    json["unit_price_cents"] = orNull(unitPriceCents);
-    json["menu_id"] = orNull(menuId);
+    json["unit_price_cents"] = jsonOrNull(unitPriceCents);
+    json["menu_id"] = jsonOrNull(menuId);
     json["quantity"] = quantity;
     if (weight)
         json["weight"] = *weight;

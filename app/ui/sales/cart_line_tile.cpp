@@ -1,7 +1,7 @@
 #include "ui/sales/cart_line_tile.h"
 
-#include "ui/icons.h"
-#include "ui/theme.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/theme.h"
 
 #include <QEvent>
 #include <QPainter>

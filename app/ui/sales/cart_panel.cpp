@@ -1,13 +1,13 @@
 #include "ui/sales/cart_panel.h"
 
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/plain_label.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/fitting_button.h"
 #include "ui/sales/schedule_planner.h"
-#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,12 +1,5 @@
 #include "cart_state.h"
 
-namespace {
-
-Json orNull(const std::optional<qint64> &value) { return value ? Json(*value) : Json(nullptr); }
-Json orNull(const std::optional<QString> &value) { return value ? Json(toStd(*value)) : Json(nullptr); }
-
-} // namespace
-
 qint64 CartState::totalCents() const
 {
     qint64 total = 0;
@@ -56,23 +49,23 @@ Json CartState::toDocument() const
     for (const CartLineModel &line : lines)
         lineArray.push_back(line.toJson());
     document["lines"] = std::move(lineArray);
-    document["table_id"] = orNull(tableId);
-    document["category_id"] = orNull(categoryId);
-    document["menu_id"] = orNull(menuId);
+    document["table_id"] = jsonOrNull(tableId);
+    document["category_id"] = jsonOrNull(categoryId);
+    document["menu_id"] = jsonOrNull(menuId);
     document["scheduled_at"] =
         scheduledAt ? Json(toStd(scheduledAt->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr);
     Json delivery = Json::object();
-    delivery["method_id"] = orNull(deliveryMethodId);
-    delivery["method_key"] = orNull(deliveryMethodKey);
-    delivery["method_name"] = orNull(deliveryMethodName);
-    delivery["customer_name"] = orNull(deliveryCustomerName);
-    delivery["phone"] = orNull(deliveryPhone);
-    delivery["address"] = orNull(deliveryAddress);
+    delivery["method_id"] = jsonOrNull(deliveryMethodId);
+    delivery["method_key"] = jsonOrNull(deliveryMethodKey);
+    delivery["method_name"] = jsonOrNull(deliveryMethodName);
+    delivery["customer_name"] = jsonOrNull(deliveryCustomerName);
+    delivery["phone"] = jsonOrNull(deliveryPhone);
+    delivery["address"] = jsonOrNull(deliveryAddress);
     document["delivery"] = std::move(delivery);
     Json customer = Json::object();
-    customer["id"] = orNull(customerId);
-    customer["phone"] = orNull(customerPhone);
-    customer["name"] = orNull(customerName);
+    customer["id"] = jsonOrNull(customerId);
+    customer["phone"] = jsonOrNull(customerPhone);
+    customer["name"] = jsonOrNull(customerName);
     customer["marketing_consent"] = marketingConsent;
     document["customer"] = std::move(customer);
     return document;

@@ -6,10 +6,10 @@
 #include "i18n/app_strings.h"
 #include "menu_selector_dialog.h"
 #include "providers.h"
-#include "ui/app_bar.h"
-#include "ui/icons.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

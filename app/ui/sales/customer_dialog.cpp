@@ -3,15 +3,15 @@
 #include "core/detached.h"
 #include "core/zanto_api.h"
 #include "providers.h"
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/plain_label.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/cart_state.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/keyboard_mode_button.h"
 #include "ui/sales/tap_row.h"
-#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,15 +2,15 @@
 
 #include "core/detached.h"
 #include "providers.h"
-#include "ui/icons.h"
-#include "ui/plain_label.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/customer_profile_summary.h"
 #include "ui/sales/customer_suggestions_list.h"
 #include "ui/sales/keyboard_mode_button.h"
 #include "ui/sales/phone_directory_dialog.h"
-#include "ui/theme.h"
 #include "ui/widgets/mini_keyboard.h"
 #include "ui/widgets/text_controller.h"
 

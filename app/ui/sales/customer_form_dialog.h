@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "i18n/app_strings.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 #include "ui/sales/customer_keyboard_state.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ui/sales/customer_profile_summary.h"
 
 #include "data/sync/server_json.h"
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 #include "ui/sales/customer_profile.h"
 
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "ui/sales/customer_suggestions_list.h"
 
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/tap_row.h"
 

@@ -1,9 +1,9 @@
 #include "date_picker_dialog.h"
 
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/theme.h"
 
 #include <QLocale>
 #include <QPushButton>

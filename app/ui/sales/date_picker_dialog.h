@@ -1,7 +1,7 @@
 #pragma once
 
 #include "i18n/app_strings.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QDate>
 #include <QList>

@@ -2,12 +2,12 @@
 
 #include "core/phone.h"
 #include "providers.h"
-#include "ui/buttons.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/cart_state.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/keyboard_mode_button.h"
-#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "ui/sales/destination_dialog.h"
 
 #include "data/local/zanto_database.h"
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>

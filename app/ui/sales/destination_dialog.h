@@ -3,7 +3,7 @@
 #include "data/local/database_connection.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
 

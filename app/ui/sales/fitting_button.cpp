@@ -1,7 +1,7 @@
 #include "ui/sales/fitting_button.h"
 
-#include "ui/buttons.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/theme.h"
 
 #include <QResizeEvent>
 

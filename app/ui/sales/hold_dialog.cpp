@@ -1,7 +1,7 @@
 #include "hold_dialog.h"
 
-#include "ui/buttons.h"
-#include "ui/plain_label.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/plain_label.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "ui/sales/item_grid.h"
 
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/catalogue_images.h"
-#include "ui/theme.h"
 
 #include <QAbstractListModel>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/sales/keyboard_mode_button.h"
 
-#include "ui/icons.h"
-#include "ui/theme.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/theme.h"
 
 using namespace Qt::StringLiterals;
 

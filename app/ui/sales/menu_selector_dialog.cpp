@@ -1,10 +1,10 @@
 #include "menu_selector_dialog.h"
 
 #include "data/local/zanto_database.h"
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/theme.h"
 
 #include <QLoggingCategory>
 #include <QPushButton>

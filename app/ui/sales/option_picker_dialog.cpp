@@ -1,10 +1,10 @@
 #include "ui/sales/option_picker_dialog.h"
 
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "ui/widgets/mini_keyboard.h"
 #include "ui/widgets/text_controller.h"
 

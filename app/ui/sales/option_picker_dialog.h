@@ -2,7 +2,7 @@
 
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 #include "ui/sales/sales_screen_controller.h"
 
 #include <QCoro/QCoroTask>

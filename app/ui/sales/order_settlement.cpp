@@ -10,9 +10,9 @@
 #include "data/sync/terminal_config.h"
 #include "printing/print_service.h"
 #include "providers.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
-#include "ui/ticket_preview_dialog.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
+#include "ui/printing/ticket_preview_dialog.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
 #include "payment_screen.h"
 
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/theme.h"
-#include "ui/kinetic_scroll.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/theme.h"
 #include "ui/widgets/numeric_keypad.h"
 
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "i18n/app_strings.h"
 #include "payment_calculator.h"
-#include "ui/page.h"
+#include "ui/kit/page.h"
 #include "ui/widgets/text_controller.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "ui/sales/phone_directory_dialog.h"
 
-#include "ui/buttons.h"
-#include "ui/plain_label.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/plain_label.h"
 #include "ui/sales/phone_directory_model.h"
 #include "ui/sales/tap_row.h"
 

@@ -2,8 +2,8 @@
 
 #include "printing/print_service.h"
 #include "printing/printer_diagnostic.h"
-#include "ui/snack_bar.h"
-#include "ui/snack_bar_messenger.h"
+#include "ui/kit/snack_bar.h"
+#include "ui/kit/snack_bar_messenger.h"
 
 using namespace Qt::StringLiterals;
 

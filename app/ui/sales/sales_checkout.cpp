@@ -11,9 +11,8 @@
 
 #include "cart_controller.h"
 #include "core/detached.h"
-#include "session/staff_controller.h"
+#include "core/errors.h"
 #include "core/staff_rights.h"
-#include "session/terminal_config_controller.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
@@ -22,11 +21,13 @@
 #include "data/sync/terminal_config.h"
 #include "printing/print_service.h"
 #include "providers.h"
-#include "ui/confirm_dialog.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/settings/settings_screen.h"
-#include "ui/snack_bar_messenger.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -37,17 +38,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 Q_LOGGING_CATEGORY(lcCheckout, "zanto.checkout")
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return {};
-}
 
 void logCheckoutFailure(const QString &step, const QString &message)
 {
@@ -180,7 +170,7 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
         failure = std::current_exception();
     }
     if (failure) {
-        const QString detail = errorText(failure);
+        const QString detail = describeFailure(failure);
         logCheckoutFailure(u"checkout action failed:"_s, detail);
         _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
     }
@@ -260,7 +250,7 @@ QCoro::Task<> SalesCheckout::_checkout()
             break;
         // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
         // again with the very same payment rather than take it twice.
-        const QString detail = errorText(failure);
+        const QString detail = describeFailure(failure);
         logCheckoutFailure(u"sale not recorded:"_s, detail);
         QWidget *anchor = isOpen(page) ? static_cast<QWidget *>(page.data()) : navigator.data();
         if (!anchor)
@@ -366,7 +356,7 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     }
     if (!orderUuid) {
         busy.lower();
-        const QString detail = errorText(failure);
+        const QString detail = describeFailure(failure);
         logCheckoutFailure(u"open order not recorded:"_s, detail);
         _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
         co_return OpenOrderResult::failed;

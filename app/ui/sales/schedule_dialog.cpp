@@ -3,11 +3,11 @@
 #include "schedule_planner.h"
 #include "tap_row.h"
 
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

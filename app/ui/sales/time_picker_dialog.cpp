@@ -1,8 +1,8 @@
 #include "time_picker_dialog.h"
 
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

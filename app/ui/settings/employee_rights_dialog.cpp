@@ -4,8 +4,8 @@
 
 #include "core/detached.h"
 #include "providers.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,7 +1,6 @@
 #include "printer_settings_controller.h"
 
 #include "core/detached.h"
-#include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/sync_worker.h"
@@ -10,7 +9,8 @@
 #include "printing/spooler_api.h"
 #include "printing/windows_printer.h"
 #include "providers.h"
-#include "ui/prompter.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/prompter.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "printer_settings_controller.h"
 
-#include "ui/page.h"
+#include "ui/kit/page.h"
 
 #include <QCoro/QCoroTask>
 

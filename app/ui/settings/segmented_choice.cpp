@@ -1,6 +1,6 @@
 #include "segmented_choice.h"
 
-#include "ui/buttons.h"
+#include "ui/kit/buttons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "settings_link_row.h"
 
-#include "ui/buttons.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

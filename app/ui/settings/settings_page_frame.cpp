@@ -1,7 +1,7 @@
 #include "ui/settings/settings_page_frame.h"
 
-#include "ui/app_bar.h"
-#include "ui/page.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/page.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "settings_switch_row.h"
 
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

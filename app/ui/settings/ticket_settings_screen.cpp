@@ -1,17 +1,17 @@
 #include "ticket_settings_screen.h"
 
-#include "ui/settings/settings_page_frame.h"
-#include "ui/waiting_page.h"
 #include "segmented_choice.h"
 #include "ticket_settings_controller.h"
+#include "ui/kit/waiting_page.h"
+#include "ui/settings/settings_page_frame.h"
 
 #include "core/detached.h"
 #include "providers.h"
-#include "ui/app_bar.h"
-#include "ui/icons.h"
-#include "ui/plain_label.h"
-#include "ui/snack_bar_messenger.h"
-#include "ui/theme.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QCoro/QCoroTask>
 

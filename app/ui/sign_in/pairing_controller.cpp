@@ -1,16 +1,17 @@
 #include "pairing_controller.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
 #include "core/json.h"
 #include "core/network_diagnostics.h"
 #include "core/proxy_settings.h"
-#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "providers.h"
+#include "session/terminal_config_controller.h"
 #include "sign_in_text.h"
 
 #include <QPointer>
@@ -66,19 +67,6 @@ QCoro::Task<void> storeToken(ServiceContainer &services, QString token)
 {
     co_await services.settings().setToken(token);
     co_await services.settings().clearPairingAttempt();
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZantoError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return u"erreur inconnue"_s;
-    }
 }
 
 } // namespace
@@ -180,7 +168,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
         error = std::current_exception();
     }
 
-    QString detail = errorText(error);
+    QString detail = describeFailure(error, u"erreur inconnue"_s);
     if (tlsFailure) {
         const QString origin = services.config().baseUrl;
         QString certificate;
@@ -308,7 +296,7 @@ QCoro::Task<QString> PairingController::diagnosticsReport()
             lines = co_await diagnostics.runNetworkDiagnostics(origin);
         }
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = describeFailure(std::current_exception(), u"erreur inconnue"_s);
     }
     if (lines.isEmpty())
         lines.append(u"Test impossible."_s);

@@ -10,12 +10,12 @@
 #include "qr_code_view.h"
 #include "sign_in_style.h"
 #include "token_dialog.h"
-#include "ui/app_bar.h"
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/navigator.h"
-#include "ui/plain_label.h"
-#include "ui/snack_bar_messenger.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

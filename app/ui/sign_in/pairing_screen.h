@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pairing_controller.h"
-#include "ui/page.h"
+#include "ui/kit/page.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #include "proxy_dialog.h"
 
 #include "i18n/app_strings.h"
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "server_change_dialog.h"
 
 #include "i18n/app_strings.h"
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 
 #include <QButtonGroup>
 #include <QPushButton>

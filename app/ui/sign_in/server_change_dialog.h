@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server_change_controller.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QList>
 

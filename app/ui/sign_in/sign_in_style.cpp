@@ -1,6 +1,6 @@
 #include "sign_in_style.h"
 
-#include "ui/theme.h"
+#include "ui/kit/theme.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "i18n/app_strings.h"
 #include "pairing_controller.h"
-#include "ui/plain_label.h"
+#include "ui/kit/plain_label.h"
 
 #include <QLabel>
 #include <QLineEdit>

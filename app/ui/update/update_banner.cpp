@@ -1,8 +1,8 @@
 #include "update_banner.h"
 
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
 #include "update/update_gate_controller.h"
-#include "ui/buttons.h"
-#include "ui/icons.h"
 
 #include <QColor>
 #include <QGraphicsDropShadowEffect>

@@ -1,7 +1,7 @@
 #include "update_details_dialog.h"
 
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "update/update_gate_controller.h"
 
 #include <QProgressBar>

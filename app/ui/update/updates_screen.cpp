@@ -1,13 +1,13 @@
 #include "updates_screen.h"
 
 #include "core/detached.h"
-#include "ui/app_bar.h"
-#include "ui/buttons.h"
-#include "ui/icons.h"
-#include "ui/kinetic_scroll.h"
-#include "ui/overlay_prompter.h"
-#include "ui/plain_label.h"
-#include "ui/theme.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/overlay_prompter.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "update/updates_screen_controller.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "ui/page.h"
+#include "ui/kit/page.h"
 #include "update/update_installer.h"
 #include "update/update_labels.h"
 #include "update/update_service.h"

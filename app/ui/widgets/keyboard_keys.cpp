@@ -1,6 +1,6 @@
 #include "keyboard_keys.h"
 
-#include "ui/buttons.h"
+#include "ui/kit/buttons.h"
 
 #include <QFont>
 #include <QPushButton>

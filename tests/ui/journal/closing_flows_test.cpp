@@ -1,16 +1,16 @@
 #include "ui/journal/closing_flows.h"
 
-#include "session/staff_controller.h"
-#include "data/local/settings_repository.h"
 #include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "session/staff_controller.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
 #include "ui/journal/fake_closing_prompter.h"
 #include "ui/journal/journal_rows.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/sign_in/login_screen.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
 
 #include <QPointer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
+#include "session/staff_controller.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
@@ -10,8 +10,8 @@
 #include "ui/journal/journal_rows.h"
 #include "ui/journal/session_journal_controller.h"
 #include "ui/journal/session_journal_screen.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 
 // A journal screen over a fresh container, with scripted prompters, on a navigator above another
 // page (the orders screen's place). Nothing is loaded until the test says so.

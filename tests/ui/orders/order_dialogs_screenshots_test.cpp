@@ -6,11 +6,11 @@
 #include "support/orders_fixture.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/theme.h"
 #include "ui/orders/order_details_dialog.h"
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
-#include "ui/theme.h"
 
 #include "core/money.h"
 

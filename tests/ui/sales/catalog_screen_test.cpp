@@ -2,13 +2,13 @@
 #include "data/local/zanto_database.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/language_direction.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
+#include "ui/kit/language_direction.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/menu_selector_dialog.h"
-#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -10,16 +10,16 @@
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
-#include "ui/overlay_dialog.h"
-#include "ui/page.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlay_dialog.h"
+#include "ui/kit/page.h"
+#include "ui/kit/snack_bar.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/payment_screen.h"
 #include "ui/sales/sales_checkout.h"
 #include "ui/sales/sales_checkout_host.h"
-#include "ui/snack_bar.h"
-#include "ui/snack_bar_messenger.h"
 
 #include <QAbstractButton>
 #include <QTest>

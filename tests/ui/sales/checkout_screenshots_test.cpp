@@ -1,6 +1,6 @@
 #include "support/screenshots.h"
-#include "ui/confirm_dialog.h"
-#include "ui/main_window.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/main_window.h"
 #include "ui/sales/date_picker_dialog.h"
 #include "ui/sales/hold_dialog.h"
 #include "ui/sales/schedule_dialog.h"

@@ -1,7 +1,7 @@
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
+#include "ui/kit/main_window.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/customer_cart_update.h"
 #include "ui/sales/customer_dialog.h"

@@ -1,6 +1,6 @@
 #include "core/money.h"
-#include "ui/navigator.h"
-#include "ui/page.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/sales/payment_screen.h"
 #include "ui/widgets/numeric_keypad.h"
 

@@ -1,6 +1,6 @@
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
+#include "ui/kit/main_window.h"
 #include "ui/sales/phone_directory_dialog.h"
 #include "ui/sales/phone_directory_model.h"
 

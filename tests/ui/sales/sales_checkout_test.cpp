@@ -1,7 +1,7 @@
 #include "checkout_rig.h"
 
-#include "ui/confirm_dialog.h"
 #include "session/staff_controller.h"
+#include "ui/kit/confirm_dialog.h"
 #include "ui/sales/hold_dialog.h"
 #include "ui/settings/settings_screen.h"
 

@@ -1,9 +1,9 @@
 #include "checkout_rig.h"
 
-#include "session/terminal_config_controller.h"
 #include "printing/print_service.h"
-#include "ui/confirm_dialog.h"
-#include "ui/plain_label.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/plain_label.h"
 #include "ui/sales/date_picker_dialog.h"
 #include "ui/sales/schedule_dialog.h"
 #include "ui/sales/schedule_planner.h"

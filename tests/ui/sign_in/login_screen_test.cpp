@@ -2,14 +2,14 @@
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/server_change_dialog.h"
 #include "ui/sign_in/sign_in_controller.h"
-#include "ui/snack_bar_messenger.h"
-#include "ui/tables_screen.h"
+#include "ui/tables/tables_screen.h"
 #include "ui/terminal_revoked_screen.h"
 
 #include <QAbstractButton>

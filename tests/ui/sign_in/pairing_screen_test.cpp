@@ -1,15 +1,15 @@
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
-#include "ui/navigator.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/sign_in/diagnostics_dialog.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/pairing_screen.h"
 #include "ui/sign_in/proxy_dialog.h"
 #include "ui/sign_in/qr_code_view.h"
 #include "ui/sign_in/token_dialog.h"
-#include "ui/snack_bar_messenger.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
-#include "ui/main_window.h"
+#include "ui/kit/main_window.h"
 #include "ui/sign_in/diagnostics_dialog.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/pairing_screen.h"

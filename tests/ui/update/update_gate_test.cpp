@@ -1,6 +1,6 @@
 #include "core/detached.h"
 #include "support/fake_update_server.h"
-#include "ui/overlay_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 #include "ui/update/update_banner.h"
 #include "ui/update/update_details_dialog.h"
 #include "ui/update_gate.h"

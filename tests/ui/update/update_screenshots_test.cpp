@@ -1,6 +1,6 @@
 #include "support/await.h"
 #include "support/screenshots.h"
-#include "ui/main_window.h"
+#include "ui/kit/main_window.h"
 #include "ui/update/update_banner.h"
 #include "ui/update/update_details_dialog.h"
 #include "ui/update/updates_screen.h"

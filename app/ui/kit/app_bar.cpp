@@ -1,0 +1,56 @@
+#include "ui/kit/app_bar.h"
+
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QToolButton>
+
+AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumHeight(64);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    // The arrow is mirrored right to left, so it always points the way back.
+    _back = iconButton(Icon::ArrowBack, QString(), this, QStringLiteral("appBarBack"),
+                       Theme::onSurface());
+    _back->hide();
+    connect(_back, &QToolButton::clicked, this, &AppBar::backRequested);
+    row->addWidget(_back);
+    _title = PlainLabel::create(title, this, QStringLiteral("appBarTitle"));
+    _title->setWordWrap(false);
+    _title->setLogicalAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    row->addWidget(_title, 1);
+    _actions = new QHBoxLayout();
+    _actions->setSpacing(4);
+    row->addLayout(_actions);
+}
+
+void AppBar::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
+
+QString AppBar::title() const
+{
+    return _title->text();
+}
+
+void AppBar::setBackText(const QString &text)
+{
+    setIconButtonText(_back, text);
+}
+
+void AppBar::setBackVisible(bool visible)
+{
+    _back->setVisible(visible);
+}
+
+void AppBar::addAction(QWidget *action)
+{
+    _actions->addWidget(action);
+}

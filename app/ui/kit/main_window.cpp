@@ -1,0 +1,71 @@
+#include "ui/kit/main_window.h"
+
+#include "ui/kit/navigator.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
+
+#include <QLayout>
+#include <QVBoxLayout>
+
+MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Theme::pageBackground());
+    setPalette(background);
+    setAutoFillBackground(true);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _navigator = new Navigator(this);
+    _central = _navigator;
+    _layout->addWidget(_navigator);
+    _messenger = new SnackBarMessenger(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // Snack bars and overlays go first, while the navigator they may refer to still exists.
+    delete _messenger;
+    _messenger = nullptr;
+}
+
+MainWindow *MainWindow::attachTo(QWidget *host)
+{
+    auto *window = new MainWindow(host);
+    if (host) {
+        QLayout *layout = host->layout();
+        if (!layout) {
+            layout = new QVBoxLayout(host);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+        }
+        layout->addWidget(window);
+    }
+    return window;
+}
+
+MainWindow *MainWindow::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *window = qobject_cast<MainWindow *>(const_cast<QWidget *>(w)))
+            return window;
+    }
+    return nullptr;
+}
+
+void MainWindow::setCentralWidget(QWidget *widget)
+{
+    if (!widget || widget == _central)
+        return;
+    QWidget *old = _central;
+    // A wrapper that took the navigator in has already pulled it out of the layout.
+    QLayoutItem *replaced = _layout->replaceWidget(old, widget);
+    if (replaced)
+        delete replaced;
+    else
+        _layout->addWidget(widget);
+    _central = widget;
+    if (old != _navigator && !old->isAncestorOf(_navigator))
+        old->deleteLater();
+}

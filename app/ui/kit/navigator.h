@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ui/kit/close_awaiter.h"
+#include "ui/kit/page.h"
+
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class NavigatorObserver;
+class QStackedLayout;
+
+// The application's stack of pages. Only the top page is visible; a page that leaves the stack is
+// closed and deleted later. Observers hear of every change, overlay dialogs included.
+class Navigator final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Navigator)
+
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    void push(Page *page);
+    // Pushes the page and waits, without a nested event loop, for the value it is popped or
+    // finished with; nothing when it leaves without a value of type T.
+    template<typename T>
+    QCoro::Task<std::optional<T>> pushForResult(Page *page);
+
+    // Pops the top page; the last page is never popped. Returns whether a page was popped.
+    bool pop(const QVariant &result = {});
+    [[nodiscard]] bool canPop() const { return _pages.size() > 1; }
+    // Pops until the predicate accepts the top page (or one page is left).
+    void popUntil(const std::function<bool(Page *)> &keep);
+    // Puts the page in place of the top page (or pushes it on an empty stack).
+    void replace(Page *page, const QVariant &result = {});
+    // Pushes the page, then removes the pages below it, from the top down, until the predicate
+    // accepts one; an empty predicate removes them all.
+    void pushAndRemoveUntil(Page *page, const std::function<bool(Page *)> &keep);
+    void replaceAll(Page *page) { pushAndRemoveUntil(page, {}); }
+    // Takes a page out of the stack wherever it lies. Returns whether it was there.
+    bool removePage(Page *page, const QVariant &result = {});
+
+    [[nodiscard]] Page *currentPage() const;
+    [[nodiscard]] QList<Page *> pages() const;
+    [[nodiscard]] int depth() const { return static_cast<int>(_pages.size()); }
+
+    // Observers are not owned; remove one before it is destroyed.
+    void addObserver(NavigatorObserver *observer);
+    void removeObserver(NavigatorObserver *observer);
+
+    // Overlay dialogs report here so observers see them as routes above the pages.
+    void notifyOverlayOpened(QWidget *overlay);
+    void notifyOverlayClosed(QWidget *overlay);
+    // The overlay on top, else the current page.
+    [[nodiscard]] QWidget *topRoute() const;
+
+Q_SIGNALS:
+    void currentPageChanged(Page *page);
+
+private:
+    void insertOnTop(Page *page);
+    void showCurrent(Page *previouslyCurrent);
+    void dispose(Page *page, const QVariant &result);
+    template<typename F>
+    void notify(F &&call);
+
+    QStackedLayout *_layout = nullptr;
+    std::vector<QPointer<Page>> _pages;
+    std::vector<QPointer<QWidget>> _overlays;
+    std::vector<NavigatorObserver *> _observers;
+};
+
+template<typename T>
+QCoro::Task<std::optional<T>> Navigator::pushForResult(Page *page)
+{
+    CloseAwaiter<Page, QVariant> closed(page, &Page::routeClosed);
+    push(page);
+    const std::optional<QVariant> value = co_await closed;
+    if (!value || !value->isValid() || !value->template canConvert<T>())
+        co_return std::nullopt;
+    co_return value->template value<T>();
+}

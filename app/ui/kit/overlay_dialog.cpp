@@ -1,0 +1,211 @@
+#include "ui/kit/overlay_dialog.h"
+
+#include "ui/kit/close_awaiter.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *hostFor(QWidget *anchor)
+{
+    if (!anchor)
+        return nullptr;
+    if (MainWindow *window = MainWindow::of(anchor))
+        return window;
+    return anchor->window();
+}
+
+Navigator *navigatorOf(QWidget *host)
+{
+    MainWindow *window = MainWindow::of(host);
+    return window ? window->navigator() : nullptr;
+}
+} // namespace
+
+OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(hostFor(anchor))
+{
+    setObjectName(QStringLiteral("overlayScrim"));
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::StrongFocus);
+    hide();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    _panel = new QFrame(this);
+    _panel->setObjectName(QStringLiteral("overlayPanel"));
+    _panel->setAutoFillBackground(true);
+    _panel->setMinimumWidth(280);
+    _panel->setMaximumWidth(560);
+    _panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    outer->addWidget(_panel, 0, Qt::AlignCenter);
+
+    auto *inner = new QVBoxLayout(_panel);
+    inner->setContentsMargins(24, 24, 24, 16);
+    inner->setSpacing(16);
+    auto *titleRow = new QHBoxLayout();
+    titleRow->setSpacing(12);
+    _titleIcon = new QLabel(_panel);
+    _titleIcon->setObjectName(QStringLiteral("overlayTitleIcon"));
+    _titleIcon->hide();
+    titleRow->addWidget(_titleIcon);
+    _title = PlainLabel::create(QString(), _panel, QStringLiteral("overlayTitle"));
+    _title->hide();
+    titleRow->addWidget(_title, 1);
+    inner->addLayout(titleRow);
+    _content = new QVBoxLayout();
+    _content->setSpacing(12);
+    inner->addLayout(_content);
+    _buttons = new QHBoxLayout();
+    _buttons->setSpacing(8);
+    _buttons->addStretch(1);
+    inner->addLayout(_buttons);
+}
+
+OverlayDialog::~OverlayDialog()
+{
+    if (_open) {
+        _open = false;
+        if (Navigator *navigator = navigatorOf(_host))
+            navigator->notifyOverlayClosed(this);
+    }
+}
+
+void OverlayDialog::setTitleIcon(Icon icon)
+{
+    _titleIcon->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 28, layoutDirection(),
+                                        devicePixelRatioF()));
+    _titleIcon->show();
+}
+
+void OverlayDialog::setTitle(const QString &title)
+{
+    _title->setText(title);
+    _title->setVisible(!title.isEmpty());
+}
+
+QPushButton *OverlayDialog::addButton(const QString &text, Buttons::Variant variant, int result,
+                                      const QString &objectName)
+{
+    QPushButton *button = Buttons::create(text, variant, _panel, objectName);
+    _buttons->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    return button;
+}
+
+QPushButton *OverlayDialog::addActionButton(const QString &text, Buttons::Variant variant,
+                                            const QString &objectName)
+{
+    QPushButton *button = Buttons::create(text, variant, _panel, objectName);
+    _buttons->addWidget(button);
+    return button;
+}
+
+void OverlayDialog::setPanelMaximumWidth(int width)
+{
+    _panel->setMaximumWidth(width);
+}
+
+void OverlayDialog::open()
+{
+    if (_open || _finished || !_host)
+        return;
+    _open = true;
+    _host->installEventFilter(this);
+    followHost();
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    if (Navigator *navigator = navigatorOf(_host))
+        navigator->notifyOverlayOpened(this);
+}
+
+void OverlayDialog::done(int result)
+{
+    if (!_open)
+        return;
+    _open = false;
+    _finished = true;
+    _result = result;
+    if (_host)
+        _host->removeEventFilter(this);
+    hide();
+    if (Navigator *navigator = navigatorOf(_host))
+        navigator->notifyOverlayClosed(this);
+    Q_EMIT finished(result);
+    deleteLater();
+}
+
+void OverlayDialog::followHost()
+{
+    if (_host)
+        setGeometry(_host->rect());
+}
+
+bool OverlayDialog::onScrim(const QPoint &position) const
+{
+    return !_panel->geometry().contains(position);
+}
+
+void OverlayDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, 0x8A));
+}
+
+void OverlayDialog::mousePressEvent(QMouseEvent *event)
+{
+    _pressOnScrim = onScrim(event->position().toPoint());
+    event->accept();
+}
+
+void OverlayDialog::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const bool tapOnScrim = _pressOnScrim && onScrim(event->position().toPoint());
+    _pressOnScrim = false;
+    if (tapOnScrim && _dismissible)
+        done(Dismissed);
+}
+
+void OverlayDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        if (_dismissible)
+            done(Dismissed);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _host && event->type() == QEvent::Resize)
+        followHost();
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<int> showOverlay(OverlayDialog *dialog)
+{
+    CloseAwaiter<OverlayDialog, int> finished(dialog, &OverlayDialog::finished);
+    if (dialog) {
+        dialog->open();
+        // Nowhere to show it (its window is gone): it ends at once, dismissed.
+        if (!dialog->isOpen() && dialog->result() == OverlayDialog::Dismissed)
+            delete dialog;
+    }
+    const std::optional<int> result = co_await finished;
+    co_return result.value_or(OverlayDialog::Dismissed);
+}

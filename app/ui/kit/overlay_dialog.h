@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/retranslatable.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// A dialog drawn inside the window: a scrim over everything and a square panel in the middle.
+// A tap on the scrim dismisses it when it is dismissible. It follows the window's text direction.
+// It never runs an event loop of its own: open() and wait for finished (or co_await showOverlay).
+// It deletes itself after finishing.
+class OverlayDialog : public QWidget, public Retranslatable
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OverlayDialog)
+
+public:
+    enum Result { Dismissed = -1, Rejected = 0, Accepted = 1 };
+
+    // The dialog covers the main window holding anchor (or anchor's window).
+    explicit OverlayDialog(QWidget *anchor);
+    ~OverlayDialog() override;
+
+    void setDismissible(bool dismissible) { _dismissible = dismissible; }
+    [[nodiscard]] bool isDismissible() const { return _dismissible; }
+
+    void setTitle(const QString &title);
+    // An icon at the leading edge of the title.
+    void setTitleIcon(Icon icon);
+    [[nodiscard]] QLabel *titleLabel() const { return _title; }
+    [[nodiscard]] QVBoxLayout *contentLayout() const { return _content; }
+    [[nodiscard]] QFrame *panel() const { return _panel; }
+    // A button in the action row that finishes the dialog with result.
+    QPushButton *addButton(const QString &text, Buttons::Variant variant, int result,
+                           const QString &objectName = {});
+    // A button in the action row that leaves the dialog open; the caller connects it.
+    QPushButton *addActionButton(const QString &text, Buttons::Variant variant,
+                                 const QString &objectName = {});
+    void setPanelMaximumWidth(int width);
+
+    void open();
+    void done(int result);
+    void accept() { done(Accepted); }
+    void reject() { done(Rejected); }
+    [[nodiscard]] bool isOpen() const { return _open; }
+    [[nodiscard]] int result() const { return _result; }
+
+    void retranslate() override {}
+
+Q_SIGNALS:
+    void finished(int result);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void followHost();
+    [[nodiscard]] bool onScrim(const QPoint &position) const;
+
+    QPointer<QWidget> _host;
+    QFrame *_panel = nullptr;
+    QLabel *_title = nullptr;
+    QLabel *_titleIcon = nullptr;
+    QVBoxLayout *_content = nullptr;
+    QHBoxLayout *_buttons = nullptr;
+    bool _dismissible = true;
+    bool _open = false;
+    bool _finished = false;
+    bool _pressOnScrim = false;
+    int _result = Dismissed;
+};
+
+// Opens the dialog and resumes when it finishes, with its result (Dismissed when it is destroyed
+// unfinished, for instance with its window).
+QCoro::Task<int> showOverlay(OverlayDialog *dialog);

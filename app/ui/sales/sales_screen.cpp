@@ -1,0 +1,682 @@
+#include "ui/sales/sales_screen.h"
+
+#include "core/detached.h"
+#include "core/staff_rights.h"
+#include "data/local/app_state_repository.h"
+#include "data/local/zanto_database.h"
+#include "i18n/app_strings.h"
+#include "printing/print_service.h"
+#include "providers.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
+#include "ui/language_dialog.h"
+#include "ui/printing/print_queue_services.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sales/cart_panel.h"
+#include "ui/sales/catalogue_images.h"
+#include "ui/sales/category_rail.h"
+#include "ui/sales/customer_cart_update.h"
+#include "ui/sales/customer_dialog.h"
+#include "ui/sales/delivery_dialog.h"
+#include "ui/sales/destination_dialog.h"
+#include "ui/sales/flow_layout.h"
+#include "ui/sales/item_grid.h"
+#include "ui/sales/option_picker_dialog.h"
+#include "ui/sales/sales_checkout.h"
+#include "ui/sales/sales_screen_controller.h"
+#include "ui/sales/sales_screen_data.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/terminal_revoked_screen.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSalesScreen, "zanto.sales.screen")
+
+namespace {
+
+void logSalesScreenFailure(const QString &error)
+{
+    qCWarning(lcSalesScreen).noquote() << error;
+}
+
+QFrame *line(QWidget *parent, QFrame::Shape shape)
+{
+    auto *divider = new QFrame(parent);
+    divider->setFrameShape(shape);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setStyleSheet(u"color: #CAC4D0;"_s);
+    return divider;
+}
+
+Icon chipIcon(SalesRules::ContextChip::Kind kind)
+{
+    using Kind = SalesRules::ContextChip::Kind;
+    switch (kind) {
+    case Kind::Table:
+        return Icon::TableRestaurant;
+    case Kind::Delivery:
+        return Icon::DeliveryDining;
+    case Kind::Waiter:
+        return Icon::Person;
+    case Kind::Contact:
+        return Icon::Phone;
+    case Kind::Session:
+        return Icon::Schedule;
+    case Kind::Day:
+        return Icon::CalendarMonth;
+    }
+    return Icon::Info;
+}
+
+// One chip of the context bar: an icon, the label, " : " and the value.
+QWidget *contextChip(QWidget *parent, Icon icon, const QString &label, const QString &value)
+{
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(u"sales_context_chip"_s);
+    chip->setStyleSheet(u"QFrame#sales_context_chip { border: 1px solid #CAC4D0; background: #FFFFFF; }"_s);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 2, 8, 2);
+    row->setSpacing(6);
+    auto *iconLabel = new QLabel(chip);
+    iconLabel->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 18, parent->layoutDirection(),
+                                       parent->devicePixelRatioF()));
+    row->addWidget(iconLabel);
+    auto *text = PlainLabel::create(label + u" : "_s + value, chip, u"sales_context_text"_s);
+    text->setWordWrap(false);
+    row->addWidget(text);
+    return chip;
+}
+
+} // namespace
+
+SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
+    : Page(parent), _services(services), _notifier(services.printService(), services.strings())
+{
+    setObjectName(u"sales_screen"_s);
+    _controller = new SalesScreenController(services, this);
+    _data = new SalesScreenData(services.database(), this);
+    _images = new CatalogueImages(&services.httpFactory(), this);
+    _checkout = new SalesCheckout(services, *this, this);
+    _renderTimer = new QTimer(this);
+    _renderTimer->setSingleShot(true);
+    _renderTimer->setInterval(0);
+    connect(_renderTimer, &QTimer::timeout, this, &SalesScreen::_render);
+
+    _controller->open();
+    _build();
+
+    connect(_controller, &SalesScreenController::changed, this, [this] {
+        if (_itemsWithoutImage != _controller->showProductsWithoutImage())
+            _renderItems();
+        _scheduleRender();
+    });
+    connect(_controller, &SalesScreenController::terminalRefused, this, &SalesScreen::_terminalRefused);
+    connect(_data, &SalesScreenData::contextChanged, this, &SalesScreen::_scheduleRender);
+    connect(_data, &SalesScreenData::categoriesChanged, this, &SalesScreen::_renderCatalogue);
+    connect(_data, &SalesScreenData::itemsChanged, this, &SalesScreen::_renderItems);
+    // The cart panel follows the cart at once, so a tap shows its line in the same frame.
+    connect(&services.cart(), &CartController::changed, this, [this] {
+        _renderCart();
+        _scheduleRender();
+    });
+    connect(&services.staff(), &StaffController::changed, this, &SalesScreen::_scheduleRender);
+    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, [this] {
+        _renderCart();
+        _renderItems();
+        _scheduleRender();
+    });
+
+    _render();
+    _renderCart();
+    // The start-up work waits for the first frame, as the screen is shown.
+    QTimer::singleShot(0, this, [this] { _start(_controller->start()); });
+}
+
+SalesScreen::~SalesScreen()
+{
+    _notifier.dropDefaults();
+}
+
+void SalesScreen::_start(QCoro::Task<> task)
+{
+    runDetached(std::move(task), logSalesScreenFailure);
+}
+
+SalesRules SalesScreen::rules() const
+{
+    return SalesRules(_services.staff().state(), _services.terminalConfig().state(), _services.strings());
+}
+
+void SalesScreen::_build()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _bar = new AppBar(QString(), this);
+    _bar->setBackVisible(true);
+    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
+    _badge = PlainLabel::create(QString(), _bar, u"sales_online_badge"_s);
+    _bar->addAction(_badge);
+    _syncButton = iconButton(Icon::Sync, QString(), _bar, u"sales_sync"_s);
+    connect(_syncButton, &QToolButton::clicked, this, [this] { _start(manualSync()); });
+    _bar->addAction(_syncButton);
+    _drawerButton = iconButton(Icon::Payments, QString(), _bar, u"sales_drawer"_s);
+    connect(_drawerButton, &QToolButton::clicked, this, [this] { _start(openDrawer()); });
+    _bar->addAction(_drawerButton);
+    _customerButton = Buttons::outlined(QString(), _bar, u"sales_customer"_s);
+    _customerButton->setMaximumWidth(180);
+    connect(_customerButton, &QPushButton::clicked, this, [this] { _start(openCustomer()); });
+    _bar->addAction(_customerButton);
+    _tableButton = Buttons::outlined(QString(), _bar, u"sales_destination"_s);
+    _tableButton->setMaximumWidth(180);
+    connect(_tableButton, &QPushButton::clicked, this, [this] { _start(openDestination()); });
+    _bar->addAction(_tableButton);
+    _languageButton = iconButton(Icon::Language, QString(), _bar, u"sales_language"_s);
+    connect(_languageButton, &QToolButton::clicked, this,
+            [this] { _start(showLanguageDialog(this, _services)); });
+    _bar->addAction(_languageButton);
+    _logoutButton = iconButton(Icon::Logout, QString(), _bar, u"sales_logout"_s);
+    connect(_logoutButton, &QToolButton::clicked, this, [this] { _start(logout()); });
+    _bar->addAction(_logoutButton);
+    _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"sales_menu"_s);
+    connect(_menuButton, &QToolButton::clicked, this, &SalesScreen::_openMenu);
+    _bar->addAction(_menuButton);
+    column->addWidget(_bar);
+
+    _contextBar = new QWidget(this);
+    _contextBar->setObjectName(u"sales_context_bar"_s);
+    _contextLayout = new FlowLayout(_contextBar, 6);
+    _contextLayout->setContentsMargins(12, 6, 12, 6);
+    column->addWidget(_contextBar);
+
+    _weightBanner = new QFrame(this);
+    _weightBanner->setObjectName(u"sales_weight_banner"_s);
+    _weightBanner->setAttribute(Qt::WA_StyledBackground);
+    _weightBanner->setStyleSheet(u"QFrame#sales_weight_banner { background: #E8DEF8; }"_s);
+    auto *bannerRow = new QHBoxLayout(_weightBanner);
+    bannerRow->setContentsMargins(12, 6, 12, 6);
+    _weightLabel = new QLabel(_weightBanner);
+    _weightLabel->setObjectName(u"sales_weight"_s);
+    _weightLabel->setTextFormat(Qt::RichText);
+    bannerRow->addWidget(_weightLabel, 1);
+    column->addWidget(_weightBanner);
+    column->addWidget(line(this, QFrame::HLine));
+
+    _workArea = new QWidget(this);
+    _workArea->setObjectName(u"sales_work_area"_s);
+    _workLayout = new QBoxLayout(QBoxLayout::LeftToRight, _workArea);
+    _workLayout->setContentsMargins(0, 0, 0, 0);
+    _workLayout->setSpacing(0);
+    _catalogue = new QWidget(_workArea);
+    auto *catalogueRow = new QHBoxLayout(_catalogue);
+    catalogueRow->setContentsMargins(0, 0, 0, 0);
+    catalogueRow->setSpacing(0);
+    _rail = new CategoryRail(*_images, _catalogue);
+    connect(_rail, &CategoryRail::categoryChosen, this,
+            [this](std::optional<qint64> category) { _services.cart().selectCategory(category); });
+    catalogueRow->addWidget(_rail);
+    catalogueRow->addWidget(line(_catalogue, QFrame::VLine));
+    _grid = new ItemGrid(*_images, _catalogue);
+    connect(_grid, &ItemGrid::itemTapped, this, [this](const Item &item) { _start(addItem(item)); });
+    catalogueRow->addWidget(_grid, 1);
+    _workLayout->addWidget(_catalogue, 1);
+    _workDivider = line(_workArea, QFrame::VLine);
+    _workLayout->addWidget(_workDivider);
+    _panel = new CartPanel(_workArea);
+    CartController &cart = _services.cart();
+    connect(_panel, &CartPanel::incrementRequested, this, [&cart](int index) { cart.increment(index); });
+    connect(_panel, &CartPanel::decrementRequested, this, [&cart](int index) { cart.decrement(index); });
+    connect(_panel, &CartPanel::clearRequested, this, [&cart] { cart.clear(); });
+    connect(_panel, &CartPanel::checkoutRequested, this, [this] { _start(_checkout->checkout()); });
+    connect(_panel, &CartPanel::holdRequested, this, [this] { _start(_checkout->hold()); });
+    connect(_panel, &CartPanel::sendRequested, this, [this] { _start(_checkout->sendToPreparation()); });
+    connect(_panel, &CartPanel::scheduleRequested, this, [this] { _start(_checkout->openSchedule()); });
+    _workLayout->addWidget(_panel);
+    column->addWidget(_workArea, 1);
+    _applyLayout();
+}
+
+void SalesScreen::_applyLayout()
+{
+    const bool wide = width() >= wideLayoutWidth;
+    _wide = wide;
+    if (wide) {
+        _workLayout->setDirection(QBoxLayout::LeftToRight);
+        _workDivider->setFrameShape(QFrame::VLine);
+        _rail->setFixedWidth(260);
+        _panel->setMinimumHeight(0);
+        _panel->setFixedWidth(260);
+        _workLayout->setStretch(0, 1);
+        _workLayout->setStretch(2, 0);
+    } else {
+        _workLayout->setDirection(QBoxLayout::TopToBottom);
+        _workDivider->setFrameShape(QFrame::HLine);
+        _rail->setFixedWidth(180);
+        _panel->setMinimumWidth(0);
+        _panel->setMaximumWidth(QWIDGETSIZE_MAX);
+        _workLayout->setStretch(0, 3);
+        _workLayout->setStretch(2, 2);
+    }
+}
+
+void SalesScreen::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    if ((width() >= wideLayoutWidth) != _wide)
+        _applyLayout();
+}
+
+void SalesScreen::onShown()
+{
+    _notifier.setDefaults(SnackBarMessenger::of(this), _settingsAction());
+}
+
+void SalesScreen::onClosed()
+{
+    _closedPage = true;
+    _notifier.dropDefaults();
+    _controller->close();
+    if (!_revoked) {
+        runDetached(_services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s),
+                    logSalesScreenFailure);
+    }
+}
+
+std::function<void()> SalesScreen::_settingsAction()
+{
+    QPointer<SalesScreen> self(this);
+    QPointer<Navigator> navigator(this->navigator());
+    ServiceContainer *services = &_services;
+    return [self, navigator, services] {
+        if (self && !self->_closedPage) {
+            self->_start(self->openSettings());
+            return;
+        }
+        SalesCheckout::settingsAction(*services, navigator)();
+    };
+}
+
+void SalesScreen::_scheduleRender()
+{
+    if (!_renderTimer->isActive())
+        _renderTimer->start();
+}
+
+void SalesScreen::retranslate()
+{
+    _notifier.setStrings(_services.strings());
+    _render();
+    _renderCart();
+    _renderItems();
+    _renderCatalogue();
+}
+
+void SalesScreen::_render()
+{
+    _renderTimer->stop();
+    const SalesRules rules = this->rules();
+    _renderBar(rules);
+    _renderContext(rules);
+    const bool scaleOn = _controller->scaleOn();
+    _weightBanner->setVisible(scaleOn);
+    _weightLabel->setText(u"Poids : <b>"_s + _controller->weightText().toHtmlEscaped() + u"</b>"_s);
+    _controller->ensureMenuSelected();
+    _rail->setSelectedCategory(_services.cart().state().categoryId);
+    _data->setCatalogue(_services.cart().state().menuId, _services.cart().state().categoryId);
+    _grid->setShowImages(_controller->showProductImages());
+    const AppStrings strings = _services.strings();
+    _grid->setAccessibleName(strings.catalog());
+    _rail->setAccessibleName(strings.catalog() + u" · "_s + strings.all());
+    _panel->setAccessibleName(strings.cart());
+    _renderCart();
+}
+
+void SalesScreen::_renderBar(const SalesRules &rules)
+{
+    const AppStrings &strings = rules.strings();
+    const CartState &cart = _services.cart().state();
+    const bool busy = _controller->isBusy();
+    _bar->setTitle(strings.appTitle());
+    _bar->setBackText(strings.close());
+    const bool online = _controller->online();
+    _badge->setText(u"● "_s + (online ? strings.online()
+                                      : strings.offline() + u" • "_s + QString::number(_data->pendingOperations())));
+    _badge->setStyleSheet(online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
+                                 : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
+    setIconButtonText(_syncButton, strings.sync());
+    _syncButton->setEnabled(!busy);
+    setIconButtonText(_drawerButton, strings.openDrawer());
+    _drawerButton->setEnabled(!busy);
+
+    const SalesRules::PanelState state = rules.panelState(cart, busy);
+    Buttons::setPlainText(_customerButton, SalesRules::customerLabel(cart));
+    _customerButton->setIcon(iconFor(cart.hasCustomer() ? Icon::Person : Icon::PersonAdd, Theme::primary()));
+    _customerButton->setEnabled(state.customerEnabled);
+    Buttons::setPlainText(_tableButton, rules.destinationLabel(cart));
+    _tableButton->setIcon(iconFor(rules.destinationIsDelivery(cart) ? Icon::DeliveryDining : Icon::TableRestaurant,
+                                  Theme::primary()));
+    _tableButton->setEnabled(state.destinationEnabled);
+    setIconButtonText(_languageButton, strings.language());
+    setIconButtonText(_logoutButton, strings.logout());
+    setIconButtonText(_menuButton, strings.settings());
+    _menuButton->setVisible(!menuEntries().isEmpty());
+}
+
+void SalesScreen::_renderContext(const SalesRules &rules)
+{
+    const CartState &cart = _services.cart().state();
+    _data->setTable(cart.tableId);
+    _data->setMember(_controller->currentStaffId());
+    const std::optional<QString> tableName =
+        _data->table() ? std::optional<QString>(_data->table()->name) : std::nullopt;
+    const auto chips = rules.contextChips(cart, tableName, _data->sessionNumber(), _data->dayDate());
+    if (chips == _shownChips && _contextLayout->count() == chips.size())
+        return;
+    _shownChips = chips;
+    while (QLayoutItem *item = _contextLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const SalesRules::ContextChip &chip : chips)
+        _contextLayout->addWidget(contextChip(_contextBar, chipIcon(chip.kind), chip.label, chip.value));
+}
+
+void SalesScreen::_renderCart()
+{
+    _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), QDateTime::currentDateTime());
+}
+
+void SalesScreen::_renderCatalogue()
+{
+    _rail->setCategories(_data->categories(), _services.strings().all());
+    _rail->setSelectedCategory(_services.cart().state().categoryId);
+}
+
+void SalesScreen::_renderItems()
+{
+    const SalesRules rules = this->rules();
+    _itemsWithoutImage = _controller->showProductsWithoutImage();
+    const auto &rows = _data->items();
+    _grid->setItems(rows ? _controller->visibleItems(*rows) : std::vector<Item>(),
+                    [&rules](std::optional<qint64> cents) { return rules.money(cents); });
+    _grid->setShowImages(_controller->showProductImages());
+}
+
+QStringList SalesScreen::menuEntries() const
+{
+    QStringList entries;
+    const std::optional<Json> &staff = _services.staff().state();
+    if (staffCanSeePrintQueue(staff))
+        entries << u"print_queue"_s;
+    if (staffCanAccessSettings(staff))
+        entries << u"settings"_s;
+    return entries;
+}
+
+void SalesScreen::_openMenu()
+{
+    const AppStrings strings = _services.strings();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(u"sales_menu_popup"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString &entry : menuEntries()) {
+        if (entry == u"print_queue"_s) {
+            menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this,
+                            [this] { _start(showPrintQueueDialog(this, _services)); })
+                ->setObjectName(entry);
+        } else {
+            menu->addAction(iconFor(Icon::Settings, Theme::onSurface()), strings.settings(), this,
+                            [this] { _start(openSettings()); })
+                ->setObjectName(entry);
+        }
+    }
+    menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
+}
+
+void SalesScreen::_terminalRefused()
+{
+    if (_closedPage)
+        return;
+    _revoked = true;
+    if (Navigator *navigator = this->navigator())
+        navigator->replaceAll(new TerminalRevokedScreen(_services));
+}
+
+QCoro::Task<> SalesScreen::manualSync()
+{
+    QPointer<SalesScreen> self(this);
+    const QString notice = co_await SalesScreenController::manualSync(_controller, _services);
+    if (!self || _closedPage || notice.isEmpty())
+        co_return;
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar(notice);
+}
+
+QCoro::Task<> SalesScreen::openSettings()
+{
+    QPointer<SalesScreen> self(this);
+    if (!staffCanAccessSettings(_services.staff().state()))
+        co_return;
+    Navigator *navigator = this->navigator();
+    if (!navigator)
+        co_return;
+    co_await navigator->pushForResult<QVariant>(new SettingsScreen(_services));
+    if (!self || _closedPage)
+        co_return;
+    co_await _controller->reloadAfterSettings();
+}
+
+QCoro::Task<> SalesScreen::logout()
+{
+    QPointer<SalesScreen> self(this);
+    ServiceContainer &services = _services;
+    QPointer<Navigator> navigator(this->navigator());
+    co_await services.staff().signOut();
+    co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
+    if (!self || _closedPage || !navigator)
+        co_return;
+    // Nothing signed in stays reachable below the login screen.
+    navigator->replaceAll(new LoginScreen(services));
+}
+
+QCoro::Task<> SalesScreen::openDrawer()
+{
+    QPointer<SalesScreen> self(this);
+    if (_controller->isBusy())
+        co_return;
+    bool opened = false;
+    try {
+        opened = co_await _services.printService().openCashDrawer();
+    } catch (const std::exception &error) {
+        logSalesScreenFailure(QString::fromUtf8(error.what()));
+    }
+    if (!self || _closedPage)
+        co_return;
+    const AppStrings strings = _services.strings();
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar(opened ? strings.drawerOpened() : strings.drawerFailed());
+}
+
+QCoro::Task<> SalesScreen::openDestination()
+{
+    QPointer<SalesScreen> self(this);
+    if (_controller->isBusy())
+        co_return;
+    ServiceContainer &services = _services;
+    const std::optional<qint64> choice = co_await DestinationDialog::ask(this, services.database(), services.strings(),
+                                                                         rules().canUseOffPremise());
+    if (!self || _closedPage || !choice)
+        co_return;
+    CartController &cart = services.cart();
+    if (*choice == DestinationDialog::delivery) {
+        co_await openDelivery();
+        co_return;
+    }
+    if (*choice == DestinationDialog::takeAway) {
+        cart.selectTable(std::nullopt);
+        co_return;
+    }
+    const qint64 tableId = *choice;
+    cart.selectTable(tableId);
+    ZantoDatabase &db = services.database();
+    const std::optional<ZantoTable> table =
+            co_await db.select(db.zantoTables()).where(db.zantoTables().id == tableId).getSingleOrNull();
+    if (!self || _closedPage)
+        co_return;
+    if (table && table->menuId)
+        cart.selectMenu(*table->menuId);
+}
+
+QCoro::Task<> SalesScreen::openDelivery()
+{
+    QPointer<SalesScreen> self(this);
+    ServiceContainer &services = _services;
+    const CartState snapshot = services.cart().state();
+    const std::optional<DeliverySelection> selection = co_await DeliveryDialog::ask(
+            this, services, DeliveryDialogInputs::fromCart(snapshot, rules().deliveryMethods()));
+    if (!self || _closedPage)
+        co_return;
+    CustomerCartUpdate::applyDelivery(services.cart(), snapshot, selection);
+}
+
+QCoro::Task<> SalesScreen::openCustomer()
+{
+    QPointer<SalesScreen> self(this);
+    if (_controller->isBusy())
+        co_return;
+    ServiceContainer &services = _services;
+    const CartState snapshot = services.cart().state();
+    const std::optional<CustomerSelection> selection = co_await CustomerDialog::ask(
+            this, services, CustomerDialogInputs::fromCart(snapshot));
+    if (!self || _closedPage)
+        co_return;
+    CustomerCartUpdate::applyCustomer(services.cart(), snapshot, selection);
+}
+
+namespace {
+
+QCoro::Task<std::optional<OptionPickerResult>> askOptions(QPointer<SalesScreen> screen, ServiceContainer *services,
+                                                          SalesRules rules, QString name,
+                                                          std::vector<ItemOption> options)
+{
+    if (!screen)
+        co_return std::nullopt;
+    const std::optional<OptionPickerResult> result = co_await OptionPickerDialog::ask(
+            screen, std::move(name), std::move(options), services->strings(),
+            [rules](qint64 cents) {
+                return rules.money(cents);
+            },
+            [services](bool show) {
+                services->showTouchKeyboard(show);
+            });
+    co_return result;
+}
+
+} // namespace
+
+QCoro::Task<> SalesScreen::addItem(Item item)
+{
+    QPointer<SalesScreen> self(this);
+    ServiceContainer *services = &_services;
+    const SalesRules rules = this->rules();
+    SalesScreenController::OptionPicker picker = [self, services, rules](QString name, std::vector<ItemOption> options) {
+        return askOptions(self, services, rules, std::move(name), std::move(options));
+    };
+    co_await _controller->addItem(std::move(item), std::move(picker));
+}
+
+bool SalesScreen::isBusy() const
+{
+    return _controller->isBusy();
+}
+
+void SalesScreen::setBusyFlag(bool busy)
+{
+    _controller->setBusyFlag(busy);
+    _renderCart();
+}
+
+bool SalesScreen::receiptPrintingEnabled() const
+{
+    return _controller->receiptPrintingEnabled();
+}
+
+std::optional<qint64> SalesScreen::currentStaffId() const
+{
+    return _controller->currentStaffId();
+}
+
+bool SalesScreen::canOrderWithoutTable() const
+{
+    return rules().canOrderWithoutTable();
+}
+
+bool SalesScreen::canUseOffPremise() const
+{
+    return rules().canUseOffPremise();
+}
+
+bool SalesScreen::marksDineInWithoutTable() const
+{
+    return rules().marksDineInWithoutTable();
+}
+
+bool SalesScreen::showSendToKitchen() const
+{
+    return rules().showSendToKitchen();
+}
+
+void SalesScreen::showTableRequired()
+{
+    if (_closedPage)
+        return;
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+        messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
+}
+
+QString SalesScreen::currency() const
+{
+    return rules().currency();
+}
+
+Json SalesScreen::currencies() const
+{
+    return rules().currencies();
+}
+
+QCoro::Task<> SalesScreen::sync()
+{
+    try {
+        co_await _controller->syncStep();
+    } catch (const std::exception &error) {
+        logSalesScreenFailure(QString::fromUtf8(error.what()));
+    }
+}
+
+std::function<QCoro::Task<>()> SalesScreen::printerIssueNotifier()
+{
+    if (!_closedPage)
+        _notifier.setDefaults(SnackBarMessenger::of(this), _settingsAction());
+    return _notifier.capture();
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "ui/kit/page.h"
+#include "ui/sales/printer_issue_notifier.h"
+#include "ui/sales/sales_checkout_host.h"
+#include "ui/sales/sales_rules.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+
+class AppBar;
+class CartPanel;
+class CatalogueImages;
+class CategoryRail;
+class FlowLayout;
+class ItemGrid;
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class QWidget;
+class SalesCheckout;
+class SalesScreenController;
+class SalesScreenData;
+class ServiceContainer;
+struct Item;
+
+// The selling screen: the title bar with the connection badge and the actions, the context bar,
+// the weight banner, the category rail, the item grid and the cart panel. The rules and the
+// background work live in SalesScreenController, SalesRules, SalesScreenData and
+// PrinterIssueNotifier; this page shows them and forwards the taps.
+class SalesScreen final : public Page, public SalesCheckoutHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SalesScreen)
+
+public:
+    static constexpr int wideLayoutWidth = 900;
+
+    explicit SalesScreen(ServiceContainer &services, QWidget *parent = nullptr);
+    ~SalesScreen() override;
+
+    [[nodiscard]] ServiceContainer &services() const { return _services; }
+    [[nodiscard]] SalesScreenController &controller() const { return *_controller; }
+    [[nodiscard]] SalesScreenData &data() const { return *_data; }
+    [[nodiscard]] SalesCheckout &checkoutFlow() const { return *_checkout; }
+    [[nodiscard]] PrinterIssueNotifier &printerNotices() { return _notifier; }
+    [[nodiscard]] ItemGrid *itemGrid() const { return _grid; }
+    [[nodiscard]] CategoryRail *categoryRail() const { return _rail; }
+    [[nodiscard]] CartPanel *cartPanel() const { return _panel; }
+    [[nodiscard]] bool isWideLayout() const { return _wide; }
+    [[nodiscard]] SalesRules rules() const;
+
+    // The title bar's actions, as a tap would run them.
+    QCoro::Task<> manualSync();
+    QCoro::Task<> openSettings();
+    QCoro::Task<> logout();
+    QCoro::Task<> openDrawer();
+    QCoro::Task<> openDestination();
+    QCoro::Task<> openCustomer();
+    QCoro::Task<> openDelivery();
+    // A tap on an item tile.
+    QCoro::Task<> addItem(Item item);
+    // The menu of the title bar, with its entries for the member's rights.
+    [[nodiscard]] QStringList menuEntries() const;
+
+    // SalesCheckoutHost
+    [[nodiscard]] Page *salesPage() override { return this; }
+    [[nodiscard]] bool isBusy() const override;
+    void setBusyFlag(bool busy) override;
+    [[nodiscard]] bool receiptPrintingEnabled() const override;
+    [[nodiscard]] std::optional<qint64> currentStaffId() const override;
+    [[nodiscard]] bool canOrderWithoutTable() const override;
+    [[nodiscard]] bool canUseOffPremise() const override;
+    [[nodiscard]] bool marksDineInWithoutTable() const override;
+    [[nodiscard]] bool showSendToKitchen() const override;
+    void showTableRequired() override;
+    [[nodiscard]] QString currency() const override;
+    [[nodiscard]] Json currencies() const override;
+    QCoro::Task<> sync() override;
+    [[nodiscard]] std::function<QCoro::Task<>()> printerIssueNotifier() override;
+
+    void retranslate() override;
+
+protected:
+    void onShown() override;
+    void onClosed() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _build();
+    void _applyLayout();
+    void _scheduleRender();
+    void _render();
+    void _renderBar(const SalesRules &rules);
+    void _renderContext(const SalesRules &rules);
+    void _renderCart();
+    void _renderCatalogue();
+    void _renderItems();
+    void _openMenu();
+    void _terminalRefused();
+    void _start(QCoro::Task<> task);
+    [[nodiscard]] std::function<void()> _settingsAction();
+
+    ServiceContainer &_services;
+    SalesScreenController *_controller = nullptr;
+    SalesScreenData *_data = nullptr;
+    CatalogueImages *_images = nullptr;
+    SalesCheckout *_checkout = nullptr;
+    PrinterIssueNotifier _notifier;
+    QTimer *_renderTimer = nullptr;
+    bool _wide = true;
+    bool _revoked = false;
+    bool _closedPage = false;
+    bool _itemsWithoutImage = true;
+    QList<SalesRules::ContextChip> _shownChips;
+
+    AppBar *_bar = nullptr;
+    QLabel *_badge = nullptr;
+    QToolButton *_syncButton = nullptr;
+    QToolButton *_drawerButton = nullptr;
+    QPushButton *_customerButton = nullptr;
+    QPushButton *_tableButton = nullptr;
+    QToolButton *_languageButton = nullptr;
+    QToolButton *_logoutButton = nullptr;
+    QToolButton *_menuButton = nullptr;
+    QWidget *_contextBar = nullptr;
+    FlowLayout *_contextLayout = nullptr;
+    QFrame *_weightBanner = nullptr;
+    QLabel *_weightLabel = nullptr;
+    QWidget *_workArea = nullptr;
+    QBoxLayout *_workLayout = nullptr;
+    QWidget *_catalogue = nullptr;
+    QFrame *_workDivider = nullptr;
+    CategoryRail *_rail = nullptr;
+    ItemGrid *_grid = nullptr;
+    CartPanel *_panel = nullptr;
+};

@@ -1,0 +1,464 @@
+#include "ui/tables/tables_screen.h"
+
+#include "core/detached.h"
+#include "core/errors.h"
+#include "core/staff_rights.h"
+#include "data/local/app_state_repository.h"
+#include "data/sync/sync_worker.h"
+#include "i18n/app_strings.h"
+#include "providers.h"
+#include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
+#include "ui/language_dialog.h"
+#include "ui/sales/cart_controller.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/tables/tables_card.h"
+#include "ui/tables/tables_floor.h"
+#include "ui/tables/tables_grid.h"
+#include "ui/tables/tables_rules.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcTablesScreen, "zanto.tables.screen")
+
+namespace {
+
+void logTablesScreenFailure(const QString &error)
+{
+    qCWarning(lcTablesScreen).noquote() << error;
+}
+
+QLabel *legendDot(TableStatus status, QWidget *parent)
+{
+    const int px = 12;
+    QPixmap dot(px, px);
+    dot.fill(Qt::transparent);
+    {
+        QPainter painter(&dot);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(TablesRules::color(status));
+        painter.drawEllipse(QRectF(0, 0, px, px));
+    }
+    auto *label = new QLabel(parent);
+    label->setPixmap(dot);
+    return label;
+}
+
+// A flat drop-down: styled without its frame, the combo box loses its arrow, so it draws its own.
+class RoomFilterBox final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QComboBox::paintEvent(event);
+        const int px = 20;
+        QPainter painter(this);
+        const QPixmap arrow = Icons::pixmap(Icon::ExpandMore, Theme::onSurfaceVariant(), px, layoutDirection(),
+                                            devicePixelRatioF());
+        const int x = layoutDirection() == Qt::RightToLeft ? 4 : width() - px - 4;
+        painter.drawPixmap(QRect(x, (height() - px) / 2, px, px), arrow);
+    }
+};
+
+} // namespace
+
+TablesScreen::TablesScreen(ServiceContainer &services, QWidget *parent)
+    : TablesScreen(services, TablesScreenCalls::defaults(), parent)
+{
+}
+
+TablesScreen::TablesScreen(ServiceContainer &services, TablesScreenCalls calls, QWidget *parent)
+    : Page(parent), _services(services), _calls(std::move(calls))
+{
+    setObjectName(u"tables_screen"_s);
+    _floor = new TablesFloor(services.database(), this);
+    _floor->setRestriction(TablesRules::restrictedWaiter(services.staff().state()));
+    _build();
+    connect(_floor, &TablesFloor::changed, this, &TablesScreen::_render);
+    connect(&services.staff(), &StaffController::changed, this, [this] {
+        _floor->setRestriction(TablesRules::restrictedWaiter(_services.staff().state()));
+        _render();
+    });
+    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, &TablesScreen::_render);
+    _render();
+}
+
+TablesScreen::~TablesScreen() = default;
+
+void TablesScreen::_build()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _bar = new AppBar(QString(), this);
+    connect(_bar, &AppBar::backRequested, this, [this] {
+        if (Navigator *navigator = this->navigator(); navigator && navigator->currentPage() == this)
+            navigator->pop();
+    });
+
+    _roomFilter = new RoomFilterBox(_bar);
+    _roomFilter->setObjectName(u"tables_room_filter"_s);
+    _roomFilter->setFont(Theme::font(12));
+    _roomFilter->setFrame(false);
+    _roomFilter->setMinimumHeight(Theme::minimumTouchTarget);
+    _roomFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    _roomFilter->setStyleSheet(u"QComboBox { border: none; background: transparent; font-size: 12px; padding: 0px 28px; }"
+                               " QComboBox::drop-down { border: none; width: 0px; }"_s);
+    connect(_roomFilter, &QComboBox::activated, this, [this](int index) {
+        const QVariant value = _roomFilter->itemData(index);
+        selectRoom(value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt);
+    });
+    _bar->addAction(_roomFilter);
+
+    _onlineBadge = PlainLabel::create(QString(), _bar, u"tables_online_badge"_s);
+    _bar->addAction(_onlineBadge);
+
+    const AppStrings strings = _services.strings();
+    _ordersButton = iconButton(Icon::ReceiptLong, strings.orders(), _bar, u"tables_orders"_s);
+    connect(_ordersButton, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = this->navigator(); navigator && _calls.makeOrders)
+            navigator->push(_calls.makeOrders(_services));
+    });
+    _bar->addAction(_ordersButton);
+    _refreshButton = iconButton(Icon::Refresh, strings.refresh(), _bar, u"tables_refresh"_s);
+    connect(_refreshButton, &QToolButton::clicked, this, [this] { runDetached(_refresh(), logTablesScreenFailure); });
+    _bar->addAction(_refreshButton);
+    _languageButton = iconButton(Icon::Language, strings.language(), _bar, u"tables_language"_s);
+    connect(_languageButton, &QToolButton::clicked, this,
+            [this] { runDetached(showLanguageDialog(this, _services), logTablesScreenFailure); });
+    _bar->addAction(_languageButton);
+    _logoutButton = iconButton(Icon::Logout, strings.logout(), _bar, u"tables_logout"_s);
+    connect(_logoutButton, &QToolButton::clicked, this, [this] { runDetached(_logout(), logTablesScreenFailure); });
+    _bar->addAction(_logoutButton);
+    _menuButton = iconButton(Icon::MoreVert, strings.menu(), _bar, u"tables_menu"_s);
+    _menu = new QMenu(this);
+    _menu->setObjectName(u"tables_menu_entries"_s);
+    _menuButton->setMenu(_menu);
+    _menuButton->setPopupMode(QToolButton::InstantPopup);
+    // No drop-down arrow beside the icon: the button is the same square as its neighbours.
+    _menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    _bar->addAction(_menuButton);
+    column->addWidget(_bar);
+
+    _body = new QStackedWidget(this);
+    _body->setObjectName(u"tables_body"_s);
+    _emptyText = PlainLabel::create(QString(), _body, u"tables_empty"_s);
+    _emptyText->setAlignment(Qt::AlignCenter);
+    _body->addWidget(_emptyText);
+
+    auto *floorPage = new QWidget(_body);
+    auto *floorColumn = new QVBoxLayout(floorPage);
+    floorColumn->setContentsMargins(0, 0, 0, 0);
+    floorColumn->setSpacing(0);
+    auto *legendArea = new QScrollArea(floorPage);
+    legendArea->setObjectName(u"tables_legend_area"_s);
+    legendArea->setFrameShape(QFrame::NoFrame);
+    legendArea->setWidgetResizable(true);
+    legendArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    legendArea->setFixedHeight(44);
+    _legend = new QWidget();
+    _legend->setObjectName(u"tables_legend"_s);
+    legendArea->setWidget(_legend);
+    floorColumn->addWidget(legendArea);
+    auto *divider = new QFrame(floorPage);
+    divider->setObjectName(u"tables_divider"_s);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(u"QFrame { background: %1; border: none; }"_s.arg(Theme::outlineVariant().name()));
+    floorColumn->addWidget(divider);
+    _grid = new TablesGrid(floorPage);
+    connect(_grid, &TablesGrid::openRequested, this,
+            [this](const ZantoTable &table) { runDetached(_openTable(table), logTablesScreenFailure); });
+    connect(_grid, &TablesGrid::orderRequested, this, [this](const ZantoTable &table, const Order &order) {
+        runDetached(_openDetails(table, order), logTablesScreenFailure);
+    });
+    floorColumn->addWidget(_grid, 1);
+    _body->addWidget(floorPage);
+    column->addWidget(_body, 1);
+    _renderLegend();
+}
+
+void TablesScreen::retranslate()
+{
+    _renderLegend();
+    _render();
+}
+
+void TablesScreen::onShown()
+{
+    // Pushed over another screen (the orders screen's tables button) it leads back there; as the
+    // home screen it has nothing to go back to.
+    Navigator *navigator = this->navigator();
+    _bar->setBackVisible(navigator && navigator->pages().indexOf(this) > 0);
+    _updateColumns();
+}
+
+void TablesScreen::resizeEvent(QResizeEvent *event)
+{
+    Page::resizeEvent(event);
+    _updateColumns();
+}
+
+void TablesScreen::_updateColumns()
+{
+    _grid->setColumns(width() > height() ? 8 : 3);
+}
+
+bool TablesScreen::showsGrid() const
+{
+    return _body->currentIndex() == 1;
+}
+
+void TablesScreen::selectRoom(std::optional<QString> room)
+{
+    _floor->selectRoom(std::move(room));
+    _render();
+}
+
+void TablesScreen::_renderLegend()
+{
+    const AppStrings strings = _services.strings();
+    delete _legend->layout();
+    qDeleteAll(_legend->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    auto *row = new QHBoxLayout(_legend);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    for (const TableStatus status : {TableStatus::Free, TableStatus::Reserved, TableStatus::Occupied}) {
+        row->addWidget(legendDot(status, _legend));
+        auto *text = PlainLabel::create(TablesRules::legendText(status, strings), _legend,
+                                        u"tables_legend_"_s + QString::number(static_cast<int>(status)));
+        row->addWidget(text);
+        row->addSpacing(12);
+    }
+    row->addStretch(1);
+}
+
+void TablesScreen::_render()
+{
+    _renderBar();
+    const std::optional<std::vector<ZantoTable>> &tables = _floor->tables();
+    const AppStrings strings = _services.strings();
+    _emptyText->setText(strings.noTables());
+    const bool any = tables && !tables->empty();
+    _body->setCurrentIndex(any ? 1 : 0);
+    if (!any) {
+        _grid->setContent({}, {}, strings);
+        return;
+    }
+    const std::vector<ZantoTable> visible = _floor->visibleTables();
+    QHash<qint64, std::vector<Order>> orders;
+    for (const ZantoTable &table : visible)
+        orders.insert(table.id, _floor->ordersOf(table.id));
+    _grid->setContent(visible, std::move(orders), strings);
+}
+
+void TablesScreen::_renderBar()
+{
+    const AppStrings strings = _services.strings();
+    const std::optional<Json> &staff = _services.staff().state();
+    _bar->setTitle(strings.tablesLabel());
+    _bar->setBackText(strings.close());
+    _renderRooms();
+
+    const QString badge = _online ? strings.online()
+                                  : strings.offline() + u" • "_s + QString::number(_floor->pendingCount());
+    _onlineBadge->setText(u"● "_s + badge);
+    _onlineBadge->setStyleSheet(_online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
+                                        : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
+    _onlineBadge->setProperty("online", _online);
+
+    _ordersButton->setVisible(TablesRules::showsOrdersButton(staff));
+    setIconButtonText(_ordersButton, strings.orders());
+    setIconButtonText(_refreshButton, strings.refresh());
+    _refreshButton->setEnabled(!_busy);
+    setIconButtonText(_languageButton, strings.language());
+    setIconButtonText(_logoutButton, strings.logout());
+    setIconButtonText(_menuButton, strings.menu());
+
+    _menu->clear();
+    if (staffCanSeePrintQueue(staff)) {
+        _menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this, [this] {
+                  if (_calls.showPrintQueue)
+                      runDetached(_calls.showPrintQueue(this, _services), logTablesScreenFailure);
+              })
+            ->setObjectName(u"print_queue"_s);
+    }
+    if (staffCanAccessSettings(staff)) {
+        _menu->addAction(iconFor(Icon::Settings, Theme::onSurface()), strings.settings(), this,
+                         [this] { runDetached(_openSettings(), logTablesScreenFailure); })
+            ->setObjectName(u"settings"_s);
+    }
+}
+
+void TablesScreen::_renderRooms()
+{
+    const AppStrings strings = _services.strings();
+    const QStringList &rooms = _floor->rooms();
+    _roomFilter->setVisible(!rooms.isEmpty());
+    _roomFilter->setAccessibleName(strings.rooms());
+    _roomFilter->setToolTip(strings.rooms());
+    _roomFilter->setPlaceholderText(strings.rooms());
+    if (rooms != _shownRooms || strings.languageCode() != _shownLanguage) {
+        const QSignalBlocker blocker(_roomFilter);
+        _roomFilter->clear();
+        _roomFilter->addItem(strings.allFeminine());
+        for (const QString &room : rooms)
+            _roomFilter->addItem(room, room);
+        _shownRooms = rooms;
+        _shownLanguage = strings.languageCode();
+    }
+    const std::optional<QString> &selected = _floor->selectedRoom();
+    const int index = selected ? _roomFilter->findData(*selected) : 0;
+    if (_roomFilter->currentIndex() != index) {
+        const QSignalBlocker blocker(_roomFilter);
+        _roomFilter->setCurrentIndex(index);
+    }
+}
+
+QCoro::Task<> TablesScreen::_openTable(ZantoTable table)
+{
+    Navigator *navigator = this->navigator();
+    if (!isCurrent() || !navigator || !_calls.makeSales)
+        co_return;
+    ServiceContainer &services = _services;
+    services.cart().selectTable(table.id);
+    co_await navigator->pushForResult<bool>(_calls.makeSales(services));
+    // The sales screen recorded itself as the screen to resume; from here a start shows the home
+    // screen again. The container outlives this screen, so this is written even if it closed.
+    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
+}
+
+QCoro::Task<> TablesScreen::_refresh()
+{
+    if (_busy)
+        co_return;
+    QPointer<TablesScreen> self(this);
+    ServiceContainer &services = _services;
+    _busy = true;
+    _renderBar();
+    bool online = false;
+    try {
+        SyncWorker &worker = services.syncWorker();
+        co_await worker.refreshCatalog();
+        const SyncOutcome outcome = co_await worker.syncOnce();
+        // A refused terminal is not acted on here: the badge simply turns orange.
+        online = outcome.ok();
+    } catch (...) {
+        // Already logged by the sync service; the badge says it all.
+        online = false;
+    }
+    if (!self)
+        co_return;
+    _online = online;
+    _busy = false;
+    _renderBar();
+}
+
+QCoro::Task<> TablesScreen::_settle(Order order)
+{
+    if (_settling || !_calls.settle)
+        co_return;
+    QPointer<TablesScreen> self(this);
+    _settling = true;
+    const Json config = _services.terminalConfig().state();
+    const QString currency = TablesRules::currency(config);
+    std::exception_ptr failure;
+    try {
+        co_await _calls.settle(QPointer<Page>(this), _services, config, currency, std::move(order),
+                               _services.strings());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _settling = false;
+    if (failure) {
+        // The settlement reports its own outcomes; nothing is refreshed after a failure.
+        logTablesScreenFailure(u"Settlement failed: "_s + describeFailure(failure, u"unknown error"_s));
+        co_return;
+    }
+    co_await _refresh();
+}
+
+QCoro::Task<> TablesScreen::_logout()
+{
+    if (_leaving)
+        co_return;
+    _leaving = true;
+    QPointer<TablesScreen> self(this);
+    ServiceContainer &services = _services;
+    try {
+        co_await services.staff().signOut();
+    } catch (...) {
+        // Still signed in: the screen stays, and the button works again.
+        logTablesScreenFailure(u"Sign-out failed: "_s + describeFailure(std::current_exception(), u"unknown error"_s));
+        if (self)
+            self->_leaving = false;
+        co_return;
+    }
+    try {
+        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
+    } catch (...) {
+        logTablesScreenFailure(u"Could not record the screen to resume: "_s + describeFailure(std::current_exception(), u"unknown error"_s));
+    }
+    if (!self)
+        co_return;
+    _leaving = false;
+    // Nothing signed-in stays reachable below the login screen.
+    if (Navigator *navigator = this->navigator(); navigator && isOnStack())
+        navigator->replaceAll(new LoginScreen(services));
+}
+
+QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
+{
+    if (!_calls.showDetails)
+        co_return;
+    std::function<void()> checkout;
+    if (order.paymentStatus != u"paid") {
+        QPointer<TablesScreen> self(this);
+        checkout = [self, order] {
+            if (self)
+                runDetached(self->_settle(order), logTablesScreenFailure);
+        };
+    }
+    const QString currency = TablesRules::currency(_services.terminalConfig().state());
+    const bool sendToPreparation = TablesRules::offersSendToPreparation(_services.staff().state());
+    co_await _calls.showDetails(this, _services, std::move(order), _services.strings(), currency, table.name,
+                                std::move(checkout), {}, {}, sendToPreparation);
+}
+
+QCoro::Task<> TablesScreen::_openSettings()
+{
+    Navigator *navigator = this->navigator();
+    if (!navigator || !_calls.makeSettings)
+        co_return;
+    QPointer<TablesScreen> self(this);
+    co_await navigator->pushForResult<bool>(_calls.makeSettings(_services));
+    if (!self)
+        co_return;
+    co_await _refresh();
+}

@@ -1,0 +1,30 @@
+#include "ui/tables/tables_screen_calls.h"
+
+#include "ui/orders/order_details_dialog.h"
+#include "ui/orders/orders_screen.h"
+#include "ui/printing/print_queue_services.h"
+#include "ui/sales/order_settlement.h"
+#include "ui/sales/sales_screen.h"
+#include "ui/settings/settings_screen.h"
+
+TablesScreenCalls TablesScreenCalls::defaults()
+{
+    TablesScreenCalls calls;
+    calls.settle = settleZantoOrder;
+    calls.showDetails = [](QWidget *context, ServiceContainer &services, Order order, AppStrings strings,
+                           QString currency, QString label, std::function<void()> onCheckout,
+                           std::function<void()> onPrintReceipt, std::function<void()> onPrintLabels,
+                           bool showSendToPreparation) {
+        return showZantoOrderDetailsDialog(context, services, std::move(order), std::move(strings),
+                                           std::move(currency), std::move(label), std::move(onCheckout),
+                                           std::move(onPrintReceipt), std::move(onPrintLabels),
+                                           showSendToPreparation);
+    };
+    calls.makeSales = [](ServiceContainer &services) -> Page * { return new SalesScreen(services); };
+    calls.makeOrders = [](ServiceContainer &services) -> Page * { return new OrdersScreen(services); };
+    calls.makeSettings = [](ServiceContainer &services) -> Page * { return new SettingsScreen(services); };
+    calls.showPrintQueue = [](QWidget *context, ServiceContainer &services) {
+        return showPrintQueueDialog(context, services);
+    };
+    return calls;
+}

@@ -1,0 +1,163 @@
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+class ThemeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Theme::apply(*qApp); }
+};
+} // namespace
+
+TEST_F(ThemeTest, FusionWithTheSeedPaletteAndSquareCorners)
+{
+    EXPECT_EQ(Theme::seedColor().rgba(), 0xFF7C4DFFu);
+    EXPECT_EQ(Theme::pageBackground().rgba(), 0xFFF6F5FBu);
+    const QPalette palette = QApplication::palette();
+    EXPECT_EQ(palette.color(QPalette::Window), Theme::pageBackground());
+    EXPECT_EQ(palette.color(QPalette::Highlight), Theme::seedColor());
+    const QString css = qApp->styleSheet();
+    EXPECT_FALSE(css.isEmpty());
+    EXPECT_FALSE(css.contains(QRegularExpression(u"border-radius:\\s*[1-9]"_qs)));
+    // The stylesheet wraps the style; without it the style underneath shows its name.
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_qs);
+    qApp->setStyleSheet(css);
+}
+
+TEST_F(ThemeTest, EveryKindOfButtonIsAtLeastFortyEightPixelsHigh)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    const std::pair<const char *, QPushButton *> buttons[] = {
+        {"filled", Buttons::filled(u"Valider"_qs, &page)},
+        {"outlined", Buttons::outlined(u"Annuler"_qs, &page)},
+        {"text", Buttons::text(u"Réessayer"_qs, &page)},
+        {"plain QPushButton", new QPushButton(u"x"_qs, &page)},
+    };
+    for (const auto &[name, button] : buttons)
+        layout->addWidget(button);
+    layout->addStretch(1);
+    page.resize(400, 600);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const auto &[name, button] : buttons) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(button->height(), Theme::minimumButtonHeight);
+        EXPECT_GE(button->width(), Theme::minimumButtonHeight);
+    }
+}
+
+TEST_F(ThemeTest, OutsideTextIsShownLiterally)
+{
+    const QString cases[] = {u"<img src=x>"_qs, u"<b>Tajine</b>"_qs, u"Fish & Chips"_qs};
+    for (const QString &text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        PlainLabel *label = PlainLabel::create(text);
+        label->setWordWrap(false);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), text);
+        // Rendered as markup, the tags would take no width at all.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(text));
+        delete label;
+
+        QPushButton *button = Buttons::filled(text);
+        EXPECT_EQ(button->text(), Buttons::escaped(text));
+        EXPECT_EQ(button->text().count(u'&'), 2 * text.count(u'&')) << "no mnemonic eaten";
+        delete button;
+    }
+}
+
+// Right to left, the plain style puts the label at one end of a wide button and the icon in the
+// middle; they must stay one group. The direction is the application's, as a language switch sets.
+TEST_F(ThemeTest, AButtonKeepsItsIconNextToItsLabelInBothDirections)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(int(direction));
+        QGuiApplication::setLayoutDirection(direction);
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        QPushButton *button = Buttons::filled(u"إعادة الإقران"_qs, &page);
+        button->setIcon(iconFor(Icon::QrCode, Theme::onPrimary()));
+        layout->addWidget(button);
+        page.resize(700, 100);
+        page.show();
+        QCoreApplication::processEvents();
+        const QImage image = button->grab().toImage();
+        // Columns holding white ink (icon or text) over the filled background.
+        QList<int> inked;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (QColor(image.pixel(x, y)).lightness() > 200) {
+                    inked << x;
+                    break;
+                }
+        ASSERT_FALSE(inked.isEmpty());
+        int widestGap = 0;
+        for (int i = 1; i < inked.size(); ++i)
+            widestGap = std::max(widestGap, inked[i] - inked[i - 1]);
+        EXPECT_LT(widestGap, 24) << "icon and label drawn apart";
+        const int middle = (inked.first() + inked.last()) / 2;
+        EXPECT_NEAR(middle, image.width() / 2, 24) << "the group stays centred";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(ThemeTest, ATypeScaleReadAtArmsLengthWithArabicGlyphsEarly)
+{
+    EXPECT_EQ(QApplication::font().families().mid(0, 2),
+              (QStringList{u"Noto Sans"_qs, u"Noto Sans Arabic"_qs}));
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    const std::pair<Theme::TextRole, int> roles[] = {
+        {Theme::TextRole::Body, 16},   {Theme::TextRole::Title, 22},
+        {Theme::TextRole::RowTitle, 16}, {Theme::TextRole::Detail, 14},
+        {Theme::TextRole::Caption, 13}, {Theme::TextRole::Error, 14},
+    };
+    std::vector<QLabel *> labels;
+    for (const auto &[role, size] : roles) {
+        labels.push_back(PlainLabel::create(u"Texte نص"_qs, &page));
+        Theme::setTextRole(labels.back(), role);
+        layout->addWidget(labels.back());
+    }
+    QPushButton *button = Buttons::filled(u"Valider"_qs, &page);
+    layout->addWidget(button);
+    page.show();
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(labels[i]->font().pixelSize(), roles[i].second);
+        EXPECT_GE(labels[i]->font().pixelSize(), Theme::captionSize);
+    }
+    EXPECT_GT(labels[1]->font().pixelSize(), labels[2]->font().pixelSize()) << "title over row";
+    EXPECT_GT(labels[2]->font().weight(), labels[3]->font().weight()) << "row title over detail";
+    EXPECT_EQ(button->font().pixelSize(), Theme::buttonSize);
+    EXPECT_EQ(button->font().weight(), QFont::Medium);
+}
+
+TEST(KineticScrollTest, ScrollAreasAndItemViewsFollowTheFinger)
+{
+    QScrollArea area;
+    QListWidget list;
+    EXPECT_FALSE(KineticScroll::isEnabled(&area));
+    KineticScroll::enable(&area);
+    KineticScroll::enable(&list);
+    EXPECT_TRUE(KineticScroll::isEnabled(&area));
+    EXPECT_TRUE(KineticScroll::isEnabled(&list));
+    EXPECT_EQ(list.verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+}
