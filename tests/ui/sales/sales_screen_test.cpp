@@ -228,7 +228,8 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, ioWait(2000)))
         << badge->text().toStdString();
     f.window.navigator()->pop();
-    QTest::qWait(50);
+    // A heartbeat sent before the pop may still reach the back office: count once it has ended.
+    ASSERT_TRUE(waitForBackgroundWork());
     const auto after = f.backOffice.requestsTo("POST", u"/heartbeat"_s).size();
     QTest::qWait(300);
     EXPECT_EQ(f.backOffice.requestsTo("POST", u"/heartbeat"_s).size(), after) << "no tick after the screen closed";
@@ -422,10 +423,13 @@ TEST(ScaleReader, APollStillWaitingIsNotDoubled)
     f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::json(Json{{"weight", 2}}).delayedBy(400));
     ScaleReader reader(f.factory, f.backOffice.origin());
     reader.setTimings(std::chrono::milliseconds(20), std::chrono::milliseconds(2000), std::chrono::milliseconds(1000));
-    reader.start();
-    QTest::qWait(250);
+    reader.poll();
+    ASSERT_TRUE(reader.isWaiting());
+    // The timer's next ticks come while the answer is on its way: none sends another request.
+    for (int tick = 0; tick < 3; ++tick)
+        reader.poll();
     EXPECT_EQ(reader.requestCount(), 1);
-    EXPECT_TRUE(reader.isWaiting());
+    reader.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weight() == 2.0; }, ioWait(3000)));
     EXPECT_EQ(reader.weightText(), u"2.000  ()"_s);
     reader.stop();
