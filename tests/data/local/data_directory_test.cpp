@@ -54,6 +54,21 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// An old folder holding a database and an empty new folder, for the carry-over itself.
+struct MoveFolders
+{
+    QTemporaryDir root;
+    QString oldDir = root.filePath(u"old"_s);
+    QString newDir = root.filePath(u"new"_s);
+
+    MoveFolders()
+    {
+        QDir().mkpath(oldDir);
+        QDir().mkpath(newDir);
+        write(oldDir + u"/tillo_zanto.sqlite"_s, "db");
+    }
+};
+
 } // namespace
 
 TEST(DataDirectory, ChoosesTheFolderFromTheEnvironment)
@@ -130,12 +145,9 @@ TEST(DataDirectory, NoOldFolderMeansAnEmptyNewFolder)
 
 TEST(DataDirectory, FailedCopyLeavesNoPartialDatabase)
 {
-    QTemporaryDir root;
-    const QString oldDir = root.filePath(u"old"_s);
-    const QString newDir = root.filePath(u"new"_s);
-    QDir().mkpath(oldDir);
-    QDir().mkpath(newDir);
-    write(oldDir + u"/tillo_zanto.sqlite"_s, "db");
+    const MoveFolders folders;
+    const QString &oldDir = folders.oldDir;
+    const QString &newDir = folders.newDir;
     // A folder in place of the log file makes its copy fail.
     QDir().mkpath(oldDir + u"/tillo_zanto.sqlite-wal"_s);
     _migrateLegacyWindowsData(newDir, oldDir);
@@ -188,12 +200,9 @@ TEST(DataDirectory, TwoThreadsCarryTheDatabaseOverOnceAndWhole)
 
 TEST(DataDirectory, LeftoversOfAnEarlierAttemptNeitherBlockNorCorruptTheCarryOver)
 {
-    QTemporaryDir root;
-    const QString oldDir = root.filePath(u"old"_s);
-    const QString newDir = root.filePath(u"new"_s);
-    QDir().mkpath(oldDir);
-    QDir().mkpath(newDir);
-    write(oldDir + u"/tillo_zanto.sqlite"_s, "db");
+    const MoveFolders folders;
+    const QString &oldDir = folders.oldDir;
+    const QString &newDir = folders.newDir;
     write(oldDir + u"/tillo_zanto.sqlite-shm"_s, "shm");
     // An older attempt's temporary file, a log without its database, and a stale index.
     write(newDir + u"/tillo_zanto.sqlite.carry"_s, "partial");
