@@ -128,7 +128,8 @@ BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongNameInWords)->Unit(benchmark::kMillisecond);
 
-// Keeps the console output and remembers each run's time per iteration for the ratios.
+// Keeps the console output and remembers each run's time per iteration, in seconds whatever unit
+// the run is shown in, for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -137,7 +138,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     std::map<std::string, double> times;
 };
