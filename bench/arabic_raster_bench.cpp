@@ -1,6 +1,8 @@
 // Arabic receipt of 40 rows at 576 dots: layout, paint and threshold, against two baselines run in
 // the same process: the floor (a white picture of the same size filled and thresholded) and a plain
-// text rendering of the same rows into bytes. The ratios are printed after the runs.
+// text rendering of the same rows into bytes. The ratios are printed after the runs. A receipt
+// with names of 320,000 characters, without a blank and in words, shows that an overlong text
+// costs a bounded row, not the square of its length.
 #include "printing/arabic_raster_renderer.h"
 
 #include <QGuiApplication>
@@ -92,12 +94,42 @@ void BM_ArabicReceipt(benchmark::State &state)
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
 }
 
+// A receipt whose restaurant and item names are 320,000 characters long, without a blank or in
+// words of four letters: the unbroken text must cost what the words cost.
+Json longNameReceipt(bool blanks)
+{
+    std::string name;
+    while (name.size() < 320000 * 2)
+        name += blanks ? "مطعم " : "مطعم";
+    Json payload = receipt();
+    payload["restaurant"]["name"] = name;
+    payload["order"]["items"][0]["name"] = name;
+    return payload;
+}
+
+void BM_LongNameUnbroken(benchmark::State &state)
+{
+    const Json payload = longNameReceipt(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+}
+
+void BM_LongNameInWords(benchmark::State &state)
+{
+    const Json payload = longNameReceipt(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+}
+
 BENCHMARK(BM_FloorFillAndThreshold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTextBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicLayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongNameInWords)->Unit(benchmark::kMillisecond);
 
-// Keeps the console output and remembers each run's time per iteration for the ratios.
+// Keeps the console output and remembers each run's time per iteration, in seconds whatever unit
+// the run is shown in, for the ratios.
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -106,7 +138,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
     std::map<std::string, double> times;
 };
@@ -129,6 +161,8 @@ int main(int argc, char **argv)
     ratio("BM_ArabicReceipt", "BM_FloorFillAndThreshold");
     ratio("BM_ArabicReceipt", "BM_PlainTextBytes");
     ratio("BM_ArabicLayoutOnly", "BM_FloorFillAndThreshold");
+    ratio("BM_LongNameUnbroken", "BM_LongNameInWords");
+    ratio("BM_LongNameUnbroken", "BM_ArabicReceipt");
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@ packages=(
   libcups2-dev cups cups-bsd
   gnome-keyring dbus dbus-x11 libsecret-tools
   openssl iproute2
+  binutils-mingw-w64-x86-64
 )
 missing=()
 for p in "${packages[@]}"; do

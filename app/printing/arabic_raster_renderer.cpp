@@ -118,6 +118,49 @@ QString isolateLeftToRightRuns(const QString &text)
     return out;
 }
 
+// What one ticket row can hold. A name, address or header from the back office, or a typed note,
+// may be any length: uncapped, one text would print metres of paper and hold up every job behind
+// it. The cut ends with an ellipsis.
+constexpr qsizetype kMaxRowCharacters = 1000;
+// Qt measures a whole word before it breaks a line inside it, so every line of a text without a
+// break opportunity costs the rest of the text: the work grows with the square of its length. A
+// break opportunity (zero width space) every so many characters keeps each line's work bounded;
+// no word of a real ticket is that long.
+constexpr qsizetype kMaxUnbrokenRun = 40;
+constexpr QChar kBreakOpportunity(0x200B);
+
+QString boundedRowText(const QString &text)
+{
+    if (text.size() <= kMaxRowCharacters)
+        return text;
+    qsizetype cut = kMaxRowCharacters - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString withBreakOpportunities(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / kMaxUnbrokenRun + 1);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator
+            || c == kBreakOpportunity) {
+            run = 0;
+        } else {
+            // Never between the halves of a surrogate pair, nor before a mark of the letter before.
+            if (run >= kMaxUnbrokenRun && !c.isLowSurrogate() && !c.isMark()) {
+                out += kBreakOpportunity;
+                run = 0;
+            }
+            ++run;
+        }
+        out += c;
+    }
+    return out;
+}
+
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
 const Json &listField(const Json &object, const char *key, const char *what)
@@ -387,13 +430,14 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
             out.height = kRuleHeight;
         } else {
             const double size = row.fontSize.value_or(baseSize);
-            const QString text = isolateLeftToRightRuns(row.text);
+            const QString text = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(row.text)));
             auto paragraph = std::make_shared<ArabicParagraph>(
                 text, Qt::AlignRight, row.bold, Qt::RightToLeft, size, width);
             double height = paragraph->height();
             if (row.amount && !row.amount->isEmpty()) {
-                auto amount = std::make_shared<ArabicParagraph>(
-                    *row.amount, Qt::AlignLeft, row.bold, Qt::LeftToRight, size, width);
+                auto amount = std::make_shared<ArabicParagraph>(withBreakOpportunities(boundedRowText(*row.amount)),
+                                                                Qt::AlignLeft, row.bold, Qt::LeftToRight, size,
+                                                                width);
                 out.amountWidth = ceilPixels(amount->maxIntrinsicWidth());
                 const int gap = ceilPixels(kAmountGap * size);
                 const int textWidth = std::clamp(width - out.amountWidth - gap,

@@ -41,12 +41,22 @@ PrinterDiagnostic PrinterDiagnostic::from(const Json &printer, const QStringList
     if (!result.localIp && !localAddresses.isEmpty())
         result.localIp = localAddresses.first();
 
+    bool loopback = false;
     if (result.host) {
         QHostAddress parsed;
-        if (parsed.setAddress(*result.host) && parsed.protocol() == QAbstractSocket::IPv4Protocol)
-            result.printerIp = parsed.toString();
+        if (parsed.setAddress(*result.host)) {
+            loopback = parsed.isLoopback();
+            if (parsed.protocol() == QAbstractSocket::IPv4Protocol)
+                result.printerIp = parsed.toString();
+        } else {
+            loopback = result.host->compare(u"localhost"_s, Qt::CaseInsensitive) == 0;
+        }
     }
-    if (result.printerIp && result.localIp)
+    // A printer on a loopback address is reached on this very machine (a spooler bridge, a local
+    // agent): on the terminal's own network whatever its other addresses are.
+    if (loopback)
+        result.sameSubnet = true;
+    else if (result.printerIp && result.localIp)
         result.sameSubnet = ::sameSubnet(*result.printerIp, *result.localIp);
     return result;
 }

@@ -8,7 +8,8 @@
 #include <optional>
 
 // Why the receipt printer may be out of reach: its connection and address, the terminal's own
-// address and whether both sit on the same network (compared on their first three IPv4 parts).
+// address and whether both sit on the same network (compared on their first three IPv4 parts; a
+// printer on a loopback address is on the terminal itself).
 struct PrinterDiagnostic
 {
     QString connection;

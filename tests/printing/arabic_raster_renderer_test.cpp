@@ -438,3 +438,34 @@ TEST(ArabicRaster, NumbersKeepTheirLeftToRightOrderInsideArabicLines)
 }
 
 } // namespace
+
+TEST(ArabicRaster, AnOverlongUnbrokenTextPrintsABoundedRowAndStaysLinear)
+{
+    // A name of 320,000 characters without a blank, as a back office could send it.
+    QString name;
+    name.reserve(320000);
+    while (name.size() < 320000)
+        name += u"مطعم"_s;
+    Json payload = arabicReceipt();
+    payload["restaurant"]["name"] = toStd(name);
+    payload["order"]["items"][0]["name"] = toStd(name);
+    payload["order"]["note"] = toStd(name);
+
+    // The row holds what a capped text holds: 999 characters and an ellipsis.
+    const auto capped = ArabicRasterRenderer::_layoutRows({row(name, 36)}, 36, 576);
+    const auto shortened = ArabicRasterRenderer::_layoutRows({row(name.left(999) + QChar(0x2026), 36)}, 36, 576);
+    ASSERT_EQ(capped.size(), 1u);
+    EXPECT_EQ(capped[0].height, shortened[0].height);
+    EXPECT_LT(capped[0].height, 4000);
+    EXPECT_GT(capped[0].paragraph->lineCount(), 10) << "the text wraps over the paper's width";
+
+    const DecodedRaster raster = decodeArabicJob(ArabicRasterRenderer::render(payload, 576));
+    ASSERT_TRUE(raster.wellFormed);
+    EXPECT_LT(raster.picture.height(), 12000);
+    // The name is drawn: ink across the paper in its first lines.
+    const auto [left, right] = raster.inkColumns(0, 60);
+    EXPECT_GE(left, 0);
+    EXPECT_LT(left, 100);
+    EXPECT_GT(right, 476);
+}
+

@@ -117,6 +117,11 @@ TEST_F(PrintReportsTest, DiagnosisComparesThePrinterAndTerminalNetworks)
         {R"({"host":"imprimante.local"})", {u"10.1.2.20"_s}, std::nullopt, u"10.1.2.20"_s, std::nullopt},
         {R"({"host":"10.1.2.50"})", {u"169.254.10.3"_s}, u"10.1.2.50"_s, u"169.254.10.3"_s, false},
         {R"({"host":"10.1.2.50"})", {}, u"10.1.2.50"_s, std::nullopt, std::nullopt},
+        // On the terminal's own machine, whatever its network.
+        {R"({"host":"127.0.0.1"})", {u"192.168.1.20"_s}, u"127.0.0.1"_s, u"192.168.1.20"_s, true},
+        {R"({"host":"127.0.0.2"})", {}, u"127.0.0.2"_s, std::nullopt, true},
+        {R"({"host":"localhost"})", {u"10.1.2.20"_s}, std::nullopt, u"10.1.2.20"_s, true},
+        {R"({"host":"::1"})", {u"10.1.2.20"_s}, std::nullopt, u"10.1.2.20"_s, true},
     };
     for (const auto &c : cases) {
         await(settings.setPrinterConfig(Json::parse(c.config)));

@@ -11,8 +11,11 @@ QString dataDirectory();
 QString dataDirectory(const QString &programDirectory);
 
 // Copies the database with its log files from `oldDirectory` while `newDirectory` has no database.
-// Files are copied under temporary names and renamed into place, the database last, so a failed
-// copy never leaves a partial database behind. Failures are silent: the next call tries again.
+// Files are copied under temporary names of this attempt alone and moved into place, replacing
+// what is there, the database last, so a failed copy never leaves a partial database behind; a
+// log the old folder lacks is removed from the new one. One call at a time in the process: a
+// second caller waits, then finds the database in place. Failures are silent: the next call
+// tries again.
 void _migrateLegacyWindowsData(const QString &newDirectory, const QString &oldDirectory);
 
 inline constexpr char16_t kDatabaseFileName[] = u"tillo_zanto.sqlite";

@@ -49,6 +49,31 @@ bool isMemberKey(const QString &key)
     return ok && key.size() <= 20;
 }
 
+// A member key, alone or followed by "." and the number of one of the member's further credentials.
+bool isEntryId(const QString &id)
+{
+    const qsizetype dot = id.indexOf(u'.');
+    if (dot < 0)
+        return isMemberKey(id);
+    bool ok = false;
+    const int number = id.mid(dot + 1).toInt(&ok);
+    return ok && number > 0 && number < 10000 && isMemberKey(id.left(dot));
+}
+
+bool isEntryOf(const QString &id, const QString &member)
+{
+    return id == member || id.startsWith(member + u'.');
+}
+
+// The member's first entry id that the index does not use yet.
+QString freeEntryId(const QStringList &used, const QString &member)
+{
+    QString id = member;
+    for (int number = 1; used.contains(id); ++number)
+        id = member + u'.' + QString::number(number);
+    return id;
+}
+
 } // namespace
 
 OfflineCredentialStore::OfflineCredentialStore(Read read, Write write, Remove remove)
@@ -76,14 +101,16 @@ QCoro::Task<OfflineCredentialStore::Index> OfflineCredentialStore::_readIndex()
         if (decoded && decoded.decoded.size() >= OfflineCredentials::kSaltBytes)
             index.salt = decoded.decoded;
     }
-    const Json &members = jsonMember(parsed, "members");
-    if (members.is_array()) {
-        for (const Json &member : members) {
-            if (!member.is_string())
+    // An index of the per-member layout lists its entries as "members": each is an entry still.
+    const Json &entries = jsonMember(parsed, "entries");
+    const Json &listed = entries.is_array() ? entries : jsonMember(parsed, "members");
+    if (listed.is_array()) {
+        for (const Json &entry : listed) {
+            if (!entry.is_string())
                 continue;
-            const QString key = fromStd(member.get<std::string>());
-            if (isMemberKey(key) && !index.members.contains(key))
-                index.members.append(key);
+            const QString id = fromStd(entry.get<std::string>());
+            if (isEntryId(id) && !index.entries.contains(id))
+                index.entries.append(id);
         }
     }
     co_return index;
@@ -91,10 +118,10 @@ QCoro::Task<OfflineCredentialStore::Index> OfflineCredentialStore::_readIndex()
 
 QString OfflineCredentialStore::_indexText(const Index &index)
 {
-    Json members = Json::array();
-    for (const QString &member : index.members)
-        members.push_back(toStd(member));
-    return fromStd(Json{{"salt", index.salt.toBase64().toStdString()}, {"members", members}}.dump());
+    Json entries = Json::array();
+    for (const QString &id : index.entries)
+        entries.push_back(toStd(id));
+    return fromStd(Json{{"salt", index.salt.toBase64().toStdString()}, {"entries", entries}}.dump());
 }
 
 QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier, QString mode,
@@ -102,11 +129,12 @@ QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier
 {
     std::optional<Json> found;
     const Index index = co_await _readIndex();
-    if (!index.salt.isEmpty() && !index.members.isEmpty()) {
+    if (!index.salt.isEmpty() && !index.entries.isEmpty()) {
         const std::string name = co_await digestNameOffThread(
                 OfflineCredentials::credentialText(mode, identifier, secret), index.salt);
-        for (const QString &member : index.members) {
-            const std::optional<QString> text = co_await m_read(entryKey(member));
+        // Most recent first: the members on shift now are found after the fewest reads.
+        for (auto it = index.entries.crbegin(); it != index.entries.crend(); ++it) {
+            const std::optional<QString> text = co_await m_read(entryKey(*it));
             if (!text)
                 continue;
             if (auto staff = OfflineCredentials::fromText(*text).staffUnder(name)) {
@@ -140,52 +168,54 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
     const std::string name = co_await digestNameOffThread(OfflineCredentials::credentialText(mode, identifier, secret),
                                                           index.salt);
 
-    // The member's one record: the one of this online sign-in.
-    OfflineCredentials entry;
-    if (!entry.store(name, staff, savedAtUtc, index.salt, OfflineCredentials::kRounds)) {
+    OfflineCredentials record;
+    if (!record.store(name, staff, savedAtUtc, index.salt, OfflineCredentials::kRounds)) {
         qCWarning(lcOffline) << "The staff record is too large to be kept for offline sign-in";
         co_return false;
     }
     const QString member = memberKeyOf(staff);
 
-    // The same credential now signs in this member only.
-    for (const QString &other : QStringList(index.members)) {
-        if (other == member)
-            continue;
+    // The credential's earlier record, whoever it signed in, gives way to this one; every other
+    // record stays, so a member's PIN still signs in after an e-mail sign-in and the reverse.
+    QString id;
+    for (const QString &other : QStringList(index.entries)) {
         const std::optional<QString> text = co_await m_read(entryKey(other));
         if (!text)
             continue;
         auto records = OfflineCredentials::fromText(*text);
         if (!records.erase(name))
             continue;
-        if (records.size() == 0) {
-            co_await m_remove(entryKey(other));
-            index.members.removeAll(other);
-        } else {
+        if (records.size() > 0) {
             co_await m_write(entryKey(other), records.toText());
+        } else if (id.isEmpty() && isEntryOf(other, member)) {
+            id = other;
+        } else {
+            co_await m_remove(entryKey(other));
+            index.entries.removeAll(other);
         }
     }
+    if (id.isEmpty())
+        id = freeEntryId(index.entries, member);
 
-    co_await m_write(entryKey(member), entry.toText());
-    index.members.removeAll(member);
-    index.members.append(member);
-    // The index itself must fit one entry: the members who signed in longest ago give way.
-    while (index.members.size() > 1
+    co_await m_write(entryKey(id), record.toText());
+    index.entries.removeAll(id);
+    index.entries.append(id);
+    // The index itself must fit one entry: the credentials used longest ago give way.
+    while (index.entries.size() > 1
            && _indexText(index).toUtf8().size() > OfflineCredentials::kMaxStoredBytes) {
-        const QString oldest = index.members.takeFirst();
+        const QString oldest = index.entries.takeFirst();
         co_await m_remove(entryKey(oldest));
     }
     co_await m_write(QString::fromLatin1(kIndexKey), _indexText(index));
 
-    // An older version's single map: this member's records and this credential's are outdated.
+    // An older version's single map: this credential's record there is outdated now.
     const std::optional<QString> legacy = co_await m_read(QString::fromLatin1(kLegacyKey));
     if (legacy && !legacy->isEmpty()) {
-        const auto staffId = OfflineCredentials::staffIdOf(staff);
         const QByteArray material = OfflineCredentials::credentialText(mode, identifier, secret);
-        auto work = [text = *legacy, material, staffId]() -> std::optional<QString> {
+        auto work = [text = *legacy, material]() -> std::optional<QString> {
             Material wiped{material};
             auto records = OfflineCredentials::fromText(text);
-            if (!records.eraseCredentialOrMember(wiped.bytes, staffId) && records.size() > 0)
+            if (!records.eraseCredential(wiped.bytes) && records.size() > 0)
                 return std::nullopt;
             return records.size() == 0 ? QString() : records.toText();
         };

@@ -12,15 +12,18 @@
 #include <functional>
 #include <optional>
 
-// Offline sign-in records in protected storage, one entry per member so that every member keeps
-// offline sign-in: a Windows credential holds at most 2,560 bytes, far too few for a whole team.
+// Offline sign-in records in protected storage, one entry per credential so that every member
+// keeps offline sign-in by each PIN and e-mail they used: a Windows credential holds at most
+// 2,560 bytes, far too few for a whole team.
 //
-// - "zanto_offline_index": {"salt": base64, "members": [member keys, least recently signed in
-//   first]}. The installation's salt: one slow derivation finds a credential among all members.
-// - "zanto_offline_credential_<member>": that member's record (OfflineCredentials text), the one
-//   of their last online sign-in; an earlier record of the member is replaced.
-// - "zanto_offline_credentials": an older version's single map, still searched; a member's records
-//   there go when the member signs in online again.
+// - "zanto_offline_index": {"salt": base64, "entries": [entry ids, least recently signed in
+//   first]}. The installation's salt: one slow derivation finds a credential among all entries.
+//   An index written before records were kept per credential names its entries "members".
+// - "zanto_offline_credential_<entry>": one credential's record (OfflineCredentials text), the one
+//   of its last online sign-in. The entry id is the member's id, with ".1", ".2"... for the
+//   member's further credentials. Only a newer sign-in by the same credential replaces it.
+// - "zanto_offline_credentials": an older version's single map, still searched; a credential's
+//   record there goes when that credential signs in online again.
 //
 // Reads and writes go through the given functions (the settings repository's secret access).
 class OfflineCredentialStore final
@@ -49,7 +52,7 @@ private:
     struct Index
     {
         QByteArray salt;
-        QStringList members;
+        QStringList entries;
     };
     QCoro::Task<Index> _readIndex();
     [[nodiscard]] static QString _indexText(const Index &index);

@@ -195,12 +195,11 @@ bool OfflineCredentials::erase(const std::string &name)
     return m_records.erase(name) > 0;
 }
 
-bool OfflineCredentials::eraseCredentialOrMember(const QByteArray &material,
-                                                 const std::optional<qint64> &staffId)
+bool OfflineCredentials::eraseCredential(const QByteArray &material)
 {
     std::vector<std::string> stale;
     for (const auto &[name, record] : m_records.items()) {
-        if ((staffId && staffIdOf(record.at("staff")) == staffId) || matches(name, record, material))
+        if (matches(name, record, material))
             stale.push_back(name);
     }
     for (const auto &name : stale)

@@ -13,7 +13,7 @@
 // the credential signed in. Deriving is slow on purpose; callers run the lookups off the UI thread.
 //
 // One entry must fit the Windows credential store (2,560 bytes): OfflineCredentialStore keeps one
-// entry per member; a map of several records (an older version's single entry) drops its oldest
+// entry per credential; a map of several records (an older version's single entry) drops its oldest
 // records when it would not fit.
 class OfflineCredentials final
 {
@@ -51,8 +51,8 @@ public:
     bool store(const std::string &name, const Json &staff, const QDateTime &savedAtUtc,
                const QByteArray &salt, int rounds);
     bool erase(const std::string &name);
-    // Drops the records of the credential and those of the member `staffId`; true when any went.
-    bool eraseCredentialOrMember(const QByteArray &material, const std::optional<qint64> &staffId);
+    // Drops the records of the credential; true when any went.
+    bool eraseCredential(const QByteArray &material);
     // The member id of a staff session map: its "id", else its nested "staff"'s "id".
     [[nodiscard]] static std::optional<qint64> staffIdOf(const Json &staff);
 

@@ -134,9 +134,19 @@ QCoro::Task<SyncOutcome> SyncWorker::_runOnce()
         failure = SyncOutcome::failed(describe(error));
     }
     if (failure) {
-        qCInfo(lcSync) << "sync cycle ended early:"
-                       << (failure->unauthorized() ? u"terminal refused"_s : failure->message().value_or(QString()));
+        const QString reason = failure->unauthorized() ? u"terminal refused"_s : failure->message().value_or(QString());
+        if (_outage != reason) {
+            qCInfo(lcSync).noquote() << "sync cycle ended early:" << reason
+                                     << "(later cycles ending so are not logged)";
+            _outage = reason;
+        }
+        ++_cyclesEndedEarly;
         co_return *failure;
+    }
+    if (_outage) {
+        qCInfo(lcSync).noquote() << "sync cycles get through again after" << _cyclesEndedEarly << "ended early";
+        _outage.reset();
+        _cyclesEndedEarly = 0;
     }
 
     try {

@@ -94,6 +94,10 @@ private:
     const Clock &_clock;
     bool _running = false;
     bool _pulledOnce = false;
+    // Why the cycles end early, while they do: a back office away for an hour is logged once
+    // when it goes, again only when the reason changes, and once when cycles get through again.
+    std::optional<QString> _outage;
+    int _cyclesEndedEarly = 0;
     std::unique_ptr<CustomerRepository> _customers;
     std::unique_ptr<OrdersPull> _pullSteps;
     std::unique_ptr<CatalogImport> _catalog;

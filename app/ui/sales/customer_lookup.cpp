@@ -72,7 +72,8 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
     std::optional<Json> profile;
     std::vector<Json> suggestions;
 
-    // Local failures are not the cashier's concern: the look-up goes on with what it has.
+    // Local failures are not the cashier's concern: the look-up goes on with what it has. A failed
+    // exact match still leaves the local suggestions to be gathered.
     try {
         const std::optional<Customer> row = co_await repository.lookup(phone);
         if (!self)
@@ -82,14 +83,20 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
             if (!self)
                 co_return;
         }
-        if (!profile) {
+    } catch (...) {
+        profile.reset();
+    }
+    if (!self)
+        co_return;
+    if (!profile) {
+        try {
             const std::vector<Customer> rows = co_await repository.search(phone);
             if (!self)
                 co_return;
             for (const Customer &found : rows)
                 suggestions.push_back(CustomerProfile::summaryFromLocal(found));
+        } catch (...) {
         }
-    } catch (...) {
     }
 
     if (!profile) {

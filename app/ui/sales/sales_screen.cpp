@@ -16,6 +16,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
+#include "ui/action_failure.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_services.h"
 #include "ui/sales/cart_controller.h"
@@ -44,6 +45,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -149,7 +151,7 @@ SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
     _render();
     _renderCart();
     // The start-up work waits for the first frame, as the screen is shown.
-    QTimer::singleShot(0, this, [this] { _start(_controller->start()); });
+    QTimer::singleShot(0, this, [this] { runDetached(_controller->start(), logSalesScreenFailure); });
 }
 
 SalesScreen::~SalesScreen()
@@ -159,7 +161,8 @@ SalesScreen::~SalesScreen()
 
 void SalesScreen::_start(QCoro::Task<> task)
 {
-    runDetached(std::move(task), logSalesScreenFailure);
+    ServiceContainer *services = &_services;
+    runShowingFailure(this, std::move(task), [services] { return services->strings(); }, logSalesScreenFailure);
 }
 
 SalesRules SalesScreen::rules() const
@@ -237,9 +240,15 @@ void SalesScreen::_build()
             [this](std::optional<qint64> category) { _services.cart().selectCategory(category); });
     catalogueRow->addWidget(_rail);
     catalogueRow->addWidget(line(_catalogue, QFrame::VLine));
-    _grid = new ItemGrid(*_images, _catalogue);
+    _itemsArea = new QStackedWidget(_catalogue);
+    _grid = new ItemGrid(*_images, _itemsArea);
     connect(_grid, &ItemGrid::itemTapped, this, [this](const Item &item) { _start(addItem(item)); });
-    catalogueRow->addWidget(_grid, 1);
+    _itemsArea->addWidget(_grid);
+    _catalogEmpty = PlainLabel::create(QString(), _itemsArea, u"sales_catalog_empty"_s);
+    _catalogEmpty->setAlignment(Qt::AlignCenter);
+    _catalogEmpty->setWordWrap(true);
+    _itemsArea->addWidget(_catalogEmpty);
+    catalogueRow->addWidget(_itemsArea, 1);
     _workLayout->addWidget(_catalogue, 1);
     _workDivider = line(_workArea, QFrame::VLine);
     _workLayout->addWidget(_workDivider);
@@ -418,9 +427,12 @@ void SalesScreen::_renderItems()
     const SalesRules rules = this->rules();
     _itemsWithoutImage = _controller->showProductsWithoutImage();
     const auto &rows = _data->items();
-    _grid->setItems(rows ? _controller->visibleItems(*rows) : std::vector<Item>(),
-                    [&rules](std::optional<qint64> cents) { return rules.money(cents); });
+    std::vector<Item> visible = rows ? _controller->visibleItems(*rows) : std::vector<Item>();
+    const bool empty = SalesScreenController::showsCatalogEmpty(rows, visible);
+    _grid->setItems(std::move(visible), [&rules](std::optional<qint64> cents) { return rules.money(cents); });
     _grid->setShowImages(_controller->showProductImages());
+    _catalogEmpty->setText(_services.strings().catalogEmpty());
+    _itemsArea->setCurrentWidget(empty ? static_cast<QWidget *>(_catalogEmpty) : _grid);
 }
 
 QStringList SalesScreen::menuEntries() const
@@ -492,8 +504,14 @@ QCoro::Task<> SalesScreen::logout()
     QPointer<SalesScreen> self(this);
     ServiceContainer &services = _services;
     QPointer<Navigator> navigator(this->navigator());
+    // A failed sign-out leaves the member signed in: it fails the action, and the screen says so.
     co_await services.staff().signOut();
-    co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
+    try {
+        co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
+    } catch (const std::exception &error) {
+        // Signed out all the same: the login screen must come.
+        logSalesScreenFailure(QString::fromUtf8(error.what()));
+    }
     if (!self || _closedPage || !navigator)
         co_return;
     // Nothing signed in stays reachable below the login screen.

@@ -21,6 +21,7 @@ class QBoxLayout;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -138,6 +139,8 @@ private:
     QWidget *_catalogue = nullptr;
     QFrame *_workDivider = nullptr;
     CategoryRail *_rail = nullptr;
+    QStackedWidget *_itemsArea = nullptr;
     ItemGrid *_grid = nullptr;
+    QLabel *_catalogEmpty = nullptr;
     CartPanel *_panel = nullptr;
 };

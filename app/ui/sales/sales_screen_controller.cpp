@@ -300,6 +300,12 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
     cart.addItem(CartLineBuilder::pickedLine(item, offered, result->selected, result->comment, weight));
 }
 
+bool SalesScreenController::showsCatalogEmpty(const std::optional<std::vector<Item>> &rows,
+                                              const std::vector<Item> &visible)
+{
+    return rows.has_value() && visible.empty();
+}
+
 std::vector<Item> SalesScreenController::visibleItems(const std::vector<Item> &rows) const
 {
     if (_productsWithoutImage)

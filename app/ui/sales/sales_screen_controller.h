@@ -98,6 +98,10 @@ public:
 
     // The products shown of the grid's rows (the products-without-image setting applied).
     [[nodiscard]] std::vector<Item> visibleItems(const std::vector<Item> &rows) const;
+    // Whether the grid's place shows the empty-catalogue text instead: the items are read and
+    // none is left to show (a new terminal, a failed refresh, filters that hide every item).
+    [[nodiscard]] static bool showsCatalogEmpty(const std::optional<std::vector<Item>> &rows,
+                                                const std::vector<Item> &visible);
 
 Q_SIGNALS:
     void changed();

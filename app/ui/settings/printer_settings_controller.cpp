@@ -168,10 +168,6 @@ QCoro::Task<bool> PrinterSettingsController::save()
     if (_busy)
         co_return false;
     const AppStrings strings = _services.strings();
-    if (!_form.portToSave()) {
-        _notify(QString::fromUtf16(kPortRefused));
-        co_return false;
-    }
     QPointer<PrinterSettingsController> self(this);
     _busy = true;
     Q_EMIT changed();

@@ -83,7 +83,7 @@ public:
     QCoro::Task<> load();
     QCoro::Task<> loadServerPrinters();
     QCoro::Task<> refreshPrinters();
-    // False when nothing was written (port refused, store failed); the notice says why.
+    // False when nothing was written (the store failed); the notice says so.
     QCoro::Task<bool> save();
     QCoro::Task<bool> testServerPrinter(Printer printer);
     QCoro::Task<> scanNetwork();
@@ -100,7 +100,6 @@ public:
     // The print-outbox rows still to print (pending or printing).
     [[nodiscard]] static int waitingJobs(const std::vector<PrintOutboxData> &rows);
 
-    static constexpr char16_t kPortRefused[] = u"Port invalide : saisissez un nombre entre 1 et 65535.";
     static constexpr char16_t kImportedSuffix[] = u" imprimante(s) importée(s) du serveur.";
 
 Q_SIGNALS:

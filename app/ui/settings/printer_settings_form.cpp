@@ -100,7 +100,7 @@ PrinterSettingsForm PrinterSettingsForm::fromStored(const Json &printerConfig, c
     return form;
 }
 
-std::optional<int> PrinterSettingsForm::portToSave() const
+int PrinterSettingsForm::portToSave() const
 {
     const QString text = port.trimmed();
     bool digits = !text.isEmpty();
@@ -111,7 +111,7 @@ std::optional<int> PrinterSettingsForm::portToSave() const
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok);
     if (!ok || value < 1 || value > 65535)
-        return std::nullopt;
+        return kDefaultPort;
     return int(value);
 }
 
@@ -130,7 +130,7 @@ Json PrinterSettingsForm::toPrinterConfig() const
     Json config = Json::object();
     config["connection"] = toStd(connection);
     config["host"] = toStd(host.trimmed());
-    config["port"] = portToSave().value_or(kDefaultPort);
+    config["port"] = portToSave();
     config["width_mm"] = widthMm;
     config["dots"] = dotsFor(widthMm);
     config["device"] = toStd(device.trimmed());

@@ -44,9 +44,9 @@ struct PrinterSettingsForm
     [[nodiscard]] static PrinterSettingsForm fromStored(const Json &printerConfig, const Json &settings,
                                                         const Json &effective);
 
-    // The port the save writes: the field read as a decimal number, 9100 when it is empty or not
-    // a number; none when it is a number outside 1 to 65535, which the save refuses.
-    [[nodiscard]] std::optional<int> portToSave() const;
+    // The port the save writes: the field read as a decimal number, 9100 when it is empty, not a
+    // number or a number outside 1 to 65535 (no TCP port).
+    [[nodiscard]] int portToSave() const;
     // `printer_config` as it is written: every key, in its fixed order.
     [[nodiscard]] Json toPrinterConfig() const;
     // The dots of a paper width: 576 for exactly 80 mm, 384 otherwise.

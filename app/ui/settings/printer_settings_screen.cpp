@@ -6,9 +6,7 @@
 #include "ui/settings/settings_page_frame.h"
 
 #include "core/detached.h"
-#include "core/staff_rights.h"
 #include "providers.h"
-#include "session/staff_controller.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
@@ -24,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -46,6 +45,34 @@ const QString kNoServerPrinters = u"Aucune imprimante importée pour l’instant
 const QString kImported = u"Importée"_s;
 const QString kImport = u"Importer les imprimantes du serveur"_s;
 const QString kImporting = u"Synchronisation…"_s;
+
+// The print icon carrying the number of jobs still to print on its corner; the plain icon at 0.
+QIcon queueIcon(int waiting, QSize *size)
+{
+    constexpr int glyph = 24;
+    constexpr int badgeHeight = 20;
+    const QString text = QString::number(waiting);
+    const QFont font = Theme::font(Theme::detailSize, QFont::Bold);
+    const int badgeWidth = std::max(badgeHeight, QFontMetrics(font).horizontalAdvance(text) + 8);
+    *size = QSize(glyph + badgeWidth / 2 + 2, glyph + badgeHeight / 2);
+    QPixmap canvas(*size * 2);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, badgeHeight / 2, Icons::pixmap(Icon::Print, Theme::primary(), glyph, Qt::LeftToRight, 2));
+    if (waiting > 0) {
+        const QRectF badge(size->width() - badgeWidth, 0, badgeWidth, badgeHeight);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::toneBackground(Theme::Tone::Error));
+        painter.drawRoundedRect(badge, badgeHeight / 2.0, badgeHeight / 2.0);
+        painter.setPen(Theme::toneText(Theme::Tone::Error));
+        painter.setFont(font);
+        painter.drawText(badge, Qt::AlignCenter, text);
+    }
+    painter.end();
+    return QIcon(canvas);
+}
 
 void setComboValue(QComboBox *combo, const QString &value)
 {
@@ -100,7 +127,6 @@ void PrinterSettingsScreen::_init(PrinterSettingsServices printing, Prompter &pr
     _controller = new PrinterSettingsController(std::move(printing), prompter, this);
     _build();
     connect(_controller, &PrinterSettingsController::changed, this, [this] { _render(); });
-    connect(&_services.staff(), &StaffController::changed, this, [this] { _render(); });
     connect(_controller, &PrinterSettingsController::notice, this,
             [this](const QString &message, PrinterSettingsController::NoticeKind kind) {
                 SnackBarMessenger *messenger = SnackBarMessenger::of(this);
@@ -376,15 +402,7 @@ void PrinterSettingsScreen::_build()
     auto *queueRow = new QHBoxLayout(_queueRow);
     queueRow->setContentsMargins(0, 0, 0, 0);
     _queue = Buttons::outlined({}, _queueRow, u"printer_queue"_s);
-    _queue->setIcon(iconFor(Icon::Print, Theme::primary(), 24));
-    _queueBadge = new QLabel(_queueRow);
-    _queueBadge->setObjectName(u"printer_queue_badge"_s);
-    _queueBadge->setAlignment(Qt::AlignCenter);
-    _queueBadge->setMinimumSize(28, 28);
-    _queueBadge->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: 14px; padding: 0 6px; }"_s.arg(
-        Theme::toneBackground(Theme::Tone::Error).name(), Theme::toneText(Theme::Tone::Error).name()));
     queueRow->addWidget(_queue, 1);
-    queueRow->addWidget(_queueBadge);
     connect(_queue, &QPushButton::clicked, this, [this] { _start(showPrintQueueDialog(this, _services)); });
     body->addWidget(_queueRow);
 
@@ -509,12 +527,17 @@ void PrinterSettingsScreen::_render()
 
     Buttons::setPlainText(_save, strings.save());
     _save->setEnabled(!_controller->isBusy());
-    _queueRow->setVisible(staffCanSeePrintQueue(_services.staff().state()));
+    // Whoever reached the settings is offered the queue here; only the menus ask for the right.
     Buttons::setPlainText(_queue, strings.printQueue());
     _queue->setEnabled(!_controller->isBusy());
-    _queueBadge->setText(QString::number(_controller->queueCount()));
-    _queueBadge->setAccessibleName(QString::number(_controller->queueCount()));
-    _queueBadge->setVisible(_controller->queueCount() > 0);
+    const int waiting = _controller->queueCount();
+    if (_queue->property("waiting") != waiting) {
+        QSize size;
+        _queue->setIcon(queueIcon(waiting, &size));
+        _queue->setIconSize(size);
+        _queue->setProperty("waiting", waiting);
+        _queue->setAccessibleDescription(waiting > 0 ? QString::number(waiting) : QString());
+    }
 
     _serverHeading->setText(kRestaurantPrinters);
     _renderServerPrinters();

@@ -109,7 +109,6 @@ private:
     QPushButton *_save = nullptr;
     QWidget *_queueRow = nullptr;
     QPushButton *_queue = nullptr;
-    QLabel *_queueBadge = nullptr;
     QLabel *_serverHeading = nullptr;
     QWidget *_serverList = nullptr;
     QVBoxLayout *_serverLayoutBox = nullptr;

@@ -382,7 +382,12 @@ QCoro::Task<> LoginScreen::_changeServer()
     if (chosen->isEmpty())
         co_return;
     const bool stored = co_await controller.apply(*chosen);
+    if (!self || !isOnStack())
+        co_return;
     // The origin is read only at start: the terminal ends here and is started again by the user.
-    if (stored && self && isOnStack())
+    if (stored) {
         _exit(0);
+    } else if (SnackBarMessenger *messenger = SnackBarMessenger::of(this)) {
+        messenger->showSnackBar(ServerChangeController::noUsableTarget);
+    }
 }

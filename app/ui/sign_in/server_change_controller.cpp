@@ -41,18 +41,26 @@ QString ServerChangeController::defaultOrigin()
     return QString::fromUtf16(ServiceContainer::kDefaultBaseUrl);
 }
 
-bool ServerChangeController::isAcceptedOrigin(const QString &text)
+const QString ServerChangeController::noUsableTarget =
+    u"Aucune adresse de serveur utilisable : une cible doit commencer par http:// ou https:// et "
+    u"ne nommer qu’un hôte, avec un port éventuel."_s;
+
+std::optional<QString> ServerChangeController::normalizedOrigin(const QString &text)
 {
     if (text.isEmpty() || text != text.trimmed())
-        return false;
-    const QUrl url(text, QUrl::StrictMode);
+        return std::nullopt;
+    // An origin written with the slash of its root path is the same origin.
+    const QString origin = text.endsWith(u'/') ? text.chopped(1) : text;
+    const QUrl url(origin, QUrl::StrictMode);
     if (!url.isValid())
-        return false;
+        return std::nullopt;
     const QString scheme = url.scheme();
     if (scheme != u"http"_s && scheme != u"https"_s)
-        return false;
-    return !url.host().isEmpty() && url.userInfo().isEmpty() && url.path().isEmpty()
-        && !url.hasQuery() && !url.hasFragment();
+        return std::nullopt;
+    if (url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty() || url.hasQuery()
+        || url.hasFragment())
+        return std::nullopt;
+    return origin;
 }
 
 ServerTargets ServerChangeController::chooseTargets(std::optional<QStringList> allowed,
@@ -69,15 +77,18 @@ ServerTargets ServerChangeController::chooseTargets(std::optional<QStringList> a
         candidates = {current};
 
     ServerTargets chosen;
-    for (const QString &origin : std::as_const(candidates)) {
-        if (isAcceptedOrigin(origin) && !chosen.targets.contains(origin))
-            chosen.targets.append(origin);
-    }
+    const auto add = [&chosen](const QString &candidate) {
+        const std::optional<QString> origin = normalizedOrigin(candidate);
+        if (origin && !chosen.targets.contains(*origin))
+            chosen.targets.append(*origin);
+    };
+    for (const QString &candidate : std::as_const(candidates))
+        add(candidate);
     // The dialog needs one entry to select: the origin in use, when the server allowed none.
     if (chosen.targets.isEmpty())
-        chosen.targets.append(current);
+        add(current);
     if (stored) {
-        const auto index = chosen.targets.indexOf(*stored);
+        const auto index = chosen.targets.indexOf(normalizedOrigin(*stored).value_or(QString()));
         if (index >= 0)
             chosen.selected = static_cast<int>(index);
     }
@@ -107,13 +118,14 @@ QCoro::Task<ServerTargets> ServerChangeController::buildTargets()
     co_return chooseTargets(allowed, failed, stored, current);
 }
 
-QCoro::Task<bool> ServerChangeController::_testServerUrl(QString origin)
+QCoro::Task<bool> ServerChangeController::_testServerUrl(QString tested)
 {
-    if (!isAcceptedOrigin(origin))
+    const std::optional<QString> origin = normalizedOrigin(tested);
+    if (!origin)
         co_return false;
     const Timeouts timeouts = _timeouts;
     std::shared_ptr<HttpClient> client = _services.httpFactory().createHttpClient();
-    QNetworkRequest request = client->request(QUrl(origin + u"/api/v1/zanto/heartbeat"_s));
+    QNetworkRequest request = client->request(QUrl(*origin + u"/api/v1/zanto/heartbeat"_s));
     request.setTransferTimeout(static_cast<int>(timeouts.receive.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -135,10 +147,11 @@ QCoro::Task<bool> ServerChangeController::_testServerUrl(QString origin)
     co_return status.isValid() && status.toInt() > 0 && status.toInt() < 500;
 }
 
-QCoro::Task<bool> ServerChangeController::apply(QString origin)
+QCoro::Task<bool> ServerChangeController::apply(QString chosen)
 {
-    if (!isAcceptedOrigin(origin))
+    const std::optional<QString> origin = normalizedOrigin(chosen);
+    if (!origin)
         co_return false;
-    co_await _services.settings().setBaseUrl(origin);
+    co_await _services.settings().setBaseUrl(*origin);
     co_return true;
 }

@@ -10,7 +10,8 @@
 
 class ServiceContainer;
 
-// The origins offered by the change of server and the one selected first.
+// The origins offered by the change of server and the one selected first. No target at all when
+// neither the server's list nor the current origin holds a usable origin.
 struct ServerTargets
 {
     QStringList targets;
@@ -26,7 +27,8 @@ struct ServerTestTimeouts
 
 // The rules of the change of server, without widgets: the allowed targets (from the current
 // server's heartbeat), the test of a target and storing the chosen origin. Only http and https
-// origins (a host, an optional port, nothing else) are ever offered or stored.
+// origins (a host, an optional port, nothing else) are ever offered or stored; one trailing "/"
+// is dropped on the way.
 class ServerChangeController final
 {
 public:
@@ -36,11 +38,14 @@ public:
 
     // The origin the terminal falls back to when none is stored.
     [[nodiscard]] static QString defaultOrigin();
-    // Whether the text is an http or https origin with a host and nothing else.
-    [[nodiscard]] static bool isAcceptedOrigin(const QString &text);
-    // The list from what the server allowed (none when the heartbeat failed): accepted origins
-    // only, duplicates removed, the current origin when nothing is left; the stored origin is
-    // selected when it is offered.
+    // The text as an http or https origin with a host and nothing else ("https://bo.example.ma/"
+    // gives "https://bo.example.ma"); none when it is not one.
+    [[nodiscard]] static std::optional<QString> normalizedOrigin(const QString &text);
+    // Why the dialog offers nothing, when no usable origin remains.
+    static const QString noUsableTarget;
+    // The list from what the server allowed (none when the heartbeat failed): usable origins
+    // only, normalised, duplicates removed, the current origin when nothing is left; the stored
+    // origin is selected when it is offered. Empty when the current origin is not usable either.
     [[nodiscard]] static ServerTargets chooseTargets(std::optional<QStringList> allowed,
                                                      bool heartbeatFailed,
                                                      const std::optional<QString> &stored,
@@ -50,7 +55,7 @@ public:
     // GET the heartbeat of the origin on a client of its own, without any terminal credential:
     // passes on any HTTP status below 500. Never fails.
     QCoro::Task<bool> _testServerUrl(QString origin);
-    // Stores an accepted, non-empty origin; false (nothing stored) otherwise.
+    // Stores a usable origin, normalised; false (nothing stored) otherwise.
     QCoro::Task<bool> apply(QString origin);
 
 private:

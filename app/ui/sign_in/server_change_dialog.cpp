@@ -40,6 +40,12 @@ ServerChangeDialog::ServerChangeDialog(QWidget *anchor, const AppStrings &string
         contentLayout()->addWidget(entry);
     }
     select(targets.selected);
+    if (targets.targets.isEmpty()) {
+        auto *reason = PlainLabel::create(ServerChangeController::noUsableTarget, this,
+                                          u"server_change_no_target"_s);
+        reason->setWordWrap(true);
+        contentLayout()->addWidget(reason);
+    }
 
     _cancel = addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"server_change_cancel"_s);
     _test = addActionButton(strings.test(), Buttons::Variant::Outlined, u"server_change_test"_s);
@@ -47,6 +53,8 @@ ServerChangeDialog::ServerChangeDialog(QWidget *anchor, const AppStrings &string
     _cancel->setAccessibleName(strings.cancel());
     _test->setAccessibleName(strings.test());
     _apply->setAccessibleName(strings.apply());
+    _test->setEnabled(!targets.targets.isEmpty());
+    _apply->setEnabled(!targets.targets.isEmpty());
     connect(_test, &QPushButton::clicked, this, [this] {
         const QString origin = selectedOrigin();
         if (!origin.isEmpty())

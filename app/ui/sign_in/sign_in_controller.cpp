@@ -56,13 +56,12 @@ std::optional<QString> nonEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// No HTTP answer at all, or a gateway in front of the server saying it cannot reach it. Only then
-// may the terminal sign a member in from remembered credentials: a server that answered anything
-// else has spoken, and a refused or blocked account must not get in from the cache.
-bool serverUnreachable(const HttpFailure &failure)
+// A 403 speaks about this member (a blocked account): the remembered record must not let them in.
+// Every other failed exchange (a server error, a missing route, a captive portal, no answer, a
+// time-out) says nothing about the member, so the remembered record may.
+bool memberRefused(const HttpFailure &failure)
 {
-    return !failure.hasResponse() || failure.status() == 502 || failure.status() == 503
-        || failure.status() == 504;
+    return failure.status() == 403;
 }
 
 // The body's "message" turned into text, when the body is an object that holds one.
@@ -149,7 +148,7 @@ QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
 
 QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
 {
-    enum class Failure { None, NoResult, Conflict, Unreachable, Refused, Other };
+    enum class Failure { None, NoResult, Conflict, Blocked, Http, Other };
     Failure failure = Failure::None;
     std::optional<Json> answer;
     std::optional<QString> conflictMessage;
@@ -170,10 +169,10 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
         if (error.status() == 409) {
             failure = Failure::Conflict;
             conflictMessage = bodyMessage(error);
-        } else if (serverUnreachable(error)) {
-            failure = Failure::Unreachable;
+        } else if (memberRefused(error)) {
+            failure = Failure::Blocked;
         } else {
-            failure = Failure::Refused;
+            failure = Failure::Http;
         }
     } catch (...) {
         failure = Failure::Other;
@@ -196,13 +195,15 @@ QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
         }
         co_return result;
     }
-    case Failure::Unreachable: {
+    case Failure::Http: {
         co_return co_await offlineSignIn(services, attempt, u"connectionProblem"_s);
     }
-    case Failure::Refused:
+    case Failure::Blocked:
         co_return stayed(u"connectionProblem"_s);
-    case Failure::Other:
-        co_return stayed(u"actionFailed"_s);
+    case Failure::Other: {
+        // An answer that cannot be read (a portal's page served as 200) tells nothing either.
+        co_return co_await offlineSignIn(services, attempt, u"actionFailed"_s);
+    }
     }
 
     Json staff = Json::object();

@@ -1,6 +1,5 @@
 #include "ui/tables/tables_screen.h"
 
-#include "core/detached.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
@@ -14,6 +13,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
+#include "ui/action_failure.h"
 #include "ui/language_dialog.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sign_in/login_screen.h"
@@ -45,6 +45,13 @@ namespace {
 void logTablesScreenFailure(const QString &error)
 {
     qCWarning(lcTablesScreen).noquote() << error;
+}
+
+// A tapped action: its failure is logged and shown over the screen.
+void runTapped(QWidget *screen, ServiceContainer &services, QCoro::Task<> task)
+{
+    ServiceContainer *container = &services;
+    runShowingFailure(screen, std::move(task), [container] { return container->strings(); }, logTablesScreenFailure);
 }
 
 QLabel *legendDot(TableStatus status, QWidget *parent)
@@ -145,14 +152,14 @@ void TablesScreen::_build()
     });
     _bar->addAction(_ordersButton);
     _refreshButton = iconButton(Icon::Refresh, strings.refresh(), _bar, u"tables_refresh"_s);
-    connect(_refreshButton, &QToolButton::clicked, this, [this] { runDetached(_refresh(), logTablesScreenFailure); });
+    connect(_refreshButton, &QToolButton::clicked, this, [this] { runTapped(this, _services, _refresh()); });
     _bar->addAction(_refreshButton);
     _languageButton = iconButton(Icon::Language, strings.language(), _bar, u"tables_language"_s);
     connect(_languageButton, &QToolButton::clicked, this,
-            [this] { runDetached(showLanguageDialog(this, _services), logTablesScreenFailure); });
+            [this] { runTapped(this, _services, showLanguageDialog(this, _services)); });
     _bar->addAction(_languageButton);
     _logoutButton = iconButton(Icon::Logout, strings.logout(), _bar, u"tables_logout"_s);
-    connect(_logoutButton, &QToolButton::clicked, this, [this] { runDetached(_logout(), logTablesScreenFailure); });
+    connect(_logoutButton, &QToolButton::clicked, this, [this] { runTapped(this, _services, _logout()); });
     _bar->addAction(_logoutButton);
     _menuButton = iconButton(Icon::MoreVert, strings.menu(), _bar, u"tables_menu"_s);
     _menu = new QMenu(this);
@@ -192,9 +199,9 @@ void TablesScreen::_build()
     floorColumn->addWidget(divider);
     _grid = new TablesGrid(floorPage);
     connect(_grid, &TablesGrid::openRequested, this,
-            [this](const ZantoTable &table) { runDetached(_openTable(table), logTablesScreenFailure); });
+            [this](const ZantoTable &table) { runTapped(this, _services, _openTable(table)); });
     connect(_grid, &TablesGrid::orderRequested, this, [this](const ZantoTable &table, const Order &order) {
-        runDetached(_openDetails(table, order), logTablesScreenFailure);
+        runTapped(this, _services, _openDetails(table, order));
     });
     floorColumn->addWidget(_grid, 1);
     _body->addWidget(floorPage);
@@ -303,13 +310,13 @@ void TablesScreen::_renderBar()
     if (staffCanSeePrintQueue(staff)) {
         _menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this, [this] {
                   if (_calls.showPrintQueue)
-                      runDetached(_calls.showPrintQueue(this, _services), logTablesScreenFailure);
+                      runTapped(this, _services, _calls.showPrintQueue(this, _services));
               })
             ->setObjectName(u"print_queue"_s);
     }
     if (staffCanAccessSettings(staff)) {
         _menu->addAction(iconFor(Icon::Settings, Theme::onSurface()), strings.settings(), this,
-                         [this] { runDetached(_openSettings(), logTablesScreenFailure); })
+                         [this] { runTapped(this, _services, _openSettings()); })
             ->setObjectName(u"settings"_s);
     }
 }
@@ -397,8 +404,9 @@ QCoro::Task<> TablesScreen::_settle(Order order)
         co_return;
     _settling = false;
     if (failure) {
-        // The settlement reports its own outcomes; nothing is refreshed after a failure.
+        // The order stays unpaid: the waiter must see it. Nothing is refreshed after a failure.
         logTablesScreenFailure(u"Settlement failed: "_s + describeFailure(failure, u"unknown error"_s));
+        showActionFailure(this, failure, _services.strings());
         co_return;
     }
     co_await _refresh();
@@ -414,10 +422,13 @@ QCoro::Task<> TablesScreen::_logout()
     try {
         co_await services.staff().signOut();
     } catch (...) {
-        // Still signed in: the screen stays, and the button works again.
-        logTablesScreenFailure(u"Sign-out failed: "_s + describeFailure(std::current_exception(), u"unknown error"_s));
-        if (self)
+        // Still signed in: the screen stays, says so, and the button works again.
+        const std::exception_ptr failure = std::current_exception();
+        logTablesScreenFailure(u"Sign-out failed: "_s + describeFailure(failure, u"unknown error"_s));
+        if (self) {
             self->_leaving = false;
+            showActionFailure(self, failure, services.strings());
+        }
         co_return;
     }
     try {
@@ -442,7 +453,7 @@ QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
         QPointer<TablesScreen> self(this);
         checkout = [self, order] {
             if (self)
-                runDetached(self->_settle(order), logTablesScreenFailure);
+                runTapped(self, self->_services, self->_settle(order));
         };
     }
     const QString currency = TablesRules::currency(_services.terminalConfig().state());

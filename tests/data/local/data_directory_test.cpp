@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -50,6 +53,21 @@ QByteArray read(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// An old folder holding a database and an empty new folder, for the carry-over itself.
+struct MoveFolders
+{
+    QTemporaryDir root;
+    QString oldDir = root.filePath(u"old"_s);
+    QString newDir = root.filePath(u"new"_s);
+
+    MoveFolders()
+    {
+        QDir().mkpath(oldDir);
+        QDir().mkpath(newDir);
+        write(oldDir + u"/tillo_zanto.sqlite"_s, "db");
+    }
+};
 
 } // namespace
 
@@ -127,12 +145,9 @@ TEST(DataDirectory, NoOldFolderMeansAnEmptyNewFolder)
 
 TEST(DataDirectory, FailedCopyLeavesNoPartialDatabase)
 {
-    QTemporaryDir root;
-    const QString oldDir = root.filePath(u"old"_s);
-    const QString newDir = root.filePath(u"new"_s);
-    QDir().mkpath(oldDir);
-    QDir().mkpath(newDir);
-    write(oldDir + u"/tillo_zanto.sqlite"_s, "db");
+    const MoveFolders folders;
+    const QString &oldDir = folders.oldDir;
+    const QString &newDir = folders.newDir;
     // A folder in place of the log file makes its copy fail.
     QDir().mkpath(oldDir + u"/tillo_zanto.sqlite-wal"_s);
     _migrateLegacyWindowsData(newDir, oldDir);
@@ -141,4 +156,61 @@ TEST(DataDirectory, FailedCopyLeavesNoPartialDatabase)
     QDir(oldDir + u"/tillo_zanto.sqlite-wal"_s).removeRecursively();
     _migrateLegacyWindowsData(newDir, oldDir);  // the next call tries again
     EXPECT_EQ(read(newDir + u"/tillo_zanto.sqlite"_s), "db");
+}
+
+TEST(DataDirectory, TwoThreadsCarryTheDatabaseOverOnceAndWhole)
+{
+    // A database large enough that the two copies overlap.
+    QByteArray database(24 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < database.size(); i += 4096)
+        database[i] = char('a' + (i / 4096) % 26);
+    for (int round = 0; round < 3; ++round) {
+        QTemporaryDir root;
+        const QString program = root.filePath(u"program"_s);
+        const QString oldDir = program + u"/data"_s;
+        QDir().mkpath(oldDir);
+        write(oldDir + u"/tillo_zanto.sqlite"_s, database);
+        write(oldDir + u"/tillo_zanto.sqlite-wal"_s, "wal");
+        Env dataDir("TILLO_ZANTO_DATA_DIR", {});
+        Env localAppData("LOCALAPPDATA", root.filePath(u"local"_s).toUtf8());
+
+        std::atomic<int> ready{0};
+        QString chosen[2];
+        auto start = [&](int index) {
+            return std::thread([&, index] {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                chosen[index] = dataDirectory(program);
+            });
+        };
+        std::thread entry = start(0);
+        std::thread startUp = start(1);
+        entry.join();
+        startUp.join();
+
+        ASSERT_EQ(chosen[0], chosen[1]);
+        EXPECT_TRUE(read(chosen[0] + u"/tillo_zanto.sqlite"_s) == database) << "round " << round;
+        EXPECT_EQ(read(chosen[0] + u"/tillo_zanto.sqlite-wal"_s), "wal");
+        EXPECT_EQ(QDir(chosen[0]).entryList(QDir::Files),
+                  (QStringList{u"tillo_zanto.sqlite"_s, u"tillo_zanto.sqlite-wal"_s}))
+            << "no temporary file left";
+    }
+}
+
+TEST(DataDirectory, LeftoversOfAnEarlierAttemptNeitherBlockNorCorruptTheCarryOver)
+{
+    const MoveFolders folders;
+    const QString &oldDir = folders.oldDir;
+    const QString &newDir = folders.newDir;
+    write(oldDir + u"/tillo_zanto.sqlite-shm"_s, "shm");
+    // An older attempt's temporary file, a log without its database, and a stale index.
+    write(newDir + u"/tillo_zanto.sqlite.carry"_s, "partial");
+    write(newDir + u"/tillo_zanto.sqlite-wal"_s, "stale wal");
+    write(newDir + u"/tillo_zanto.sqlite-shm"_s, "stale shm");
+    _migrateLegacyWindowsData(newDir, oldDir);
+    EXPECT_EQ(read(newDir + u"/tillo_zanto.sqlite"_s), "db");
+    EXPECT_EQ(read(newDir + u"/tillo_zanto.sqlite-shm"_s), "shm");
+    EXPECT_FALSE(QFileInfo::exists(newDir + u"/tillo_zanto.sqlite-wal"_s))
+        << "a log of no database must not be read as the copied one's";
 }

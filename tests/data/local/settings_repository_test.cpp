@@ -390,44 +390,92 @@ TEST_F(SettingsRepositoryTest, OfflineCredentialsThroughTheRepository)
         EXPECT_FALSE(stored.contains(u"Pw0rd!"_s));
         EXPECT_FALSE(stored.contains(u"amina"_s, Qt::CaseInsensitive));
     }
-    EXPECT_EQ(Json::parse(toStd(secrets.values.value(u"zanto_offline_index"_s)))["members"],
+    EXPECT_EQ(Json::parse(toStd(secrets.values.value(u"zanto_offline_index"_s)))["entries"],
               (Json{"2", "3"}));
     EXPECT_TRUE(table.rows.isEmpty());
 }
 
-TEST_F(SettingsRepositoryTest, EveryMemberOfALargeTeamKeepsOfflineSignIn)
+TEST_F(SettingsRepositoryTest, EveryMemberOfALargeTeamSignsInOfflineByPinAndEmail)
 {
     const int team = 40;
     const std::string rights(300, 'r'); // a realistic staff map with its rights
-    for (int id = 1; id <= team; ++id)
-        await(repo.rememberOfflineCredential(QString::number(1000 + id), u"pin"_s,
-                                             Json{{"id", id}, {"name", "Membre"}, {"permissions", rights}}));
+    const auto member = [&](int id) {
+        return Json{{"id", id}, {"name", "Membre"}, {"permissions", rights}};
+    };
+    const auto email = [](int id) -> QString { return u"membre"_s + QString::number(id) + u"@example.ma"_s; };
+    // Each member signs in by PIN, then by e-mail: the e-mail sign-in must not replace the PIN.
     for (int id = 1; id <= team; ++id) {
-        const auto found = await(repo.findOfflineStaff(QString::number(1000 + id), u"pin"_s));
-        ASSERT_TRUE(found) << id;
-        EXPECT_EQ((*found)["id"], id);
+        await(repo.rememberOfflineCredential(QString::number(1000 + id), u"pin"_s, member(id)));
+        await(repo.rememberOfflineCredential(email(id), u"password"_s, member(id), u"Pw-"_s + QString::number(id)));
+    }
+    for (int id = 1; id <= team; ++id) {
+        const auto byPin = await(repo.findOfflineStaff(QString::number(1000 + id), u"pin"_s));
+        const auto byEmail = await(repo.findOfflineStaff(email(id), u"password"_s, u"Pw-"_s + QString::number(id)));
+        ASSERT_TRUE(byPin && byEmail) << id;
+        EXPECT_EQ((*byPin)["id"], id);
+        EXPECT_EQ((*byEmail)["id"], id);
     }
     for (auto it = secrets.values.cbegin(); it != secrets.values.cend(); ++it)
         EXPECT_LE(it.value().toUtf8().size(), OfflineCredentials::kMaxStoredBytes) << it.key().toStdString();
 
-    // A new PIN replaces the member's older record.
-    await(repo.rememberOfflineCredential(u"9999"_s, u"pin"_s, Json{{"id", 7}}));
-    EXPECT_EQ(await(repo.findOfflineStaff(u"1007"_s, u"pin"_s)), std::nullopt);
+    // A new PIN is a credential of its own: the older one keeps working until it signs in again.
+    await(repo.rememberOfflineCredential(u"9999"_s, u"pin"_s, member(7)));
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"1007"_s, u"pin"_s)))["id"], 7);
     EXPECT_EQ((*await(repo.findOfflineStaff(u"9999"_s, u"pin"_s)))["id"], 7);
+    // A credential that signs in someone else is replaced, wherever its record was.
+    await(repo.rememberOfflineCredential(u"1008"_s, u"pin"_s, member(9)));
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"1008"_s, u"pin"_s)))["id"], 9);
+    EXPECT_EQ((*await(repo.findOfflineStaff(email(8), u"password"_s, u"Pw-8"_s)))["id"], 8);
+    // A newer sign-in by the same credential replaces its record in place.
+    await(repo.rememberOfflineCredential(u"1009"_s, u"pin"_s, Json{{"id", 9}, {"name", "Renamed"}}));
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"1009"_s, u"pin"_s)))["name"], "Renamed");
+    EXPECT_EQ(Json::parse(toStd(secrets.values.value(u"zanto_offline_index"_s)))["entries"].size(),
+              static_cast<size_t>(2 * team + 1));
 }
 
-TEST_F(SettingsRepositoryTest, RecordsOfTheOlderSingleEntryStillSignInUntilReplaced)
+TEST_F(SettingsRepositoryTest, TheIndexStaysWithinTheStoreLimitByForgettingTheOldestCredentials)
 {
+    // Member ids of 19 digits: about 115 entries fill the index.
+    const int members = 125;
+    const qint64 base = 1000000000000000000LL;
+    for (int id = 1; id <= members; ++id)
+        await(repo.rememberOfflineCredential(QString::number(100000 + id), u"pin"_s, Json{{"id", base + id}}));
+    const QString index = secrets.values.value(u"zanto_offline_index"_s);
+    EXPECT_LE(index.toUtf8().size(), OfflineCredentials::kMaxStoredBytes);
+    const qsizetype kept = Json::parse(toStd(index))["entries"].size();
+    EXPECT_LT(kept, members);
+    EXPECT_EQ(secrets.values.size(), kept + 1) << "a forgotten entry leaves the store";
+    EXPECT_EQ(await(repo.findOfflineStaff(u"100001"_s, u"pin"_s)), std::nullopt);
+    EXPECT_EQ((*await(repo.findOfflineStaff(QString::number(100000 + members), u"pin"_s)))["id"], base + members);
+}
+
+TEST_F(SettingsRepositoryTest, RecordsOfTheEarlierLayoutsStillSignInUntilTheirCredentialSignsInAgain)
+{
+    // The single map of the oldest layout.
     OfflineCredentials legacy;
     ASSERT_TRUE(legacy.remember(u"pin"_s, u"5555"_s, std::nullopt, Json{{"id", 5}}, QDateTime::currentDateTimeUtc()));
     ASSERT_TRUE(legacy.remember(u"pin"_s, u"6666"_s, std::nullopt, Json{{"id", 6}}, QDateTime::currentDateTimeUtc()));
     secrets.values[u"zanto_offline_credentials"_s] = legacy.toText();
+    // An entry per member with its index, as the previous layout wrote them.
+    await(repo.rememberOfflineCredential(u"7777"_s, u"pin"_s, Json{{"id", 7}}));
+    Json index = Json::parse(toStd(secrets.values.value(u"zanto_offline_index"_s)));
+    index["members"] = index["entries"];
+    index.erase("entries");
+    secrets.values[u"zanto_offline_index"_s] = fromStd(index.dump());
 
     EXPECT_EQ((*await(repo.findOfflineStaff(u"5555"_s, u"pin"_s)))["id"], 5);
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"7777"_s, u"pin"_s)))["id"], 7);
+    // Another credential of the same members leaves their earlier records alone.
     await(repo.rememberOfflineCredential(u"5550"_s, u"pin"_s, Json{{"id", 5}}));
-    EXPECT_EQ(await(repo.findOfflineStaff(u"5555"_s, u"pin"_s)), std::nullopt) << "older than the last sign-in";
-    EXPECT_EQ((*await(repo.findOfflineStaff(u"5550"_s, u"pin"_s)))["id"], 5);
-    EXPECT_EQ((*await(repo.findOfflineStaff(u"6666"_s, u"pin"_s)))["id"], 6);
+    await(repo.rememberOfflineCredential(u"seven@example.ma"_s, u"password"_s, Json{{"id", 7}}, u"pw"_s));
+    for (const auto &[pin, id] : {std::pair{u"5555"_s, 5}, {u"5550"_s, 5}, {u"6666"_s, 6}, {u"7777"_s, 7}})
+        EXPECT_EQ((*await(repo.findOfflineStaff(pin, u"pin"_s)))["id"], id) << pin.toStdString();
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"seven@example.ma"_s, u"password"_s, u"pw"_s)))["id"], 7);
+    EXPECT_EQ(OfflineCredentials::fromText(secrets.values.value(u"zanto_offline_credentials"_s)).size(), 2);
+
+    // The same credential again: its old record goes and the new one answers.
+    await(repo.rememberOfflineCredential(u"5555"_s, u"pin"_s, Json{{"id", 5}, {"name", "new"}}));
+    EXPECT_EQ((*await(repo.findOfflineStaff(u"5555"_s, u"pin"_s)))["name"], "new");
     EXPECT_EQ(OfflineCredentials::fromText(secrets.values.value(u"zanto_offline_credentials"_s)).size(), 1);
 }
 

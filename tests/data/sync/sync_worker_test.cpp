@@ -281,6 +281,38 @@ TEST(SyncWorker, FailuresBeforeThePullEndTheCycle)
     }
 }
 
+namespace {
+QStringList g_syncLog;
+void collectSyncLog(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (context.category && QByteArray(context.category) == "zanto.sync" && message.startsWith(u"sync cycle"_s))
+        g_syncLog << message;
+}
+} // namespace
+
+TEST(SyncWorker, ALastingOutageIsLoggedOnceAndThenItsEnd)
+{
+    SyncRig rig;
+    g_syncLog.clear();
+    const auto previous = qInstallMessageHandler(collectSyncLog);
+    rig.server.overrideRoute("POST", u"/heartbeat"_s, FakeReply::drop());
+    for (int cycle = 0; cycle < 5; ++cycle)
+        EXPECT_FALSE(rig.sync().ok());
+    // Another reason is news; the same one again is not.
+    rig.server.overrideRoute("POST", u"/heartbeat"_s, FakeReply::withStatus(503));
+    EXPECT_FALSE(rig.sync().ok());
+    EXPECT_FALSE(rig.sync().ok());
+    rig.server.clearOverrides();
+    EXPECT_TRUE(rig.sync().ok());
+    EXPECT_TRUE(rig.sync().ok());
+    qInstallMessageHandler(previous);
+
+    ASSERT_EQ(g_syncLog.size(), 3) << g_syncLog.join(u'\n').toStdString();
+    EXPECT_TRUE(g_syncLog[0].startsWith(u"sync cycle ended early: POST /heartbeat failed"_s)) << g_syncLog[0].toStdString();
+    EXPECT_TRUE(g_syncLog[1].contains(u"503"_s)) << g_syncLog[1].toStdString();
+    EXPECT_EQ(g_syncLog[2], u"sync cycles get through again after 7 ended early"_s);
+}
+
 TEST(SyncWorker, RevocationSignsOutOnlyTheSignedInMember)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "core/phone.h"
 #include "data/local/customer_repository.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/shell_fixture.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
@@ -129,6 +130,33 @@ TEST(CustomerLookup, UnreachableBackOfficeLeavesTheLocalSuggestions)
     ASSERT_EQ(lookup->suggestions().size(), 1u);
     EXPECT_EQ(lookup->suggestions()[0]["name"], "Anas");
     EXPECT_FALSE(lookup->searching());
+}
+
+TEST(CustomerLookup, OfflineTwoLocalCustomersSharingAPhoneGiveTheLatestProfile)
+{
+    LookupFixture f;
+    f.store(Json::array({customer(1, "0612345678", "Ancien", {{"updated_at", "2024-01-01T10:00:00Z"}}),
+                         customer(2, "0612345678", "Récent", {{"updated_at", "2024-06-01T10:00:00Z"}})}));
+    f.backOffice.overrideAll(FakeReply::drop());
+    auto lookup = f.lookup();
+    await(lookup->lookup(u"06 12 34 56 78"_s));
+    ASSERT_TRUE(lookup->profile());
+    EXPECT_EQ((*lookup->profile())["id"], 2);
+    EXPECT_EQ(f.searches, 0);
+}
+
+TEST(CustomerLookup, AFailedExactMatchStillGathersTheLocalSuggestions)
+{
+    LookupFixture f;
+    f.store(Json::array({customer(1, "0612345678", "Samira")}));
+    // The profile's addresses cannot be read: the exact match fails, the search does not.
+    executeSql(f.database, u"DROP TABLE customer_addresses"_s);
+    f.backOffice.overrideRoute("GET", u"/customers/search"_s, FakeReply::withStatus(503));
+    auto lookup = f.lookup();
+    await(lookup->lookup(u"0612345678"_s));
+    EXPECT_FALSE(lookup->profile());
+    ASSERT_EQ(lookup->suggestions().size(), 1u);
+    EXPECT_EQ(lookup->suggestions()[0]["name"], "Samira");
 }
 
 TEST(CustomerLookup, AnOvertakenLookupNeverShowsItsResult)

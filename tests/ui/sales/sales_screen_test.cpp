@@ -280,6 +280,53 @@ TEST(SalesScreen, SignOutLeavesTheLoginScreenAlone)
     EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
 }
 
+TEST(SalesScreen, AnEmptyCatalogueSaysSoInPlaceOfTheGrid)
+{
+    EXPECT_FALSE(SalesScreenController::showsCatalogEmpty(std::nullopt, {})) << "not read yet";
+    EXPECT_TRUE(SalesScreenController::showsCatalogEmpty(std::vector<Item>(), {}));
+
+    SalesFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    SalesScreen *screen = f.open();
+    auto *empty = screen->findChild<QLabel *>(u"sales_catalog_empty"_s);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, ioWait(5000)));
+    EXPECT_EQ(empty->text(), u"Catalogue vide. Vérifiez la connexion puis synchronisez."_s);
+    EXPECT_FALSE(screen->itemGrid()->isVisible());
+
+    // Items arrive (a refresh): the grid takes the place again.
+    f.addMenu(5);
+    f.addItem(1, 5, std::nullopt, u"Burger"_s, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->isVisible(); }, ioWait(5000)));
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_EQ(screen->itemGrid()->itemCount(), 1);
+}
+
+TEST(SalesScreen, ATappedActionThatFailsIsShown)
+{
+    SalesFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.addMenu(5);
+    f.addItem(1, 5, std::nullopt, u"Burger"_s, 800, u"piece"_s, u"[1]"_s);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->itemCount() == 1; }, ioWait(5000)));
+
+    // The item's options cannot be read: nothing is added, and the cashier is told.
+    executeSql(f.database, u"DROP TABLE item_options"_s);
+    screen->itemGrid()->tap(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notice() == fr.actionFailed(); }, ioWait(5000)));
+    EXPECT_TRUE(f.services->cart().state().lines.empty());
+
+    // A sign-out the store refuses leaves the member signed in, on this screen, with the notice.
+    f.window.messenger()->hideCurrent();
+    f.secrets.failRemoves(true);
+    screen->findChild<QToolButton *>(u"sales_logout"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notice() == fr.actionFailed(); }, ioWait(5000)));
+    EXPECT_EQ(f.window.navigator()->currentPage(), screen);
+    f.secrets.failRemoves(false);
+}
+
 TEST(PrinterIssueNotifier, OneNoticePerFiveMinutesOnTheMonotonicClock)
 {
     SalesFixture f;

@@ -144,18 +144,21 @@ TEST(PrinterSettingsController, LoadsTheStoredEntryWithItsFallbacksAndSavesItWho
     EXPECT_EQ(again["port"], 9100);
 }
 
-TEST(PrinterSettingsController, RefusesAPortOutOfRangeAndWritesNothing)
+TEST(PrinterSettingsController, APortOutsideTheTcpRangeSavesTheDefault)
 {
     PrinterRig rig;
     PrinterSettingsController &controller = rig.open();
     controller.setConnection(u"network"_s);
-    for (const QString &port : {u"0"_s, u"65536"_s}) {
+    const std::vector<std::pair<QString, int>> cases = {
+        {u"0"_s, 9100}, {u"65536"_s, 9100}, {u"99999999999999999999"_s, 9100}, {u""_s, 9100},
+        {u"1"_s, 1}, {u"65535"_s, 65535}, {u" 9101 "_s, 9101},
+    };
+    for (const auto &[port, saved] : cases) {
         controller.form().port = port;
-        EXPECT_FALSE(await(controller.save())) << port.toStdString();
+        EXPECT_TRUE(await(controller.save())) << port.toStdString();
         EXPECT_FALSE(controller.isBusy());
-        EXPECT_EQ(rig.notices.last(), QString::fromUtf16(PrinterSettingsController::kPortRefused));
-        EXPECT_FALSE(rig.stored(u"printer_config"_s).has_value());
-        EXPECT_FALSE(rig.stored(u"receipt_print_mode"_s).has_value());
+        EXPECT_EQ(rig.notices.last(), rig.services.strings().save());
+        EXPECT_EQ(Json::parse(toStd(rig.stored(u"printer_config"_s).value()))["port"], saved) << port.toStdString();
     }
 }
 

@@ -110,11 +110,11 @@ TEST(PrinterSettingsForm, PortAndDotsRules)
     struct Case
     {
         QString field;
-        std::optional<int> saved;
+        int saved;
     };
     const Case cases[] = {{u""_s, 9100},     {u"  "_s, 9100},      {u"abc"_s, 9100}, {u"91a0"_s, 9100},
                           {u"9100"_s, 9100}, {u" 515 "_s, 515},    {u"1"_s, 1},      {u"65535"_s, 65535},
-                          {u"0"_s, std::nullopt}, {u"65536"_s, std::nullopt}, {u"99999999999999999999"_s, std::nullopt}};
+                          {u"0"_s, 9100},    {u"65536"_s, 9100},   {u"99999999999999999999"_s, 9100}};
     for (const Case &c : cases) {
         PrinterSettingsForm form;
         form.port = c.field;

@@ -172,11 +172,10 @@ TEST(SettingsScreens, PagesNameEveryControl)
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
     window.navigator()->push(printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().serverPrinters().size() == 1; }, 10000));
-    // The print queue is offered to those who may see it.
+    // The print queue is offered here to whoever reached the settings; only the menus ask for the
+    // right to see it.
     EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
-    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}}));
-    EXPECT_FALSE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
-    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}, {"show_print_queue", true}}));
+    await(rig.services.staff().set({{"id", 3}, {"role", "cashier"}, {"can_access_settings", true}}));
     EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
 
     // No printer in the spooler: a free field and the line that says so.

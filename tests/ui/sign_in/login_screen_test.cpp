@@ -166,7 +166,8 @@ TEST(LoginScreen, EveryControlHasItsNameInTheCurrentLanguage)
 TEST(LoginScreen, ApplyingAnotherServerStoresItAndEndsTheProcess)
 {
     LoginFixture f;
-    f.backOffice.targetOptions = Json::array({toStd(f.backOffice.origin()), "https://other.example.ma"});
+    // An origin written with a trailing slash is offered and stored without it.
+    f.backOffice.targetOptions = Json::array({toStd(f.backOffice.origin()), "https://other.example.ma/"});
     f.open();
     auto change = f.screen->_changeServer();
     ServerChangeDialog *dialog = nullptr;
@@ -198,4 +199,19 @@ TEST(LoginScreen, ACancelledChangeOfServerChangesNothing)
     await(std::move(change));
     EXPECT_FALSE(await(f.services->settings().baseUrl()).has_value());
     EXPECT_FALSE(f.exitCode.has_value());
+}
+
+TEST(LoginScreen, AChangeOfServerWithoutAUsableTargetSaysWhyAndCannotApply)
+{
+    LoginFixture f;
+    f.open();
+    auto *dialog = new ServerChangeDialog(f.screen, f.services->strings(), ServerTargets{});
+    EXPECT_TRUE(dialog->entries().isEmpty());
+    const auto *reason = dialog->findChild<QLabel *>(u"server_change_no_target"_s);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), ServerChangeController::noUsableTarget);
+    EXPECT_FALSE(dialog->applyButton()->isEnabled());
+    EXPECT_FALSE(dialog->testButton()->isEnabled());
+    EXPECT_TRUE(dialog->cancelButton()->isEnabled());
+    delete dialog;
 }

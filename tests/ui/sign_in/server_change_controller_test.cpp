@@ -17,25 +17,31 @@ const QString kCurrent = u"https://current.example.ma"_s;
 
 TEST(ServerChangeController, AcceptsOnlyHttpAndHttpsOriginsWithAHostAndNothingElse)
 {
-    const std::vector<std::pair<QString, bool>> cases = {
-        {u"https://pos.example.ma"_s, true},
-        {u"http://127.0.0.1:8080"_s, true},
-        {u"https://[::1]:8443"_s, true},
-        {u"https://pos.example.ma/"_s, false},
-        {u"https://pos.example.ma/api"_s, false},
-        {u"https://pos.example.ma?x=1"_s, false},
-        {u"https://pos.example.ma#top"_s, false},
-        {u"https://user:pw@pos.example.ma"_s, false},
-        {u"ftp://pos.example.ma"_s, false},
-        {u"file:///etc/passwd"_s, false},
-        {u"javascript:alert(1)"_s, false},
-        {u"pos.example.ma"_s, false},
-        {u"https://"_s, false},
-        {u" https://pos.example.ma"_s, false},
-        {u""_s, false},
+    const std::vector<std::pair<QString, std::optional<QString>>> cases = {
+        {u"https://pos.example.ma"_s, u"https://pos.example.ma"_s},
+        {u"http://127.0.0.1:8080"_s, u"http://127.0.0.1:8080"_s},
+        {u"https://[::1]:8443"_s, u"https://[::1]:8443"_s},
+        {u"https://pos.example.ma/"_s, u"https://pos.example.ma"_s},
+        {u"http://127.0.0.1:8080/"_s, u"http://127.0.0.1:8080"_s},
+        {u"https://pos.example.ma//"_s, std::nullopt},
+        {u"https://pos.example.ma/api"_s, std::nullopt},
+        {u"https://pos.example.ma/api/"_s, std::nullopt},
+        {u"https://pos.example.ma?x=1"_s, std::nullopt},
+        {u"https://pos.example.ma/?x=1"_s, std::nullopt},
+        {u"https://pos.example.ma#top"_s, std::nullopt},
+        {u"https://user:pw@pos.example.ma"_s, std::nullopt},
+        {u"ftp://pos.example.ma"_s, std::nullopt},
+        {u"file:///etc/passwd"_s, std::nullopt},
+        {u"javascript:alert(1)"_s, std::nullopt},
+        {u"pos.example.ma"_s, std::nullopt},
+        {u"https://"_s, std::nullopt},
+        {u"https:///"_s, std::nullopt},
+        {u" https://pos.example.ma"_s, std::nullopt},
+        {u"/"_s, std::nullopt},
+        {u""_s, std::nullopt},
     };
-    for (const auto &[text, accepted] : cases)
-        EXPECT_EQ(ServerChangeController::isAcceptedOrigin(text), accepted) << text.toStdString();
+    for (const auto &[text, origin] : cases)
+        EXPECT_EQ(ServerChangeController::normalizedOrigin(text), origin) << text.toStdString();
 }
 
 struct TargetsCase
@@ -63,6 +69,7 @@ TEST(ServerChangeController, BuildsTheTargetListByItsRules)
         {"only unusable entries", QStringList{u"ftp://x"_s, u"7"_s, u"https://a.example.ma/x"_s}, false,
          std::nullopt, {kCurrent}, 0},
         {"unusable entries dropped", QStringList{u"javascript:x"_s, a}, false, std::nullopt, {a}, 0},
+        {"trailing slashes dropped", QStringList{a + u'/', b, b + u'/'}, false, b + u'/', {a, b}, 1},
         {"unreachable", std::nullopt, true, std::nullopt, {kCurrent, fallback}, 0},
         {"unreachable, current is the default", std::nullopt, true, std::nullopt, {fallback}, 0},
     };
@@ -73,6 +80,14 @@ TEST(ServerChangeController, BuildsTheTargetListByItsRules)
         EXPECT_EQ(chosen.targets, c.targets);
         EXPECT_EQ(chosen.selected, c.selected);
     }
+
+    // Nothing usable in the list nor in the origin in use: no target, and the dialog says why.
+    const ServerTargets none = ServerChangeController::chooseTargets(QStringList{u"ftp://x"_s}, false,
+                                                                     std::nullopt, u"https://a.ma/api"_s);
+    EXPECT_TRUE(none.targets.isEmpty());
+    EXPECT_EQ(ServerChangeController::chooseTargets(QStringList{u"ftp://x"_s}, false, std::nullopt,
+                                                    u"https://a.ma/"_s).targets,
+              QStringList{u"https://a.ma"_s});
 }
 
 TEST(ServerChangeController, TakesTheTargetsFromTheHeartbeat)
@@ -136,6 +151,8 @@ TEST(ServerChangeController, NothingAnswersOnAClosedPortOrAnUnusableOrigin)
     EXPECT_FALSE(await(controller._testServerUrl(u"http://127.0.0.1:9"_s)));
     EXPECT_FALSE(await(controller._testServerUrl(f.backOffice.origin() + u"/elsewhere"_s)));
     EXPECT_TRUE(f.backOffice.requests().isEmpty());
+    EXPECT_TRUE(await(controller._testServerUrl(f.backOffice.origin() + u"/"_s)));
+    EXPECT_EQ(f.backOffice.requests().size(), 1);
 }
 
 TEST(ServerChangeController, ApplyingStoresAnAcceptedOriginOnly)
@@ -146,6 +163,8 @@ TEST(ServerChangeController, ApplyingStoresAnAcceptedOriginOnly)
     EXPECT_FALSE(await(controller.apply(QString())));
     EXPECT_FALSE(await(controller.apply(u"https://x.example.ma/path"_s)));
     EXPECT_FALSE(await(services.settings().baseUrl()).has_value());
+    EXPECT_TRUE(await(controller.apply(u"https://bo.example.com/"_s)));
+    EXPECT_EQ(await(services.settings().baseUrl()), u"https://bo.example.com"_s);
     // The origin already in use is stored again all the same.
     EXPECT_TRUE(await(controller.apply(services.config().baseUrl)));
     EXPECT_EQ(await(services.settings().baseUrl()), services.config().baseUrl);

@@ -10,12 +10,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+ServiceContainer::Overrides withReceiveTimeout(std::chrono::milliseconds receive)
+{
+    ServiceContainer::Overrides overrides;
+    overrides.apiOptions.timeouts.receive = receive;
+    return overrides;
+}
+
 struct SignInFixture : ShellFixture
 {
-    ServiceContainer &services = makeServices();
+    ServiceContainer &services;
     SignInController controller{services};
 
-    SignInFixture() { await(services.settings().setToken(u"terminal-token"_s)); }
+    explicit SignInFixture(std::chrono::milliseconds receive = std::chrono::seconds(20))
+        : services(makeServices(withReceiveTimeout(receive)))
+    {
+        await(services.settings().setToken(u"terminal-token"_s));
+    }
 
     SignInOutcome pin(const QString &pin) { return await(controller._submit(pin, {}, {})); }
     SignInOutcome email(const QString &address, const QString &password)
@@ -132,24 +143,45 @@ TEST(SignInController, RefusedSignInsFollowTheFailureTable)
     }
 }
 
-TEST(SignInController, AnUnreachableServerSignsInFromTheRememberedCredentialOnly)
+TEST(SignInController, AFailedExchangeSignsInFromTheRememberedCredentialOnly)
 {
-    const std::vector<std::pair<const char *, FakeReply>> unreachable = {
-        {"dropped", FakeReply::drop()},
-        {"502", FakeReply::withStatus(502)},
-        {"503", FakeReply::withStatus(503)},
-        {"504", FakeReply::withStatus(504)},
+    const QString connection = u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."_s;
+    const QString failed = u"L’opération n’a pas abouti. Réessayez."_s;
+    struct Case
+    {
+        const char *name;
+        FakeReply reply;
+        QString wrongPasswordMessage;
     };
-    for (const auto &[name, reply] : unreachable) {
-        SCOPED_TRACE(name);
-        SignInFixture f;
+    // Every status class but the member's own refusals, no answer, a time-out, and answers that
+    // cannot be read (a captive portal's page).
+    const std::vector<Case> cases = {
+        {"dropped", FakeReply::drop(), connection},
+        {"time-out", FakeReply::stall(), connection},
+        {"500", FakeReply::withStatus(500), connection},
+        {"502", FakeReply::withStatus(502), connection},
+        {"503", FakeReply::withStatus(503), connection},
+        {"504", FakeReply::withStatus(504), connection},
+        {"404", FakeReply::withStatus(404), connection},
+        {"400", FakeReply::withStatus(400), connection},
+        {"429", FakeReply::withStatus(429), connection},
+        {"302 portal", FakeReply::raw("<html>Wi-Fi</html>", 302), connection},
+        {"200 portal page", FakeReply::raw("<html>Wi-Fi</html>", 200), failed},
+        {"200 broken JSON", FakeReply::raw("{oops", 200), failed},
+        {"200 list", FakeReply::raw("[]", 200), failed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SignInFixture f(std::chrono::milliseconds(300));
         await(f.services.settings().rememberOfflineCredential(u"amina@example.ma"_s, u"password"_s,
                                                               kRemembered, u"pass word"_s));
-        f.backOffice.overrideAll(reply);
+        await(f.services.settings().rememberOfflineCredential(u"1234"_s, u"pin"_s, kRemembered));
+        f.backOffice.overrideRoute("POST", u"/login"_s, c.reply);
 
         SignInOutcome outcome = f.email(u"amina@example.ma"_s, u"pass"_s);
         EXPECT_EQ(outcome.kind, SignInOutcome::Kind::Stayed);
-        EXPECT_EQ(f.messageText(), u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."_s);
+        EXPECT_EQ(f.messageText(), c.wrongPasswordMessage);
+        EXPECT_FALSE(f.services.staff().state().has_value());
 
         outcome = f.email(u" amina@example.ma"_s, u"pass word"_s);
         ASSERT_EQ(outcome.kind, SignInOutcome::Kind::SignedIn);
@@ -159,17 +191,23 @@ TEST(SignInController, AnUnreachableServerSignsInFromTheRememberedCredentialOnly
         // Offline: no staff token, no catalogue refresh.
         EXPECT_FALSE(await(f.services.settings().staffToken()).has_value());
         EXPECT_TRUE(f.backOffice.requestsTo("GET", u"/bootstrap"_s).isEmpty());
+
+        f.controller.setMode(u"pin"_s);
+        outcome = f.pin(u"1234"_s);
+        ASSERT_EQ(outcome.kind, SignInOutcome::Kind::SignedIn);
+        EXPECT_TRUE(outcome.offline);
     }
 }
 
-TEST(SignInController, AServerThatAnsweredNeverLetsTheCacheSignIn)
+TEST(SignInController, AnAnswerAboutTheMemberNeverLetsTheCacheSignIn)
 {
-    // A blocked account, a server error or a broken answer: the server was reached and spoke.
+    // No such credentials, an account in use or a blocked account: the server spoke about them.
     const std::vector<std::pair<const char *, FakeReply>> answered = {
+        {"401", FakeReply::withStatus(401)},
+        {"422", FakeReply::withStatus(422)},
+        {"200 without a body", FakeReply::empty(200)},
         {"403", FakeReply::withStatus(403, {{"message", "Compte bloqué"}})},
-        {"500", FakeReply::withStatus(500)},
-        {"404", FakeReply::withStatus(404)},
-        {"not JSON", FakeReply::raw("{oops", 200)},
+        {"409", FakeReply::withStatus(409)},
     };
     for (const auto &[name, reply] : answered) {
         SCOPED_TRACE(name);
@@ -178,6 +216,7 @@ TEST(SignInController, AServerThatAnsweredNeverLetsTheCacheSignIn)
         f.backOffice.overrideRoute("POST", u"/login"_s, reply);
         const SignInOutcome outcome = f.pin(u"1234"_s);
         EXPECT_EQ(outcome.kind, SignInOutcome::Kind::Stayed);
+        EXPECT_TRUE(f.controller.message().has_value());
         EXPECT_FALSE(f.services.staff().state().has_value());
     }
 }

@@ -11,8 +11,10 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/sales/cart_controller.h"
+#include "ui/sales/order_settlement.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
@@ -42,6 +44,7 @@ struct Recorded
     QStringList log;
     QList<Order> settled;
     bool settleThrows = false;
+    bool settleFindsItPaid = false;
     // The details dialog's arguments and its checkout action.
     QString detailsLabel;
     QString detailsCurrency;
@@ -59,6 +62,8 @@ TablesScreenCalls recording(Recorded &record)
         record.settled << order;
         if (record.settleThrows)
             throw std::runtime_error("printer on fire");
+        if (record.settleFindsItPaid)
+            throw OrderNotOpenError();
         co_return true;
     };
     calls.showDetails = [&record](QWidget *, ServiceContainer &, Order order, AppStrings, QString currency,
@@ -410,14 +415,24 @@ TEST(TablesScreen, OrderDetailsOfferSettlingThenRefresh)
     // Whatever the settlement returned, a refresh follows.
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requests().size() > before && !screen->isBusy(); }, 15000));
 
-    // A settlement that fails with an error ends there.
+    // A settlement that fails with an error ends there, and the waiter is told: the order is unpaid.
     f.record.settleThrows = true;
     const qsizetype afterFirst = f.backOffice.requests().size();
     await(screen->_settle(f.record.settled.front()));
     EXPECT_EQ(f.record.settled.size(), 2);
     EXPECT_FALSE(screen->isBusy());
+    ASSERT_NE(f.window.messenger()->current(), nullptr);
+    EXPECT_EQ(f.window.messenger()->current()->message(), f.services->strings().actionFailed());
     QTest::qWait(50);
     EXPECT_EQ(f.backOffice.requests().size(), afterFirst);
+
+    // An order paid meanwhile is refused in words of its own.
+    f.record.settleThrows = false;
+    f.record.settleFindsItPaid = true;
+    f.window.messenger()->hideCurrent();
+    await(screen->_settle(f.record.settled.front()));
+    ASSERT_NE(f.window.messenger()->current(), nullptr);
+    EXPECT_EQ(f.window.messenger()->current()->message(), OrderNotOpenError::kMessage);
 }
 
 TEST(TablesScreen, PaidOrdersAndWaitersGetNoCheckoutOrSend)
@@ -453,6 +468,19 @@ TEST(TablesScreen, SignOutLeavesTheLoginScreenAlone)
                                 10000));
     EXPECT_FALSE(f.services->staff().state().has_value());
     EXPECT_EQ(f.appState(u"resume_screen"_s), std::optional<QString>(u"orders"_s));
+}
+
+TEST(TablesScreen, AFailedSignOutIsShownAndTheScreenStays)
+{
+    TablesFixture f;
+    f.signIn(Json{{"id", 7}, {"role", "waiter"}});
+    TablesScreen *screen = f.open();
+    f.secrets.failRemoves(true);
+    screen->findChild<QToolButton *>(u"tables_logout"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, 10000));
+    EXPECT_EQ(f.window.messenger()->current()->message(), f.services->strings().actionFailed());
+    EXPECT_EQ(f.window.navigator()->currentPage(), screen);
+    f.secrets.failRemoves(false);
 }
 
 TEST(TablesScreen, AppBarFollowsTheMembersRights)
