@@ -56,11 +56,22 @@ QString EscPosDecoder::decode(const QByteArray &bytes, const PictureSink &pictur
             command(QStringLiteral("GS V"), i, m == 65 || m == 66 ? 2 : 1);
         } else if (b == 0x1d && at(bytes, i + 1) == 'v' && at(bytes, i + 2) == '0') {
             flushText(false);
+            // Anyone on the machine may write to a capture printer: a header or an image cut
+            // short ends the ticket with a line that says so, never a read past the bytes.
+            if (i + 7 >= bytes.size()) {
+                lines.append(QStringLiteral("[GS v 0, header cut short]"));
+                break;
+            }
             const int m = at(bytes, i + 3);
             const int widthBytes = at(bytes, i + 4) + 256 * at(bytes, i + 5);
             const int height = at(bytes, i + 6) + 256 * at(bytes, i + 7);
             const qsizetype data = qsizetype(widthBytes) * height;
             QString line = QStringLiteral("[GS v 0 %1 w=%2 h=%3 (%4 bytes)]").arg(m).arg(widthBytes).arg(height).arg(data);
+            const qsizetype present = bytes.size() - (i + 8);
+            if (data > present) {
+                lines.append(line + QStringLiteral(" cut short: %1 bytes missing").arg(data - present));
+                break;
+            }
             if (pictures) {
                 const QImage picture = rasterPicture(bytes.mid(i + 8, data), widthBytes, height);
                 const QString name = picture.isNull() ? QString() : pictures(picture);
