@@ -2,8 +2,8 @@
 #include "core/outside_json.h"
 #include "core/zanto_api.h"
 #include "data/p2p/p2p_discovery.h"
+#include "demo/fake_back_office.h"
 #include "support/await.h"
-#include "support/fake_back_office.h"
 
 #include <QEventLoop>
 #include <QThread>

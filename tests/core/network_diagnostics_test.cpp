@@ -3,8 +3,8 @@
 #include "core/network_diagnostics.h"
 #include "core/root_certificate_source.h"
 #include "core/zanto_api.h"
+#include "demo/fake_back_office.h"
 #include "support/await.h"
-#include "support/fake_back_office.h"
 #include "support/loopback_http_proxy.h"
 #include "support/test_certificate.h"
 

@@ -2,8 +2,8 @@
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
 #include "core/zanto_api.h"
+#include "demo/fake_back_office.h"
 #include "support/await.h"
-#include "support/fake_back_office.h"
 
 #include <QTcpServer>
 #include <QTest>

@@ -1,14 +1,16 @@
 // The demo back office program, started as the start script does, answers the terminal's own
-// client the way the terminal expects: catalogue, pairing by code, sign-in by PIN, pictures, the
-// business days and shifts its pushes open and close, and capture printers whose tickets land
-// decoded in the file the README names.
+// client the way the terminal expects: the restaurant's catalogue, pairing by code, sign-in by
+// PIN, pictures, the business days and shifts its pushes open and close, the tables its orders
+// take and free, and capture printers whose tickets land decoded in the file the README names.
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
 #include "core/zanto_api.h"
 #include "data/sync/catalog_import.h"
+#include "demo/escpos_decoder.h"
+#include "demo/restaurant_catalogue.h"
 #include "printing/tcp_printer_link.h"
 #include "support/await.h"
-#include "support/escpos_decoder.h"
+#include "support/demo_process.h"
 #include "support/sync_fixture.h"
 #include "update/update_service.h"
 
@@ -17,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -51,12 +54,6 @@ HttpAnswer httpCall(const QByteArray &method, const QString &url, const QByteArr
             reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
 }
 
-QString fileText(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 class DemoBackOfficeProgram : public ::testing::Test
 {
 protected:
@@ -71,21 +68,11 @@ protected:
     // Starts the program on the test's folder, as the start script does, and reads what it printed.
     void startDemo()
     {
-        const QString info = m_folder.filePath(u"demo.txt"_s);
-        QFile::remove(info);
-        m_process.setProgram(QString::fromUtf8(ZANTO_DEMO_PROGRAM));
-        m_process.setArguments({u"0"_s, u"--printer-port"_s, u"0"_s, u"--folder"_s, m_folder.path()});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-        ASSERT_TRUE(m_process.waitForStarted(10000)) << m_process.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(info); }, 15000)) << "the demo never started";
-        const QString summary = fileText(info);
-        const auto origin = QRegularExpression(u"Demo back office: (http://127\\.0\\.0\\.1:\\d+)"_s).match(summary);
-        const auto code = QRegularExpression(u"Pairing code: (\\d{6})"_s).match(summary);
-        ASSERT_TRUE(origin.hasMatch() && code.hasMatch()) << summary.toStdString();
-        m_origin = origin.captured(1);
-        m_code = code.captured(1);
-        m_summary = summary;
+        m_demo = std::make_unique<DemoProcess>(QString::fromUtf8(ZANTO_DEMO_PROGRAM), m_folder.path());
+        ASSERT_TRUE(m_demo->start()) << m_demo->error().toStdString();
+        m_origin = m_demo->origin();
+        m_code = m_demo->pairingCode();
+        m_summary = m_demo->summary();
 
         ZantoApiOptions options;
         options.factory = &m_factory;
@@ -97,16 +84,11 @@ protected:
     void stopDemo()
     {
         m_api.reset();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
+        m_demo.reset();
     }
 
     QTemporaryDir m_folder;
-    QProcess m_process;
+    std::unique_ptr<DemoProcess> m_demo;
     HttpClientFactory m_factory;
     std::unique_ptr<ZantoApi> m_api;
     QString m_origin;
@@ -114,57 +96,174 @@ protected:
     QString m_summary;
 };
 
-TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurantWithLocalPictures)
+// What a newcomer meets is a restaurant: every dish and drink named once, with a price, in a
+// category of its own; options that change the price; dishes sold by weight; rooms and tables with
+// names; a kitchen and a bar the terminal prints to itself; generic delivery methods; customers
+// with phones; euros beside dirhams.
+TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurant)
 {
     const Json answer = await(m_api->bootstrap());
     ASSERT_TRUE(answer.is_object());
-    ASSERT_FALSE(answer["menus"].empty());
+    ASSERT_EQ(answer["menus"].size(), 1u);
+    const Json &menu = answer["menus"][0];
 
-    bool weighed = false;
-    bool withOptions = false;
-    QStringList pictures;
-    for (const Json &menu : answer["menus"]) {
-        EXPECT_FALSE(menu["categories"].empty());
-        for (const Json &category : menu["categories"])
-            pictures << fromStd(category["image_url"].get<std::string>());
-        for (const Json &item : menu["items"]) {
-            weighed = weighed || item.value("unit", std::string()) == "kg";
-            withOptions = withOptions || !item.value("option_ids", Json::array()).empty();
-            pictures << fromStd(item["image_url"].get<std::string>());
-        }
+    QSet<QString> categoryNames;
+    QSet<qint64> categories;
+    for (const Json &category : menu["categories"]) {
+        categoryNames.insert(fromStd(category["name"].get<std::string>()));
+        categories.insert(category["id"].get<qint64>());
     }
-    EXPECT_TRUE(weighed);
-    EXPECT_TRUE(withOptions);
+    EXPECT_EQ(categoryNames.size(), categories.size());
+    EXPECT_TRUE(categoryNames.contains(u"Tajines"_s));
+    int weighed = 0;
+    int withOptions = 0;
+    QSet<QString> dishes;
+    for (const Json &item : menu["items"]) {
+        const QString name = fromStd(item["name"].get<std::string>());
+        EXPECT_FALSE(dishes.contains(name)) << "named twice: " << name.toStdString();
+        dishes.insert(name);
+        EXPECT_FALSE(name.contains(QRegularExpression(u"\\d{3}"_s))) << name.toStdString();
+        EXPECT_TRUE(categories.contains(item["menu_category_id"].get<qint64>())) << name.toStdString();
+        EXPECT_GT(item["price"].get<double>(), 0.0) << name.toStdString();
+        weighed += item["unit"] == "kg" ? 1 : 0;
+        withOptions += item["option_ids"].empty() ? 0 : 1;
+        EXPECT_EQ(item["names"]["fr"], item["name"]);
+        EXPECT_FALSE(item["names"]["ar"].get<std::string>().empty());
+    }
+    EXPECT_GE(dishes.size(), 25);
+    EXPECT_GE(weighed, 1);
+    EXPECT_GE(withOptions, dishes.size() / 2);
+    QHash<QString, double> options;
+    for (const Json &option : menu["options"])
+        options.insert(fromStd(option["name"].get<std::string>()), option["price_delta"].get<double>());
+    EXPECT_EQ(options.value(u"Sans oignon"_s, -1), 0.0);
+    EXPECT_EQ(options.value(u"Bien cuit"_s, -1), 0.0);
+    EXPECT_GT(options.value(u"Grande taille"_s), 0.0);
+    EXPECT_GT(options.value(u"Supplément fromage"_s), 0.0);
 
-    QSet<std::string> rooms;
-    for (const Json &table : answer["tables"])
-        rooms.insert(table["room_name"].get<std::string>());
-    EXPECT_GE(rooms.size(), 2);
+    QSet<QString> rooms;
+    QSet<QString> tables;
+    for (const Json &table : answer["tables"]) {
+        rooms.insert(fromStd(table["room_name"].get<std::string>()));
+        tables.insert(fromStd(table["name"].get<std::string>()));
+        EXPECT_EQ(table["status"], "free");
+    }
+    EXPECT_EQ(rooms, (QSet<QString>{u"Salle principale"_s, u"Terrasse"_s}));
+    EXPECT_EQ(tables.size(), qsizetype(answer["tables"].size()));
     EXPECT_EQ(answer["staff"].size(), 3u);
+
     EXPECT_FALSE(answer["customers"].empty());
-    EXPECT_FALSE(answer["delivery_methods"].empty());
+    for (const Json &customer : answer["customers"])
+        EXPECT_EQ(customer["phone"].get<std::string>().size(), 10u) << customer.dump();
+    QStringList methods;
+    for (const Json &method : answer["delivery_methods"])
+        methods << fromStd(method["name"].get<std::string>());
+    EXPECT_EQ(methods, (QStringList{u"Livreur maison"_s, u"Coursier"_s, u"Retrait sur place"_s}));
     bool foreign = false;
     for (const Json &currency : answer["currencies"])
-        foreign = foreign || currency["code"] != answer["currency"];
+        foreign = foreign || (currency["code"] != answer["currency"] && currency["rate"].get<double>() > 1.0);
     EXPECT_TRUE(foreign);
-    ASSERT_EQ(answer["printers"].size(), 2u);
-    for (const Json &printer : answer["printers"])
-        EXPECT_EQ(printer["host"], "127.0.0.1");
+    EXPECT_EQ(answer["payment_currencies"].size(), 2u);
 
-    // Every picture resolves, the way the terminal resolves it, to a PNG served by the demo itself.
-    for (const QString &raw : {pictures.first(), pictures.last()}) {
+    // The kitchen takes the dishes' categories and the bar the drinks', on printers the terminal
+    // drives itself; the receipt printer is the first one for receipts.
+    ASSERT_EQ(answer["printers"].size(), 3u);
+    QHash<QString, Json> printers;
+    for (const Json &printer : answer["printers"]) {
+        EXPECT_EQ(printer["host"], "127.0.0.1");
+        printers.insert(fromStd(printer["name"].get<std::string>()), printer);
+    }
+    EXPECT_EQ(printers[u"Caisse"_s]["usage"], "receipt");
+    EXPECT_EQ(printers[u"Caisse"_s]["is_preparation"], false);
+    for (const QString &station : {u"Cuisine"_s, u"Bar"_s}) {
+        EXPECT_EQ(printers[station]["is_preparation"], true);
+        EXPECT_EQ(printers[station].value("mode", Json("server")), "server");
+    }
+    const auto takes = [&](const QString &station, const QString &dish) {
+        const RestaurantDish *found = RestaurantCatalogue::dish(*RestaurantCatalogue::dishNamed(dish));
+        for (const Json &id : printers[station]["category_ids"])
+            if (id == found->categoryId)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(takes(u"Cuisine"_s, u"Tajine de poulet aux olives"_s));
+    EXPECT_FALSE(takes(u"Bar"_s, u"Tajine de poulet aux olives"_s));
+    EXPECT_TRUE(takes(u"Bar"_s, u"Thé à la menthe"_s));
+    EXPECT_FALSE(takes(u"Cuisine"_s, u"Thé à la menthe"_s));
+
+    // The catalogue check of the sync cycle sees the same catalogue, so nothing is ever wiped.
+    const Json changes = await(m_api->catalogChanges(std::nullopt));
+    EXPECT_EQ(changes["printers"], answer["printers"]);
+    EXPECT_EQ(changes["revision"], answer["revision"]);
+    EXPECT_EQ(changes["menus"], answer["menus"]);
+}
+
+// The receipt logo is the restaurant's name as a raster image as wide as the receipt printer.
+TEST_F(DemoBackOfficeProgram, ItsLogoIsARasterImageOfTheReceiptPrintersWidth)
+{
+    const Json answer = await(m_api->bootstrap());
+    const QByteArray logo = QByteArray::fromBase64(QByteArray::fromStdString(answer["images"]["logo"].get<std::string>()));
+    int dots = 0;
+    for (const Json &printer : answer["printers"])
+        if (printer["usage"] == "receipt")
+            dots = printer["dots"].get<int>();
+    ASSERT_EQ(dots, 576);
+    ASSERT_GE(logo.size(), 8);
+    EXPECT_EQ(logo.left(4), QByteArray("\x1d\x76\x30\x00", 4));
+    const int bytesPerRow = uchar(logo[4]) + 256 * uchar(logo[5]);
+    const int height = uchar(logo[6]) + 256 * uchar(logo[7]);
+    EXPECT_EQ(bytesPerRow, dots / 8);
+    EXPECT_GE(height, 48);
+    EXPECT_EQ(logo.size(), 8 + qsizetype(bytesPerRow) * height) << "one block, nothing after it";
+    const QImage picture = EscPosDecoder::rasterPicture(logo.mid(8), bytesPerRow, height);
+    ASSERT_FALSE(picture.isNull());
+    // Ink across the width, in the middle more than at the edges: a name, not a frame or a blot.
+    int left = 0, middle = 0, total = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128) {
+                ++total;
+                left += x < picture.width() / 4 ? 1 : 0;
+                middle += x >= picture.width() / 4 && x < picture.width() * 3 / 4 ? 1 : 0;
+            }
+    EXPECT_GT(left, 0);
+    EXPECT_GT(middle, 2 * left);
+    EXPECT_LT(total, picture.width() * picture.height() / 2);
+}
+
+// Every picture resolves, the way the terminal resolves it, to a PNG the demo draws itself; an
+// address outside the menu finds nothing.
+TEST_F(DemoBackOfficeProgram, ItDrawsThePicturesOfTheMenu)
+{
+    const Json answer = await(m_api->bootstrap());
+    const Json &menu = answer["menus"][0];
+    QStringList pictures;
+    for (const Json &category : menu["categories"])
+        pictures << fromStd(category["image_url"].get<std::string>());
+    for (const Json &item : menu["items"])
+        pictures << fromStd(item["image_url"].get<std::string>());
+    QSet<QByteArray> distinct;
+    for (const QString &raw : {pictures.first(), pictures.at(pictures.size() / 2), pictures.last()}) {
         const auto address = CatalogImport::_absoluteImageUrl(raw, m_api->baseUrl());
         ASSERT_TRUE(address.has_value()) << raw.toStdString();
         EXPECT_TRUE(address->startsWith(m_origin + u'/')) << address->toStdString();
         const HttpAnswer picture = httpCall("GET", *address);
         EXPECT_EQ(picture.status, 200) << address->toStdString();
         EXPECT_EQ(picture.contentType, "image/png");
-        EXPECT_TRUE(picture.body.startsWith("\x89PNG")) << address->toStdString();
+        const QImage image = QImage::fromData(picture.body, "PNG");
+        ASSERT_FALSE(image.isNull()) << address->toStdString();
+        EXPECT_EQ(image.size(), QSize(256, 256));
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GT(colours.size(), 20) << "a drawing, not a plain square: " << address->toStdString();
+        distinct.insert(picture.body);
     }
-
-    // The catalogue check of the sync cycle sees the same printers, so they are never wiped.
-    const Json changes = await(m_api->catalogChanges(std::nullopt));
-    EXPECT_EQ(changes["printers"], answer["printers"]);
+    EXPECT_EQ(distinct.size(), 3);
+    EXPECT_EQ(httpCall("GET", m_origin + u"/storage/items/9999.png"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", m_origin + u"/storage/items/101.jpg"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", m_origin + u"/storage/other/101.png"_s).status, 404);
 }
 
 TEST_F(DemoBackOfficeProgram, PairingByCodeGivesATokenOnceApproved)
@@ -217,14 +316,22 @@ TEST_F(DemoBackOfficeProgram, SignInByEachPrintedPin)
     EXPECT_EQ(await(m_api->login(u"9999"_s, std::nullopt, std::nullopt)), std::nullopt);
 }
 
-TEST_F(DemoBackOfficeProgram, CapturePrintersWriteDecodedTicketsToTheirFile)
+// Each ticket a printer receives is appended to printed.txt under the printer's name; a raster
+// image is a short line naming a picture written beside the file. A restart keeps what was printed
+// and marks where the new run begins.
+TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
 {
     const Json answer = await(m_api->bootstrap());
-    const QByteArray receipt = QByteArray("\x1b@\x1b\x61\x01", 5) + "Restaurant Atlas\nTotal 42,00\n"
+    // Two bytes (16 dots) wide, two rows high: ink on the first dot of the first row and on the last
+    // dot of the second.
+    const QByteArray raster = QByteArray("\x1d\x76\x30\x00\x02\x00\x02\x00\x80\x00\x00\x01", 12);
+    const QByteArray receipt = QByteArray("\x1b@\x1b\x61\x01", 5) + raster + "\nTotal 42,00\n"
         + QByteArray("\x1dV\x42\x00", 4);
-    const QByteArray kitchen = QByteArray("\x1b@", 2) + "2 x Harira\n" + QByteArray("\x1dV\x42\x00", 4);
-    const QList<QByteArray> jobs = {receipt, kitchen};
-    const QString printed = m_folder.filePath(u"printed.txt"_s);
+    const QByteArray kitchen = QByteArray("\x1b@", 2) + "2x Harira\n" + QByteArray("\x1dV\x42\x00", 4);
+    const QByteArray bar = QByteArray("\x1b@", 2) + "1x The a la menthe\n" + QByteArray("\x1dV\x42\x00", 4);
+    const QList<QByteArray> jobs = {receipt, kitchen, bar};
+    const QStringList names = {u"Caisse"_s, u"Cuisine"_s, u"Bar"_s};
+    const auto blocks = [&] { return m_demo->fileText(u"printed.txt"_s).count(u"\n==== "_s); };
 
     // A connection test carries no bytes and prints nothing.
     const quint16 first = quint16(answer["printers"][0]["port"].get<int>());
@@ -232,19 +339,39 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersWriteDecodedTicketsToTheirFile)
                                             std::chrono::milliseconds(3000))));
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const Json &printer = answer["printers"][std::size_t(i)];
+        ASSERT_EQ(fromStd(printer["name"].get<std::string>()), names[i]);
         await(TcpPrinterLink::send(fromStd(printer["host"].get<std::string>()),
                                    quint16(printer["port"].get<int>()), jobs[i]));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == i + 1; }, 10000))
+            << m_demo->fileText(u"printed.txt"_s).toStdString();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fileText(printed).count(u"===="_s) >= 4; }, 10000))
-        << fileText(printed).toStdString();
-    const QString text = fileText(printed);
-    EXPECT_EQ(text.count(u"\n==== "_s) + (text.startsWith(u"==== "_s) ? 1 : 0), 2) << text.toStdString();
-    const qsizetype receiptAt = text.indexOf(EscPosDecoder::decode(receipt));
-    const qsizetype kitchenAt = text.indexOf(EscPosDecoder::decode(kitchen));
-    EXPECT_GE(receiptAt, 0) << text.toStdString();
-    EXPECT_GT(kitchenAt, receiptAt) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"==== Caisse · ticket 1"_s)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"==== Cuisine · ticket 2"_s)) << text.toStdString();
+    const QString text = m_demo->fileText(u"printed.txt"_s);
+    EXPECT_TRUE(text.startsWith(u"#### Demo back office started "_s)) << text.toStdString();
+    for (qsizetype i = 0; i < jobs.size(); ++i)
+        EXPECT_TRUE(text.contains(u"==== "_s + names[i] + u" · ticket "_s + QString::number(i + 1) + u" · "_s))
+            << text.toStdString();
+    EXPECT_LT(text.indexOf(u"|2x Harira|"_s), text.indexOf(u"|1x The a la menthe|"_s));
+    EXPECT_TRUE(text.contains(u"[GS v 0 0 w=2 h=2 (4 bytes)] picture: printed-1-1.png\n||\n|Total 42,00|"_s))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(u"[0x"_s)) << "every byte decoded: " << text.toStdString();
+    const QImage picture(m_demo->filePath(u"printed-1-1.png"_s));
+    ASSERT_EQ(picture.size(), QSize(16, 2));
+    EXPECT_LT(qGray(picture.pixel(0, 0)), 128);
+    EXPECT_GT(qGray(picture.pixel(1, 0)), 128);
+    EXPECT_LT(qGray(picture.pixel(15, 1)), 128);
+    EXPECT_GT(qGray(picture.pixel(0, 1)), 128);
+
+    stopDemo();
+    startDemo();
+    const Json again = await(m_api->bootstrap());
+    await(TcpPrinterLink::send(u"127.0.0.1"_s, quint16(again["printers"][0]["port"].get<int>()), receipt));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 4; }, 10000)) << m_demo->fileText(u"printed.txt"_s).toStdString();
+    const QString after = m_demo->fileText(u"printed.txt"_s);
+    EXPECT_TRUE(after.startsWith(text)) << "the first run's tickets are kept";
+    EXPECT_EQ(after.count(u"#### Demo back office started "_s), 2);
+    EXPECT_TRUE(after.contains(u"==== Caisse · ticket 4 · "_s)) << after.toStdString();
+    EXPECT_TRUE(after.contains(u"picture: printed-4-1.png"_s)) << after.toStdString();
+    EXPECT_TRUE(QFile::exists(m_demo->filePath(u"printed-1-1.png"_s)));
 }
 
 TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
@@ -433,7 +560,7 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
     startDemo();
     const Json empty = await(m_api->pull(std::nullopt, true));
     EXPECT_TRUE(empty["days"].empty()) << empty.dump();
-    EXPECT_EQ(fileText(books + u".unreadable"_s), u"{\"days\": [1, 2"_s);
+    EXPECT_EQ(m_demo->fileText(u"books.json.unreadable"_s), u"{\"days\": [1, 2"_s);
 }
 
 // The books do not follow the lines a split or a merge moves: the orders they touched stay off the
@@ -460,13 +587,96 @@ TEST_F(DemoBackOfficeProgram, OrdersASplitOrAMergeTouchedStayWithTheTerminal)
     EXPECT_TRUE(pulled["orders"].empty()) << pulled.dump();
 }
 
+// The books know which tables are taken: an unpaid order takes its table until it is paid, merged
+// into another or emptied by a split; every operation that names a table gives the catalogue a new
+// revision, so the terminal's next sync cycle writes the tables' status again. The seats outlive a
+// restart with the rest of the books.
+TEST_F(DemoBackOfficeProgram, TablesAreTakenWhileAnUnpaidOrderStandsAtThem)
+{
+    const auto occupied = [this] {
+        const Json answer = await(m_api->bootstrap());
+        QList<qint64> tables;
+        for (const Json &table : answer["tables"])
+            if (table["status"] == "occupied")
+                tables << table["id"].get<qint64>();
+        return std::pair{tables, answer["revision"].get<std::string>()};
+    };
+    const auto line = [](qint64 item, int quantity) {
+        return Json{{"menu_item_id", item}, {"quantity", quantity}, {"options", Json::array()}};
+    };
+    const auto created = [&](const char *uuid, qint64 table, const char *payment, Json items) {
+        return Json{{"client_uuid", uuid}, {"table_id", table}, {"waiter_id", 3},
+                    {"payment_status", payment}, {"items", std::move(items)}};
+    };
+    struct Step
+    {
+        const char *what;
+        Json operation;
+        QList<qint64> occupied;
+    };
+    const std::vector<Step> steps = {
+        {"an unpaid order takes table 3",
+         operation("op-1", "order.created", created("a", 3, "unpaid", Json::array({line(201, 1), line(601, 2)}))),
+         {3}},
+        {"a sale paid at once leaves table 4 free",
+         operation("op-2", "order.created", created("b", 4, "paid", Json::array({line(602, 1)}))), {3}},
+        {"paying frees table 3", operation("op-3", "order.paid", {{"client_uuid", "a"}, {"payment_method", "cash"}}),
+         {}},
+        {"an order of three units at table 5",
+         operation("op-4", "order.created", created("c", 5, "unpaid", Json::array({line(301, 2), line(701, 1)}))),
+         {5}},
+        {"a split moves one unit to table 6",
+         operation("op-5", "order.split",
+                   {{"source_client_uuid", "c"}, {"target_client_uuid", "d"}, {"table_id", 6},
+                    {"lines", Json::array({line(701, 1)})}}),
+         {5, 6}},
+        {"a split that moves the rest to table 7 empties the order at table 5",
+         operation("op-6", "order.split",
+                   {{"source_client_uuid", "c"}, {"target_client_uuid", "e"}, {"table_id", 7},
+                    {"lines", Json::array({line(301, 2)})}}),
+         {6, 7}},
+        {"merging the order of table 7 into table 6's frees table 7",
+         operation("op-7", "order.merged",
+                   {{"target_client_uuid", "d"}, {"source_client_uuids", Json::array({"e"})}, {"table_id", 6}}),
+         {6}},
+        {"paying the merged order frees table 6",
+         operation("op-8", "order.paid", {{"client_uuid", "d"}, {"payment_method", "card"}}), {}},
+        {"an order left unpaid at table 2",
+         operation("op-9", "order.created", created("f", 2, "unpaid", Json::array({line(101, 1)}))), {2}},
+    };
+    std::string revision = occupied().second;
+    for (const Step &step : steps) {
+        auto pushTask = m_api->push(Json::array({step.operation}));
+        const Json answered = await(std::move(pushTask));
+        ASSERT_EQ(answered.size(), 1u) << step.what;
+        EXPECT_EQ(answered[0]["status"], "applied") << step.what << ": " << answered.dump();
+        const auto [tables, now] = occupied();
+        EXPECT_EQ(tables, step.occupied) << step.what;
+        EXPECT_NE(now, revision) << step.what << ": the terminal must write its tables again";
+        revision = now;
+    }
+    const Json changes = await(m_api->catalogChanges(std::nullopt));
+    EXPECT_EQ(changes["revision"], revision);
+    EXPECT_EQ(changes["tables"], await(m_api->bootstrap())["tables"]);
+
+    stopDemo();
+    startDemo();
+    EXPECT_EQ(occupied(), std::pair(QList<qint64>{2}, revision));
+}
+
 TEST(DemoBackOfficeArguments, ABadPortIsRefused)
 {
-    QProcess process;
-    process.start(QString::fromUtf8(ZANTO_DEMO_PROGRAM), {u"not-a-port"_s});
-    ASSERT_TRUE(process.waitForFinished(10000));
-    EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_TRUE(process.readAllStandardError().contains("Invalid port"));
+    const std::vector<std::pair<QStringList, QByteArray>> cases = {
+        {{u"not-a-port"_s}, "Invalid port"},
+        {{u"0"_s, u"--printer-port"_s, u"65534"_s}, "Invalid printer port"},
+    };
+    for (const auto &[arguments, message] : cases) {
+        QProcess process;
+        process.start(QString::fromUtf8(ZANTO_DEMO_PROGRAM), arguments);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 2) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(process.readAllStandardError().contains(message)) << arguments.join(u' ').toStdString();
+    }
 }
 
 } // namespace

@@ -10,12 +10,12 @@
 #include "data/local/zanto_database.h"
 #include "data/p2p/p2p_discovery.h"
 #include "data/p2p/p2p_sync_service.h"
-#include "support/memory_secure_store.h"
+#include "demo/fake_back_office.h"
 #include "providers.h"
-#include "ui/screen_background_work.h"
 #include "support/await.h"
-#include "support/fake_back_office.h"
+#include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
+#include "ui/screen_background_work.h"
 
 #include <QHash>
 #include <QTest>

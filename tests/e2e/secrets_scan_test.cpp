@@ -11,9 +11,9 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/sync_worker.h"
+#include "demo/fake_back_office.h"
 #include "providers.h"
 #include "support/await.h"
-#include "support/fake_back_office.h"
 #include "ui/sign_in/pairing_controller.h"
 #include "ui/sign_in/sign_in_controller.h"
 

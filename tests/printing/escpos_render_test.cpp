@@ -1,8 +1,8 @@
 #include "printing/escpos_printer.h"
 
 #include "core/errors.h"
+#include "demo/escpos_decoder.h"
 #include "support/await.h"
-#include "support/escpos_decoder.h"
 #include "support/fake_clock.h"
 
 #include <QDir>

@@ -1,52 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QHostAddress>
-#include <QList>
-#include <QTcpServer>
+#include "demo/capture_printer.h"
 
-#include <functional>
-#include <memory>
-#include <vector>
-
-class QTcpSocket;
-
-// A receipt printer on a loopback address: captures every connection's bytes. In never-read mode it
-// accepts connections and never reads from them, like a printer that jammed; refuse() stops
-// listening so connections are refused.
-class FakePrinter final : public QTcpServer
+// The demo's capture printer in a test: the same printer, with a wait for its jobs.
+class FakePrinter final : public CapturePrinter
 {
 public:
-    enum class Mode { Capture, NeverRead };
+    using CapturePrinter::CapturePrinter;
 
-    explicit FakePrinter(Mode mode = Mode::Capture, QObject *parent = nullptr);
-    ~FakePrinter() override;
-
-    // Listens on the address (127.0.0.1 by default) and port (0: any free one).
-    bool start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
-    void refuse() { close(); }
-    // The mode of connections accepted from now on.
-    void setMode(Mode mode) { m_mode = mode; }
-    // A jammed printer that recovers: every held connection is read from now on, and its job is
-    // captured once its peer has closed.
-    void resumeReading();
-
-    // Bytes of each connection that has ended (peer closed), in order of arrival.
-    [[nodiscard]] const QList<QByteArray> &jobs() const { return m_jobs; }
-    [[nodiscard]] int accepted() const { return m_accepted; }
-    // Called with each job's bytes as soon as it has ended.
-    std::function<void(const QByteArray &)> onJob;
     // Runs the event loop until n jobs ended (false after the test's time limit).
     bool waitForJobs(int n, int timeoutMs = 10000);
-
-protected:
-    void incomingConnection(qintptr descriptor) override;
-
-private:
-    void capture(qintptr descriptor);
-
-    Mode m_mode;
-    int m_accepted = 0;
-    QList<QByteArray> m_jobs;
-    std::vector<qintptr> m_heldDescriptors;
 };

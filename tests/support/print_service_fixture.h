@@ -8,8 +8,8 @@
 #include "printing/spooler_api.h"
 #include "printing/windows_printer.h"
 
+#include "demo/escpos_decoder.h"
 #include "support/await.h"
-#include "support/escpos_decoder.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
 #include "support/memory_secure_store.h"

@@ -3,8 +3,8 @@
 #include "core/http_client_factory.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/p2p_sync_service.h"
+#include "demo/fake_back_office.h"
 #include "providers.h"
-#include "support/fake_back_office.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
 

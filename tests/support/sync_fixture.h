@@ -10,9 +10,9 @@
 #include "data/sync/catalog_import.h"
 #include "data/sync/orders_pull.h"
 
-#include "support/database_helpers.h"
+#include "demo/fake_back_office.h"
 #include "support/await.h"
-#include "support/fake_back_office.h"
+#include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"

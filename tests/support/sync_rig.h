@@ -9,7 +9,7 @@
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_repository.h"
 #include "data/sync/sync_worker.h"
-#include "support/fake_back_office.h"
+#include "demo/fake_back_office.h"
 #include "support/fake_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"

@@ -1,7 +1,7 @@
 #include "data/local/settings_repository.h"
+#include "demo/escpos_decoder.h"
 #include "printing/print_queue_labels.h"
 #include "printing/print_service.h"
-#include "support/escpos_decoder.h"
 #include "support/fake_prompter.h"
 #include "support/print_service_fixture.h"
 #include "support/shell_fixture.h"

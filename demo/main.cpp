@@ -2,25 +2,29 @@
 #include "demo/demo_back_office.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"zanto_demo_back_office"_s);
+    // It draws its pictures and the receipt logo, and shows no window: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(u"zanto_demo_back_office"_s);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(u"Demo back office for Tillo ZANTO, listening on 127.0.0.1."_s);
     parser.addHelpOption();
     parser.addPositionalArgument(u"port"_s, u"Port of the back office (default 8700; 0: any free port)."_s);
-    const QCommandLineOption folderOption(u"folder"_s, u"Where demo.txt and printed.txt go."_s, u"dir"_s,
-                                          QDir::current().filePath(u"demo"_s));
+    const QCommandLineOption folderOption(u"folder"_s,
+                                          u"Where demo.txt, printed.txt with its pictures and books.json go."_s,
+                                          u"dir"_s, QDir::current().filePath(u"demo"_s));
     const QCommandLineOption printerOption(
-        u"printer-port"_s, u"First of the two capture printers' ports (default: port + 1; 0: any free ports)."_s,
+        u"printer-port"_s, u"First of the three capture printers' ports (default: port + 1; 0: any free ports)."_s,
         u"port"_s);
     const QCommandLineOption autoPairOption(u"auto-pair"_s, u"Approve every pairing attempt at once."_s);
     const QCommandLineOption releaseOption(
@@ -51,9 +55,13 @@ int main(int argc, char **argv)
         const auto printerPort = number(parser.value(printerOption), "printer port");
         if (!printerPort)
             return 2;
+        if (*printerPort > 65533) {
+            err << "Invalid printer port: " << *printerPort << " (the three printers take consecutive ports)\n";
+            return 2;
+        }
         options.printerPort = *printerPort;
     } else {
-        options.printerPort = options.port == 0 || options.port > 65533 ? 0 : quint16(options.port + 1);
+        options.printerPort = options.port == 0 || options.port > 65532 ? 0 : quint16(options.port + 1);
     }
     options.folder = QDir(parser.value(folderOption)).absolutePath();
     options.autoPair = parser.isSet(autoPairOption);

@@ -59,7 +59,7 @@ struct FakeReply
 // of the API with plausible answers, recorded requests, and per-route or global replacements of
 // the answer (statuses, empty bodies, wrong JSON, stalls, dropped connections). Routes are a
 // table keyed by method and path pattern (":name" matches one segment); add or replace routes
-// with setRoute.
+// with setRoute. The demo back office serves its restaurant through it; the tests script it.
 class FakeBackOffice final : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -120,8 +120,8 @@ public:
     // Heartbeat member "target_options" (the origins a change of server may pick); null leaves it out.
     Json targetOptions;
     qint64 revision = 1;
-    // When set, the answers of GET /bootstrap, /catalog/changes and /sync/pull (see
-    // support/catalog_generator.h for realistic catalogues).
+    // When set, the answers of GET /bootstrap, /catalog/changes and /sync/pull (the demo's
+    // restaurant and the tests' catalogue generator give realistic catalogues).
     std::optional<Json> bootstrapAnswer;
     std::optional<Json> catalogChangesAnswer;
     std::optional<Json> pullAnswer;

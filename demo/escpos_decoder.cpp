@@ -1,6 +1,8 @@
-#include "support/escpos_decoder.h"
+#include "demo/escpos_decoder.h"
 
 #include <QStringList>
+
+#include <cstring>
 
 namespace {
 int at(const QByteArray &bytes, qsizetype i)
@@ -9,7 +11,7 @@ int at(const QByteArray &bytes, qsizetype i)
 }
 } // namespace
 
-QString EscPosDecoder::decode(const QByteArray &bytes)
+QString EscPosDecoder::decode(const QByteArray &bytes, const PictureSink &pictures)
 {
     QStringList lines;
     QString text;
@@ -54,11 +56,29 @@ QString EscPosDecoder::decode(const QByteArray &bytes)
             command(QStringLiteral("GS V"), i, m == 65 || m == 66 ? 2 : 1);
         } else if (b == 0x1d && at(bytes, i + 1) == 'v' && at(bytes, i + 2) == '0') {
             flushText(false);
+            // Anyone on the machine may write to a capture printer: a header or an image cut
+            // short ends the ticket with a line that says so, never a read past the bytes.
+            if (i + 7 >= bytes.size()) {
+                lines.append(QStringLiteral("[GS v 0, header cut short]"));
+                break;
+            }
             const int m = at(bytes, i + 3);
             const int widthBytes = at(bytes, i + 4) + 256 * at(bytes, i + 5);
             const int height = at(bytes, i + 6) + 256 * at(bytes, i + 7);
             const qsizetype data = qsizetype(widthBytes) * height;
-            lines.append(QStringLiteral("[GS v 0 %1 w=%2 h=%3 (%4 bytes)]").arg(m).arg(widthBytes).arg(height).arg(data));
+            QString line = QStringLiteral("[GS v 0 %1 w=%2 h=%3 (%4 bytes)]").arg(m).arg(widthBytes).arg(height).arg(data);
+            const qsizetype present = bytes.size() - (i + 8);
+            if (data > present) {
+                lines.append(line + QStringLiteral(" cut short: %1 bytes missing").arg(data - present));
+                break;
+            }
+            if (pictures) {
+                const QImage picture = rasterPicture(bytes.mid(i + 8, data), widthBytes, height);
+                const QString name = picture.isNull() ? QString() : pictures(picture);
+                if (!name.isEmpty())
+                    line += QStringLiteral(" picture: ") + name;
+            }
+            lines.append(line);
             i += 7 + data;
         } else {
             flushText(false);
@@ -75,4 +95,16 @@ QString EscPosDecoder::hexDump(const QByteArray &bytes)
     for (qsizetype i = 0; i < bytes.size(); i += 32)
         out += QString::fromLatin1(bytes.mid(i, 32).toHex()) + QLatin1Char('\n');
     return out;
+}
+
+QImage EscPosDecoder::rasterPicture(const QByteArray &data, int bytesPerRow, int height)
+{
+    if (bytesPerRow < 1 || height < 1 || data.size() < qsizetype(bytesPerRow) * height)
+        return {};
+    // One bit a dot, the high bit leftmost, as the printer reads it; index 1 is ink.
+    QImage picture(bytesPerRow * 8, height, QImage::Format_Mono);
+    picture.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    for (int y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(y), data.constData() + qsizetype(y) * bytesPerRow, std::size_t(bytesPerRow));
+    return picture;
 }

@@ -1,6 +1,6 @@
-#include "support/back_office_books.h"
+#include "demo/back_office_books.h"
 
-#include "support/fake_back_office.h"
+#include "demo/fake_back_office.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -40,6 +40,8 @@ Json BackOfficeBooks::state() const
                 {"sessions", m_sessions},
                 {"orders", m_orders},
                 {"left_to_terminal", left},
+                {"seats", m_seats},
+                {"tables_revision", m_tablesRevision},
                 {"next_id", m_nextId}};
 }
 
@@ -67,10 +69,23 @@ bool BackOfficeBooks::restore(const Json &state)
             return false;
         uuids.insert(uuid.get<std::string>());
     }
+    // Books kept before the tables were followed have neither: every table counts as free.
+    const Json seats = state.value("seats", Json::object());
+    const Json tablesRevision = state.value("tables_revision", Json(0));
+    if (!seats.is_object() || !tablesRevision.is_number_integer())
+        return false;
+    for (const auto &[uuid, seat] : seats.items()) {
+        const Json table = seat.is_object() ? seat.value("table_id", Json()) : Json();
+        if (!seat.is_object() || !seat.value("open", Json()).is_boolean()
+            || !seat.value("units", Json()).is_number_integer() || !(table.is_null() || table.is_number_integer()))
+            return false;
+    }
     m_days = state["days"];
     m_sessions = state["sessions"];
     m_orders = state["orders"];
     m_leftToTerminal = std::move(uuids);
+    m_seats = seats;
+    m_tablesRevision = tablesRevision.get<qint64>();
     // Ids stay unique even when the file's counter lags behind its rows.
     m_nextId = next->get<qint64>();
     for (const Json *table : {&m_days, &m_sessions, &m_orders})
@@ -104,6 +119,53 @@ void BackOfficeBooks::leaveToTerminal(const Json &clientUuid)
 {
     if (clientUuid.is_string())
         m_leftToTerminal.insert(clientUuid.get<std::string>());
+}
+
+namespace {
+
+// What the lines of an order or of a split add up to, in units of the menu.
+qint64 unitsOf(const Json &lines)
+{
+    qint64 units = 0;
+    if (lines.is_array())
+        for (const Json &line : lines)
+            if (line.is_object() && line.value("quantity", Json()).is_number_integer())
+                units += line["quantity"].get<qint64>();
+    return units;
+}
+
+} // namespace
+
+std::set<qint64> BackOfficeBooks::occupiedTables() const
+{
+    std::set<qint64> tables;
+    for (const auto &[uuid, seat] : m_seats.items())
+        if (seat["open"].get<bool>() && seat["table_id"].is_number_integer())
+            tables.insert(seat["table_id"].get<qint64>());
+    return tables;
+}
+
+Json *BackOfficeBooks::seatOf(const Json &clientUuid)
+{
+    if (!clientUuid.is_string())
+        return nullptr;
+    const auto found = m_seats.find(clientUuid.get<std::string>());
+    return found == m_seats.end() ? nullptr : &*found;
+}
+
+void BackOfficeBooks::seat(const Json &clientUuid, const Json &tableId, bool open, qint64 units)
+{
+    if (!clientUuid.is_string())
+        return;
+    m_seats[clientUuid.get<std::string>()] =
+        Json{{"table_id", tableId.is_number_integer() ? tableId : Json()}, {"open", open}, {"units", units}};
+    tableTouched(tableId);
+}
+
+void BackOfficeBooks::tableTouched(const Json &tableId)
+{
+    if (tableId.is_number_integer())
+        ++m_tablesRevision;
 }
 
 Json BackOfficeBooks::delivery(const Json &payload) const
@@ -188,25 +250,54 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
                       {"created_at", payload.value("occurred_at", Json())}};
         if (Json sent = delivery(payload); !sent.empty())
             order["delivery"] = std::move(sent);
+        seat(clientUuid, order["table_id"], order["payment_status"] != "paid", unitsOf(payload.value("items", Json())));
         m_orders.push_back(order);
         Json entry = applied(order["id"]);
         entry["number"] = order["number"];
         return entry;
     }
     if (type == "order.split") {
-        leaveToTerminal(payload.value("source_client_uuid", Json()));
+        const Json source = payload.value("source_client_uuid", Json());
+        const qint64 moved = unitsOf(payload.value("lines", Json()));
+        leaveToTerminal(source);
         leaveToTerminal(payload.value("target_client_uuid", Json()));
+        // A split that moves every line leaves its source cancelled, and its table with it.
+        if (Json *from = seatOf(source)) {
+            (*from)["units"] = (*from)["units"].get<qint64>() - moved;
+            if ((*from)["units"].get<qint64>() <= 0)
+                (*from)["open"] = false;
+            tableTouched((*from)["table_id"]);
+        }
+        seat(payload.value("target_client_uuid", Json()), payload.value("table_id", Json()), true, moved);
         return std::nullopt;
     }
     if (type == "order.merged") {
-        leaveToTerminal(payload.value("target_client_uuid", Json()));
+        const Json target = payload.value("target_client_uuid", Json());
+        leaveToTerminal(target);
+        qint64 units = 0;
         const Json sources = payload.value("source_client_uuids", Json::array());
         if (sources.is_array())
-            for (const Json &source : sources)
+            for (const Json &source : sources) {
                 leaveToTerminal(source);
+                if (Json *from = seatOf(source)) {
+                    units += (*from)["units"].get<qint64>();
+                    (*from)["open"] = false;
+                    tableTouched((*from)["table_id"]);
+                }
+            }
+        if (Json *into = seatOf(target)) {
+            (*into)["units"] = (*into)["units"].get<qint64>() + units;
+            if (payload.value("table_id", Json()).is_number_integer())
+                (*into)["table_id"] = payload["table_id"];
+            tableTouched((*into)["table_id"]);
+        }
         return std::nullopt;
     }
     if (type == "order.paid") {
+        if (Json *settled = seatOf(clientUuid)) {
+            (*settled)["open"] = false;
+            tableTouched((*settled)["table_id"]);
+        }
         if (clientUuid.is_string() && m_leftToTerminal.contains(clientUuid.get<std::string>()))
             return std::nullopt;
         Json *order = find(m_orders, "client_uuid", clientUuid);

@@ -17,6 +17,9 @@ class FakeBackOffice;
 // Operations it does not keep get the fake's ordinary answer. An order that a split or a merge
 // touched is no longer handed back: the books do not follow its lines, and a stale status or total
 // on the pull would overwrite what the terminal knows.
+//
+// The books also know which dining tables are taken: a table is occupied while an order that is
+// neither paid, merged nor emptied by a split stands at it, and free again once it is settled.
 class BackOfficeBooks
 {
 public:
@@ -38,6 +41,12 @@ public:
     [[nodiscard]] Json state() const;
     [[nodiscard]] bool restore(const Json &state);
 
+    // The tables an open order stands at.
+    [[nodiscard]] std::set<qint64> occupiedTables() const;
+    // Counts the operations that named a table: the catalogue's revision follows it, so a terminal
+    // rewrites its tables (their status included) whenever one may have changed.
+    [[nodiscard]] qint64 tablesRevision() const { return m_tablesRevision; }
+
     [[nodiscard]] const Json &days() const { return m_days; }
     [[nodiscard]] const Json &sessions() const { return m_sessions; }
     [[nodiscard]] const Json &orders() const { return m_orders; }
@@ -48,11 +57,18 @@ private:
     Json *openSessionOf(const Json &waiterId);
     void leaveToTerminal(const Json &clientUuid);
     [[nodiscard]] Json delivery(const Json &payload) const;
+    void seat(const Json &clientUuid, const Json &tableId, bool open, qint64 units);
+    Json *seatOf(const Json &clientUuid);
+    void tableTouched(const Json &tableId);
 
     Json m_days = Json::array();
     Json m_sessions = Json::array();
     Json m_orders = Json::array();
     Json m_deliveryMethods = Json::array();
     std::set<std::string> m_leftToTerminal; // client uuids of orders a split or a merge touched
+    // By order client uuid: "table_id", "open" and "units" (the quantities its lines add up to,
+    // so a split that moves them all leaves the source empty).
+    Json m_seats = Json::object();
+    qint64 m_tablesRevision = 0;
     qint64 m_nextId = 300;
 };

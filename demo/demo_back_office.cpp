@@ -1,18 +1,17 @@
 #include "demo/demo_back_office.h"
 
 #include "core/app_version.h"
-#include "support/catalog_generator.h"
-#include "support/escpos_decoder.h"
+#include "demo/escpos_decoder.h"
+#include "demo/restaurant_catalogue.h"
+#include "demo/restaurant_pictures.h"
 #include "update/update_app_config.h"
 
-#include <QBuffer>
-#include <QColor>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTime>
@@ -53,37 +52,12 @@ QString formValue(const QByteArray &body, const QString &key)
     return {};
 }
 
-Json staffSession(int id, const char *name, const char *role, const char *workMode, bool manager)
-{
-    const bool waiter = std::string(role) == "waiter";
-    return {{"id", id},
-            {"name", name},
-            {"role", role},
-            {"work_mode", workMode},
-            {"permissions", Json::array()},
-            {"can_accept_payment", !waiter},
-            {"can_view_orders", true},
-            {"can_view_all_orders", !waiter},
-            {"can_order_without_table", !waiter},
-            {"can_use_off_premise", !waiter},
-            {"can_access_settings", manager},
-            {"show_print_queue", manager},
-            {"can_print_orders", true},
-            {"can_close_session", !waiter},
-            {"can_close_day", manager},
-            {"can_view_session_journal", !waiter},
-            {"can_print_sessions", !waiter}};
-}
-
 } // namespace
 
 DemoBackOffice::DemoBackOffice(Options options, QObject *parent)
     : QObject(parent), m_options(std::move(options))
 {
     m_pairingCode = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
-    m_staff = {{u"1111"_s, staffSession(1, "Salma", "manager", "direct", true)},
-               {u"2222"_s, staffSession(2, "Youssef", "cashier", "direct", false)},
-               {u"3333"_s, staffSession(3, "Amina", "waiter", "table", false)}};
     installRoutes();
 }
 
@@ -139,40 +113,60 @@ QList<quint16> DemoBackOffice::printerPorts() const
     return ports;
 }
 
+bool DemoBackOffice::openTicketFile()
+{
+    // Appended to across runs, like the books: the tickets printed so far stay readable. Their
+    // numbers go on from the last one, so a picture's name is never taken twice.
+    QFile earlier(printedPath());
+    if (earlier.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression header(u"^==== .* · ticket (\\d+) · "_s);
+        while (!earlier.atEnd()) {
+            const QString line = QString::fromUtf8(earlier.readLine());
+            if (const auto match = header.match(line); match.hasMatch())
+                m_lastTicket = std::max(m_lastTicket, match.captured(1).toInt());
+        }
+    }
+    QStringList printers;
+    for (qsizetype i = 0; i < printerNames.size(); ++i)
+        printers << printerNames.at(i) + u" 127.0.0.1:"_s + QString::number(m_printers.at(std::size_t(i))->serverPort());
+    const QString marker = u"#### Demo back office started "_s
+        + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" · "_s + printers.join(u", "_s)
+        + u" ####\n"_s;
+    QFile printed(printedPath());
+    if (!printed.open(QIODevice::Append) || printed.write(marker.toUtf8()) < 0) {
+        m_error = u"cannot write "_s + printedPath();
+        return false;
+    }
+    return true;
+}
+
 bool DemoBackOffice::start()
 {
     if (!QDir().mkpath(m_options.folder)) {
         m_error = u"cannot create the folder "_s + m_options.folder;
         return false;
     }
-    QFile printed(printedPath());
-    if (!printed.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_error = u"cannot write "_s + printedPath();
-        return false;
-    }
-    printed.close();
     loadBooks();
 
-    const QStringList names = {u"Caisse"_s, u"Cuisine"_s};
-    for (int i = 0; i < names.size(); ++i) {
-        auto printer = std::make_unique<FakePrinter>(FakePrinter::Mode::Capture, this);
+    for (qsizetype i = 0; i < printerNames.size(); ++i) {
+        auto printer = std::make_unique<CapturePrinter>(CapturePrinter::Mode::Capture, this);
         const quint16 wanted = m_options.printerPort == 0 ? 0 : quint16(m_options.printerPort + i);
         if (!printer->start(QHostAddress(QHostAddress::LocalHost), wanted)) {
             m_error = u"the capture printer cannot listen on 127.0.0.1:"_s + QString::number(wanted);
             return false;
         }
-        const QString name = names.at(i);
+        const QString name = printerNames.at(i);
         printer->onJob = [this, name](const QByteArray &bytes) { capture(name, bytes); };
         m_printers.push_back(std::move(printer));
     }
+    if (!openTicketFile())
+        return false;
     if (!m_server.start(m_options.port)) {
         m_error = u"the back office cannot listen on 127.0.0.1:"_s + QString::number(m_options.port);
         return false;
     }
-    const Json answer = restaurant();
-    m_books->setDeliveryMethods(answer.value("delivery_methods", Json::array()));
-    m_server.bootstrapAnswer = answer;
-    m_server.catalogChangesAnswer = answer;
+    m_logo = RestaurantPictures::logoRaster(RestaurantCatalogue::receiptDots);
+    m_books->setDeliveryMethods(RestaurantCatalogue::deliveryMethods());
 
     QString version = m_options.releaseVersion.trimmed();
     if (version.isEmpty())
@@ -202,11 +196,24 @@ bool DemoBackOffice::start()
     return true;
 }
 
+Json DemoBackOffice::catalogue() const
+{
+    RestaurantPrinterPorts ports;
+    if (m_printers.size() == 3)
+        ports = {m_printers[0]->serverPort(), m_printers[1]->serverPort(), m_printers[2]->serverPort()};
+    Json answer = RestaurantCatalogue::bootstrap(ports, m_books->occupiedTables(), m_logo);
+    // A new revision whenever an order may have taken or freed a table: the terminal writes the
+    // catalogue's rows again, the tables' status with them, in its next sync cycle.
+    answer["revision"] = "atlas-1-tables-" + std::to_string(m_books->tablesRevision());
+    answer["server_time"] = toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    return answer;
+}
+
 QString DemoBackOffice::summary() const
 {
     QString text;
     QTextStream out(&text);
-    out << "Demo back office: " << origin() << "\n";
+    out << "Demo back office: " << origin() << " (" << RestaurantCatalogue::restaurantName << ")\n";
     out << "Pairing code: " << m_pairingCode;
     if (m_options.autoPair)
         out << " (approved automatically)\n";
@@ -214,11 +221,14 @@ QString DemoBackOffice::summary() const
         out << "\n  when the terminal shows it, approve it at " << origin() << "/pair?code=" << m_pairingCode
             << "\n  or: curl -d code=" << m_pairingCode << ' ' << origin() << "/pair\n";
     out << "Staff PINs:\n";
-    for (const DemoStaffMember &member : m_staff)
+    for (const RestaurantStaffMember &member : RestaurantCatalogue::staff())
         out << "  " << member.pin << "  " << fromStd(member.session["name"].get<std::string>()) << " ("
             << fromStd(member.session["role"].get<std::string>()) << ", "
             << fromStd(member.session["work_mode"].get<std::string>()) << " mode)\n";
-    out << "Printed tickets (decoded text): " << printedPath() << "\n";
+    out << "Printers:";
+    for (qsizetype i = 0; i < printerNames.size() && std::size_t(i) < m_printers.size(); ++i)
+        out << (i ? ", " : " ") << printerNames.at(i) << " 127.0.0.1:" << m_printers[std::size_t(i)]->serverPort();
+    out << "\nPrinted tickets (decoded text, pictures beside it): " << printedPath() << "\n";
     out << "Business days, shifts and orders kept in: " << booksPath() << "\n";
     if (m_release.contains("version"))
         out << "Release on the update route: " << fromStd(m_release["version"].get<std::string>()) << "\n";
@@ -232,84 +242,6 @@ bool DemoBackOffice::approve(const QString &code)
     for (Attempt &attempt : m_attempts)
         attempt.paired = true;
     return true;
-}
-
-Json DemoBackOffice::restaurant() const
-{
-    CatalogShape shape;
-    shape.menus = 2;
-    shape.categoriesPerMenu = 4;
-    shape.items = 28;
-    shape.options = 10;
-    shape.rooms = 2;
-    shape.tables = 10;
-    shape.staff = 0;
-    shape.printers = 2;
-    shape.customers = 8;
-    shape.seed = 35;
-    Json answer = CatalogGenerator(shape).bootstrap();
-
-    // Pictures come from this server only, so nothing leaves the machine.
-    Json allCategories = Json::array();
-    for (Json &menu : answer["menus"]) {
-        for (Json &category : menu["categories"]) {
-            category["image_url"] = "/storage/categories/" + std::to_string(category["id"].get<int>()) + ".png";
-            allCategories.push_back(category["id"]);
-        }
-        for (Json &option : menu["options"])
-            option.erase("is_active");
-        Json &items = menu["items"];
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            Json &item = items[i];
-            item["image_url"] = "/storage/items/" + std::to_string(item["id"].get<int>()) + ".png";
-            if (i < 2)
-                item.erase("is_active");
-        }
-        // Every menu has a weighed item and an item with options up front.
-        if (!items.empty())
-            items[0]["unit"] = "kg";
-        if (items.size() > 1)
-            items[1]["unit"] = "piece";
-    }
-    std::size_t index = 0;
-    for (Json &printer : answer["printers"]) {
-        printer["host"] = "127.0.0.1";
-        printer["port"] = index < m_printers.size() ? m_printers[index]->serverPort() : 9100;
-        if (printer.value("is_preparation", false))
-            printer["category_ids"] = allCategories;
-        ++index;
-    }
-    Json staff = Json::array();
-    for (const DemoStaffMember &member : m_staff)
-        staff.push_back({{"id", member.session["id"]},
-                         {"name", member.session["name"]},
-                         {"role", member.session["role"]},
-                         {"can_accept_payment", member.session["can_accept_payment"]}});
-    answer["staff"] = staff;
-    answer["delivery_methods"].push_back({{"id", 2}, {"key", "maison"}, {"name", "Livreur maison"}, {"is_delivery", true}});
-    answer["client"]["name"] = "Restaurant Atlas (démo)";
-    answer["revision"] = "demo-1";
-    answer["server_time"] = toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    return answer;
-}
-
-QByteArray DemoBackOffice::picture(const QString &name)
-{
-    // A small picture of its own colour per name, drawn without fonts.
-    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
-    const QColor base = QColor::fromHsv(quint8(hash[0]) * 359 / 255, 120 + quint8(hash[1]) % 100, 200);
-    QImage image(96, 96, QImage::Format_RGB32);
-    image.fill(base);
-    const QRgb band = base.darker(130).rgb();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if ((x + y) % 32 < 10)
-                image.setPixel(x, y, band);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QByteArray DemoBackOffice::installerBytes(const QString &version)
@@ -341,19 +273,32 @@ void DemoBackOffice::installReleaseRoutes()
     });
 }
 
+QString DemoBackOffice::keepPicture(int ticket, int index, const QImage &picture) const
+{
+    const QString name = u"printed-"_s + QString::number(ticket) + u'-' + QString::number(index) + u".png"_s;
+    QSaveFile file(QDir(m_options.folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
+        return {};
+    return name;
+}
+
 void DemoBackOffice::capture(const QString &printerName, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return; // a connection test, not a ticket
-    ++m_ticketsCaptured;
+    const int ticket = ++m_lastTicket;
+    int pictures = 0;
+    const QString decoded = EscPosDecoder::decode(bytes, [&](const QImage &picture) {
+        return keepPicture(ticket, ++pictures, picture);
+    });
     QFile file(printedPath());
     if (!file.open(QIODevice::Append))
         return;
-    const QString header = u"==== "_s + printerName + u" · ticket "_s + QString::number(m_ticketsCaptured)
-        + u" · "_s + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" · "_s
+    const QString header = u"==== "_s + printerName + u" · ticket "_s + QString::number(ticket) + u" · "_s
+        + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" · "_s
         + QString::number(bytes.size()) + u" bytes ====\n"_s;
     file.write(header.toUtf8());
-    file.write(EscPosDecoder::decode(bytes).toUtf8());
+    file.write(decoded.toUtf8());
     file.write("\n");
     QTextStream(stdout) << "Ticket received by the printer " << printerName << " (" << printedPath() << ")\n";
 }
@@ -363,6 +308,12 @@ void DemoBackOffice::installRoutes()
     installReleaseRoutes();
     // Without days and shifts on the pull, a terminal could never close its shift or its day.
     BackOfficeBooks::attach(m_books, m_server);
+    // The catalogue changes answer is the whole catalogue: only its revision tells the terminal
+    // whether to write it.
+    m_server.setRoute("GET", u"/bootstrap"_s,
+                      [this](const RecordedRequest &, const auto &) { return FakeReply::json(catalogue()); });
+    m_server.setRoute("GET", u"/catalog/changes"_s,
+                      [this](const RecordedRequest &, const auto &) { return FakeReply::json(catalogue()); });
     // One line per request, so a person can follow the terminal; bodies and headers carry
     // secrets and are never written.
     m_server.onAnswered = [this](const RecordedRequest &request, const FakeReply &reply) {
@@ -407,7 +358,7 @@ void DemoBackOffice::installRoutes()
         const Json body = request.json();
         if (body.is_object() && body.contains("pin") && body["pin"].is_string()) {
             const QString pin = fromStd(body["pin"].get<std::string>());
-            for (const DemoStaffMember &member : m_staff) {
+            for (const RestaurantStaffMember &member : RestaurantCatalogue::staff()) {
                 if (member.pin == pin)
                     return FakeReply::json(
                         {{"staff", member.session}, {"staff_token", toStd(u"demo-staff-"_s + randomHex(16))}});
@@ -417,7 +368,7 @@ void DemoBackOffice::installRoutes()
     });
     m_server.setRoute("GET", u"/staff/:id"_s, [this](const RecordedRequest &, const auto &params) {
         const qint64 id = params.value(u"id"_s).toLongLong();
-        for (const DemoStaffMember &member : m_staff) {
+        for (const RestaurantStaffMember &member : RestaurantCatalogue::staff()) {
             if (member.session["id"].get<qint64>() == id)
                 return FakeReply::json({{"staff", member.session}});
         }
@@ -426,9 +377,16 @@ void DemoBackOffice::installRoutes()
 
     const auto servePicture = [](const RecordedRequest &, const QHash<QString, QString> &params) {
         const QString file = params.value(u"file"_s);
-        if (!file.endsWith(u".png"_s))
+        const QString kind = params.value(u"kind"_s);
+        bool isNumber = false;
+        const qint64 id = file.endsWith(u".png"_s) ? file.chopped(4).toLongLong(&isNumber) : 0;
+        const QByteArray png = !isNumber ? QByteArray()
+            : kind == u"items"_s         ? RestaurantPictures::dishPng(id)
+            : kind == u"categories"_s    ? RestaurantPictures::categoryPng(id)
+                                         : QByteArray();
+        if (png.isEmpty())
             return FakeReply::withStatus(404, {{"message", "not found"}});
-        FakeReply reply = FakeReply::raw(picture(params.value(u"kind"_s) + u'/' + file));
+        FakeReply reply = FakeReply::raw(png);
         reply.contentType = "image/png";
         return reply;
     };

@@ -1,4 +1,4 @@
-#include "support/fake_back_office.h"
+#include "demo/fake_back_office.h"
 
 #include <QDateTime>
 
