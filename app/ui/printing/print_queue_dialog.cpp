@@ -17,6 +17,7 @@
 #include "ui/kit/theme.h"
 #include "ui/printing/ticket_preview_dialog.h"
 #include "ui/widgets/divider.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -174,6 +175,7 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
                                    AppStrings strings)
     : OverlayDialog(anchor), _services(std::move(services)), _strings(std::move(strings))
 {
+    TapAccessibility::install();
     setObjectName(u"printQueueDialog"_s);
     if (!_services.applicationVersion)
         _services.applicationVersion = [] { return platformApplicationVersion(); };

@@ -36,6 +36,7 @@
 #include "ui/sign_in/login_screen.h"
 #include "ui/terminal_revoked_screen.h"
 #include "ui/widgets/divider.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -192,6 +193,7 @@ void SalesScreen::_build()
     connect(_logoutButton, &QToolButton::clicked, this, [this] { _start(logout()); });
     _bar->addAction(_logoutButton);
     _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"sales_menu"_s);
+    TapAccessibility::markOpensMenu(_menuButton);
     connect(_menuButton, &QToolButton::clicked, this, &SalesScreen::_openMenu);
     _bar->addAction(_menuButton);
     column->addWidget(_bar);
@@ -371,7 +373,7 @@ void SalesScreen::_renderBar(const SalesRules &rules)
     _tableButton->setEnabled(state.destinationEnabled);
     setIconButtonText(_languageButton, strings.language());
     setIconButtonText(_logoutButton, strings.logout());
-    setIconButtonText(_menuButton, strings.settings());
+    setIconButtonText(_menuButton, strings.menu());
     _menuButton->setVisible(!menuEntries().isEmpty());
 }
 

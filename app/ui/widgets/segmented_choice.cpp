@@ -1,6 +1,7 @@
 #include "ui/widgets/segmented_choice.h"
 
 #include "ui/kit/buttons.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -10,6 +11,7 @@ using namespace Qt::StringLiterals;
 
 SegmentedChoice::SegmentedChoice(QWidget *parent, const QString &objectName, int spacing) : QWidget(parent)
 {
+    TapAccessibility::install();
     setObjectName(objectName);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,9 @@
 #include "ui/widgets/tap_accessibility.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -191,11 +193,84 @@ private:
     mutable QHash<int, QAccessible::Id> _children;
 };
 
+constexpr char opensMenuProperty[] = "tapOpensMenu";
+
+// A button as Qt's own interface shows it, but whose action is a click: Qt's "Toggle" only flips
+// a checkable button's state, so whatever listens to its clicks (a chip, a switch, a row that
+// picks) never heard of it.
+class ClickingButtonAccessible final : public QAccessibleWidget
+{
+public:
+    ClickingButtonAccessible(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString value = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && value.isEmpty())
+            value = button()->text().replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+        return value;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = button()->isDown();
+        if (button()->isCheckable()) {
+            state.checkable = true;
+            state.checked = button()->isChecked();
+            if (const auto *box = qobject_cast<const QCheckBox *>(button()))
+                state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        }
+        if (role() == QAccessible::ButtonMenu)
+            state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled())
+            names << ownAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name != ownAction()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (widget()->isEnabled() && widget()->isVisible())
+            button()->click();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QString ownAction() const
+    {
+        if (role() == QAccessible::ButtonMenu)
+            return showMenuAction();
+        return button()->isCheckable() ? toggleAction() : pressAction();
+    }
+};
+
 QAccessibleInterface *tapFactory(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        if (button->property(opensMenuProperty).toBool())
+            return new ClickingButtonAccessible(button, QAccessible::ButtonMenu);
+        if (button->isCheckable()) {
+            const bool radio = button->autoExclusive() && !qobject_cast<QCheckBox *>(button);
+            return new ClickingButtonAccessible(button, radio ? QAccessible::RadioButton : QAccessible::CheckBox);
+        }
+        return nullptr;
+    }
     if (auto *entries = dynamic_cast<TapEntries *>(widget))
         return new TapEntriesAccessible(widget, entries);
     if (auto *target = dynamic_cast<TapTarget *>(widget))
@@ -211,6 +286,12 @@ void install()
 {
     static std::once_flag once;
     std::call_once(once, [] { QAccessible::installFactory(tapFactory); });
+}
+
+void markOpensMenu(QAbstractButton *button)
+{
+    install();
+    button->setProperty(opensMenuProperty, true);
 }
 
 } // namespace TapAccessibility

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QRect>
+
+class QAbstractButton;
 #include <QString>
 
 // What assistive tools (a screen reader, a test robot) are given for controls that are not Qt
 // buttons but answer a tap: their accessible action "Press" runs exactly what a tap runs.
+//
+// Once installed, a checkable button (a check box, a chip, a segment) is also pressed through its
+// accessible "Toggle" the way a tap presses it: Qt's own action flips the state without a click.
 //
 // A widget that is tapped as a whole (a list row, a banner) implements TapTarget; a widget that
 // draws many tappable entries itself (an item view's tiles) implements TapEntries, and each entry
@@ -35,7 +40,10 @@ public:
 
 namespace TapAccessibility {
 
-// Registers the interfaces for TapTarget and TapEntries widgets (once; later calls do nothing).
+// Registers the interfaces for TapTarget and TapEntries widgets and for checkable buttons (once;
+// later calls do nothing). Widgets call it before anything asks for their interface.
 void install();
+// Shows a button that opens a menu as such to assistive tools; its action runs its click.
+void markOpensMenu(QAbstractButton *button);
 
 } // namespace TapAccessibility
