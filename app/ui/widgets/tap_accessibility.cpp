@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -195,19 +197,30 @@ private:
 
 constexpr char opensMenuProperty[] = "tapOpensMenu";
 
-// A button as Qt's own interface shows it, but whose action is a click: Qt's "Toggle" only flips
-// a checkable button's state, so whatever listens to its clicks (a chip, a switch, a row that
-// picks) never heard of it.
+// A button whose accessible action is its click, as a tap is: Qt's "Toggle" only flips a checkable
+// button's state, so whatever listens to its clicks (a chip, a switch, a row that picks) never
+// hears of it. The role follows the button as it is now: it may become checkable after its
+// interface was first asked for.
 class ClickingButtonAccessible final : public QAccessibleWidget
 {
 public:
-    ClickingButtonAccessible(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role) {}
+    explicit ClickingButtonAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::Role role() const override
+    {
+        if (button()->property(opensMenuProperty).toBool())
+            return QAccessible::ButtonMenu;
+        if (!button()->isCheckable())
+            return QAccessible::Button;
+        const bool radio = button()->autoExclusive() && !qobject_cast<const QCheckBox *>(button());
+        return radio ? QAccessible::RadioButton : QAccessible::CheckBox;
+    }
 
     QString text(QAccessible::Text t) const override
     {
         QString value = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && value.isEmpty())
-            value = button()->text().replace(u"&&"_s, u"\x01"_s).remove(u'&').replace(u'\x01', u'&');
+            value = QString(button()->text()).remove(u'&');
         return value;
     }
 
@@ -221,8 +234,7 @@ public:
             if (const auto *box = qobject_cast<const QCheckBox *>(button()))
                 state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
         }
-        if (role() == QAccessible::ButtonMenu)
-            state.hasPopup = true;
+        state.hasPopup = role() == QAccessible::ButtonMenu;
         return state;
     }
 
@@ -251,26 +263,35 @@ private:
 
     QString ownAction() const
     {
-        if (role() == QAccessible::ButtonMenu)
+        switch (role()) {
+        case QAccessible::ButtonMenu:
             return showMenuAction();
-        return button()->isCheckable() ? toggleAction() : pressAction();
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+            return toggleAction();
+        default:
+            return pressAction();
+        }
     }
 };
+
+// Buttons that pop a menu of Qt's own keep Qt's interface, which knows that menu.
+bool hasOwnMenu(QAbstractButton *button)
+{
+    if (auto *tool = qobject_cast<QToolButton *>(button))
+        return tool->menu() != nullptr;
+    if (auto *push = qobject_cast<QPushButton *>(button))
+        return push->menu() != nullptr;
+    return false;
+}
 
 QAccessibleInterface *tapFactory(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
-    if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-        if (button->property(opensMenuProperty).toBool())
-            return new ClickingButtonAccessible(button, QAccessible::ButtonMenu);
-        if (button->isCheckable()) {
-            const bool radio = button->autoExclusive() && !qobject_cast<QCheckBox *>(button);
-            return new ClickingButtonAccessible(button, radio ? QAccessible::RadioButton : QAccessible::CheckBox);
-        }
-        return nullptr;
-    }
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return hasOwnMenu(button) ? nullptr : new ClickingButtonAccessible(button);
     if (auto *entries = dynamic_cast<TapEntries *>(widget))
         return new TapEntriesAccessible(widget, entries);
     if (auto *target = dynamic_cast<TapTarget *>(widget))

@@ -8,8 +8,9 @@ class QAbstractButton;
 // What assistive tools (a screen reader, a test robot) are given for controls that are not Qt
 // buttons but answer a tap: their accessible action "Press" runs exactly what a tap runs.
 //
-// Once installed, a checkable button (a check box, a chip, a segment) is also pressed through its
-// accessible "Toggle" the way a tap presses it: Qt's own action flips the state without a click.
+// Once installed, every button is pressed through its accessible action the way a tap presses it:
+// a checkable one (a check box, a chip, a segment) too, whose action in Qt flips the state without
+// a click.
 //
 // A widget that is tapped as a whole (a list row, a banner) implements TapTarget; a widget that
 // draws many tappable entries itself (an item view's tiles) implements TapEntries, and each entry
@@ -40,8 +41,8 @@ public:
 
 namespace TapAccessibility {
 
-// Registers the interfaces for TapTarget and TapEntries widgets and for checkable buttons (once;
-// later calls do nothing). Widgets call it before anything asks for their interface.
+// Registers the interfaces for TapTarget and TapEntries widgets and for buttons (once; later calls
+// do nothing). Widgets call it before anything asks for their interface.
 void install();
 // Shows a button that opens a menu as such to assistive tools; its action runs its click.
 void markOpensMenu(QAbstractButton *button);
