@@ -10,6 +10,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -98,6 +99,7 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
     KeychainSecureStore::prepareInBackground();
     // Before any widget is shown with it: set later, the whole window would be painted twice.
     Theme::apply(*application);
+    TapAccessibility::install();
 
     MainWindow *window = MainWindow::attachTo(hostView);
     runDetached(start(window, channel));

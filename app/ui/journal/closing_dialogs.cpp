@@ -20,6 +20,8 @@ QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
     auto *box = new QFrame(parent);
     box->setObjectName(u"closingFigures"_s);
     box->setStyleSheet(u"QFrame#closingFigures { background: #EEF2FA; border: 1px solid #C9D3E6; }"_s);
+    // Read as one group, the figures the closing is confirmed on reach tools that skip bare text.
+    box->setAccessibleName(lines.join(u", "_s));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(12, 10, 12, 10);
     for (int i = 0; i < lines.size(); ++i) {

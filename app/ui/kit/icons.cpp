@@ -98,6 +98,18 @@ const QList<IconGlyph> &glyphs()
         {Icon::SystemUpdate, 0xe923, false, "update"},
         {Icon::Category, 0xe574, false, "category"},
         {Icon::FormatListNumbered, 0xe242, false, "format_list_numbered"},
+        {Icon::Download, 0xf090, false, "download"},
+        {Icon::CreditCard, 0xe870, false, "credit_card"},
+        {Icon::Shift, 0xe318, false, "keyboard_capslock"},
+        {Icon::Enter, 0xe31b, true, "keyboard_return"},
+        {Icon::SpaceBar, 0xe256, false, "space_bar"},
+        {Icon::MenuBook, 0xea19, false, "menu_book"},
+        {Icon::Photo, 0xe410, false, "photo"},
+        {Icon::Image, 0xe3f4, false, "image"},
+        {Icon::CallMissed, 0xe0b4, true, "call_missed"},
+        {Icon::CallMade, 0xe0b2, true, "call_made"},
+        {Icon::CallReceived, 0xe0b5, true, "call_received"},
+        {Icon::Circle, 0xef4a, false, "circle"},
         {Icon::Block, 0xe14b, false, "block"},
     };
     return table;

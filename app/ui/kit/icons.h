@@ -84,6 +84,18 @@ enum class Icon {
     SystemUpdate,
     Category,
     FormatListNumbered,
+    Download,
+    CreditCard,
+    Shift,
+    Enter,
+    SpaceBar,
+    MenuBook,
+    Photo,
+    Image,
+    CallMissed,
+    CallMade,
+    CallReceived,
+    Circle,
     Block, // keep last: the table test walks every value up to it
 };
 

@@ -61,7 +61,6 @@ OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *pare
         _select->setObjectName(u"order_select"_s);
         _select->setChecked(context.selected);
         _select->setEnabled(!context.busy);
-        _select->setAccessibleName(strings.mergeSelect());
         connect(_select, &QCheckBox::toggled, this,
                 [this](bool checked) { Q_EMIT selectionToggled(_order.clientUuid, checked); });
         row->addWidget(_select);
@@ -78,6 +77,9 @@ OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *pare
     const QString title = OrderGrouping::placeLabel(_order, lookups, strings, context.directWaiter)
                           + u" · "_s + ticketReferencePair(_order.localNumber, _order.serverNumber);
     auto *titleLabel = PlainLabel::create(title, this, u"order_title"_s);
+    // The box ticks this order for a merge: it reads as the order it ticks.
+    if (_select)
+        _select->setAccessibleName(title);
     QFont titleFont = titleLabel->font();
     titleFont.setBold(true);
     titleLabel->setFont(titleFont);

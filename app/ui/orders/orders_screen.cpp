@@ -24,6 +24,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/language_dialog.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -120,6 +121,7 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, QWidget *parent)
 OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actions, QWidget *parent)
     : Page(parent), _services(services), _actions(std::move(actions))
 {
+    TapAccessibility::install();
     setObjectName(u"orders_screen"_s);
     _work = new OrdersBackgroundWork(services, this);
     _data = new OrdersScreenData(services.database(), services.clock(), this);

@@ -16,6 +16,8 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/printing/ticket_preview_dialog.h"
+#include "ui/widgets/divider.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -152,15 +154,6 @@ void clearList(QWidget *list)
     }
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: #DDDDDD; border: none;"_s);
-    return line;
-}
-
 QWidget *scrollList(QScrollArea *&scroll, QWidget *parent, const QString &name)
 {
     scroll = new QScrollArea(parent);
@@ -182,6 +175,7 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
                                    AppStrings strings)
     : OverlayDialog(anchor), _services(std::move(services)), _strings(std::move(strings))
 {
+    TapAccessibility::install();
     setObjectName(u"printQueueDialog"_s);
     if (!_services.applicationVersion)
         _services.applicationVersion = [] { return platformApplicationVersion(); };
@@ -302,7 +296,7 @@ void PrintQueueDialog::_buildLocalTab(QTabWidget *tabs)
     banner->addWidget(bannerText, 1);
     _pausedBanner->hide();
     column->addWidget(_pausedBanner);
-    column->addWidget(divider(tab));
+    column->addWidget(makeDivider(tab));
 
     _localEmpty = PlainLabel::create(_strings.printQueueEmpty(), tab, u"printQueueEmpty"_s);
     _localEmpty->setAlignment(Qt::AlignCenter);
@@ -343,7 +337,7 @@ void PrintQueueDialog::_buildServerTab(QTabWidget *tabs)
     counters->addWidget(_serverFailedCount);
     counters->addStretch(1);
     column->addWidget(_serverCounters);
-    column->addWidget(divider(tab));
+    column->addWidget(makeDivider(tab));
 
     auto *progress = new QProgressBar(tab);
     progress->setObjectName(u"printQueueServerProgress"_s);
@@ -409,7 +403,7 @@ void PrintQueueDialog::_renderLocal()
     auto *layout = static_cast<QVBoxLayout *>(_localList->layout());
     for (const PrintOutboxData &job : _jobs) {
         layout->insertWidget(layout->count() - 1, _localRow(job));
-        layout->insertWidget(layout->count() - 1, divider(_localList));
+        layout->insertWidget(layout->count() - 1, makeDivider(_localList));
     }
     _localEmpty->setVisible(_jobs.empty());
     _localScroll->setVisible(!_jobs.empty());
@@ -481,7 +475,7 @@ void PrintQueueDialog::_renderServer()
     auto *layout = static_cast<QVBoxLayout *>(_serverList->layout());
     for (int i = 0; i < int(_serverJobs.size()); ++i) {
         layout->insertWidget(layout->count() - 1, _serverRow(_serverJobs[size_t(i)], i));
-        layout->insertWidget(layout->count() - 1, divider(_serverList));
+        layout->insertWidget(layout->count() - 1, makeDivider(_serverList));
     }
     const bool empty = _serverJobs.empty();
     _serverProgress->setVisible(empty && _serverLoading);

@@ -8,6 +8,7 @@
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/fitting_button.h"
 #include "ui/sales/schedule_planner.h"
+#include "ui/widgets/divider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,15 +24,6 @@ namespace {
 FittingButton *fitted(QPushButton *button)
 {
     return static_cast<FittingButton *>(button);
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(u"color: #CAC4D0;"_s);
-    return line;
 }
 
 } // namespace
@@ -83,7 +75,7 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     fulfillmentRow->addWidget(_fulfillmentText, 1);
     column->addWidget(_fulfillment);
 
-    column->addWidget(divider(this));
+    column->addWidget(makeDivider(this));
     auto *totalRow = new QHBoxLayout();
     _totalLabel = PlainLabel::create(QString(), this, u"cart_total_label"_s);
     _totalLabel->setFont(Theme::font(Theme::rowTitleSize, 700));

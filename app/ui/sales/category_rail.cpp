@@ -31,6 +31,7 @@ QPixmap loadingPicture()
 
 CategoryRail::CategoryRail(CatalogueImages &images, QWidget *parent) : QListWidget(parent), _images(images)
 {
+    TapAccessibility::install();
     setObjectName(u"sales_category_rail"_s);
     setIconSize(QSize(thumbSize, thumbSize));
     setWordWrap(true);
@@ -41,9 +42,7 @@ CategoryRail::CategoryRail(CatalogueImages &images, QWidget *parent) : QListWidg
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     KineticScroll::enable(this);
-    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        Q_EMIT categoryChosen(categoryAt(row(item)));
-    });
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { tapEntry(row(item)); });
     connect(&images, &CatalogueImages::updated, this, &CategoryRail::_refreshPictures);
 }
 
@@ -59,7 +58,7 @@ QIcon CategoryRail::_thumb(const std::optional<QString> &url) const
     case CatalogueImages::State::Failed:
         break;
     }
-    return iconFor(Icon::Restaurant, Theme::onSurfaceVariant(), thumbSize);
+    return iconFor(Icon::Category, Theme::onSurfaceVariant(), thumbSize);
 }
 
 void CategoryRail::setCategories(const std::vector<Category> &categories, const QString &allLabel)
@@ -100,6 +99,27 @@ std::optional<qint64> CategoryRail::categoryAt(int row) const
         return std::nullopt;
     const QVariant id = entry->data(kCategoryRole);
     return id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
+}
+
+QString CategoryRail::tapEntryName(int entry) const
+{
+    const QListWidgetItem *shown = item(entry);
+    return shown ? shown->text() : QString();
+}
+
+QRect CategoryRail::tapEntryRect(int entry) const
+{
+    const QListWidgetItem *shown = item(entry);
+    if (!shown)
+        return {};
+    const QRect rect = visualItemRect(shown).intersected(viewport()->rect());
+    return rect.isEmpty() ? QRect() : rect.translated(viewport()->pos());
+}
+
+void CategoryRail::tapEntry(int entry)
+{
+    if (entry >= 0 && entry < count())
+        Q_EMIT categoryChosen(categoryAt(entry));
 }
 
 void CategoryRail::_refreshPictures()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/tables.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QListWidget>
 
@@ -10,8 +11,9 @@
 class CatalogueImages;
 
 // The category rail: "all" first, then the menu's categories, each with its 36 px picture and its
-// name in bold on at most two lines; the cart's category is highlighted.
-class CategoryRail final : public QListWidget
+// name in bold on at most two lines; the cart's category is highlighted. For assistive tools each
+// entry is a button whose press chooses it, as a tap does.
+class CategoryRail final : public QListWidget, public TapEntries
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CategoryRail)
@@ -25,6 +27,12 @@ public:
     void setSelectedCategory(std::optional<qint64> categoryId);
     // The category of a row (none for "all").
     [[nodiscard]] std::optional<qint64> categoryAt(int row) const;
+
+    [[nodiscard]] int tapEntryCount() const override { return count(); }
+    [[nodiscard]] QString tapEntryName(int entry) const override;
+    [[nodiscard]] QRect tapEntryRect(int entry) const override;
+    [[nodiscard]] bool tapEntryChosen(int entry) const override { return categoryAt(entry) == _selected; }
+    void tapEntry(int entry) override;
 
 Q_SIGNALS:
     void categoryChosen(std::optional<qint64> categoryId);

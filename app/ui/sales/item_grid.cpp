@@ -166,6 +166,7 @@ private:
 ItemGrid::ItemGrid(CatalogueImages &images, QWidget *parent)
     : QListView(parent), _images(images), _model(new ItemGridModel(this))
 {
+    TapAccessibility::install();
     setObjectName(u"sales_item_grid"_s);
     setModel(_model);
     setItemDelegate(new ItemTileDelegate(*_model, images, _showImages, this));
@@ -237,6 +238,17 @@ void ItemGrid::tap(int row)
 {
     if (row >= 0 && row < itemCount())
         Q_EMIT itemTapped(_model->items[std::size_t(row)]);
+}
+
+QString ItemGrid::tapEntryName(int entry) const
+{
+    return _model->data(_model->index(entry), Qt::AccessibleTextRole).toString();
+}
+
+QRect ItemGrid::tapEntryRect(int entry) const
+{
+    const QRect shown = visualRect(_model->index(entry)).intersected(viewport()->rect());
+    return shown.isEmpty() ? QRect() : shown.translated(viewport()->pos());
 }
 
 void ItemGrid::resizeEvent(QResizeEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/tables.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QListView>
 
@@ -12,8 +13,9 @@ class ItemGridModel;
 
 // The item grid of the sales screen: 4 columns from 560 px wide, else 3, 6 px apart; tiles with
 // a picture (width to height 0.82) or text only (96 px high). Only the visible tiles are painted,
-// so a catalogue of thousands of items costs what one screenful costs. A tap adds at once.
-class ItemGrid final : public QListView
+// so a catalogue of thousands of items costs what one screenful costs. A tap adds at once; each
+// tile is also a button for assistive tools, whose press adds the same way.
+class ItemGrid final : public QListView, public TapEntries
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ItemGrid)
@@ -35,6 +37,11 @@ public:
     [[nodiscard]] int rowOf(qint64 itemId) const;
     // Taps the tile of row as a finger would.
     void tap(int row);
+
+    [[nodiscard]] int tapEntryCount() const override { return itemCount(); }
+    [[nodiscard]] QString tapEntryName(int entry) const override;
+    [[nodiscard]] QRect tapEntryRect(int entry) const override;
+    void tapEntry(int entry) override { tap(entry); }
 
 Q_SIGNALS:
     void itemTapped(const Item &item);

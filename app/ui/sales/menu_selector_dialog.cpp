@@ -5,6 +5,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -21,6 +22,7 @@ MenuSelectorDialog::MenuSelectorDialog(QWidget *anchor, ZantoDatabase &database,
                                        std::optional<qint64> current)
     : OverlayDialog(anchor), _current(current)
 {
+    TapAccessibility::install();
     setObjectName(u"menu_selector"_s);
     setTitle(strings.menu());
     auto *area = new QScrollArea(panel());

@@ -5,8 +5,8 @@
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
 #include "ui/widgets/numeric_keypad.h"
+#include "ui/widgets/segmented_choice.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -14,8 +14,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
@@ -31,6 +29,40 @@ constexpr int kPortraitWidth = 520;
 constexpr int kLandscapeWidth = 440;
 constexpr int kLandscapeBarHeight = 44;
 constexpr int kPortraitBarHeight = 56;
+constexpr int kCardHintSize = 96;
+
+QString methodValue(PaymentMethod method)
+{
+    return paymentMethodName(method);
+}
+
+PaymentMethod methodOf(const QString &value)
+{
+    if (value == paymentMethodName(PaymentMethod::card))
+        return PaymentMethod::card;
+    if (value == paymentMethodName(PaymentMethod::mixed))
+        return PaymentMethod::mixed;
+    return PaymentMethod::cash;
+}
+
+// A caption at the leading edge and an amount at the trailing edge, on one line.
+QWidget *amountLine(QWidget *parent, QLabel **caption, QLabel **amount, const QString &amountName)
+{
+    auto *line = new QWidget(parent);
+    auto *layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    *caption = new QLabel(line);
+    layout->addWidget(*caption);
+    layout->addStretch(1);
+    *amount = new QLabel(line);
+    (*amount)->setObjectName(amountName);
+    QFont font = (*amount)->font();
+    font.setPointSize(18);
+    font.setWeight(QFont::DemiBold);
+    (*amount)->setFont(font);
+    layout->addWidget(*amount);
+    return line;
+}
 
 // One line of large type, cut with an ellipsis when the column is too narrow for it.
 class ElidingLabel final : public QLabel
@@ -59,29 +91,6 @@ protected:
 private:
     void _elide() { setText(fontMetrics().elidedText(_full, Qt::ElideRight, std::max(0, width()))); }
     QString _full;
-};
-
-// A credit card drawn in the palette's colours: the hint shown for a card payment.
-class CardGlyph final : public QWidget
-{
-public:
-    explicit CardGlyph(QWidget *parent) : QWidget(parent) { setFixedSize(150, 96); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(4, 4, -4, -4);
-        QPainterPath outline;
-        outline.addRoundedRect(card, 10, 10);
-        painter.fillPath(outline, palette().color(QPalette::Highlight));
-        painter.fillRect(QRectF(card.left(), card.top() + card.height() * 0.22, card.width(),
-                                card.height() * 0.18),
-                         palette().color(QPalette::Dark));
-        painter.fillRect(QRectF(card.left() + 14, card.bottom() - 28, 40, 14),
-                         palette().color(QPalette::HighlightedText));
-    }
 };
 
 QWidget *column(QWidget *parent, QBoxLayout **layout, Qt::Orientation orientation)
@@ -219,25 +228,9 @@ void PaymentScreen::_buildPieces()
     layout->addWidget(_currencyPicker);
     _currencyLabel->setBuddy(_currencyPicker);
 
-    _methodPiece = column(this, &layout, Qt::Horizontal);
-    layout->setSpacing(0);
-    _methodGroup = new QButtonGroup(this);
-    _methodGroup->setExclusive(true);
-    const std::array<std::pair<PaymentMethod, QString>, 3> methods{{
-        {PaymentMethod::cash, u"payment_method_cash"_s},
-        {PaymentMethod::card, u"payment_method_card"_s},
-        {PaymentMethod::mixed, u"payment_method_mixed"_s},
-    }};
-    for (std::size_t i = 0; i < methods.size(); ++i) {
-        QPushButton *button = Buttons::outlined(QString(), _methodPiece, methods[i].second);
-        button->setCheckable(true);
-        _methodGroup->addButton(button, int(i));
-        layout->addWidget(button, 1);
-        _methodButtons[i] = button;
-        const PaymentMethod method = methods[i].first;
-        connect(button, &QPushButton::clicked, this, [this, method] { _setMethod(method); });
-    }
-    _methodButtons[0]->setChecked(true);
+    _methodPicker = new SegmentedChoice(this, u"payment_method"_s, 0);
+    connect(_methodPicker, &SegmentedChoice::picked, this,
+            [this](const QString &value) { _setMethod(methodOf(value)); });
 
     _amountPiece = column(this, &layout, Qt::Vertical);
     _amountLabel = new QLabel(_amountPiece);
@@ -260,24 +253,18 @@ void PaymentScreen::_buildPieces()
     _quickAmount->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(_quickAmount, &QPushButton::clicked, this, &PaymentScreen::_useQuickAmount);
 
-    _changePiece = column(this, &layout, Qt::Horizontal);
-    _changeCaption = new QLabel(_changePiece);
-    layout->addWidget(_changeCaption);
-    layout->addStretch(1);
-    _changeAmount = new QLabel(_changePiece);
-    _changeAmount->setObjectName(u"payment_change"_s);
-    QFont changeFont = _changeAmount->font();
-    changeFont.setPointSize(18);
-    changeFont.setWeight(QFont::DemiBold);
-    _changeAmount->setFont(changeFont);
-    layout->addWidget(_changeAmount);
+    _changePiece = amountLine(this, &_changeCaption, &_changeAmount, u"payment_change"_s);
 
     _keypad = new NumericKeypad(_receivedController, true, 52, [this] { _refresh(); }, this);
 
     _cardHint = column(this, &layout, Qt::Vertical);
     _cardHint->setObjectName(u"payment_card_hint"_s);
     layout->addStretch(1);
-    layout->addWidget(new CardGlyph(_cardHint), 0, Qt::AlignHCenter);
+    auto *cardSymbol = new QLabel(_cardHint);
+    cardSymbol->setObjectName(u"payment_card_symbol"_s);
+    cardSymbol->setPixmap(Icons::pixmap(Icon::CreditCard, Theme::primary(), kCardHintSize, layoutDirection(),
+                                        devicePixelRatioF()));
+    layout->addWidget(cardSymbol, 0, Qt::AlignHCenter);
     _cardHintLabel = new QLabel(_cardHint);
     _cardHintLabel->setAlignment(Qt::AlignCenter);
     QFont hintFont = _cardHintLabel->font();
@@ -318,10 +305,11 @@ void PaymentScreen::_arrange()
 
     columnLayout->addWidget(_totalPiece);
     columnLayout->addWidget(_currencyPiece);
-    columnLayout->addWidget(_methodPiece);
+    columnLayout->addWidget(_methodPicker);
     columnLayout->addWidget(_amountPiece);
     if (_landscape) {
         auto *row = new QHBoxLayout;
+        row->setSpacing(12);
         row->addWidget(_quickAmount);
         row->addWidget(_changePiece, 1);
         columnLayout->addLayout(row);
@@ -394,26 +382,23 @@ void PaymentScreen::retranslate()
     _totalCaption->setText(_strings.total());
     _currencyLabel->setText(_strings.currency());
     _currencyPicker->setAccessibleName(_strings.currency());
-    const QString methodTexts[] = {_strings.paymentCash(), _strings.paymentCard(), _strings.paymentMixed()};
-    for (std::size_t i = 0; i < _methodButtons.size(); ++i) {
-        Buttons::setPlainText(_methodButtons[i], methodTexts[i]);
-        _methodButtons[i]->setAccessibleName(methodTexts[i]);
-    }
+    _methodPicker->setSegments({{methodValue(PaymentMethod::cash), _strings.paymentCash()},
+                                {methodValue(PaymentMethod::card), _strings.paymentCard()},
+                                {methodValue(PaymentMethod::mixed), _strings.paymentMixed()}});
+    _methodPicker->setValue(methodValue(_calc.method()));
     _received->setAccessibleName(_strings.amountReceived());
     _cashPart->setAccessibleName(_strings.cashPart());
     _changeCaption->setText(_strings.change());
     _cardHintLabel->setText(_strings.paymentCard());
-    // The check mark is part of the text: a button icon lands apart from its text when the
-    // style sheet draws the button right to left.
-    Buttons::setPlainText(_confirmButton, u"✓  "_s + _strings.confirm());
-    _confirmButton->setAccessibleName(_strings.confirm());
+    Buttons::setPlainText(_confirmButton, _strings.confirm());
+    _confirmButton->setIcon(iconFor(Icon::Check, Theme::onPrimary()));
     _refresh();
 }
 
 void PaymentScreen::_setMethod(PaymentMethod method)
 {
     _calc.setMethod(method);
-    _methodButtons[std::size_t(method)]->setChecked(true);
+    _methodPicker->setValue(methodValue(method));
     _keypad->setController(method == PaymentMethod::mixed ? _cashPartController : _receivedController);
     _refresh();
 }
@@ -445,6 +430,8 @@ void PaymentScreen::_refresh()
     Buttons::setPlainText(_quickAmount, chip);
     _quickAmount->setAccessibleName(chip);
     _changePiece->setVisible(cash);
+    // The compact line of the landscape body is the amount alone; its accessible name still says
+    // what it is.
     _changeCaption->setVisible(!_landscape);
     const QString change = _calc._local(_calc._changeCents(), language);
     _changeAmount->setText(change);

@@ -8,9 +8,6 @@
 
 #include <QStringList>
 
-#include <array>
-
-class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -18,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 class NumericKeypad;
+class SegmentedChoice;
 
 // Takes payment for one amount, in cash, by card or mixed, in the base or another configured
 // currency. Confirming closes it with a PaymentOutcome; closing it otherwise gives no result.
@@ -71,9 +69,7 @@ private:
     QWidget *_currencyPiece = nullptr;
     QLabel *_currencyLabel = nullptr;
     QComboBox *_currencyPicker = nullptr;
-    QWidget *_methodPiece = nullptr;
-    QButtonGroup *_methodGroup = nullptr;
-    std::array<QPushButton *, 3> _methodButtons{};
+    SegmentedChoice *_methodPicker = nullptr;
     QWidget *_amountPiece = nullptr;
     QLabel *_amountLabel = nullptr;
     QLineEdit *_received = nullptr;

@@ -36,6 +36,8 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/divider.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -59,15 +61,6 @@ namespace {
 void logSalesScreenFailure(const QString &error)
 {
     qCWarning(lcSalesScreen).noquote() << error;
-}
-
-QFrame *line(QWidget *parent, QFrame::Shape shape)
-{
-    auto *divider = new QFrame(parent);
-    divider->setFrameShape(shape);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setStyleSheet(u"color: #CAC4D0;"_s);
-    return divider;
 }
 
 Icon chipIcon(SalesRules::ContextChip::Kind kind)
@@ -203,6 +196,7 @@ void SalesScreen::_build()
     connect(_logoutButton, &QToolButton::clicked, this, [this] { _start(logout()); });
     _bar->addAction(_logoutButton);
     _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"sales_menu"_s);
+    TapAccessibility::markOpensMenu(_menuButton);
     connect(_menuButton, &QToolButton::clicked, this, &SalesScreen::_openMenu);
     _bar->addAction(_menuButton);
     column->addWidget(_bar);
@@ -224,7 +218,7 @@ void SalesScreen::_build()
     _weightLabel->setTextFormat(Qt::RichText);
     bannerRow->addWidget(_weightLabel, 1);
     column->addWidget(_weightBanner);
-    column->addWidget(line(this, QFrame::HLine));
+    column->addWidget(makeDivider(this));
 
     _workArea = new QWidget(this);
     _workArea->setObjectName(u"sales_work_area"_s);
@@ -239,7 +233,7 @@ void SalesScreen::_build()
     connect(_rail, &CategoryRail::categoryChosen, this,
             [this](std::optional<qint64> category) { _services.cart().selectCategory(category); });
     catalogueRow->addWidget(_rail);
-    catalogueRow->addWidget(line(_catalogue, QFrame::VLine));
+    catalogueRow->addWidget(makeDivider(_catalogue, Qt::Vertical));
     _itemsArea = new QStackedWidget(_catalogue);
     _grid = new ItemGrid(*_images, _itemsArea);
     connect(_grid, &ItemGrid::itemTapped, this, [this](const Item &item) { _start(addItem(item)); });
@@ -250,7 +244,7 @@ void SalesScreen::_build()
     _itemsArea->addWidget(_catalogEmpty);
     catalogueRow->addWidget(_itemsArea, 1);
     _workLayout->addWidget(_catalogue, 1);
-    _workDivider = line(_workArea, QFrame::VLine);
+    _workDivider = makeDivider(_workArea, Qt::Vertical);
     _workLayout->addWidget(_workDivider);
     _panel = new CartPanel(_workArea);
     CartController &cart = _services.cart();
@@ -272,7 +266,7 @@ void SalesScreen::_applyLayout()
     _wide = wide;
     if (wide) {
         _workLayout->setDirection(QBoxLayout::LeftToRight);
-        _workDivider->setFrameShape(QFrame::VLine);
+        setDividerOrientation(_workDivider, Qt::Vertical);
         _rail->setFixedWidth(260);
         _panel->setMinimumHeight(0);
         _panel->setFixedWidth(260);
@@ -280,7 +274,7 @@ void SalesScreen::_applyLayout()
         _workLayout->setStretch(2, 0);
     } else {
         _workLayout->setDirection(QBoxLayout::TopToBottom);
-        _workDivider->setFrameShape(QFrame::HLine);
+        setDividerOrientation(_workDivider, Qt::Horizontal);
         _rail->setFixedWidth(180);
         _panel->setMinimumWidth(0);
         _panel->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -388,7 +382,7 @@ void SalesScreen::_renderBar(const SalesRules &rules)
     _tableButton->setEnabled(state.destinationEnabled);
     setIconButtonText(_languageButton, strings.language());
     setIconButtonText(_logoutButton, strings.logout());
-    setIconButtonText(_menuButton, strings.settings());
+    setIconButtonText(_menuButton, strings.menu());
     _menuButton->setVisible(!menuEntries().isEmpty());
 }
 

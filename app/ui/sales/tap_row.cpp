@@ -5,6 +5,7 @@
 
 TapRow::TapRow(QWidget *parent) : QFrame(parent)
 {
+    TapAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(48);
@@ -18,17 +19,17 @@ void TapRow::mousePressEvent(QMouseEvent *event)
 
 void TapRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool inside = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     _pressed = false;
     event->accept();
-    if (tap)
-        Q_EMIT tapped();
+    if (inside)
+        tap();
 }
 
 void TapRow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        Q_EMIT tapped();
+        tap();
         return;
     }
     QFrame::keyPressEvent(event);

@@ -1,6 +1,6 @@
 #include "printer_settings_screen.h"
 
-#include "segmented_choice.h"
+#include "ui/widgets/segmented_choice.h"
 #include "settings_switch_row.h"
 #include "ui/kit/waiting_page.h"
 #include "ui/settings/settings_page_frame.h"

@@ -26,6 +26,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/update/updates_screen.h"
+#include "ui/widgets/divider.h"
 #include "update/update_labels.h"
 
 #include <QFrame>
@@ -33,18 +34,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QFrame *separator(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
-} // namespace
 
 SettingsScreen::SettingsScreen(ServiceContainer &services, QWidget *parent) : Page(parent), _services(services)
 {
@@ -101,10 +90,10 @@ void SettingsScreen::_init(Prompter &prompter, SessionStartup &startup)
     _updates = new SettingsLinkRow(Icon::SystemUpdate, true, content, u"settings_updates"_s);
     list->addWidget(_offline);
     list->addWidget(_startup);
-    list->addWidget(separator(content));
+    list->addWidget(makeDivider(content));
     list->addWidget(_journal);
     list->addWidget(_rights);
-    list->addWidget(separator(content));
+    list->addWidget(makeDivider(content));
     for (QWidget *row : {static_cast<QWidget *>(_printer), static_cast<QWidget *>(_numbering),
                          static_cast<QWidget *>(_scale), static_cast<QWidget *>(_scanner),
                          static_cast<QWidget *>(_catalog), static_cast<QWidget *>(_autoUpdates),

@@ -2,6 +2,7 @@
 
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@ using namespace Qt::StringLiterals;
 SettingsSwitchRow::SettingsSwitchRow(std::optional<Icon> icon, QWidget *parent, const QString &objectName)
     : QFrame(parent)
 {
+    TapAccessibility::install();
     setObjectName(objectName);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);

@@ -1,6 +1,6 @@
 #include "ticket_settings_screen.h"
 
-#include "segmented_choice.h"
+#include "ui/widgets/segmented_choice.h"
 #include "ticket_settings_controller.h"
 #include "ui/kit/waiting_page.h"
 #include "ui/settings/settings_page_frame.h"

@@ -47,13 +47,20 @@ private:
         const QFontMetrics metrics = fontMetrics();
         const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, width()), 100000),
                                                   Qt::TextWordWrap, text);
-        return bounds.height() <= metrics.lineSpacing() * 2;
+        return bounds.height() <= twoLines();
+    }
+
+    // Measured as the text is laid out: twice the line spacing misses a pixel or two of the
+    // rounded line heights at some sizes, and then cuts text that fits.
+    int twoLines() const
+    {
+        return fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, u"X\nX"_s).height();
     }
 
     void _fit()
     {
         ensurePolished();
-        setMaximumHeight(fontMetrics().lineSpacing() * 2 + 2);
+        setMaximumHeight(twoLines() + 2);
         if (width() < 10 || _fits(_full)) {
             setText(_full);
             return;
@@ -85,6 +92,7 @@ QPushButton *bannerButton(QWidget *parent, const QString &name)
 
 UpdateBanner::UpdateBanner(QWidget *parent) : QFrame(parent)
 {
+    TapAccessibility::install();
     setObjectName(u"update_banner"_s);
     setMaximumWidth(maximumWidth);
     setCursor(Qt::PointingHandCursor);
@@ -101,12 +109,12 @@ UpdateBanner::UpdateBanner(QWidget *parent) : QFrame(parent)
 
     _icon = new QLabel(this);
     _icon->setObjectName(u"update_banner_icon"_s);
-    _icon->setStyleSheet(u"color: white; font-size: 18px;"_s);
+    _icon->setFixedSize(20, 20);
     row->addWidget(_icon);
 
     _text = new TwoLineLabel(this);
     _text->setObjectName(u"update_banner_text"_s);
-    _text->setStyleSheet(u"color: white; font-size: 12px; font-weight: 600;"_s);
+    _text->setStyleSheet(u"color: white; font-size: 14px; font-weight: 600;"_s);
     row->addWidget(_text, 1);
 
     _progress = new QProgressBar(this);
@@ -142,12 +150,8 @@ void UpdateBanner::refresh(const UpdateGateController &gate, quint32 color)
     const UpdateLabels &labels = gate.labels();
     setStyleSheet(u"#update_banner { background: %1; border-radius: 12px; }"_s.arg(
         QColor::fromRgba(color).name(QColor::HexArgb)));
-    if (gate.file()) {
-        _icon->setPixmap(Icons::pixmap(Icon::CheckCircle, Qt::white, 20, layoutDirection()));
-    } else {
-        _icon->setPixmap(QPixmap());
-        _icon->setText(u"⬇"_s);
-    }
+    _icon->setPixmap(Icons::pixmap(gate.file() ? Icon::Check : Icon::Download, Qt::white, 20, layoutDirection(),
+                                   devicePixelRatioF()));
 
     const QString message = gate.bannerMessage();
     static_cast<TwoLineLabel *>(_text)->setFullText(message);
@@ -178,6 +182,6 @@ void UpdateBanner::refresh(const UpdateGateController &gate, quint32 color)
 void UpdateBanner::mouseReleaseEvent(QMouseEvent *event)
 {
     if (rect().contains(event->position().toPoint()))
-        Q_EMIT tapped();
+        tap();
     QFrame::mouseReleaseEvent(event);
 }

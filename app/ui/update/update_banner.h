@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/tap_accessibility.h"
+
 #include <QFrame>
 
 class QLabel;
@@ -9,8 +11,8 @@ class UpdateGateController;
 
 // The small banner in the top-left corner: an icon, the state of the update in one or two lines,
 // and at most one of a progress bar, a spinner, the install or retry button, or the urgent
-// countdown. A tap anywhere on it asks for the details.
-class UpdateBanner final : public QFrame
+// countdown. A tap anywhere on it (or its accessible press) asks for the details.
+class UpdateBanner final : public QFrame, public TapTarget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateBanner)
@@ -28,6 +30,8 @@ public:
     [[nodiscard]] QLabel *countdownLabel() const { return _countdown; }
     [[nodiscard]] QProgressBar *progressBar() const { return _progress; }
     [[nodiscard]] QProgressBar *spinner() const { return _spinner; }
+
+    void tap() override { Q_EMIT tapped(); }
 
 Q_SIGNALS:
     void tapped();

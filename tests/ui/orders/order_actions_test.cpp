@@ -4,6 +4,7 @@
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/fake_printer.h"
 #include "support/orders_fixture.h"
@@ -590,4 +591,56 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     EXPECT_EQ(f.order(b).status, u"pending"_s);
     EXPECT_EQ(f.order(a).status, u"pending"_s);
     EXPECT_FALSE(screen->isBusy());
+}
+
+// The same merge driven only through the accessibility tree: the boxes read as the orders they
+// tick, and "À emporter" in the table picker answers its accessible action as a tap does.
+TEST(OrderActions, AMergeDrivenThroughTheAccessibilityTree)
+{
+    ActionsFixture f;
+    f.signIn(kCashier);
+    f.addTable(4, u"Terrasse 4"_s);
+    f.openShift();
+    f.addListed(u"a"_s, 5, std::nullopt);
+    f.addListed(u"b"_s, 3, 4);
+    OrdersScreen *screen = f.open();
+    const AppStrings strings = f.services->strings();
+
+    for (const QString uuid : {u"b"_s, u"a"_s}) {
+        const QString title = f.card(uuid)->findChild<QLabel *>(u"order_title"_s)->text();
+        QAccessibleInterface *box = accessibility::find(f.card(uuid), title, QAccessible::CheckBox);
+        ASSERT_NE(box, nullptr) << title.toStdString();
+        ASSERT_TRUE(accessibility::toggle(box));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().contains(uuid); }, ioWait(5000)));
+    }
+    auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return merge->isVisible(); }, ioWait(5000)));
+    ASSERT_TRUE(accessibility::press(QAccessible::queryAccessibleInterface(merge)));
+    auto *picker = f.waitFor<TablePickDialog>();
+    ASSERT_NE(picker, nullptr);
+    QAccessibleInterface *takeAway = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (takeAway = accessibility::find(picker, strings.takeAway())) != nullptr; },
+                                ioWait(5000)));
+    ASSERT_TRUE(accessibility::activate(takeAway));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }, ioWait(10000)));
+    EXPECT_EQ(f.order(u"a"_s).mergedIntoUuid, u"b"_s);
+    EXPECT_EQ(f.order(u"b"_s).tableId, 4) << "take-away keeps the target's table";
+
+    // The status chips filter as a tap on them does, whatever their marked state was.
+    struct Case
+    {
+        QString chip;
+        QString status;
+    };
+    const Case cases[] = {{strings.filterPaid(), u"paid"_s},
+                          {strings.filterUnpaid(), u"unpaid"_s},
+                          {strings.filterUnpaid(), u"unpaid"_s},
+                          {strings.all(), u"all"_s}};
+    for (const Case &c : cases) {
+        QAccessibleInterface *chip = accessibility::find(screen, c.chip, QAccessible::CheckBox);
+        ASSERT_NE(chip, nullptr) << c.chip.toStdString();
+        ASSERT_TRUE(accessibility::toggle(chip));
+        EXPECT_EQ(screen->viewState().status(), c.status) << c.chip.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip->state().checked; }, ioWait(5000))) << c.chip.toStdString();
+    }
 }

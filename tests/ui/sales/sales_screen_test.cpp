@@ -5,6 +5,7 @@
 #include "providers.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
+#include "support/accessibility_driver.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -692,4 +693,63 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     }
     f.signIn(Json{{"id", 2}, {"name", "Sara"}, {"role", "cashier"}});
     EXPECT_TRUE(screen->menuEntries().isEmpty());
+}
+
+// A screen reader or a test robot presses what a finger taps: categories, tiles, the menu button
+// and the destination entries, each through its accessible action, change what a tap changes.
+TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.addTable(6, u"Salle 6"_s, std::nullopt);
+    f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, ioWait(5000)));
+
+    QAccessibleInterface *category = accessibility::find(screen->categoryRail(), u"Plats"_s, QAccessible::Button);
+    ASSERT_NE(category, nullptr);
+    ASSERT_TRUE(accessibility::press(category));
+    EXPECT_EQ(f.services->cart().state().categoryId, std::optional<qint64>(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }, ioWait(5000)));
+    EXPECT_TRUE(category->state().checked) << "the chosen category reads as chosen";
+
+    QAccessibleInterface *tile = accessibility::findInTree(
+        QAccessible::queryAccessibleInterface(screen->itemGrid()),
+        [](QAccessibleInterface *candidate) { return candidate->text(QAccessible::Name).startsWith(u"Tajine, "_s); });
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(accessibility::press(tile));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines.size() == 1; }, ioWait(5000)));
+    EXPECT_EQ(f.services->cart().state().lines.front().name, u"Tajine"_s);
+
+    QAccessibleInterface *menu = accessibility::find(screen, fr.menu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::ButtonMenu);
+    ASSERT_TRUE(accessibility::act(menu, QAccessibleActionInterface::showMenuAction()));
+    QWidget *popup = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        popup = screen->findChild<QWidget *>(u"sales_menu_popup"_s);
+        return popup && popup->isVisible();
+    }, ioWait(5000)));
+    popup->close();
+
+    struct Case
+    {
+        QString entry;
+        std::optional<qint64> table;
+    };
+    const Case cases[] = {{u"Salle 6, T6"_s, 6}, {fr.takeAway(), std::nullopt}};
+    for (const Case &c : cases) {
+        auto opening = screen->openDestination();
+        auto *dialog = f.waitForDialog<DestinationDialog>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, ioWait(5000)));
+        QAccessibleInterface *entry = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = accessibility::find(dialog, c.entry)) != nullptr; },
+                                    ioWait(5000)))
+            << c.entry.toStdString() << " in " << accessibility::texts(dialog).join(u" | "_s).toStdString();
+        ASSERT_TRUE(accessibility::activate(entry));
+        await(std::move(opening));
+        EXPECT_EQ(f.services->cart().state().tableId, c.table) << c.entry.toStdString();
+        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, ioWait(2000));
+    }
 }

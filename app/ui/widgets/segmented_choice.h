@@ -6,18 +6,20 @@
 
 class QPushButton;
 
-// A row of segments of which at most one is marked; a value that matches no segment marks none,
-// and a tap on a segment picks it.
+// A row of segments of which at most one is marked; a value that matches no segment marks none.
+// A tap on a segment picks it, and so does its accessible action (assistive tools toggle a
+// segment rather than click it), so a choice made either way is the same choice.
 class SegmentedChoice final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SegmentedChoice)
 
 public:
-    SegmentedChoice(QWidget *parent, const QString &objectName);
+    SegmentedChoice(QWidget *parent, const QString &objectName, int spacing = 8);
 
     // The segments as (value, shown text); names each button objectName_value.
     void setSegments(const QList<QPair<QString, QString>> &segments);
+    // Shows value as the marked segment; emits nothing.
     void setValue(const QString &value);
     [[nodiscard]] QString value() const { return _value; }
     [[nodiscard]] QPushButton *segment(const QString &value) const;
@@ -28,4 +30,5 @@ Q_SIGNALS:
 private:
     QList<QPair<QString, QPushButton *>> _buttons;
     QString _value;
+    bool _showing = false;
 };

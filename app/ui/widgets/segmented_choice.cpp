@@ -1,18 +1,21 @@
-#include "segmented_choice.h"
+#include "ui/widgets/segmented_choice.h"
 
 #include "ui/kit/buttons.h"
+#include "ui/widgets/tap_accessibility.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 using namespace Qt::StringLiterals;
 
-SegmentedChoice::SegmentedChoice(QWidget *parent, const QString &objectName) : QWidget(parent)
+SegmentedChoice::SegmentedChoice(QWidget *parent, const QString &objectName, int spacing) : QWidget(parent)
 {
+    TapAccessibility::install();
     setObjectName(objectName);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(spacing);
 }
 
 void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments)
@@ -26,10 +29,14 @@ void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments
         }
         QPushButton *button = Buttons::outlined(text, this, objectName() + u'_' + value);
         button->setCheckable(true);
-        button->setAccessibleName(text);
         row->addWidget(button, 1);
         _buttons.append({value, button});
-        connect(button, &QPushButton::clicked, this, [this, value = value] {
+        // A tap toggles the segment before it clicks it; an accessible "Toggle" only toggles it.
+        // Either way the segment's state changes, and that is what picks it (a marked segment
+        // toggled off is marked again and picked again, as a tap on it would).
+        connect(button, &QPushButton::toggled, this, [this, value = value] {
+            if (_showing)
+                return;
             setValue(value);
             Q_EMIT picked(value);
         });
@@ -39,6 +46,7 @@ void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments
 
 void SegmentedChoice::setValue(const QString &value)
 {
+    const QScopedValueRollback showing(_showing, true);
     _value = value;
     for (const auto &[segmentValue, button] : std::as_const(_buttons)) {
         button->setChecked(segmentValue == value);
