@@ -1,7 +1,7 @@
 #include "checkout_rig.h"
 
 #include "support/accessibility_driver.h"
-#include "support/escpos_decoder.h"
+#include "demo/escpos_decoder.h"
 #include "ui/widgets/numeric_keypad.h"
 
 #include <QLineEdit>
