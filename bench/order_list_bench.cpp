@@ -264,6 +264,24 @@ std::vector<Case> cases()
              filter.status = u"unpaid"_s;
              return filter;
          }()},
+        // A search nobody matches: every order is read.
+        {"unscoped_search_nothing", [] {
+             OrderListFilter filter;
+             filter.search = u"Zineb"_s;
+             return filter;
+         }()},
+        {"unscoped_glovo_week_card", [] {
+             OrderListFilter filter;
+             filter.mode = u"method:glovo"_s;
+             filter.period = u"week"_s;
+             filter.payment = u"card"_s;
+             return filter;
+         }()},
+        {"unscoped_oldest_first", [] {
+             OrderListFilter filter;
+             filter.newestFirst = false;
+             return filter;
+         }()},
     };
 }
 
@@ -313,7 +331,7 @@ void printFigures()
 
 } // namespace
 
-BENCHMARK(BM_OrderListQuery)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OrderListQuery)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {

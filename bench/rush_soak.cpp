@@ -171,6 +171,11 @@ int runBackOffice(quint32 seed)
     FakeBackOffice office;
     office.requireTerminalToken(QString::fromLatin1(kToken));
     office.bootstrapAnswer = restaurant(receipts.serverPort(), kitchen.serverPort());
+    // The catalogue does not change during the rush; its changes still list the printers, which a
+    // till takes as the whole list (an empty one would leave it without printers).
+    office.catalogChangesAnswer = Json{{"revision", office.bootstrapAnswer->value("revision", Json(office.revision))},
+                                       {"printers", (*office.bootstrapAnswer)["printers"]},
+                                       {"server_time", "2026-01-01T00:00:00Z"}};
     if (!office.start()) {
         std::cerr << "rush_soak: the back office cannot listen on 127.0.0.1\n";
         return 1;
@@ -207,8 +212,12 @@ int runBackOffice(quint32 seed)
                                 {"sessions", books->sessions()}});
     });
     // Requests are recorded for the tests' sake; a long rush has no use for them.
+    qsizetype requestsServed = 0;
     QTimer forget;
-    QObject::connect(&forget, &QTimer::timeout, &office, [&office] { office.clearRequests(); });
+    QObject::connect(&forget, &QTimer::timeout, &office, [&office, &requestsServed] {
+        requestsServed += office.requests().size();
+        office.clearRequests();
+    });
     forget.start(1000);
 
     LineReader reader([&](const QString &command) {
@@ -220,7 +229,10 @@ int runBackOffice(quint32 seed)
             Json sales = Json::array();
             for (const Json &order : books->orders())
                 sales.push_back(order.value("client_uuid", Json()));
-            const Json answer = {{"orders", sales}, {"tickets", tickets}, {"faults", office.faultsServed()}};
+            const Json answer = {{"orders", sales},
+                                 {"tickets", tickets},
+                                 {"requests", requestsServed + office.requests().size()},
+                                 {"faults", office.faultsServed()}};
             std::printf("BOOKS %s\n", answer.dump().c_str());
             std::fflush(stdout);
         } else if (command == u"quit"_s) {
@@ -452,7 +464,8 @@ int runTill(const Options &options, const QString &program)
         lost += times == 0 ? 1 : 0;
         doubled += times > 1 ? 1 : 0;
     }
-    std::cerr << "rush_soak: " << books.value("faults", 0) << " faults served, " << books.value("tickets", 0)
+    std::cerr << "rush_soak: " << books.value("requests", 0) << " requests, " << books.value("faults", 0)
+              << " faults served, " << books.value("tickets", 0)
               << " tickets printed, " << outcome.unsentLeft << " operations left unsent\n";
     std::printf("rush: sales=%lld lost=%d doubled=%d rss_start_kb=%lld rss_end_kb=%lld seconds=%.1f\n",
                 static_cast<long long>(outcome.sales.size()), lost, doubled,

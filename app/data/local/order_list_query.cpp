@@ -11,16 +11,11 @@ namespace {
 const QString kMethodPrefix = u"method:"_s;
 
 // Orders taken in the same second keep the order they were written in.
-//
-// A search cannot use an index, and walking the creation-time index to gather the few orders it
-// matches would look every order up one at a time: ordering by an expression of the time ("+")
-// lets SQLite read the table in page order and sort what matched instead.
-std::vector<OrderingTerm> orderingTerms(const OrdersTable &orders, bool newestFirst, bool searching)
+std::vector<OrderingTerm> orderingTerms(const OrdersTable &orders, bool newestFirst)
 {
-    const Expr time = searching ? rawSql(u"+"_s + orders.createdAt.ref().sql) : orders.createdAt.ref();
     if (newestFirst)
-        return {descending(time), descending(rowidOf(u"orders"_s))};
-    return {ascending(time), ascending(rowidOf(u"orders"_s))};
+        return {orders.createdAt.desc(), descending(rowidOf(u"orders"_s))};
+    return {orders.createdAt.asc(), ascending(rowidOf(u"orders"_s))};
 }
 
 // Once the session scope is known, its open sessions (a day's orders or so) drive the read through
@@ -45,7 +40,7 @@ Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const Orde
                                            const OrderListFilter &filter, const QDateTime &now)
 {
     query.where(where(orders, filter, now));
-    for (OrderingTerm &term : orderingTerms(orders, filter.newestFirst, !filter.search.trimmed().isEmpty()))
+    for (OrderingTerm &term : orderingTerms(orders, filter.newestFirst))
         query.orderBy(std::move(term));
     query.limit(rowLimit);
     return query;

@@ -86,7 +86,10 @@ const IndexInfo &ZantoDatabase::outboxDue()
 }
 const IndexInfo &ZantoDatabase::ordersCreated()
 {
-    static const IndexInfo index{u"orders_created"_s, u"orders"_s, {u"created_at"_s}};
+    static const IndexInfo index{u"orders_created"_s,
+                                 u"orders"_s,
+                                 {u"created_at"_s, u"local_number"_s, u"server_number"_s, u"delivery_customer_name"_s,
+                                  u"delivery_phone"_s, u"delivery_address"_s}};
     return index;
 }
 const IndexInfo &ZantoDatabase::ordersWaiter()

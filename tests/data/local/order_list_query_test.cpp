@@ -279,10 +279,12 @@ TEST(OrderListQuery, EveryShapeOfTheListReadsThroughAnIndexOrScansOnlyToSearch)
         QString avoids;  // a step that must not
     };
     const Case cases[] = {
-        // Before the scope is known: newest first straight off the creation index, no sort.
-        {"every waiter", [](OrderListFilter &) {}, u"SCAN orders USING INDEX orders_created"_s, u"TEMP B-TREE"_s},
+        // Before the scope is known: newest first straight off the creation index, never a sort of
+        // the whole table (only orders of one same second are put in writing order).
+        {"every waiter", [](OrderListFilter &) {}, u"SCAN orders USING INDEX orders_created"_s,
+         u"USE TEMP B-TREE FOR ORDER BY"_s},
         {"oldest first", [](OrderListFilter &g) { g.newestFirst = false; }, u"USING INDEX orders_created"_s,
-         u"TEMP B-TREE"_s},
+         u"USE TEMP B-TREE FOR ORDER BY"_s},
         {"own orders", [](OrderListFilter &g) { g.waiterId = 7; }, u"USING INDEX orders_waiter"_s, u"TEMP B-TREE"_s},
         // Once it is known, the open sessions drive the read, whoever's orders are asked for.
         {"own orders in the open sessions", [&](OrderListFilter &g) {
@@ -303,9 +305,9 @@ TEST(OrderListQuery, EveryShapeOfTheListReadsThroughAnIndexOrScansOnlyToSearch)
              g.mode = u"delivery"_s;
              g.period = u"week"_s;
          }, u"USING INDEX"_s, u"SCAN orders\n"_s},
-        // A search reads the table in page order rather than every order through the index.
-        {"search over every order", [](OrderListFilter &g) { g.search = u"Amine"_s; }, u"SCAN orders"_s,
-         u"orders_created"_s},
+        // A search over every order tests the searched columns on the creation index.
+        {"search over every order", [](OrderListFilter &g) { g.search = u"Amine"_s; },
+         u"SCAN orders USING INDEX orders_created"_s, u"USE TEMP B-TREE FOR ORDER BY"_s},
         {"search in the open sessions", [&](OrderListFilter &g) {
              g.search = u"Amine"_s;
              g.scope = scope;

@@ -131,7 +131,9 @@ TEST(SchemaMigration, NewFileGetsTheWholeSchema)
     // implicit ones of text keys.
     EXPECT_EQ(schema.size(), columns + 6 + 4 + 5);
     EXPECT_EQ(schema.value(u"index outbox_due"_s), u"outbox ('status', 'created_at') unique 0"_s);
-    EXPECT_EQ(schema.value(u"index orders_created"_s), u"orders ('created_at') unique 0"_s);
+    EXPECT_EQ(schema.value(u"index orders_created"_s),
+              u"orders ('created_at', 'local_number', 'server_number', 'delivery_customer_name', 'delivery_phone',"
+              " 'delivery_address') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_waiter"_s), u"orders ('waiter_id', 'created_at') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_session"_s), u"orders ('staff_session_id', 'created_at') unique 0"_s);
     // A few entries written out in full, independent of the descriptors.
