@@ -223,6 +223,11 @@ std::vector<Case> cases()
         change(filter);
         return filter;
     };
+    const auto unscoped = [](auto change) {
+        OrderListFilter filter;
+        change(filter);
+        return filter;
+    };
     return {
         {"default", with([](OrderListFilter &) {})},
         {"status_unpaid", with([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
@@ -239,49 +244,20 @@ std::vector<Case> cases()
         {"every_waiter", with([](OrderListFilter &f) { f.waiterId.reset(); })},
         {"oldest_first", with([](OrderListFilter &f) { f.newestFirst = false; })},
         // No session scope at all (before the first load) and every waiter: the whole table.
-        {"unscoped_every_waiter", [] {
-             OrderListFilter filter;
-             return filter;
-         }()},
-        {"unscoped_search_name", [] {
-             OrderListFilter filter;
-             filter.search = u"Amine"_s;
-             return filter;
-         }()},
+        {"unscoped_every_waiter", unscoped([](OrderListFilter &) {})},
+        {"unscoped_search_name", unscoped([](OrderListFilter &f) { f.search = u"Amine"_s; })},
         // A name many delivery orders carry: the search ends as soon as 300 are found.
-        {"unscoped_search_common_name", [] {
-             OrderListFilter filter;
-             filter.search = u"Nadia"_s;
-             return filter;
-         }()},
-        {"unscoped_own_orders", [] {
-             OrderListFilter filter;
-             filter.waiterId = 7;
-             return filter;
-         }()},
-        {"unscoped_unpaid_every_waiter", [] {
-             OrderListFilter filter;
-             filter.status = u"unpaid"_s;
-             return filter;
-         }()},
+        {"unscoped_search_common_name", unscoped([](OrderListFilter &f) { f.search = u"Nadia"_s; })},
+        {"unscoped_own_orders", unscoped([](OrderListFilter &f) { f.waiterId = 7; })},
+        {"unscoped_unpaid_every_waiter", unscoped([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
         // A search nobody matches: every order is read.
-        {"unscoped_search_nothing", [] {
-             OrderListFilter filter;
-             filter.search = u"Zineb"_s;
-             return filter;
-         }()},
-        {"unscoped_glovo_week_card", [] {
-             OrderListFilter filter;
-             filter.mode = u"method:glovo"_s;
-             filter.period = u"week"_s;
-             filter.payment = u"card"_s;
-             return filter;
-         }()},
-        {"unscoped_oldest_first", [] {
-             OrderListFilter filter;
-             filter.newestFirst = false;
-             return filter;
-         }()},
+        {"unscoped_search_nothing", unscoped([](OrderListFilter &f) { f.search = u"Zineb"_s; })},
+        {"unscoped_glovo_week_card", unscoped([](OrderListFilter &f) {
+             f.mode = u"method:glovo"_s;
+             f.period = u"week"_s;
+             f.payment = u"card"_s;
+         })},
+        {"unscoped_oldest_first", unscoped([](OrderListFilter &f) { f.newestFirst = false; })},
     };
 }
 
