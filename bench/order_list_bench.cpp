@@ -1,8 +1,10 @@
 // The orders list query (OrderListQuery: conditions, newest first, at most 300 rows, mapped to
 // rows on the database worker and handed to the UI thread) on a file holding 200,000 orders, once
 // per filter, against the floor: the very same SQL text and bound values run through the raw SQLite
-// C API on the same file in the same run, every column of every row read. Counters give the mean
-// of both and their ratio per filter.
+// C API on the same file (so on the same indexes, those the program adds at opening) in the same
+// run, every column of every row read. Counters give the mean of both and their ratio per filter;
+// a table at the end gives each filter's milliseconds and the plan SQLite chose for it. The aim is
+// 50 ms for every filter, those without a session scope included.
 
 #include "data/local/data_directory.h"
 #include "data/local/order_list_query.h"
@@ -18,6 +20,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -183,6 +187,29 @@ struct Case
     OrderListFilter filter;
 };
 
+struct Figures
+{
+    double engineMs = 0;
+    double floorMs = 0;
+    qint64 rows = 0;
+    QString plan;
+};
+std::map<int, std::pair<std::string, Figures>> g_figures;
+
+// SQLite's plan for the statement, its steps joined on one line.
+QString planOf(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
+{
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql;
+    sqlite3_stmt *stmt = nullptr;
+    check(sqlite3_prepare_v2(db, explain.constData(), int(explain.size()), &stmt, nullptr), db);
+    bind(stmt, values);
+    QStringList steps;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        steps << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)));
+    sqlite3_finalize(stmt);
+    return steps.join(u"; "_s);
+}
+
 std::vector<Case> cases()
 {
     OrderSessionScope scope;
@@ -193,6 +220,11 @@ std::vector<Case> cases()
         OrderListFilter filter;
         filter.waiterId = 7; // the member's own orders, as the screen opens
         filter.scope = scope;
+        change(filter);
+        return filter;
+    };
+    const auto unscoped = [](auto change) {
+        OrderListFilter filter;
         change(filter);
         return filter;
     };
@@ -212,15 +244,20 @@ std::vector<Case> cases()
         {"every_waiter", with([](OrderListFilter &f) { f.waiterId.reset(); })},
         {"oldest_first", with([](OrderListFilter &f) { f.newestFirst = false; })},
         // No session scope at all (before the first load) and every waiter: the whole table.
-        {"unscoped_every_waiter", [] {
-             OrderListFilter filter;
-             return filter;
-         }()},
-        {"unscoped_search_name", [] {
-             OrderListFilter filter;
-             filter.search = u"Amine"_s;
-             return filter;
-         }()},
+        {"unscoped_every_waiter", unscoped([](OrderListFilter &) {})},
+        {"unscoped_search_name", unscoped([](OrderListFilter &f) { f.search = u"Amine"_s; })},
+        // A name many delivery orders carry: the search ends as soon as 300 are found.
+        {"unscoped_search_common_name", unscoped([](OrderListFilter &f) { f.search = u"Nadia"_s; })},
+        {"unscoped_own_orders", unscoped([](OrderListFilter &f) { f.waiterId = 7; })},
+        {"unscoped_unpaid_every_waiter", unscoped([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
+        // A search nobody matches: every order is read.
+        {"unscoped_search_nothing", unscoped([](OrderListFilter &f) { f.search = u"Zineb"_s; })},
+        {"unscoped_glovo_week_card", unscoped([](OrderListFilter &f) {
+             f.mode = u"method:glovo"_s;
+             f.period = u"week"_s;
+             f.payment = u"card"_s;
+         })},
+        {"unscoped_oldest_first", unscoped([](OrderListFilter &f) { f.newestFirst = false; })},
     };
 }
 
@@ -254,11 +291,23 @@ void BM_OrderListQuery(benchmark::State &state)
     state.counters["engine_us"] = engineTotal / runs;
     state.counters["raw_floor_us"] = rawTotal / runs;
     state.counters["ratio"] = engineTotal / rawTotal;
+    g_figures[int(state.range(0))] = {c.name, {engineTotal / runs / 1000.0, rawTotal / runs / 1000.0, rows,
+                                               planOf(data.raw, sql, values)}};
+}
+
+void printFigures()
+{
+    std::printf("\n%-30s %10s %10s %7s %5s  plan\n", "filter", "engine ms", "floor ms", "ratio", "rows");
+    for (const auto &[index, entry] : g_figures) {
+        const Figures &f = entry.second;
+        std::printf("%-30s %10.2f %10.2f %7.2f %5lld  %s\n", entry.first.c_str(), f.engineMs, f.floorMs,
+                    f.engineMs / f.floorMs, static_cast<long long>(f.rows), f.plan.toUtf8().constData());
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_OrderListQuery)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OrderListQuery)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
@@ -266,5 +315,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printFigures();
     return 0;
 }

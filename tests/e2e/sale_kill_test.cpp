@@ -1,7 +1,10 @@
 // ctest-label: e2e
 // The till killed with SIGKILL at random moments while it sells: after every restart each sale it
-// confirmed is in the database, paid, with its lines and its "order.created" operation, and
-// SQLite finds the file sound. The run is seeded (ZANTO_E2E_SEED replays one) and bounded in time.
+// confirmed is in the database, paid, with its lines and its "order.created" operation, SQLite
+// finds the file sound, and the stored cart never holds the lines of a sale already recorded (the
+// cashier would sell them twice). The run is seeded (ZANTO_E2E_SEED replays one) and bounded in
+// time. A second run kills the till right after a confirmed sale, every time.
+#include "core/json.h"
 #include "data/local/zanto_database.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
@@ -56,7 +59,24 @@ struct Found
     qint64 orphanOperations = 0;
     qint64 orphanLines = 0;
     qint64 repeatedLocalNumbers = 0;
+    // The marks of the carts the recorded orders came from, and the stored cart's lines by mark.
+    QSet<QString> recordedCarts;
+    bool cartStored = false;
+    QStringList storedCartMarks;
 };
+
+// The comment of each line of the stored cart document (the sale loop marks every line with its
+// cart), or an entry saying the document is unreadable.
+QStringList cartMarks(const QString &document)
+{
+    const Json cart = Json::parse(document.toStdString(), nullptr, false);
+    if (!cart.is_object() || !cart.contains("lines") || !cart["lines"].is_array())
+        return {u"(unreadable cart: "_s + document + u')'};
+    QStringList marks;
+    for (const Json &line : cart["lines"])
+        marks << QString::fromStdString(line.value("comment", std::string("(no mark)")));
+    return marks;
+}
 
 Found readDatabase()
 {
@@ -85,6 +105,12 @@ Found readDatabase()
             ++sale->operations;
             sale->operationLines = integer(row.at(1));
             sale->operationPaymentStatus = text(row.at(2));
+        }
+        for (const ResultRow &row : c.query(u"SELECT DISTINCT comment FROM order_items"_s))
+            result.recordedCarts.insert(text(row.at(0)));
+        for (const ResultRow &row : c.query(u"SELECT value FROM app_state_entries WHERE key = 'active_cart'"_s)) {
+            result.cartStored = true;
+            result.storedCartMarks = cartMarks(text(row.at(0)));
         }
         result.repeatedLocalNumbers = integer(
             c.query(u"SELECT COUNT(*) FROM (SELECT local_number FROM orders GROUP BY local_number"
@@ -127,7 +153,32 @@ QStringList problemsIn(const Found &found, const QSet<QString> &confirmed)
         problems << u"lines of %1 orders that do not exist"_s.arg(found.orphanLines);
     if (found.repeatedLocalNumbers != 0)
         problems << u"%1 local ticket numbers used twice"_s.arg(found.repeatedLocalNumbers);
+    for (const QString &mark : found.storedCartMarks) {
+        if (found.recordedCarts.contains(mark) || mark.startsWith(u'('))
+            problems << u"the stored cart holds a line of a recorded sale or an unreadable line: "_s + mark;
+    }
     return problems;
+}
+
+void startTill(QProcess &till, const QStringList &arguments)
+{
+    till.setProgram(QString::fromUtf8(ZANTO_SALE_LOOP_PROGRAM));
+    till.setArguments(arguments);
+    till.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    till.start();
+}
+
+// The client UUIDs of the sales a till confirmed on its standard output; the last chunk is a line
+// still being written when the till died (or empty), so it is not confirmed.
+QStringList confirmedSales(QProcess &till)
+{
+    QStringList sales;
+    const QList<QByteArray> lines = till.readAllStandardOutput().split('\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_TRUE(lines[i].startsWith("SALE ")) << lines[i].toStdString();
+        sales << QString::fromLatin1(lines[i].mid(5));
+    }
+    return sales;
 }
 
 void prepareTables()
@@ -166,10 +217,7 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
     while (rounds < kMaxRounds && elapsed.elapsed() < kBudgetMs - 5000) {
         ++rounds;
         QProcess till;
-        till.setProgram(QString::fromUtf8(ZANTO_SALE_LOOP_PROGRAM));
-        till.setArguments({QString::number(seed ^ quint32(rounds))});
-        till.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        till.start();
+        startTill(till, {QString::number(seed ^ quint32(rounds))});
         ASSERT_TRUE(till.waitForStarted(10000)) << till.errorString().toStdString();
 
         // One kill in four lands anywhere in its start-up (database open, cart read back), the
@@ -186,15 +234,10 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
         till.kill(); // SIGKILL
         ASSERT_TRUE(till.waitForFinished(10000));
 
-        int sales = 0;
-        const QList<QByteArray> lines = till.readAllStandardOutput().split('\n');
-        // The last chunk is a line still being written when the till died (or empty): not confirmed.
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            ASSERT_TRUE(lines[i].startsWith("SALE ")) << lines[i].toStdString();
-            confirmed.insert(QString::fromLatin1(lines[i].mid(5)));
-            ++sales;
-        }
-        if (sales == 0)
+        const QStringList sales = confirmedSales(till);
+        for (const QString &sale : sales)
+            confirmed.insert(sale);
+        if (sales.isEmpty())
             ++killedBeforeAnySale;
 
         // The terminal starts again over the same folder.
@@ -210,4 +253,31 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
               << confirmed.size() << " confirmed sales, " << final.sales.size() << " recorded" << std::endl;
     EXPECT_GE(rounds, 10) << "too few kills to mean anything";
     EXPECT_GE(confirmed.size(), 50) << "too few sales to mean anything";
+}
+
+TEST(SaleKillRun, ATillKilledRightAfterASaleRestartsWithThatSaleAndNotItsCart)
+{
+    TempDataDir dir;
+    prepareTables();
+    QSet<QString> confirmed;
+    for (int round = 1; round <= 6; ++round) {
+        QProcess till;
+        const int sales = 1 + round % 3;
+        startTill(till, {QString::number(9000 + round), u"--die-after-sale"_s, QString::number(sales)});
+        ASSERT_TRUE(till.waitForStarted(10000)) << till.errorString().toStdString();
+        ASSERT_TRUE(till.waitForFinished(60000)) << "the till did not die after its sale in round " << round;
+        ASSERT_EQ(till.exitStatus(), QProcess::CrashExit) << "round " << round;
+        const QStringList seen = confirmedSales(till);
+        ASSERT_EQ(seen.size(), sales) << "round " << round;
+        for (const QString &sale : seen)
+            confirmed.insert(sale);
+
+        const Found found = readDatabase();
+        const QStringList problems = problemsIn(found, confirmed);
+        ASSERT_TRUE(problems.isEmpty()) << "round " << round << ":\n" << problems.join(u'\n').toStdString();
+        // Killed with the sale just confirmed: the cart was emptied in the sale's own transaction.
+        EXPECT_TRUE(found.cartStored) << "round " << round;
+        EXPECT_TRUE(found.storedCartMarks.isEmpty()) << "round " << round << ": "
+                                                     << found.storedCartMarks.join(u", "_s).toStdString();
+    }
 }

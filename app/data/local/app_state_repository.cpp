@@ -29,6 +29,19 @@ QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
     co_await m_database.insert(m_database.appStateEntries(), std::move(row), InsertMode::Replace);
 }
 
+QCoro::Task<void> AppStateRepository::putMade(QString key, std::function<QString()> text)
+{
+    const QDateTime now = m_clock.nowUtc();
+    const AppStateEntriesTable &table = m_database.appStateEntries();
+    co_await m_database.run([&table, key = std::move(key), text = std::move(text), now](Connection &c) {
+        AppStateEntriesCompanion row;
+        row.key = key;
+        row.value = text();
+        row.updatedAt = now;
+        insert(c, table, std::move(row), InsertMode::Replace);
+    });
+}
+
 QCoro::Task<std::optional<QString>> AppStateRepository::get()
 {
     const auto &table = m_database.appStateEntries();

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -28,6 +29,9 @@ public:
     // stamped with the current UTC time. The write is queued before this returns, so writes of one
     // key land in the order they were issued even when nobody waits for them.
     QCoro::Task<void> put(QString key, QVariant value);
+    // The same for a value made by `text` on the database thread: a large value (the cart) costs
+    // the user-interface thread nothing but the hand-over. Queued before this returns, like put().
+    QCoro::Task<void> putMade(QString key, std::function<QString()> text);
 
     // The persisted cart's text, or none when it was never written (or the server reset removed it).
     QCoro::Task<std::optional<QString>> get();

@@ -40,6 +40,11 @@ struct OrderInput
     std::optional<double> exchangeRate;
     std::optional<QString> receiptPrintMode;
 
+    // The terminal's stored cart once this order is recorded ("active_cart"), when the order is a
+    // sale of that cart: written in the order's own transaction, so no restart after the sale can
+    // bring back the lines it sold.
+    std::optional<QString> storedCartAfter;
+
     // The payment fields of a sale paid at checkout ("paid", method, parts, foreign currency).
     void applyPayment(const PaymentOutcome &outcome);
 };

@@ -18,6 +18,22 @@ std::vector<OrderingTerm> orderingTerms(const OrdersTable &orders, bool newestFi
     return {orders.createdAt.asc(), ascending(rowidOf(u"orders"_s))};
 }
 
+// Once the session scope is known, its open sessions (a day's orders or so) drive the read through
+// the session index. Left to itself SQLite prefers the member's own index for its order, and walks
+// the member's whole history whenever fewer than 300 of the scoped orders match: "+" keeps the
+// waiter condition off that index.
+Expr waiterIs(const OrdersTable &orders, qint64 waiterId, bool scoped)
+{
+    if (!scoped)
+        return orders.waiterId == waiterId;
+    return rawSql(u"+"_s + orders.waiterId.ref().sql + u" = ?"_s, {SqlValue(waiterId)});
+}
+
+bool scopeDrives(const OrderSessionScope &scope)
+{
+    return scope.loaded && (!scope.openSessionIds.isEmpty() || scope.start.has_value());
+}
+
 } // namespace
 
 Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const OrdersTable &orders,
@@ -82,22 +98,33 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
 
     const QString search = filter.search.trimmed();
     if (!search.isEmpty()) {
+        // The delivery columns are empty on most orders: the test for NULL spares those rows a
+        // LIKE that could only give NULL, which is most of what a search over every order costs.
+        const auto contact = [&search](const Column<QString> &column) {
+            return column.isNotNull() && column.contains(search);
+        };
         where = where
                 && (o.localNumber.contains(search) || (o.serverNumber == searchNumber(search))
-                    || o.deliveryCustomerName.contains(search) || o.deliveryPhone.contains(search)
-                    || o.deliveryAddress.contains(search));
+                    || contact(o.deliveryCustomerName) || contact(o.deliveryPhone)
+                    || contact(o.deliveryAddress));
     }
 
     if (filter.waiterId)
-        where = where && (o.waiterId == *filter.waiterId);
+        where = where && waiterIs(o, *filter.waiterId, scopeDrives(filter.scope));
 
     if (filter.scope.loaded) {
-        // An empty IN list is valid SQLite but reads badly; "nothing matches" says what it means.
-        Expr scope = filter.scope.openSessionIds.isEmpty() ? rawSql(u"0"_s)
-                                                           : o.staffSessionId.in(filter.scope.openSessionIds);
-        if (filter.scope.start)
-            scope = scope || (o.staffSessionId.isNull() && (o.createdAt >= *filter.scope.start));
-        where = where && scope;
+        const OrderSessionScope &scope = filter.scope;
+        Expr sessionless;
+        if (scope.start)
+            sessionless = o.staffSessionId.isNull() && (o.createdAt >= *scope.start);
+        if (!scope.openSessionIds.isEmpty()) {
+            Expr inScope = o.staffSessionId.in(scope.openSessionIds);
+            where = where && (sessionless.isEmpty() ? inScope : (inScope || sessionless));
+        } else {
+            // No open session: only the orders taken without one since the pending opening, and
+            // with no pending opening either, nothing at all.
+            where = where && (sessionless.isEmpty() ? rawSql(u"0"_s) : sessionless);
+        }
     }
     return where;
 }

@@ -1,6 +1,7 @@
 #include "orders_repository.h"
 
 #include "core/outside_json.h"
+#include "data/local/app_state_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"
@@ -198,6 +199,13 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 
         m_outbox.enqueue(c, u"order.created"_s,
                          OutboxPayloads::orderCreated(input, {clientUuid, localNumber, menuId, total, now}));
+        if (input.storedCartAfter) {
+            AppStateEntriesCompanion cart;
+            cart.key = QString::fromUtf16(AppStateRepository::activeCartKey);
+            cart.value = *input.storedCartAfter;
+            cart.updatedAt = now;
+            insert(c, m_database.appStateEntries(), cart, InsertMode::Replace);
+        }
         return clientUuid;
     });
 }

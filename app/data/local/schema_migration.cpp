@@ -150,7 +150,8 @@ void SchemaMigration::open(Connection &c) const
     } else {
         verify(c);
     }
-    c.executeScript(ZantoDatabase::outboxDue().createStatement(true));
+    for (const IndexInfo *index : ZantoDatabase::openingIndexes())
+        c.executeScript(index->createStatement(true));
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
     // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
     c.query(u"PRAGMA secure_delete=ON"_s);

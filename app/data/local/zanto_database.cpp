@@ -84,6 +84,28 @@ const IndexInfo &ZantoDatabase::outboxDue()
     static const IndexInfo index{u"outbox_due"_s, u"outbox"_s, {u"status"_s, u"created_at"_s}};
     return index;
 }
+const IndexInfo &ZantoDatabase::ordersCreated()
+{
+    static const IndexInfo index{u"orders_created"_s,
+                                 u"orders"_s,
+                                 {u"created_at"_s, u"local_number"_s, u"server_number"_s, u"delivery_customer_name"_s,
+                                  u"delivery_phone"_s, u"delivery_address"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::ordersWaiter()
+{
+    static const IndexInfo index{u"orders_waiter"_s, u"orders"_s, {u"waiter_id"_s, u"created_at"_s}};
+    return index;
+}
+const IndexInfo &ZantoDatabase::ordersSession()
+{
+    static const IndexInfo index{u"orders_session"_s, u"orders"_s, {u"staff_session_id"_s, u"created_at"_s}};
+    return index;
+}
+std::vector<const IndexInfo *> ZantoDatabase::openingIndexes()
+{
+    return {&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession()};
+}
 
 const IndexInfo &ZantoDatabase::printOutboxStatus()
 {

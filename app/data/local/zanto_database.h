@@ -68,6 +68,16 @@ public:
     // due operations walks pending rows in creation order and stops after its batch, however long
     // the queue. Older versions of the program simply do not use it.
     static const IndexInfo &outboxDue();
+    // The orders list's reads, added at opening in the same way: newest first over the whole table
+    // (before the session scope is known), a member's own orders, and the orders of the open
+    // sessions (with those taken without a session since a given time). The creation-time index
+    // also holds the columns a search looks at, so a search over every order tests them on the
+    // index and looks up only the orders it keeps.
+    static const IndexInfo &ordersCreated();
+    static const IndexInfo &ordersWaiter();
+    static const IndexInfo &ordersSession();
+    // The indexes every opening adds when missing, outside the versioned schema.
+    [[nodiscard]] static std::vector<const IndexInfo *> openingIndexes();
 
     // The 18 tables, then the 6 indexes, in creation order.
     [[nodiscard]] static std::vector<SchemaEntity> allSchemaEntities();

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +96,15 @@ CartController::CartController(AppStateRepository &appState, SettingsRepository 
     });
 }
 
+CartController::~CartController()
+{
+    // A change still waiting for its turn is handed over now: the database finishes its queue
+    // before it closes, so a tap just before the program quits is not lost.
+    if (_dirty && _holds == 0)
+        runDetached(_store(_appState, _state, [] {}),
+                    [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
+}
+
 void CartController::addItem(const CartLineModel &line)
 {
     QList<CartLineModel> lines = _state.lines;
@@ -130,11 +140,16 @@ void CartController::decrement(int index)
     _commit(_state.copyWith({.lines = std::move(lines)}));
 }
 
-void CartController::clear()
+CartState CartController::_emptied() const
 {
     CartState next;
     next.menuId = _state.menuId;
-    _commit(std::move(next));
+    return next;
+}
+
+void CartController::clear()
+{
+    _commit(_emptied());
 }
 
 void CartController::selectMenu(std::optional<qint64> menuId)
@@ -205,11 +220,88 @@ void CartController::_commit(CartState next)
     ++_generation;
     _state = std::move(next);
     Q_EMIT changed();
-    const QString document = fromStd(_state.toDocument().dump());
-    // Not awaited: the repository queues the write at once, so writes land in the order of the
-    // changes, and a failed write leaves the cart in memory as it is.
-    runDetached(_appState.put(QString::fromUtf16(AppStateRepository::activeCartKey), document),
+    _dirty = true;
+    _scheduleWrite();
+}
+
+void CartController::_scheduleWrite()
+{
+    if (_writeScheduled || _writing || _holds > 0)
+        return;
+    _writeScheduled = true;
+    QMetaObject::invokeMethod(this, &CartController::_write, Qt::QueuedConnection);
+}
+
+void CartController::_write()
+{
+    _writeScheduled = false;
+    if (!_dirty || _writing || _holds > 0)
+        return;
+    _dirty = false;
+    _writing = true;
+    // One write on its way at a time, so writes land in the order of the changes; the document is
+    // made from this state on the database thread. A failed write leaves the cart in memory as it
+    // is, and the next change writes the whole of it again.
+    const CartState state = _state;
+    QPointer<CartController> self(this);
+    auto written = [self] {
+        if (!self)
+            return;
+        self->_writing = false;
+        if (self->_dirty)
+            self->_scheduleWrite();
+    };
+    runDetached(_store(_appState, state, std::move(written)),
                 [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
+}
+
+QCoro::Task<> CartController::_store(AppStateRepository &appState, CartState state,
+                                     std::function<void()> written)
+{
+    struct Done
+    {
+        std::function<void()> call;
+        ~Done() { call(); }
+    } done{std::move(written)};
+    co_await appState.putMade(QString::fromUtf16(AppStateRepository::activeCartKey),
+                              [state = std::move(state)] { return fromStd(state.toDocument().dump()); });
+}
+
+void CartController::_release()
+{
+    if (_holds > 0)
+        --_holds;
+    if (_holds == 0 && _dirty)
+        _scheduleWrite();
+}
+
+CartController::SaleRecording::SaleRecording(CartController &cart)
+    : _cart(&cart), _storedAfter(fromStd(cart._emptied().toDocument().dump()))
+{
+    ++cart._holds;
+}
+
+CartController::SaleRecording::SaleRecording(SaleRecording &&other) noexcept
+    : _cart(std::exchange(other._cart, nullptr)), _storedAfter(std::move(other._storedAfter))
+{
+}
+
+CartController::SaleRecording::~SaleRecording()
+{
+    if (_cart)
+        _cart->_release();
+}
+
+void CartController::SaleRecording::recorded()
+{
+    if (!_cart)
+        return;
+    CartController &cart = *_cart;
+    cart.clear();
+    // The order's transaction stored exactly this cart: nothing is left to write. A menu chosen
+    // while the order was recorded makes another cart, which is written when the hold ends.
+    if (fromStd(cart._state.toDocument().dump()) == _storedAfter)
+        cart._dirty = false;
 }
 
 void CartController::_put(const QString &key, std::optional<qint64> id)

@@ -3,26 +3,60 @@
 #include "cart_state.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class AppStateRepository;
 class SettingsRepository;
 
 // The terminal's one cart for the life of the process. Every change publishes a new state at
-// once and writes the whole cart to the application state, so an unfinished order survives a
-// restart; the stored cart is read back in the background when the controller is made.
+// once; the whole cart is then written to the application state, so an unfinished order survives a
+// restart. The write leaves the tap's path: it is made after the change has been shown, on the
+// database thread, and changes that come while one is on its way are written together after it.
+// The stored cart is read back in the background when the controller is made.
 class CartController final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CartController)
 
 public:
+    // Held while an order made of the cart is recorded. The cart's writes wait until it ends
+    // (changes still show at once), and the order's own transaction stores the emptied cart
+    // (storedCartAfter()), so a restart after the sale never finds the lines it sold, and no late
+    // write can bring them back.
+    class SaleRecording final
+    {
+    public:
+        SaleRecording(SaleRecording &&other) noexcept;
+        SaleRecording &operator=(SaleRecording &&) = delete;
+        SaleRecording(const SaleRecording &) = delete;
+        SaleRecording &operator=(const SaleRecording &) = delete;
+        // Lets the writes go; a change made meanwhile is written then.
+        ~SaleRecording();
+
+        // For OrderInput::storedCartAfter: the cart as recorded() leaves it, as stored text.
+        [[nodiscard]] const QString &storedCartAfter() const { return _storedAfter; }
+        // The order is recorded: empties the cart as clear() does, without writing again what the
+        // order's transaction already stored.
+        void recorded();
+
+    private:
+        friend class CartController;
+        explicit SaleRecording(CartController &cart);
+
+        QPointer<CartController> _cart;
+        QString _storedAfter;
+    };
+
     // Starts the restore of the stored cart; until it ends the cart is empty.
     CartController(AppStateRepository &appState, SettingsRepository &settings,
                    QObject *parent = nullptr);
+    ~CartController() override;
 
     [[nodiscard]] const CartState &state() const { return _state; }
 
@@ -47,6 +81,10 @@ public:
 
     // Whether the restore started at creation has ended (restored, found nothing, or gave up).
     [[nodiscard]] bool isRestored() const { return _restored; }
+    // Whether every change has been written (or its write has failed and been logged).
+    [[nodiscard]] bool isWritten() const { return !_dirty && !_writing; }
+
+    [[nodiscard]] SaleRecording recordSale() { return SaleRecording(*this); }
 
     // The stored document as a cart, its schedule unchecked. Throws InvalidDataError when the
     // text is not a JSON object or any member has the wrong type.
@@ -63,6 +101,12 @@ private:
     void _commit(CartState next);
     void _put(const QString &key, std::optional<qint64> id);
     QCoro::Task<> _restore();
+    // After the current event, once: the change is shown before anything is written.
+    void _scheduleWrite();
+    void _write();
+    static QCoro::Task<> _store(AppStateRepository &appState, CartState state, std::function<void()> written);
+    void _release();
+    [[nodiscard]] CartState _emptied() const;
 
     AppStateRepository &_appState;
     SettingsRepository &_settings;
@@ -70,4 +114,8 @@ private:
     // Bumped by every change, so a restore that ends after the user changed the cart keeps it.
     quint64 _generation = 0;
     bool _restored = false;
+    bool _dirty = false;          // changed since the last write was handed over
+    bool _writing = false;        // a write is on its way to the database
+    bool _writeScheduled = false;
+    int _holds = 0;               // sales being recorded
 };

@@ -237,14 +237,20 @@ QCoro::Task<> SalesCheckout::_checkout()
     QString preparationMode;
     while (!orderUuid) {
         std::exception_ptr failure;
-        try {
-            const QString receiptMode = co_await services.settings().receiptPrintMode();
-            preparationMode = co_await services.settings().preparationPrintMode();
-            OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, waiterId, marksDineIn,
-                                                          *outcome, receiptMode, receiptPrinting);
-            orderUuid = co_await services.orders().createOrder(std::move(input));
-        } catch (...) {
-            failure = std::current_exception();
+        {
+            CartController::SaleRecording recording = services.cart().recordSale();
+            try {
+                const QString receiptMode = co_await services.settings().receiptPrintMode();
+                preparationMode = co_await services.settings().preparationPrintMode();
+                OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, waiterId, marksDineIn,
+                                                              *outcome, receiptMode, receiptPrinting);
+                input.storedCartAfter = recording.storedCartAfter();
+                orderUuid = co_await services.orders().createOrder(std::move(input));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (orderUuid)
+                recording.recorded();
         }
         if (orderUuid)
             break;
@@ -266,7 +272,6 @@ QCoro::Task<> SalesCheckout::_checkout()
             co_return;
     }
 
-    services.cart().clear();
     busy.lower();
     _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());
     if (isOpen(page))
@@ -347,9 +352,11 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     std::optional<QString> orderUuid;
     QString preparationMode;
     std::exception_ptr failure;
+    CartController::SaleRecording recording = services.cart().recordSale();
     try {
         preparationMode = co_await services.settings().preparationPrintMode();
         OrderInput input = SalesOrderInput::openOrder(snapshot, preparationMode, waiterId, marksDineIn);
+        input.storedCartAfter = recording.storedCartAfter();
         orderUuid = co_await services.orders().createOrder(std::move(input));
     } catch (...) {
         failure = std::current_exception();
@@ -361,7 +368,7 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
         _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
         co_return OpenOrderResult::failed;
     }
-    services.cart().clear();
+    recording.recorded();
     busy.lower();
     _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
     runDetached(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,

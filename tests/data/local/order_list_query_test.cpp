@@ -4,6 +4,8 @@
 
 #include <QTimeZone>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -237,4 +239,86 @@ TEST(OrderListQuery, NewestOrOldestFirstKeepsTheWritingOrderWithinASecondAndStop
     const QStringList rows = f.run(filter);
     ASSERT_EQ(rows.size(), OrderListQuery::rowLimit);
     EXPECT_EQ(rows.front(), u"bulk-0"_s);
+}
+
+namespace {
+
+// SQLite's plan for the list's query, one line per step: with no statistics its choice does not
+// depend on how many orders the table holds, so a small file shows what a year of orders gets.
+QString planOf(ZantoDatabase &db, const OrderListFilter &filter, const QDateTime &now)
+{
+    const Select<OrdersTable> query = OrderListQuery::select(db, filter, now);
+    SqlValues values;
+    const QString sql = query.spec().sql(query.spec().rowColumns(), values);
+    return await(db.run([sql, values](Connection &c) {
+        QStringList steps;
+        for (const ResultRow &row : c.query(u"EXPLAIN QUERY PLAN "_s + sql, values))
+            steps << std::get<QString>(row.value(u"detail"_s));
+        return steps.join(u'\n');
+    }));
+}
+
+} // namespace
+
+TEST(OrderListQuery, EveryShapeOfTheListReadsThroughAnIndexOrScansOnlyToSearch)
+{
+    QueryFixture f;
+    OrderSessionScope scope;
+    scope.loaded = true;
+    scope.openSessionIds = {4, 5};
+    scope.start = f.now.addDays(-1).toUTC();
+    OrderSessionScope pendingOnly;
+    pendingOnly.loaded = true;
+    pendingOnly.start = f.now.addSecs(-600).toUTC();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(OrderListFilter &)> change;
+        QString uses;    // a step that must appear
+        QString avoids;  // a step that must not
+    };
+    const Case cases[] = {
+        // Before the scope is known: newest first straight off the creation index, never a sort of
+        // the whole table (only orders of one same second are put in writing order).
+        {"every waiter", [](OrderListFilter &) {}, u"SCAN orders USING INDEX orders_created"_s,
+         u"USE TEMP B-TREE FOR ORDER BY"_s},
+        {"oldest first", [](OrderListFilter &g) { g.newestFirst = false; }, u"USING INDEX orders_created"_s,
+         u"USE TEMP B-TREE FOR ORDER BY"_s},
+        {"own orders", [](OrderListFilter &g) { g.waiterId = 7; }, u"USING INDEX orders_waiter"_s, u"TEMP B-TREE"_s},
+        // Once it is known, the open sessions drive the read, whoever's orders are asked for.
+        {"own orders in the open sessions", [&](OrderListFilter &g) {
+             g.waiterId = 7;
+             g.scope = scope;
+         },
+         u"USING INDEX orders_session"_s, u"orders_waiter"_s},
+        {"every waiter in the open sessions", [&](OrderListFilter &g) { g.scope = scope; },
+         u"USING INDEX orders_session"_s, u"SCAN orders\n"_s},
+        {"a pending opening only", [&](OrderListFilter &g) {
+             g.waiterId = 7;
+             g.scope = pendingOnly;
+         },
+         u"USING INDEX orders_session"_s, u"orders_waiter"_s},
+        {"unpaid delivery of the last week", [&](OrderListFilter &g) {
+             g.scope = scope;
+             g.status = u"unpaid"_s;
+             g.mode = u"delivery"_s;
+             g.period = u"week"_s;
+         }, u"USING INDEX"_s, u"SCAN orders\n"_s},
+        // A search over every order tests the searched columns on the creation index.
+        {"search over every order", [](OrderListFilter &g) { g.search = u"Amine"_s; },
+         u"SCAN orders USING INDEX orders_created"_s, u"USE TEMP B-TREE FOR ORDER BY"_s},
+        {"search in the open sessions", [&](OrderListFilter &g) {
+             g.search = u"Amine"_s;
+             g.scope = scope;
+         },
+         u"USING INDEX orders_session"_s, u"orders_created"_s},
+    };
+    for (const Case &c : cases) {
+        OrderListFilter filter;
+        c.change(filter);
+        const QString plan = planOf(f.db, filter, f.now) + u'\n';
+        EXPECT_TRUE(plan.contains(c.uses)) << c.name << ":\n" << plan.toStdString();
+        EXPECT_FALSE(plan.contains(c.avoids)) << c.name << ":\n" << plan.toStdString();
+    }
 }

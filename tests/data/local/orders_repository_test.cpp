@@ -24,6 +24,13 @@ Json payloadOf(const OutboxData &operation)
     return Json::parse(toStd(operation.payloadJson));
 }
 
+std::optional<QString> storedCart(OrdersFixture &f)
+{
+    const auto &table = f.db.appStateEntries();
+    const auto row = await(f.db.select(table).where(table.key == u"active_cart"_s).getSingleOrNull());
+    return row ? std::optional<QString>(row->value) : std::nullopt;
+}
+
 } // namespace
 
 TEST(CartLineTotal, CountedWeighedAndUnpricedLines)
@@ -103,6 +110,7 @@ TEST(CreateOrder, WritesOrderLinesTableAndOperationTogether)
     input.scheduledFor = QDateTime(QDate(2026, 3, 14), QTime(19, 30, 15, 250), Qt::UTC);
     PaymentOutcome outcome{PaymentMethod::mixed, 1500, 2000, std::nullopt, std::nullopt, std::nullopt};
     input.applyPayment(outcome);
+    input.storedCartAfter = u"{\"lines\":[]}"_s;
 
     const QString uuid = await(f.orders.createOrder(input));
     const Order order = f.order(uuid);
@@ -138,11 +146,15 @@ TEST(CreateOrder, WritesOrderLinesTableAndOperationTogether)
     EXPECT_EQ(ops[0].type, u"order.created"_s);
     EXPECT_EQ(payloadOf(ops[0])["client_uuid"], toStd(uuid));
 
-    // No waiter, and a waiter without an open session: no session.
+    EXPECT_EQ(storedCart(f), u"{\"lines\":[]}"_s) << "the sale stores the cart it leaves behind";
+
+    // No waiter, and a waiter without an open session: no session. An order that is not a sale of
+    // the cart leaves the stored cart alone.
     OrderInput noWaiter = heldOrder();
     EXPECT_EQ(f.order(await(f.orders.createOrder(noWaiter))).staffSessionId, std::nullopt);
     noWaiter.waiterId = 9;
     EXPECT_EQ(f.order(await(f.orders.createOrder(noWaiter))).staffSessionId, std::nullopt);
+    EXPECT_EQ(storedCart(f), u"{\"lines\":[]}"_s);
 }
 
 TEST(CreateOrder, AFailureInsideLeavesNothingBehind)
@@ -157,16 +169,21 @@ TEST(CreateOrder, AFailureInsideLeavesNothingBehind)
                    "BEGIN SELECT RAISE(ABORT, 'injected'); END;"_s},
         {"the operation", u"CREATE TRIGGER boom BEFORE INSERT ON outbox "
                           "BEGIN SELECT RAISE(ABORT, 'injected'); END;"_s},
+        {"the emptied cart", u"CREATE TRIGGER boom BEFORE INSERT ON app_state_entries "
+                             "BEGIN SELECT RAISE(ABORT, 'injected'); END;"_s},
     };
     for (const Case &c : cases) {
         OrdersFixture f;
         f.addTable(4);
         const QString key = u"local_sequence:"_s + OrdersFixture::terminalUuid();
         f.setSetting(key, u"41"_s);
+        f.execute(u"INSERT INTO app_state_entries (key, value, updated_at) VALUES ('active_cart', 'the cart', 0)"_s);
         f.execute(c.trigger);
         OrderInput input = heldOrder({cartLine(1, u"Thé"_s, 1, 100), cartLine(2, u"boom"_s, 1, 100)});
         input.tableId = 4;
+        input.storedCartAfter = u"{\"lines\":[]}"_s;
         EXPECT_THROW(await(f.orders.createOrder(input)), DatabaseError) << c.where;
+        EXPECT_EQ(storedCart(f), u"the cart"_s) << c.where << ": the cart of a sale not recorded stays";
         EXPECT_EQ(f.setting(key), u"41"_s) << c.where;
         EXPECT_TRUE(f.allOrders().empty()) << c.where;
         EXPECT_EQ(await(f.db.select(f.db.orderItems()).count()), 0) << c.where;

@@ -127,10 +127,15 @@ TEST(SchemaMigration, NewFileGetsTheWholeSchema)
     int columns = 0;
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities())
         columns += entity.table ? int(entity.table->columns.size()) : 0;
-    // The 6 indexes of the schema, the due-operations index added at opening, and the 5 implicit
-    // ones of text keys.
-    EXPECT_EQ(schema.size(), columns + 6 + 1 + 5);
+    // The 6 indexes of the schema, the 4 added at opening (due operations, orders list), and the 5
+    // implicit ones of text keys.
+    EXPECT_EQ(schema.size(), columns + 6 + 4 + 5);
     EXPECT_EQ(schema.value(u"index outbox_due"_s), u"outbox ('status', 'created_at') unique 0"_s);
+    EXPECT_EQ(schema.value(u"index orders_created"_s),
+              u"orders ('created_at', 'local_number', 'server_number', 'delivery_customer_name', 'delivery_phone',"
+              " 'delivery_address') unique 0"_s);
+    EXPECT_EQ(schema.value(u"index orders_waiter"_s), u"orders ('waiter_id', 'created_at') unique 0"_s);
+    EXPECT_EQ(schema.value(u"index orders_session"_s), u"orders ('staff_session_id', 'created_at') unique 0"_s);
     // A few entries written out in full, independent of the descriptors.
     EXPECT_EQ(schema.value(u"orders.client_uuid"_s), u"'TEXT' 1 NULL 1"_s);
     EXPECT_EQ(schema.value(u"orders.status"_s), u"'TEXT' 1 ''pending'' 0"_s);
@@ -278,7 +283,7 @@ TEST(SchemaMigration, FailedUpgradeLeavesTheOldFileAndCanBeRetried)
     EXPECT_EQ(await(db.select(db.orders()).get()).size(), 1u);
 }
 
-TEST(SchemaMigration, CurrentFileWithoutTheDueIndexGetsItAtOpenAndKeepsItsVersion)
+TEST(SchemaMigration, CurrentFileWithoutTheOpeningIndexesGetsThemAtOpenAndKeepsItsVersion)
 {
     TempDataDir dir;
     openOnce();
@@ -287,9 +292,12 @@ TEST(SchemaMigration, CurrentFileWithoutTheDueIndexGetsItAtOpenAndKeepsItsVersio
         // As an earlier build of the program left it.
         Connection c;
         c.open(databasePath(dir));
-        c.executeScript(u"DROP INDEX outbox_due"_s);
+        for (const IndexInfo *index : ZantoDatabase::openingIndexes())
+            c.executeScript(u"DROP INDEX "_s + index->name);
     }
-    ASSERT_FALSE(describeSchema(databasePath(dir)).contains(u"index outbox_due"_s));
+    const auto without = describeSchema(databasePath(dir));
+    for (const IndexInfo *index : ZantoDatabase::openingIndexes())
+        ASSERT_FALSE(without.contains(u"index "_s + index->name)) << index->name.toStdString();
     openOnce();
     EXPECT_EQ(describeSchema(databasePath(dir)), expected);
     EXPECT_EQ(storedVersion(databasePath(dir)), 18);

@@ -68,9 +68,18 @@ protected:
     void storeCart(const QString &document) { await(appState.put(u"active_cart"_s, document)); }
     std::optional<QString> entry(const QString &key)
     {
+        if (cart)
+            EXPECT_TRUE(QTest::qWaitFor([this] { return cart->isWritten(); }, 5000));
         settle(db);
         return readAppState(key);
     }
+    // Rows the database connection has written since it opened.
+    qint64 rowsWritten()
+    {
+        settle(db);
+        return await(db.run([](Connection &c) { return std::get<qint64>(c.query(u"SELECT total_changes()"_s).at(0).at(0)); }));
+    }
+    static QString document(const CartState &state) { return QString::fromStdString(state.toDocument().dump()); }
     std::optional<QString> readAppState(const QString &key)
     {
         const auto &table = db.appStateEntries();
@@ -188,6 +197,88 @@ TEST_F(CartControllerTest, EveryChangeWritesTheWholeDocument)
     EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(c.state().toDocument().dump()));
     c.clear();
     EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(CartState().toDocument().dump()));
+}
+
+TEST_F(CartControllerTest, ChangesShowAtOnceAndAreWrittenAfterwardsTogether)
+{
+    CartController &c = restored();
+    const qint64 before = rowsWritten();
+    QSignalSpy shown(&c, &CartController::changed);
+    for (int i = 1; i <= 50; ++i)
+        c.addItem(item(i));
+    EXPECT_EQ(shown.size(), 50);
+    EXPECT_FALSE(c.isWritten());
+    EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
+    EXPECT_EQ(rowsWritten() - before, 1) << "fifty taps in one go make one write";
+
+    // A change made while a write is on its way is written once that one has landed.
+    c.addItem(item(51));
+    QCoreApplication::processEvents();
+    c.increment(0);
+    EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
+    EXPECT_EQ(c.state().lines.size(), 51);
+    EXPECT_EQ(c.state().lines[0].quantity, 2);
+}
+
+TEST_F(CartControllerTest, AChangeNotYetWrittenIsHandedOverWhenTheControllerEnds)
+{
+    CartController &c = restored();
+    c.addItem(item(1));
+    c.addItem(item(2));
+    ASSERT_FALSE(c.isWritten());
+    const QString last = document(c.state());
+    cart.reset(); // as when the program quits right after a tap
+    EXPECT_EQ(entry(u"active_cart"_s), last);
+}
+
+TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLater)
+{
+    CartController &c = restored();
+    c.selectMenu(3);
+    c.addItem(item(1));
+    const std::optional<QString> sold = entry(u"active_cart"_s);
+    CartState emptied;
+    emptied.menuId = 3;
+    qint64 afterSale = 0;
+    {
+        CartController::SaleRecording recording = c.recordSale();
+        EXPECT_EQ(recording.storedCartAfter(), document(emptied));
+        c.increment(0);
+        EXPECT_EQ(c.state().lines[0].quantity, 2) << "a tap while the sale is recorded still shows";
+        settle(db);
+        EXPECT_EQ(readAppState(u"active_cart"_s), sold) << "but nothing is written over the sale";
+        // What the order's own transaction does.
+        await(appState.put(u"active_cart"_s, recording.storedCartAfter()));
+        afterSale = rowsWritten();
+        recording.recorded();
+        EXPECT_EQ(c.state(), emptied);
+        EXPECT_TRUE(c.isWritten());
+    }
+    EXPECT_EQ(rowsWritten(), afterSale) << "neither the emptying nor the end of the hold writes again";
+    EXPECT_EQ(entry(u"active_cart"_s), document(emptied));
+
+    // A sale that could not be recorded: the hold ends and the cart as it is now is written.
+    c.addItem(item(2));
+    {
+        CartController::SaleRecording recording = c.recordSale();
+        c.increment(0);
+        settle(db);
+        EXPECT_FALSE(c.isWritten());
+    }
+    EXPECT_EQ(c.state().lines[0].quantity, 2);
+    EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
+
+    // A menu chosen while the sale is recorded makes another cart than the one the sale stored.
+    {
+        CartController::SaleRecording recording = c.recordSale();
+        c.selectMenu(4);
+        await(appState.put(u"active_cart"_s, recording.storedCartAfter()));
+        recording.recorded();
+        EXPECT_FALSE(c.isWritten());
+    }
+    CartState otherMenu;
+    otherMenu.menuId = 4;
+    EXPECT_EQ(entry(u"active_cart"_s), document(otherMenu));
 }
 
 TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
