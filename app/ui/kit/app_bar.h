@@ -6,8 +6,9 @@ class QHBoxLayout;
 class PlainLabel;
 class QToolButton;
 
-// The flat bar at the top of a page: an optional back button, the title at the leading edge
-// (not centred) and the page's actions at the trailing edge.
+// The flat bar at the top of a page: the back control, the title at the leading edge (not
+// centred) and the page's actions at the trailing edge. The back control shows while the page is
+// pushed over another one and goes back through the navigator; backRequested is told first.
 class AppBar final : public QFrame
 {
     Q_OBJECT
@@ -23,11 +24,19 @@ public:
     void setBackText(const QString &text);
     [[nodiscard]] QToolButton *backButton() const { return _back; }
     void addAction(QWidget *action);
+    // Shows the back control when the bar's page lies above another page (the navigator calls
+    // this on every change of its stack).
+    void followNavigator();
 
 Q_SIGNALS:
     void backRequested();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void _goBack();
+
     QToolButton *_back = nullptr;
     PlainLabel *_title = nullptr;
     QHBoxLayout *_actions = nullptr;

@@ -10,6 +10,7 @@
 #include "printing/print_queue_labels.h"
 #include "printing/ticket_preview_html.h"
 #include "printing/ticket_value_text.h"
+#include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/prompter.h"
@@ -152,14 +153,6 @@ void clearList(QWidget *list)
     }
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(u"background: #DDDDDD; border: none;"_s);
-    return line;
-}
 
 QWidget *scrollList(QScrollArea *&scroll, QWidget *parent, const QString &name)
 {

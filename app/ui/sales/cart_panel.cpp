@@ -1,5 +1,6 @@
 #include "ui/sales/cart_panel.h"
 
+#include "ui/kit/divider.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
@@ -25,14 +26,6 @@ FittingButton *fitted(QPushButton *button)
     return static_cast<FittingButton *>(button);
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(u"color: #CAC4D0;"_s);
-    return line;
-}
 
 } // namespace
 
