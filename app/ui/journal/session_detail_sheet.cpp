@@ -3,6 +3,7 @@
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
 
 #include <QCheckBox>
@@ -70,6 +71,20 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     top->addWidget(closeSheet);
     layout->addLayout(top);
 
+    // The figures and the products scroll together under the fixed heading and buttons: in
+    // landscape, with the larger Arabic type, the sheet is taller than the screen.
+    auto *bodyScroll = new QScrollArea(panel());
+    bodyScroll->setObjectName(u"sheetBody"_s);
+    bodyScroll->setWidgetResizable(true);
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KineticScroll::enable(bodyScroll);
+    auto *body = new QWidget(bodyScroll);
+    layout->addWidget(bodyScroll, 1);
+    layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(contentLayout()->spacing());
+
     layout->addWidget(valueRow(panel(), texts.sessionOpened(), _data.formatDateTime(session.openedAt), u"openedValue"_s, QFont::DemiBold));
     layout->addWidget(valueRow(panel(), texts.sessionClosed(), _data.formatDateTime(session.closedAt), u"closedValue"_s, QFont::DemiBold));
     layout->addWidget(valueRow(panel(), texts.orders(), QString::number(totals.count), u"countValue"_s, QFont::DemiBold));
@@ -103,6 +118,7 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     productsLayout->addWidget(divider(_products));
     auto *title = PlainLabel::create(texts.productsSold(), _products);
     title->setWordWrap(false);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Theme::setTextRole(title, Theme::TextRole::RowTitle);
     productsLayout->addWidget(title);
     auto *scroll = new QScrollArea(_products);
@@ -131,6 +147,11 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     scroll->setWidget(list);
     productsLayout->addWidget(scroll);
     layout->addWidget(_products);
+    layout->addStretch(1);
+    bodyScroll->setWidget(body);
+    // On the sheet's own surface, not the page background a scroll area paints by default.
+    body->setAutoFillBackground(false);
+    bodyScroll->viewport()->setAutoFillBackground(false);
     _showProducts();
 
     if (_data.canPrint) {

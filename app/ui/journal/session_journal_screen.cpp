@@ -43,8 +43,6 @@ PlainLabel *journalText(const QString &text, QWidget *parent, const QString &nam
     PlainLabel *label = PlainLabel::create(text, parent, name);
     label->setWordWrap(false);
     Theme::setTextRole(label, role);
-    // A short list must not squeeze its lines to fit the screen: it scrolls instead.
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return label;
 }
 
@@ -404,10 +402,12 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
     const Session &session = entry.session;
     auto *tile = new TapFrame(parent);
     tile->setObjectName(u"sessionTile_%1"_s.arg(session.id));
-    tile->setMinimumHeight(72);
     connect(tile, &TapFrame::tapped, this, [this, entry] { openDetail(entry); });
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 4, 4, 4);
+    // A floor on the row's height, not a fixed minimum on the tile: that would let the list
+    // squeeze the tile's lines below their own height.
+    row->addStrut(64);
     row->setSpacing(8);
     if (rights.selectSessions()) {
         auto *check = new QCheckBox(tile);
@@ -467,9 +467,9 @@ QWidget *SessionJournalScreen::_dayTile(int index, QWidget *parent)
     const bool open = entry.day.status == u"open"_s;
     auto *tile = new QFrame(parent);
     tile->setObjectName(u"dayTile_%1"_s.arg(entry.day.id));
-    tile->setMinimumHeight(60);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 4, 4, 4);
+    row->addStrut(52);
     row->setSpacing(8);
     QLabel *badge = roundBadge(tile, u"dayBadge"_s, open ? Theme::primary() : Theme::toneBackground(Theme::Tone::Neutral));
     auto *badgeLayout = new QHBoxLayout(badge);
