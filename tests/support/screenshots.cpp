@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <mutex>
+#include <vector>
 
 #ifndef ZANTO_TEST_BUILD_DIR
 #define ZANTO_TEST_BUILD_DIR "."
@@ -263,20 +264,29 @@ void documentProblems(const QTextEdit *edit, QStringList &problems)
 // there, or the last rows could never be reached.
 void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &problems)
 {
-    for (QWidget *control : widgets) {
-        if (!isFloatingControl(control))
-            continue;
-        const QRect covered = windowRect(control);
-        for (QWidget *widget : widgets) {
-            auto *area = qobject_cast<QAbstractScrollArea *>(widget);
-            if (!area || layerOf(area) != layerOf(control) || control->isAncestorOf(area)
-                || !windowRect(area->viewport()).intersects(covered))
+    std::vector<QPointer<QWidget>> controls;
+    std::vector<QPointer<QAbstractScrollArea>> areas;
+    for (QWidget *widget : widgets) {
+        if (isFloatingControl(widget))
+            controls.emplace_back(widget);
+        else if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
+            areas.emplace_back(area);
+    }
+    // Scrolling lets the screen's own work run: a screen may rebuild its rows meanwhile, so
+    // every widget is looked at again after each scroll.
+    for (const QPointer<QWidget> &control : controls) {
+        for (const QPointer<QAbstractScrollArea> &area : areas) {
+            if (!control || !area || !area->isVisible() || layerOf(area) != layerOf(control)
+                || control->isAncestorOf(area) || !windowRect(area->viewport()).intersects(windowRect(control)))
                 continue;
             QScrollBar *bar = area->verticalScrollBar();
             const int before = bar->value();
             bar->setValue(bar->maximum());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
+            if (!control || !area)
+                continue;
+            const QRect covered = windowRect(control);
             const QRect shown = windowRect(area->viewport());
             for (const QWidget *row : area->viewport()->findChildren<QWidget *>()) {
                 if (!row->isVisible() || (textOf(row).isEmpty() && !qobject_cast<const QAbstractButton *>(row)))
@@ -286,7 +296,7 @@ void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &probl
                     problems << u"%1 covers %2 %3 at the end of %4"_s.arg(pathOf(control), pathOf(row),
                                                                          quoted(textOf(row)), pathOf(area));
             }
-            bar->setValue(before);
+            area->verticalScrollBar()->setValue(before);
             QCoreApplication::processEvents();
         }
     }

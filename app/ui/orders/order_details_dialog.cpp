@@ -210,7 +210,7 @@ void ZantoOrderDetailsDialog::_renderContent()
             if (optionName.isEmpty())
                 continue;
             auto *option = PlainLabel::create(optionName, _body, u"details_option_"_s + suffix);
-            option->setFont(Theme::font(13));
+            Theme::setTextRole(option, Theme::TextRole::Detail);
             option->setWordWrap(true);
             addIndented(column, option);
         }

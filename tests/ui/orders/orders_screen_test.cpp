@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -196,7 +197,7 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
     EXPECT_EQ(merged->splitButton(), nullptr);
     EXPECT_EQ(merged->settleButton(), nullptr);
     EXPECT_NE(merged->printButton(), nullptr);
-    EXPECT_NE(merged->findChild<QLabel *>(u"order_history_icon"_s), nullptr);
+    EXPECT_NE(merged->findChild<IconView *>(u"order_history_icon"_s), nullptr);
 
     OrderCard *table = ScreenFixture::card(screen, u"table-open"_s);
     ASSERT_NE(table, nullptr);
