@@ -195,7 +195,14 @@ void LoginScreen::_build()
     _letterKeyboard = SignInKeyboard::letterKeyboard(_emailField, onKey, column);
     layout->addWidget(_letterKeyboard);
 
-    _signInButton = Buttons::filled(QString(), column, u"login_sign_in"_s);
+    // Below the scrolled form, always in sight: with the letter keyboard the form is taller than
+    // a landscape screen, and the button must not be scrolled out of reach.
+    auto *footer = new QWidget(this);
+    footer->setObjectName(u"login_footer"_s);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(16, 8, 16, 16);
+    _signInButton = Buttons::filled(QString(), footer, u"login_sign_in"_s);
+    _signInButton->setMaximumWidth(640);
     _signInButton->setIcon(iconFor(Icon::Login, Theme::onPrimary()));
     auto *buttonLayout = new QHBoxLayout(_signInButton);
     buttonLayout->setContentsMargins(16, 0, 16, 0);
@@ -203,7 +210,8 @@ void LoginScreen::_build()
     buttonLayout->addWidget(_signInBusy, 0, Qt::AlignLeading | Qt::AlignVCenter);
     buttonLayout->addStretch(1);
     _signInBusy->hide();
-    layout->addWidget(_signInButton);
+    footerLayout->addWidget(_signInButton);
+    outer->addWidget(footer);
 
     _versionLine = PlainLabel::create(QString(), column, u"login_version"_s);
     _versionLine->setAlignment(Qt::AlignCenter);
