@@ -5,6 +5,7 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_dialog.h"
+#include "ui/kit/snack_bar.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
 
@@ -156,11 +157,12 @@ bool isFloatingControl(const QWidget *widget)
     return !layoutHolds(parent->layout(), widget);
 }
 
-// The layer a widget is drawn in: the overlay dialog holding it, or the window's own.
+// The layer a widget is drawn in: the overlay dialog or snack bar holding it, or the window's own.
+// A snack bar is a layer of its own: it passes over the page for a few seconds, by design.
 const QWidget *layerOf(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<const OverlayDialog *>(w))
+        if (qobject_cast<const OverlayDialog *>(w) || qobject_cast<const SnackBar *>(w))
             return w;
     }
     return nullptr;
@@ -407,10 +409,8 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
             sizeText(window.size()), sizeText(shot.size));
     for (const QString &problem : layoutProblems(&window))
         problems << prefix + problem;
-    if (!options.allowSmallText) {
-        for (const QString &problem : smallTextProblems(&window))
-            problems << prefix + problem;
-    }
+    for (const QString &problem : smallTextProblems(&window))
+        problems << prefix + problem;
 
     const QString file = QDir(screenshotDirectory())
                              .filePath(u"%1_%2_%3.png"_s.arg(name, shot.language, shot.orientation));

@@ -23,7 +23,7 @@ class ServiceContainer;
 // - text over text: two texts drawn on one another, as widgets or as lines of a text document;
 // - a tappable control smaller than 48x48 px (a control may opt out with the dynamic property
 //   "compactTarget" set to true when its own size is prescribed, like the snack bar's close);
-// - a text smaller than the theme's minimum (Theme::minimumTextSize), unless the options allow it;
+// - a text smaller than the theme's minimum (Theme::minimumTextSize);
 // - any warning Qt printed while the screen was built and drawn.
 // Each problem names the language, the size, the widget's object name (or class) and its text.
 //
@@ -45,8 +45,6 @@ struct ScreenshotOptions
     std::function<void(QWidget *shown)> settle;
     // A page is shown pushed over another one, as staff reach it (its back control shows).
     bool pushed = false;
-    // Texts under the minimum size pass (for screens whose owners have not made them larger yet).
-    bool allowSmallText = false;
 };
 
 struct ScreenshotShot
