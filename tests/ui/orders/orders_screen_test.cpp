@@ -393,8 +393,11 @@ TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
         options);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 
-    // The way out opens the tables over the refused list.
+    // The way out opens the tables over the refused list; reached from the tables, the view
+    // also offers the way back.
     Calls calls;
+    auto *below = new Page;
+    f.window.navigator()->push(below);
     auto *screen = new OrdersScreen(*f.services, recording(calls));
     screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
     f.window.navigator()->push(screen);
@@ -402,6 +405,11 @@ TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
     QTest::mouseClick(screen->findChild<QPushButton *>(u"orders_denied_tables"_s), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.log.isEmpty(); }, 2000));
     EXPECT_EQ(calls.log, QStringList{u"openTables"_s});
+    auto *back = screen->findChild<QWidget *>(u"orders_access_denied"_s)->findChild<QToolButton *>(u"appBarBack"_s);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(f.window.navigator()->currentPage(), below);
 }
 
 TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
