@@ -10,6 +10,16 @@
 #include <QPointer>
 #include <QToolButton>
 
+namespace {
+
+QString &defaultBackText()
+{
+    static QString text;
+    return text;
+}
+
+} // namespace
+
 AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("appBar"));
@@ -45,7 +55,13 @@ QString AppBar::title() const
 
 void AppBar::setBackText(const QString &text)
 {
+    _ownBackText = true;
     setIconButtonText(_back, text);
+}
+
+void AppBar::setDefaultBackText(const QString &text)
+{
+    defaultBackText() = text;
 }
 
 void AppBar::setBackVisible(bool visible)
@@ -58,8 +74,15 @@ void AppBar::addAction(QWidget *action)
     _actions->addWidget(action);
 }
 
+void AppBar::retranslate()
+{
+    if (!_ownBackText)
+        setIconButtonText(_back, defaultBackText());
+}
+
 void AppBar::followNavigator()
 {
+    retranslate();
     const Page *page = Page::of(this);
     setBackVisible(page && page->canGoBack());
 }

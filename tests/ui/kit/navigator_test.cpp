@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/navigator_observer.h"
@@ -243,9 +244,7 @@ Page *pageWithBar(const QString &name)
     auto *page = new Page;
     page->setObjectName(name);
     auto *layout = new QVBoxLayout(page);
-    auto *bar = new AppBar(name, page);
-    bar->setBackText(u"Fermer"_qs);
-    layout->addWidget(bar);
+    layout->addWidget(new AppBar(name, page));
     layout->addStretch(1);
     return page;
 }
@@ -259,6 +258,8 @@ QToolButton *backOf(Page *page)
 
 TEST_F(NavigatorTest, OnlyAPushedPageShowsTheBackControlAndItGoesBack)
 {
+    // The container gives the name in the language in use; a page may give its own.
+    AppBar::setDefaultBackText(u"Fermer"_qs);
     Page *home = pageWithBar(u"Home"_qs);
     navigator()->push(home);
     QCoreApplication::processEvents();
@@ -268,7 +269,12 @@ TEST_F(NavigatorTest, OnlyAPushedPageShowsTheBackControlAndItGoesBack)
     navigator()->push(detail);
     QCoreApplication::processEvents();
     EXPECT_TRUE(backOf(detail)->isVisible());
-    EXPECT_FALSE(backOf(detail)->accessibleName().isEmpty());
+    EXPECT_EQ(backOf(detail)->accessibleName(), u"Fermer"_qs);
+    detail->findChild<AppBar *>()->setBackText(u"Retour"_qs);
+    AppBar::setDefaultBackText(u"Close"_qs);
+    LanguageDirection::retranslateAll();
+    EXPECT_EQ(backOf(detail)->accessibleName(), u"Retour"_qs);
+    EXPECT_EQ(backOf(home)->accessibleName(), u"Close"_qs);
 
     QTest::mouseClick(backOf(detail), Qt::LeftButton);
     EXPECT_EQ(stackNames(), QStringList{u"Home"_qs});
