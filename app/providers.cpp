@@ -19,6 +19,7 @@
 #include "printing/print_service.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
 #include "ui/sales/cart_controller.h"
 
@@ -36,6 +37,7 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
     _config = _overrides.config.value_or(AppConfig{QString::fromUtf16(kDefaultBaseUrl)});
     _terminalUuid = _overrides.terminalUuid.value_or(u"local"_s);
     _locale = _overrides.locale.value_or(u"fr"_s);
+    AppBar::setDefaultBackText(strings().close());
     _isHub = _overrides.isHub.value_or(false);
 }
 
@@ -69,6 +71,7 @@ void ServiceContainer::setLocale(const QString &locale)
 {
     const bool changed = locale != _locale;
     _locale = locale;
+    AppBar::setDefaultBackText(strings().close());
     LanguageDirection::apply(strings().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
     if (changed)
         Q_EMIT localeChanged(_locale);

@@ -87,3 +87,11 @@ std::optional<qint64> staffIdOf(const std::optional<Json> &staff)
         return numeric(*nested);
     return std::nullopt;
 }
+
+std::string staffRoleOf(const std::optional<Json> &staff)
+{
+    if (!staff || !staff->is_object())
+        return {};
+    const auto role = staff->find("role");
+    return role != staff->end() && role->is_string() ? role->get<std::string>() : std::string();
+}

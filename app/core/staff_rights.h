@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include <optional>
+#include <string>
 
 // Rights of the signed-in staff member that are not per-screen: each is the member's own flag when
 // it is a boolean, else granted to managers only. No staff member: no right.
@@ -18,6 +19,8 @@
 // defaultRoles. No staff member: no right.
 [[nodiscard]] bool staffHasPermission(const std::optional<Json> &staff, const char *right,
                                       std::initializer_list<const char *> defaultRoles);
+// The member's `role` when it is text, else empty (also with no staff member).
+[[nodiscard]] std::string staffRoleOf(const std::optional<Json> &staff);
 // The member's id: `id` when it is a number (truncated), else the nested `staff` map's numeric
 // `id`; none otherwise.
 [[nodiscard]] std::optional<qint64> staffIdOf(const std::optional<Json> &staff);

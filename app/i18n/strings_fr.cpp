@@ -261,7 +261,7 @@ constexpr AppStringEntry kFrenchEntries[] = {
     {u"networkBridge", u"Box / bridge réseau"},
     {u"networkAgent", u"Box / agent réseau"},
     {u"searchPorts", u"Rechercher des ports"},
-    {u"changeConnectedServer", u"Changer le serveur connecte"},
+    {u"changeConnectedServer", u"Changer le serveur connecté"},
     {u"test", u"Tester"},
     {u"apply", u"Appliquer"},
     {u"catalog", u"Catalogue"},

@@ -2,8 +2,8 @@
 
 #include "providers.h"
 #include "session/staff_controller.h"
-#include "sign_in/login_screen.h"
 #include "ui/kit/navigator.h"
+#include "ui/routes.h"
 
 #include <QPointer>
 
@@ -12,5 +12,5 @@ QCoro::Task<> signOutToLogin(ServiceContainer &services, Navigator *navigator)
     QPointer<Navigator> target(navigator);
     co_await services.staff().signOut();
     if (target)
-        target->replaceAll(new LoginScreen(services));
+        target->replaceAll(Routes::make(Screen::Login, services));
 }

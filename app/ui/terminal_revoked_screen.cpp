@@ -3,14 +3,13 @@
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
 #include "providers.h"
-#include "sign_in/login_screen.h"
-#include "sign_in/pairing_screen.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
+#include "ui/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,12 +37,9 @@ TerminalRevokedScreen::TerminalRevokedScreen(ServiceContainer &services, QWidget
     auto *content = new QVBoxLayout(column);
     content->setSpacing(16);
 
-    auto *icon = new QLabel(column);
+    auto *icon = new IconView(Icon::PhonelinkErase, Theme::amber(), 64, column);
     icon->setObjectName(u"terminal_revoked_icon"_s);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(Icons::pixmap(Icon::PhonelinkErase, Theme::amber(), 64, layoutDirection(),
-                                  devicePixelRatioF()));
-    content->addWidget(icon);
+    content->addWidget(icon, 0, Qt::AlignHCenter);
 
     _title = PlainLabel::create(QString(), column, u"terminal_revoked_title"_s);
     _title->setAlignment(Qt::AlignCenter);
@@ -53,8 +49,7 @@ TerminalRevokedScreen::TerminalRevokedScreen(ServiceContainer &services, QWidget
 
     _message = PlainLabel::create(QString(), column, u"terminal_revoked_message"_s);
     _message->setAlignment(Qt::AlignCenter);
-    Theme::setTextRole(_message, Theme::TextRole::Detail);
-    _message->setStyleSheet(u"font-size: %1px;"_s.arg(Theme::bodySize));
+    Theme::setTextRole(_message, Theme::TextRole::Body);
     content->addWidget(_message);
 
     _rePair = Buttons::filled(QString(), column, u"re_pair_button"_s);
@@ -100,13 +95,13 @@ QCoro::Task<> TerminalRevokedScreen::rePair()
         co_return;
     _rePairing = false;
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(new PairingScreen(services));
+        navigator->replaceAll(Routes::make(Screen::Pairing, services));
 }
 
 void TerminalRevokedScreen::retry()
 {
     if (Navigator *navigator = this->navigator())
-        navigator->replaceAll(new LoginScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::Login, _services));
 }
 
 void TerminalRevokedScreen::retranslate()

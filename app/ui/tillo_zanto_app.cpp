@@ -4,12 +4,9 @@
 #include "core/windows_keyboard_observer.h"
 #include "core/windows_touch_keyboard.h"
 #include "i18n/app_strings.h"
-#include "orders/orders_screen.h"
 #include "providers.h"
 #include "sales/cart_controller.h"
 #include "session/terminal_config_controller.h"
-#include "sign_in/login_screen.h"
-#include "sign_in/pairing_screen.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -17,8 +14,7 @@
 #include "ui/kit/navigator_keyboard_adapter.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/plain_label.h"
-#include "ui/sales/sales_screen.h"
-#include "ui/tables/tables_screen.h"
+#include "ui/routes.h"
 #include "update_gate.h"
 
 #include <QLoggingCategory>
@@ -76,19 +72,19 @@ Navigator *TilloZantoApp::navigator() const
 Page *TilloZantoApp::_homeScreen()
 {
     if (!_flags.hasToken)
-        return new PairingScreen(_services);
+        return Routes::make(Screen::Pairing, _services);
     if (_flags.hasStaff) {
         if (_flags.tableMode)
-            return new TablesScreen(_services);
-        return new OrdersScreen(_services);
+            return Routes::make(Screen::Tables, _services);
+        return Routes::make(Screen::Orders, _services);
     }
-    return new LoginScreen(_services);
+    return Routes::make(Screen::Login, _services);
 }
 
 void TilloZantoApp::_afterFirstFrame()
 {
     if (_flags.hasToken && _flags.hasStaff && _flags.resumeScreen == u"sales"_s && _navigator)
-        _navigator->push(new SalesScreen(_services));
+        _navigator->push(Routes::make(Screen::Sales, _services));
     runDetached(_keyboard.hide());
 }
 
@@ -135,7 +131,7 @@ QCoro::Task<> TilloZantoApp::_handleStaffRevoked(Json device)
     co_await showOverlay(dialog);
     if (!self || !_navigator)
         co_return;
-    _navigator->replaceAll(new LoginScreen(_services));
+    _navigator->replaceAll(Routes::make(Screen::Login, _services));
 }
 
 void TilloZantoApp::_refreshGate()

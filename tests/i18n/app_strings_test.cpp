@@ -161,7 +161,7 @@ TEST(AppStrings, FrenchTextsAreExact)
         {"myOrdersHint",
          u"Mes commandes \u2014 appliquez un filtre pour voir les autres commandes."_s},
         {"bluetoothOs", u"Bluetooth (appair\u00e9 par l\u2019OS)"_s},
-        {"changeConnectedServer", u"Changer le serveur connecte"_s},
+        {"changeConnectedServer", u"Changer le serveur connecté"_s},
         {"searchSessions", u"Rechercher une session ou un employ\u00e9\u2026"_s},
         {"waiter", u"Serveur"_s},
         {"balance", u"Balance"_s},
@@ -184,7 +184,7 @@ TEST(AppStrings, FrenchTableMatchesTheApprovedWording)
         EXPECT_FALSE(text.contains(u'\u00a0') || text.contains(u'\u202f')) << text.toStdString();
     }
     EXPECT_EQ(hash.result().toHex(),
-              QByteArrayLiteral("5954140af9972bdbf8e0f135fb5f2431f37a7804d02f9ace5a3b00ce6278b485"));
+              QByteArrayLiteral("350775325d2b660190c3541f0bd633a85fb48a9994d57f7cbe8af50345176ca1"));
 }
 
 TEST(AppStrings, OtherLanguagesKeepTheirOwnQuotesAndDirection)

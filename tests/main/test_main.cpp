@@ -1,3 +1,5 @@
+#include "ui/kit/theme.h"
+
 #include <QApplication>
 #include <QLocale>
 
@@ -10,6 +12,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tillo_zanto_tests"));
+    // Every widget a test builds looks as it does in the running program.
+    Theme::apply(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -10,15 +10,21 @@ class MainWindow;
 class QWidget;
 class ServiceContainer;
 
-// Renders a screen the way staff see it, in French and in Arabic (right to left), on a landscape
-// 1366x768 and a portrait 768x1366 screen, into <build>/screenshots/<name>_<fr|ar>_<landscape|
-// portrait>.png, and answers the layout problems found on each (empty when everything fits):
+// Renders a screen the way staff see it, through the program's own theme, in French and in Arabic
+// (right to left), on a landscape 1366x768 and a portrait 768x1366 screen, into
+// <build>/screenshots/<name>_<fr|ar>_<landscape|portrait>.png, and answers the problems found on
+// each (empty when everything fits):
 // - a visible label or button whose text does not fit its box (a wrapping label whose height for
 //   its width exceeds its height, a single line wider than its box, a button narrower than its
-//   text);
-// - a visible widget running past its parent (or past the screen);
+//   text); a label marked "elided" is cut on purpose;
+// - a visible widget running past its parent, or past the window, outside a scrolled list;
+// - a floating control (a button placed over the page, outside its parent's layout) that still
+//   covers a row of a list scrolled to its end;
+// - text over text: two texts drawn on one another, as widgets or as lines of a text document;
 // - a tappable control smaller than 48x48 px (a control may opt out with the dynamic property
-//   "compactTarget" set to true when its own size is prescribed, like the snack bar's close).
+//   "compactTarget" set to true when its own size is prescribed, like the snack bar's close);
+// - a text smaller than the theme's minimum (Theme::minimumTextSize);
+// - any warning Qt printed while the screen was built and drawn.
 // Each problem names the language, the size, the widget's object name (or class) and its text.
 //
 // Every render gets a fresh widget from make(), built after the language switched, so it reads its
@@ -37,6 +43,8 @@ struct ScreenshotOptions
     // Runs after the widget is shown and before the picture: wait here for data a screen loads in
     // the background (e.g. await a loaded() signal).
     std::function<void(QWidget *shown)> settle;
+    // A page is shown pushed over another one, as staff reach it (its back control shows).
+    bool pushed = false;
 };
 
 struct ScreenshotShot
@@ -57,8 +65,23 @@ QStringList renderScreenshots(const QString &name,
 [[nodiscard]] QString screenshotLanguage();
 [[nodiscard]] const QList<ScreenshotShot> &screenshotShots();
 
-// The layout check alone, on a widget already shown and laid out.
+// The layout check alone, on a widget already shown and laid out (lists it scrolls to their end
+// and back).
 [[nodiscard]] QStringList layoutProblems(QWidget *root);
+// Texts drawn smaller than the theme's minimum, on a widget already shown.
+[[nodiscard]] QStringList smallTextProblems(QWidget *root);
+
+// Collects every warning Qt prints while it lives (and still prints them).
+class QtWarningRecorder final
+{
+public:
+    QtWarningRecorder();
+    ~QtWarningRecorder();
+    QtWarningRecorder(const QtWarningRecorder &) = delete;
+    QtWarningRecorder &operator=(const QtWarningRecorder &) = delete;
+
+    [[nodiscard]] QStringList warnings() const;
+};
 
 // Where the pictures go: <build>/screenshots (created on demand).
 [[nodiscard]] QString screenshotDirectory();

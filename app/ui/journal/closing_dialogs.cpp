@@ -1,6 +1,7 @@
 #include "closing_dialogs.h"
 
 #include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/printing/ticket_preview_dialog.h"
 
@@ -19,7 +20,8 @@ QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
 {
     auto *box = new QFrame(parent);
     box->setObjectName(u"closingFigures"_s);
-    box->setStyleSheet(u"QFrame#closingFigures { background: #EEF2FA; border: 1px solid #C9D3E6; }"_s);
+    box->setProperty("band", true);
+    box->setAttribute(Qt::WA_StyledBackground);
     // Read as one group, the figures the closing is confirmed on reach tools that skip bare text.
     box->setAccessibleName(lines.join(u", "_s));
     auto *layout = new QVBoxLayout(box);
@@ -27,11 +29,8 @@ QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
     for (int i = 0; i < lines.size(); ++i) {
         auto *label = PlainLabel::create(lines[i], box, u"closingFigure%1"_s.arg(i));
         label->setWordWrap(true);
-        if (i == boldLine) {
-            QFont font = label->font();
-            font.setBold(true);
-            label->setFont(font);
-        }
+        if (i == boldLine)
+            Theme::setTextRole(label, Theme::TextRole::RowTitle);
         layout->addWidget(label);
     }
     return box;

@@ -15,7 +15,7 @@
 #include "session/terminal_config_controller.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/sign_in/login_screen.h"
+#include "ui/routes.h"
 
 using namespace Qt::StringLiterals;
 
@@ -233,6 +233,6 @@ QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> s
     if (!screen || !screen->isOnStack())
         co_return;
     if (Navigator *navigator = screen->navigator())
-        navigator->replaceAll(new LoginScreen(services));
+        navigator->replaceAll(Routes::make(Screen::Login, services));
     start(syncOnce(&services.syncWorker()));
 }

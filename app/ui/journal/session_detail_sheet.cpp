@@ -1,6 +1,10 @@
 #include "session_detail_sheet.h"
 
+#include "ui/kit/divider.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -16,23 +20,27 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The total's line stands out by this much.
+constexpr double kTotalScale = 1.125;
+
 QWidget *valueRow(QWidget *parent, const QString &label, const QString &value, const QString &name, int weight,
-                  int pointDelta = 0)
+                  double scale = 1.0)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     auto *caption = PlainLabel::create(label, row);
+    // One line each: a sheet taller than the screen gives up the height of the product list,
+    // never that of a text.
+    caption->setWordWrap(false);
     auto *shown = PlainLabel::create(value, row, name);
-    QFont font = shown->font();
+    shown->setWordWrap(false);
+    QFont font = Theme::scaledFont(shown->font(), scale);
     font.setWeight(QFont::Weight(weight));
-    if (pointDelta)
-        font.setPointSize(font.pointSize() + pointDelta);
     shown->setFont(font);
-    if (pointDelta) {
-        QFont captionFont = caption->font();
+    if (scale != 1.0) {
+        QFont captionFont = Theme::scaledFont(caption->font(), scale);
         captionFont.setWeight(QFont::Weight(weight));
-        captionFont.setPointSize(captionFont.pointSize() + pointDelta);
         caption->setFont(captionFont);
     }
     layout->addWidget(caption, 1);
@@ -40,13 +48,6 @@ QWidget *valueRow(QWidget *parent, const QString &label, const QString &value, c
     return row;
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
 
 } // namespace
 
@@ -63,38 +64,52 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     setTitle(heading);
     QVBoxLayout *layout = contentLayout();
 
-    auto *closeSheet = new QToolButton(panel());
-    closeSheet->setObjectName(u"sheetCloseButton"_s);
-    closeSheet->setText(u"\u2715"_s);
-    closeSheet->setToolTip(texts.close());
-    closeSheet->setAccessibleName(texts.close());
+    QToolButton *closeSheet = iconButton(Icon::Close, texts.close(), panel(), u"sheetCloseButton"_s);
     connect(closeSheet, &QToolButton::clicked, this, [this] { done(Dismissed); });
     auto *top = new QHBoxLayout();
     top->addStretch(1);
     top->addWidget(closeSheet);
     layout->addLayout(top);
 
+    // The figures and the products scroll together under the fixed heading and buttons: in
+    // landscape, with the larger Arabic type, the sheet is taller than the screen.
+    auto *bodyScroll = new QScrollArea(panel());
+    bodyScroll->setObjectName(u"sheetBody"_s);
+    bodyScroll->setWidgetResizable(true);
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KineticScroll::enable(bodyScroll);
+    auto *body = new QWidget(bodyScroll);
+    layout->addWidget(bodyScroll, 1);
+    layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(contentLayout()->spacing());
+
     layout->addWidget(valueRow(panel(), texts.sessionOpened(), _data.formatDateTime(session.openedAt), u"openedValue"_s, QFont::DemiBold));
     layout->addWidget(valueRow(panel(), texts.sessionClosed(), _data.formatDateTime(session.closedAt), u"closedValue"_s, QFont::DemiBold));
     layout->addWidget(valueRow(panel(), texts.orders(), QString::number(totals.count), u"countValue"_s, QFont::DemiBold));
     layout->addWidget(divider(panel()));
-    layout->addWidget(valueRow(panel(), texts.total(), _data.money(totals.totalCents), u"totalValue"_s, QFont::Bold, 2));
+    layout->addWidget(valueRow(panel(), texts.total(), _data.money(totals.totalCents), u"totalValue"_s, QFont::Bold, kTotalScale));
     layout->addWidget(valueRow(panel(), texts.paymentCash(), _data.money(totals.cashCents), u"cashValue"_s, QFont::Medium));
     layout->addWidget(valueRow(panel(), texts.paymentCard(), _data.money(totals.cardCents), u"cardValue"_s, QFont::Medium));
     if (totals.onlineCents > 0)
         layout->addWidget(valueRow(panel(), texts.onlinePayments(), _data.money(totals.onlineCents), u"onlineValue"_s, QFont::Medium));
     layout->addWidget(valueRow(panel(), texts.filterUnpaid(), _data.money(totals.unpaidCents), u"unpaidValue"_s, QFont::Medium));
 
+    auto *switchRow = new QHBoxLayout();
+    switchRow->setSpacing(8);
+    switchRow->addWidget(new IconView(Icon::Summarize, Theme::onSurfaceVariant(), Theme::iconSize, panel()));
     _switch = new QCheckBox(texts.printSoldProducts(), panel());
     _switch->setObjectName(u"soldProductsSwitch"_s);
     _switch->setAccessibleName(texts.printSoldProducts());
     _switch->setChecked(_includeProducts);
-    _switch->setMinimumHeight(40);
+    _switch->setMinimumHeight(Theme::minimumTouchTarget);
+    switchRow->addWidget(_switch, 1);
     connect(_switch, &QCheckBox::toggled, this, [this](bool on) {
         _includeProducts = on;
         _showProducts();
     });
-    layout->addWidget(_switch);
+    layout->addLayout(switchRow);
 
     _products = new QWidget(panel());
     _products->setObjectName(u"soldProducts"_s);
@@ -102,9 +117,9 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     productsLayout->setContentsMargins(0, 0, 0, 0);
     productsLayout->addWidget(divider(_products));
     auto *title = PlainLabel::create(texts.productsSold(), _products);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
+    title->setWordWrap(false);
+    title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    Theme::setTextRole(title, Theme::TextRole::RowTitle);
     productsLayout->addWidget(title);
     auto *scroll = new QScrollArea(_products);
     scroll->setWidgetResizable(true);
@@ -132,10 +147,16 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     scroll->setWidget(list);
     productsLayout->addWidget(scroll);
     layout->addWidget(_products);
+    layout->addStretch(1);
+    bodyScroll->setWidget(body);
+    // On the sheet's own surface, not the page background a scroll area paints by default.
+    body->setAutoFillBackground(false);
+    bodyScroll->viewport()->setAutoFillBackground(false);
     _showProducts();
 
     if (_data.canPrint) {
         _print = addActionButton(texts.printSession(), Buttons::Variant::Filled, u"sheetPrintButton"_s);
+        _print->setIcon(iconFor(Icon::Print, Theme::onPrimary()));
         connect(_print, &QPushButton::clicked, this, [this] {
             if (_data.onPrint)
                 _data.onPrint(_includeProducts);
@@ -143,6 +164,7 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     }
     if (_data.canClose) {
         _close = addActionButton(texts.closeSessionAction(), Buttons::Variant::Outlined, u"sheetCloseSessionButton"_s);
+        _close->setIcon(iconFor(Icon::LockClock, Theme::primary()));
         connect(_close, &QPushButton::clicked, this, [this] {
             // The sheet goes first; the confirmation then shows over the journal.
             const std::function<void()> onClose = _data.onClose;

@@ -21,7 +21,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/prompter.h"
-#include "ui/sign_in/login_screen.h"
+#include "ui/routes.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -694,5 +694,5 @@ QCoro::Task<> SessionJournalController::logout()
     if (!screen || !screen->isOnStack())
         co_return;
     if (Navigator *navigator = screen->navigator())
-        navigator->replaceAll(new LoginScreen(services));
+        navigator->replaceAll(Routes::make(Screen::Login, services));
 }

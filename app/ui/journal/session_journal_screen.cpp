@@ -10,9 +10,15 @@
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/busy_ring.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/divider.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/tap_frame.h"
+#include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_services.h"
 
@@ -22,10 +28,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,40 +38,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A line that reacts to a tap anywhere outside its own buttons.
-class TappableFrame final : public QFrame
+PlainLabel *journalText(const QString &text, QWidget *parent, const QString &name, Theme::TextRole role)
 {
-public:
-    TappableFrame(QWidget *parent, std::function<void()> onTap) : QFrame(parent), _onTap(std::move(onTap)) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (_onTap && rect().contains(event->position().toPoint()))
-            _onTap();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _onTap;
-};
-
-QLabel *boldLabel(const QString &text, QWidget *parent, const QString &name = {})
-{
-    auto *label = PlainLabel::create(text, parent, name);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
+    PlainLabel *label = PlainLabel::create(text, parent, name);
+    label->setWordWrap(false);
+    Theme::setTextRole(label, role);
     return label;
 }
 
-QFrame *divider(QWidget *parent, int thickness)
+// A round badge: a number, or an icon, in a 40 px circle.
+QLabel *roundBadge(QWidget *parent, const QString &name, const QColor &background)
 {
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(thickness);
-    return line;
+    auto *badge = new QLabel(parent);
+    badge->setObjectName(name);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(40, 40);
+    Theme::setTextRole(badge, Theme::TextRole::Caption);
+    badge->setStyleSheet(u"QLabel#%1 { border-radius: 20px; background: %2; }"_s.arg(name, background.name()));
+    return badge;
 }
 
 // The search dialog: a field over the current search text, cancel and search.
@@ -82,8 +71,12 @@ public:
         field->setText(current);
         field->setPlaceholderText(texts.searchSessions());
         field->setAccessibleName(texts.searchSessions());
-        field->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
-        contentLayout()->addWidget(field);
+        field->setMinimumHeight(Theme::minimumTouchTarget);
+        auto *row = new QHBoxLayout();
+        row->setSpacing(8);
+        row->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, panel()));
+        row->addWidget(field, 1);
+        contentLayout()->addLayout(row);
         addButton(texts.cancel(), Buttons::Variant::Text, Rejected, u"cancelButton"_s);
         addButton(texts.search(), Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
         connect(field, &QLineEdit::returnPressed, this, [this] { accept(); });
@@ -128,15 +121,9 @@ void SessionJournalScreen::_start(QCoro::Task<> task)
     runDetached(std::move(task));
 }
 
-QToolButton *SessionJournalScreen::_iconButton(const QString &glyph, const QString &tooltip, const QString &objectName)
+QToolButton *SessionJournalScreen::_iconButton(Icon icon, const QString &objectName, QWidget *parent)
 {
-    auto *button = new QToolButton(this);
-    button->setObjectName(objectName);
-    button->setText(glyph);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    button->setMinimumSize(44, 44);
-    return button;
+    return iconButton(icon, QString(), parent ? parent : this, objectName);
 }
 
 void SessionJournalScreen::_build()
@@ -146,12 +133,12 @@ void SessionJournalScreen::_build()
     layout->setSpacing(0);
     _bar = new AppBar({}, this);
     layout->addWidget(_bar);
-    _refresh = _iconButton(u"\u27F3"_s, {}, u"journalRefresh"_s);
-    _search = _iconButton(u"\U0001F50D"_s, {}, u"journalSearch"_s);
-    _selectAll = _iconButton(u"\u2611"_s, {}, u"journalSelectAll"_s);
-    _language = _iconButton(QString(), {}, u"journalLanguage"_s);
-    _logout = _iconButton(u"\u23FB"_s, {}, u"journalLogout"_s);
-    _menu = _iconButton(u"\u22EE"_s, {}, u"journalMenu"_s);
+    _refresh = _iconButton(Icon::Refresh, u"journalRefresh"_s, _bar);
+    _search = _iconButton(Icon::Search, u"journalSearch"_s, _bar);
+    _selectAll = _iconButton(Icon::SelectAll, u"journalSelectAll"_s, _bar);
+    _language = _iconButton(Icon::Language, u"journalLanguage"_s, _bar);
+    _logout = _iconButton(Icon::Logout, u"journalLogout"_s, _bar);
+    _menu = _iconButton(Icon::MoreVert, u"journalMenu"_s, _bar);
     for (QToolButton *button : {_refresh, _search, _selectAll, _language, _logout, _menu})
         _bar->addAction(button);
     connect(_refresh, &QToolButton::clicked, this, [this] { _start(_controller->refresh()); });
@@ -160,6 +147,7 @@ void SessionJournalScreen::_build()
     connect(_language, &QToolButton::clicked, this, [this] { _start(showLanguageDialog(this, _services)); });
     connect(_logout, &QToolButton::clicked, this, [this] { _start(_controller->logout()); });
 
+    // A menu button, so assistive tools announce what a press opens.
     auto *menu = new QMenu(_menu);
     menu->setObjectName(u"journalMenuPopup"_s);
     _menu->setMenu(menu);
@@ -167,20 +155,21 @@ void SessionJournalScreen::_build()
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         const AppStrings texts = _services.strings();
-        QAction *queue = menu->addAction(texts.printQueue());
+        const QColor color = Theme::onSurfaceVariant();
+        QAction *queue = menu->addAction(iconFor(Icon::Print, color), texts.printQueue());
         queue->setObjectName(u"print_queue"_s);
         connect(queue, &QAction::triggered, this, [this] { _start(showPrintQueueDialog(this, _services)); });
         const bool session = _controller->offersCloseSession();
         const bool day = _controller->offersCloseDay();
-        if (bool(session) || bool(day) || _controller->offersCloseSession() || _controller->offersCloseDay())
+        if (session || day)
             menu->addSeparator();
         if (session) {
-            QAction *close = menu->addAction(u"Fermer ma session"_s);
+            QAction *close = menu->addAction(iconFor(Icon::LockClock, color), u"Fermer ma session"_s);
             close->setObjectName(u"close_session"_s);
             connect(close, &QAction::triggered, this, [this] { runDetached(_controller->runCloseSessionHook()); });
         }
         if (day) {
-            QAction *close = menu->addAction(u"Fermer la journée"_s);
+            QAction *close = menu->addAction(iconFor(Icon::EventAvailable, color), u"Fermer la journée"_s);
             close->setObjectName(u"close_day"_s);
             connect(close, &QAction::triggered, this, [this] { runDetached(_controller->runCloseDayHook()); });
         }
@@ -189,36 +178,46 @@ void SessionJournalScreen::_build()
     _denied = PlainLabel::create({}, this, u"journalAccessDenied"_s);
     _denied->setAlignment(Qt::AlignCenter);
     _denied->setWordWrap(true);
+    _denied->setContentsMargins(24, 16, 24, 16);
     layout->addWidget(_denied, 1);
 
+    // Two rows: the three drop-downs, then the search field, so both orientations keep them readable.
     _filters = new QWidget(this);
     _filters->setObjectName(u"journalFilters"_s);
-    auto *filters = new QHBoxLayout(_filters);
-    filters->setContentsMargins(8, 6, 8, 6);
-    auto *person = new QLabel(u"\u263A"_s, _filters);
-    person->setObjectName(u"employeeIcon"_s);
-    filters->addWidget(person);
+    auto *filterRows = new QVBoxLayout(_filters);
+    filterRows->setContentsMargins(12, 8, 12, 8);
+    filterRows->setSpacing(8);
+    auto *filters = new QHBoxLayout();
+    filters->setSpacing(8);
+    filterRows->addLayout(filters);
+    _employeeIcon = new IconView(Icon::PersonSearch, Theme::onSurfaceVariant(), Theme::iconSize, _filters);
+    _employeeIcon->setObjectName(u"employeeIcon"_s);
+    filters->addWidget(_employeeIcon);
     _employee = new QComboBox(_filters);
     _employee->setObjectName(u"employeeFilter"_s);
     filters->addWidget(_employee, 2);
-    _employeeClear = _iconButton(u"\u2715"_s, {}, u"employeeFilterClear"_s);
-    _employeeClear->setParent(_filters);
+    _employeeClear = _iconButton(Icon::Clear, u"employeeFilterClear"_s, _filters);
     filters->addWidget(_employeeClear);
-    filters->addWidget(new QLabel(u"\u2699"_s, _filters));
+    filters->addWidget(new IconView(Icon::Tune, Theme::onSurfaceVariant(), Theme::iconSize, _filters));
     _status = new QComboBox(_filters);
     _status->setObjectName(u"statusFilter"_s);
     filters->addWidget(_status, 1);
-    filters->addWidget(new QLabel(u"\U0001F3F7"_s, _filters));
+    filters->addWidget(new IconView(Icon::Badge, Theme::onSurfaceVariant(), Theme::iconSize, _filters));
     _role = new QComboBox(_filters);
     _role->setObjectName(u"roleFilter"_s);
     filters->addWidget(_role, 1);
+    for (QComboBox *box : {_employee, _status, _role})
+        box->setMinimumHeight(Theme::minimumTouchTarget);
+    auto *searchRow = new QHBoxLayout();
+    searchRow->setSpacing(8);
+    filterRows->addLayout(searchRow);
     _searchField = new QLineEdit(_filters);
     _searchField->setObjectName(u"journalSearchField"_s);
-    _searchField->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
-    filters->addWidget(_searchField, 2);
-    _searchClear = _iconButton(u"\u2715"_s, {}, u"searchClear"_s);
-    _searchClear->setParent(_filters);
-    filters->addWidget(_searchClear);
+    _searchField->setMinimumHeight(Theme::minimumTouchTarget);
+    searchRow->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, _filters));
+    searchRow->addWidget(_searchField, 1);
+    _searchClear = _iconButton(Icon::Clear, u"searchClear"_s, _filters);
+    searchRow->addWidget(_searchClear);
     layout->addWidget(_filters);
 
     connect(_employee, &QComboBox::activated, this, [this](int index) {
@@ -238,32 +237,31 @@ void SessionJournalScreen::_build()
         _controller->setQuery({});
     });
 
-    _progress = new QProgressBar(this);
+    _progress = busyRing(this, 40);
     _progress->setObjectName(u"journalProgress"_s);
-    static_cast<QProgressBar *>(_progress)->setRange(0, 0);
-    _progress->setMaximumWidth(240);
-    layout->addWidget(_progress, 0, Qt::AlignCenter);
+    layout->addWidget(_progress, 1, Qt::AlignCenter);
 
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(u"journalList"_s);
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    KineticScroll::enable(_scroll);
     layout->addWidget(_scroll, 1);
 
     _selectionBar = new QFrame(this);
     _selectionBar->setObjectName(u"journalSelectionBar"_s);
-    _selectionBar->setStyleSheet(u"QFrame#journalSelectionBar { background: #E8EDF7; border-top: 1px solid #C9D3E6; }"_s);
+    _selectionBar->setProperty("band", true);
+    _selectionBar->setAttribute(Qt::WA_StyledBackground);
     auto *bar = new QHBoxLayout(_selectionBar);
     bar->setContentsMargins(12, 6, 12, 6);
-    _selectionCount = boldLabel({}, _selectionBar, u"selectionCount"_s);
+    _selectionCount = journalText({}, _selectionBar, u"selectionCount"_s, Theme::TextRole::RowTitle);
     bar->addWidget(_selectionCount, 1);
-    _closeSelection = _iconButton(u"\U0001F512"_s, {}, u"closeSelection"_s);
-    _printSelection = _iconButton(u"\U0001F5A8"_s, {}, u"printSelection"_s);
-    _mergeSelection = _iconButton(u"\u2A01"_s, {}, u"mergeSelection"_s);
-    for (QToolButton *button : {_closeSelection, _printSelection, _mergeSelection}) {
-        button->setParent(_selectionBar);
+    _closeSelection = _iconButton(Icon::LockClock, u"closeSelection"_s, _selectionBar);
+    _printSelection = _iconButton(Icon::Print, u"printSelection"_s, _selectionBar);
+    _mergeSelection = _iconButton(Icon::Merge, u"mergeSelection"_s, _selectionBar);
+    for (QToolButton *button : {_closeSelection, _printSelection, _mergeSelection})
         bar->addWidget(button);
-    }
     connect(_closeSelection, &QToolButton::clicked, this, [this] { _start(_controller->closeSelected()); });
     connect(_printSelection, &QToolButton::clicked, this, [this] { _start(_controller->printSelected()); });
     connect(_mergeSelection, &QToolButton::clicked, this, [this] { _start(_controller->mergeSelected()); });
@@ -283,19 +281,16 @@ void SessionJournalScreen::_render()
     const JournalRights rights = _controller->rights();
     const bool loading = _controller->isLoading();
     _bar->setTitle(texts.sessionJournal());
+    _bar->setBackText(texts.close());
     const std::pair<QToolButton *, QString> tips[] = {
         {_refresh, texts.refresh()},   {_search, texts.search()},  {_selectAll, texts.selectAllSessions()},
-        {_language, texts.language()}, {_logout, texts.logout()},  {_menu, texts.printQueue()},
+        {_language, texts.language()}, {_logout, texts.logout()},  {_menu, texts.menu()},
         {_employeeClear, texts.filterClear()}, {_searchClear, texts.filterClear()},
         {_closeSelection, texts.closeSelection()}, {_printSelection, texts.printSelection()},
         {_mergeSelection, texts.mergeSelection()},
     };
-    for (const auto &[button, tip] : tips) {
-        button->setToolTip(tip);
-        button->setAccessibleName(tip);
-    }
-    // The language button shows the language in use.
-    _language->setText(_services.locale().toUpper());
+    for (const auto &[button, tip] : tips)
+        setIconButtonText(button, tip);
     _refresh->setEnabled(!loading);
     _selectAll->setVisible(rights.viewJournal && rights.selectSessions());
     _selectAll->setEnabled(!_controller->allEntries().empty());
@@ -324,6 +319,7 @@ void SessionJournalScreen::_renderFilters()
     const std::optional<qint64> employee = _controller->employeeFilter();
     _employee->setCurrentIndex(employee ? std::max(0, _employee->findData(QVariant::fromValue(*employee))) : 0);
     _employee->setToolTip(texts.filterByEmployee());
+    _employeeIcon->setToolTip(texts.filterByEmployee());
     _employee->setAccessibleName(texts.filterByEmployee());
     _employeeClear->setVisible(employee.has_value());
 
@@ -353,6 +349,7 @@ void SessionJournalScreen::_renderFilters()
 void SessionJournalScreen::_renderList()
 {
     const AppStrings texts = _services.strings();
+    const int scrolled = _scroll->verticalScrollBar()->value();
     auto *content = new QWidget();
     content->setObjectName(u"journalListContent"_s);
     auto *layout = new QVBoxLayout(content);
@@ -362,7 +359,7 @@ void SessionJournalScreen::_renderList()
     const auto days = _controller->visibleDays();
     const auto closed = _controller->visibleClosedEntries();
     if (!open.empty()) {
-        layout->addWidget(boldLabel(texts.openSessions(), content, u"openSessionsHeader"_s));
+        layout->addWidget(journalText(texts.openSessions(), content, u"openSessionsHeader"_s, Theme::TextRole::RowTitle));
         for (const SessionJournalEntry &entry : open) {
             layout->addWidget(_sessionTile(entry, content));
             layout->addWidget(divider(content, 1));
@@ -370,7 +367,7 @@ void SessionJournalScreen::_renderList()
         layout->addWidget(divider(content, 3));
     }
     if (!days.empty()) {
-        layout->addWidget(boldLabel(texts.day(), content, u"daysHeader"_s));
+        layout->addWidget(journalText(texts.day(), content, u"daysHeader"_s, Theme::TextRole::RowTitle));
         for (int i = 0; i < int(days.size()); ++i) {
             layout->addWidget(_dayTile(i, content));
             layout->addWidget(divider(content, 1));
@@ -378,7 +375,8 @@ void SessionJournalScreen::_renderList()
         layout->addWidget(divider(content, 3));
     }
     if (!closed.empty()) {
-        layout->addWidget(boldLabel(texts.closedSessions(), content, u"closedSessionsHeader"_s));
+        layout->addWidget(
+            journalText(texts.closedSessions(), content, u"closedSessionsHeader"_s, Theme::TextRole::RowTitle));
         for (const SessionJournalEntry &entry : closed) {
             layout->addWidget(_sessionTile(entry, content));
             layout->addWidget(divider(content, 1));
@@ -386,18 +384,15 @@ void SessionJournalScreen::_renderList()
     }
     if (open.empty() && days.empty() && closed.empty()) {
         layout->addStretch(1);
-        auto *icon = new QLabel(u"\u25F7"_s, content);
-        icon->setAlignment(Qt::AlignCenter);
-        QFont big = icon->font();
-        big.setPointSize(big.pointSize() * 3);
-        icon->setFont(big);
-        layout->addWidget(icon);
+        layout->addWidget(new IconView(Icon::History, Theme::onSurfaceVariant(), Theme::largeIconSize, content), 0,
+                          Qt::AlignHCenter);
         auto *message = PlainLabel::create(_controller->emptyMessage(), content, u"journalEmpty"_s);
         message->setAlignment(Qt::AlignCenter);
         layout->addWidget(message);
     }
     layout->addStretch(1);
     _scroll->setWidget(content);
+    _scroll->verticalScrollBar()->setValue(scrolled);
 }
 
 QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QWidget *parent)
@@ -405,25 +400,27 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
     const AppStrings texts = _services.strings();
     const JournalRights rights = _controller->rights();
     const Session &session = entry.session;
-    auto *tile = new TappableFrame(parent, [this, entry] { openDetail(entry); });
+    auto *tile = new TapFrame(parent);
     tile->setObjectName(u"sessionTile_%1"_s.arg(session.id));
-    tile->setMinimumHeight(72);
+    connect(tile, &TapFrame::tapped, this, [this, entry] { openDetail(entry); });
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 4, 4, 4);
+    // A floor on the row's height, not a fixed minimum on the tile: that would let the list
+    // squeeze the tile's lines below their own height.
+    row->addStrut(64);
+    row->setSpacing(8);
     if (rights.selectSessions()) {
         auto *check = new QCheckBox(tile);
         check->setObjectName(u"sessionCheck_%1"_s.arg(session.id));
         check->setChecked(_controller->selectedIds().contains(session.id));
         check->setAccessibleName(SessionJournalController::reference(session));
+        check->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
         const qint64 id = session.id;
         connect(check, &QCheckBox::clicked, this, [this, id] { _controller->toggle(id); });
         row->addWidget(check);
     }
-    auto *badge = new QLabel(session.number ? QString::number(*session.number) : u"\u2014"_s, tile);
-    badge->setObjectName(u"sessionBadge"_s);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(36, 36);
-    badge->setStyleSheet(u"QLabel#sessionBadge { border-radius: 18px; background: #DDE3F0; font-size: 11px; }"_s);
+    QLabel *badge = roundBadge(tile, u"sessionBadge"_s, Theme::toneBackground(Theme::Tone::Primary));
+    badge->setText(session.number ? QString::number(*session.number) : u"\u2014"_s);
     row->addWidget(badge);
 
     auto *lines = new QVBoxLayout();
@@ -431,19 +428,21 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
     QString heading = SessionJournalController::reference(session);
     if (!entry.waiterName.isEmpty())
         heading += u" · "_s + entry.waiterName;
-    lines->addWidget(boldLabel(heading, tile, u"sessionHeading"_s));
+    lines->addWidget(journalText(heading, tile, u"sessionHeading"_s, Theme::TextRole::RowTitle));
     const QString opened = SessionJournalController::formatDateTime(session.openedAt);
     const QString second = session.status == u"open"_s
                                ? opened + u" \u2192 "_s + texts.openSessions()
                                : opened + u" \u2192 "_s + SessionJournalController::formatDateTime(session.closedAt);
-    lines->addWidget(PlainLabel::create(second, tile, u"sessionTimes"_s));
-    lines->addWidget(PlainLabel::create(QString::number(entry.totals.count) + u' ' + texts.orders(), tile, u"sessionCount"_s));
+    lines->addWidget(journalText(second, tile, u"sessionTimes"_s, Theme::TextRole::Detail));
+    lines->addWidget(journalText(QString::number(entry.totals.count) + u' ' + texts.orders(), tile, u"sessionCount"_s,
+                                 Theme::TextRole::Detail));
     row->addLayout(lines, 1);
 
-    row->addWidget(boldLabel(_controller->money(entry.totals.totalCents), tile, u"sessionTotal"_s));
+    row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"sessionTotal"_s,
+                               Theme::TextRole::RowTitle));
     if (rights.printSessions) {
-        auto *print = _iconButton(u"\U0001F5A8"_s, texts.printSession(), u"sessionPrint_%1"_s.arg(session.id));
-        print->setParent(tile);
+        QToolButton *print = _iconButton(Icon::Print, u"sessionPrint_%1"_s.arg(session.id), tile);
+        setIconButtonText(print, texts.printSession());
         connect(print, &QToolButton::clicked, this, [this, entry] { _start([](QPointer<SessionJournalController> c, SessionJournalEntry e) -> QCoro::Task<> {
             if (!c)
                 co_return;
@@ -452,11 +451,12 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
         row->addWidget(print);
     }
     if (_controller->canCloseEntry(entry)) {
-        auto *close = _iconButton(u"\U0001F512"_s, texts.closeSessionAction(), u"sessionClose_%1"_s.arg(session.id));
-        close->setParent(tile);
+        QToolButton *close = _iconButton(Icon::LockClock, u"sessionClose_%1"_s.arg(session.id), tile);
+        setIconButtonText(close, texts.closeSessionAction());
         connect(close, &QToolButton::clicked, this, [this, entry] { _start(_controller->confirmCloseOne(entry)); });
         row->addWidget(close);
     }
+    tile->setAccessibleName(heading);
     return tile;
 }
 
@@ -467,30 +467,33 @@ QWidget *SessionJournalScreen::_dayTile(int index, QWidget *parent)
     const bool open = entry.day.status == u"open"_s;
     auto *tile = new QFrame(parent);
     tile->setObjectName(u"dayTile_%1"_s.arg(entry.day.id));
-    tile->setMinimumHeight(60);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(4, 4, 4, 4);
-    auto *badge = new QLabel(u"\u25A6"_s, tile);
-    badge->setObjectName(u"dayBadge"_s);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(36, 36);
-    badge->setStyleSheet(open ? u"QLabel#dayBadge { border-radius: 18px; background: #6750A4; }"_s
-                              : u"QLabel#dayBadge { border-radius: 18px; background: #E7E0EC; }"_s);
+    row->addStrut(52);
+    row->setSpacing(8);
+    QLabel *badge = roundBadge(tile, u"dayBadge"_s, open ? Theme::primary() : Theme::toneBackground(Theme::Tone::Neutral));
+    auto *badgeLayout = new QHBoxLayout(badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->addWidget(new IconView(Icon::CalendarMonth, open ? Theme::onPrimary() : Theme::onSurfaceVariant(), 22,
+                                        badge),
+                           0, Qt::AlignCenter);
     row->addWidget(badge);
     auto *lines = new QVBoxLayout();
-    lines->addWidget(boldLabel(SessionJournalController::formatDay(entry.day.date), tile, u"dayDate"_s));
-    lines->addWidget(PlainLabel::create((open ? texts.dayOpen() : texts.dayClosed()) + u" · "_s
-                                            + QString::number(entry.totals.count) + u' ' + texts.orders(),
-                                        tile, u"dayState"_s));
+    lines->setSpacing(0);
+    lines->addWidget(journalText(SessionJournalController::formatDay(entry.day.date), tile, u"dayDate"_s,
+                                 Theme::TextRole::RowTitle));
+    lines->addWidget(journalText((open ? texts.dayOpen() : texts.dayClosed()) + u" · "_s
+                                     + QString::number(entry.totals.count) + u' ' + texts.orders(),
+                                 tile, u"dayState"_s, Theme::TextRole::Detail));
     row->addLayout(lines, 1);
-    row->addWidget(boldLabel(_controller->money(entry.totals.totalCents), tile, u"dayTotal"_s));
-    auto *print = _iconButton(u"\U0001F5A8"_s, texts.printDay(), u"dayPrint_%1"_s.arg(entry.day.id));
-    print->setParent(tile);
+    row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"dayTotal"_s, Theme::TextRole::RowTitle));
+    QToolButton *print = _iconButton(Icon::Print, u"dayPrint_%1"_s.arg(entry.day.id), tile);
+    setIconButtonText(print, texts.printDay());
     connect(print, &QToolButton::clicked, this, [this, entry] { _start(_controller->printDay(entry)); });
     row->addWidget(print);
     if (open && _controller->rights().closeDay) {
-        auto *close = _iconButton(u"\u2714"_s, texts.closeDay(), u"dayClose_%1"_s.arg(entry.day.id));
-        close->setParent(tile);
+        QToolButton *close = _iconButton(Icon::EventAvailable, u"dayClose_%1"_s.arg(entry.day.id), tile);
+        setIconButtonText(close, texts.closeDay());
         connect(close, &QToolButton::clicked, this, [this, entry] { _start(_controller->confirmCloseDay(entry)); });
         row->addWidget(close);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/icons.h"
 #include "ui/kit/page.h"
 
 #include <QCoro/QCoroTask>
@@ -55,7 +56,7 @@ private:
     void _renderSelectionBar();
     QWidget *_sessionTile(const SessionJournalEntry &entry, QWidget *parent);
     QWidget *_dayTile(int index, QWidget *parent);
-    QToolButton *_iconButton(const QString &glyph, const QString &tooltip, const QString &objectName);
+    QToolButton *_iconButton(Icon icon, const QString &objectName, QWidget *parent);
     void _start(QCoro::Task<> task);
 
     ServiceContainer &_services;
@@ -72,6 +73,7 @@ private:
     QToolButton *_menu = nullptr;
     QLabel *_denied = nullptr;
     QWidget *_filters = nullptr;
+    IconView *_employeeIcon = nullptr;
     QComboBox *_employee = nullptr;
     QToolButton *_employeeClear = nullptr;
     QComboBox *_status = nullptr;

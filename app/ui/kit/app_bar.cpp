@@ -1,11 +1,24 @@
 #include "ui/kit/app_bar.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QToolButton>
+
+namespace {
+
+QString &defaultBackText()
+{
+    static QString text;
+    return text;
+}
+
+} // namespace
 
 AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
 {
@@ -19,7 +32,7 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
     _back = iconButton(Icon::ArrowBack, QString(), this, QStringLiteral("appBarBack"),
                        Theme::onSurface());
     _back->hide();
-    connect(_back, &QToolButton::clicked, this, &AppBar::backRequested);
+    connect(_back, &QToolButton::clicked, this, &AppBar::_goBack);
     row->addWidget(_back);
     _title = PlainLabel::create(title, this, QStringLiteral("appBarTitle"));
     _title->setWordWrap(false);
@@ -42,7 +55,13 @@ QString AppBar::title() const
 
 void AppBar::setBackText(const QString &text)
 {
+    _ownBackText = true;
     setIconButtonText(_back, text);
+}
+
+void AppBar::setDefaultBackText(const QString &text)
+{
+    defaultBackText() = text;
 }
 
 void AppBar::setBackVisible(bool visible)
@@ -53,4 +72,33 @@ void AppBar::setBackVisible(bool visible)
 void AppBar::addAction(QWidget *action)
 {
     _actions->addWidget(action);
+}
+
+void AppBar::retranslate()
+{
+    if (!_ownBackText)
+        setIconButtonText(_back, defaultBackText());
+}
+
+void AppBar::followNavigator()
+{
+    retranslate();
+    const Page *page = Page::of(this);
+    setBackVisible(page && page->canGoBack());
+}
+
+void AppBar::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    followNavigator();
+}
+
+void AppBar::_goBack()
+{
+    QPointer<AppBar> self(this);
+    Q_EMIT backRequested();
+    // A page that handled its own way back has left the top already.
+    Page *page = self ? Page::of(this) : nullptr;
+    if (page && page->isCurrent() && page->navigator())
+        page->navigator()->back();
 }

@@ -55,7 +55,8 @@ const QList<IconGlyph> &glyphs()
         {Icon::Print, 0xe8ad, false, "print"},
         {Icon::PrintDisabled, 0xe9cf, false, "print_disabled"},
         {Icon::Settings, 0xe8b8, false, "settings"},
-        {Icon::Language, 0xe894, false, "language"},
+        // The language buttons show the translate glyph, not a globe.
+        {Icon::Language, 0xe8e2, false, "translate"},
         {Icon::Logout, 0xe9ba, true, "logout"},
         {Icon::Login, 0xea77, true, "login"},
         {Icon::Warning, 0xe002, false, "warning"},
@@ -109,6 +110,27 @@ const QList<IconGlyph> &glyphs()
         {Icon::CallMissed, 0xe0b4, true, "call_missed"},
         {Icon::CallMade, 0xe0b2, true, "call_made"},
         {Icon::CallReceived, 0xe0b5, true, "call_received"},
+        {Icon::Merge, 0xeb98, false, "merge"},
+        {Icon::Split, 0xe0b6, false, "call_split"},
+        {Icon::Badge, 0xea67, false, "badge"},
+        {Icon::LockClock, 0xef57, false, "lock_clock"},
+        {Icon::EventAvailable, 0xe614, false, "event_available"},
+        {Icon::PersonSearch, 0xf106, false, "person_search"},
+        {Icon::Tune, 0xe429, false, "tune"},
+        {Icon::FilterList, 0xe152, false, "filter_list"},
+        {Icon::Clear, 0xe14c, false, "clear"},
+        {Icon::Link, 0xe157, false, "link"},
+        {Icon::NetworkCheck, 0xe640, false, "network_check"},
+        {Icon::NetworkSettings, 0xe8be, false, "settings_ethernet"},
+        {Icon::Key, 0xe0da, false, "vpn_key"},
+        {Icon::Mail, 0xe158, false, "mail"},
+        {Icon::Pin, 0xf045, false, "pin"},
+        {Icon::Cloud, 0xe2bd, false, "cloud"},
+        {Icon::ArrowDropDown, 0xe5c5, false, "arrow_drop_down"},
+        {Icon::ExpandLess, 0xe5ce, false, "expand_less"},
+        {Icon::SelectAll, 0xe162, false, "select_all"},
+        {Icon::ArrowDownward, 0xe5db, false, "arrow_downward"},
+        {Icon::ArrowUpward, 0xe5d8, false, "arrow_upward"},
         {Icon::Circle, 0xef4a, false, "circle"},
         {Icon::Block, 0xe14b, false, "block"},
     };
@@ -306,4 +328,31 @@ void setIconButtonText(QToolButton *button, const QString &tooltip)
 {
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
+}
+
+IconView::IconView(Icon icon, const QColor &color, int px, QWidget *parent)
+    : QWidget(parent), _icon(icon), _color(color), _px(px)
+{
+    setFixedSize(px, px);
+}
+
+void IconView::setIcon(Icon icon)
+{
+    if (icon == _icon)
+        return;
+    _icon = icon;
+    update();
+}
+
+void IconView::setColor(const QColor &color)
+{
+    _color = color;
+    update();
+}
+
+void IconView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawGlyph(painter, rect(), _icon, isEnabled() ? _color : Theme::disabledText(),
+              layoutDirection());
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <QWidget>
 
 class QPixmap;
 class QToolButton;
@@ -95,6 +96,27 @@ enum class Icon {
     CallMissed,
     CallMade,
     CallReceived,
+    Merge,
+    Split,
+    Badge,
+    LockClock,
+    EventAvailable,
+    PersonSearch,
+    Tune,
+    FilterList,
+    Clear,
+    Link,
+    NetworkCheck,
+    NetworkSettings,
+    Key,
+    Mail,
+    Pin,
+    Cloud,
+    ArrowDropDown,
+    ExpandLess,
+    SelectAll,
+    ArrowDownward,
+    ArrowUpward,
     Circle,
     Block, // keep last: the table test walks every value up to it
 };
@@ -140,3 +162,27 @@ public:
                                       const QString &objectName = {}, const QColor &color = {},
                                       int px = 24);
 void setIconButtonText(QToolButton *button, const QString &tooltip);
+
+// An icon standing alone (beside a text, above a message): the glyph in a square of px pixels,
+// in color, mirrored with the application's direction when it has one.
+class IconView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IconView)
+
+public:
+    IconView(Icon icon, const QColor &color, int px = 24, QWidget *parent = nullptr);
+
+    void setIcon(Icon icon);
+    void setColor(const QColor &color);
+    [[nodiscard]] Icon icon() const { return _icon; }
+    [[nodiscard]] QSize sizeHint() const override { return {_px, _px}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Icon _icon;
+    QColor _color;
+    int _px;
+};

@@ -1,6 +1,7 @@
 #include "ui/kit/language_direction.h"
 
 #include "ui/kit/retranslatable.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 void LanguageDirection::apply(Qt::LayoutDirection direction)
 {
     QGuiApplication::setLayoutDirection(direction);
+    Theme::followDirection(direction);
     retranslateAll();
 }
 

@@ -7,8 +7,9 @@
 class LanguageDirection final
 {
 public:
-    // Sets the application's layout direction (every widget that did not choose its own follows)
-    // and asks every open Retranslatable widget to re-read its texts.
+    // Sets the application's layout direction (every widget that did not choose its own follows),
+    // the type scale of that direction, and asks every open Retranslatable widget to re-read its
+    // texts.
     static void apply(Qt::LayoutDirection direction);
     static void retranslateAll();
 };

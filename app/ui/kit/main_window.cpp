@@ -5,6 +5,7 @@
 #include "ui/kit/theme.h"
 
 #include <QLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
@@ -21,6 +22,13 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     _central = _navigator;
     _layout->addWidget(_navigator);
     _messenger = new SnackBarMessenger(this);
+    // The system back action, wherever the focus is in the window: a dialog on top is dismissed,
+    // else the top page is popped; the root page stays.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Back)}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { _navigator->back(); });
+    }
 }
 
 MainWindow::~MainWindow()

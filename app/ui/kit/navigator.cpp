@@ -1,6 +1,8 @@
 #include "ui/kit/navigator.h"
 
+#include "ui/kit/app_bar.h"
 #include "ui/kit/navigator_observer.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QStackedLayout>
 
@@ -43,9 +45,18 @@ void Navigator::insertOnTop(Page *page)
     _pages.emplace_back(page);
 }
 
+void Navigator::refreshBackControls()
+{
+    if (Page *current = currentPage()) {
+        for (AppBar *bar : current->findChildren<AppBar *>())
+            bar->followNavigator();
+    }
+}
+
 void Navigator::showCurrent(Page *previouslyCurrent)
 {
     Page *current = currentPage();
+    refreshBackControls();
     if (current == previouslyCurrent)
         return;
     if (previouslyCurrent)
@@ -137,6 +148,7 @@ void Navigator::pushAndRemoveUntil(Page *page, const std::function<bool(Page *)>
         notify([&](NavigatorObserver *o) { o->didRemove(gone, under); });
         dispose(gone, QVariant());
     }
+    refreshBackControls();
 }
 
 bool Navigator::removePage(Page *page, const QVariant &result)
@@ -158,7 +170,26 @@ bool Navigator::removePage(Page *page, const QVariant &result)
     _pages.erase(it);
     notify([&](NavigatorObserver *o) { o->didRemove(page, below); });
     dispose(page, result);
+    refreshBackControls();
     return true;
+}
+
+bool Navigator::back()
+{
+    for (auto it = _overlays.rbegin(); it != _overlays.rend(); ++it) {
+        if (!*it)
+            continue;
+        // Called, not sent as a key: a key event would go through the window's back shortcut
+        // again.
+        if (auto *dialog = qobject_cast<OverlayDialog *>(it->data())) {
+            if (dialog->isDismissible())
+                dialog->done(OverlayDialog::Dismissed);
+        } else {
+            (*it)->close();
+        }
+        return true;
+    }
+    return pop();
 }
 
 Page *Navigator::currentPage() const

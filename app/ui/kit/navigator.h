@@ -36,6 +36,9 @@ public:
 
     // Pops the top page; the last page is never popped. Returns whether a page was popped.
     bool pop(const QVariant &result = {});
+    // The system back action (Escape, the back key, a page's back control): the dialog on top
+    // is dismissed as its own Escape would, else the top page is popped. The root stays.
+    bool back();
     [[nodiscard]] bool canPop() const { return _pages.size() > 1; }
     // Pops until the predicate accepts the top page (or one page is left).
     void popUntil(const std::function<bool(Page *)> &keep);
@@ -67,6 +70,8 @@ Q_SIGNALS:
 
 private:
     void insertOnTop(Page *page);
+    // The back controls of the current page follow its place on the stack.
+    void refreshBackControls();
     void showCurrent(Page *previouslyCurrent);
     void dispose(Page *page, const QVariant &result);
     template<typename F>

@@ -18,6 +18,21 @@ Navigator *Page::navigator() const
     return _onStack ? _navigator.data() : nullptr;
 }
 
+Page *Page::of(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *page = qobject_cast<Page *>(w))
+            return page;
+    }
+    return nullptr;
+}
+
+bool Page::canGoBack() const
+{
+    Navigator *stack = navigator();
+    return stack && stack->pages().indexOf(const_cast<Page *>(this)) > 0;
+}
+
 void Page::finish(const QVariant &result)
 {
     if (!_onStack || !_navigator)

@@ -24,6 +24,11 @@ public:
     [[nodiscard]] Navigator *navigator() const;
     [[nodiscard]] bool isOnStack() const { return _onStack; }
     [[nodiscard]] bool isCurrent() const { return _current; }
+    // Whether a page lies below this one: a pushed page shows a way back, the root never does.
+    [[nodiscard]] bool canGoBack() const;
+
+    // The page that holds widget (or is widget), or null.
+    [[nodiscard]] static Page *of(QWidget *widget);
 
     // Leaves the stack with a result for whoever awaits it (pop when on top, remove otherwise).
     void finish(const QVariant &result = {});

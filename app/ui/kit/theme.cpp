@@ -3,13 +3,19 @@
 #include "ui/kit/icons.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QEvent>
 #include <QFont>
+#include <QFontInfo>
+#include <QPainter>
+#include <QPointer>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
-#include <QStyleFactory>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +65,54 @@ QColor over(const QColor &top, qreal alpha, const QColor &bottom)
                             float(top.greenF() * alpha + bottom.greenF() * (1 - alpha)),
                             float(top.blueF() * alpha + bottom.blueF() * (1 - alpha)));
 }
+
+struct ThemeState
+{
+    bool applied = false;
+    double scale = 1.0;
+};
+
+ThemeState &themeState()
+{
+    static ThemeState state;
+    return state;
+}
+
+// The drop-down arrow of every combo box: a glyph of the icon font at icon size, drawn over the
+// box after it painted itself (the stylesheet leaves the arrow's place empty). The stylesheet's
+// own arrow needs a picture file, and the style's fallback is a tiny arrow in a bevelled frame.
+class DropDownArrowPainter final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        auto *combo = qobject_cast<QComboBox *>(watched);
+        if (!combo)
+            return false;
+        // The box paints itself first; the arrow goes on top.
+        static_cast<QObject *>(combo)->event(event);
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.subControls = QStyle::SC_All;
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxArrow, combo);
+        const int side = std::min({Theme::iconSize, arrow.width(), arrow.height()});
+        if (side > 0) {
+            QPainter painter(combo);
+            const QRect square(arrow.center().x() - side / 2, arrow.center().y() - side / 2, side, side);
+            iconFor(Icon::ArrowDropDown, Theme::onSurfaceVariant(), Theme::iconSize)
+                .paint(&painter, square, Qt::AlignCenter,
+                       combo->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        }
+        return true;
+    }
+};
 
 double luminance(const QColor &color)
 {
@@ -116,9 +170,47 @@ QFont Theme::font(int pixelSize, int weight)
 {
     QFont font;
     font.setFamilies(fontFamilies());
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(px(pixelSize));
     font.setWeight(QFont::Weight(weight));
     return font;
+}
+
+double Theme::textScale()
+{
+    return themeState().scale;
+}
+
+int Theme::px(int size)
+{
+    return int(std::lround(size * textScale()));
+}
+
+QFont Theme::scaledFont(const QFont &font, double factor)
+{
+    // A font set by pixels reports no point size (-1) and one set by points no pixel size:
+    // scaling the one it does not hold asks for a size Qt refuses.
+    QFont scaled = font;
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    scaled.setPixelSize(std::max(px(minimumTextSize), int(std::lround(pixels * factor))));
+    return scaled;
+}
+
+void Theme::followDirection(Qt::LayoutDirection direction)
+{
+    ThemeState &state = themeState();
+    const double scale = direction == Qt::RightToLeft ? rightToLeftTextScale : 1.0;
+    if (scale == state.scale)
+        return;
+    state.scale = scale;
+    if (state.applied && qApp) {
+        QApplication::setFont(font(bodySize));
+        qApp->setStyleSheet(styleSheet());
+    }
+}
+
+bool Theme::isApplied()
+{
+    return themeState().applied;
 }
 
 void Theme::setTextRole(QWidget *widget, TextRole role)
@@ -264,6 +356,8 @@ QToolButton {
     background: transparent; color: %ONSURFACE%;
 }
 QToolButton:pressed { background: %CONTAINER%; }
+QToolButton[emphasis="true"] { background: %CONTAINER%; }
+QToolButton::menu-indicator { image: none; width: 0px; }
 QToolButton#snackBarClose {
     min-height: %COMPACT%px; min-width: %COMPACT%px; max-height: %COMPACT%px; max-width: %COMPACT%px;
     padding: 0px; margin: 0px;
@@ -274,6 +368,11 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
 QDoubleSpinBox:focus { border: 2px solid %PRIMARY%; }
+QComboBox::drop-down {
+    subcontrol-origin: padding; subcontrol-position: center right; width: %MIN%px;
+    border: none; background: transparent;
+}
+QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
 QComboBox QAbstractItemView { border-radius: 0px; background: %SURFACE%; }
 QFrame#ticketPreviewDesk { background: %BACKGROUND%; border: none; }
 QTextBrowser#ticketPreviewView, QTextBrowser#ticketPreviewView:focus {
@@ -306,6 +405,9 @@ QScrollBar:vertical { width: 8px; background: transparent; border: none; }
 QScrollBar:horizontal { height: 8px; background: transparent; border: none; }
 QScrollBar::handle { background: %OUTLINEVARIANT%; border-radius: 0px; min-height: 32px; min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
+QFrame[chip="true"] { background: %SURFACE%; border: 1px solid %OUTLINEVARIANT%; }
+QFrame[band="true"] { background: %CONTAINER%; border: none; }
+QFrame[divider="true"] { background: %OUTLINEVARIANT%; border: none; }
 QFrame[card="true"] { background: %SURFACE%; border: 1px solid %OUTLINEVARIANT%; border-radius: 0px; }
 QFrame#overlayPanel { background: %SURFACE%; border: none; border-radius: 0px; }
 QFrame#snackBar { background: #322F35; border: none; border-radius: 0px; }
@@ -318,11 +420,11 @@ QToolTip {
 )"_s;
     const std::pair<QString, QString> values[] = {
         {u"%MIN%"_s, QString::number(minimumButtonHeight)},
-        {u"%BUTTON%"_s, QString::number(buttonSize)},
-        {u"%TITLE%"_s, QString::number(titleSize)},
-        {u"%ROWTITLE%"_s, QString::number(rowTitleSize)},
-        {u"%DETAIL%"_s, QString::number(detailSize)},
-        {u"%CAPTION%"_s, QString::number(captionSize)},
+        {u"%BUTTON%"_s, QString::number(px(buttonSize))},
+        {u"%TITLE%"_s, QString::number(px(titleSize))},
+        {u"%ROWTITLE%"_s, QString::number(px(rowTitleSize))},
+        {u"%DETAIL%"_s, QString::number(px(detailSize))},
+        {u"%CAPTION%"_s, QString::number(px(captionSize))},
         {u"%ONSURFACEVARIANT%"_s, hex(kOnSurfaceVariant)},
         {u"%ERROR%"_s, hex(kError)},
         {u"%PAPER%"_s, hex(paper())},
@@ -346,6 +448,12 @@ QToolTip {
 
 void Theme::apply(QApplication &application)
 {
+    ThemeState &state = themeState();
+    state.scale = QGuiApplication::layoutDirection() == Qt::RightToLeft ? rightToLeftTextScale : 1.0;
+    if (!state.applied) {
+        state.applied = true;
+        application.installEventFilter(new DropDownArrowPainter(&application));
+    }
     if (auto *fusion = QStyleFactory::create(u"Fusion"_s))
         QApplication::setStyle(fusion);
     // The icon font is not registered here: the application's start registers it on a pool

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
 
 class QApplication;
-class QFont;
 class QWidget;
 
 // The one look of the application: Fusion, a light palette derived from the seed colour and a
@@ -20,13 +20,30 @@ public:
     static constexpr int minimumTouchTarget = 48;
 
     // The type scale, in pixels, for a till read at arm's length. Nothing is drawn smaller than
-    // captionSize. Hierarchy: a title above a row title above a detail.
+    // minimumTextSize. Hierarchy: a title above a row title above a detail.
     static constexpr int titleSize = 22;
     static constexpr int bodySize = 16;    // body text and list text
     static constexpr int buttonSize = 16;  // medium weight
     static constexpr int rowTitleSize = 16; // medium weight, above the row's details
     static constexpr int detailSize = 14;
-    static constexpr int captionSize = 13; // badges, version lines
+    static constexpr int captionSize = 14; // badges, version lines
+    static constexpr int minimumTextSize = 14;
+    // Icons beside text, in bars and on buttons; alone above a page's message.
+    static constexpr int iconSize = 24;
+    static constexpr int largeIconSize = 56;
+
+    // Arabic letters read smaller than Latin ones at the same pixel size, so while the
+    // application runs right to left every size of the type scale grows by this factor.
+    static constexpr double rightToLeftTextScale = 1.1;
+    [[nodiscard]] static double textScale();
+    // A size of the type scale as it is drawn in the direction in use.
+    [[nodiscard]] static int px(int size);
+    // Follows a change of the application's direction: the type scale of the stylesheet and of
+    // the application font change with it (when the theme is applied).
+    static void followDirection(Qt::LayoutDirection direction);
+    // The font made factor times larger (or smaller), whether it holds its size in pixels or in
+    // points; never below minimumTextSize.
+    [[nodiscard]] static QFont scaledFont(const QFont &font, double factor);
 
     // What a label is in the hierarchy; the stylesheet gives each role its size, weight and colour
     // (the "textRole" property).
@@ -35,6 +52,7 @@ public:
 
     // The text families, Latin first then Arabic, so Arabic never falls back to a random font.
     [[nodiscard]] static QStringList fontFamilies();
+    // A font of the type scale: pixelSize is one of the sizes above, drawn as px() says.
     [[nodiscard]] static QFont font(int pixelSize, int weight = 400);
 
     [[nodiscard]] static QColor seedColor();
@@ -65,4 +83,5 @@ public:
 
     // Fusion style, palette and stylesheet for the whole process.
     static void apply(QApplication &application);
+    [[nodiscard]] static bool isApplied();
 };

@@ -17,7 +17,7 @@ class OrderActions final
 public:
     // Only a fixed French text exists for this refusal.
     static constexpr char16_t kNoMemberMessage[] =
-        u"Connectez-vous avec un compte de caisse avant de creer une commande.";
+        u"Connectez-vous avec un compte de caisse avant de créer une commande.";
 
     static QCoro::Task<> printOrder(QPointer<OrdersScreen> screen, QString clientUuid);
     static QCoro::Task<> printLabels(QPointer<OrdersScreen> screen, QString clientUuid);

@@ -3,14 +3,13 @@
 #include "core/money.h"
 #include "i18n/app_strings.h"
 #include "order_grouping.h"
-#include "orders_icons.h"
 #include "printing/ticket_reference.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,36 +17,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QToolButton *iconButton(QWidget *parent, OrdersIcon icon, const QString &tooltip, const QString &name,
-                        bool enabled)
+QToolButton *cardButton(QWidget *parent, Icon icon, const QString &tooltip, const QString &name, bool enabled)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(ordersIcon(icon, parent));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
+    QToolButton *button = iconButton(icon, tooltip, parent, name);
     button->setEnabled(enabled);
     return button;
 }
 
-QLabel *smallLabel(const QString &text, QWidget *parent, const QString &name)
+PlainLabel *cardLine(const QString &text, QWidget *parent, const QString &name, Theme::TextRole role)
 {
-    auto *label = PlainLabel::create(text, parent, name);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
+    PlainLabel *label = PlainLabel::create(text, parent, name);
+    label->setWordWrap(false);
+    Theme::setTextRole(label, role);
     return label;
 }
 
 } // namespace
 
 OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *parent)
-    : QFrame(parent), _order(std::move(order))
+    : TapFrame(parent), _order(std::move(order))
 {
     const AppStrings &strings = *context.strings;
     const OrderListLookups &lookups = *context.lookups;
     const bool open = OrderGrouping::isOpen(_order);
+    const bool paid = _order.paymentStatus == u"paid"_s;
     setObjectName(u"order_card_"_s + _order.clientUuid);
     setProperty("card", true);
     setAttribute(Qt::WA_StyledBackground);
@@ -61,14 +54,15 @@ OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *pare
         _select->setObjectName(u"order_select"_s);
         _select->setChecked(context.selected);
         _select->setEnabled(!context.busy);
+        _select->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
         connect(_select, &QCheckBox::toggled, this,
                 [this](bool checked) { Q_EMIT selectionToggled(_order.clientUuid, checked); });
         row->addWidget(_select);
     } else {
-        auto *state = new QLabel(this);
-        state->setObjectName(_order.paymentStatus == u"paid"_s ? u"order_paid_icon"_s : u"order_history_icon"_s);
-        const QIcon icon = ordersIcon(_order.paymentStatus == u"paid"_s ? OrdersIcon::Paid : OrdersIcon::History, this);
-        state->setPixmap(icon.pixmap(24, 24));
+        auto *state = new IconView(paid ? Icon::CheckCircle : Icon::History,
+                                   paid ? Theme::toneText(Theme::Tone::Success) : Theme::onSurfaceVariant(),
+                                   Theme::iconSize, this);
+        state->setObjectName(paid ? u"order_paid_icon"_s : u"order_history_icon"_s);
         row->addWidget(state);
     }
 
@@ -76,61 +70,55 @@ OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *pare
     texts->setSpacing(2);
     const QString title = OrderGrouping::placeLabel(_order, lookups, strings, context.directWaiter)
                           + u" · "_s + ticketReferencePair(_order.localNumber, _order.serverNumber);
-    auto *titleLabel = PlainLabel::create(title, this, u"order_title"_s);
     // The box ticks this order for a merge: it reads as the order it ticks.
     if (_select)
         _select->setAccessibleName(title);
-    QFont titleFont = titleLabel->font();
-    titleFont.setBold(true);
-    titleLabel->setFont(titleFont);
-    texts->addWidget(titleLabel);
+    texts->addWidget(cardLine(title, this, u"order_title"_s, Theme::TextRole::RowTitle));
 
     auto *first = new QHBoxLayout();
     first->setSpacing(8);
-    auto *total = PlainLabel::create(Money::format(_order.totalCents, context.currency), this, u"order_total"_s);
-    QFont totalFont = total->font();
-    totalFont.setWeight(QFont::DemiBold);
-    total->setFont(totalFont);
-    first->addWidget(total);
-    auto *state = smallLabel(OrderGrouping::paymentState(_order, strings), this, u"order_payment_state"_s);
-    if (_order.paymentStatus == u"paid"_s)
-        state->setStyleSheet(u"color: #2E7D32;"_s);
+    first->addWidget(
+        cardLine(Money::format(_order.totalCents, context.currency), this, u"order_total"_s, Theme::TextRole::RowTitle));
+    PlainLabel *state = cardLine(OrderGrouping::paymentState(_order, strings), this, u"order_payment_state"_s,
+                                 Theme::TextRole::Detail);
+    if (paid)
+        state->setStyleSheet(u"color: %1;"_s.arg(Theme::toneText(Theme::Tone::Success).name()));
     first->addWidget(state);
     if (_order.paymentMethod)
-        first->addWidget(smallLabel(*_order.paymentMethod, this, u"order_payment_method"_s));
+        first->addWidget(cardLine(*_order.paymentMethod, this, u"order_payment_method"_s, Theme::TextRole::Detail));
     first->addStretch(1);
     texts->addLayout(first);
 
-    texts->addWidget(smallLabel(OrderGrouping::detailLine(_order, lookups, strings), this, u"order_details"_s));
+    PlainLabel *details = cardLine(OrderGrouping::detailLine(_order, lookups, strings), this, u"order_details"_s,
+                                   Theme::TextRole::Detail);
+    details->setWordWrap(true);
+    texts->addWidget(details);
     const QString delivery = OrderGrouping::deliveryLine(_order);
     if (!delivery.isEmpty()) {
-        auto *contact = smallLabel(delivery, this, u"order_delivery"_s);
+        PlainLabel *contact = cardLine(delivery, this, u"order_delivery"_s, Theme::TextRole::Detail);
         contact->setWordWrap(true);
         // Two lines at most; the rest is cut.
         contact->setMaximumHeight(contact->fontMetrics().lineSpacing() * 2 + 2);
+        contact->setProperty("elided", true);
         texts->addWidget(contact);
     }
     row->addLayout(texts, 1);
 
     if (context.canPrintOrders) {
-        _print = iconButton(this, OrdersIcon::Print, strings.printer(), u"order_print"_s, !context.busy);
+        _print = cardButton(this, Icon::Print, strings.printer(), u"order_print"_s, !context.busy);
         connect(_print, &QToolButton::clicked, this, [this] { Q_EMIT printRequested(_order.clientUuid); });
         row->addWidget(_print);
     }
     if (open) {
-        _split = iconButton(this, OrdersIcon::Split, strings.split(), u"order_split"_s, !context.busy);
+        _split = cardButton(this, Icon::Split, strings.split(), u"order_split"_s, !context.busy);
         connect(_split, &QToolButton::clicked, this, [this] { Q_EMIT splitRequested(_order.clientUuid); });
         row->addWidget(_split);
-        _settle = iconButton(this, OrdersIcon::Settle, strings.checkout(), u"order_settle"_s, !context.busy);
-        _settle->setStyleSheet(u"QToolButton { background: #E8DEF8; }"_s);
+        _settle = cardButton(this, Icon::PointOfSale, strings.checkout(), u"order_settle"_s, !context.busy);
+        _settle->setProperty("emphasis", true);
+        _settle->setIcon(iconFor(Icon::PointOfSale, Theme::primary()));
         connect(_settle, &QToolButton::clicked, this, [this] { Q_EMIT settleRequested(_order.clientUuid); });
         row->addWidget(_settle);
     }
-}
-
-void OrderCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT detailsRequested(_order.clientUuid);
+    setAccessibleName(title);
+    connect(this, &TapFrame::tapped, this, [this] { Q_EMIT detailsRequested(_order.clientUuid); });
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/local/tables.h"
-
-#include <QFrame>
+#include "ui/kit/tap_frame.h"
 
 class AppStrings;
 class QCheckBox;
@@ -23,8 +22,8 @@ struct OrderCardContext
 
 // One order of the list: a tick box (open orders) or a state icon, place and ticket, total and
 // payment, time, item count and waiter, the delivery contact, and the print, split and settle
-// buttons. A tap anywhere else asks for the details, also while busy.
-class OrderCard final : public QFrame
+// buttons. A tap anywhere else (or its accessible press) asks for the details, also while busy.
+class OrderCard final : public TapFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OrderCard)
@@ -44,9 +43,6 @@ Q_SIGNALS:
     void splitRequested(const QString &clientUuid);
     void settleRequested(const QString &clientUuid);
     void detailsRequested(const QString &clientUuid);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     Order _order;

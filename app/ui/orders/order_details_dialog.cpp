@@ -1,4 +1,5 @@
 #include "order_details_dialog.h"
+#include "ui/kit/divider.h"
 #include "ui/kit/waiting_page.h"
 
 #include "core/detached.h"
@@ -52,13 +53,6 @@ void addIndented(QVBoxLayout *column, QWidget *widget)
     column->addLayout(row);
 }
 
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(u"color: #CAC4D0;"_s);
-    return line;
-}
 
 } // namespace
 
@@ -216,7 +210,7 @@ void ZantoOrderDetailsDialog::_renderContent()
             if (optionName.isEmpty())
                 continue;
             auto *option = PlainLabel::create(optionName, _body, u"details_option_"_s + suffix);
-            option->setFont(Theme::font(13));
+            Theme::setTextRole(option, Theme::TextRole::Detail);
             option->setWordWrap(true);
             addIndented(column, option);
         }

@@ -1,30 +1,19 @@
 #include "order_details_rules.h"
 
 #include "core/outside_json.h"
+#include "core/staff_rights.h"
 
 #include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString roleOf(const std::optional<Json> &staff)
-{
-    if (!staff || !staff->is_object())
-        return {};
-    const auto role = staff->find("role");
-    return role != staff->end() && role->is_string() ? fromStd(role->get<std::string>()) : QString();
-}
-
-} // namespace
-
 bool OrderDetailsRules::mayTakePayment(const std::optional<Json> &staff)
 {
-    const QString role = roleOf(staff);
-    if (role == u"waiter"_s)
+    const std::string role = staffRoleOf(staff);
+    if (role == "waiter")
         return false;
-    if (role == u"cashier"_s || role == u"manager"_s)
+    if (role == "cashier" || role == "manager")
         return true;
     if (!staff || !staff->is_object())
         return true;
@@ -34,7 +23,7 @@ bool OrderDetailsRules::mayTakePayment(const std::optional<Json> &staff)
 
 bool OrderDetailsRules::maySendToPreparation(const std::optional<Json> &staff, const Json &config)
 {
-    if (roleOf(staff) == u"waiter"_s)
+    if (staffRoleOf(staff) == "waiter")
         return false;
     if (!config.is_object())
         return true;

@@ -1,9 +1,10 @@
 #include "order_filters_dialog.h"
 
-#include "orders_icons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +39,7 @@ OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std:
     const OrderFilters start = OrderFilters::forDialog(std::move(current), staffIds, deliveryMethods);
 
     auto *searchRow = new QHBoxLayout();
-    auto *searchIcon = new QLabel(this);
-    searchIcon->setPixmap(ordersIcon(OrdersIcon::Search, this).pixmap(24, 24));
-    searchRow->addWidget(searchIcon);
+    searchRow->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, this));
     _search = new QLineEdit(this);
     _search->setObjectName(u"filters_search"_s);
     _search->setPlaceholderText(_strings.searchOrders());
@@ -100,14 +99,19 @@ OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std:
 
 QComboBox *OrderFiltersDialog::_addChoice(const QString &label, const QString &name)
 {
-    auto *frame = new QGroupBox(label, this);
+    auto *frame = new QWidget(this);
     frame->setObjectName(name + u"_frame"_s);
     auto *layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(8, 4, 8, 8);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    PlainLabel *caption = PlainLabel::create(label, frame, name + u"_label"_s);
+    Theme::setTextRole(caption, Theme::TextRole::Detail);
+    layout->addWidget(caption);
     auto *box = new QComboBox(frame);
     box->setObjectName(name);
     box->setAccessibleName(label);
     box->setMinimumWidth(panelWidth - 32);
+    box->setMinimumHeight(Theme::minimumTouchTarget);
     layout->addWidget(box);
     contentLayout()->addWidget(frame);
     return box;

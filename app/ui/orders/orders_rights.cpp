@@ -2,18 +2,6 @@
 
 #include "core/staff_rights.h"
 
-namespace {
-
-std::string roleOf(const std::optional<Json> &staff)
-{
-    if (!staff || !staff->is_object())
-        return {};
-    const auto role = staff->find("role");
-    return role != staff->end() && role->is_string() ? role->get<std::string>() : std::string();
-}
-
-} // namespace
-
 bool OrdersRights::hasStaffPermission(const std::optional<Json> &staff, const char *right)
 {
     return staffHasPermission(staff, right, {"cashier", "manager"});
@@ -21,7 +9,7 @@ bool OrdersRights::hasStaffPermission(const std::optional<Json> &staff, const ch
 
 bool OrdersRights::directWaiterWithoutTable(const std::optional<Json> &staff)
 {
-    if (roleOf(staff) != "waiter")
+    if (staffRoleOf(staff) != "waiter")
         return false;
     const auto flag = staff->find("can_order_without_table");
     if (flag != staff->end() && flag->is_boolean())
@@ -32,7 +20,7 @@ bool OrdersRights::directWaiterWithoutTable(const std::optional<Json> &staff)
 
 OrdersRights::OrdersRights(const std::optional<Json> &staff, const Json &config)
 {
-    const std::string role = roleOf(staff);
+    const std::string role = staffRoleOf(staff);
     if (staff && staff->is_object()) {
         const auto view = staff->find("can_view_orders");
         _viewOrders = !(view != staff->end() && view->is_boolean() && !view->get<bool>());

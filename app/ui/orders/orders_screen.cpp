@@ -9,7 +9,6 @@
 #include "order_filters_dialog.h"
 #include "order_grouping.h"
 #include "orders_background_work.h"
-#include "orders_icons.h"
 #include "orders_rights.h"
 #include "orders_screen_data.h"
 #include "orders_screen_hooks.h"
@@ -18,12 +17,16 @@
 #include "session/terminal_config_controller.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/divider.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/tap_frame.h"
+#include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
-#include "ui/terminal_revoked_screen.h"
+#include "ui/routes.h"
 #include "ui/widgets/tap_accessibility.h"
 
 #include <QFrame>
@@ -48,27 +51,25 @@ Q_LOGGING_CATEGORY(lcOrdersScreen, "zanto.orders.screen")
 namespace {
 
 const QString kDeniedText = u"L’accès à la liste des commandes n’est pas autorisé pour ce compte. Contactez le gérant."_s;
+// The floating new-order button's distance from the list's edges.
+constexpr int kFloatingMargin = 16;
 
-QToolButton *barButton(QWidget *parent, OrdersIcon icon, const QString &name)
+// A compact chip: an icon and one line of text (the text label carries the name).
+PlainLabel *chip(QWidget *parent, QHBoxLayout *row, Icon icon, const QString &name)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(ordersIcon(icon, parent));
-    button->setIconSize(QSize(24, 24));
-    return button;
-}
-
-void setTip(QAbstractButton *button, const QString &tip)
-{
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-}
-
-QLabel *chip(QWidget *parent, const QString &name)
-{
-    auto *label = PlainLabel::create(QString(), parent, name);
-    label->setStyleSheet(u"QLabel { border: 1px solid #CAC4D0; padding: 4px 8px; background: #FFFFFF; }"_s);
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(name + u"_frame"_s);
+    frame->setProperty("chip", true);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    auto *inner = new QHBoxLayout(frame);
+    inner->setContentsMargins(8, 4, 12, 4);
+    inner->setSpacing(6);
+    inner->addWidget(new IconView(icon, Theme::onSurfaceVariant(), 20, frame));
+    PlainLabel *label = PlainLabel::create(QString(), frame, name);
     label->setWordWrap(false);
+    Theme::setTextRole(label, Theme::TextRole::Detail);
+    inner->addWidget(label);
+    row->addWidget(frame);
     return label;
 }
 
@@ -191,23 +192,41 @@ void OrdersScreen::_build()
     column->setSpacing(0);
 
     _bar = new AppBar(QString(), page);
-    _onlineBadge = PlainLabel::create(QString(), _bar, u"orders_online_badge"_s);
-    _bar->addAction(_onlineBadge);
-    _syncButton = barButton(_bar, OrdersIcon::Sync, u"orders_sync"_s);
+    auto *badge = new QFrame(_bar);
+    badge->setObjectName(u"orders_online_chip"_s);
+    badge->setProperty("chip", true);
+    badge->setAttribute(Qt::WA_StyledBackground);
+    auto *badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(8, 4, 12, 4);
+    badgeRow->setSpacing(6);
+    _onlineDot = new IconView(Icon::Circle, Theme::toneText(Theme::Tone::Success), 12, badge);
+    _onlineDot->setObjectName(u"orders_online_dot"_s);
+    badgeRow->addWidget(_onlineDot);
+    _onlineBadge = PlainLabel::create(QString(), badge, u"orders_online_badge"_s);
+    _onlineBadge->setWordWrap(false);
+    Theme::setTextRole(_onlineBadge, Theme::TextRole::Detail);
+    badgeRow->addWidget(_onlineBadge);
+    _bar->addAction(badge);
+    _syncButton = iconButton(Icon::Sync, QString(), _bar, u"orders_sync"_s);
     connect(_syncButton, &QToolButton::clicked, this, [this] { runDetached(sync(), logOrdersScreenFailure); });
     _bar->addAction(_syncButton);
-    _tablesButton = barButton(_bar, OrdersIcon::Tables, u"orders_tables"_s);
+    _tablesButton = iconButton(Icon::TableRestaurant, QString(), _bar, u"orders_tables"_s);
     connect(_tablesButton, &QToolButton::clicked, this, [this] { _run(_actions.openTables); });
     _bar->addAction(_tablesButton);
-    _languageButton = barButton(_bar, OrdersIcon::Language, u"orders_language"_s);
+    _languageButton = iconButton(Icon::Language, QString(), _bar, u"orders_language"_s);
     connect(_languageButton, &QToolButton::clicked, this,
             [this] { runDetached(showLanguageDialog(this, _services), logOrdersScreenFailure); });
     _bar->addAction(_languageButton);
-    _logoutButton = barButton(_bar, OrdersIcon::Logout, u"orders_logout"_s);
+    _logoutButton = iconButton(Icon::Logout, QString(), _bar, u"orders_logout"_s);
     connect(_logoutButton, &QToolButton::clicked, this, [this] { _run(_actions.logout); });
     _bar->addAction(_logoutButton);
-    _menuButton = barButton(_bar, OrdersIcon::Menu, u"orders_menu"_s);
-    connect(_menuButton, &QToolButton::clicked, this, &OrdersScreen::_openMenu);
+    // The member's menu: a menu button, so assistive tools announce what a press opens.
+    _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"orders_menu"_s);
+    _menu = new QMenu(_menuButton);
+    _menu->setObjectName(u"orders_member_menu"_s);
+    _menuButton->setMenu(_menu);
+    _menuButton->setPopupMode(QToolButton::InstantPopup);
+    connect(_menu, &QMenu::aboutToShow, this, &OrdersScreen::_fillMenu);
     _bar->addAction(_menuButton);
     column->addWidget(_bar);
 
@@ -216,24 +235,21 @@ void OrdersScreen::_build()
     auto *identityRow = new QHBoxLayout(identity);
     identityRow->setContentsMargins(12, 4, 12, 4);
     identityRow->setSpacing(8);
-    _memberChip = chip(identity, u"orders_member_chip"_s);
-    _sessionChip = chip(identity, u"orders_session_chip"_s);
-    _dayChip = chip(identity, u"orders_day_chip"_s);
-    identityRow->addWidget(_memberChip);
-    identityRow->addWidget(_sessionChip);
-    identityRow->addWidget(_dayChip);
+    _memberChip = chip(identity, identityRow, Icon::Person, u"orders_member_chip"_s);
+    _sessionChip = chip(identity, identityRow, Icon::Badge, u"orders_session_chip"_s);
+    _dayChip = chip(identity, identityRow, Icon::CalendarMonth, u"orders_day_chip"_s);
     identityRow->addStretch(1);
     column->addWidget(identity);
 
     _offlineBanner = new QFrame(page);
     _offlineBanner->setObjectName(u"orders_offline_banner"_s);
     _offlineBanner->setAttribute(Qt::WA_StyledBackground);
-    _offlineBanner->setStyleSheet(u"QFrame#orders_offline_banner { background: #FFE0B2; }"_s);
+    _offlineBanner->setStyleSheet(
+        u"QFrame#orders_offline_banner { background: %1; }"_s.arg(Theme::toneBackground(Theme::Tone::Warning).name()));
     auto *bannerRow = new QHBoxLayout(_offlineBanner);
     bannerRow->setContentsMargins(12, 0, 12, 0);
-    auto *bannerIcon = new QLabel(_offlineBanner);
-    bannerIcon->setPixmap(ordersIcon(OrdersIcon::Offline, this).pixmap(20, 20));
-    bannerRow->addWidget(bannerIcon);
+    bannerRow->addWidget(new IconView(Icon::CloudOff, Theme::toneText(Theme::Tone::Warning), Theme::iconSize,
+                                      _offlineBanner));
     _offlineText = PlainLabel::create(QString(), _offlineBanner, u"orders_offline_text"_s);
     bannerRow->addWidget(_offlineText, 1);
     _offlineSync = Buttons::text(QString(), _offlineBanner, u"orders_offline_sync"_s);
@@ -243,13 +259,17 @@ void OrdersScreen::_build()
 
     auto *searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(12, 8, 12, 0);
-    auto *searchIcon = new QLabel(page);
-    searchIcon->setPixmap(ordersIcon(OrdersIcon::Search, this).pixmap(24, 24));
-    searchRow->addWidget(searchIcon);
+    searchRow->setSpacing(8);
+    searchRow->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, page));
     _search = new QLineEdit(page);
     _search->setObjectName(u"orders_search"_s);
-    _search->setClearButtonEnabled(true);
+    _search->setMinimumHeight(Theme::minimumTouchTarget);
+    // Beside the field, not inside it: an icon inside a field is too small a target for a finger.
+    _searchClear = iconButton(Icon::Clear, QString(), page, u"orders_search_clear"_s);
+    _searchClear->setVisible(false);
+    connect(_searchClear, &QToolButton::clicked, _search, &QLineEdit::clear);
     connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _searchClear->setVisible(!text.isEmpty());
         if (text == _view.search())
             return;
         _view.setSearch(text);
@@ -257,14 +277,19 @@ void OrdersScreen::_build()
         _scheduleRender();
     });
     searchRow->addWidget(_search, 1);
-    _sortButton = barButton(page, OrdersIcon::ArrowDown, u"orders_sort"_s);
+    searchRow->addWidget(_searchClear);
+    _sortButton = iconButton(Icon::ArrowDownward, QString(), page, u"orders_sort"_s);
     connect(_sortButton, &QToolButton::clicked, this, &OrdersScreen::toggleSort);
     searchRow->addWidget(_sortButton);
-    _filtersButton = barButton(page, OrdersIcon::Filters, u"orders_filters"_s);
+    _filtersButton = iconButton(Icon::FilterList, QString(), page, u"orders_filters"_s);
     connect(_filtersButton, &QToolButton::clicked, this, [this] { runDetached(openFilters(), logOrdersScreenFailure); });
     searchRow->addWidget(_filtersButton);
     _filtersBadge = PlainLabel::create(QString(), page, u"orders_filters_badge"_s);
-    _filtersBadge->setStyleSheet(u"QLabel { background: #B3261E; color: white; padding: 0px 6px; }"_s);
+    _filtersBadge->setWordWrap(false);
+    _filtersBadge->setAlignment(Qt::AlignCenter);
+    Theme::setTextRole(_filtersBadge, Theme::TextRole::Caption);
+    _filtersBadge->setStyleSheet(u"QLabel { background: %1; color: %2; padding: 0px 6px; }"_s.arg(
+        Theme::error().name(), Theme::onPrimary().name()));
     searchRow->addWidget(_filtersBadge);
     column->addLayout(searchRow);
 
@@ -282,6 +307,7 @@ void OrdersScreen::_build()
     chipRow->addWidget(_chipPaid);
     chipRow->addStretch(1);
     _clearButton = Buttons::text(QString(), page, u"orders_clear_filters"_s);
+    _clearButton->setIcon(iconFor(Icon::Clear, Theme::primary()));
     connect(_clearButton, &QPushButton::clicked, this, &OrdersScreen::clearFilters);
     chipRow->addWidget(_clearButton);
     column->addLayout(chipRow);
@@ -290,40 +316,33 @@ void OrdersScreen::_build()
     _hint->setObjectName(u"orders_own_hint"_s);
     auto *hintRow = new QHBoxLayout(_hint);
     hintRow->setContentsMargins(12, 4, 12, 0);
-    auto *hintIcon = new QLabel(_hint);
-    hintIcon->setPixmap(ordersIcon(OrdersIcon::Person, this).pixmap(18, 18));
-    hintRow->addWidget(hintIcon);
+    hintRow->addWidget(new IconView(Icon::Person, Theme::onSurfaceVariant(), 20, _hint), 0, Qt::AlignTop);
     _hintText = PlainLabel::create(QString(), _hint, u"orders_own_hint_text"_s);
     _hintText->setWordWrap(true);
+    Theme::setTextRole(_hintText, Theme::TextRole::Detail);
     hintRow->addWidget(_hintText, 1);
     column->addWidget(_hint);
 
     _totalBar = new QFrame(page);
     _totalBar->setObjectName(u"orders_total_bar"_s);
+    _totalBar->setProperty("band", true);
     _totalBar->setAttribute(Qt::WA_StyledBackground);
-    _totalBar->setStyleSheet(u"QFrame#orders_total_bar { background: #F3EDF7; }"_s);
     auto *totalRow = new QHBoxLayout(_totalBar);
     totalRow->setContentsMargins(12, 8, 12, 8);
-    auto *totalIcon = new QLabel(_totalBar);
-    totalIcon->setPixmap(ordersIcon(OrdersIcon::Receipt, this).pixmap(20, 20));
-    totalRow->addWidget(totalIcon);
+    totalRow->setSpacing(8);
+    totalRow->addWidget(new IconView(Icon::Receipt, Theme::onSurfaceVariant(), Theme::iconSize, _totalBar));
     _totalCount = PlainLabel::create(QString(), _totalBar, u"orders_total_count"_s);
+    _totalCount->setWordWrap(false);
     totalRow->addWidget(_totalCount, 1);
     _totalAmount = PlainLabel::create(QString(), _totalBar, u"orders_total_amount"_s);
     _totalAmount->setWordWrap(false);
-    QFont bold = _totalAmount->font();
-    bold.setBold(true);
-    _totalAmount->setFont(bold);
+    Theme::setTextRole(_totalAmount, Theme::TextRole::RowTitle);
     totalRow->addWidget(_totalAmount);
     auto *totalSpacing = new QWidget(page);
     totalSpacing->setFixedHeight(8);
     column->addWidget(totalSpacing);
     column->addWidget(_totalBar);
-
-    auto *divider = new QFrame(page);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: #CAC4D0;"_s);
-    column->addWidget(divider);
+    column->addWidget(divider(page));
 
     _listArea = new QScrollArea(page);
     _listArea->setObjectName(u"orders_list"_s);
@@ -339,7 +358,7 @@ void OrdersScreen::_build()
     auto *mergeRow = new QHBoxLayout(_mergeBar);
     mergeRow->setContentsMargins(12, 8, 12, 8);
     _mergeButton = Buttons::filled(QString(), _mergeBar, u"orders_merge"_s);
-    _mergeButton->setIcon(ordersIcon(OrdersIcon::Merge, this));
+    _mergeButton->setIcon(iconFor(Icon::Merge, Theme::onPrimary()));
     connect(_mergeButton, &QPushButton::clicked, this, [this] {
         if (_busy || !_actions.merge)
             return;
@@ -352,8 +371,10 @@ void OrdersScreen::_build()
     mergeRow->addStretch(1);
     column->addWidget(_mergeBar);
 
+    // Floats over the list's lower corner; the list leaves room for it at its end.
     _newOrder = Buttons::filled(QString(), page, u"orders_new_order"_s);
-    _newOrder->setIcon(ordersIcon(OrdersIcon::Add, this));
+    _newOrder->setIcon(iconFor(Icon::Add, Theme::onPrimary()));
+    _newOrder->setProperty("floating", true);
     connect(_newOrder, &QPushButton::clicked, this, [this] {
         if (!_busy)
             _run(_actions.newOrder);
@@ -373,10 +394,8 @@ void OrdersScreen::_buildDenied(QWidget *page)
     _deniedBar = new AppBar(QString(), page);
     column->addWidget(_deniedBar);
     column->addStretch(1);
-    auto *lock = new QLabel(page);
-    lock->setPixmap(ordersIcon(OrdersIcon::Lock, this).pixmap(48, 48));
-    lock->setAlignment(Qt::AlignCenter);
-    column->addWidget(lock);
+    column->addWidget(new IconView(Icon::Lock, Theme::onSurfaceVariant(), Theme::largeIconSize, page), 0,
+                      Qt::AlignHCenter);
     _deniedText = PlainLabel::create(kDeniedText, page, u"orders_denied_text"_s);
     _deniedText->setAlignment(Qt::AlignCenter);
     _deniedText->setWordWrap(true);
@@ -384,8 +403,9 @@ void OrdersScreen::_buildDenied(QWidget *page)
     column->addWidget(_deniedText);
     auto *buttonRow = new QHBoxLayout();
     buttonRow->addStretch(1);
+    // The way out: the tables, where the member works when the orders are refused.
     _deniedTables = Buttons::filled(QString(), page, u"orders_denied_tables"_s);
-    _deniedTables->setIcon(ordersIcon(OrdersIcon::Tables, this));
+    _deniedTables->setIcon(iconFor(Icon::TableRestaurant, Theme::onPrimary()));
     connect(_deniedTables, &QPushButton::clicked, this, [this] { _run(_actions.openTables); });
     buttonRow->addWidget(_deniedTables);
     buttonRow->addStretch(1);
@@ -429,17 +449,18 @@ void OrdersScreen::_render()
     const bool namedClient = client.is_object() && client.contains("name") && client.at("name").is_string();
     _bar->setTitle(namedClient ? jsonText(client, "name") : strings.orders());
 
+    _bar->setBackText(strings.close());
+    _deniedBar->setBackText(strings.close());
     const QString badge = _online ? strings.online()
                                   : strings.offline() + u" • "_s + QString::number(_data->pendingOperations());
-    _onlineBadge->setText(u"● "_s + badge);
-    _onlineBadge->setStyleSheet(_online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
-                                        : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
-    setTip(_syncButton, strings.sync());
+    _onlineBadge->setText(badge);
+    _onlineDot->setColor(Theme::toneText(_online ? Theme::Tone::Success : Theme::Tone::Warning));
+    setIconButtonText(_syncButton, strings.sync());
     _syncButton->setEnabled(!_busy);
-    setTip(_tablesButton, strings.tablesLabel());
-    setTip(_languageButton, strings.language());
-    setTip(_logoutButton, strings.logout());
-    setTip(_menuButton, strings.waiter());
+    setIconButtonText(_tablesButton, strings.tablesLabel());
+    setIconButtonText(_languageButton, strings.language());
+    setIconButtonText(_logoutButton, strings.logout());
+    setIconButtonText(_menuButton, strings.menu());
 
     _renderIdentity();
     _offlineBanner->setVisible(!_online);
@@ -496,9 +517,11 @@ void OrdersScreen::_renderFilters()
     _search->setAccessibleName(strings.searchOrders());
     if (_search->text() != _view.search())
         _search->setText(_view.search());
-    _sortButton->setIcon(ordersIcon(_view.newestFirst() ? OrdersIcon::ArrowDown : OrdersIcon::ArrowUp, this));
-    setTip(_sortButton, _view.newestFirst() ? u"Date : plus récent d’abord"_s : u"Date : plus ancien d’abord"_s);
-    setTip(_filtersButton, strings.filters());
+    _sortButton->setIcon(
+        iconFor(_view.newestFirst() ? Icon::ArrowDownward : Icon::ArrowUpward, Theme::onSurfaceVariant()));
+    setIconButtonText(_sortButton, _view.newestFirst() ? u"Date : plus récent d’abord"_s
+                                                       : u"Date : plus ancien d’abord"_s);
+    setIconButtonText(_filtersButton, strings.filters());
     _filtersButton->setEnabled(!_busy);
     const int active = _view.activeFilterCount();
     _filtersBadge->setVisible(active > 0);
@@ -517,6 +540,7 @@ void OrdersScreen::_renderFilters()
     _clearButton->setVisible(active > 0);
     Buttons::setPlainText(_clearButton, strings.filterClear());
     _clearButton->setAccessibleName(strings.filterClear());
+    setIconButtonText(_searchClear, strings.filterClear());
     _hint->setVisible(rights.showsOwnOrdersHint(active));
     _hintText->setText(strings.myOrdersHint());
 }
@@ -551,33 +575,32 @@ void OrdersScreen::_renderList()
         context.busy = _busy;
         for (const OrderGroup &group : OrderGrouping::group(*orders, _view.newestFirst())) {
             const bool folded = _view.collapsedGroups().contains(group.key);
-            auto *header = new QPushButton(body);
+            auto *header = new TapFrame(body);
             header->setObjectName(u"orders_group_"_s + group.key);
             header->setProperty("groupKey", group.key);
-            header->setFlat(true);
-            header->setStyleSheet(u"QPushButton { border: none; background: transparent; text-align: left; }"_s);
-            const OrdersIcon icon = group.key.startsWith(u"delivery:"_s) ? OrdersIcon::Delivery
-                                    : group.key.startsWith(u"table:"_s)  ? OrdersIcon::Table
-                                                                         : OrdersIcon::Takeaway;
+            header->setMinimumHeight(Theme::minimumTouchTarget);
+            const Icon icon = group.key.startsWith(u"delivery:"_s) ? Icon::DeliveryDining
+                              : group.key.startsWith(u"table:"_s)  ? Icon::TableRestaurant
+                                                                   : Icon::TakeoutDining;
             auto *headerRow = new QHBoxLayout(header);
             headerRow->setContentsMargins(4, 0, 4, 0);
-            auto *iconLabel = new QLabel(header);
-            iconLabel->setPixmap(ordersIcon(icon, this).pixmap(22, 22));
-            headerRow->addWidget(iconLabel);
+            headerRow->setSpacing(8);
+            headerRow->addWidget(new IconView(icon, Theme::onSurfaceVariant(), Theme::iconSize, header));
             const QString label = OrderGrouping::groupLabel(group.key, lookups, strings, rights.directWaiter());
-            auto *labelText = PlainLabel::create(label, header, u"orders_group_label"_s);
-            QFont bold = labelText->font();
-            bold.setBold(true);
-            labelText->setFont(bold);
+            PlainLabel *labelText = PlainLabel::create(label, header, u"orders_group_label"_s);
+            labelText->setWordWrap(false);
+            Theme::setTextRole(labelText, Theme::TextRole::RowTitle);
             headerRow->addWidget(labelText, 1);
             const QString summary = QString::number(group.orders.size()) + u' ' + strings.talons() + u" · "_s
                                     + Money::format(group.totalCents, context.currency);
-            headerRow->addWidget(PlainLabel::create(summary, header, u"orders_group_summary"_s));
-            auto *arrow = new QLabel(header);
-            arrow->setPixmap(ordersIcon(folded ? OrdersIcon::ArrowDown : OrdersIcon::ArrowUp, this).pixmap(20, 20));
-            headerRow->addWidget(arrow);
-            header->setAccessibleName(label);
-            connect(header, &QPushButton::clicked, this, [this, key = group.key] { toggleGroup(key); });
+            PlainLabel *summaryText = PlainLabel::create(summary, header, u"orders_group_summary"_s);
+            summaryText->setWordWrap(false);
+            Theme::setTextRole(summaryText, Theme::TextRole::Detail);
+            headerRow->addWidget(summaryText);
+            headerRow->addWidget(new IconView(folded ? Icon::ExpandMore : Icon::ExpandLess, Theme::onSurfaceVariant(),
+                                              Theme::iconSize, header));
+            header->setAccessibleName(label + u", "_s + summary);
+            connect(header, &TapFrame::tapped, this, [this, key = group.key] { toggleGroup(key); });
             column->addWidget(header);
             if (folded)
                 continue;
@@ -606,8 +629,8 @@ void OrdersScreen::_renderList()
             }
         }
         column->addStretch(1);
-        // Room for the floating button, so the last card stays visible above it.
-        column->addSpacing(80);
+        // Room for the floating button, so the last card can scroll clear of it.
+        column->addSpacing(_newOrder->sizeHint().height() + 2 * kFloatingMargin);
     }
     delete _listArea->takeWidget();
     _listArea->setWidget(body);
@@ -623,7 +646,7 @@ void OrdersScreen::_placeFloatingButton()
     _newOrder->adjustSize();
     const QSize size = _newOrder->sizeHint();
     const QRect area = _listArea->geometry();
-    const int margin = 16;
+    const int margin = kFloatingMargin;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int x = rtl ? area.left() + margin : area.right() - margin - size.width();
     _newOrder->setGeometry(x, area.bottom() - margin - size.height(), size.width(), size.height());
@@ -655,30 +678,29 @@ void OrdersScreen::_runOn(const OrdersScreenActions::OrderAction &action, const 
         runDetached(holdAndRun([action, this, clientUuid] { return action(*this, clientUuid); }), logOrdersScreenFailure);
 }
 
-void OrdersScreen::_openMenu()
+void OrdersScreen::_fillMenu()
 {
+    // Rights changed in the back office show at the next opening.
     runDetached(_work->refreshStaffProfile(true), logOrdersScreenFailure);
     const AppStrings strings = _services.strings();
     const OrdersRights rights(_services.staff().state(), _services.terminalConfig().state());
-    auto *menu = new QMenu(this);
-    menu->setObjectName(u"orders_member_menu"_s);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    _menu->clear();
+    const QColor color = Theme::onSurfaceVariant();
     if (rights.canViewSessionJournal()) {
-        menu->addAction(ordersIcon(OrdersIcon::Journal, this), strings.sessionJournal(), this,
-                        [this] { _run(_actions.openSessionJournal); })
+        _menu->addAction(iconFor(Icon::History, color), strings.sessionJournal(), this,
+                         [this] { _run(_actions.openSessionJournal); })
             ->setObjectName(u"session_journal"_s);
     }
     if (rights.canSeePrintQueue()) {
-        menu->addAction(ordersIcon(OrdersIcon::Print, this), strings.printQueue(), this,
-                        [this] { _run(_actions.openPrintQueue); })
+        _menu->addAction(iconFor(Icon::Print, color), strings.printQueue(), this,
+                         [this] { _run(_actions.openPrintQueue); })
             ->setObjectName(u"print_queue"_s);
     }
     if (rights.canAccessSettings()) {
-        menu->addAction(ordersIcon(OrdersIcon::Settings, this), strings.settings(), this,
-                        [this] { _run(_actions.openSettings); })
+        _menu->addAction(iconFor(Icon::Settings, color), strings.settings(), this,
+                         [this] { _run(_actions.openSettings); })
             ->setObjectName(u"settings"_s);
     }
-    menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
 }
 
 void OrdersScreen::_showReminder(qint64 count)
@@ -690,7 +712,7 @@ void OrdersScreen::_showReminder(qint64 count)
 void OrdersScreen::_terminalRefused()
 {
     if (Navigator *navigator = this->navigator())
-        navigator->replaceAll(new TerminalRevokedScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services));
 }
 
 void OrdersScreen::setBusy(bool busy)

@@ -11,6 +11,8 @@
 #include <optional>
 
 class AppBar;
+class IconView;
+class QMenu;
 class OrderCard;
 class OrdersBackgroundWork;
 class OrdersScreenData;
@@ -89,7 +91,7 @@ private:
     void _placeFloatingButton();
     void _run(const OrdersScreenActions::ScreenAction &action);
     void _runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid);
-    void _openMenu();
+    void _fillMenu();
     void _showReminder(qint64 count);
     void _terminalRefused();
     void _closeHooks();
@@ -105,12 +107,14 @@ private:
 
     QStackedWidget *_stack = nullptr;
     AppBar *_bar = nullptr;
+    IconView *_onlineDot = nullptr;
     QLabel *_onlineBadge = nullptr;
     QToolButton *_syncButton = nullptr;
     QToolButton *_tablesButton = nullptr;
     QToolButton *_languageButton = nullptr;
     QToolButton *_logoutButton = nullptr;
     QToolButton *_menuButton = nullptr;
+    QMenu *_menu = nullptr;
     QLabel *_memberChip = nullptr;
     QLabel *_sessionChip = nullptr;
     QLabel *_dayChip = nullptr;
@@ -118,6 +122,7 @@ private:
     QLabel *_offlineText = nullptr;
     QPushButton *_offlineSync = nullptr;
     QLineEdit *_search = nullptr;
+    QToolButton *_searchClear = nullptr;
     QToolButton *_sortButton = nullptr;
     QToolButton *_filtersButton = nullptr;
     QLabel *_filtersBadge = nullptr;

@@ -5,14 +5,10 @@
 #include "providers.h"
 #include "ui/journal/closing_dialogs.h"
 #include "ui/journal/closing_flows.h"
-#include "ui/journal/session_journal_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/printing/print_queue_services.h"
 #include "ui/sales/order_settlement.h"
-#include "ui/sales/sales_screen.h"
-#include "ui/settings/settings_screen.h"
-#include "ui/sign_in/login_screen.h"
-#include "ui/tables/tables_screen.h"
+#include "ui/routes.h"
 
 namespace {
 
@@ -53,11 +49,11 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
     if (!deps.settle)
         deps.settle = settleZantoOrder;
     if (!deps.salesScreen)
-        deps.salesScreen = [](ServiceContainer &services) -> Page * { return new SalesScreen(services); };
+        deps.salesScreen = [](ServiceContainer &services) { return Routes::make(Screen::Sales, services); };
     if (!deps.settingsScreen)
-        deps.settingsScreen = [](ServiceContainer &services) -> Page * { return new SettingsScreen(services); };
+        deps.settingsScreen = [](ServiceContainer &services) { return Routes::make(Screen::Settings, services); };
     if (!deps.loginScreen)
-        deps.loginScreen = [](ServiceContainer &services) -> Page * { return new LoginScreen(services); };
+        deps.loginScreen = [](ServiceContainer &services) { return Routes::make(Screen::Login, services); };
 
     OrdersScreenActions actions;
     actions.printOrder = [](OrdersScreen &screen, QString uuid) {
@@ -86,7 +82,7 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
     };
     actions.openTables = [](OrdersScreen &screen) -> QCoro::Task<> {
         if (Navigator *navigator = screen.navigator())
-            navigator->push(new TablesScreen(screen.services()));
+            navigator->push(Routes::make(Screen::Tables, screen.services()));
         co_return;
     };
     actions.openPrintQueue = [](OrdersScreen &screen) -> QCoro::Task<> {
@@ -100,7 +96,7 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
     };
     actions.openSessionJournal = [](OrdersScreen &screen) -> QCoro::Task<> {
         if (Navigator *navigator = screen.navigator())
-            navigator->push(new SessionJournalScreen(screen.services()));
+            navigator->push(Routes::make(Screen::SessionJournal, screen.services()));
         co_return;
     };
     // The details offer the row's own actions, as the screen's entries run them.

@@ -3,6 +3,7 @@
 
 #include "core/detached.h"
 #include "data/local/zanto_database.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -26,13 +28,9 @@ Q_LOGGING_CATEGORY(lcSplitDialog, "zanto.orders.split")
 
 namespace {
 
-QPushButton *stepButton(const QString &text, QWidget *parent, const QString &name)
+QToolButton *stepButton(Icon icon, const QString &tooltip, QWidget *parent, const QString &name)
 {
-    QPushButton *button = Buttons::outlined(text, parent, name);
-    // A square touch target: the theme's side padding would make it 80 wide.
-    button->setStyleSheet(u"padding: 0px;"_s);
-    button->setFixedSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
-    return button;
+    return iconButton(icon, tooltip, parent, name, Theme::primary());
 }
 
 } // namespace
@@ -186,10 +184,9 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     texts->addWidget(price);
     layout->addLayout(texts, 1);
 
-    QPushButton *minus = stepButton(u"−"_s, row, u"split_minus_"_s + suffix);
-    minus->setAccessibleName(u"− "_s + title);
+    QToolButton *minus = stepButton(Icon::Remove, u"− "_s + title, row, u"split_minus_"_s + suffix);
     minus->setEnabled(_selection.canDecrease(id));
-    connect(minus, &QPushButton::clicked, this, [this, id] {
+    connect(minus, &QToolButton::clicked, this, [this, id] {
         _selection.decrease(id);
         _renderLines();
     });
@@ -200,10 +197,9 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     count->setWordWrap(false);
     count->setAlignment(Qt::AlignCenter);
     layout->addWidget(count);
-    QPushButton *plus = stepButton(u"+"_s, row, u"split_plus_"_s + suffix);
-    plus->setAccessibleName(u"+ "_s + title);
+    QToolButton *plus = stepButton(Icon::Add, u"+ "_s + title, row, u"split_plus_"_s + suffix);
     plus->setEnabled(_selection.canIncrease(id));
-    connect(plus, &QPushButton::clicked, this, [this, id] {
+    connect(plus, &QToolButton::clicked, this, [this, id] {
         _selection.increase(id);
         _renderLines();
     });

@@ -10,13 +10,13 @@
 #include "printing/print_queue_labels.h"
 #include "printing/ticket_preview_html.h"
 #include "printing/ticket_value_text.h"
+#include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/prompter.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/printing/ticket_preview_dialog.h"
-#include "ui/widgets/divider.h"
 #include "ui/widgets/tap_accessibility.h"
 
 #include <QDebug>

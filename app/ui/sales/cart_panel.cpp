@@ -1,5 +1,6 @@
 #include "ui/sales/cart_panel.h"
 
+#include "ui/kit/divider.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
@@ -8,7 +9,6 @@
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/fitting_button.h"
 #include "ui/sales/schedule_planner.h"
-#include "ui/widgets/divider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -27,7 +27,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/settings/settings_screen.h"
+#include "ui/routes.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -508,6 +508,6 @@ std::function<void()> SalesCheckout::settingsAction(ServiceContainer &services, 
     return [&services, navigator] {
         if (!navigator || !staffCanAccessSettings(services.staff().state()))
             return;
-        navigator->push(new SettingsScreen(services));
+        navigator->push(Routes::make(Screen::Settings, services));
     };
 }

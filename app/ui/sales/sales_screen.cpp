@@ -33,10 +33,8 @@
 #include "ui/sales/sales_checkout.h"
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
-#include "ui/settings/settings_screen.h"
-#include "ui/sign_in/login_screen.h"
-#include "ui/terminal_revoked_screen.h"
-#include "ui/widgets/divider.h"
+#include "ui/routes.h"
+#include "ui/kit/divider.h"
 #include "ui/widgets/tap_accessibility.h"
 
 #include <QBoxLayout>
@@ -466,7 +464,7 @@ void SalesScreen::_terminalRefused()
         return;
     _revoked = true;
     if (Navigator *navigator = this->navigator())
-        navigator->replaceAll(new TerminalRevokedScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services));
 }
 
 QCoro::Task<> SalesScreen::manualSync()
@@ -487,7 +485,7 @@ QCoro::Task<> SalesScreen::openSettings()
     Navigator *navigator = this->navigator();
     if (!navigator)
         co_return;
-    co_await navigator->pushForResult<QVariant>(new SettingsScreen(_services));
+    co_await navigator->pushForResult<QVariant>(Routes::make(Screen::Settings, _services));
     if (!self || _closedPage)
         co_return;
     co_await _controller->reloadAfterSettings();
@@ -509,7 +507,7 @@ QCoro::Task<> SalesScreen::logout()
     if (!self || _closedPage || !navigator)
         co_return;
     // Nothing signed in stays reachable below the login screen.
-    navigator->replaceAll(new LoginScreen(services));
+    navigator->replaceAll(Routes::make(Screen::Login, services));
 }
 
 QCoro::Task<> SalesScreen::openDrawer()

@@ -18,15 +18,13 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "ui/journal/session_journal_screen.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/catalog_screen.h"
-#include "ui/update/updates_screen.h"
-#include "ui/widgets/divider.h"
+#include "ui/routes.h"
+#include "ui/kit/divider.h"
 #include "update/update_labels.h"
 
 #include <QFrame>
@@ -204,7 +202,7 @@ void SettingsScreen::openEntry(SettingsHubEntry entry)
     switch (entry) {
     case SettingsHubEntry::SessionJournal:
         if (nav)
-            nav->push(new SessionJournalScreen(_services));
+            nav->push(Routes::make(Screen::SessionJournal, _services));
         return;
     case SettingsHubEntry::EmployeeRights: {
         auto *dialog = new EmployeeRightsDialog(this, *_controller, _services);
@@ -231,16 +229,12 @@ void SettingsScreen::openEntry(SettingsHubEntry entry)
         return;
     case SettingsHubEntry::Catalog:
         if (nav)
-            nav->push(new CatalogScreen(_services));
+            nav->push(Routes::make(Screen::Catalog, _services));
         return;
-    case SettingsHubEntry::Updates: {
-        const Json &stored = jsonMember(_services.terminalConfig().state(), "settings");
-        Json settings = stored.is_object() ? stored : Json::object();
+    case SettingsHubEntry::Updates:
         if (nav)
-            nav->push(new UpdatesScreen(_services.config().baseUrl, UpdateLabels::of(_services.locale()),
-                                        std::move(settings)));
+            nav->push(Routes::make(Screen::Updates, _services));
         return;
-    }
     case SettingsHubEntry::OfflineMode:
     case SettingsHubEntry::StartWithSystem:
     case SettingsHubEntry::AutoUpdates:

@@ -2,7 +2,8 @@
 
 #include "core/detached.h"
 #include "i18n/app_strings.h"
-#include "sign_in_style.h"
+#include "ui/kit/busy_ring.h"
+#include "ui/kit/theme.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ DiagnosticsDialog::DiagnosticsDialog(QWidget *anchor, const AppStrings &strings,
     _progress->setObjectName(u"diagnostics_progress"_s);
     auto *row = new QHBoxLayout(_progress);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(SignInStyle::busyRing(_progress, 20));
+    row->addWidget(busyRing(_progress, 20));
     row->addWidget(new QLabel(strings.testing(), _progress), 1);
     contentLayout()->addWidget(_progress);
 
@@ -33,7 +34,11 @@ DiagnosticsDialog::DiagnosticsDialog(QWidget *anchor, const AppStrings &strings,
     _report->setObjectName(u"diagnostics_report"_s);
     _report->setReadOnly(true);
     _report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    _report->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Monospaced at the type scale's detail size: the system's fixed font is smaller than a till
+    // may show.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(Theme::px(Theme::detailSize));
+    _report->setFont(fixed);
     _report->setLineWrapMode(QPlainTextEdit::NoWrap);
     _report->setMinimumHeight(240);
     _report->setLayoutDirection(Qt::LeftToRight);

@@ -8,18 +8,17 @@
 #include "server_change_dialog.h"
 #include "sign_in_controller.h"
 #include "sign_in_keyboards.h"
-#include "sign_in_style.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/busy_ring.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
-#include "ui/orders/orders_screen.h"
-#include "ui/tables/tables_screen.h"
-#include "ui/terminal_revoked_screen.h"
+#include "ui/routes.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -45,11 +44,14 @@ namespace {
 
 // Masks with "•" whatever the platform's own password character.
 const QString kMaskedField = u"QLineEdit { lineedit-password-character: 8226; }"_s;
+// The PIN field's type size, so its dots read like digits.
+constexpr int kPinDotSize = 32;
 
 QLabel *fieldLabel(QWidget *parent, const QString &name)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
+    Theme::setTextRole(label, Theme::TextRole::Detail);
     return label;
 }
 
@@ -85,21 +87,12 @@ void LoginScreen::_build()
     outer->setSpacing(0);
 
     _bar = new AppBar(QString(), this);
-    _languageButton = new QToolButton(_bar);
-    _languageButton->setObjectName(u"login_language"_s);
-    _languageButton->setIcon(iconFor(Icon::Language, palette().color(QPalette::WindowText)));
-    _languageButton->setIconSize(QSize(24, 24));
+    _languageButton = iconButton(Icon::Language, QString(), _bar, u"login_language"_s);
     _bar->addAction(_languageButton);
-    _menuButton = new QToolButton(_bar);
-    _menuButton->setObjectName(u"login_menu"_s);
-    _menuButton->setIcon(iconFor(Icon::MoreVert, palette().color(QPalette::WindowText)));
-    _menuButton->setIconSize(QSize(24, 24));
+    _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"login_menu"_s);
     _menuButton->setPopupMode(QToolButton::InstantPopup);
-    _menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     _menu = new QMenu(_menuButton);
-    _changeServerAction = _menu->addAction(
-        SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::cloud), palette().color(QPalette::WindowText)),
-        QString());
+    _changeServerAction = _menu->addAction(iconFor(Icon::Cloud, Theme::onSurfaceVariant()), QString());
     _changeServerAction->setObjectName(u"login_change_server"_s);
     _menuButton->setMenu(_menu);
     _bar->addAction(_menuButton);
@@ -122,11 +115,9 @@ void LoginScreen::_build()
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
-    auto *icon = new QLabel(column);
+    auto *icon = new IconView(Icon::PointOfSale, Theme::primary(), Theme::largeIconSize, column);
     icon->setObjectName(u"login_icon"_s);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(iconFor(Icon::PointOfSale, palette().color(QPalette::Highlight), 56).pixmap(56, 56));
-    layout->addWidget(icon);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto *segmentRow = new QHBoxLayout();
     segmentRow->setSpacing(0);
@@ -139,9 +130,8 @@ void LoginScreen::_build()
         _segments->addButton(segment);
         segmentRow->addWidget(segment, 1);
     }
-    const QColor iconColor = palette().color(QPalette::ButtonText);
-    _pinSegment->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::pin), iconColor));
-    _emailSegment->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::mail), iconColor));
+    _pinSegment->setIcon(iconFor(Icon::Pin, Theme::primary()));
+    _emailSegment->setIcon(iconFor(Icon::Mail, Theme::primary()));
     layout->addLayout(segmentRow);
 
     _pinForm = new QWidget(column);
@@ -158,6 +148,9 @@ void LoginScreen::_build()
     _pinField->setReadOnly(true);
     _pinField->setFocusPolicy(Qt::NoFocus);
     _pinField->setCursorMoveStyle(Qt::VisualMoveStyle);
+    // The dots read from arm's length: at body size a masked digit is a 6 px speck.
+    _pinField->setFont(Theme::font(kPinDotSize));
+    _pinField->setMinimumHeight(Theme::minimumTouchTarget + 8);
     _pinLabel->setBuddy(_pinField);
     pinLayout->addWidget(_pinField);
     layout->addWidget(_pinForm);
@@ -188,9 +181,7 @@ void LoginScreen::_build()
     _message = PlainLabel::create(QString(), column, u"login_message"_s);
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
-    QPalette messagePalette = _message->palette();
-    messagePalette.setColor(QPalette::WindowText, SignInStyle::errorColor());
-    _message->setPalette(messagePalette);
+    Theme::setTextRole(_message, Theme::TextRole::Error);
     layout->addWidget(_message);
 
     // Each key press refreshes the screen (the sign-in button, the message).
@@ -204,20 +195,29 @@ void LoginScreen::_build()
     _letterKeyboard = SignInKeyboard::letterKeyboard(_emailField, onKey, column);
     layout->addWidget(_letterKeyboard);
 
-    _signInButton = Buttons::filled(QString(), column, u"login_sign_in"_s);
-    _signInButton->setIcon(iconFor(Icon::Login, Qt::white));
+    // Below the scrolled form, always in sight: with the letter keyboard the form is taller than
+    // a landscape screen, and the button must not be scrolled out of reach.
+    auto *footer = new QWidget(this);
+    footer->setObjectName(u"login_footer"_s);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(16, 8, 16, 16);
+    _signInButton = Buttons::filled(QString(), footer, u"login_sign_in"_s);
+    _signInButton->setMaximumWidth(640);
+    _signInButton->setIcon(iconFor(Icon::Login, Theme::onPrimary()));
     auto *buttonLayout = new QHBoxLayout(_signInButton);
     buttonLayout->setContentsMargins(16, 0, 16, 0);
-    _signInBusy = SignInStyle::busyRing(_signInButton, 20);
+    _signInBusy = busyRing(_signInButton, 20, Theme::onPrimary());
     buttonLayout->addWidget(_signInBusy, 0, Qt::AlignLeading | Qt::AlignVCenter);
     buttonLayout->addStretch(1);
     _signInBusy->hide();
-    layout->addWidget(_signInButton);
+    footerLayout->addWidget(_signInButton);
+    outer->addWidget(footer);
 
     _versionLine = PlainLabel::create(QString(), column, u"login_version"_s);
     _versionLine->setAlignment(Qt::AlignCenter);
     _versionLine->setWordWrap(true);
-    SignInStyle::makeSmallMuted(_versionLine);
+    Theme::setTextRole(_versionLine, Theme::TextRole::Caption);
+    _versionLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(_versionLine);
     layout->addStretch(1);
 
@@ -266,8 +266,7 @@ void LoginScreen::_refresh()
     const bool submitting = _controller->isSubmitting();
     _signInButton->setEnabled(!submitting);
     _signInBusy->setVisible(submitting);
-    _signInButton->setIcon(submitting ? QIcon()
-                                      : iconFor(Icon::Login, Qt::white));
+    _signInButton->setIcon(submitting ? QIcon() : iconFor(Icon::Login, Theme::onPrimary()));
     _showKeyboard();
 }
 
@@ -275,10 +274,8 @@ void LoginScreen::retranslate()
 {
     const AppStrings strings = _services.strings();
     _bar->setTitle(strings.loginTitle());
-    _languageButton->setToolTip(strings.language());
-    _languageButton->setAccessibleName(strings.language());
-    _menuButton->setToolTip(strings.changeConnectedServer());
-    _menuButton->setAccessibleName(strings.changeConnectedServer());
+    setIconButtonText(_languageButton, strings.language());
+    setIconButtonText(_menuButton, strings.menu());
     _changeServerAction->setText(strings.changeConnectedServer());
     Buttons::setPlainText(_pinSegment, strings.loginWithPin());
     _pinSegment->setAccessibleName(strings.loginWithPin());
@@ -308,15 +305,15 @@ void LoginScreen::_openNextScreen(const Json &staff)
         return;
     // The navigator's keyboard observer hides the touch keyboard on this replacement.
     if (SignInController::worksTables(staff))
-        navigator->replaceAll(new TablesScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::Tables, _services));
     else
-        navigator->replaceAll(new OrdersScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::Orders, _services));
 }
 
 void LoginScreen::_openRevokedScreen()
 {
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(new TerminalRevokedScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services));
 }
 
 QCoro::Task<> LoginScreen::_submit()
@@ -369,7 +366,7 @@ QCoro::Task<> LoginScreen::_changeServer()
             if (!screen || !screen->isOnStack())
                 co_return;
             if (SnackBarMessenger *messenger = SnackBarMessenger::of(screen))
-                messenger->showSnackBar((ok ? u"Test OK : "_s : u"Test echoue : "_s) + tested);
+                messenger->showSnackBar((ok ? u"Test OK : "_s : u"Test échoué : "_s) + tested);
         };
         runDetached(test(self, services, origin), logLoginFailure);
     });

@@ -14,11 +14,14 @@
 #include "session/terminal_config_controller.h"
 #include "sign_in_text.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPairingStart, "zanto.pairing.start")
 
 const QString PairingController::clockMessage =
     u"La date et l’heure de la tablette sont incorrectes. Activez la mise à jour automatique de la date et de l’heure, puis réessayez."_s;
@@ -186,6 +189,8 @@ QCoro::Task<> PairingController::_start(bool forceNew)
     _starting = false;
     _failure = failureFor(detail);
     _detail = SignInText::redacted(detail, {answeredSecret, _pairSecret.value_or(QString())});
+    // Staff read the message; the technical detail is for whoever reads the log.
+    qCWarning(lcPairingStart).noquote() << "The pairing could not start:" << *_detail;
     Q_EMIT changed();
 }
 

@@ -4,18 +4,19 @@
 #include "data/local/settings_repository.h"
 #include "diagnostics_dialog.h"
 #include "i18n/app_strings.h"
-#include "login_screen.h"
 #include "providers.h"
 #include "proxy_dialog.h"
 #include "qr_code_view.h"
-#include "sign_in_style.h"
 #include "token_dialog.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/busy_ring.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
+#include "ui/routes.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,13 +82,9 @@ void PairingScreen::_build()
     scroll->setWidget(page);
     outer->addWidget(scroll, 1);
 
-    auto *icon = new QLabel(column);
+    auto *icon = new IconView(Icon::Link, Theme::primary(), Theme::largeIconSize, column);
     icon->setObjectName(u"pairing_icon"_s);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::link),
-                                           palette().color(QPalette::Highlight), 48)
-                        .pixmap(48, 48));
-    layout->addWidget(icon);
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
     _instruction = new QLabel(column);
     _instruction->setObjectName(u"pairing_instruction"_s);
     _instruction->setAlignment(Qt::AlignCenter);
@@ -97,7 +94,7 @@ void PairingScreen::_build()
     _startingView = new QWidget(column);
     _startingView->setObjectName(u"pairing_starting"_s);
     auto *startingLayout = new QHBoxLayout(_startingView);
-    startingLayout->addWidget(SignInStyle::busyRing(_startingView, 40), 0, Qt::AlignCenter);
+    startingLayout->addWidget(busyRing(_startingView, 40), 0, Qt::AlignCenter);
     layout->addWidget(_startingView);
 
     _waitingView = new QWidget(column);
@@ -120,7 +117,7 @@ void PairingScreen::_build()
     waitingLayout->addWidget(_code);
     auto *waitingRow = new QHBoxLayout();
     waitingRow->addStretch(1);
-    waitingRow->addWidget(SignInStyle::busyRing(_waitingView, 18));
+    waitingRow->addWidget(busyRing(_waitingView, 20));
     _waitingText = new QLabel(_waitingView);
     _waitingText->setObjectName(u"pairing_waiting_text"_s);
     waitingRow->addWidget(_waitingText);
@@ -136,38 +133,32 @@ void PairingScreen::_build()
     _message = PlainLabel::create(QString(), _failedView, u"pairing_message"_s);
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
-    QPalette messagePalette = _message->palette();
-    messagePalette.setColor(QPalette::WindowText, SignInStyle::errorColor());
-    _message->setPalette(messagePalette);
+    Theme::setTextRole(_message, Theme::TextRole::Error);
     failedLayout->addWidget(_message);
-    _detail = PlainLabel::create(QString(), _failedView, u"pairing_detail"_s);
-    _detail->setAlignment(Qt::AlignCenter);
-    _detail->setWordWrap(true);
-    SignInStyle::makeSmallMuted(_detail);
-    failedLayout->addWidget(_detail);
     _server = PlainLabel::create(QString(), _failedView, u"pairing_server"_s);
     _server->setAlignment(Qt::AlignCenter);
     _server->setWordWrap(true);
-    SignInStyle::makeSmallMuted(_server);
+    Theme::setTextRole(_server, Theme::TextRole::Caption);
+    _server->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failedLayout->addWidget(_server);
     _retry = Buttons::filled(QString(), _failedView, u"pairing_retry"_s);
-    _retry->setIcon(iconFor(Icon::Refresh, Qt::white));
+    _retry->setIcon(iconFor(Icon::Refresh, Theme::onPrimary()));
     failedLayout->addWidget(_retry, 0, Qt::AlignHCenter);
     layout->addWidget(_failedView);
 
-    const QColor iconColor = palette().color(QPalette::ButtonText);
+    const QColor iconColor = Theme::primary();
     auto *aids = new QHBoxLayout();
     aids->addStretch(1);
     _diagnostics = Buttons::text(QString(), column, u"pairing_diagnostics"_s);
-    _diagnostics->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::network), iconColor));
+    _diagnostics->setIcon(iconFor(Icon::NetworkCheck, iconColor));
     aids->addWidget(_diagnostics);
     _proxy = Buttons::text(QString(), column, u"pairing_proxy"_s);
-    _proxy->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::networkSettings), iconColor));
+    _proxy->setIcon(iconFor(Icon::NetworkSettings, iconColor));
     aids->addWidget(_proxy);
     aids->addStretch(1);
     layout->addLayout(aids);
     _token = Buttons::text(QString(), column, u"pairing_use_token"_s);
-    _token->setIcon(SignInStyle::glyphIcon(QString::fromUtf16(SignInStyle::key), iconColor));
+    _token->setIcon(iconFor(Icon::Key, iconColor));
     layout->addWidget(_token, 0, Qt::AlignHCenter);
     layout->addStretch(1);
 
@@ -192,8 +183,6 @@ void PairingScreen::_refresh()
     _message->setText(_controller->failure() == PairingController::Failure::Clock
                           ? PairingController::clockMessage
                           : strings.connectionProblem());
-    _detail->setText(_controller->detail().value_or(QString()));
-    _detail->setVisible(_controller->detail().has_value());
     _server->setText(u"Serveur : "_s + _services.config().baseUrl);
 }
 
@@ -222,7 +211,7 @@ void PairingScreen::onClosed()
 void PairingScreen::_openLogin()
 {
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(new LoginScreen(_services));
+        navigator->replaceAll(Routes::make(Screen::Login, _services));
 }
 
 QCoro::Task<> PairingScreen::_useToken()

@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 
 const QString ServerChangeDialog::instruction =
-    u"Selectionnez la cible autorisee par la configuration actuelle."_s;
+    u"Sélectionnez la cible autorisée par la configuration actuelle."_s;
 
 ServerChangeDialog::ServerChangeDialog(QWidget *anchor, const AppStrings &strings,
                                        const ServerTargets &targets)

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Attempt
+struct SignInAttempt
 {
     bool pinMode = true;
     QString pin;      // trimmed
@@ -101,7 +101,7 @@ QCoro::Task<Result> handleLoginFailure(ServiceContainer &services)
     co_return stayed(u"actionFailed"_s);
 }
 
-QCoro::Task<Result> offlineSignIn(ServiceContainer &services, Attempt attempt, QString fallbackKey)
+QCoro::Task<Result> offlineSignIn(ServiceContainer &services, SignInAttempt attempt, QString fallbackKey)
 {
     std::optional<Json> remembered;
     if (attempt.pinMode) {
@@ -116,7 +116,7 @@ QCoro::Task<Result> offlineSignIn(ServiceContainer &services, Attempt attempt, Q
     co_return signedIn(staff, true);
 }
 
-QCoro::Task<void> rememberOfflineCredential(ServiceContainer &services, Attempt attempt, Json staff)
+QCoro::Task<void> rememberOfflineCredential(ServiceContainer &services, SignInAttempt attempt, Json staff)
 {
     if (staff.empty())
         co_return;
@@ -146,7 +146,7 @@ QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
     }
 }
 
-QCoro::Task<Result> signIn(ServiceContainer &services, Attempt attempt)
+QCoro::Task<Result> signIn(ServiceContainer &services, SignInAttempt attempt)
 {
     enum class Failure { None, NoResult, Conflict, Blocked, Http, Other };
     Failure failure = Failure::None;
@@ -271,7 +271,7 @@ QCoro::Task<SignInOutcome> SignInController::_submit(QString pin, QString email,
 
     QPointer<SignInController> self(this);
     ServiceContainer &services = _services;
-    Attempt attempt;
+    SignInAttempt attempt;
     attempt.pinMode = _mode != u"email"_s;
     attempt.pin = pin.trimmed();
     attempt.email = email.trimmed();

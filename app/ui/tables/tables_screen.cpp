@@ -16,7 +16,7 @@
 #include "ui/action_failure.h"
 #include "ui/language_dialog.h"
 #include "ui/sales/cart_controller.h"
-#include "ui/sign_in/login_screen.h"
+#include "ui/routes.h"
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
 #include "ui/tables/tables_grid.h"
@@ -441,7 +441,7 @@ QCoro::Task<> TablesScreen::_logout()
     _leaving = false;
     // Nothing signed-in stays reachable below the login screen.
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(new LoginScreen(services));
+        navigator->replaceAll(Routes::make(Screen::Login, services));
 }
 
 QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)

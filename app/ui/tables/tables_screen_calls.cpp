@@ -1,11 +1,9 @@
 #include "ui/tables/tables_screen_calls.h"
 
 #include "ui/orders/order_details_dialog.h"
-#include "ui/orders/orders_screen.h"
 #include "ui/printing/print_queue_services.h"
 #include "ui/sales/order_settlement.h"
-#include "ui/sales/sales_screen.h"
-#include "ui/settings/settings_screen.h"
+#include "ui/routes.h"
 
 TablesScreenCalls TablesScreenCalls::defaults()
 {
@@ -20,9 +18,9 @@ TablesScreenCalls TablesScreenCalls::defaults()
                                            std::move(onPrintReceipt), std::move(onPrintLabels),
                                            showSendToPreparation);
     };
-    calls.makeSales = [](ServiceContainer &services) -> Page * { return new SalesScreen(services); };
-    calls.makeOrders = [](ServiceContainer &services) -> Page * { return new OrdersScreen(services); };
-    calls.makeSettings = [](ServiceContainer &services) -> Page * { return new SettingsScreen(services); };
+    calls.makeSales = [](ServiceContainer &services) { return Routes::make(Screen::Sales, services); };
+    calls.makeOrders = [](ServiceContainer &services) { return Routes::make(Screen::Orders, services); };
+    calls.makeSettings = [](ServiceContainer &services) { return Routes::make(Screen::Settings, services); };
     calls.showPrintQueue = [](QWidget *context, ServiceContainer &services) {
         return showPrintQueueDialog(context, services);
     };

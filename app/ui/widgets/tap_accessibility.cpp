@@ -197,6 +197,16 @@ private:
 
 constexpr char opensMenuProperty[] = "tapOpensMenu";
 
+// A button given a menu of Qt's own pops that menu when pressed.
+bool hasOwnMenu(QAbstractButton *button)
+{
+    if (auto *tool = qobject_cast<QToolButton *>(button))
+        return tool->menu() != nullptr;
+    if (auto *push = qobject_cast<QPushButton *>(button))
+        return push->menu() != nullptr;
+    return false;
+}
+
 // A button whose accessible action is its click, as a tap is: Qt's "Toggle" only flips a checkable
 // button's state, so whatever listens to its clicks (a chip, a switch, a row that picks) never
 // hears of it. The role follows the button as it is now: it may become checkable after its
@@ -208,7 +218,7 @@ public:
 
     QAccessible::Role role() const override
     {
-        if (button()->property(opensMenuProperty).toBool())
+        if (button()->property(opensMenuProperty).toBool() || hasOwnMenu(button()))
             return QAccessible::ButtonMenu;
         if (!button()->isCheckable())
             return QAccessible::Button;
@@ -252,7 +262,13 @@ public:
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (widget()->isEnabled() && widget()->isVisible())
+        if (!widget()->isEnabled() || !widget()->isVisible())
+            return;
+        if (auto *tool = qobject_cast<QToolButton *>(button()); tool && tool->menu())
+            tool->showMenu();
+        else if (auto *push = qobject_cast<QPushButton *>(button()); push && push->menu())
+            push->showMenu();
+        else
             button()->click();
     }
 
@@ -275,23 +291,15 @@ private:
     }
 };
 
-// Buttons that pop a menu of Qt's own keep Qt's interface, which knows that menu.
-bool hasOwnMenu(QAbstractButton *button)
-{
-    if (auto *tool = qobject_cast<QToolButton *>(button))
-        return tool->menu() != nullptr;
-    if (auto *push = qobject_cast<QPushButton *>(button))
-        return push->menu() != nullptr;
-    return false;
-}
-
 QAccessibleInterface *tapFactory(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    // A menu may be given to a button after its interface was first asked for: the interface
+    // looks at the button as it is whenever it is asked.
     if (auto *button = qobject_cast<QAbstractButton *>(widget))
-        return hasOwnMenu(button) ? nullptr : new ClickingButtonAccessible(button);
+        return new ClickingButtonAccessible(button);
     if (auto *entries = dynamic_cast<TapEntries *>(widget))
         return new TapEntriesAccessible(widget, entries);
     if (auto *target = dynamic_cast<TapTarget *>(widget))

@@ -4,10 +4,9 @@
 #include "ui/journal/session_detail_sheet.h"
 
 #include "core/money.h"
+#include "support/screenshots.h"
+#include "ui/kit/main_window.h"
 
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,23 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString screenshotDir()
-{
-    const QString dir = qEnvironmentVariable("ZANTO_BUILD_DIR", QDir::currentPath()) + u"/screenshots"_s;
-    QDir().mkpath(dir);
-    return dir;
-}
-
-void save(QWidget &window, const QString &name, const QString &locale, const QSize &size)
-{
-    QTest::qWait(30);
-    const QImage image = window.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), size);
-    const QString file = screenshotDir() + u"/journal_%1_%2_%3x%4.png"_s.arg(name, locale).arg(size.width()).arg(size.height());
-    EXPECT_TRUE(image.save(file)) << file.toStdString();
-}
 
 void fill(JournalRig &rig)
 {
@@ -86,44 +68,54 @@ CloseDayQuestion dayQuestion(const AppStrings &t)
 
 } // namespace
 
-TEST(JournalScreenshots, DialogsJournalAndSheetInFrenchAndArabic)
+TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
 {
-    for (const QString &locale : {u"fr"_s, u"ar"_s}) {
-        for (const QSize size : {QSize(1366, 768), QSize(768, 1366)}) {
-            SCOPED_TRACE(QString(locale + u" "_s + QString::number(size.width())).toStdString());
-            JournalRig rig(manager(1));
-            rig.services->setLocale(locale);
-            rig.navigator.resize(size);
-            rig.navigator.show();
-            fill(rig);
-            rig.load();
-            rig.journal().setStatusFilter(u"all"_s);
-            rig.journal().toggle(9);
-            save(rig.navigator, u"sessions"_s, locale, size);
-            rig.journal().toggle(9);
+    JournalRig rig(manager(1));
+    fill(rig);
+    await(rig.services->settings().setSessionReportShowItems(true));
+    const auto journal = [&rig] {
+        return static_cast<QWidget *>(
+            new SessionJournalScreen(*rig.services, rig.prompter, rig.closing, rig.clock, false));
+    };
+    const auto loaded = [](QWidget *shown) -> SessionJournalController & {
+        SessionJournalController &controller = static_cast<SessionJournalScreen *>(shown)->controller();
+        await(controller.load());
+        return controller;
+    };
+    ScreenshotOptions options;
+    options.services = rig.services;
+    // Staff reach the journal from the orders screen: it is always pushed.
+    options.pushed = true;
+    QStringList problems;
 
-            const AppStrings texts = rig.services->strings();
-            auto *closeSession = new CloseSessionDialog(&rig.navigator, sessionQuestion(texts));
-            closeSession->open();
-            save(rig.navigator, u"close_session"_s, locale, size);
-            closeSession->reject();
-            auto *closeDay = new CloseDayDialog(&rig.navigator, dayQuestion(texts));
-            closeDay->open();
-            save(rig.navigator, u"close_day"_s, locale, size);
-            closeDay->reject();
-            QTest::qWait(10);
+    options.settle = [&](QWidget *shown) {
+        SessionJournalController &controller = loaded(shown);
+        controller.setStatusFilter(u"all"_s);
+        controller.toggle(9);
+    };
+    problems << renderScreenshots(u"journal_sessions"_s, journal, options);
 
-            await(rig.services->settings().setSessionReportShowItems(true));
-            rig.load();
-            rig.screen->openDetail(rig.journal().openEntries().front());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return rig.navigator.findChild<SessionDetailSheet *>() != nullptr; }, 5000));
-            save(rig.navigator, u"detail_sheet"_s, locale, size);
-            rig.navigator.findChild<SessionDetailSheet *>()->reject();
-            QTest::qWait(10);
+    options.settle = [&](QWidget *shown) {
+        SessionJournalController &controller = loaded(shown);
+        static_cast<SessionJournalScreen *>(shown)->openDetail(controller.openEntries().front());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<SessionDetailSheet *>(); }, 5000));
+    };
+    problems << renderScreenshots(u"journal_detail_sheet"_s, journal, options);
 
-            rig.journal().setStatusFilter(u"open"_s);
-            rig.journal().setRoleFilter(u"cook"_s);
-            save(rig.navigator, u"empty"_s, locale, size);
-        }
-    }
+    options.settle = [&](QWidget *shown) {
+        SessionJournalController &controller = loaded(shown);
+        controller.setStatusFilter(u"open"_s);
+        controller.setRoleFilter(u"cook"_s);
+    };
+    problems << renderScreenshots(u"journal_empty"_s, journal, options);
+
+    ScreenshotOptions dialogs;
+    dialogs.services = rig.services;
+    problems << renderScreenshots(u"journal_close_session"_s, [&rig](MainWindow &window) -> QWidget * {
+        return new CloseSessionDialog(&window, sessionQuestion(rig.services->strings()));
+    }, dialogs);
+    problems << renderScreenshots(u"journal_close_day"_s, [&rig](MainWindow &window) -> QWidget * {
+        return new CloseDayDialog(&window, dayQuestion(rig.services->strings()));
+    }, dialogs);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }

@@ -1,4 +1,6 @@
 #include "support/await.h"
+#include "ui/kit/app_bar.h"
+#include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/navigator_observer.h"
@@ -8,6 +10,9 @@
 #include <QEvent>
 #include <QPointer>
 #include <QStringList>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -230,4 +235,75 @@ TEST(MainWindowHost, FillsTheHostViewItIsAttachedTo)
     host.resize(640, 480);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->geometry(), host.rect());
+}
+
+namespace {
+
+Page *pageWithBar(const QString &name)
+{
+    auto *page = new Page;
+    page->setObjectName(name);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new AppBar(name, page));
+    layout->addStretch(1);
+    return page;
+}
+
+QToolButton *backOf(Page *page)
+{
+    return page->findChild<QToolButton *>(u"appBarBack"_qs);
+}
+
+} // namespace
+
+TEST_F(NavigatorTest, OnlyAPushedPageShowsTheBackControlAndItGoesBack)
+{
+    // The container gives the name in the language in use; a page may give its own.
+    AppBar::setDefaultBackText(u"Fermer"_qs);
+    Page *home = pageWithBar(u"Home"_qs);
+    navigator()->push(home);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(backOf(home)->isVisible()) << "the root has no way back";
+
+    Page *detail = pageWithBar(u"Detail"_qs);
+    navigator()->push(detail);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(backOf(detail)->isVisible());
+    EXPECT_EQ(backOf(detail)->accessibleName(), u"Fermer"_qs);
+    detail->findChild<AppBar *>()->setBackText(u"Retour"_qs);
+    AppBar::setDefaultBackText(u"Close"_qs);
+    LanguageDirection::retranslateAll();
+    EXPECT_EQ(backOf(detail)->accessibleName(), u"Retour"_qs);
+    EXPECT_EQ(backOf(home)->accessibleName(), u"Close"_qs);
+
+    QTest::mouseClick(backOf(detail), Qt::LeftButton);
+    EXPECT_EQ(stackNames(), QStringList{u"Home"_qs});
+    EXPECT_FALSE(backOf(home)->isVisible());
+
+    // A page that replaces the whole stack becomes the root: no way back either.
+    Page *fresh = pageWithBar(u"Fresh"_qs);
+    navigator()->push(pageWithBar(u"Between"_qs));
+    navigator()->replaceAll(fresh);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(backOf(fresh)->isVisible());
+}
+
+TEST_F(NavigatorTest, EscapeDismissesTheDialogOnTopThenPopsButNeverTheRoot)
+{
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    navigator()->push(pageWithBar(u"Home"_qs));
+    navigator()->push(pageWithBar(u"Detail"_qs));
+    auto *dialog = new OverlayDialog(navigator()->currentPage());
+    auto shown = showOverlay(dialog);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(await(std::move(shown)), OverlayDialog::Dismissed);
+    EXPECT_EQ(stackNames(), (QStringList{u"Home"_qs, u"Detail"_qs})) << "the dialog alone went";
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(stackNames(), QStringList{u"Home"_qs});
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(stackNames(), QStringList{u"Home"_qs}) << "the root stays";
+    EXPECT_FALSE(navigator()->back());
 }

@@ -1,10 +1,12 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/language_direction.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
@@ -15,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 class ThemeTest : public ::testing::Test
@@ -127,7 +131,7 @@ TEST_F(ThemeTest, ATypeScaleReadAtArmsLengthWithArabicGlyphsEarly)
     const std::pair<Theme::TextRole, int> roles[] = {
         {Theme::TextRole::Body, 16},   {Theme::TextRole::Title, 22},
         {Theme::TextRole::RowTitle, 16}, {Theme::TextRole::Detail, 14},
-        {Theme::TextRole::Caption, 13}, {Theme::TextRole::Error, 14},
+        {Theme::TextRole::Caption, 14}, {Theme::TextRole::Error, 14},
     };
     std::vector<QLabel *> labels;
     for (const auto &[role, size] : roles) {
@@ -142,7 +146,7 @@ TEST_F(ThemeTest, ATypeScaleReadAtArmsLengthWithArabicGlyphsEarly)
     for (std::size_t i = 0; i < labels.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(labels[i]->font().pixelSize(), roles[i].second);
-        EXPECT_GE(labels[i]->font().pixelSize(), Theme::captionSize);
+        EXPECT_GE(labels[i]->font().pixelSize(), Theme::minimumTextSize);
     }
     EXPECT_GT(labels[1]->font().pixelSize(), labels[2]->font().pixelSize()) << "title over row";
     EXPECT_GT(labels[2]->font().weight(), labels[3]->font().weight()) << "row title over detail";
@@ -160,4 +164,63 @@ TEST(KineticScrollTest, ScrollAreasAndItemViewsFollowTheFinger)
     EXPECT_TRUE(KineticScroll::isEnabled(&area));
     EXPECT_TRUE(KineticScroll::isEnabled(&list));
     EXPECT_EQ(list.verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
+}
+
+TEST_F(ThemeTest, RightToLeftSetsTheWholeTypeScaleALittleLarger)
+{
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    QLabel *body = PlainLabel::create(u"نص"_qs, &page);
+    QLabel *caption = PlainLabel::create(u"نص"_qs, &page);
+    Theme::setTextRole(caption, Theme::TextRole::Caption);
+    layout->addWidget(body);
+    layout->addWidget(caption);
+    page.show();
+    LanguageDirection::apply(Qt::RightToLeft);
+    QCoreApplication::processEvents();
+    const int arabicBody = QFontInfo(body->font()).pixelSize();
+    const int arabicCaption = QFontInfo(caption->font()).pixelSize();
+    LanguageDirection::apply(Qt::LeftToRight);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QFontInfo(body->font()).pixelSize(), Theme::bodySize);
+    EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), Theme::captionSize);
+    EXPECT_EQ(arabicBody, int(std::lround(Theme::bodySize * Theme::rightToLeftTextScale)));
+    EXPECT_EQ(arabicCaption, int(std::lround(Theme::captionSize * Theme::rightToLeftTextScale)));
+    EXPECT_GT(arabicCaption, Theme::captionSize);
+}
+
+TEST_F(ThemeTest, AScaledFontKeepsItsUnitAndNeverGoesUnderTheMinimum)
+{
+    struct Case
+    {
+        const char *what;
+        QFont font;
+        double factor;
+        int pixels;
+    };
+    QFont byPixels;
+    byPixels.setPixelSize(20);
+    QFont byPoints;
+    byPoints.setPointSizeF(15); // 20 px at the 96 dpi of the offscreen screen
+    QFont tiny;
+    tiny.setPixelSize(12);
+    const Case cases[] = {
+        {"pixels", byPixels, 0.85, 17},
+        {"points", byPoints, 0.85, 17},
+        {"larger", byPixels, 1.5, 30},
+        {"floor", tiny, 0.85, Theme::minimumTextSize},
+    };
+    QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    static QStringList warned;
+    warned.clear();
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warned << message;
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QFontInfo(Theme::scaledFont(c.font, c.factor)).pixelSize(), c.pixels);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warned.isEmpty()) << warned.join(u'\n').toStdString();
 }

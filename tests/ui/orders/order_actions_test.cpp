@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -313,7 +314,7 @@ TEST(OrderActions, ANewOrderWithoutAMemberShowsTheFixedMessageAndOpensNothing)
     ActionsFixture f;
     OrdersScreen *screen = f.open();
     await(f.actions().newOrder(*screen));
-    EXPECT_TRUE(f.waitForSnack(u"Connectez-vous avec un compte de caisse avant de creer une commande."_s));
+    EXPECT_TRUE(f.waitForSnack(u"Connectez-vous avec un compte de caisse avant de créer une commande."_s));
     EXPECT_FALSE(screen->isBusy());
     EXPECT_EQ(f.window.navigator()->depth(), 1);
     EXPECT_EQ(f.lastPushed, nullptr);
@@ -471,8 +472,8 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
         tick->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    auto *plus = dialog->findChild<QPushButton *>(u"split_plus_"_s + first);
-    auto *minus = dialog->findChild<QPushButton *>(u"split_minus_"_s + first);
+    auto *plus = dialog->findChild<QToolButton *>(u"split_plus_"_s + first);
+    auto *minus = dialog->findChild<QToolButton *>(u"split_minus_"_s + first);
     EXPECT_FALSE(plus->isEnabled());
     EXPECT_TRUE(minus->isEnabled());
     EXPECT_EQ(dialog->findChild<QLabel *>(u"split_count_"_s + first)->text().remove(QChar(0x200E)), u"2 / 2"_s);
@@ -511,7 +512,7 @@ TEST(OrderActions, SplitTakeAwayGivesNoTableAndAnUnlistedTableIsKept)
             Q_EMIT picker->activated(0);
         }
         const QString id = QString::number(dialog->selection().items().front().id);
-        dialog->findChild<QPushButton *>(u"split_plus_"_s + id)->click();
+        dialog->findChild<QToolButton *>(u"split_plus_"_s + id)->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
         await(std::move(splitting));

@@ -1,8 +1,11 @@
 #include "session/staff_controller.h"
+#include "core/detached.h"
 #include "data/local/settings_repository.h"
 #include "session/terminal_config_controller.h"
 #include "support/await.h"
+#include "support/screenshots.h"
 #include "support/shell_fixture.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -18,6 +21,7 @@
 #include "ui/orders/orders_screen_hooks.h"
 #include "ui/terminal_revoked_screen.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +58,14 @@ OrdersScreenActions recording(Calls &calls)
     actions.split = orderAction("split");
     actions.merge = [&calls](OrdersScreen &, QStringList uuids) -> QCoro::Task<> {
         calls.log << u"merge:"_s + uuids.join(u',');
+        co_return;
+    };
+    actions.openTables = [&calls](OrdersScreen &) -> QCoro::Task<> {
+        calls.log << u"openTables"_s;
+        co_return;
+    };
+    actions.openDetails = [&calls](OrdersScreen &, Order order) -> QCoro::Task<> {
+        calls.log << u"details:"_s + order.clientUuid;
         co_return;
     };
     actions.closeSession = [&calls](OrdersScreen &) -> QCoro::Task<> {
@@ -167,27 +179,6 @@ struct ScreenFixture : ShellFixture
     }
 };
 
-QString screenshotDir()
-{
-    const QString build = qEnvironmentVariable("ZANTO_BUILD_DIR", QDir::currentPath());
-    QDir(build).mkpath(u"screenshots"_s);
-    return build + u"/screenshots"_s;
-}
-
-// Widgets that stick out of their parent or are squeezed below their minimum, by name.
-QStringList layoutProblems(QWidget *root)
-{
-    QStringList problems;
-    for (QWidget *child : root->findChildren<QWidget *>()) {
-        if (!child->isVisibleTo(root) || !child->parentWidget() || child->isWindow())
-            continue;
-        const QSize minimum = child->minimumSizeHint();
-        if (qobject_cast<QPushButton *>(child) && minimum.isValid() && child->width() + 1 < minimum.width())
-            problems << child->objectName() + u" is squeezed"_s;
-    }
-    return problems;
-}
-
 } // namespace
 
 TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
@@ -206,7 +197,7 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
     EXPECT_EQ(merged->splitButton(), nullptr);
     EXPECT_EQ(merged->settleButton(), nullptr);
     EXPECT_NE(merged->printButton(), nullptr);
-    EXPECT_NE(merged->findChild<QLabel *>(u"order_history_icon"_s), nullptr);
+    EXPECT_NE(merged->findChild<IconView *>(u"order_history_icon"_s), nullptr);
 
     OrderCard *table = ScreenFixture::card(screen, u"table-open"_s);
     ASSERT_NE(table, nullptr);
@@ -220,7 +211,7 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
     auto *bar = screen->findChild<QFrame *>(u"orders_merge_bar"_s);
     EXPECT_FALSE(bar->isVisible());
     ScreenFixture::card(screen, u"table-open"_s)->selectBox()->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 1; }, 2000));
     ScreenFixture::card(screen, u"away-open"_s)->selectBox()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
     auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
@@ -242,6 +233,31 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return screen->findChild<QLabel *>(u"orders_session_chip"_s)->text() == u"Session : 12"_s; }, 2000));
     EXPECT_EQ(screen->findChild<QLabel *>(u"orders_day_chip"_s)->text(), u"Journée : 2026-03-14"_s);
+}
+
+TEST(OrdersScreen, AssistiveToolsPressACardAsATapAndFindTheMenuAsAMenu)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
+    f.openShift(7);
+    f.add(f.order(u"a"_s, 1, 500));
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+
+    QAccessibleInterface *card = QAccessible::queryAccessibleInterface(screen->cards().front());
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->actionInterface(), nullptr);
+    EXPECT_FALSE(card->text(QAccessible::Name).isEmpty());
+    EXPECT_TRUE(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
+    EXPECT_EQ(f.calls.log, QStringList{u"details:a"_s});
+
+    auto *menuButton = screen->findChild<QToolButton *>(u"orders_menu"_s);
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(menuButton);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(menu->text(QAccessible::Name), u"Menu"_s);
 }
 
 TEST(OrdersScreen, AWaiterSeesNoPrintButtonAndNoOwnOrdersHint)
@@ -321,48 +337,79 @@ TEST(OrdersScreen, TheUnpaidReminderShowsItsFixedText)
 
 TEST(OrdersScreen, Screenshots)
 {
-    const std::pair<QString, QSize> layouts[] = {{u"landscape"_s, {1366, 768}}, {u"portrait"_s, {768, 1366}}};
-    QStringList problems;
-    for (const QString &language : {u"fr"_s, u"ar"_s}) {
-        for (const auto &[layout, size] : layouts) {
-            const QString suffix = language + u'_' + layout;
-            {
-                ScreenFixture f;
-                f.services->setLocale(language);
-                await(f.services->settings().saveTerminalConfig(
-                    Json{{"client", {{"name", "Café Atlas"}}},
-                         {"delivery_methods", {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", "غلوفو"}}}}}}}));
-                f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
-                f.openShift(7);
-                f.addMix();
-                f.window.resize(size);
-                OrdersScreen *screen = f.open();
-                ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
-                screen->toggleGroup(u"delivery:Glovo"_s);
-                QTest::qWait(50);
-                EXPECT_TRUE(f.window.grab().save(screenshotDir() + u"/orders_screen_"_s + suffix + u".png"_s));
-                problems << layoutProblems(screen);
+    ScreenFixture f;
+    await(f.services->settings().saveTerminalConfig(
+        Json{{"client", {{"name", "Café Atlas"}}},
+             {"delivery_methods", {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", "غلوفو"}}}}}}}));
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
+    f.openShift(7);
+    f.addMix();
+    const auto make = [&f] {
+        auto *screen = new OrdersScreen(*f.services);
+        screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
+        return static_cast<QWidget *>(screen);
+    };
+    ScreenshotOptions options;
+    options.services = f.services.get();
+    options.settle = [](QWidget *shown) {
+        auto *screen = static_cast<OrdersScreen *>(shown);
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        screen->toggleGroup(u"delivery:Glovo"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 4; }, 5000));
+    };
+    QStringList problems = renderScreenshots(u"orders_screen"_s, make, options);
 
-                auto filters = screen->openFilters();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.findChild<OrderFiltersDialog *>() != nullptr; }, 5000));
-                QTest::qWait(50);
-                EXPECT_TRUE(f.window.grab().save(screenshotDir() + u"/orders_filters_"_s + suffix + u".png"_s));
-                f.window.findChild<OrderFiltersDialog *>()->reject();
-                await(std::move(filters));
-            }
-            {
-                ScreenFixture f;
-                f.services->setLocale(language);
-                f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}, {"can_view_orders", false}});
-                f.window.resize(size);
-                OrdersScreen *screen = f.open();
-                QTest::qWait(50);
-                EXPECT_TRUE(screen->showsAccessDenied());
-                EXPECT_TRUE(f.window.grab().save(screenshotDir() + u"/orders_denied_"_s + suffix + u".png"_s));
-            }
-        }
-    }
-    EXPECT_TRUE(problems.isEmpty()) << problems.join(u", "_s).toStdString();
+    options.settle = [](QWidget *shown) {
+        auto *screen = static_cast<OrdersScreen *>(shown);
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        runDetached(screen->openFilters());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<OrderFiltersDialog *>(); }, 5000));
+    };
+    problems << renderScreenshots(u"orders_filters"_s, make, options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}, {"can_view_orders", false}});
+    ScreenshotOptions options;
+    options.services = f.services.get();
+    options.settle = [](QWidget *shown) {
+        auto *screen = static_cast<OrdersScreen *>(shown);
+        EXPECT_TRUE(screen->showsAccessDenied());
+        auto *tables = screen->findChild<QPushButton *>(u"orders_denied_tables"_s);
+        ASSERT_NE(tables, nullptr);
+        EXPECT_TRUE(tables->isVisible());
+        EXPECT_FALSE(tables->accessibleName().isEmpty());
+    };
+    const QStringList problems = renderScreenshots(
+        u"orders_denied"_s,
+        [&f] {
+            auto *screen = new OrdersScreen(*f.services);
+            screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
+            return static_cast<QWidget *>(screen);
+        },
+        options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+
+    // The way out opens the tables over the refused list; reached from the tables, the view
+    // also offers the way back.
+    Calls calls;
+    auto *below = new Page;
+    f.window.navigator()->push(below);
+    auto *screen = new OrdersScreen(*f.services, recording(calls));
+    screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
+    f.window.navigator()->push(screen);
+    f.window.show();
+    QTest::mouseClick(screen->findChild<QPushButton *>(u"orders_denied_tables"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.log.isEmpty(); }, 2000));
+    EXPECT_EQ(calls.log, QStringList{u"openTables"_s});
+    auto *back = screen->findChild<QWidget *>(u"orders_access_denied"_s)->findChild<QToolButton *>(u"appBarBack"_s);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(f.window.navigator()->currentPage(), below);
 }
 
 TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)

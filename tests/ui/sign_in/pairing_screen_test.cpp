@@ -89,7 +89,7 @@ TEST(PairingScreen, AnAttemptWithoutAddressShowsTheCodeWithoutQrCode)
     EXPECT_FALSE(f.child<QrCodeView>(u"pairing_qr"_s)->isVisible());
 }
 
-TEST(PairingScreen, AFailedStartOffersRetryWithTheDetailAndTheServer)
+TEST(PairingScreen, AFailedStartOffersRetryAndTheServerButKeepsTheTechnicalDetailOffScreen)
 {
     PairingScreenFixture f;
     f.backOffice.overrideRoute("POST", u"/pair"_s, FakeReply::withStatus(500, {{"message", "boom"}}));
@@ -98,7 +98,11 @@ TEST(PairingScreen, AFailedStartOffersRetryWithTheDetailAndTheServer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, ioWait(5000)));
     EXPECT_EQ(f.child<QLabel>(u"pairing_message"_s)->text(),
               u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."_s);
-    EXPECT_TRUE(f.child<QLabel>(u"pairing_detail"_s)->text().contains(u"500"_s));
+    // The status and the request are for the log; staff read the fixed message alone.
+    for (const QLabel *label : f.screen->findChildren<QLabel *>()) {
+        for (const QString &technical : {u"POST"_s, u"status"_s, u"boom"_s})
+            EXPECT_FALSE(label->text().contains(technical)) << label->objectName().toStdString();
+    }
     EXPECT_EQ(f.child<QLabel>(u"pairing_server"_s)->text(), u"Serveur : "_s + f.backOffice.origin());
 
     f.backOffice.clearOverrides();

@@ -1,18 +1,22 @@
-#include "ui/widgets/divider.h"
-
-#include "ui/kit/theme.h"
+#include "ui/kit/divider.h"
 
 #include <QFrame>
 
-using namespace Qt::StringLiterals;
+QFrame *divider(QWidget *parent, int thickness)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("divider"));
+    // The theme's style sheet draws every frame with this property in the outline colour.
+    line->setProperty("divider", true);
+    line->setFrameShape(QFrame::NoFrame);
+    line->setFixedHeight(thickness);
+    return line;
+}
 
 QFrame *makeDivider(QWidget *parent, Qt::Orientation orientation)
 {
-    auto *line = new QFrame(parent);
-    line->setObjectName(u"divider"_s);
-    line->setFrameShape(QFrame::NoFrame);
+    QFrame *line = divider(parent);
     setDividerOrientation(line, orientation);
-    line->setStyleSheet(u"QFrame#divider { background: %1; border: none; }"_s.arg(Theme::outlineVariant().name()));
     return line;
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+
+class QKeyEvent;
+class QMouseEvent;
+
+// A card or a list row that answers a tap anywhere outside its own buttons, as a button would:
+// a finger or the mouse, Enter or Space while it has the focus, and the press action of assistive
+// tools all emit tapped. Its accessible name is the caller's to set (what the row shows).
+class TapFrame : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TapFrame)
+
+public:
+    explicit TapFrame(QWidget *parent = nullptr);
+
+    // What a tap does, for whoever acts without a finger.
+    void press();
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool _pressed = false;
+};

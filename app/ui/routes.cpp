@@ -1,0 +1,50 @@
+#include "ui/routes.h"
+
+#include "core/json.h"
+#include "providers.h"
+#include "session/terminal_config_controller.h"
+#include "ui/journal/session_journal_screen.h"
+#include "ui/orders/orders_screen.h"
+#include "ui/sales/catalog_screen.h"
+#include "ui/sales/sales_screen.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/sign_in/login_screen.h"
+#include "ui/sign_in/pairing_screen.h"
+#include "ui/tables/tables_screen.h"
+#include "ui/terminal_revoked_screen.h"
+#include "ui/update/updates_screen.h"
+#include "update/update_labels.h"
+
+namespace Routes {
+
+Page *make(Screen screen, ServiceContainer &services)
+{
+    switch (screen) {
+    case Screen::Pairing:
+        return new PairingScreen(services);
+    case Screen::Login:
+        return new LoginScreen(services);
+    case Screen::Orders:
+        return new OrdersScreen(services);
+    case Screen::Tables:
+        return new TablesScreen(services);
+    case Screen::Sales:
+        return new SalesScreen(services);
+    case Screen::Settings:
+        return new SettingsScreen(services);
+    case Screen::SessionJournal:
+        return new SessionJournalScreen(services);
+    case Screen::Catalog:
+        return new CatalogScreen(services);
+    case Screen::Updates: {
+        const Json &stored = jsonMember(services.terminalConfig().state(), "settings");
+        return new UpdatesScreen(services.config().baseUrl, UpdateLabels::of(services.locale()),
+                                 stored.is_object() ? stored : Json::object());
+    }
+    case Screen::TerminalRevoked:
+        return new TerminalRevokedScreen(services);
+    }
+    return nullptr;
+}
+
+} // namespace Routes

@@ -1,0 +1,27 @@
+#pragma once
+
+class Page;
+class ServiceContainer;
+
+// The screens one screen opens from another. Only routes.cpp knows how each is built: a screen
+// asks for another by name and never includes it, so each folder of app/ui can be read, tested
+// and moved alone and the screens' includes form no circle.
+enum class Screen {
+    Pairing,
+    Login,
+    Orders,
+    Tables,
+    Sales,
+    Settings,
+    SessionJournal,
+    Catalog,
+    Updates,
+    TerminalRevoked,
+};
+
+namespace Routes {
+
+// A new page of that screen over the container's services, not yet on any stack.
+[[nodiscard]] Page *make(Screen screen, ServiceContainer &services);
+
+} // namespace Routes
