@@ -51,6 +51,18 @@ function(zanto_add_folder_sources target)
   if(_sources)
     target_sources(${target} PRIVATE ${_sources})
   endif()
+  # Unity batches of at most eight files of this folder alone: a file added elsewhere leaves
+  # this folder's batches as they were, so names private to a file only meet its neighbours'.
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${_folder}" _folder)
+  set(_index 0)
+  foreach(_source IN LISTS _sources)
+    math(EXPR _batch "${_index} / 8")
+    set_source_files_properties("${_source}" TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${_folder}_${_batch}")
+    math(EXPR _index "${_index} + 1")
+  endforeach()
 endfunction()
 
 # One test executable per *_test.cpp of the calling folder, registered with ctest under LABEL.
@@ -88,6 +100,18 @@ function(zanto_add_folder_sources_in target folder)
   if(_sources)
     target_sources(${target} PRIVATE ${_sources})
   endif()
+  # Unity batches of at most eight files of this folder alone: a file added elsewhere leaves
+  # this folder's batches as they were, so names private to a file only meet its neighbours'.
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${_folder}" _folder)
+  set(_index 0)
+  foreach(_source IN LISTS _sources)
+    math(EXPR _batch "${_index} / 8")
+    set_source_files_properties("${_source}" TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${_folder}_${_batch}")
+    math(EXPR _index "${_index} + 1")
+  endforeach()
 endfunction()
 
 # Precompiled headers: the library and system headers most files include.

@@ -1,5 +1,7 @@
 #include "demo/fake_back_office.h"
 
+#include "core/http_method_name.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -12,19 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OTHER";
-    }
-}
 
 QByteArray reasonPhrase(int status)
 {
@@ -339,7 +328,7 @@ FakeReply FakeBackOffice::routeAnswer(const RecordedRequest &request, Route *rou
 bool FakeBackOffice::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     RecordedRequest recorded;
-    recorded.method = methodName(request.method());
+    recorded.method = httpMethodName(request.method());
     QString path = request.url().path(QUrl::FullyEncoded);
     const QString prefix = QString::fromLatin1(apiPrefix);
     if (path.startsWith(prefix + u'/'))

@@ -26,6 +26,13 @@ inline const Json &jsonMember(const Json &map, const char *key)
     return it == map.end() ? none : *it;
 }
 
+// The member `key` when the value is a map that holds it and it is not null; else none.
+inline const Json *jsonPresent(const Json &map, const char *key)
+{
+    const Json &value = jsonMember(map, key);
+    return value.is_null() ? nullptr : &value;
+}
+
 // The member `key` when it is a map, else an empty map: a missing or malformed section of a
 // payload or configuration reads as having no entries.
 inline const Json &jsonSection(const Json &map, const char *key)

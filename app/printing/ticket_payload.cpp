@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Plain text of a configuration value; the empty text for null, lists and maps.
-std::string text(const Json &map, const char *key)
+std::string configText(const Json &map, const char *key)
 {
     const Json &value = jsonMember(map, key);
     if (value.is_string() || value.is_number() || value.is_boolean())
@@ -69,11 +69,11 @@ Json restaurantMap(const Json &terminalConfig, bool withDescription, bool withCu
 {
     const Json &client = jsonSection(terminalConfig, "client");
     Json restaurant = Json::object();
-    restaurant["name"] = text(client, "name");
+    restaurant["name"] = configText(client, "name");
     if (withDescription)
-        restaurant["description"] = text(client, "description");
-    restaurant["address"] = text(client, "address");
-    restaurant["phone"] = text(client, "phone");
+        restaurant["description"] = configText(client, "description");
+    restaurant["address"] = configText(client, "address");
+    restaurant["phone"] = configText(client, "phone");
     if (withCurrency) {
         auto currency = nonBlank(terminalConfig, "currency");
         if (!currency)

@@ -15,17 +15,9 @@ namespace {
     throw InvalidDataError(u"Release: \""_s + QString::fromLatin1(key) + u"\" is not "_s + expected);
 }
 
-const Json *present(const Json &json, const char *key)
-{
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 QString text(const Json &json, const char *key, const QString &fallback)
 {
-    const Json *value = present(json, key);
+    const Json *value = jsonPresent(json, key);
     if (!value)
         return fallback;
     if (!value->is_string())
@@ -35,7 +27,7 @@ QString text(const Json &json, const char *key, const QString &fallback)
 
 std::optional<QString> optionalText(const Json &json, const char *key)
 {
-    const Json *value = present(json, key);
+    const Json *value = jsonPresent(json, key);
     if (!value)
         return std::nullopt;
     if (!value->is_string())
@@ -45,7 +37,7 @@ std::optional<QString> optionalText(const Json &json, const char *key)
 
 bool boolean(const Json &json, const char *key, bool fallback)
 {
-    const Json *value = present(json, key);
+    const Json *value = jsonPresent(json, key);
     if (!value)
         return fallback;
     if (!value->is_boolean())
@@ -55,7 +47,7 @@ bool boolean(const Json &json, const char *key, bool fallback)
 
 std::optional<qint64> wholeNumber(const Json &json, const char *key)
 {
-    const Json *value = present(json, key);
+    const Json *value = jsonPresent(json, key);
     if (!value)
         return std::nullopt;
     if (value->is_number_integer())

@@ -8,16 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json *present(const Json &settings, const char *key)
-{
-    if (!settings.is_object())
-        return nullptr;
-    const auto it = settings.find(key);
-    if (it == settings.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
 std::optional<int> wholeNumber(const QString &text)
 {
     bool ok = false;
@@ -27,9 +17,9 @@ std::optional<int> wholeNumber(const QString &text)
 
 std::optional<QString> bound(const Json &settings, const char *key, const char *fallbackKey)
 {
-    const Json *value = present(settings, key);
+    const Json *value = jsonPresent(settings, key);
     if (!value)
-        value = present(settings, fallbackKey);
+        value = jsonPresent(settings, fallbackKey);
     if (!value)
         return std::nullopt;
     return UpdatePolicy::_readTime(*value);
@@ -40,7 +30,7 @@ std::optional<QString> bound(const Json &settings, const char *key, const char *
 UpdatePolicy UpdatePolicy::fromSettings(const Json &settings)
 {
     UpdatePolicy policy;
-    if (const Json *enabled = present(settings, "auto_update_enabled")) {
+    if (const Json *enabled = jsonPresent(settings, "auto_update_enabled")) {
         if (!enabled->is_boolean())
             throw InvalidDataError(u"Settings: \"auto_update_enabled\" is not a boolean"_s);
         policy.autoUpdateEnabled = enabled->get<bool>();

@@ -22,3 +22,10 @@ public:
     // library too.
     static void wipe(QByteArray &bytes);
 };
+
+// Credential bytes that are wiped when they go out of scope.
+struct WipedBytes
+{
+    QByteArray bytes;
+    ~WipedBytes() { CryptoLibrary::wipe(bytes); }
+};

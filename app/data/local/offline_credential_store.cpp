@@ -22,18 +22,11 @@ QString entryKey(const QString &member)
     return QString::fromLatin1(OfflineCredentialStore::kEntryPrefix) + member;
 }
 
-// The credential bytes, wiped when no longer needed.
-struct Material
-{
-    QByteArray bytes;
-    ~Material() { CryptoLibrary::wipe(bytes); }
-};
-
 // The derivation is slow on purpose: off the UI thread.
 QCoro::Task<std::string> digestNameOffThread(QByteArray material, QByteArray salt)
 {
     auto work = [material = std::move(material), salt]() mutable {
-        Material wiped{std::move(material)};
+        WipedBytes wiped{std::move(material)};
         return OfflineCredentials::digestName(wiped.bytes, salt, OfflineCredentials::kRounds);
     };
     QFuture<std::string> future = QtConcurrent::run(std::move(work));
@@ -213,7 +206,7 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
     if (legacy && !legacy->isEmpty()) {
         const QByteArray material = OfflineCredentials::credentialText(mode, identifier, secret);
         auto work = [text = *legacy, material]() -> std::optional<QString> {
-            Material wiped{material};
+            WipedBytes wiped{material};
             auto records = OfflineCredentials::fromText(text);
             if (!records.eraseCredential(wiped.bytes) && records.size() > 0)
                 return std::nullopt;

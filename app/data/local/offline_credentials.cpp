@@ -54,13 +54,6 @@ bool isValidRecord(const std::string &name, const Json &record)
     return staff != record.end() && staff->is_object() && saltOf(record) && roundsOf(record);
 }
 
-// Wipes the credential bytes once they are no longer needed.
-struct Material
-{
-    QByteArray bytes;
-    ~Material() { CryptoLibrary::wipe(bytes); }
-};
-
 } // namespace
 
 OfflineCredentials OfflineCredentials::fromText(const QString &text)
@@ -117,7 +110,7 @@ bool OfflineCredentials::matches(const std::string &name, const Json &record,
 std::optional<Json> OfflineCredentials::find(const QString &mode, const QString &identifier,
                                              const std::optional<QString> &secret) const
 {
-    const Material material{credentialText(mode, identifier, secret)};
+    const WipedBytes material{credentialText(mode, identifier, secret)};
     std::optional<Json> found;
     // Every record is derived, found or not, so the time taken says nothing about which matched.
     for (const auto &[name, record] : m_records.items()) {
@@ -131,7 +124,7 @@ bool OfflineCredentials::remember(const QString &mode, const QString &identifier
                                   const std::optional<QString> &secret, const Json &staff,
                                   const QDateTime &savedAtUtc)
 {
-    const Material material{credentialText(mode, identifier, secret)};
+    const WipedBytes material{credentialText(mode, identifier, secret)};
     QByteArray salt(kSaltBytes, '\0');
     if (!CryptoLibrary::randomBytes(salt))
         throw ZantoError(u"Cannot draw a salt for the offline sign-in record"_s);

@@ -1,6 +1,7 @@
 #include "data/p2p/p2p_node.h"
 
 #include "core/detached.h"
+#include "core/http_method_name.h"
 #include "core/outside_json.h"
 #include "data/sync/outbox_repository.h"
 #include "data/p2p/peer_network_error.h"
@@ -25,22 +26,6 @@ constexpr const char *kSecretHeader = "X-P2P-Secret";
 constexpr qint64 kHeaderAllowance = 64 * 1024;
 
 const char *receivedBytesProperty = "_p2pReceived";
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
-    }
-}
 
 QByteArray reasonPhrase(int status)
 {
@@ -115,7 +100,7 @@ protected:
                     break;
                 }
             }
-            runDetached(m_node.handle(methodName(request.method()),
+            runDetached(m_node.handle(httpMethodName(request.method()),
                                       request.url().path(QUrl::FullyEncoded), std::move(secret),
                                       request.body(), socket));
         } catch (const std::exception &error) {

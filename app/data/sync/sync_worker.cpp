@@ -57,14 +57,6 @@ std::optional<QString> textMember(const Json &object, const char *key)
     return fromStd(it->get<std::string>());
 }
 
-Json member(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? Json(nullptr) : *it;
-}
-
 QString describe(const std::exception &error)
 {
     if (const auto *zanto = dynamic_cast<const ZantoError *>(&error))
@@ -175,9 +167,9 @@ QCoro::Task<void> SyncWorker::_exchange()
     const std::optional<qint64> staffId = staff ? integerMember(*staff, "id") : std::nullopt;
 
     const Json heartbeat = co_await _api.heartbeat(staffId);
-    co_await applyServerReset(member(heartbeat, "orders_reset_at"));
-    co_await _applyZantoActions(member(heartbeat, "zanto_actions"));
-    co_await _handleStaffRevocation(member(heartbeat, "staff_session"), staff);
+    co_await applyServerReset(jsonMember(heartbeat, "orders_reset_at"));
+    co_await _applyZantoActions(jsonMember(heartbeat, "zanto_actions"));
+    co_await _handleStaffRevocation(jsonMember(heartbeat, "staff_session"), staff);
     try {
         co_await _flushPendingTicketNumberMode();
     } catch (const std::exception &error) {
@@ -218,13 +210,13 @@ QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::opt
     const std::optional<qint64> staffId = integerMember(*staff, "id");
     if (!staffId)
         co_return;
-    const Json revokedId = member(staffSession, "staff_id");
+    const Json revokedId = jsonMember(staffSession, "staff_id");
     if (!revokedId.is_null() && integerMember(staffSession, "staff_id") != staffId)
         co_return;
 
     co_await _orders.closeShift(false, *staffId);
     co_await _settings.clearStaff();
-    const Json device = member(staffSession, "device");
+    const Json device = jsonMember(staffSession, "device");
     qCInfo(lcSync) << "signed-in member revoked by the back office; signed out";
     if (onStaffRevoked)
         onStaffRevoked(device.is_object() ? device : Json::object());

@@ -127,10 +127,7 @@ void Navigator::pushAndRemoveUntil(Page *page, const std::function<bool(Page *)>
 {
     if (!page || page->isOnStack())
         return;
-    Page *previous = currentPage();
-    insertOnTop(page);
-    showCurrent(previous);
-    notify([&](NavigatorObserver *o) { o->didPush(page, previous); });
+    push(page);
 
     std::vector<QPointer<Page>> removed;
     while (_pages.size() > 1) {
