@@ -39,6 +39,8 @@
     X(currency) \
     X(options) \
     X(add) \
+    X(oneLess) \
+    X(oneMore) \
     X(hold) \
     X(holdShort) \
     X(merge) \

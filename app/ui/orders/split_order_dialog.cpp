@@ -3,6 +3,7 @@
 
 #include "core/detached.h"
 #include "data/local/zanto_database.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -26,9 +27,14 @@ Q_LOGGING_CATEGORY(lcSplitDialog, "zanto.orders.split")
 
 namespace {
 
-QPushButton *stepButton(const QString &text, QWidget *parent, const QString &name)
+// An icon-only step button; its accessible name (and tooltip) says what it does to which line.
+QPushButton *stepButton(Icon icon, const QString &accessibleName, QWidget *parent, const QString &name)
 {
-    QPushButton *button = Buttons::outlined(text, parent, name);
+    QPushButton *button = Buttons::outlined(QString(), parent, name);
+    button->setIcon(iconFor(icon, Theme::primary()));
+    button->setIconSize(QSize(24, 24));
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
     // A square touch target: the theme's side padding would make it 80 wide.
     button->setStyleSheet(u"padding: 0px;"_s);
     button->setFixedSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
@@ -186,8 +192,7 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     texts->addWidget(price);
     layout->addLayout(texts, 1);
 
-    QPushButton *minus = stepButton(u"−"_s, row, u"split_minus_"_s + suffix);
-    minus->setAccessibleName(u"− "_s + title);
+    QPushButton *minus = stepButton(Icon::Remove, _strings.oneLess() + u", "_s + title, row, u"split_minus_"_s + suffix);
     minus->setEnabled(_selection.canDecrease(id));
     connect(minus, &QPushButton::clicked, this, [this, id] {
         _selection.decrease(id);
@@ -200,8 +205,7 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     count->setWordWrap(false);
     count->setAlignment(Qt::AlignCenter);
     layout->addWidget(count);
-    QPushButton *plus = stepButton(u"+"_s, row, u"split_plus_"_s + suffix);
-    plus->setAccessibleName(u"+ "_s + title);
+    QPushButton *plus = stepButton(Icon::Add, _strings.oneMore() + u", "_s + title, row, u"split_plus_"_s + suffix);
     plus->setEnabled(_selection.canIncrease(id));
     connect(plus, &QPushButton::clicked, this, [this, id] {
         _selection.increase(id);

@@ -194,7 +194,7 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
     column->setContentsMargins(0, 0, 0, 0);
 
     _version = PlainLabel::create({}, content, u"printQueueVersion"_s);
-    Theme::setTextRole(_version, Theme::TextRole::Caption);
+    Theme::setTextRole(_version, Theme::TextRole::Detail);
     _version->hide();
     column->addWidget(_version);
 

@@ -36,6 +36,7 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/connection_badge.h"
 #include "ui/widgets/divider.h"
 #include "ui/widgets/tap_accessibility.h"
 
@@ -172,7 +173,7 @@ void SalesScreen::_build()
     _bar = new AppBar(QString(), this);
     _bar->setBackVisible(true);
     connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    _badge = PlainLabel::create(QString(), _bar, u"sales_online_badge"_s);
+    _badge = new ConnectionBadge(_bar, u"sales_online_badge"_s);
     _bar->addAction(_badge);
     _syncButton = iconButton(Icon::Sync, QString(), _bar, u"sales_sync"_s);
     connect(_syncButton, &QToolButton::clicked, this, [this] { _start(manualSync()); });
@@ -363,10 +364,8 @@ void SalesScreen::_renderBar(const SalesRules &rules)
     _bar->setTitle(strings.appTitle());
     _bar->setBackText(strings.close());
     const bool online = _controller->online();
-    _badge->setText(u"● "_s + (online ? strings.online()
-                                      : strings.offline() + u" • "_s + QString::number(_data->pendingOperations())));
-    _badge->setStyleSheet(online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
-                                 : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
+    _badge->setState(online, online ? strings.online()
+                                    : strings.offline() + u" • "_s + QString::number(_data->pendingOperations()));
     setIconButtonText(_syncButton, strings.sync());
     _syncButton->setEnabled(!busy);
     setIconButtonText(_drawerButton, strings.openDrawer());

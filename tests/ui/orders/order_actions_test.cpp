@@ -475,6 +475,13 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
     auto *minus = dialog->findChild<QPushButton *>(u"split_minus_"_s + first);
     EXPECT_FALSE(plus->isEnabled());
     EXPECT_TRUE(minus->isEnabled());
+    // Icon-only steps, named for what they do to which line.
+    for (QPushButton *step : {plus, minus}) {
+        EXPECT_TRUE(step->text().isEmpty());
+        EXPECT_FALSE(step->icon().isNull());
+    }
+    EXPECT_EQ(plus->accessibleName(), u"Un de plus, Thé (+2)"_s);
+    EXPECT_EQ(minus->accessibleName(), u"Un de moins, Thé (+2)"_s);
     EXPECT_EQ(dialog->findChild<QLabel *>(u"split_count_"_s + first)->text().remove(QChar(0x200E)), u"2 / 2"_s);
     dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
     await(std::move(splitting));

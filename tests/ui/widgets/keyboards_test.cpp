@@ -292,3 +292,40 @@ TEST(Keyboards, EveryKeyHasAnAccessibleName)
     EXPECT_EQ(keypad.findChildren<QPushButton *>().size(), 12);
     EXPECT_EQ(mini.findChildren<QPushButton *>().size(), 10 + 10 + 10 + 3);
 }
+
+TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
+{
+    ValueTextController controller;
+    MiniKeyboard mini(&controller, MiniKeyboardMode::text);
+    LetterKeyboard letters(&controller, [] {});
+    NumericKeypad keypad(&controller, true, 52, [] {});
+    struct Case
+    {
+        QWidget *keyboard;
+        QStringList names;
+    };
+    const QList<Case> cases{{&mini, {kBackspace, kShift, kEnter, u"␣"_s}},
+                            {&letters, {kBackspace, kShift, u"␣"_s}},
+                            {&keypad, {kBackspace}}};
+    for (const Case &c : cases) {
+        for (const QString &name : c.names) {
+            QPushButton *button = key(c.keyboard, name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            EXPECT_TRUE(button->text().isEmpty()) << name.toStdString();
+            EXPECT_FALSE(button->icon().isNull()) << name.toStdString();
+        }
+        // No key draws one of those symbols as text.
+        for (QPushButton *button : c.keyboard->findChildren<QPushButton *>())
+            for (const QString &symbol : {kBackspace, kShift, kEnter, u"␣"_s})
+                EXPECT_FALSE(button->text().contains(symbol)) << button->objectName().toStdString();
+    }
+
+    // The shift key keeps its glyph when it lights up and goes dark again.
+    QPushButton *shift = key(&letters, kShift);
+    ASSERT_NE(shift, nullptr);
+    EXPECT_TRUE(shift->property("active").toBool());
+    shift->click();
+    EXPECT_FALSE(shift->property("active").toBool());
+    EXPECT_FALSE(shift->icon().isNull());
+    EXPECT_TRUE(shift->text().isEmpty());
+}
