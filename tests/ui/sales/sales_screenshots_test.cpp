@@ -4,6 +4,7 @@
 #include "session/terminal_config_controller.h"
 #include "support/await.h"
 #include "support/screenshots.h"
+#include "support/small_text.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -164,11 +165,13 @@ TEST(Screenshots, SalesScreen)
             (void)QTest::qWaitFor([screen] { return screen->itemGrid()->itemCount() > 0; }, ioWait(5000));
         QTest::qWait(200);
     };
+    QStringList small;
     expectNoProblems(renderScreenshots(u"sales_screen"_s, [&f]() -> QWidget * {
         auto *screen = new SalesScreen(*f.services);
         screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
         return screen;
-    }, options));
+    }, checkingTextSize(options, small)));
+    EXPECT_TRUE(small.isEmpty()) << small.join(u'\n').toStdString();
 }
 
 TEST(Screenshots, SalesDialogs)
@@ -178,6 +181,7 @@ TEST(Screenshots, SalesDialogs)
     ScreenshotOptions options;
     options.services = f.services.get();
     QStringList cut;
+    QStringList small;
     const auto settleWholeRows = [&cut](const QString &list) {
         return [&cut, list](QWidget *shown) {
             QTest::qWait(150);
@@ -207,10 +211,11 @@ TEST(Screenshots, SalesDialogs)
         dialog->setCommentShown(true);
         dialog->setBuiltInKeyboardShown(true);
         return dialog;
-    }, options));
+    }, checkingTextSize(options, small)));
     options.settle = settleWholeRows(u"destination_list"_s);
     expectNoProblems(renderScreenshots(u"sales_destination"_s, [&f](MainWindow &window) -> QWidget * {
         return new DestinationDialog(&window, f.services->database(), f.services->strings(), true);
-    }, options));
+    }, checkingTextSize(options, small)));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    EXPECT_TRUE(small.isEmpty()) << small.join(u'\n').toStdString();
 }

@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/fake_prompter.h"
 #include "support/screenshots.h"
+#include "support/small_text.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -231,6 +232,7 @@ TEST(SettingsScreens, Screenshots)
     ScreenshotOptions options;
     options.services = &rig.services;
     QStringList problems;
+    QStringList small;
 
     options.settle = [](QWidget *shown) {
         auto *hub = qobject_cast<SettingsScreen *>(shown);
@@ -239,7 +241,7 @@ TEST(SettingsScreens, Screenshots)
     };
     problems += renderScreenshots(u"settings_hub"_s, [&] {
         return new SettingsScreen(rig.services, rig.prompter, rig.startup);
-    }, options);
+    }, checkingTextSize(options, small));
 
     options.settle = {};
     problems += renderScreenshots(
@@ -255,7 +257,7 @@ TEST(SettingsScreens, Screenshots)
             auto *controller = new SettingsHubController(std::move(hub), &window);
             return new EmployeeRightsDialog(&window, *controller, rig.services);
         },
-        options);
+        checkingTextSize(options, small));
 
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
@@ -265,7 +267,7 @@ TEST(SettingsScreens, Screenshots)
     };
     problems += renderScreenshots(u"settings_printer"_s, [&] {
         return new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
-    }, options);
+    }, checkingTextSize(options, small));
 
     const DeviceBridgeTiming slow{1h, 2s, 5s};
     options.settle = [](QWidget *shown) {
@@ -273,9 +275,9 @@ TEST(SettingsScreens, Screenshots)
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
     };
-    problems += renderScreenshots(u"settings_scale"_s, [&] { return new ScaleSettingsScreen(rig.services, slow); }, options);
+    problems += renderScreenshots(u"settings_scale"_s, [&] { return new ScaleSettingsScreen(rig.services, slow); }, checkingTextSize(options, small));
     problems += renderScreenshots(u"settings_scanner"_s, [&] { return new ScannerSettingsScreen(rig.services, slow); },
-                                  options);
+                                  checkingTextSize(options, small));
 
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<TicketSettingsScreen *>(shown);
@@ -283,7 +285,8 @@ TEST(SettingsScreens, Screenshots)
         ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
     };
     problems += renderScreenshots(u"settings_ticket_numbering"_s, [&] { return new TicketSettingsScreen(rig.services); },
-                                  options);
+                                  checkingTextSize(options, small));
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(small.isEmpty()) << small.join(u'\n').toStdString();
     settle(rig.database);
 }

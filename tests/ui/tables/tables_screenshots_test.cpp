@@ -2,6 +2,7 @@
 #include "data/local/zanto_database.h"
 #include "support/await.h"
 #include "support/screenshots.h"
+#include "support/small_text.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
 #include "ui/sales/cart_controller.h"
@@ -34,15 +35,22 @@ struct Shots : ShellFixture
         makeServices();
         await(services->staff().set(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}}));
     }
-    ~Shots() { services->setLocale(u"fr"_s); }
+    ~Shots()
+    {
+        services->setLocale(u"fr"_s);
+        EXPECT_TRUE(small.isEmpty()) << small.join(u'\n').toStdString();
+    }
 
     ScreenshotOptions options(std::function<bool(QWidget *)> ready) const
     {
         ScreenshotOptions o;
         o.services = services.get();
         o.settle = [ready](QWidget *shown) { EXPECT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 5000)); };
-        return o;
+        return checkingTextSize(o, small);
     }
+
+    // Text drawn under the till's smallest size, over every render.
+    mutable QStringList small;
 
     void addTable(qint64 id, const QString &name, const QString &room, const QString &status)
     {

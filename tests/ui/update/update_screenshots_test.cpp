@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/screenshots.h"
+#include "support/small_text.h"
 #include "ui/kit/main_window.h"
 #include "ui/update/update_banner.h"
 #include "ui/update/update_details_dialog.h"
@@ -36,12 +37,14 @@ QStringList shootBanner(const QString &name, bool urgent)
             return controller.showsBanner() && !controller.isChecking() && !controller.isDownloading();
         }, 10000));
     };
-    return renderScreenshots(name, [&]() -> QWidget * {
+    QStringList small;
+    QStringList problems = renderScreenshots(name, [&]() -> QWidget * {
         rig.timers.clear();
         auto *gate = new UpdateGate(new QWidget, rig.server.origin(), false, nullptr, rig.gateOptions());
         gate->setLanguage(screenshotLanguage());
         return gate;
-    }, options);
+    }, checkingTextSize(options, small));
+    return problems + small;
 }
 
 } // namespace
@@ -89,10 +92,12 @@ TEST(UpdateScreenshots, UpdatesScreen)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
         QTest::qWait(20);
     };
+    QStringList small;
     const QStringList problems = renderScreenshots(u"updates_screen"_s, [&]() -> QWidget * {
         return new UpdatesScreen(rig.server.origin(), UpdateLabels::of(screenshotLanguage()),
                                  Json{{"update_window_start", "22:00"}, {"update_window_end", "06:00"}},
                                  nullptr, rig.serviceOptions(), rig.installerOptions());
-    }, options);
+    }, checkingTextSize(options, small));
     EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+    EXPECT_TRUE(small.isEmpty()) << joined(small).toStdString();
 }
