@@ -39,8 +39,6 @@
     X(currency) \
     X(options) \
     X(add) \
-    X(oneLess) \
-    X(oneMore) \
     X(hold) \
     X(holdShort) \
     X(merge) \

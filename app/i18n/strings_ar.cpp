@@ -40,8 +40,6 @@ constexpr AppStringEntry kArabicEntries[] = {
     {u"currency", u"العملة"},
     {u"options", u"الخيارات"},
     {u"add", u"إضافة"},
-    {u"oneLess", u"واحد أقل"},
-    {u"oneMore", u"واحد أكثر"},
     {u"hold", u"تعليق الطلب"},
     {u"holdShort", u"معلّق"},
     {u"merge", u"دمج"},

@@ -39,8 +39,6 @@ constexpr AppStringEntry kEnglishEntries[] = {
     {u"currency", u"Currency"},
     {u"options", u"Options"},
     {u"add", u"Add"},
-    {u"oneLess", u"One less"},
-    {u"oneMore", u"One more"},
     {u"hold", u"Put on hold"},
     {u"holdShort", u"On hold"},
     {u"merge", u"Merge"},

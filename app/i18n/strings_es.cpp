@@ -39,8 +39,6 @@ constexpr AppStringEntry kSpanishEntries[] = {
     {u"currency", u"Moneda"},
     {u"options", u"Opciones"},
     {u"add", u"Añadir"},
-    {u"oneLess", u"Uno menos"},
-    {u"oneMore", u"Uno más"},
     {u"hold", u"Poner en espera"},
     {u"holdShort", u"En espera"},
     {u"merge", u"Fusionar"},

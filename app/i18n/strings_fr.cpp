@@ -39,8 +39,6 @@ constexpr AppStringEntry kFrenchEntries[] = {
     {u"currency", u"Devise"},
     {u"options", u"Options"},
     {u"add", u"Ajouter"},
-    {u"oneLess", u"Un de moins"},
-    {u"oneMore", u"Un de plus"},
     {u"hold", u"Mettre en attente"},
     {u"holdShort", u"En attente"},
     {u"merge", u"Fusionner"},

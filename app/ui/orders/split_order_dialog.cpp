@@ -8,6 +8,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/step_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,7 +193,8 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     texts->addWidget(price);
     layout->addLayout(texts, 1);
 
-    QPushButton *minus = stepButton(Icon::Remove, _strings.oneLess() + u", "_s + title, row, u"split_minus_"_s + suffix);
+    const StepNames steps = StepNames::of(_strings.languageCode());
+    QPushButton *minus = stepButton(Icon::Remove, steps.less + u", "_s + title, row, u"split_minus_"_s + suffix);
     minus->setEnabled(_selection.canDecrease(id));
     connect(minus, &QPushButton::clicked, this, [this, id] {
         _selection.decrease(id);
@@ -205,7 +207,7 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     count->setWordWrap(false);
     count->setAlignment(Qt::AlignCenter);
     layout->addWidget(count);
-    QPushButton *plus = stepButton(Icon::Add, _strings.oneMore() + u", "_s + title, row, u"split_plus_"_s + suffix);
+    QPushButton *plus = stepButton(Icon::Add, steps.more + u", "_s + title, row, u"split_plus_"_s + suffix);
     plus->setEnabled(_selection.canIncrease(id));
     connect(plus, &QPushButton::clicked, this, [this, id] {
         _selection.increase(id);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/step_names.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -76,8 +77,9 @@ void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice, 
         return;
     if (relabel) {
         _language = strings.languageCode();
-        setIconButtonText(_minus, strings.oneLess() + u", "_s + line.name);
-        setIconButtonText(_plus, strings.oneMore() + u", "_s + line.name);
+        const StepNames steps = StepNames::of(_language);
+        setIconButtonText(_minus, steps.less + u", "_s + line.name);
+        setIconButtonText(_plus, steps.more + u", "_s + line.name);
         setAccessibleName(line.name);
     }
     const bool reshaped = first || line.name != _line.name || line.optionLabels != _line.optionLabels

@@ -122,14 +122,14 @@ void setLabelSize(QPushButton *key, int pointSize)
 
 void setLabel(QPushButton *key, const QString &label)
 {
-    // Marked left to right on both sides: in an Arabic window a lone "(" or "[" would otherwise
-    // be drawn mirrored and show as the other bracket.
     key->setProperty("keyLabel", label);
     if (const std::optional<Icon> icon = glyphFor(label)) {
         Buttons::setPlainText(key, QString());
         showGlyph(key, *icon);
     } else {
         key->setIcon(QIcon());
+        // Marked left to right on both sides: in an Arabic window a lone "(" or "[" would
+        // otherwise be drawn mirrored and show as the other bracket.
         Buttons::setPlainText(key, u"\u200E"_s + label + u"\u200E"_s);
     }
     key->setAccessibleName(label);
