@@ -54,7 +54,8 @@ void showGlyph(QPushButton *key, Icon icon)
 {
     const bool active = key->property("active").toBool();
     const QColor color = key->palette().color(active ? QPalette::HighlightedText : QPalette::ButtonText);
-    key->setIcon(iconFor(icon, color, kKeyIconPx));
+    // Drawn left to right like the key layout itself, which is not mirrored in Arabic.
+    key->setIcon(QIcon(Icons::pixmap(icon, color, kKeyIconPx, Qt::LeftToRight, key->devicePixelRatioF())));
     key->setIconSize(QSize(kKeyIconPx, kKeyIconPx));
 }
 

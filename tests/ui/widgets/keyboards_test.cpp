@@ -4,6 +4,8 @@
 #include "ui/widgets/text_controller.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -318,6 +320,20 @@ TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
         for (QPushButton *button : c.keyboard->findChildren<QPushButton *>())
             for (const QString &symbol : {kBackspace, kShift, kEnter, u"␣"_s})
                 EXPECT_FALSE(button->text().contains(symbol)) << button->objectName().toStdString();
+    }
+
+    // A key layout is physical: an Arabic screen draws the same arrows.
+    const auto glyph = [](const QString &name) {
+        ValueTextController field;
+        MiniKeyboard keyboard(&field, MiniKeyboardMode::text);
+        return key(&keyboard, name)->icon().pixmap(24, 24).toImage();
+    };
+    for (const QString &name : {kBackspace, kEnter}) {
+        const QImage leftToRight = glyph(name);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        const QImage rightToLeft = glyph(name);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        EXPECT_EQ(leftToRight, rightToLeft) << name.toStdString();
     }
 
     // The shift key keeps its glyph when it lights up and goes dark again.
