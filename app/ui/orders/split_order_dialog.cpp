@@ -8,6 +8,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/step_names.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +29,18 @@ Q_LOGGING_CATEGORY(lcSplitDialog, "zanto.orders.split")
 
 namespace {
 
-QToolButton *stepButton(Icon icon, const QString &tooltip, QWidget *parent, const QString &name)
+// An icon-only step button; its accessible name (and tooltip) says what it does to which line.
+QPushButton *stepButton(Icon icon, const QString &accessibleName, QWidget *parent, const QString &name)
 {
-    return iconButton(icon, tooltip, parent, name, Theme::primary());
+    QPushButton *button = Buttons::outlined(QString(), parent, name);
+    button->setIcon(iconFor(icon, Theme::primary()));
+    button->setIconSize(QSize(24, 24));
+    button->setAccessibleName(accessibleName);
+    button->setToolTip(accessibleName);
+    // A square touch target: the theme's side padding would make it 80 wide.
+    button->setStyleSheet(u"padding: 0px;"_s);
+    button->setFixedSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
+    return button;
 }
 
 } // namespace
@@ -184,9 +194,10 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     texts->addWidget(price);
     layout->addLayout(texts, 1);
 
-    QToolButton *minus = stepButton(Icon::Remove, u"− "_s + title, row, u"split_minus_"_s + suffix);
+    const StepNames steps = StepNames::of(_strings.languageCode());
+    QPushButton *minus = stepButton(Icon::Remove, steps.less + u", "_s + title, row, u"split_minus_"_s + suffix);
     minus->setEnabled(_selection.canDecrease(id));
-    connect(minus, &QToolButton::clicked, this, [this, id] {
+    connect(minus, &QPushButton::clicked, this, [this, id] {
         _selection.decrease(id);
         _renderLines();
     });
@@ -197,9 +208,9 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     count->setWordWrap(false);
     count->setAlignment(Qt::AlignCenter);
     layout->addWidget(count);
-    QToolButton *plus = stepButton(Icon::Add, u"+ "_s + title, row, u"split_plus_"_s + suffix);
+    QPushButton *plus = stepButton(Icon::Add, steps.more + u", "_s + title, row, u"split_plus_"_s + suffix);
     plus->setEnabled(_selection.canIncrease(id));
-    connect(plus, &QToolButton::clicked, this, [this, id] {
+    connect(plus, &QPushButton::clicked, this, [this, id] {
         _selection.increase(id);
         _renderLines();
     });

@@ -17,6 +17,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/printing/ticket_preview_dialog.h"
+#include "ui/widgets/fitted_scroll_area.h"
 #include "ui/widgets/tap_accessibility.h"
 
 #include <QDebug>
@@ -46,7 +47,9 @@ class SizedContent final : public QWidget
 {
 public:
     explicit SizedContent(QWidget *parent) : QWidget(parent) { setMinimumHeight(560); }
-    QSize sizeHint() const override { return {700, 560}; }
+    // At least 560 high; taller when the jobs need it (Arabic lines are taller), up to what the
+    // window gives, where the lists scroll.
+    QSize sizeHint() const override { return {700, std::max(560, QWidget::sizeHint().height())}; }
     QSize minimumSizeHint() const override { return {320, 560}; }
 };
 
@@ -156,7 +159,7 @@ void clearList(QWidget *list)
 
 QWidget *scrollList(QScrollArea *&scroll, QWidget *parent, const QString &name)
 {
-    scroll = new QScrollArea(parent);
+    scroll = new FittedScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget(scroll);
@@ -194,7 +197,7 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
     column->setContentsMargins(0, 0, 0, 0);
 
     _version = PlainLabel::create({}, content, u"printQueueVersion"_s);
-    Theme::setTextRole(_version, Theme::TextRole::Caption);
+    Theme::setTextRole(_version, Theme::TextRole::Detail);
     _version->hide();
     column->addWidget(_version);
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -40,6 +42,24 @@ QSize TicketPreviewView::sizeHint() const
     return {paperWidth, height};
 }
 
+void TicketPreviewView::showTicket(const QString &html)
+{
+    setHtml(html);
+    // Qt's rich text ignores a table's CSS width and pads no cell: the lines' table would shrink
+    // to its text and run a dish's name into its price ("pruneaux190"). The paper's whole width
+    // and a padding give the price its own column at the right edge.
+    QTextFrame *root = document()->rootFrame();
+    for (auto it = root->begin(); !it.atEnd(); ++it) {
+        auto *table = qobject_cast<QTextTable *>(it.currentFrame());
+        if (!table)
+            continue;
+        QTextTableFormat format = table->format();
+        format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+        format.setCellPadding(cellPadding);
+        table->setFormat(format);
+    }
+}
+
 QVariant TicketPreviewView::loadResource(int /*type*/, const QUrl &name)
 {
     _requested.append(name);
@@ -60,7 +80,7 @@ TicketPreviewDialog::TicketPreviewDialog(QWidget *anchor, const QString &preview
     deskLayout->setContentsMargins(16, 16, 16, 16);
     _view = new TicketPreviewView(desk);
     // setHtml, not setSource: a source would make the view resolve relative addresses.
-    _view->setHtml(preview);
+    _view->showTicket(preview);
     deskLayout->addWidget(_view, 1, Qt::AlignHCenter);
     contentLayout()->addWidget(desk, 1);
     addButton(strings.cancel(), Buttons::Variant::Text, Rejected,

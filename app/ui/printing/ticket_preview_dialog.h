@@ -22,8 +22,11 @@ class TicketPreviewView final : public QTextBrowser
 public:
     // About the width of an 80 mm till roll on screen.
     static constexpr int paperWidth = 420;
+    static constexpr int cellPadding = 4;
 
     explicit TicketPreviewView(QWidget *parent = nullptr);
+    // Shows a ticket's HTML with its tables across the whole paper and a gap between cells.
+    void showTicket(const QString &html);
     [[nodiscard]] QSize sizeHint() const override;
 
     QVariant loadResource(int type, const QUrl &name) override;

@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/step_names.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -60,21 +61,25 @@ CartLineTile::CartLineTile(QWidget *parent) : QWidget(parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    _minus = iconButton(Icon::Remove, u"−"_s, this, u"cart_line_minus"_s);
+    // Named for their line by setLine.
+    _minus = iconButton(Icon::Remove, QString(), this, u"cart_line_minus"_s);
     connect(_minus, &QToolButton::clicked, this, &CartLineTile::minusClicked);
-    _plus = iconButton(Icon::Add, u"+"_s, this, u"cart_line_plus"_s);
+    _plus = iconButton(Icon::Add, QString(), this, u"cart_line_plus"_s);
     connect(_plus, &QToolButton::clicked, this, &CartLineTile::plusClicked);
 }
 
-void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice)
+void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice, const AppStrings &strings)
 {
     const bool first = _first;
     _first = false;
-    if (!first && line == _line && unitPrice == _price)
+    const bool relabel = first || line.name != _line.name || strings.languageCode() != _language;
+    if (!relabel && line == _line && unitPrice == _price)
         return;
-    if (first || line.name != _line.name) {
-        setIconButtonText(_minus, u"− "_s + line.name);
-        setIconButtonText(_plus, u"+ "_s + line.name);
+    if (relabel) {
+        _language = strings.languageCode();
+        const StepNames steps = StepNames::of(_language);
+        setIconButtonText(_minus, steps.less + u", "_s + line.name);
+        setIconButtonText(_plus, steps.more + u", "_s + line.name);
         setAccessibleName(line.name);
     }
     const bool reshaped = first || line.name != _line.name || line.optionLabels != _line.optionLabels

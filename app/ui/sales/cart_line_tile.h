@@ -1,5 +1,6 @@
 #pragma once
 
+#include "i18n/app_strings.h"
 #include "ui/sales/cart_line_model.h"
 
 #include <QWidget>
@@ -18,8 +19,9 @@ class CartLineTile final : public QWidget
 public:
     explicit CartLineTile(QWidget *parent = nullptr);
 
-    // Only what changed is touched.
-    void setLine(const CartLineModel &line, const QString &unitPrice);
+    // Only what changed is touched. The minus and plus buttons are named for the line in the
+    // language of strings.
+    void setLine(const CartLineModel &line, const QString &unitPrice, const AppStrings &strings);
     [[nodiscard]] const CartLineModel &line() const { return _line; }
     [[nodiscard]] QToolButton *plusButton() const { return _plus; }
     [[nodiscard]] QToolButton *minusButton() const { return _minus; }
@@ -57,6 +59,7 @@ private:
     QString _price;
     QString _options;
     QString _comment;
+    QString _language;
     bool _first = true;
     mutable int _cachedWidth = -1;
     mutable int _cachedHeight = 0;

@@ -113,6 +113,7 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _clear->setIcon(iconFor(Icon::Delete, Theme::primary()));
     connect(_clear, &QPushButton::clicked, this, &CartPanel::clearRequested);
     holdRow->addWidget(_clear, 1);
+    FittingButton::shareSize(fitted(_hold), fitted(_clear));
     column->addLayout(holdRow);
     auto *checkout = new FittingButton(this);
     _checkout = checkout;
@@ -164,7 +165,7 @@ void CartPanel::_syncTiles(const CartState &cart, const SalesRules &rules)
         auto price = _prices.constFind(cents);
         if (price == _prices.constEnd())
             price = _prices.insert(cents, rules.money(cents));
-        _tiles[std::size_t(i)]->setLine(line, *price);
+        _tiles[std::size_t(i)]->setLine(line, *price, rules.strings());
     }
 }
 

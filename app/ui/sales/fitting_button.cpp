@@ -38,19 +38,56 @@ void FittingButton::setExtraStyle(const QString &style)
     _fit();
 }
 
+bool FittingButton::event(QEvent *event)
+{
+    const bool shown = event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent;
+    const bool handled = QPushButton::event(event);
+    // A partner hidden or shown again changes the size this one may keep.
+    if (shown && _partner)
+        _partner->_apply();
+    return handled;
+}
+
+void FittingButton::shareSize(FittingButton *a, FittingButton *b)
+{
+    a->_partner = b;
+    b->_partner = a;
+    a->_apply();
+    b->_apply();
+}
+
+int FittingButton::_room() const
+{
+    const int icon = this->icon().isNull() ? 0 : iconSize().width() + 8;
+    return qMax(24, width() - icon - 34);
+}
+
 void FittingButton::_fit()
 {
+    int size = Theme::buttonSize;
+    const int room = _room();
+    while (size > Theme::detailSize && QFontMetrics(Theme::font(size, 500)).horizontalAdvance(_text) > room)
+        --size;
+    const bool changed = size != _wanted;
+    _wanted = size;
+    _apply();
+    if (changed && _partner)
+        _partner->_apply();
+}
+
+void FittingButton::_apply()
+{
+    if (_wanted == 0)
+        return;
+    int size = _wanted;
+    if (_partner && !_partner->isHidden() && _partner->_wanted > 0)
+        size = qMin(size, _partner->_wanted);
     // The application's stylesheet fixes buttons' font size, so the size goes through a
     // stylesheet of the button's own.
-    int size = Theme::buttonSize;
-    const int icon = this->icon().isNull() ? 0 : iconSize().width() + 8;
-    const int room = qMax(24, width() - icon - 34);
-    while (size > 11 && QFontMetrics(Theme::font(size, 500)).horizontalAdvance(_text) > room)
-        --size;
     if (size != _fontSize) {
         _fontSize = size;
         setStyleSheet(_extraStyle + u" QPushButton { font-size: "_s + QString::number(size) + u"px; }"_s);
     }
-    Buttons::setPlainText(this, QFontMetrics(Theme::font(size, 500)).elidedText(_text, Qt::ElideRight, room));
+    Buttons::setPlainText(this, QFontMetrics(Theme::font(size, 500)).elidedText(_text, Qt::ElideRight, _room()));
     setAccessibleName(_text);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 
 // A button whose label shrinks (then is cut with an ellipsis) to fit its width, for the narrow
-// cart panel, where a long translation must not push the buttons out of the column. Its
-// accessible name stays the whole text.
+// cart panel, where a long translation must not push the buttons out of the column. It never
+// shrinks below the theme's smallest text size; buttons side by side can share one size, so one
+// label is not set smaller than its neighbour. Its accessible name stays the whole text.
 class FittingButton final : public QPushButton
 {
     Q_OBJECT
@@ -18,14 +20,24 @@ public:
     void setExtraStyle(const QString &style);
     [[nodiscard]] const QString &fullText() const { return _text; }
     [[nodiscard]] QSize minimumSizeHint() const override;
+    // Both buttons show their labels at the smaller of the sizes each would pick alone (a hidden
+    // button does not count).
+    static void shareSize(FittingButton *a, FittingButton *b);
+    // The label's font size in pixels.
+    [[nodiscard]] int fontSize() const { return _fontSize; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _fit();
+    void _apply();
+    [[nodiscard]] int _room() const;
 
     QString _text;
     QString _extraStyle;
     int _fontSize = 0;
+    int _wanted = 0; // the size this button's own width allows
+    QPointer<FittingButton> _partner;
 };

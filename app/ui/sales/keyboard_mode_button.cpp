@@ -12,7 +12,7 @@ KeyboardModeButton::KeyboardModeButton(QWidget *parent) : QToolButton(parent)
     setAutoRaise(true);
     setMinimumHeight(Theme::minimumTouchTarget);
     QFont small = font();
-    small.setPixelSize(12);
+    small.setPixelSize(Theme::detailSize);
     setFont(small);
     setSystemKeyboardChosen(false);
 }

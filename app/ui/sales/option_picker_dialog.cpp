@@ -5,6 +5,7 @@
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/fitted_scroll_area.h"
 #include "ui/widgets/mini_keyboard.h"
 #include "ui/widgets/text_controller.h"
 
@@ -37,7 +38,7 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
     setObjectName(u"option_picker_dialog"_s);
     setTitle(_strings.options() + u" · "_s + itemName);
 
-    auto *scroll = new QScrollArea(panel());
+    auto *scroll = new FittedScrollArea(panel());
     scroll->setObjectName(u"option_picker_scroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -92,9 +93,13 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
         if (option.priceDeltaCents != 0) {
             const QString delta = (option.priceDeltaCents >= 1 ? u"+"_s : QString()) + money(option.priceDeltaCents);
             auto *price = PlainLabel::create(delta, row, u"option_delta_"_s + QString::number(option.id));
-            price->setContentsMargins(28, 0, 0, 0);
             price->setFont(Theme::font(Theme::detailSize));
-            rowColumn->addWidget(price);
+            // Indented under the name, on the leading side in either direction.
+            auto *priceRow = new QHBoxLayout();
+            priceRow->setContentsMargins(0, 0, 0, 0);
+            priceRow->addSpacing(28);
+            priceRow->addWidget(price, 1);
+            rowColumn->addLayout(priceRow);
         }
         column->addWidget(row);
         _boxes.push_back(box);

@@ -1,6 +1,7 @@
 #include "ui/sales/phone_directory_dialog.h"
 
 #include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/sales/phone_directory_model.h"
 #include "ui/sales/tap_row.h"
@@ -31,6 +32,15 @@ QProgressBar *busyBar(QWidget *parent, int height)
     bar->setTextVisible(false);
     bar->setFixedHeight(height);
     return bar;
+}
+
+Icon callTypeIcon(const QString &type)
+{
+    if (type == u"missed")
+        return Icon::CallMissed;
+    if (type == u"outgoing")
+        return Icon::CallMade;
+    return Icon::CallReceived;
 }
 
 QColor typeColor(const QString &type, const QPalette &palette)
@@ -193,6 +203,8 @@ QWidget *PhoneDirectoryDialog::makeRow(const Json &entry, int index)
     badge->setProperty("callType", type);
     const QColor colour = typeColor(type, palette());
     badge->setStyleSheet(u"border-radius: 18px; background: %1;"_s.arg(colour.name()));
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(Icons::pixmap(callTypeIcon(type), Qt::white, 20, layoutDirection(), devicePixelRatioF()));
     layout->addWidget(badge, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout();

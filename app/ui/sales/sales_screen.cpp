@@ -9,16 +9,18 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/action_failure.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
-#include "ui/action_failure.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_services.h"
+#include "ui/routes.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/catalogue_images.h"
@@ -33,8 +35,7 @@
 #include "ui/sales/sales_checkout.h"
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
-#include "ui/routes.h"
-#include "ui/kit/divider.h"
+#include "ui/widgets/connection_badge.h"
 #include "ui/widgets/tap_accessibility.h"
 
 #include <QBoxLayout>
@@ -170,7 +171,7 @@ void SalesScreen::_build()
     _bar = new AppBar(QString(), this);
     _bar->setBackVisible(true);
     connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
-    _badge = PlainLabel::create(QString(), _bar, u"sales_online_badge"_s);
+    _badge = new ConnectionBadge(_bar, u"sales_online_badge"_s);
     _bar->addAction(_badge);
     _syncButton = iconButton(Icon::Sync, QString(), _bar, u"sales_sync"_s);
     connect(_syncButton, &QToolButton::clicked, this, [this] { _start(manualSync()); });
@@ -361,10 +362,8 @@ void SalesScreen::_renderBar(const SalesRules &rules)
     _bar->setTitle(strings.appTitle());
     _bar->setBackText(strings.close());
     const bool online = _controller->online();
-    _badge->setText(u"● "_s + (online ? strings.online()
-                                      : strings.offline() + u" • "_s + QString::number(_data->pendingOperations())));
-    _badge->setStyleSheet(online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
-                                 : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
+    _badge->setState(online, online ? strings.online()
+                                    : strings.offline() + u" • "_s + QString::number(_data->pendingOperations()));
     setIconButtonText(_syncButton, strings.sync());
     _syncButton->setEnabled(!busy);
     setIconButtonText(_drawerButton, strings.openDrawer());

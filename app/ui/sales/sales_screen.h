@@ -11,6 +11,7 @@
 
 #include <chrono>
 
+class ConnectionBadge;
 class AppBar;
 class CartPanel;
 class CatalogueImages;
@@ -122,7 +123,7 @@ private:
     QList<SalesRules::ContextChip> _shownChips;
 
     AppBar *_bar = nullptr;
-    QLabel *_badge = nullptr;
+    ConnectionBadge *_badge = nullptr;
     QToolButton *_syncButton = nullptr;
     QToolButton *_drawerButton = nullptr;
     QPushButton *_customerButton = nullptr;

@@ -26,7 +26,7 @@ EmployeeRightsDialog::EmployeeRightsDialog(QWidget *anchor, SettingsHubControlle
     }
     _hint = PlainLabel::create(QString::fromUtf16(SettingsHubController::kRightsHint), panel(), u"employeeRightsHint"_s);
     _hint->setWordWrap(true);
-    Theme::setTextRole(_hint, Theme::TextRole::Caption);
+    Theme::setTextRole(_hint, Theme::TextRole::Detail);
     contentLayout()->addWidget(_hint);
     _refresh = addActionButton({}, Buttons::Variant::Text, u"employeeRightsRefresh"_s);
     _close = addButton({}, Buttons::Variant::Filled, Accepted, u"employeeRightsClose"_s);

@@ -361,9 +361,9 @@ void PrinterSettingsScreen::_build()
         _watchKeyboard(*field);
         *hint = PlainLabel::create({}, content, name + u"_hint"_s);
         (*hint)->setWordWrap(true);
-        Theme::setTextRole(*hint, Theme::TextRole::Caption);
+        Theme::setTextRole(*hint, Theme::TextRole::Detail);
         *count = PlainLabel::create({}, content, name + u"_count"_s);
-        Theme::setTextRole(*count, Theme::TextRole::Caption);
+        Theme::setTextRole(*count, Theme::TextRole::Detail);
         body->addWidget(*label);
         body->addWidget(*field);
         auto *under = new QHBoxLayout();
@@ -590,7 +590,7 @@ void PrinterSettingsScreen::_renderServerPrinters()
         name->setElideMode(Qt::ElideRight);
         Theme::setTextRole(name, Theme::TextRole::RowTitle);
         QLabel *tag = PlainLabel::create(kImported, row, u"printer_server_tag"_s);
-        Theme::setTextRole(tag, Theme::TextRole::Caption);
+        Theme::setTextRole(tag, Theme::TextRole::Detail);
         tag->setStyleSheet(u"QLabel { background: %1; color: %2; padding: 2px 6px; }"_s.arg(
             Theme::toneBackground(Theme::Tone::Success).name(), Theme::toneText(Theme::Tone::Success).name()));
         top->addWidget(name, 1);

@@ -30,7 +30,7 @@ const QString PairingController::proxySavedMessage =
 
 namespace {
 
-struct Attempt
+struct PairingAttempt
 {
     QString uuid;
     QString code;
@@ -38,9 +38,9 @@ struct Attempt
     QString secret;
 };
 
-Attempt attemptFrom(const Json &map)
+PairingAttempt attemptFrom(const Json &map)
 {
-    Attempt attempt;
+    PairingAttempt attempt;
     attempt.uuid = SignInText::fromJson(jsonMember(map, "uuid"));
     attempt.code = SignInText::fromJson(jsonMember(map, "code"));
     attempt.pairUrl = SignInText::fromJson(jsonMember(map, "pair_url"));
@@ -127,7 +127,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
             if (!self || _closed)
                 co_return;
             if (stored) {
-                const Attempt attempt = attemptFrom(*stored);
+                const PairingAttempt attempt = attemptFrom(*stored);
                 const Json &device = jsonMember(*stored, "device_uuid");
                 if (!attempt.uuid.isEmpty()
                     && (device.is_null() || SignInText::fromJson(device) == terminalUuid)) {
@@ -145,7 +145,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
         const Json answer = co_await services.api().pairStart(terminalUuid);
         if (!self || _closed)
             co_return;
-        const Attempt attempt = attemptFrom(answer);
+        const PairingAttempt attempt = attemptFrom(answer);
         answeredSecret = attempt.secret;
         Json remembered = Json::object();
         remembered["uuid"] = toStd(attempt.uuid);

@@ -21,6 +21,7 @@
 #include "ui/tables/tables_floor.h"
 #include "ui/tables/tables_grid.h"
 #include "ui/tables/tables_rules.h"
+#include "ui/widgets/connection_badge.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -129,11 +130,11 @@ void TablesScreen::_build()
 
     _roomFilter = new RoomFilterBox(_bar);
     _roomFilter->setObjectName(u"tables_room_filter"_s);
-    _roomFilter->setFont(Theme::font(12));
+    _roomFilter->setFont(Theme::font(Theme::detailSize));
     _roomFilter->setFrame(false);
     _roomFilter->setMinimumHeight(Theme::minimumTouchTarget);
     _roomFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    _roomFilter->setStyleSheet(u"QComboBox { border: none; background: transparent; font-size: 12px; padding: 0px 28px; }"
+    _roomFilter->setStyleSheet(u"QComboBox { border: none; background: transparent; font-size: 14px; padding: 0px 28px; }"
                                " QComboBox::drop-down { border: none; width: 0px; }"_s);
     connect(_roomFilter, &QComboBox::activated, this, [this](int index) {
         const QVariant value = _roomFilter->itemData(index);
@@ -141,7 +142,7 @@ void TablesScreen::_build()
     });
     _bar->addAction(_roomFilter);
 
-    _onlineBadge = PlainLabel::create(QString(), _bar, u"tables_online_badge"_s);
+    _onlineBadge = new ConnectionBadge(_bar, u"tables_online_badge"_s);
     _bar->addAction(_onlineBadge);
 
     const AppStrings strings = _services.strings();
@@ -293,10 +294,7 @@ void TablesScreen::_renderBar()
 
     const QString badge = _online ? strings.online()
                                   : strings.offline() + u" • "_s + QString::number(_floor->pendingCount());
-    _onlineBadge->setText(u"● "_s + badge);
-    _onlineBadge->setStyleSheet(_online ? u"QLabel { color: #2E7D32; padding: 0px 8px; }"_s
-                                        : u"QLabel { color: #E65100; padding: 0px 8px; }"_s);
-    _onlineBadge->setProperty("online", _online);
+    _onlineBadge->setState(_online, badge);
 
     _ordersButton->setVisible(TablesRules::showsOrdersButton(staff));
     setIconButtonText(_ordersButton, strings.orders());

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class ConnectionBadge;
 class AppBar;
 class QComboBox;
 class QLabel;
@@ -80,7 +81,7 @@ private:
 
     AppBar *_bar = nullptr;
     QComboBox *_roomFilter = nullptr;
-    QLabel *_onlineBadge = nullptr;
+    ConnectionBadge *_onlineBadge = nullptr;
     QToolButton *_ordersButton = nullptr;
     QToolButton *_refreshButton = nullptr;
     QToolButton *_languageButton = nullptr;

@@ -399,17 +399,18 @@ QWidget *UpdatesScreen::_releaseCard(const AppRelease &release)
     auto *layout = static_cast<QVBoxLayout *>(frame->layout());
     auto *top = new QHBoxLayout;
     auto *mark = new QLabel(frame);
+    mark->setObjectName(u"updates_release_mark"_s);
     if (installed)
         mark->setPixmap(iconPixmap(Icon::CheckCircle, Theme::toneText(Theme::Tone::Success)));
     else
-        mark->setText(u"⬇"_s);
+        mark->setPixmap(iconPixmap(Icon::Download, Theme::primary()));
     top->addWidget(mark);
     top->addWidget(boldLabel(_labels.versionLabel + u' ' + _labels.isolated(release.displayVersion()), frame,
                              u"updates_release_title"_s),
                    1);
     if (installed) {
         QLabel *chip = PlainLabel::create(_labels.installedBadge, frame, u"updates_installed_badge"_s);
-        Theme::setTextRole(chip, Theme::TextRole::Caption);
+        Theme::setTextRole(chip, Theme::TextRole::Detail);
         chip->setStyleSheet(u"background: %1; color: %2; padding: 2px 8px;"_s.arg(
             Theme::toneBackground(Theme::Tone::Success).name(), success()));
         top->addWidget(chip);

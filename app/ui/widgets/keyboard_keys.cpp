@@ -1,13 +1,16 @@
 #include "keyboard_keys.h"
 
 #include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
 
 #include <QFont>
+#include <QPalette>
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QStyle>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,32 @@ public:
         return {0, property("keyHeight").toInt()};
     }
 };
+
+// The glyph standing for an editing key's label, if it is one.
+std::optional<Icon> glyphFor(const QString &label)
+{
+    if (label == QString::fromUtf16(KeyboardKeys::backspace))
+        return Icon::Backspace;
+    if (label == QString::fromUtf16(KeyboardKeys::shift))
+        return Icon::Shift;
+    if (label == QString::fromUtf16(KeyboardKeys::enter))
+        return Icon::Enter;
+    if (label == QString::fromUtf16(KeyboardKeys::spaceSymbol))
+        return Icon::SpaceBar;
+    return std::nullopt;
+}
+
+// Icons are 18 points: 24 px on the till's 96 dpi screen.
+constexpr int kKeyIconPx = 24;
+
+void showGlyph(QPushButton *key, Icon icon)
+{
+    const bool active = key->property("active").toBool();
+    const QColor color = key->palette().color(active ? QPalette::HighlightedText : QPalette::ButtonText);
+    // Drawn left to right like the key layout itself, which is not mirrored in Arabic.
+    key->setIcon(QIcon(Icons::pixmap(icon, color, kKeyIconPx, Qt::LeftToRight, key->devicePixelRatioF())));
+    key->setIconSize(QSize(kKeyIconPx, kKeyIconPx));
+}
 
 } // namespace
 
@@ -94,10 +123,28 @@ void setLabelSize(QPushButton *key, int pointSize)
 
 void setLabel(QPushButton *key, const QString &label)
 {
-    // Marked left to right on both sides: in an Arabic window a lone "(" or "[" would otherwise
-    // be drawn mirrored and show as the other bracket.
-    Buttons::setPlainText(key, u"\u200E"_s + label + u"\u200E"_s);
+    key->setProperty("keyLabel", label);
+    if (const std::optional<Icon> icon = glyphFor(label)) {
+        Buttons::setPlainText(key, QString());
+        showGlyph(key, *icon);
+    } else {
+        key->setIcon(QIcon());
+        // Marked left to right on both sides: in an Arabic window a lone "(" or "[" would
+        // otherwise be drawn mirrored and show as the other bracket.
+        Buttons::setPlainText(key, u"\u200E"_s + label + u"\u200E"_s);
+    }
     key->setAccessibleName(label);
+}
+
+void setActive(QPushButton *key, bool active)
+{
+    key->setProperty("active", active);
+    if (key->style()) {
+        key->style()->unpolish(key);
+        key->style()->polish(key);
+    }
+    if (const std::optional<Icon> icon = glyphFor(key->property("keyLabel").toString()))
+        showGlyph(key, *icon);
 }
 
 QString styleSheet()

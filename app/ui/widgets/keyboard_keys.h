@@ -21,13 +21,18 @@ namespace KeyboardKeys {
 void setHeight(QPushButton *key, int height);
 void setLabelSize(QPushButton *key, int pointSize);
 
-// Relabels a key and keeps its accessible name in step with what it shows.
+// Relabels a key and keeps its accessible name in step with what it shows. The labels of the
+// editing keys below are their names: such a key shows the kit's glyph for it instead.
 void setLabel(QPushButton *key, const QString &label);
+
+// Marks a key highlighted (the shift key while it is on); its glyph follows the highlight colour.
+void setActive(QPushButton *key, bool active);
 
 // The style of a keyboard's own keys, set on the keyboard widget so it overrides the theme's
 // touch minimum for these buttons only.
 [[nodiscard]] QString styleSheet();
 
+// The editing keys' labels, read by assistive tools; on screen each is drawn as a kit glyph.
 inline constexpr char16_t backspace[] = u"⌫";
 inline constexpr char16_t shift[] = u"⇧";
 inline constexpr char16_t enter[] = u"⏎";

@@ -119,7 +119,5 @@ void LetterKeyboard::_relabel()
         const QString letter = key->property("letter").toString();
         KeyboardKeys::setLabel(key, _shift ? letter.toUpper() : letter);
     }
-    _shiftKey->setProperty("active", _shift);
-    _shiftKey->style()->unpolish(_shiftKey);
-    _shiftKey->style()->polish(_shiftKey);
+    KeyboardKeys::setActive(_shiftKey, _shift);
 }

@@ -26,7 +26,7 @@ QList<Key> characters(const QString &chars, Action action, bool upper)
 }
 
 Key backspaceKey() { return {QString::fromUtf16(KeyboardKeys::backspace), Action::backspace, u"backspace"_s}; }
-Key spaceKey() { return {u" "_s, Action::insert, u" "_s, 4}; }
+Key spaceKey() { return {QString::fromUtf16(KeyboardKeys::spaceSymbol), Action::insert, u" "_s, 4}; }
 Key enterKey() { return {QString::fromUtf16(KeyboardKeys::enter), Action::submit, u"enter"_s}; }
 
 } // namespace
@@ -106,12 +106,10 @@ void MiniKeyboard::_rebuild()
         for (const Key &key : row) {
             const int weight = key.flex == 1 ? QFont::Medium : QFont::DemiBold;
             QPushButton *button = KeyboardKeys::create(key.label, key.id, height, points, weight, _keys);
-            if (key.id == u" "_s)
-                button->setAccessibleName(QString::fromUtf16(KeyboardKeys::spaceSymbol));
             if (key.action == Action::backspace || key.action == Action::shift || key.action == Action::submit) {
                 KeyboardKeys::setLabelSize(button, 18);
             }
-            button->setProperty("active", key.active);
+            KeyboardKeys::setActive(button, key.active);
             connect(button, &QPushButton::clicked, this, [this, key] { press(key); });
             line->addWidget(button, key.flex);
         }

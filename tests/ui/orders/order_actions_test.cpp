@@ -472,10 +472,17 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
         tick->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    auto *plus = dialog->findChild<QToolButton *>(u"split_plus_"_s + first);
-    auto *minus = dialog->findChild<QToolButton *>(u"split_minus_"_s + first);
+    auto *plus = dialog->findChild<QPushButton *>(u"split_plus_"_s + first);
+    auto *minus = dialog->findChild<QPushButton *>(u"split_minus_"_s + first);
     EXPECT_FALSE(plus->isEnabled());
     EXPECT_TRUE(minus->isEnabled());
+    // Icon-only steps, named for what they do to which line.
+    for (QPushButton *step : {plus, minus}) {
+        EXPECT_TRUE(step->text().isEmpty());
+        EXPECT_FALSE(step->icon().isNull());
+    }
+    EXPECT_EQ(plus->accessibleName(), u"Un de plus, Thé (+2)"_s);
+    EXPECT_EQ(minus->accessibleName(), u"Un de moins, Thé (+2)"_s);
     EXPECT_EQ(dialog->findChild<QLabel *>(u"split_count_"_s + first)->text().remove(QChar(0x200E)), u"2 / 2"_s);
     dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
     await(std::move(splitting));
@@ -512,7 +519,7 @@ TEST(OrderActions, SplitTakeAwayGivesNoTableAndAnUnlistedTableIsKept)
             Q_EMIT picker->activated(0);
         }
         const QString id = QString::number(dialog->selection().items().front().id);
-        dialog->findChild<QToolButton *>(u"split_plus_"_s + id)->click();
+        dialog->findChild<QPushButton *>(u"split_plus_"_s + id)->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
         await(std::move(splitting));

@@ -8,10 +8,12 @@
 #include "support/fake_prompter.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
+#include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 #include "ui/printing/print_queue_dialog.h"
 
 #include <QCoro/QCoroSignal>
@@ -307,6 +309,56 @@ TEST_F(PrintQueueDialogTest, RowsAndCountersFollowTheOutbox)
     EXPECT_TRUE(waitForToast(u"Imprimante injoignable."_s));
     EXPECT_TRUE(waitForText(u"printQueuePendingCount"_s, u"En attente : 4"_s));
     EXPECT_EQ(actions.retried, (std::vector<qint64>{failed, done}));
+}
+
+// On a tall portrait screen every job of a short queue shows whole, in French and in Arabic,
+// whose lines are taller: the last one used to hide below a list of fixed height.
+TEST_F(PrintQueueDialogTest, AShortQueueShowsEveryJobWholeOnAPortraitScreen)
+{
+    Theme::apply(*qApp);
+    addJob(u"session_report"_s, u"pending"_s);
+    addJob(u"day_report"_s, u"failed"_s, u"{}"_s, 5, u"Papier épuisé."_s);
+    addJob(u"receipt"_s, u"done"_s, uR"({"order":{"reference":"T-1042"}})"_s, 1);
+    addJob(u"preparation"_s, u"printing"_s, uR"({"order":{"reference":"T-1041","copy_number":2}})"_s, 1);
+    addJob(u"receipt"_s, u"pending"_s, uR"({"order":{"reference":"T-1042"}})"_s, 2,
+           u"Imprimante injoignable (192.168.1.50:9100)."_s);
+    window.resize(768, 1366);
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        const bool arabic = language == u"ar"_s;
+        LanguageDirection::apply(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto shown = showPrintQueueDialog(page, services(), AppStrings::of(language));
+        // With its header: version, receipt line and pause chip.
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            return dialog() && dialog()->isLoaded() && dialog()->localJobs().size() == 5 && !serverBusy();
+        }, patience));
+        auto *list = dialog()->findChild<QWidget *>(u"printQueueLocalList"_s);
+        ASSERT_NE(list, nullptr);
+        auto *viewport = list->parentWidget();
+        // Laid out once the jobs' rows are in.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size() >= 5;
+        }, patience));
+        int rows = 0;
+        for (QWidget *job : list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!job->objectName().startsWith(u"printQueueRow_"_s) || !job->isVisible())
+                continue;
+            ++rows;
+            const QRect box(job->mapTo(viewport, QPoint(0, 0)), job->size());
+            EXPECT_TRUE(viewport->rect().contains(box))
+                << job->objectName().toStdString() << " at " << box.top() << ".." << box.bottom() << " of "
+                << viewport->height();
+            // Nor squeezed below its lines' height, which hides its last line.
+            const int needed = job->hasHeightForWidth() ? job->heightForWidth(job->width()) : job->sizeHint().height();
+            EXPECT_GE(job->height(), needed) << job->objectName().toStdString();
+        }
+        EXPECT_EQ(rows, 5);
+        click<QPushButton>(u"printQueueClose"_s);
+        await(std::move(shown));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    LanguageDirection::apply(Qt::LeftToRight);
 }
 
 TEST_F(PrintQueueDialogTest, ListAndCountersCoverOnlyTheNewest200Rows)

@@ -9,7 +9,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -131,5 +136,48 @@ TEST_F(TicketPreviewTest, TheTitleIsTranslatedInEveryLanguage)
                                                 AppStrings::of(language));
         EXPECT_EQ(preview->titleLabel()->text(), title);
         delete preview;
+    }
+}
+
+// The lines' table spans the paper: a long name wraps in its own column and its price stands
+// apart at the right edge, never glued to the name ("pruneaux190").
+TEST_F(TicketPreviewTest, APriceStandsApartFromItsName)
+{
+    const QStringList names{u"Tajine aux pruneaux"_s, u"Tajine d’agneau aux pruneaux et amandes grillées, sésame"_s,
+                            u"طاجين بالبرقوق واللوز"_s, u"Thé"_s};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        auto *preview = new TicketPreviewDialog(page, receiptWithName(name), fr);
+        preview->open();
+        TicketPreviewView *view = preview->view();
+        view->grab();
+        QTextDocument *document = view->document();
+        QTextTable *table = nullptr;
+        for (auto it = document->rootFrame()->begin(); !it.atEnd() && !table; ++it)
+            table = qobject_cast<QTextTable *>(it.currentFrame());
+        ASSERT_NE(table, nullptr);
+        QAbstractTextDocumentLayout *layout = document->documentLayout();
+        const QTextBlock nameBlock = table->cellAt(0, 0).firstCursorPosition().block();
+        const QTextBlock priceBlock = table->cellAt(0, 1).firstCursorPosition().block();
+        ASSERT_TRUE(nameBlock.text().endsWith(name));
+        ASSERT_EQ(priceBlock.text(), u"12.5"_s);
+        const QRectF nameBox = layout->blockBoundingRect(nameBlock);
+        const QRectF priceBox = layout->blockBoundingRect(priceBlock);
+        // Where a line's text starts and ends, whatever its direction and alignment.
+        const auto ends = [](const QTextLine &line) {
+            const qreal a = line.cursorToX(line.textStart());
+            const qreal b = line.cursorToX(line.textStart() + line.textLength());
+            return std::pair{std::min(a, b), std::max(a, b)};
+        };
+        qreal nameRight = 0;
+        for (int i = 0; i < nameBlock.layout()->lineCount(); ++i)
+            nameRight = std::max(nameRight, nameBox.left() + ends(nameBlock.layout()->lineAt(i)).second);
+        const qreal priceLeft = priceBox.left() + ends(priceBlock.layout()->lineAt(0)).first;
+        EXPECT_GE(priceLeft - nameRight, 2 * TicketPreviewView::cellPadding)
+            << "name ends at " << nameRight << ", price starts at " << priceLeft;
+        // The price sits at the paper's right edge.
+        EXPECT_GT(priceBox.right(), document->textWidth() - 4 * TicketPreviewView::cellPadding);
+        preview->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

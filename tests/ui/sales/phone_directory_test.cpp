@@ -4,6 +4,7 @@
 #include "ui/sales/phone_directory_dialog.h"
 #include "ui/sales/phone_directory_model.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -149,6 +150,11 @@ TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
     ASSERT_TRUE(choose);
     EXPECT_EQ(choose->accessibleName(), f.services.strings().choose());
     EXPECT_TRUE(dialog->findChild<QWidget *>(u"phoneEntry_2"_s)->property("selected").toBool());
+    // Every row's call type shows as a drawn arrow in its badge.
+    for (QLabel *badge : dialog->findChildren<QLabel *>(u"callType"_s)) {
+        EXPECT_FALSE(badge->pixmap().isNull()) << badge->property("callType").toString().toStdString();
+        EXPECT_TRUE(badge->text().isEmpty());
+    }
     QTest::mouseClick(choose, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
     ASSERT_TRUE(*result);

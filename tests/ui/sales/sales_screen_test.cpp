@@ -592,6 +592,10 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     f.services->cart().addItem(line);
     ASSERT_EQ(panel->tileCount(), 1);
     EXPECT_EQ(panel->tile(0)->nameText(), u"Tajine"_s);
+    // Icon-only steps, named for what they do to which line.
+    EXPECT_EQ(panel->tile(0)->minusButton()->accessibleName(), u"Un de moins, Tajine"_s);
+    EXPECT_EQ(panel->tile(0)->plusButton()->accessibleName(), u"Un de plus, Tajine"_s);
+    EXPECT_TRUE(panel->tile(0)->plusButton()->text().isEmpty());
     panel->tile(0)->plusButton()->click();
     EXPECT_EQ(f.services->cart().state().lines[0].quantity, 2);
     EXPECT_EQ(panel->tile(0)->quantityText(), u"2"_s);

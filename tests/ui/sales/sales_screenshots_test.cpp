@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -129,6 +130,26 @@ void expectNoProblems(const QStringList &problems)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
+// The rows of a dialog's list that its scroll area shows only in part. A tall portrait screen has
+// the room for every row: none may be cut there.
+QStringList cutRows(QWidget *shown, const QString &listName)
+{
+    QStringList cut;
+    auto *list = shown->window()->findChild<QScrollArea *>(listName);
+    if (!list || !list->widget())
+        return {u"no list "_s + listName};
+    const QRect viewport = list->viewport()->rect();
+    for (QWidget *row : list->widget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!row->isVisible())
+            continue;
+        const QRect box(row->mapTo(list->viewport(), QPoint(0, 0)), row->size());
+        if (!viewport.contains(box))
+            cut << row->objectName() + u" at "_s + QString::number(box.top()) + u".."_s
+                       + QString::number(box.bottom()) + u" of "_s + QString::number(viewport.height());
+    }
+    return cut;
+}
+
 } // namespace
 
 TEST(Screenshots, SalesScreen)
@@ -156,12 +177,22 @@ TEST(Screenshots, SalesDialogs)
     f.fill();
     ScreenshotOptions options;
     options.services = f.services.get();
-    options.settle = [](QWidget *) { QTest::qWait(150); };
+    QStringList cut;
+    const auto settleWholeRows = [&cut](const QString &list) {
+        return [&cut, list](QWidget *shown) {
+            QTest::qWait(150);
+            const QSize screen = shown->window()->size();
+            if (screen.height() > screen.width())
+                cut += cutRows(shown, list);
+        };
+    };
+    options.settle = settleWholeRows(u"option_picker_scroll"_s);
     expectNoProblems(renderScreenshots(u"sales_option_picker"_s, [&f](MainWindow &window) -> QWidget * {
         std::vector<ItemOption> offered;
         const std::pair<QString, qint64> rows[] = {
-            {u"Supplément fromage"_s, 150}, {u"Sans sauce"_s, -50}, {u"Grande portion"_s, 1000}};
-        for (int i = 0; i < 3; ++i) {
+            {u"Supplément fromage"_s, 150}, {u"Sans sauce"_s, -50}, {u"Grande portion"_s, 1000},
+            {u"Sans oignons"_s, 0}, {u"Double viande"_s, 1500}, {u"Piment à part"_s, 0}};
+        for (int i = 0; i < 6; ++i) {
             ItemOption option{};
             option.id = i + 1;
             option.name = rows[i].first;
@@ -177,7 +208,9 @@ TEST(Screenshots, SalesDialogs)
         dialog->setBuiltInKeyboardShown(true);
         return dialog;
     }, options));
+    options.settle = settleWholeRows(u"destination_list"_s);
     expectNoProblems(renderScreenshots(u"sales_destination"_s, [&f](MainWindow &window) -> QWidget * {
         return new DestinationDialog(&window, f.services->database(), f.services->strings(), true);
     }, options));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }

@@ -375,7 +375,7 @@ TEST(TablesScreen, AFailedRefreshTurnsTheBadgeOrangeSilently)
         EXPECT_FALSE(screen->isOnline());
         EXPECT_TRUE(refresh->isEnabled());
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->floor().pendingCount() == 2; }, 5000));
-        EXPECT_EQ(badge->text(), u"● "_s + f.services->strings().offline() + u" • 2"_s);
+        EXPECT_EQ(badge->text(), f.services->strings().offline() + u" • 2"_s);
         EXPECT_FALSE(badge->property("online").toBool());
         // Nothing is said: no notice, no dialog.
         for (SnackBar *bar : f.window.findChildren<SnackBar *>())

@@ -34,7 +34,10 @@ struct Shots : ShellFixture
         makeServices();
         await(services->staff().set(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}}));
     }
-    ~Shots() { services->setLocale(u"fr"_s); }
+    ~Shots()
+    {
+        services->setLocale(u"fr"_s);
+    }
 
     ScreenshotOptions options(std::function<bool(QWidget *)> ready) const
     {

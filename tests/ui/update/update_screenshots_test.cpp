@@ -36,12 +36,13 @@ QStringList shootBanner(const QString &name, bool urgent)
             return controller.showsBanner() && !controller.isChecking() && !controller.isDownloading();
         }, 10000));
     };
-    return renderScreenshots(name, [&]() -> QWidget * {
+    QStringList problems = renderScreenshots(name, [&]() -> QWidget * {
         rig.timers.clear();
         auto *gate = new UpdateGate(new QWidget, rig.server.origin(), false, nullptr, rig.gateOptions());
         gate->setLanguage(screenshotLanguage());
         return gate;
     }, options);
+    return problems;
 }
 
 } // namespace

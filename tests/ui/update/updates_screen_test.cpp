@@ -120,6 +120,13 @@ TEST(UpdatesScreenView, CardsForAnUpdateThePendingInstallerAndTheHistory)
     EXPECT_EQ(rig.count(u"updates_release_card"_s), 2);
     EXPECT_EQ(rig.count(u"updates_release_install"_s), 1) << "the installed version has no install button";
     EXPECT_EQ(rig.count(u"updates_installed_badge"_s), 1);
+    // Each release shows a drawn mark (check or download arrow), never a typed symbol.
+    const auto marks = screen.findChildren<QLabel *>(u"updates_release_mark"_s);
+    ASSERT_EQ(marks.size(), 2);
+    for (const QLabel *mark : marks) {
+        EXPECT_TRUE(mark->text().isEmpty()) << mark->text().toStdString();
+        EXPECT_FALSE(mark->pixmap().isNull());
+    }
 
     rig.launcher.succeed = false;
     QTest::mouseClick(screen.findChild<QPushButton *>(u"updates_download_install"_s), Qt::LeftButton);

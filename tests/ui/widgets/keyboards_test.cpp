@@ -4,6 +4,8 @@
 #include "ui/widgets/text_controller.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -291,4 +293,55 @@ TEST(Keyboards, EveryKeyHasAnAccessibleName)
     EXPECT_EQ(letters.findChildren<QPushButton *>().size(), 10 + 10 + 9 + 9 + 6);
     EXPECT_EQ(keypad.findChildren<QPushButton *>().size(), 12);
     EXPECT_EQ(mini.findChildren<QPushButton *>().size(), 10 + 10 + 10 + 3);
+}
+
+TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
+{
+    ValueTextController controller;
+    MiniKeyboard mini(&controller, MiniKeyboardMode::text);
+    LetterKeyboard letters(&controller, [] {});
+    NumericKeypad keypad(&controller, true, 52, [] {});
+    struct Case
+    {
+        QWidget *keyboard;
+        QStringList names;
+    };
+    const QList<Case> cases{{&mini, {kBackspace, kShift, kEnter, u"␣"_s}},
+                            {&letters, {kBackspace, kShift, u"␣"_s}},
+                            {&keypad, {kBackspace}}};
+    for (const Case &c : cases) {
+        for (const QString &name : c.names) {
+            QPushButton *button = key(c.keyboard, name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            EXPECT_TRUE(button->text().isEmpty()) << name.toStdString();
+            EXPECT_FALSE(button->icon().isNull()) << name.toStdString();
+        }
+        // No key draws one of those symbols as text.
+        for (QPushButton *button : c.keyboard->findChildren<QPushButton *>())
+            for (const QString &symbol : {kBackspace, kShift, kEnter, u"␣"_s})
+                EXPECT_FALSE(button->text().contains(symbol)) << button->objectName().toStdString();
+    }
+
+    // A key layout is physical: an Arabic screen draws the same arrows.
+    const auto glyph = [](const QString &name) {
+        ValueTextController field;
+        MiniKeyboard keyboard(&field, MiniKeyboardMode::text);
+        return key(&keyboard, name)->icon().pixmap(24, 24).toImage();
+    };
+    for (const QString &name : {kBackspace, kEnter}) {
+        const QImage leftToRight = glyph(name);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        const QImage rightToLeft = glyph(name);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        EXPECT_EQ(leftToRight, rightToLeft) << name.toStdString();
+    }
+
+    // The shift key keeps its glyph when it lights up and goes dark again.
+    QPushButton *shift = key(&letters, kShift);
+    ASSERT_NE(shift, nullptr);
+    EXPECT_TRUE(shift->property("active").toBool());
+    shift->click();
+    EXPECT_FALSE(shift->property("active").toBool());
+    EXPECT_FALSE(shift->icon().isNull());
+    EXPECT_TRUE(shift->text().isEmpty());
 }
