@@ -6,12 +6,17 @@
 #include "ui/kit/theme.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -65,5 +70,16 @@ QCoro::Task<> DiagnosticsDialog::_run(Report report)
     _running = false;
     _progress->hide();
     _report->setPlainText(text);
+    // Lines are never wrapped, so that an address or a route reads whole: the panel widens to the
+    // longest line, up to the window less its margins, and scrolls sideways only beyond that.
+    _report->ensurePolished();
+    const QFontMetrics metrics = _report->fontMetrics();
+    int longest = 0;
+    for (const QString &line : text.split(u'\n'))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    const int chrome = 2 * _report->frameWidth() + 2 * int(_report->document()->documentMargin())
+                       + _report->verticalScrollBar()->sizeHint().width() + metrics.averageCharWidth();
+    const int room = window()->width() - 2 * Theme::px(48);
+    _report->setMinimumWidth(std::max(0, std::min(longest + chrome, room)));
     _report->show();
 }

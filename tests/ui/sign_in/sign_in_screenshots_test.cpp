@@ -12,7 +12,9 @@
 #include "ui/sign_in/token_dialog.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,7 +129,11 @@ TEST(SignInScreenshots, PairingDialogs)
             co_return u"Serveur : "_s + origin + u"\nDNS : 127.0.0.1 (OK)\nTCP : connexion établie (OK)"_s;
         });
     }, s.options([](QWidget *shown) {
+        // Done, and wide enough that no line of the report needs a sideways scroll.
         auto *dialog = qobject_cast<DiagnosticsDialog *>(shown);
-        return !dialog || !dialog->isRunning();
+        if (!dialog)
+            return true;
+        auto *report = dialog->findChild<QPlainTextEdit *>(u"diagnostics_report"_s);
+        return !dialog->isRunning() && report->horizontalScrollBar()->maximum() == 0;
     })));
 }
