@@ -46,23 +46,7 @@ target_compile_definitions(zanto_common INTERFACE
 # Adds every source and header of the calling folder to TARGET. Folders own their files this way so
 # that adding a file never means editing a shared list.
 function(zanto_add_folder_sources target)
-  file(GLOB _sources CONFIGURE_DEPENDS
-    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  if(_sources)
-    target_sources(${target} PRIVATE ${_sources})
-  endif()
-  # Unity batches of at most eight files of this folder alone: a file added elsewhere leaves
-  # this folder's batches as they were, so names private to a file only meet its neighbours'.
-  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
-  file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  string(MAKE_C_IDENTIFIER "${_folder}" _folder)
-  set(_index 0)
-  foreach(_source IN LISTS _sources)
-    math(EXPR _batch "${_index} / 8")
-    set_source_files_properties("${_source}" TARGET_DIRECTORY ${target}
-      PROPERTIES UNITY_GROUP "${_folder}_${_batch}")
-    math(EXPR _index "${_index} + 1")
-  endforeach()
+  zanto_add_folder_sources_in(${target} "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
 # One test executable per *_test.cpp of the calling folder, registered with ctest under LABEL.
@@ -95,15 +79,18 @@ function(zanto_add_folder_tests label)
   endforeach()
 endfunction()
 
+# Adds every source and header of FOLDER to TARGET, as zanto_add_folder_sources does for the calling
+# folder (also for a folder without a CMakeLists.txt of its own).
 function(zanto_add_folder_sources_in target folder)
   file(GLOB _sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
   if(_sources)
     target_sources(${target} PRIVATE ${_sources})
   endif()
-  # Unity batches of at most eight files of this folder alone: a file added elsewhere leaves
-  # this folder's batches as they were, so names private to a file only meet its neighbours'.
+  # Unity batches (for the targets built that way) of at most eight files of this folder alone: a
+  # file added elsewhere leaves this folder's batches as they were, so names private to a file
+  # only ever meet its neighbours'.
   list(FILTER _sources INCLUDE REGEX "\\.cpp$")
-  file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH _folder "${PROJECT_SOURCE_DIR}" "${folder}")
   string(MAKE_C_IDENTIFIER "${_folder}" _folder)
   set(_index 0)
   foreach(_source IN LISTS _sources)

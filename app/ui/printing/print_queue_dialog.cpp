@@ -172,6 +172,20 @@ QWidget *scrollList(QScrollArea *&scroll, QWidget *parent, const QString &name)
     return list;
 }
 
+// A job row's first line: its title, cut with an ellipsis and whole in its tooltip, then its
+// status badge.
+QHBoxLayout *titleLine(const QString &title, QLabel *statusBadge, QWidget *row)
+{
+    auto *line = new QHBoxLayout;
+    PlainLabel *titleLabel = PlainLabel::create(title, row, u"rowTitle"_s);
+    titleLabel->setElideMode(Qt::ElideRight);
+    Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
+    titleLabel->setToolTip(title);
+    line->addWidget(titleLabel, 1);
+    line->addWidget(statusBadge);
+    return line;
+}
+
 } // namespace
 
 PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices services,
@@ -425,18 +439,11 @@ QWidget *PrintQueueDialog::_localRow(const PrintOutboxData &job)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *titleLine = new QHBoxLayout;
     QString title = printQueueTypeLabel(job.type, _strings);
     const QString reference = printQueueReference(job.payloadJson);
     if (!reference.isEmpty())
         title += u" · "_s + reference;
-    PlainLabel *titleLabel = PlainLabel::create(title, row, u"rowTitle"_s);
-    titleLabel->setElideMode(Qt::ElideRight);
-    Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
-    titleLabel->setToolTip(title);
-    titleLine->addWidget(titleLabel, 1);
-    titleLine->addWidget(badge(printQueueStatusLabel(job.status, _strings), tone, row));
-    texts->addLayout(titleLine);
+    texts->addLayout(titleLine(title, badge(printQueueStatusLabel(job.status, _strings), tone, row), row));
     texts->addWidget(detailLine(
         _strings.printQueueQueuedAt() + u' ' + printQueueFormatDate(job.createdAt) + u" · "_s
             + _strings.printQueueAttempts() + u" : "_s + QString::number(job.attempts)
@@ -500,20 +507,13 @@ QWidget *PrintQueueDialog::_serverRow(const Json &job, int index)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto *titleLine = new QHBoxLayout;
     QString title = printQueueTypeLabel(type, _strings);
     for (const char *key : {"reference", "printer"}) {
         const QString value = ticketTrimmedText(job, key);
         if (!value.isEmpty())
             title += u" · "_s + value;
     }
-    PlainLabel *titleLabel = PlainLabel::create(title, row, u"rowTitle"_s);
-    titleLabel->setElideMode(Qt::ElideRight);
-    Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
-    titleLabel->setToolTip(title);
-    titleLine->addWidget(titleLabel, 1);
-    titleLine->addWidget(badge(printQueueStatusLabel(status, _strings), tone, row));
-    texts->addLayout(titleLine);
+    texts->addLayout(titleLine(title, badge(printQueueStatusLabel(status, _strings), tone, row), row));
     if (const auto created = printQueueParseServerDate(ticketTrimmedText(job, "created_at")))
         texts->addWidget(detailLine(
             _strings.printQueueQueuedAt() + u' ' + printQueueFormatDate(*created), row,

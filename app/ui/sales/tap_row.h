@@ -1,30 +1,14 @@
 #pragma once
 
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_frame.h"
 
-#include <QFrame>
-
-class QMouseEvent;
-
-// A list row that answers a tap anywhere on it, like a button, and says so to assistive tools.
-class TapRow final : public QFrame, public TapTarget
+// A list row of the sales dialogs: the kit's tappable frame at a finger's height. Style sheets
+// name it by this class.
+class TapRow final : public TapFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TapRow)
 
 public:
     explicit TapRow(QWidget *parent = nullptr);
-
-    void tap() override { Q_EMIT tapped(); }
-
-Q_SIGNALS:
-    void tapped();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool _pressed = false;
 };

@@ -10,6 +10,7 @@
 #include "ui/sales/tap_row.h"
 #include "ui/sales/time_picker_dialog.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 
@@ -30,11 +31,18 @@ protected:
             lines.push_back(Json{{"item_id", *line.itemId}, {"quantity", line.quantity}});
         return await(rig.services->printService().previewPreparationMinutes(lines));
     }
-    void tapRow(ScheduleDialog *dialog, const QString &name)
+    // A finger's tap, or (accessible) the press action an assistive tool offers.
+    void tapRow(ScheduleDialog *dialog, const QString &name, bool accessible = false)
     {
         for (TapRow *row : dialog->rows())
             if (row->objectName() == name) {
-                QTest::mouseClick(row, Qt::LeftButton);
+                if (!accessible) {
+                    QTest::mouseClick(row, Qt::LeftButton);
+                    return;
+                }
+                QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
+                ASSERT_TRUE(face && face->actionInterface());
+                face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
                 return;
             }
         ADD_FAILURE() << "no row " << name.toStdString();
@@ -64,11 +72,11 @@ TEST_F(SalesScheduleTest, DialogOffersThePlannedProposalsAndSetsTheChosenOne)
     await(std::move(task));
     EXPECT_EQ(rig.cart().state().scheduledAt, expected[1]);
 
-    // Scheduled now: the removal entry is offered and clears it.
+    // Scheduled now: the removal entry is offered and clears it, pressed as an assistive tool does.
     auto again = rig.checkout().openSchedule();
     dialog = rig.waitForOverlay<ScheduleDialog>();
     ASSERT_NE(dialog, nullptr);
-    tapRow(dialog, u"scheduleClear"_s);
+    tapRow(dialog, u"scheduleClear"_s, true);
     await(std::move(again));
     EXPECT_FALSE(rig.cart().state().scheduledAt.has_value());
 }
