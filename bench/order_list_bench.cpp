@@ -89,12 +89,12 @@ void fill(sqlite3 *db)
         else
             sqlite3_bind_null(stmt, 9);
         if (kind >= 8) {
-            const bool glovo = kind == 8;
+            const bool coursier = kind == 8;
             const std::string name = std::string(firstNames[i % 5]) + " " + std::to_string(i);
             const std::string phone = "06" + std::to_string(10000000 + i);
-            sqlite3_bind_int64(stmt, 10, glovo ? 1 : 2);
-            sqlite3_bind_text(stmt, 11, glovo ? "glovo" : "own", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 12, glovo ? "Glovo" : "Livreur", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(stmt, 10, coursier ? 1 : 2);
+            sqlite3_bind_text(stmt, 11, coursier ? "coursier" : "own", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt, 12, coursier ? "Coursier" : "Livreur", -1, SQLITE_STATIC);
             sqlite3_bind_text(stmt, 13, name.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(stmt, 14, phone.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(stmt, 15, "12 rue des Orangers, Casablanca", -1, SQLITE_STATIC);
@@ -235,7 +235,7 @@ std::vector<Case> cases()
         {"mode_dine_in", with([](OrderListFilter &f) { f.mode = u"dine_in"_s; })},
         {"mode_takeaway", with([](OrderListFilter &f) { f.mode = u"takeaway"_s; })},
         {"mode_delivery", with([](OrderListFilter &f) { f.mode = u"delivery"_s; })},
-        {"mode_method", with([](OrderListFilter &f) { f.mode = u"method:glovo"_s; })},
+        {"mode_method", with([](OrderListFilter &f) { f.mode = u"method:coursier"_s; })},
         {"payment_cash", with([](OrderListFilter &f) { f.payment = u"cash"_s; })},
         {"period_today", with([](OrderListFilter &f) { f.period = u"today"_s; })},
         {"period_week", with([](OrderListFilter &f) { f.period = u"week"_s; })},
@@ -252,8 +252,8 @@ std::vector<Case> cases()
         {"unscoped_unpaid_every_waiter", unscoped([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
         // A search nobody matches: every order is read.
         {"unscoped_search_nothing", unscoped([](OrderListFilter &f) { f.search = u"Zineb"_s; })},
-        {"unscoped_glovo_week_card", unscoped([](OrderListFilter &f) {
-             f.mode = u"method:glovo"_s;
+        {"unscoped_coursier_week_card", unscoped([](OrderListFilter &f) {
+             f.mode = u"method:coursier"_s;
              f.period = u"week"_s;
              f.payment = u"card"_s;
          })},

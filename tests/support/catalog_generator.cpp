@@ -195,7 +195,7 @@ Json CatalogGenerator::configuration() const
             {"client", {{"name", "Restaurant Atlas"}, {"address", "12 avenue Hassan II"}, {"phone", "0522000000"}}},
             {"images", {{"logo", "G0AB"}, {"modes", Json::object()}}},
             {"settings", {{"ticket_number_mode", "server"}, {"show_hold_order", true}, {"show_send_to_kitchen", true}}},
-            {"delivery_methods", Json::array({{{"id", 1}, {"key", "glovo"}, {"name", "Glovo"}, {"is_delivery", true}}})},
+            {"delivery_methods", Json::array({{{"id", 1}, {"key", "coursier"}, {"name", "Coursier"}, {"is_delivery", true}}})},
             {"data_owner", "cloud"},
             {"target_url", ""}};
 }

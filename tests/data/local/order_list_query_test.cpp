@@ -151,7 +151,7 @@ TEST(OrderListQuery, StatusModeAndPaymentFilters)
     f.add(cancelled);
     auto delivery = f.order(u"delivery"_s, f.now.addSecs(-6));
     delivery.deliveryMethodId = std::optional<qint64>(4);
-    delivery.deliveryMethodKey = std::optional<QString>(u"glovo"_s);
+    delivery.deliveryMethodKey = std::optional<QString>(u"coursier"_s);
     f.add(delivery);
     f.add(f.order(u"takeaway"_s, f.now.addSecs(-5)));
 
@@ -167,7 +167,7 @@ TEST(OrderListQuery, StatusModeAndPaymentFilters)
         {.mode = u"delivery"_s, .expected = {u"delivery"_s}},
         {.mode = u"dine_in"_s, .expected = {u"paid-cash"_s}},
         {.mode = u"takeaway"_s, .expected = {u"cancelled"_s, u"merged"_s, u"paid-merged"_s, u"takeaway"_s}},
-        {.mode = u"method:glovo"_s, .expected = {u"delivery"_s}},
+        {.mode = u"method:coursier"_s, .expected = {u"delivery"_s}},
         {.mode = u"method:gone"_s, .expected = {}},
         {.payment = u"cash"_s, .expected = {u"paid-cash"_s}},
         {.payment = u"mixed"_s, .expected = {}},

@@ -121,7 +121,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
          {{{"client_uuid", "known"}, {"id", 55}, {"number", 12.9}, {"local_reference", "S-0009"},
            {"status", "paid"}, {"payment_status", "paid"}, {"payment_method", "card"}, {"prep_print_count", 1},
            {"table_id", 4}, {"items", {{{"name", "never added"}}}},
-           {"delivery", {{"method_id", 2}, {"method_key", "glovo"}, {"fee", 7.5}, {"phone", "0600"}}}},
+           {"delivery", {{"method_id", 2}, {"method_key", "coursier"}, {"fee", 7.5}, {"phone", "0600"}}}},
           {{"client_uuid", "unnumbered"}, {"local_reference", "S-0010"}, {"prep_print_count", 4}, {"total", 10}},
           {{"client_uuid", ""}, {"id", 99}},
           {{"id", 98}},
@@ -145,7 +145,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     EXPECT_EQ(known.prepPrintCount, 3);          // the larger count stays
     EXPECT_EQ(known.totalCents, 5000);           // no "total": the local total stays
     EXPECT_EQ(known.tableId, 4);
-    EXPECT_EQ(known.deliveryMethodKey, u"glovo"_s);
+    EXPECT_EQ(known.deliveryMethodKey, u"coursier"_s);
     EXPECT_EQ(known.deliveryFeeCents, 750);
     EXPECT_EQ(known.deliveryPhone, u"0600"_s);
     EXPECT_TRUE(known.synced);

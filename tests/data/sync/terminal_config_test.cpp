@@ -134,7 +134,7 @@ TEST(TerminalConfig, TypeRulesPerKey)
         {R"({"payment_currencies":["EUR",5,"USD",""]})", "payment currencies", u"EUR,USD"_s},
         {R"({"client":{"name":"Chez Lina"}})", "client name", u"Chez Lina"_s},
         {R"({"client":"Chez Lina"})", "client name", u""_s},
-        {R"({"delivery_methods":[{"id":1,"key":"glovo"},"junk",{"id":2}]})", "delivery methods", u"2"_s},
+        {R"({"delivery_methods":[{"id":1,"key":"coursier"},"junk",{"id":2}]})", "delivery methods", u"2"_s},
         {R"({"delivery_methods":{"id":1}})", "delivery methods", u"0"_s},
         {R"({"server_offset_seconds":-42.9})", "offset", u"-42"_s},
         {R"({"server_offset_seconds":"42"})", "offset", u"0"_s},

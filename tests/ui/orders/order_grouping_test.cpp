@@ -54,16 +54,16 @@ TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
     const std::vector<Order> rows = {
         atTable(order(u"t3-b"_s, 50), 3),
         order(u"away-b"_s, 40),
-        delivered(order(u"glovo-b"_s, 30), u"Glovo"_s),
+        delivered(order(u"coursier-b"_s, 30), u"Coursier"_s),
         atTable(order(u"t3-a"_s, 20), 3),
-        delivered(order(u"glovo-a"_s, 10, 250), u"Glovo"_s, u"glovo"_s),
+        delivered(order(u"coursier-a"_s, 10, 250), u"Coursier"_s, u"coursier"_s),
         delivered(order(u"nameless"_s, 5), std::nullopt),
         order(u"away-a"_s, 0),
     };
     const std::vector<std::pair<QString, QStringList>> newest = {
         {u"table:3"_s, {u"t3-b"_s, u"t3-a"_s}},
         {u"takeaway"_s, {u"away-b"_s, u"away-a"_s}},
-        {u"delivery:Glovo"_s, {u"glovo-b"_s, u"glovo-a"_s}},
+        {u"delivery:Coursier"_s, {u"coursier-b"_s, u"coursier-a"_s}},
         {u"delivery:"_s, {u"nameless"_s}},
     };
     EXPECT_EQ(shape(OrderGrouping::group(rows, true)), newest);
@@ -72,7 +72,7 @@ TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
     const std::vector<Order> ascending(rows.rbegin(), rows.rend());
     const std::vector<std::pair<QString, QStringList>> oldest = {
         {u"delivery:"_s, {u"nameless"_s}},
-        {u"delivery:Glovo"_s, {u"glovo-a"_s, u"glovo-b"_s}},
+        {u"delivery:Coursier"_s, {u"coursier-a"_s, u"coursier-b"_s}},
         {u"takeaway"_s, {u"away-a"_s, u"away-b"_s}},
         {u"table:3"_s, {u"t3-a"_s, u"t3-b"_s}},
     };
@@ -104,7 +104,7 @@ TEST(OrderGrouping, LabelsOfPlacesAndStates)
     EXPECT_EQ(OrderGrouping::groupLabel(u"table:3"_s, lookups, fr, false), u"Terrasse 3"_s);
     EXPECT_EQ(OrderGrouping::groupLabel(u"table:9"_s, lookups, fr, false), fr.table() + u" 9"_s);
     EXPECT_EQ(OrderGrouping::groupLabel(u"delivery:"_s, lookups, fr, false), fr.delivery());
-    EXPECT_EQ(OrderGrouping::groupLabel(u"delivery:Glovo"_s, lookups, fr, false), u"Glovo"_s);
+    EXPECT_EQ(OrderGrouping::groupLabel(u"delivery:Coursier"_s, lookups, fr, false), u"Coursier"_s);
     EXPECT_EQ(OrderGrouping::groupLabel(u"takeaway"_s, lookups, fr, false), fr.takeAway());
     EXPECT_EQ(OrderGrouping::groupLabel(u"takeaway"_s, lookups, fr, true), u"Sur place"_s);
 
@@ -134,7 +134,7 @@ TEST(OrderGrouping, LabelsOfPlacesAndStates)
     EXPECT_FALSE(OrderGrouping::isOpen(paid));
     EXPECT_TRUE(OrderGrouping::isOpen(a));
 
-    Order contact = delivered(order(u"x"_s, 0), u"Glovo"_s);
+    Order contact = delivered(order(u"x"_s, 0), u"Coursier"_s);
     contact.deliveryCustomerName = u"Amine"_s;
     contact.deliveryPhone = u""_s;
     contact.deliveryAddress = u"12 rue"_s;

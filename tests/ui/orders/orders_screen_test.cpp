@@ -144,7 +144,7 @@ struct ScreenFixture : ShellFixture
         add(merged);
         auto delivery = order(u"delivery-open"_s, 15, 9900);
         delivery.deliveryMethodId = std::optional<qint64>(2);
-        delivery.deliveryMethodName = std::optional<QString>(u"Glovo"_s);
+        delivery.deliveryMethodName = std::optional<QString>(u"Coursier"_s);
         delivery.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
         delivery.deliveryPhone = std::optional<QString>(u"0612345678"_s);
         delivery.deliveryAddress = std::optional<QString>(u"12 rue des Orangers, Casablanca"_s);
@@ -340,7 +340,7 @@ TEST(OrdersScreen, Screenshots)
     ScreenFixture f;
     await(f.services->settings().saveTerminalConfig(
         Json{{"client", {{"name", "Café Atlas"}}},
-             {"delivery_methods", {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", "غلوفو"}}}}}}}));
+             {"delivery_methods", {{{"key", "coursier"}, {"name", "Coursier"}, {"names", {{"ar", "ساعي"}}}}}}}));
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
     f.openShift(7);
     f.addMix();
@@ -354,7 +354,7 @@ TEST(OrdersScreen, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *screen = static_cast<OrdersScreen *>(shown);
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
-        screen->toggleGroup(u"delivery:Glovo"_s);
+        screen->toggleGroup(u"delivery:Coursier"_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 4; }, 5000));
     };
     QStringList problems = renderScreenshots(u"orders_screen"_s, make, options);

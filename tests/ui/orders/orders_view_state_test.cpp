@@ -80,13 +80,13 @@ TEST(OrdersViewState, FoldedGroupsStayFoldedAcrossFilterChanges)
 
 TEST(OrderFilters, TheDialogOpensWithStaleMethodOrWaiterAsEvery)
 {
-    const Json methods = Json::array({{{"key", "glovo"}, {"name", "Glovo"}}});
+    const Json methods = Json::array({{{"key", "coursier"}, {"name", "Coursier"}}});
     OrdersViewState state;
     EXPECT_EQ(state.dialogFilters(7).waiterId, 7) << "own orders open as the member";
     EXPECT_EQ(state.dialogFilters(std::nullopt).waiterId, 0);
 
     OrderFilters given;
-    given.mode = u"method:glovo"_s;
+    given.mode = u"method:coursier"_s;
     given.waiterId = 7;
     EXPECT_EQ(OrderFilters::forDialog(given, {7, 9}, methods), given);
 
@@ -103,10 +103,10 @@ TEST(OrderFilters, TheDialogOpensWithStaleMethodOrWaiterAsEvery)
 TEST(OrderFilters, MethodNameInTheLanguageElseNameElseKey)
 {
     const std::pair<Json, QString> cases[] = {
-        {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", " غلوفو "}, {"fr", "Glovo FR"}}}}, u" غلوفو "_s},
-        {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", "   "}}}}, u"Glovo"_s},
-        {{{"key", "glovo"}, {"name", "Glovo"}, {"names", {{"ar", 3}}}}, u"Glovo"_s},
-        {{{"key", "glovo"}, {"names", "ar"}}, u"glovo"_s},
+        {{{"key", "coursier"}, {"name", "Coursier"}, {"names", {{"ar", " ساعي "}, {"fr", "Coursier FR"}}}}, u" ساعي "_s},
+        {{{"key", "coursier"}, {"name", "Coursier"}, {"names", {{"ar", "   "}}}}, u"Coursier"_s},
+        {{{"key", "coursier"}, {"name", "Coursier"}, {"names", {{"ar", 3}}}}, u"Coursier"_s},
+        {{{"key", "coursier"}, {"names", "ar"}}, u"coursier"_s},
         {Json::object(), QString()},
     };
     for (const auto &[method, name] : cases)

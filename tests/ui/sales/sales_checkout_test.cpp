@@ -38,7 +38,7 @@ TEST_F(SalesCheckoutTest, WaiterWithoutTableGetsTheNoticeAndNoPaymentScreen)
     // A delivery cart for a member who may not sell off the premises.
     rig.screen->withoutTable = true;
     rig.screen->offPremise = false;
-    rig.cart().selectDelivery(1, u"glovo"_s, u"Glovo"_s, {}, {}, {});
+    rig.cart().selectDelivery(1, u"coursier"_s, u"Coursier"_s, {}, {}, {});
     await(rig.checkout().checkout());
     EXPECT_EQ(rig.record->tableRequired, 2);
 
