@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/tap_accessibility.h"
+
 #include <QFrame>
 
 class QKeyEvent;
@@ -8,7 +10,7 @@ class QMouseEvent;
 // A card or a list row that answers a tap anywhere outside its own buttons, as a button would:
 // a finger or the mouse, Enter or Space while it has the focus, and the press action of assistive
 // tools all emit tapped. Its accessible name is the caller's to set (what the row shows).
-class TapFrame : public QFrame
+class TapFrame : public QFrame, public TapTarget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TapFrame)
@@ -18,6 +20,7 @@ public:
 
     // What a tap does, for whoever acts without a finger.
     void press();
+    void tap() override { press(); }
 
 Q_SIGNALS:
     void tapped();

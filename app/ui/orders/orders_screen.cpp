@@ -27,7 +27,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

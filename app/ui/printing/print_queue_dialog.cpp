@@ -18,7 +18,7 @@
 #include "ui/kit/theme.h"
 #include "ui/printing/ticket_preview_dialog.h"
 #include "ui/widgets/fitted_scroll_area.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

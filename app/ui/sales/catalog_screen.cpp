@@ -10,7 +10,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/tables.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QListView>
 

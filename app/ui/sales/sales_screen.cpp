@@ -36,7 +36,7 @@
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
 #include "ui/widgets/connection_badge.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QBoxLayout>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

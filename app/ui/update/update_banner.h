@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QFrame>
 

@@ -1,7 +1,7 @@
 #include "ui/widgets/segmented_choice.h"
 
 #include "ui/kit/buttons.h"
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

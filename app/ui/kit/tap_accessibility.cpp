@@ -1,4 +1,4 @@
-#include "ui/widgets/tap_accessibility.h"
+#include "ui/kit/tap_accessibility.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
