@@ -2,7 +2,8 @@
 // rows on the database worker and handed to the UI thread) on a file holding 200,000 orders, once
 // per filter, against the floor: the very same SQL text and bound values run through the raw SQLite
 // C API on the same file (so on the same indexes, those the program adds at opening) in the same
-// run, every column of every row read. Counters give the mean of both and their ratio per filter;
+// run, every column of every row read; for a search over every order, the count of its candidates
+// on the search index comes first, as in the program. Counters give the mean of both and their ratio per filter;
 // a table at the end gives each filter's milliseconds and the plan SQLite chose for it. The aim is
 // 50 ms for every filter, those without a session scope included.
 
@@ -258,6 +259,13 @@ std::vector<Case> cases()
              f.payment = u"card"_s;
          })},
         {"unscoped_oldest_first", unscoped([](OrderListFilter &f) { f.newestFirst = false; })},
+        // Through the search index: part of a phone number (200 orders), a ticket's local number.
+        {"unscoped_search_phone", unscoped([](OrderListFilter &f) { f.search = u"0610001"_s; })},
+        {"unscoped_search_local_number", unscoped([](OrderListFilter &f) { f.search = u"T3F9A-1999"_s; })},
+        // Too many candidates for the index (11,111): the walk, which they end early.
+        {"unscoped_search_many", unscoped([](OrderListFilter &f) { f.search = u"T3F9A-12"_s; })},
+        // Too short for the index and matching nothing: every order is read.
+        {"unscoped_search_short_nothing", unscoped([](OrderListFilter &f) { f.search = u"Zi"_s; })},
     };
 }
 
@@ -266,21 +274,28 @@ void BM_OrderListQuery(benchmark::State &state)
     Database &data = database();
     const Case c = cases().at(std::size_t(state.range(0)));
     state.SetLabel(c.name);
-    const Select<OrdersTable> query = OrderListQuery::select(*data.db, c.filter, kNow);
+    const OrderListFilter filter = c.filter;
+    const QString match = await(data.db->run([filter](Connection &conn) { return OrderListQuery::drivingMatch(conn, filter); }));
+    const Select<OrdersTable> query = OrderListQuery::select(*data.db, c.filter, kNow, match);
     SqlValues values;
     const QByteArray sql = query.spec().sql(query.spec().rowColumns(), values).toUtf8();
+    const QString candidates = OrderListQuery::candidateMatch(c.filter);
+    const QByteArray countSql = OrderListQuery::candidateCountSql.toUtf8();
+    const SqlValues countValues{candidates, OrderListQuery::indexedSearchLimit};
 
     double engineTotal = 0, rawTotal = 0;
     qint64 rows = 0, rawRows = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto started = SteadyClock::now();
-        auto task = OrderListQuery::select(*data.db, c.filter, kNow).get();
+        auto task = OrderListQuery::get(*data.db, c.filter, kNow);
         const std::vector<Order> result = await(std::move(task), 120000);
         engineTotal += microseconds(started);
         rows = qint64(result.size());
 
         const auto rawStarted = SteadyClock::now();
+        if (!candidates.isEmpty())
+            runRaw(data.raw, countSql, countValues);
         rawRows = runRaw(data.raw, sql, values);
         rawTotal += microseconds(rawStarted);
         ++runs;
@@ -307,7 +322,7 @@ void printFigures()
 
 } // namespace
 
-BENCHMARK(BM_OrderListQuery)->DenseRange(0, 21)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OrderListQuery)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,10 @@
 #include "order_list_query.h"
 
+#include "data/local/connection.h"
+#include "data/local/order_search_index.h"
 #include "data/local/zanto_database.h"
+
+#include "core/errors.h"
 
 #include <QRegularExpression>
 
@@ -37,9 +41,18 @@ bool scopeDrives(const OrderSessionScope &scope)
 } // namespace
 
 Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const OrdersTable &orders,
-                                           const OrderListFilter &filter, const QDateTime &now)
+                                           const OrderListFilter &filter, const QDateTime &now,
+                                           const QString &match)
 {
     query.where(where(orders, filter, now));
+    if (!match.isEmpty()) {
+        // The candidates: every order whose searched texts may hold the text, and the one whose
+        // ticket number it names. The LIKE conditions above still decide.
+        query.where(rawSql(rowidOf(OrdersTable::info().name).sql
+                               + u" IN (SELECT rowid FROM orders_search WHERE orders_search MATCH ?"
+                                 " UNION ALL SELECT rowid FROM orders WHERE server_number = ?)"_s,
+                           {SqlValue(match), SqlValue(searchNumber(filter.search))}));
+    }
     for (OrderingTerm &term : orderingTerms(orders, filter.newestFirst))
         query.orderBy(std::move(term));
     query.limit(rowLimit);
@@ -129,15 +142,64 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     return where;
 }
 
+const QString OrderListQuery::candidateCountSql =
+    u"SELECT count(*) FROM (SELECT 1 FROM orders_search WHERE orders_search MATCH ? LIMIT ?)"_s;
+
+QString OrderListQuery::candidateMatch(const OrderListFilter &filter)
+{
+    if (scopeDrives(filter.scope))
+        return {};
+    return OrderSearchIndex::matchFor(filter.search.trimmed());
+}
+
+QString OrderListQuery::drivingMatch(Connection &c, const OrderListFilter &filter)
+{
+    const QString match = candidateMatch(filter);
+    if (match.isEmpty() || !OrderSearchIndex::present(c))
+        return {};
+    try {
+        const auto counted = c.query(candidateCountSql, {match, indexedSearchLimit});
+        if (!counted.empty() && std::get<qint64>(counted.front().at(0)) < indexedSearchLimit)
+            return match;
+    } catch (const DatabaseError &) {
+        // The walk gives the same rows, only slower.
+    }
+    return {};
+}
+
 Select<OrdersTable> OrderListQuery::select(const OrdersTable &orders, const OrderListFilter &filter,
-                                           const QDateTime &now)
+                                           const QDateTime &now, const QString &match)
 {
     Select<OrdersTable> query(orders);
-    return shaped(std::move(query), orders, filter, now);
+    return shaped(std::move(query), orders, filter, now, match);
 }
 
 Select<OrdersTable> OrderListQuery::select(const ZantoDatabase &database, const OrderListFilter &filter,
-                                           const QDateTime &now)
+                                           const QDateTime &now, const QString &match)
 {
-    return shaped(database.select(database.orders()), database.orders(), filter, now);
+    return shaped(database.select(database.orders()), database.orders(), filter, now, match);
+}
+
+std::vector<Order> OrderListQuery::rows(Connection &c, const OrdersTable &orders, const OrderListFilter &filter,
+                                        const QDateTime &now)
+{
+    return select(orders, filter, now, drivingMatch(c, filter)).get(c);
+}
+
+QCoro::Task<std::vector<Order>> OrderListQuery::get(const ZantoDatabase &database, const OrderListFilter &filter,
+                                                    const QDateTime &now)
+{
+    return database.connection().run([orders = &database.orders(), filter, now](Connection &c) {
+        return rows(c, *orders, filter, now);
+    });
+}
+
+WatchHandle OrderListQuery::watch(const ZantoDatabase &database, const OrderListFilter &filter,
+                                  const QDateTime &now, std::function<void(const std::vector<Order> &)> listener,
+                                  std::function<void(const QString &)> onError)
+{
+    return database.connection().watch<std::vector<Order>>(
+        {OrdersTable::info().name},
+        [orders = &database.orders(), filter, now](Connection &c) { return rows(c, *orders, filter, now); },
+        std::move(listener), std::move(onError));
 }

@@ -1,6 +1,7 @@
 #include "data/local/schema_migration.h"
 
 #include "data/local/connection.h"
+#include "data/local/order_search_index.h"
 #include "data/local/zanto_database.h"
 
 #include "core/errors.h"
@@ -152,6 +153,7 @@ void SchemaMigration::open(Connection &c) const
     }
     for (const IndexInfo *index : ZantoDatabase::openingIndexes())
         c.executeScript(index->createStatement(true));
+    OrderSearchIndex::ensure(c);
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
     // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
     c.query(u"PRAGMA secure_delete=ON"_s);

@@ -102,9 +102,14 @@ const IndexInfo &ZantoDatabase::ordersSession()
     static const IndexInfo index{u"orders_session"_s, u"orders"_s, {u"staff_session_id"_s, u"created_at"_s}};
     return index;
 }
+const IndexInfo &ZantoDatabase::ordersServerNumber()
+{
+    static const IndexInfo index{u"orders_server_number"_s, u"orders"_s, {u"server_number"_s}};
+    return index;
+}
 std::vector<const IndexInfo *> ZantoDatabase::openingIndexes()
 {
-    return {&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession()};
+    return {&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession(), &ordersServerNumber()};
 }
 
 const IndexInfo &ZantoDatabase::printOutboxStatus()

@@ -71,14 +71,14 @@ OrdersScreenData::~OrdersScreenData() = default;
 
 void OrdersScreenData::setFilter(const OrderListFilter &filter)
 {
-    _listWatch = OrderListQuery::select(_db, filter, _clock.nowUtc())
-                     .watch(
-                         [this](const std::vector<Order> &rows) {
-                             _orders = rows;
-                             _watchItemCounts();
-                             Q_EMIT changed();
-                         },
-                         logError);
+    _listWatch = OrderListQuery::watch(
+        _db, filter, _clock.nowUtc(),
+        [this](const std::vector<Order> &rows) {
+            _orders = rows;
+            _watchItemCounts();
+            Q_EMIT changed();
+        },
+        logError);
 }
 
 void OrdersScreenData::setMember(std::optional<qint64> memberId)

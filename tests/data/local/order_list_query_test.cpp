@@ -30,12 +30,19 @@ struct QueryFixture : OrdersFixture
     }
     void add(const OrdersCompanion &companion) { await(db.insert(db.orders(), companion)); }
 
-    QStringList run(const OrderListFilter &filter)
+    static QStringList uuidsOf(const std::vector<Order> &rows)
     {
         QStringList uuids;
-        for (const Order &row : await(OrderListQuery::select(db, filter, now).get()))
+        for (const Order &row : rows)
             uuids << row.clientUuid;
         return uuids;
+    }
+    // As the screen reads it: through the search index when that is the quicker way.
+    QStringList run(const OrderListFilter &filter) { return uuidsOf(await(OrderListQuery::get(db, filter, now))); }
+    // Always walking the orders, never through the search index.
+    QStringList walk(const OrderListFilter &filter)
+    {
+        return uuidsOf(await(OrderListQuery::select(db, filter, now).get()));
     }
     QStringList sorted(const OrderListFilter &filter)
     {
@@ -75,6 +82,11 @@ TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryCon
     c.deliveryPhone = std::optional<QString>(u"0612345678"_s);
     c.deliveryAddress = std::optional<QString>(u"12 rue des Orangers"_s);
     f.add(c);
+    auto d = f.order(u"d"_s, f.now.addSecs(-30));
+    d.localNumber = std::optional<QString>(u"T3F9A-8"_s);
+    d.deliveryMethodId = std::optional<qint64>(2);
+    d.deliveryCustomerName = std::optional<QString>(u"Élodie \"Lo\" Benoît"_s);
+    f.add(d);
 
     const std::pair<QString, QStringList> cases[] = {
         {u"CMD-0042"_s, {u"a"_s}},
@@ -85,12 +97,60 @@ TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryCon
         {u"061234"_s, {u"c"_s}},
         {u"orangers"_s, {u"c"_s}},
         {u"Youssef"_s, {}},
-        {u"T3F9A-%"_s, {u"a"_s, u"b"_s, u"c"_s}}, // a typed wildcard keeps its meaning
+        {u"T3F9A-%"_s, {u"a"_s, u"b"_s, u"c"_s, u"d"_s}}, // a typed wildcard keeps its meaning
+        {u"Ala_ui"_s, {u"c"_s}},
+        {u"rue%Orangers"_s, {u"c"_s}},
+        {u"AMINE ALAOUI"_s, {u"c"_s}},
+        // Only ASCII letters match in either case.
+        {u"benoît"_s, {u"d"_s}},
+        {u"BENOÎT"_s, {}},
+        {u"\"Lo\""_s, {u"d"_s}},
+        {u"ie \""_s, {u"d"_s}},
     };
     for (const auto &[text, expected] : cases) {
         OrderListFilter filter;
         filter.search = text;
         EXPECT_EQ(f.sorted(filter), expected) << text.toStdString();
+        // The search index only chooses which orders to look at: the walk finds the same ones.
+        EXPECT_EQ(f.run(filter), f.walk(filter)) << text.toStdString();
+    }
+}
+
+TEST(OrderListQuery, TheSearchIndexDrivesOnlySearchesThatNameFewOrdersWithoutASessionScope)
+{
+    QueryFixture f;
+    await(f.db.transaction([&](Connection &c) {
+        for (qint64 i = 0; i <= OrderListQuery::indexedSearchLimit; ++i) {
+            auto order = f.order(u"bulk-"_s + QString::number(i), f.now.addSecs(-i));
+            order.localNumber = std::optional<QString>(u"T3F9A-"_s + QString::number(i));
+            insert(c, f.db.orders(), order);
+        }
+    }));
+    OrderSessionScope scope;
+    scope.loaded = true;
+    scope.openSessionIds = {1};
+    struct Case
+    {
+        const char *name;
+        QString search;
+        std::optional<OrderSessionScope> scope;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"one order", u"T3F9A-4321"_s, std::nullopt, true},
+        {"a ticket number", u"CMD-4321"_s, std::nullopt, true},
+        {"every order", u"T3F9A-"_s, std::nullopt, false},
+        {"too short", u"43"_s, std::nullopt, false},
+        {"within the open sessions", u"T3F9A-4321"_s, scope, false},
+    };
+    for (const Case &c : cases) {
+        OrderListFilter filter;
+        filter.search = c.search;
+        if (c.scope)
+            filter.scope = *c.scope;
+        const QString match = await(f.db.run([filter](Connection &conn) { return OrderListQuery::drivingMatch(conn, filter); }));
+        EXPECT_EQ(!match.isEmpty(), c.indexed) << c.name;
+        EXPECT_EQ(f.run(filter), f.walk(filter)) << c.name;
     }
 }
 
@@ -247,7 +307,8 @@ namespace {
 // depend on how many orders the table holds, so a small file shows what a year of orders gets.
 QString planOf(ZantoDatabase &db, const OrderListFilter &filter, const QDateTime &now)
 {
-    const Select<OrdersTable> query = OrderListQuery::select(db, filter, now);
+    const QString match = await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
+    const Select<OrdersTable> query = OrderListQuery::select(db, filter, now, match);
     SqlValues values;
     const QString sql = query.spec().sql(query.spec().rowColumns(), values);
     return await(db.run([sql, values](Connection &c) {
@@ -305,8 +366,14 @@ TEST(OrderListQuery, EveryShapeOfTheListReadsThroughAnIndexOrScansOnlyToSearch)
              g.mode = u"delivery"_s;
              g.period = u"week"_s;
          }, u"USING INDEX"_s, u"SCAN orders\n"_s},
-        // A search over every order tests the searched columns on the creation index.
+        // A search over every order that the search index narrows reads only its candidates (and
+        // the order of the ticket number it names)...
         {"search over every order", [](OrderListFilter &g) { g.search = u"Amine"_s; },
+         u"SEARCH orders USING INTEGER PRIMARY KEY (rowid=?)"_s, u"orders_created"_s},
+        {"ticket number over every order", [](OrderListFilter &g) { g.search = u"CMD-123"_s; },
+         u"SEARCH orders USING COVERING INDEX orders_server_number (server_number=?)"_s, u"orders_created"_s},
+        // ... and one too short for it tests the searched columns on the creation index.
+        {"short search over every order", [](OrderListFilter &g) { g.search = u"Am"_s; },
          u"SCAN orders USING INDEX orders_created"_s, u"USE TEMP B-TREE FOR ORDER BY"_s},
         {"search in the open sessions", [&](OrderListFilter &g) {
              g.search = u"Amine"_s;

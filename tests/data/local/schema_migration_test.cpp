@@ -79,13 +79,19 @@ void buildVersion(const QString &path, int version)
     c.executeScript(u"PRAGMA user_version = "_s + QString::number(version));
 }
 
-// Column by column: name -> (type, not null, default, key position); plus every index's columns.
+// Column by column: name -> (type, not null, default, key position); plus every index's columns,
+// and every virtual table and trigger by its SQL (the virtual tables' own storage left out).
 QMap<QString, QString> describeSchema(const QString &path)
 {
     Connection c;
     c.open(path);
     QMap<QString, QString> description;
-    for (const ResultRow &table : c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s)) {
+    for (const ResultRow &entry : c.query(u"SELECT type, name, sql FROM sqlite_master WHERE type = 'trigger'"
+                                          " OR sql LIKE 'CREATE VIRTUAL TABLE%'"_s))
+        description.insert(std::get<QString>(entry.at(0)) + u' ' + std::get<QString>(entry.at(1)),
+                           std::get<QString>(entry.at(2)));
+    for (const ResultRow &table : c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
+                                          " AND name NOT LIKE 'orders_search%'"_s)) {
         const QString name = std::get<QString>(table.at(0));
         for (const ResultRow &column : c.query(u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"_s, {name}))
             description.insert(name + u'.' + std::get<QString>(column.at(0)),
@@ -127,15 +133,18 @@ TEST(SchemaMigration, NewFileGetsTheWholeSchema)
     int columns = 0;
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities())
         columns += entity.table ? int(entity.table->columns.size()) : 0;
-    // The 6 indexes of the schema, the 4 added at opening (due operations, orders list), and the 5
-    // implicit ones of text keys.
-    EXPECT_EQ(schema.size(), columns + 6 + 4 + 5);
+    // The 6 indexes of the schema, the 5 added at opening (due operations, orders list), the 5
+    // implicit ones of text keys, and the orders' search index with its 3 triggers.
+    EXPECT_EQ(schema.size(), columns + 6 + 5 + 5 + 1 + 3);
     EXPECT_EQ(schema.value(u"index outbox_due"_s), u"outbox ('status', 'created_at') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_created"_s),
               u"orders ('created_at', 'local_number', 'server_number', 'delivery_customer_name', 'delivery_phone',"
               " 'delivery_address') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_waiter"_s), u"orders ('waiter_id', 'created_at') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_session"_s), u"orders ('staff_session_id', 'created_at') unique 0"_s);
+    EXPECT_EQ(schema.value(u"index orders_server_number"_s), u"orders ('server_number') unique 0"_s);
+    EXPECT_TRUE(schema.value(u"table orders_search"_s).contains(u"fts5(local_number, delivery_customer_name,"
+                                                                  " delivery_phone, delivery_address, tokenize"_s));
     // A few entries written out in full, independent of the descriptors.
     EXPECT_EQ(schema.value(u"orders.client_uuid"_s), u"'TEXT' 1 NULL 1"_s);
     EXPECT_EQ(schema.value(u"orders.status"_s), u"'TEXT' 1 ''pending'' 0"_s);
@@ -294,10 +303,13 @@ TEST(SchemaMigration, CurrentFileWithoutTheOpeningIndexesGetsThemAtOpenAndKeepsI
         c.open(databasePath(dir));
         for (const IndexInfo *index : ZantoDatabase::openingIndexes())
             c.executeScript(u"DROP INDEX "_s + index->name);
+        c.executeScript(u"DROP TRIGGER orders_search_insert; DROP TRIGGER orders_search_update;"
+                        " DROP TRIGGER orders_search_delete; DROP TABLE orders_search"_s);
     }
     const auto without = describeSchema(databasePath(dir));
     for (const IndexInfo *index : ZantoDatabase::openingIndexes())
         ASSERT_FALSE(without.contains(u"index "_s + index->name)) << index->name.toStdString();
+    ASSERT_FALSE(without.contains(u"table orders_search"_s));
     openOnce();
     EXPECT_EQ(describeSchema(databasePath(dir)), expected);
     EXPECT_EQ(storedVersion(databasePath(dir)), 18);
