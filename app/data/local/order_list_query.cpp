@@ -155,14 +155,15 @@ QString OrderListQuery::candidateMatch(const OrderListFilter &filter)
 QString OrderListQuery::drivingMatch(Connection &c, const OrderListFilter &filter)
 {
     const QString match = candidateMatch(filter);
-    if (match.isEmpty() || !OrderSearchIndex::present(c))
+    if (match.isEmpty())
         return {};
     try {
         const auto counted = c.query(candidateCountSql, {match, indexedSearchLimit});
         if (!counted.empty() && std::get<qint64>(counted.front().at(0)) < indexedSearchLimit)
             return match;
     } catch (const DatabaseError &) {
-        // The walk gives the same rows, only slower.
+        // No search index in this file (this SQLite could not make it): the walk gives the same
+        // rows, only slower.
     }
     return {};
 }

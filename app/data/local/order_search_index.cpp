@@ -67,21 +67,21 @@ void create(Connection &c)
                     "DELETE FROM orders_search WHERE rowid = old.rowid; END"_s);
 }
 
-} // namespace
-
-bool OrderSearchIndex::present(Connection &c)
+bool searchIndexPresent(Connection &c)
 {
     QStringList names = triggerNames();
-    names << tableName;
+    names << OrderSearchIndex::tableName;
     const auto rows = c.query(u"SELECT count(*) FROM sqlite_master WHERE name IN (?, ?, ?, ?)"_s,
                               {names.at(0), names.at(1), names.at(2), names.at(3)});
     return !rows.empty() && std::get<qint64>(rows.front().at(0)) == names.size();
 }
 
+} // namespace
+
 void OrderSearchIndex::ensure(Connection &c)
 {
     try {
-        if (present(c)) {
+        if (searchIndexPresent(c)) {
             // A file made by a build whose SQLite had the module, opened by one without it.
             c.query(u"SELECT rowid FROM orders_search WHERE rowid = 0"_s);
             return;
@@ -91,6 +91,12 @@ void OrderSearchIndex::ensure(Connection &c)
         qCWarning(lcOrderSearch).noquote() << "Searches will read every order: the search index cannot be made:"
                                            << error.message();
         dropTriggers(c);
+        // An index no trigger keeps any more must not drive a search either. Without the module it
+        // cannot be dropped, but then it cannot be read.
+        try {
+            c.executeScript(u"DROP TABLE IF EXISTS orders_search"_s);
+        } catch (const DatabaseError &) {
+        }
     }
 }
 

@@ -15,9 +15,9 @@ public:
     static const QString tableName;
 
     // Makes the index when any part of it is missing. Where this SQLite cannot make it, its triggers
-    // are dropped so that writing an order never depends on it, and searches walk the orders.
+    // and whatever is left of it are dropped: writing an order never depends on it, a stale index
+    // never drives a search, and searches walk the orders.
     static void ensure(Connection &c);
-    [[nodiscard]] static bool present(Connection &c);
 
     // A full-text query that every order matching LIKE "%search%" also matches: each run of at
     // least three characters between the wildcards typed, as a quoted phrase. It may match more
