@@ -3,7 +3,6 @@
 #include "core/detached.h"
 #include "core/native_host_channel.h"
 #include "core/windows_touch_keyboard.h"
-#include "data/local/data_directory.h"
 #include "data/local/keychain_secure_store.h"
 #include "data/local/zanto_database.h"
 #include "session/startup_log.h"
@@ -41,18 +40,6 @@ ZantoDatabase &database()
 {
     static auto *database = new ZantoDatabase(_openConnection());
     return *database;
-}
-
-// The data folder is chosen, and an older folder's database carried over, here, before the
-// database thread and the start-up reach the folder: they then find the database in place
-// rather than racing to carry it (later calls wait for a carry-over in progress). A folder that
-// cannot be made is reported by the start-up's own reads.
-void prepareDataFolder()
-{
-    try {
-        (void)dataDirectory();
-    } catch (const std::exception &) {
-    }
 }
 
 // Opens the file (on a fresh data folder: creates the schema) on the database's own thread while
@@ -93,7 +80,6 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
         Icons::loadFont();
         (void)QFontDatabase::families();
     });
-    prepareDataFolder();
     // Early, so the database thread creates or checks the schema while this one sets the theme.
     startOpeningDatabase();
     KeychainSecureStore::prepareInBackground();

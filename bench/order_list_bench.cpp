@@ -322,7 +322,7 @@ void printFigures()
 
 } // namespace
 
-BENCHMARK(BM_OrderListQuery)->DenseRange(0, 25)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OrderListQuery)->DenseRange(0, int(cases().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {

@@ -113,6 +113,15 @@ QList<quint16> DemoBackOffice::printerPorts() const
     return ports;
 }
 
+QString DemoBackOffice::printerList() const
+{
+    QStringList printers;
+    const QList<quint16> ports = printerPorts();
+    for (qsizetype i = 0; i < printerNames.size() && i < ports.size(); ++i)
+        printers << printerNames.at(i) + u" 127.0.0.1:"_s + QString::number(ports.at(i));
+    return printers.join(u", "_s);
+}
+
 bool DemoBackOffice::openTicketFile()
 {
     // Appended to across runs, like the books: the tickets printed so far stay readable. Their
@@ -126,11 +135,8 @@ bool DemoBackOffice::openTicketFile()
                 m_lastTicket = std::max(m_lastTicket, match.captured(1).toInt());
         }
     }
-    QStringList printers;
-    for (qsizetype i = 0; i < printerNames.size(); ++i)
-        printers << printerNames.at(i) + u" 127.0.0.1:"_s + QString::number(m_printers.at(std::size_t(i))->serverPort());
     const QString marker = u"#### Demo back office started "_s
-        + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" · "_s + printers.join(u", "_s)
+        + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s) + u" · "_s + printerList()
         + u" ####\n"_s;
     QFile printed(printedPath());
     if (!printed.open(QIODevice::Append) || printed.write(marker.toUtf8()) < 0) {
@@ -199,8 +205,8 @@ bool DemoBackOffice::start()
 Json DemoBackOffice::catalogue() const
 {
     RestaurantPrinterPorts ports;
-    if (m_printers.size() == 3)
-        ports = {m_printers[0]->serverPort(), m_printers[1]->serverPort(), m_printers[2]->serverPort()};
+    if (const QList<quint16> listening = printerPorts(); listening.size() == 3)
+        ports = {listening[0], listening[1], listening[2]};
     Json answer = RestaurantCatalogue::bootstrap(ports, m_books->occupiedTables(), m_logo);
     // A new revision whenever an order may have taken or freed a table: the terminal writes the
     // catalogue's rows again, the tables' status with them, in its next sync cycle.
@@ -225,9 +231,7 @@ QString DemoBackOffice::summary() const
         out << "  " << member.pin << "  " << fromStd(member.session["name"].get<std::string>()) << " ("
             << fromStd(member.session["role"].get<std::string>()) << ", "
             << fromStd(member.session["work_mode"].get<std::string>()) << " mode)\n";
-    out << "Printers:";
-    for (qsizetype i = 0; i < printerNames.size() && std::size_t(i) < m_printers.size(); ++i)
-        out << (i ? ", " : " ") << printerNames.at(i) << " 127.0.0.1:" << m_printers[std::size_t(i)]->serverPort();
+    out << "Printers: " << printerList();
     out << "\nPrinted tickets (decoded text, pictures beside it): " << printedPath() << "\n";
     out << "Business days, shifts and orders kept in: " << booksPath() << "\n";
     if (m_release.contains("version"))

@@ -71,6 +71,8 @@ public:
     bool approve(const QString &code);
 
 private:
+    // "Caisse 127.0.0.1:<port>, Cuisine …": where each ticket printer listens.
+    [[nodiscard]] QString printerList() const;
     struct Attempt
     {
         QString secret;

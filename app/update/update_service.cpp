@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
+#include "core/json.h"
 #include "core/signal_latch.h"
 #include "update_exception.h"
 
@@ -243,8 +244,8 @@ QCoro::Task<QList<AppRelease>> UpdateService::history()
     const Json json = parseBody(body, u"GET "_s + path);
     if (!json.is_object())
         co_return releases;
-    const auto list = json.find("releases");
-    if (list == json.end() || list->is_null())
+    const Json *list = jsonPresent(json, "releases");
+    if (!list)
         co_return releases;
     if (!list->is_array())
         throw InvalidDataError(u"GET "_s + path + u": \"releases\" is not a list"_s);

@@ -7,22 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const Json *find(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-Json objectAt(const Json &object, const char *key)
-{
-    const Json *value = find(object, key);
-    return value && value->is_object() ? *value : Json::object();
-}
-
 // Numbers that size a loop, a picture or a connection are only taken inside their range.
 std::optional<qint64> bounded(std::optional<qint64> value, qint64 low, qint64 high)
 {
@@ -44,7 +28,7 @@ TerminalConfig::TerminalConfig(Json map)
 {
     if (map.is_object())
         m_map = std::move(map);
-    m_settings = objectAt(m_map, "settings");
+    m_settings = jsonSection(m_map, "settings");
 }
 
 TerminalConfig TerminalConfig::fromText(const std::optional<QString> &text)
@@ -57,7 +41,7 @@ TerminalConfig TerminalConfig::fromText(const std::optional<QString> &text)
 
 std::optional<QString> TerminalConfig::text(const Json &object, const char *key)
 {
-    const Json *value = find(object, key);
+    const Json *value = jsonPresent(object, key);
     if (value && value->is_string())
         return fromStd(value->get<std::string>());
     return std::nullopt;
@@ -65,7 +49,7 @@ std::optional<QString> TerminalConfig::text(const Json &object, const char *key)
 
 std::optional<qint64> TerminalConfig::integer(const Json &object, const char *key)
 {
-    const Json *value = find(object, key);
+    const Json *value = jsonPresent(object, key);
     if (!value || !value->is_number())
         return std::nullopt;
     if (value->is_number_integer())
@@ -79,7 +63,7 @@ std::optional<qint64> TerminalConfig::integer(const Json &object, const char *ke
 
 bool TerminalConfig::switchOn(const Json &object, const char *key)
 {
-    const Json *value = find(object, key);
+    const Json *value = jsonPresent(object, key);
     return !(value && value->is_boolean() && !value->get<bool>());
 }
 
@@ -91,7 +75,7 @@ QString TerminalConfig::currency() const
 QList<CurrencyConfig> TerminalConfig::currencies() const
 {
     QList<CurrencyConfig> list;
-    const Json *entries = find(m_map, "currencies");
+    const Json *entries = jsonPresent(m_map, "currencies");
     if (!entries || !entries->is_array())
         return list;
     for (const Json &entry : *entries) {
@@ -100,7 +84,7 @@ QList<CurrencyConfig> TerminalConfig::currencies() const
             continue;
         CurrencyConfig currency;
         currency.code = *code;
-        const Json *rate = find(entry, "rate");
+        const Json *rate = jsonPresent(entry, "rate");
         if (rate && rate->is_number() && std::isfinite(rate->get<double>()) && rate->get<double>() > 0)
             currency.rate = rate->get<double>();
         currency.decimals = static_cast<int>(bounded(integer(entry, "decimals"), 0, 6).value_or(2));
@@ -123,7 +107,7 @@ int TerminalConfig::currencyDecimals() const
 QStringList TerminalConfig::paymentCurrencies() const
 {
     QStringList codes;
-    const Json *entries = find(m_map, "payment_currencies");
+    const Json *entries = jsonPresent(m_map, "payment_currencies");
     if (!entries || !entries->is_array())
         return codes;
     for (const Json &entry : *entries) {
@@ -135,7 +119,7 @@ QStringList TerminalConfig::paymentCurrencies() const
 
 Json TerminalConfig::client() const
 {
-    return objectAt(m_map, "client");
+    return jsonSection(m_map, "client");
 }
 
 QString TerminalConfig::clientName() const
@@ -145,13 +129,13 @@ QString TerminalConfig::clientName() const
 
 Json TerminalConfig::images() const
 {
-    return objectAt(m_map, "images");
+    return jsonSection(m_map, "images");
 }
 
 QList<DeliveryMethodConfig> TerminalConfig::deliveryMethods() const
 {
     QList<DeliveryMethodConfig> list;
-    const Json *entries = find(m_map, "delivery_methods");
+    const Json *entries = jsonPresent(m_map, "delivery_methods");
     if (!entries || !entries->is_array())
         return list;
     for (const Json &entry : *entries) {
@@ -161,12 +145,12 @@ QList<DeliveryMethodConfig> TerminalConfig::deliveryMethods() const
         method.id = integer(entry, "id");
         method.key = text(entry, "key").value_or(QString());
         method.name = text(entry, "name").value_or(QString());
-        const Json names = objectAt(entry, "names");
+        const Json names = jsonSection(entry, "names");
         for (auto it = names.begin(); it != names.end(); ++it) {
             if (it->is_string())
                 method.names.insert(fromStd(it.key()), fromStd(it->get<std::string>()));
         }
-        const Json *isDelivery = find(entry, "is_delivery");
+        const Json *isDelivery = jsonPresent(entry, "is_delivery");
         method.isDelivery = isDelivery && isDelivery->is_boolean() && isDelivery->get<bool>();
         list.append(method);
     }
@@ -227,7 +211,7 @@ bool TerminalConfig::waitersCanViewSessionTotal() const
 
 ScheduledOrdersConfig TerminalConfig::scheduledOrders() const
 {
-    const Json scheduled = objectAt(m_settings, "scheduled_orders");
+    const Json scheduled = jsonSection(m_settings, "scheduled_orders");
     ScheduledOrdersConfig config;
     const auto pick = [&](const char *key, qint64 low, qint64 high, int fallback) {
         return static_cast<int>(bounded(integer(scheduled, key), low, high).value_or(fallback));
@@ -282,7 +266,7 @@ int TerminalConfig::receiptArabicFontSize() const
 
 std::optional<Json> TerminalConfig::printerLayout() const
 {
-    const Json *layout = find(m_settings, "printer_layout");
+    const Json *layout = jsonPresent(m_settings, "printer_layout");
     if (layout && layout->is_object())
         return *layout;
     return std::nullopt;
@@ -371,7 +355,7 @@ bool TerminalConfig::applyDisplaySwitches(Json &map, const Json &actions)
         return false;
     if (!map.is_object())
         map = Json::object();
-    Json settings = objectAt(map, "settings");
+    Json settings = jsonSection(map, "settings");
     bool changed = false;
     for (const char *key : {"show_send_to_kitchen", "show_hold_order"}) {
         const auto it = actions.find(key);
