@@ -12,7 +12,6 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/theme.h"
 #include "ui/orders/order_card.h"
 #include "ui/orders/order_filters_dialog.h"
 #include "ui/orders/orders_background_work.h"
@@ -82,7 +81,6 @@ struct ScreenFixture : ShellFixture
 
     ScreenFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         window.resize(1366, 768);
     }
