@@ -2,6 +2,7 @@
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
 #include "session/terminal_config_controller.h"
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -247,7 +248,7 @@ TEST(OrdersScreen, AssistiveToolsPressACardAsATapAndFindTheMenuAsAMenu)
     ASSERT_NE(card->actionInterface(), nullptr);
     EXPECT_FALSE(card->text(QAccessible::Name).isEmpty());
     EXPECT_TRUE(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    accessibility::press(card);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
     EXPECT_EQ(f.calls.log, QStringList{u"details:a"_s});
 
