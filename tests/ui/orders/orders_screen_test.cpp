@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,10 +149,15 @@ struct ScreenFixture : ShellFixture
         add(delivery);
     }
 
-    OrdersScreen *open(Calls *record = nullptr)
+    OrdersScreen *make(Calls *record = nullptr)
     {
         auto *screen = record ? new OrdersScreen(*services, recording(*record)) : new OrdersScreen(*services);
         screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
+        return screen;
+    }
+    OrdersScreen *open(Calls *record = nullptr)
+    {
+        OrdersScreen *screen = make(record);
         window.navigator()->push(screen);
         window.show();
         return screen;
@@ -343,11 +347,7 @@ TEST(OrdersScreen, Screenshots)
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
     f.openShift(7);
     f.addMix();
-    const auto make = [&f] {
-        auto *screen = new OrdersScreen(*f.services);
-        screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
-        return static_cast<QWidget *>(screen);
-    };
+    const auto make = [&f] { return static_cast<QWidget *>(f.make()); };
     ScreenshotOptions options;
     options.services = f.services.get();
     options.settle = [](QWidget *shown) {
@@ -384,26 +384,18 @@ TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
     };
     const QStringList problems = renderScreenshots(
         u"orders_denied"_s,
-        [&f] {
-            auto *screen = new OrdersScreen(*f.services);
-            screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
-            return static_cast<QWidget *>(screen);
-        },
+        [&f] { return static_cast<QWidget *>(f.make()); },
         options);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 
     // The way out opens the tables over the refused list; reached from the tables, the view
     // also offers the way back.
-    Calls calls;
     auto *below = new Page;
     f.window.navigator()->push(below);
-    auto *screen = new OrdersScreen(*f.services, recording(calls));
-    screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
-    f.window.navigator()->push(screen);
-    f.window.show();
+    OrdersScreen *screen = f.open(&f.calls);
     QTest::mouseClick(screen->findChild<QPushButton *>(u"orders_denied_tables"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.log.isEmpty(); }, 2000));
-    EXPECT_EQ(calls.log, QStringList{u"openTables"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
+    EXPECT_EQ(f.calls.log, QStringList{u"openTables"_s});
     auto *back = screen->findChild<QWidget *>(u"orders_access_denied"_s)->findChild<QToolButton *>(u"appBarBack"_s);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());
