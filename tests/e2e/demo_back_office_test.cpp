@@ -68,32 +68,25 @@ protected:
     // Starts the program on the test's folder, as the start script does, and reads what it printed.
     void startDemo()
     {
-        m_demo = std::make_unique<DemoProcess>(QString::fromUtf8(ZANTO_DEMO_PROGRAM), m_folder.path());
-        ASSERT_TRUE(m_demo->start()) << m_demo->error().toStdString();
-        m_origin = m_demo->origin();
-        m_code = m_demo->pairingCode();
-        m_summary = m_demo->summary();
+        ASSERT_TRUE(m_demo.start()) << m_demo.error().toStdString();
 
         ZantoApiOptions options;
         options.factory = &m_factory;
         options.versionReader = []() -> std::optional<QString> { return u"1.0.0"_s; };
         const auto none = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        m_api = std::make_unique<ZantoApi>(AppConfig{m_origin}, none, none, options);
+        m_api = std::make_unique<ZantoApi>(AppConfig{m_demo.origin()}, none, none, options);
     }
 
     void stopDemo()
     {
         m_api.reset();
-        m_demo.reset();
+        m_demo.stop();
     }
 
     QTemporaryDir m_folder;
-    std::unique_ptr<DemoProcess> m_demo;
+    DemoProcess m_demo{QString::fromUtf8(ZANTO_DEMO_PROGRAM), m_folder.path()};
     HttpClientFactory m_factory;
     std::unique_ptr<ZantoApi> m_api;
-    QString m_origin;
-    QString m_code;
-    QString m_summary;
 };
 
 // What a newcomer meets is a restaurant: every dish and drink named once, with a price, in a
@@ -246,7 +239,7 @@ TEST_F(DemoBackOfficeProgram, ItDrawsThePicturesOfTheMenu)
     for (const QString &raw : {pictures.first(), pictures.at(pictures.size() / 2), pictures.last()}) {
         const auto address = CatalogImport::_absoluteImageUrl(raw, m_api->baseUrl());
         ASSERT_TRUE(address.has_value()) << raw.toStdString();
-        EXPECT_TRUE(address->startsWith(m_origin + u'/')) << address->toStdString();
+        EXPECT_TRUE(address->startsWith(m_demo.origin() + u'/')) << address->toStdString();
         const HttpAnswer picture = httpCall("GET", *address);
         EXPECT_EQ(picture.status, 200) << address->toStdString();
         EXPECT_EQ(picture.contentType, "image/png");
@@ -261,15 +254,15 @@ TEST_F(DemoBackOfficeProgram, ItDrawsThePicturesOfTheMenu)
         distinct.insert(picture.body);
     }
     EXPECT_EQ(distinct.size(), 3);
-    EXPECT_EQ(httpCall("GET", m_origin + u"/storage/items/9999.png"_s).status, 404);
-    EXPECT_EQ(httpCall("GET", m_origin + u"/storage/items/101.jpg"_s).status, 404);
-    EXPECT_EQ(httpCall("GET", m_origin + u"/storage/other/101.png"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/storage/items/9999.png"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/storage/items/101.jpg"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/storage/other/101.png"_s).status, 404);
 }
 
 TEST_F(DemoBackOfficeProgram, PairingByCodeGivesATokenOnceApproved)
 {
     const Json attempt = await(m_api->pairStart(u"device-1"_s));
-    EXPECT_EQ(fromStd(attempt["code"].get<std::string>()), m_code);
+    EXPECT_EQ(fromStd(attempt["code"].get<std::string>()), m_demo.pairingCode());
     EXPECT_FALSE(attempt["pair_url"].get<std::string>().empty());
     const QString uuid = fromStd(attempt["uuid"].get<std::string>());
     const QString secret = fromStd(attempt["secret"].get<std::string>());
@@ -280,10 +273,10 @@ TEST_F(DemoBackOfficeProgram, PairingByCodeGivesATokenOnceApproved)
     EXPECT_EQ(await(m_api->pairClaim(uuid, secret)), std::nullopt) << "not approved yet";
 
     // The approval page: the wrong code changes nothing, the code shown approves.
-    EXPECT_EQ(httpCall("GET", m_origin + u"/"_s).status, 200);
-    EXPECT_EQ(httpCall("POST", m_origin + u"/pair"_s, "code=000000").status, 404);
+    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/"_s).status, 200);
+    EXPECT_EQ(httpCall("POST", m_demo.origin() + u"/pair"_s, "code=000000").status, 404);
     EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "pending");
-    EXPECT_EQ(httpCall("POST", m_origin + u"/pair"_s, "code=" + m_code.toUtf8()).status, 200);
+    EXPECT_EQ(httpCall("POST", m_demo.origin() + u"/pair"_s, "code=" + m_demo.pairingCode().toUtf8()).status, 200);
     EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "paired");
 
     EXPECT_THROW(await(m_api->pairClaim(uuid, u"wrong-secret"_s)), HttpFailure);
@@ -298,7 +291,7 @@ TEST_F(DemoBackOfficeProgram, SignInByEachPrintedPin)
 {
     const auto pins = QRegularExpression(u"^  (\\d{4})  (\\S+) \\((\\w+), (\\w+) mode\\)$"_s,
                                          QRegularExpression::MultilineOption)
-                          .globalMatch(m_summary);
+                          .globalMatch(m_demo.summary());
     int seen = 0;
     for (auto match = pins; match.hasNext();) {
         const auto pin = match.next();
@@ -331,7 +324,7 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
     const QByteArray bar = QByteArray("\x1b@", 2) + "1x The a la menthe\n" + QByteArray("\x1dV\x42\x00", 4);
     const QList<QByteArray> jobs = {receipt, kitchen, bar};
     const QStringList names = {u"Caisse"_s, u"Cuisine"_s, u"Bar"_s};
-    const auto blocks = [&] { return m_demo->fileText(u"printed.txt"_s).count(u"\n==== "_s); };
+    const auto blocks = [&] { return m_demo.fileText(u"printed.txt"_s).count(u"\n==== "_s); };
 
     // A connection test carries no bytes and prints nothing.
     const quint16 first = quint16(answer["printers"][0]["port"].get<int>());
@@ -343,9 +336,9 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
         await(TcpPrinterLink::send(fromStd(printer["host"].get<std::string>()),
                                    quint16(printer["port"].get<int>()), jobs[i]));
         ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == i + 1; }, 10000))
-            << m_demo->fileText(u"printed.txt"_s).toStdString();
+            << m_demo.fileText(u"printed.txt"_s).toStdString();
     }
-    const QString text = m_demo->fileText(u"printed.txt"_s);
+    const QString text = m_demo.fileText(u"printed.txt"_s);
     EXPECT_TRUE(text.startsWith(u"#### Demo back office started "_s)) << text.toStdString();
     for (qsizetype i = 0; i < jobs.size(); ++i)
         EXPECT_TRUE(text.contains(u"==== "_s + names[i] + u" · ticket "_s + QString::number(i + 1) + u" · "_s))
@@ -354,7 +347,7 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
     EXPECT_TRUE(text.contains(u"[GS v 0 0 w=2 h=2 (4 bytes)] picture: printed-1-1.png\n||\n|Total 42,00|"_s))
         << text.toStdString();
     EXPECT_FALSE(text.contains(u"[0x"_s)) << "every byte decoded: " << text.toStdString();
-    const QImage picture(m_demo->filePath(u"printed-1-1.png"_s));
+    const QImage picture(m_demo.filePath(u"printed-1-1.png"_s));
     ASSERT_EQ(picture.size(), QSize(16, 2));
     EXPECT_LT(qGray(picture.pixel(0, 0)), 128);
     EXPECT_GT(qGray(picture.pixel(1, 0)), 128);
@@ -365,13 +358,13 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
     startDemo();
     const Json again = await(m_api->bootstrap());
     await(TcpPrinterLink::send(u"127.0.0.1"_s, quint16(again["printers"][0]["port"].get<int>()), receipt));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 4; }, 10000)) << m_demo->fileText(u"printed.txt"_s).toStdString();
-    const QString after = m_demo->fileText(u"printed.txt"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 4; }, 10000)) << m_demo.fileText(u"printed.txt"_s).toStdString();
+    const QString after = m_demo.fileText(u"printed.txt"_s);
     EXPECT_TRUE(after.startsWith(text)) << "the first run's tickets are kept";
     EXPECT_EQ(after.count(u"#### Demo back office started "_s), 2);
     EXPECT_TRUE(after.contains(u"==== Caisse · ticket 4 · "_s)) << after.toStdString();
     EXPECT_TRUE(after.contains(u"picture: printed-4-1.png"_s)) << after.toStdString();
-    EXPECT_TRUE(QFile::exists(m_demo->filePath(u"printed-1-1.png"_s)));
+    EXPECT_TRUE(QFile::exists(m_demo.filePath(u"printed-1-1.png"_s)));
 }
 
 TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
@@ -382,7 +375,7 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
     options.factory = &m_factory;
     options.downloadDirectory = downloads.path();
     options.versionReader = []() -> std::optional<QString> { return QStringLiteral(ZANTO_VERSION_TEXT); };
-    UpdateService updates(m_origin, options);
+    UpdateService updates(m_demo.origin(), options);
 
     const auto release = await(updates.check());
     ASSERT_TRUE(release.has_value());
@@ -392,9 +385,9 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
     // By default the demo offers nothing to the terminal it serves; an older terminal would update.
     EXPECT_FALSE(UpdateService::isNewer(*release, updates.currentVersion()));
     EXPECT_TRUE(UpdateService::isNewer(*release, InstalledVersion{u"0.0.1"_s, 0}));
-    EXPECT_TRUE(release->url.startsWith(m_origin + u'/')) << release->url.toStdString();
+    EXPECT_TRUE(release->url.startsWith(m_demo.origin() + u'/')) << release->url.toStdString();
     EXPECT_EQ(release->sha256.size(), 64);
-    EXPECT_TRUE(m_summary.contains(u"Release on the update route: "_s + QStringLiteral(ZANTO_VERSION_TEXT)));
+    EXPECT_TRUE(m_demo.summary().contains(u"Release on the update route: "_s + QStringLiteral(ZANTO_VERSION_TEXT)));
 
     const QList<AppRelease> history = await(updates.history());
     ASSERT_EQ(history.size(), 1);
@@ -412,7 +405,7 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
               release->sha256);
 
     // Nothing else is served under the downloads path.
-    EXPECT_EQ(httpCall("GET", m_origin + u"/downloads/other.exe"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/downloads/other.exe"_s).status, 404);
 }
 
 Json operation(const std::string &uuid, const char *type, Json payload)
@@ -560,7 +553,7 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
     startDemo();
     const Json empty = await(m_api->pull(std::nullopt, true));
     EXPECT_TRUE(empty["days"].empty()) << empty.dump();
-    EXPECT_EQ(m_demo->fileText(u"books.json.unreadable"_s), u"{\"days\": [1, 2"_s);
+    EXPECT_EQ(m_demo.fileText(u"books.json.unreadable"_s), u"{\"days\": [1, 2"_s);
 }
 
 // The books do not follow the lines a split or a merge moves: the orders they touched stay off the

@@ -168,17 +168,16 @@ void startTill(QProcess &till, const QStringList &arguments)
     till.start();
 }
 
-// The client UUIDs of the sales a till confirmed on its standard output; the last chunk is a line
-// still being written when the till died (or empty), so it is not confirmed.
-QStringList confirmedSales(QProcess &till)
+// Adds to out the client UUIDs of the sales a till confirmed on its standard output; the last chunk
+// is a line still being written when the till died (or empty), so it is not confirmed. Any other
+// line is a fatal failure: the caller wraps the call in ASSERT_NO_FATAL_FAILURE.
+void confirmedSales(QProcess &till, QStringList &out)
 {
-    QStringList sales;
     const QList<QByteArray> lines = till.readAllStandardOutput().split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        EXPECT_TRUE(lines[i].startsWith("SALE ")) << lines[i].toStdString();
-        sales << QString::fromLatin1(lines[i].mid(5));
+        ASSERT_TRUE(lines[i].startsWith("SALE ")) << lines[i].toStdString();
+        out << QString::fromLatin1(lines[i].mid(5));
     }
-    return sales;
 }
 
 void prepareTables()
@@ -234,7 +233,8 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
         till.kill(); // SIGKILL
         ASSERT_TRUE(till.waitForFinished(10000));
 
-        const QStringList sales = confirmedSales(till);
+        QStringList sales;
+        ASSERT_NO_FATAL_FAILURE(confirmedSales(till, sales));
         for (const QString &sale : sales)
             confirmed.insert(sale);
         if (sales.isEmpty())
@@ -267,7 +267,8 @@ TEST(SaleKillRun, ATillKilledRightAfterASaleRestartsWithThatSaleAndNotItsCart)
         ASSERT_TRUE(till.waitForStarted(10000)) << till.errorString().toStdString();
         ASSERT_TRUE(till.waitForFinished(60000)) << "the till did not die after its sale in round " << round;
         ASSERT_EQ(till.exitStatus(), QProcess::CrashExit) << "round " << round;
-        const QStringList seen = confirmedSales(till);
+        QStringList seen;
+        ASSERT_NO_FATAL_FAILURE(confirmedSales(till, seen));
         ASSERT_EQ(seen.size(), sales) << "round " << round;
         for (const QString &sale : seen)
             confirmed.insert(sale);

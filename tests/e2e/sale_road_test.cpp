@@ -30,7 +30,6 @@
 #include "ui/journal/session_journal_screen.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
-#include "ui/kit/theme.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/item_grid.h"
@@ -187,7 +186,6 @@ struct Till : ShellFixture
 
     explicit Till(Road road = {})
     {
-        Theme::apply(*qApp);
         const Json catalogue = restaurantCatalogue();
         backOffice.bootstrapAnswer = catalogue;
         // The same revision and no printers of the back office: the catalogue stays as it is and

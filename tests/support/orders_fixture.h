@@ -11,6 +11,7 @@
 #include "support/temp_data_dir.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -88,4 +89,13 @@ inline CartLine cartLine(std::optional<qint64> itemId, const QString &name, qint
     line.unitPriceCents = unitPriceCents;
     line.options = std::move(options);
     return line;
+}
+
+// The orders' client UUIDs, in the rows' order.
+inline QStringList uuidsOf(const std::vector<Order> &rows)
+{
+    QStringList uuids;
+    for (const Order &row : rows)
+        uuids << row.clientUuid;
+    return uuids;
 }

@@ -355,6 +355,32 @@ void buttonProblems(const QAbstractButton *button, QStringList &problems)
                                 .arg(Theme::minimumTouchTarget);
 }
 
+// Texts drawn smaller than the theme's minimum, on a widget already shown.
+QStringList smallTextProblems(QWidget *root)
+{
+    QStringList problems;
+    if (!root)
+        return problems;
+    QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    widgets.prepend(root);
+    for (const QWidget *widget : std::as_const(widgets)) {
+        if (!widget->isVisible() || widget->isWindow())
+            continue;
+        QString text = textOf(widget);
+        if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+            text = field->text().isEmpty() ? field->placeholderText() : field->displayText();
+        else if (const auto *box = qobject_cast<const QComboBox *>(widget))
+            text = box->currentText();
+        if (text.trimmed().isEmpty())
+            continue;
+        const int pixels = QFontInfo(widget->font()).pixelSize();
+        if (pixels < Theme::minimumTextSize)
+            problems << pathOf(widget) + u' ' + quoted(text)
+                            + u" is drawn at %1 px, under %2"_s.arg(pixels).arg(Theme::minimumTextSize);
+    }
+    return problems;
+}
+
 void renderOne(const QString &name, const ScreenshotShot &shot,
                const std::function<QWidget *(MainWindow &)> &make, const ScreenshotOptions &options,
                QStringList &problems)
@@ -471,31 +497,6 @@ QStringList QtWarningRecorder::warnings() const
     WarningLog &log = warningLog();
     std::lock_guard lock(log.mutex);
     return log.warnings;
-}
-
-QStringList smallTextProblems(QWidget *root)
-{
-    QStringList problems;
-    if (!root)
-        return problems;
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    for (const QWidget *widget : std::as_const(widgets)) {
-        if (!widget->isVisible() || widget->isWindow())
-            continue;
-        QString text = textOf(widget);
-        if (const auto *field = qobject_cast<const QLineEdit *>(widget))
-            text = field->text().isEmpty() ? field->placeholderText() : field->displayText();
-        else if (const auto *box = qobject_cast<const QComboBox *>(widget))
-            text = box->currentText();
-        if (text.trimmed().isEmpty())
-            continue;
-        const int pixels = QFontInfo(widget->font()).pixelSize();
-        if (pixels < Theme::minimumTextSize)
-            problems << pathOf(widget) + u' ' + quoted(text)
-                            + u" is drawn at %1 px, under %2"_s.arg(pixels).arg(Theme::minimumTextSize);
-    }
-    return problems;
 }
 
 QStringList layoutProblems(QWidget *root)

@@ -68,8 +68,6 @@ QStringList renderScreenshots(const QString &name,
 // The layout check alone, on a widget already shown and laid out (lists it scrolls to their end
 // and back).
 [[nodiscard]] QStringList layoutProblems(QWidget *root);
-// Texts drawn smaller than the theme's minimum, on a widget already shown.
-[[nodiscard]] QStringList smallTextProblems(QWidget *root);
 
 // Collects every warning Qt prints while it lives (and still prints them).
 class QtWarningRecorder final

@@ -30,13 +30,6 @@ struct QueryFixture : OrdersFixture
     }
     void add(const OrdersCompanion &companion) { await(db.insert(db.orders(), companion)); }
 
-    static QStringList uuidsOf(const std::vector<Order> &rows)
-    {
-        QStringList uuids;
-        for (const Order &row : rows)
-            uuids << row.clientUuid;
-        return uuids;
-    }
     // As the screen reads it: through the search index when that is the quicker way.
     QStringList run(const OrderListFilter &filter) { return uuidsOf(await(OrderListQuery::get(db, filter, now))); }
     // Always walking the orders, never through the search index.

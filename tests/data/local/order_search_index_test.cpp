@@ -9,15 +9,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString databasePath(const TempDataDir &dir) { return dir.filePath(u"tillo_zanto.sqlite"_s); }
-
-void openOnce()
-{
-    ZantoDatabase db(_openConnection());
-    await(db.run([](Connection &) {}));
-    db.close();
-}
-
 // rowid and searched texts, one line per order, of either table.
 QStringList searchedTexts(ZantoDatabase &db, const QString &table)
 {
@@ -53,14 +44,6 @@ OrdersCompanion deliveryOrder(const QString &uuid, const QString &name)
     order.deliveryCustomerName = std::optional<QString>(name);
     order.deliveryPhone = std::optional<QString>(u"0612345678"_s);
     return order;
-}
-
-QStringList uuidsOf(const std::vector<Order> &rows)
-{
-    QStringList uuids;
-    for (const Order &row : rows)
-        uuids << row.clientUuid;
-    return uuids;
 }
 
 OrderListFilter searchFor(const QString &text)

@@ -1,5 +1,6 @@
 #include "data/local/orders_repository.h"
 
+#include "data/local/app_state_repository.h"
 #include "support/orders_fixture.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,6 @@ OrderInput heldOrder(std::vector<CartLine> items = {})
 Json payloadOf(const OutboxData &operation)
 {
     return Json::parse(toStd(operation.payloadJson));
-}
-
-std::optional<QString> storedCart(OrdersFixture &f)
-{
-    const auto &table = f.db.appStateEntries();
-    const auto row = await(f.db.select(table).where(table.key == u"active_cart"_s).getSingleOrNull());
-    return row ? std::optional<QString>(row->value) : std::nullopt;
 }
 
 } // namespace
@@ -146,7 +140,8 @@ TEST(CreateOrder, WritesOrderLinesTableAndOperationTogether)
     EXPECT_EQ(ops[0].type, u"order.created"_s);
     EXPECT_EQ(payloadOf(ops[0])["client_uuid"], toStd(uuid));
 
-    EXPECT_EQ(storedCart(f), u"{\"lines\":[]}"_s) << "the sale stores the cart it leaves behind";
+    EXPECT_EQ(await(AppStateRepository(f.db).get()), u"{\"lines\":[]}"_s)
+            << "the sale stores the cart it leaves behind";
 
     // No waiter, and a waiter without an open session: no session. An order that is not a sale of
     // the cart leaves the stored cart alone.
@@ -154,7 +149,7 @@ TEST(CreateOrder, WritesOrderLinesTableAndOperationTogether)
     EXPECT_EQ(f.order(await(f.orders.createOrder(noWaiter))).staffSessionId, std::nullopt);
     noWaiter.waiterId = 9;
     EXPECT_EQ(f.order(await(f.orders.createOrder(noWaiter))).staffSessionId, std::nullopt);
-    EXPECT_EQ(storedCart(f), u"{\"lines\":[]}"_s);
+    EXPECT_EQ(await(AppStateRepository(f.db).get()), u"{\"lines\":[]}"_s);
 }
 
 TEST(CreateOrder, AFailureInsideLeavesNothingBehind)
@@ -183,7 +178,8 @@ TEST(CreateOrder, AFailureInsideLeavesNothingBehind)
         input.tableId = 4;
         input.storedCartAfter = u"{\"lines\":[]}"_s;
         EXPECT_THROW(await(f.orders.createOrder(input)), DatabaseError) << c.where;
-        EXPECT_EQ(storedCart(f), u"the cart"_s) << c.where << ": the cart of a sale not recorded stays";
+        EXPECT_EQ(await(AppStateRepository(f.db).get()), u"the cart"_s)
+                << c.where << ": the cart of a sale not recorded stays";
         EXPECT_EQ(f.setting(key), u"41"_s) << c.where;
         EXPECT_TRUE(f.allOrders().empty()) << c.where;
         EXPECT_EQ(await(f.db.select(f.db.orderItems()).count()), 0) << c.where;

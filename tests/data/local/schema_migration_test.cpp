@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/temp_data_dir.h"
 
 #include <QMap>
@@ -45,8 +46,6 @@ int columnSince(const QString &table, const QString &column)
         {u"orders.channel"_s, 16}, {u"orders.prep_print_count"_s, 17}, {u"orders.receipt_print_count"_s, 18}};
     return std::max(tableSince(table), since.value(table + u'.' + column, 1));
 }
-
-QString databasePath(const TempDataDir &dir) { return dir.filePath(u"tillo_zanto.sqlite"_s); }
 
 // Writes a file as the given earlier version left it, with one order, one dining table and one
 // session (when the version has sessions).
@@ -114,12 +113,6 @@ int storedVersion(const QString &path)
     Connection c;
     c.open(path);
     return SchemaMigration::storedVersion(c);
-}
-
-void openOnce()
-{
-    ZantoDatabase db(_openConnection());
-    await(db.run([](Connection &) {}));
 }
 
 } // namespace

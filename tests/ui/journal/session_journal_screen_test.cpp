@@ -1,3 +1,4 @@
+#include "support/accessibility_driver.h"
 #include "ui/journal/journal_rig.h"
 #include "ui/journal/session_detail_sheet.h"
 
@@ -43,6 +44,6 @@ TEST(SessionJournalScreen, AssistiveToolsFindTheMenuAsAMenuAndPressATileAsATap)
     ASSERT_NE(pressed, nullptr);
     ASSERT_NE(pressed->actionInterface(), nullptr);
     EXPECT_TRUE(pressed->text(QAccessible::Name).contains(u"S-0012"_s));
-    pressed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    accessibility::press(pressed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.navigator.findChild<SessionDetailSheet *>() != nullptr; }, 5000));
 }

@@ -103,7 +103,6 @@ TEST_F(SnackBarTest, NoticesLastTheirDurationUnlessTheyCarryAnAction)
 
 TEST_F(SnackBarTest, TheCloseButtonIsCompactAndHidesTheNotice)
 {
-    Theme::apply(*qApp);
     showDismissibleSnackBar(messenger(), u"Fermer"_qs, u"Imprimante injoignable"_qs,
                             SnackBarAction{u"Réessayer"_qs, {}});
     SnackBar *bar = messenger()->current();

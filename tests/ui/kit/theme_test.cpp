@@ -1,3 +1,4 @@
+#include "support/screenshots.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
@@ -210,17 +211,11 @@ TEST_F(ThemeTest, AScaledFontKeepsItsUnitAndNeverGoesUnderTheMinimum)
         {"larger", byPixels, 1.5, 30},
         {"floor", tiny, 0.85, Theme::minimumTextSize},
     };
-    QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    static QStringList warned;
-    warned.clear();
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            warned << message;
-    });
+    const QtWarningRecorder recorder;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(QFontInfo(Theme::scaledFont(c.font, c.factor)).pixelSize(), c.pixels);
     }
-    qInstallMessageHandler(previous);
+    const QStringList warned = recorder.warnings();
     EXPECT_TRUE(warned.isEmpty()) << warned.join(u'\n').toStdString();
 }

@@ -15,7 +15,6 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/theme.h"
 #include "ui/orders/order_actions.h"
 #include "ui/orders/order_card.h"
 #include "ui/orders/order_details_dialog.h"
@@ -78,7 +77,6 @@ struct ActionsFixture : ShellFixture
 
     ActionsFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         window.resize(1366, 768);
         printer.start();

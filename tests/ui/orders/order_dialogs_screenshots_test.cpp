@@ -7,7 +7,6 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
-#include "ui/kit/theme.h"
 #include "ui/orders/order_details_dialog.h"
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
@@ -35,7 +34,6 @@ struct DialogsFixture : ShellFixture
 
     DialogsFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         await(services->staff().set(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}}));
         await(services->settings().setPreparationPrintMode(u"local"_s));

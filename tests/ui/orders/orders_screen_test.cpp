@@ -2,6 +2,7 @@
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
 #include "session/terminal_config_controller.h"
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -12,7 +13,6 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/theme.h"
 #include "ui/orders/order_card.h"
 #include "ui/orders/order_filters_dialog.h"
 #include "ui/orders/orders_background_work.h"
@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,7 +81,6 @@ struct ScreenFixture : ShellFixture
 
     ScreenFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         window.resize(1366, 768);
     }
@@ -151,10 +149,15 @@ struct ScreenFixture : ShellFixture
         add(delivery);
     }
 
-    OrdersScreen *open(Calls *record = nullptr)
+    OrdersScreen *make(Calls *record = nullptr)
     {
         auto *screen = record ? new OrdersScreen(*services, recording(*record)) : new OrdersScreen(*services);
         screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
+        return screen;
+    }
+    OrdersScreen *open(Calls *record = nullptr)
+    {
+        OrdersScreen *screen = make(record);
         window.navigator()->push(screen);
         window.show();
         return screen;
@@ -249,7 +252,7 @@ TEST(OrdersScreen, AssistiveToolsPressACardAsATapAndFindTheMenuAsAMenu)
     ASSERT_NE(card->actionInterface(), nullptr);
     EXPECT_FALSE(card->text(QAccessible::Name).isEmpty());
     EXPECT_TRUE(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
-    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    accessibility::press(card);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
     EXPECT_EQ(f.calls.log, QStringList{u"details:a"_s});
 
@@ -344,11 +347,7 @@ TEST(OrdersScreen, Screenshots)
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
     f.openShift(7);
     f.addMix();
-    const auto make = [&f] {
-        auto *screen = new OrdersScreen(*f.services);
-        screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
-        return static_cast<QWidget *>(screen);
-    };
+    const auto make = [&f] { return static_cast<QWidget *>(f.make()); };
     ScreenshotOptions options;
     options.services = f.services.get();
     options.settle = [](QWidget *shown) {
@@ -385,26 +384,18 @@ TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
     };
     const QStringList problems = renderScreenshots(
         u"orders_denied"_s,
-        [&f] {
-            auto *screen = new OrdersScreen(*f.services);
-            screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
-            return static_cast<QWidget *>(screen);
-        },
+        [&f] { return static_cast<QWidget *>(f.make()); },
         options);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 
     // The way out opens the tables over the refused list; reached from the tables, the view
     // also offers the way back.
-    Calls calls;
     auto *below = new Page;
     f.window.navigator()->push(below);
-    auto *screen = new OrdersScreen(*f.services, recording(calls));
-    screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
-    f.window.navigator()->push(screen);
-    f.window.show();
+    OrdersScreen *screen = f.open(&f.calls);
     QTest::mouseClick(screen->findChild<QPushButton *>(u"orders_denied_tables"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !calls.log.isEmpty(); }, 2000));
-    EXPECT_EQ(calls.log, QStringList{u"openTables"_s});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
+    EXPECT_EQ(f.calls.log, QStringList{u"openTables"_s});
     auto *back = screen->findChild<QWidget *>(u"orders_access_denied"_s)->findChild<QToolButton *>(u"appBarBack"_s);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());

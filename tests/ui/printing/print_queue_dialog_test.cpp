@@ -13,7 +13,6 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/theme.h"
 #include "ui/printing/print_queue_dialog.h"
 
 #include <QCoro/QCoroSignal>
@@ -315,7 +314,6 @@ TEST_F(PrintQueueDialogTest, RowsAndCountersFollowTheOutbox)
 // whose lines are taller: the last one used to hide below a list of fixed height.
 TEST_F(PrintQueueDialogTest, AShortQueueShowsEveryJobWholeOnAPortraitScreen)
 {
-    Theme::apply(*qApp);
     addJob(u"session_report"_s, u"pending"_s);
     addJob(u"day_report"_s, u"failed"_s, u"{}"_s, 5, u"Papier épuisé."_s);
     addJob(u"receipt"_s, u"done"_s, uR"({"order":{"reference":"T-1042"}})"_s, 1);

@@ -5,7 +5,6 @@
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
-#include "ui/kit/theme.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/menu_selector_dialog.h"
@@ -29,7 +28,6 @@ struct CatalogFixture : ShellFixture
 
     CatalogFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         window.resize(1366, 768);
         (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 10000);

@@ -38,7 +38,6 @@ struct Pair
 
 TEST(FittingButton, NeighboursShareOneSizeNeverUnderTheSmallestText)
 {
-    Theme::apply(*qApp);
     struct Case
     {
         int width;

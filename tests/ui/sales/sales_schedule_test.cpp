@@ -2,6 +2,7 @@
 
 #include "printing/print_service.h"
 #include "session/terminal_config_controller.h"
+#include "support/accessibility_driver.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/plain_label.h"
 #include "ui/sales/date_picker_dialog.h"
@@ -42,7 +43,7 @@ protected:
                 }
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(row);
                 ASSERT_TRUE(face && face->actionInterface());
-                face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                accessibility::press(face);
                 return;
             }
         ADD_FAILURE() << "no row " << name.toStdString();

@@ -13,7 +13,6 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/theme.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/cart_panel.h"
@@ -59,7 +58,6 @@ struct SalesFixture : ShellFixture
 
     SalesFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         window.resize(1366, 768);
         window.messenger()->setDefaultDurations(std::chrono::milliseconds(60000), std::chrono::milliseconds(60000));

@@ -7,7 +7,6 @@
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
-#include "ui/kit/theme.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
@@ -31,7 +30,6 @@ struct ShotFixture : ShellFixture
 {
     ShotFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
     }

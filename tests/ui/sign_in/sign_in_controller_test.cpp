@@ -1,4 +1,5 @@
 #include "session/staff_controller.h"
+#include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
@@ -22,7 +23,7 @@ struct SignInFixture : ShellFixture
     ServiceContainer &services;
     SignInController controller{services};
 
-    explicit SignInFixture(std::chrono::milliseconds receive = std::chrono::seconds(20))
+    explicit SignInFixture(std::chrono::milliseconds receive = ZantoApiTimeouts{}.receive)
         : services(makeServices(withReceiveTimeout(receive)))
     {
         await(services.settings().setToken(u"terminal-token"_s));

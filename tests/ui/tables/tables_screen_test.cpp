@@ -12,7 +12,6 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/theme.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/sales/order_settlement.h"
 #include "ui/sign_in/login_screen.h"
@@ -107,7 +106,6 @@ struct TablesFixture : ShellFixture
 
     TablesFixture()
     {
-        Theme::apply(*qApp);
         makeServices();
         window.resize(1366, 768);
     }
