@@ -13,8 +13,7 @@ bool flagOrManager(const std::optional<Json> &staff, const char *key)
     const auto flag = staff->find(key);
     if (flag != staff->end() && flag->is_boolean())
         return flag->get<bool>();
-    const auto role = staff->find("role");
-    return role != staff->end() && role->is_string() && role->get<std::string>() == "manager";
+    return staffRoleOf(staff) == "manager";
 }
 
 } // namespace
@@ -46,10 +45,7 @@ bool staffHasPermission(const std::optional<Json> &staff, const char *right,
         }
         return false;
     }
-    const auto role = staff->find("role");
-    if (role == staff->end() || !role->is_string())
-        return false;
-    const std::string roleName = role->get<std::string>();
+    const std::string roleName = staffRoleOf(staff);
     for (const char *granted : defaultRoles) {
         if (roleName == granted)
             return true;

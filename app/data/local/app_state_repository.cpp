@@ -20,13 +20,23 @@ QString AppStateRepository::textOf(const QVariant &value)
     return value.toString();
 }
 
-QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
+void AppStateRepository::write(Connection &c, const AppStateEntriesTable &t, const QString &key, QString value,
+                               const QDateTime &now)
 {
     AppStateEntriesCompanion row;
-    row.key = std::move(key);
-    row.value = textOf(value);
-    row.updatedAt = m_clock.nowUtc();
-    co_await m_database.insert(m_database.appStateEntries(), std::move(row), InsertMode::Replace);
+    row.key = key;
+    row.value = std::move(value);
+    row.updatedAt = now;
+    insert(c, t, std::move(row), InsertMode::Replace);
+}
+
+QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
+{
+    const QDateTime now = m_clock.nowUtc();
+    const AppStateEntriesTable &table = m_database.appStateEntries();
+    co_await m_database.run([&table, key = std::move(key), text = textOf(value), now](Connection &c) {
+        write(c, table, key, text, now);
+    });
 }
 
 QCoro::Task<void> AppStateRepository::putMade(QString key, std::function<QString()> text)
@@ -34,11 +44,7 @@ QCoro::Task<void> AppStateRepository::putMade(QString key, std::function<QString
     const QDateTime now = m_clock.nowUtc();
     const AppStateEntriesTable &table = m_database.appStateEntries();
     co_await m_database.run([&table, key = std::move(key), text = std::move(text), now](Connection &c) {
-        AppStateEntriesCompanion row;
-        row.key = key;
-        row.value = text();
-        row.updatedAt = now;
-        insert(c, table, std::move(row), InsertMode::Replace);
+        write(c, table, key, text(), now);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -8,7 +9,9 @@
 #include <functional>
 #include <optional>
 
+class AppStateEntriesTable;
 class Clock;
+class Connection;
 class ZantoDatabase;
 
 // Named user-interface state in `app_state_entries`: the persisted cart ("active_cart"), the last
@@ -38,6 +41,10 @@ public:
 
     // The text form `put` stores for a value.
     [[nodiscard]] static QString textOf(const QVariant &value);
+    // Stores value under key, stamped now, replacing what the key held: within the caller's
+    // transaction, so an order and the cart it empties are stored together.
+    static void write(Connection &c, const AppStateEntriesTable &t, const QString &key, QString value,
+                      const QDateTime &now);
 
 private:
     ZantoDatabase &m_database;

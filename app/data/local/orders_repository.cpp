@@ -199,13 +199,10 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 
         m_outbox.enqueue(c, u"order.created"_s,
                          OutboxPayloads::orderCreated(input, {clientUuid, localNumber, menuId, total, now}));
-        if (input.storedCartAfter) {
-            AppStateEntriesCompanion cart;
-            cart.key = QString::fromUtf16(AppStateRepository::activeCartKey);
-            cart.value = *input.storedCartAfter;
-            cart.updatedAt = now;
-            insert(c, m_database.appStateEntries(), cart, InsertMode::Replace);
-        }
+        if (input.storedCartAfter)
+            AppStateRepository::write(c, m_database.appStateEntries(),
+                                      QString::fromUtf16(AppStateRepository::activeCartKey),
+                                      *input.storedCartAfter, now);
         return clientUuid;
     });
 }

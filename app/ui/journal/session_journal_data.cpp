@@ -3,6 +3,7 @@
 #include "closing_figures.h"
 
 #include "core/clock.h"
+#include "core/staff_rights.h"
 #include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -81,9 +82,8 @@ bool SessionJournalData::canViewAll(const std::optional<Json> &staff)
     const auto flag = staff->find("can_view_all_orders");
     if (flag != staff->end() && flag->is_boolean() && flag->get<bool>())
         return true;
-    const auto role = staff->find("role");
-    if (role != staff->end() && role->is_string()
-        && (role->get<std::string>() == "cashier" || role->get<std::string>() == "manager"))
+    const std::string role = staffRoleOf(staff);
+    if (role == "cashier" || role == "manager")
         return true;
     const auto permissions = staff->find("permissions");
     if (permissions != staff->end() && permissions->is_array()) {

@@ -121,11 +121,6 @@ void SessionJournalScreen::_start(QCoro::Task<> task)
     runDetached(std::move(task));
 }
 
-QToolButton *SessionJournalScreen::_iconButton(Icon icon, const QString &objectName, QWidget *parent)
-{
-    return iconButton(icon, QString(), parent ? parent : this, objectName);
-}
-
 void SessionJournalScreen::_build()
 {
     auto *layout = new QVBoxLayout(this);
@@ -133,12 +128,12 @@ void SessionJournalScreen::_build()
     layout->setSpacing(0);
     _bar = new AppBar({}, this);
     layout->addWidget(_bar);
-    _refresh = _iconButton(Icon::Refresh, u"journalRefresh"_s, _bar);
-    _search = _iconButton(Icon::Search, u"journalSearch"_s, _bar);
-    _selectAll = _iconButton(Icon::SelectAll, u"journalSelectAll"_s, _bar);
-    _language = _iconButton(Icon::Language, u"journalLanguage"_s, _bar);
-    _logout = _iconButton(Icon::Logout, u"journalLogout"_s, _bar);
-    _menu = _iconButton(Icon::MoreVert, u"journalMenu"_s, _bar);
+    _refresh = iconButton(Icon::Refresh, {}, _bar, u"journalRefresh"_s);
+    _search = iconButton(Icon::Search, {}, _bar, u"journalSearch"_s);
+    _selectAll = iconButton(Icon::SelectAll, {}, _bar, u"journalSelectAll"_s);
+    _language = iconButton(Icon::Language, {}, _bar, u"journalLanguage"_s);
+    _logout = iconButton(Icon::Logout, {}, _bar, u"journalLogout"_s);
+    _menu = iconButton(Icon::MoreVert, {}, _bar, u"journalMenu"_s);
     for (QToolButton *button : {_refresh, _search, _selectAll, _language, _logout, _menu})
         _bar->addAction(button);
     connect(_refresh, &QToolButton::clicked, this, [this] { _start(_controller->refresh()); });
@@ -196,7 +191,7 @@ void SessionJournalScreen::_build()
     _employee = new QComboBox(_filters);
     _employee->setObjectName(u"employeeFilter"_s);
     filters->addWidget(_employee, 2);
-    _employeeClear = _iconButton(Icon::Clear, u"employeeFilterClear"_s, _filters);
+    _employeeClear = iconButton(Icon::Clear, {}, _filters, u"employeeFilterClear"_s);
     filters->addWidget(_employeeClear);
     filters->addWidget(new IconView(Icon::Tune, Theme::onSurfaceVariant(), Theme::iconSize, _filters));
     _status = new QComboBox(_filters);
@@ -216,7 +211,7 @@ void SessionJournalScreen::_build()
     _searchField->setMinimumHeight(Theme::minimumTouchTarget);
     searchRow->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, _filters));
     searchRow->addWidget(_searchField, 1);
-    _searchClear = _iconButton(Icon::Clear, u"searchClear"_s, _filters);
+    _searchClear = iconButton(Icon::Clear, {}, _filters, u"searchClear"_s);
     searchRow->addWidget(_searchClear);
     layout->addWidget(_filters);
 
@@ -257,9 +252,9 @@ void SessionJournalScreen::_build()
     bar->setContentsMargins(12, 6, 12, 6);
     _selectionCount = journalText({}, _selectionBar, u"selectionCount"_s, Theme::TextRole::RowTitle);
     bar->addWidget(_selectionCount, 1);
-    _closeSelection = _iconButton(Icon::LockClock, u"closeSelection"_s, _selectionBar);
-    _printSelection = _iconButton(Icon::Print, u"printSelection"_s, _selectionBar);
-    _mergeSelection = _iconButton(Icon::Merge, u"mergeSelection"_s, _selectionBar);
+    _closeSelection = iconButton(Icon::LockClock, {}, _selectionBar, u"closeSelection"_s);
+    _printSelection = iconButton(Icon::Print, {}, _selectionBar, u"printSelection"_s);
+    _mergeSelection = iconButton(Icon::Merge, {}, _selectionBar, u"mergeSelection"_s);
     for (QToolButton *button : {_closeSelection, _printSelection, _mergeSelection})
         bar->addWidget(button);
     connect(_closeSelection, &QToolButton::clicked, this, [this] { _start(_controller->closeSelected()); });
@@ -441,8 +436,8 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
     row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"sessionTotal"_s,
                                Theme::TextRole::RowTitle));
     if (rights.printSessions) {
-        QToolButton *print = _iconButton(Icon::Print, u"sessionPrint_%1"_s.arg(session.id), tile);
-        setIconButtonText(print, texts.printSession());
+        QToolButton *print = iconButton(Icon::Print, texts.printSession(), tile,
+                                        u"sessionPrint_%1"_s.arg(session.id));
         connect(print, &QToolButton::clicked, this, [this, entry] { _start([](QPointer<SessionJournalController> c, SessionJournalEntry e) -> QCoro::Task<> {
             if (!c)
                 co_return;
@@ -451,8 +446,8 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
         row->addWidget(print);
     }
     if (_controller->canCloseEntry(entry)) {
-        QToolButton *close = _iconButton(Icon::LockClock, u"sessionClose_%1"_s.arg(session.id), tile);
-        setIconButtonText(close, texts.closeSessionAction());
+        QToolButton *close = iconButton(Icon::LockClock, texts.closeSessionAction(), tile,
+                                        u"sessionClose_%1"_s.arg(session.id));
         connect(close, &QToolButton::clicked, this, [this, entry] { _start(_controller->confirmCloseOne(entry)); });
         row->addWidget(close);
     }
@@ -487,13 +482,12 @@ QWidget *SessionJournalScreen::_dayTile(int index, QWidget *parent)
                                  tile, u"dayState"_s, Theme::TextRole::Detail));
     row->addLayout(lines, 1);
     row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"dayTotal"_s, Theme::TextRole::RowTitle));
-    QToolButton *print = _iconButton(Icon::Print, u"dayPrint_%1"_s.arg(entry.day.id), tile);
-    setIconButtonText(print, texts.printDay());
+    QToolButton *print = iconButton(Icon::Print, texts.printDay(), tile, u"dayPrint_%1"_s.arg(entry.day.id));
     connect(print, &QToolButton::clicked, this, [this, entry] { _start(_controller->printDay(entry)); });
     row->addWidget(print);
     if (open && _controller->rights().closeDay) {
-        QToolButton *close = _iconButton(Icon::EventAvailable, u"dayClose_%1"_s.arg(entry.day.id), tile);
-        setIconButtonText(close, texts.closeDay());
+        QToolButton *close = iconButton(Icon::EventAvailable, texts.closeDay(), tile,
+                                        u"dayClose_%1"_s.arg(entry.day.id));
         connect(close, &QToolButton::clicked, this, [this, entry] { _start(_controller->confirmCloseDay(entry)); });
         row->addWidget(close);
     }

@@ -56,7 +56,6 @@ private:
     void _renderSelectionBar();
     QWidget *_sessionTile(const SessionJournalEntry &entry, QWidget *parent);
     QWidget *_dayTile(int index, QWidget *parent);
-    QToolButton *_iconButton(Icon icon, const QString &objectName, QWidget *parent);
     void _start(QCoro::Task<> task);
 
     ServiceContainer &_services;

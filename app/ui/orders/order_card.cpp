@@ -17,9 +17,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QToolButton *cardButton(QWidget *parent, Icon icon, const QString &tooltip, const QString &name, bool enabled)
+QToolButton *cardButton(QWidget *parent, Icon icon, const QString &tooltip, const QString &name, bool enabled,
+                        const QColor &color = {})
 {
-    QToolButton *button = iconButton(icon, tooltip, parent, name);
+    QToolButton *button = iconButton(icon, tooltip, parent, name, color);
     button->setEnabled(enabled);
     return button;
 }
@@ -113,9 +114,9 @@ OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *pare
         _split = cardButton(this, Icon::Split, strings.split(), u"order_split"_s, !context.busy);
         connect(_split, &QToolButton::clicked, this, [this] { Q_EMIT splitRequested(_order.clientUuid); });
         row->addWidget(_split);
-        _settle = cardButton(this, Icon::PointOfSale, strings.checkout(), u"order_settle"_s, !context.busy);
+        _settle = cardButton(this, Icon::PointOfSale, strings.checkout(), u"order_settle"_s, !context.busy,
+                             Theme::primary());
         _settle->setProperty("emphasis", true);
-        _settle->setIcon(iconFor(Icon::PointOfSale, Theme::primary()));
         connect(_settle, &QToolButton::clicked, this, [this] { Q_EMIT settleRequested(_order.clientUuid); });
         row->addWidget(_settle);
     }

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -101,7 +102,7 @@ CartController::~CartController()
     // A change still waiting for its turn is handed over now: the database finishes its queue
     // before it closes, so a tap just before the program quits is not lost.
     if (_dirty && _holds == 0)
-        runDetached(_store(_appState, _state, [] {}),
+        runDetached(_store(_appState, _state, {}),
                     [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
 }
 
@@ -242,27 +243,24 @@ void CartController::_write()
     // One write on its way at a time, so writes land in the order of the changes; the document is
     // made from this state on the database thread. A failed write leaves the cart in memory as it
     // is, and the next change writes the whole of it again.
-    const CartState state = _state;
-    QPointer<CartController> self(this);
-    auto written = [self] {
-        if (!self)
-            return;
-        self->_writing = false;
-        if (self->_dirty)
-            self->_scheduleWrite();
-    };
-    runDetached(_store(_appState, state, std::move(written)),
+    runDetached(_store(_appState, _state, QPointer(this)),
                 [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
 }
 
-QCoro::Task<> CartController::_store(AppStateRepository &appState, CartState state,
-                                     std::function<void()> written)
+void CartController::_written()
 {
-    struct Done
-    {
-        std::function<void()> call;
-        ~Done() { call(); }
-    } done{std::move(written)};
+    _writing = false;
+    if (_dirty)
+        _scheduleWrite();
+}
+
+QCoro::Task<> CartController::_store(AppStateRepository &appState, CartState state,
+                                     QPointer<CartController> self)
+{
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->_written();
+    });
     co_await appState.putMade(QString::fromUtf16(AppStateRepository::activeCartKey),
                               [state = std::move(state)] { return fromStd(state.toDocument().dump()); });
 }
@@ -276,14 +274,9 @@ void CartController::_release()
 }
 
 CartController::SaleRecording::SaleRecording(CartController &cart)
-    : _cart(&cart), _storedAfter(fromStd(cart._emptied().toDocument().dump()))
+    : _cart(&cart), _after(cart._emptied()), _storedAfter(fromStd(_after.toDocument().dump()))
 {
     ++cart._holds;
-}
-
-CartController::SaleRecording::SaleRecording(SaleRecording &&other) noexcept
-    : _cart(std::exchange(other._cart, nullptr)), _storedAfter(std::move(other._storedAfter))
-{
 }
 
 CartController::SaleRecording::~SaleRecording()
@@ -300,7 +293,7 @@ void CartController::SaleRecording::recorded()
     cart.clear();
     // The order's transaction stored exactly this cart: nothing is left to write. A menu chosen
     // while the order was recorded makes another cart, which is written when the hold ends.
-    if (fromStd(cart._state.toDocument().dump()) == _storedAfter)
+    if (cart._state == _after)
         cart._dirty = false;
 }
 

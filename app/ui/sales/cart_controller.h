@@ -8,7 +8,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <optional>
 
 class AppStateRepository;
@@ -32,7 +31,7 @@ public:
     class SaleRecording final
     {
     public:
-        SaleRecording(SaleRecording &&other) noexcept;
+        SaleRecording(SaleRecording &&) = delete;
         SaleRecording &operator=(SaleRecording &&) = delete;
         SaleRecording(const SaleRecording &) = delete;
         SaleRecording &operator=(const SaleRecording &) = delete;
@@ -50,6 +49,7 @@ public:
         explicit SaleRecording(CartController &cart);
 
         QPointer<CartController> _cart;
+        CartState _after;
         QString _storedAfter;
     };
 
@@ -104,7 +104,9 @@ private:
     // After the current event, once: the change is shown before anything is written.
     void _scheduleWrite();
     void _write();
-    static QCoro::Task<> _store(AppStateRepository &appState, CartState state, std::function<void()> written);
+    static QCoro::Task<> _store(AppStateRepository &appState, CartState state,
+                                QPointer<CartController> self);
+    void _written();
     void _release();
     [[nodiscard]] CartState _emptied() const;
 

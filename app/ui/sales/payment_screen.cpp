@@ -31,11 +31,6 @@ constexpr int kLandscapeBarHeight = 44;
 constexpr int kPortraitBarHeight = 56;
 constexpr int kCardHintSize = 96;
 
-QString methodValue(PaymentMethod method)
-{
-    return paymentMethodName(method);
-}
-
 PaymentMethod methodOf(const QString &value)
 {
     if (value == paymentMethodName(PaymentMethod::card))
@@ -382,10 +377,10 @@ void PaymentScreen::retranslate()
     _totalCaption->setText(_strings.total());
     _currencyLabel->setText(_strings.currency());
     _currencyPicker->setAccessibleName(_strings.currency());
-    _methodPicker->setSegments({{methodValue(PaymentMethod::cash), _strings.paymentCash()},
-                                {methodValue(PaymentMethod::card), _strings.paymentCard()},
-                                {methodValue(PaymentMethod::mixed), _strings.paymentMixed()}});
-    _methodPicker->setValue(methodValue(_calc.method()));
+    _methodPicker->setSegments({{paymentMethodName(PaymentMethod::cash), _strings.paymentCash()},
+                                {paymentMethodName(PaymentMethod::card), _strings.paymentCard()},
+                                {paymentMethodName(PaymentMethod::mixed), _strings.paymentMixed()}});
+    _methodPicker->setValue(paymentMethodName(_calc.method()));
     _received->setAccessibleName(_strings.amountReceived());
     _cashPart->setAccessibleName(_strings.cashPart());
     _changeCaption->setText(_strings.change());
@@ -398,7 +393,6 @@ void PaymentScreen::retranslate()
 void PaymentScreen::_setMethod(PaymentMethod method)
 {
     _calc.setMethod(method);
-    _methodPicker->setValue(methodValue(method));
     _keypad->setController(method == PaymentMethod::mixed ? _cashPartController : _receivedController);
     _refresh();
 }

@@ -50,7 +50,7 @@ SalesRules::SalesRules(std::optional<Json> staff, Json config, AppStrings string
 
 bool SalesRules::isWaiter() const
 {
-    return _staff && stringOrEmpty(jsonMember(*_staff, "role")) == u"waiter"_s;
+    return fromStd(staffRoleOf(_staff)) == u"waiter"_s;
 }
 
 bool SalesRules::canUseOffPremise() const
@@ -70,7 +70,7 @@ bool SalesRules::canOrderWithoutTable(const std::optional<Json> &staff)
     const Json &flag = jsonMember(*staff, "can_order_without_table");
     if (flag.is_boolean())
         return flag.get<bool>();
-    if (stringOrEmpty(jsonMember(*staff, "role")) != u"waiter"_s)
+    if (fromStd(staffRoleOf(staff)) != u"waiter"_s)
         return true;
     return stringOrEmpty(jsonMember(*staff, "work_mode")) == u"direct"_s;
 }

@@ -48,9 +48,7 @@ QList<SettingsHubEntry> SettingsHubController::entries(const std::optional<Json>
     if (hasPermission(staff, kViewJournal))
         list << SettingsHubEntry::SessionJournal;
     list << SettingsHubEntry::EmployeeRights << SettingsHubEntry::Printer;
-    const Json member = staff.value_or(Json());
-    const Json &role = jsonMember(member, "role");
-    if (role.is_string() && role.get<std::string>() == "manager")
+    if (staffRoleOf(staff) == "manager")
         list << SettingsHubEntry::TicketNumbering;
     list << SettingsHubEntry::Scale << SettingsHubEntry::Scanner << SettingsHubEntry::Catalog
          << SettingsHubEntry::AutoUpdates << SettingsHubEntry::Updates;

@@ -1,5 +1,6 @@
 #include "ui/tables/tables_rules.h"
 
+#include "core/staff_rights.h"
 #include "i18n/app_strings.h"
 #include "printing/ticket_reference.h"
 
@@ -48,8 +49,7 @@ std::optional<qint64> TablesRules::restrictedWaiter(const std::optional<Json> &s
     const Json &all = jsonMember(*staff, "can_view_all_orders");
     if (all.is_boolean() && all.get<bool>())
         return std::nullopt;
-    const Json &role = jsonMember(*staff, "role");
-    if (role.is_string() && role.get<std::string>() == "cashier")
+    if (staffRoleOf(staff) == "cashier")
         return std::nullopt;
     const Json &permissions = jsonMember(*staff, "permissions");
     if (permissions.is_array()) {
@@ -73,10 +73,8 @@ bool TablesRules::showsOrdersButton(const std::optional<Json> &staff)
 
 bool TablesRules::offersSendToPreparation(const std::optional<Json> &staff)
 {
-    if (!staff)
-        return false;
-    const Json &role = jsonMember(*staff, "role");
-    return role.is_string() && (role.get<std::string>() == "cashier" || role.get<std::string>() == "manager");
+    const std::string role = staffRoleOf(staff);
+    return role == "cashier" || role == "manager";
 }
 
 QString TablesRules::currency(const Json &config)
