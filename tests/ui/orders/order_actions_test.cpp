@@ -612,7 +612,7 @@ TEST(OrderActions, AMergeDrivenThroughTheAccessibilityTree)
     OrdersScreen *screen = f.open();
     const AppStrings strings = f.services->strings();
 
-    for (const QString uuid : {u"b"_s, u"a"_s}) {
+    for (const QString &uuid : {u"b"_s, u"a"_s}) {
         const QString title = f.card(uuid)->findChild<QLabel *>(u"order_title"_s)->text();
         QAccessibleInterface *box = accessibility::find(f.card(uuid), title, QAccessible::CheckBox);
         ASSERT_NE(box, nullptr) << title.toStdString();
