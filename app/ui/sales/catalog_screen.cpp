@@ -92,8 +92,6 @@ void CatalogScreen::_build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _bar = new AppBar(QString(), this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
     column->addWidget(_bar);
 
     _stack = new QStackedWidget(this);
