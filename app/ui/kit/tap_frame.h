@@ -18,9 +18,7 @@ class TapFrame : public QFrame, public TapTarget
 public:
     explicit TapFrame(QWidget *parent = nullptr);
 
-    // What a tap does, for whoever acts without a finger.
-    void press();
-    void tap() override { press(); }
+    void tap() override { Q_EMIT tapped(); }
 
 Q_SIGNALS:
     void tapped();
