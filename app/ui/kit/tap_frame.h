@@ -9,7 +9,8 @@ class QMouseEvent;
 
 // A card or a list row that answers a tap anywhere outside its own buttons, as a button would:
 // a finger or the mouse, Enter or Space while it has the focus, and the press action of assistive
-// tools all emit tapped. Its accessible name is the caller's to set (what the row shows).
+// tools all emit tapped. Unless given an accessible name it is named by what it shows: its visible
+// labels' texts, trimmed, in the order they were made, joined with ", ".
 class TapFrame : public QFrame, public TapTarget
 {
     Q_OBJECT
