@@ -1,3 +1,4 @@
+#include "ui/kit/tap_accessibility.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("tillo_zanto_tests"));
     // Every widget a test builds looks as it does in the running program.
     Theme::apply(app);
+    // And answers assistive tools as it does there: a press through the accessibility tree is a tap.
+    TapAccessibility::install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

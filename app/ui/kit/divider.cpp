@@ -16,7 +16,8 @@ QFrame *divider(QWidget *parent, int thickness)
 QFrame *makeDivider(QWidget *parent, Qt::Orientation orientation)
 {
     QFrame *line = divider(parent);
-    setDividerOrientation(line, orientation);
+    if (orientation == Qt::Vertical)
+        setDividerOrientation(line, orientation);
     return line;
 }
 

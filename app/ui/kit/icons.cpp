@@ -323,14 +323,6 @@ IconView::IconView(Icon icon, const QColor &color, int px, QWidget *parent)
     setFixedSize(px, px);
 }
 
-void IconView::setIcon(Icon icon)
-{
-    if (icon == _icon)
-        return;
-    _icon = icon;
-    update();
-}
-
 void IconView::setColor(const QColor &color)
 {
     _color = color;

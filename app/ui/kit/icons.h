@@ -160,9 +160,7 @@ class IconView final : public QWidget
 public:
     IconView(Icon icon, const QColor &color, int px = 24, QWidget *parent = nullptr);
 
-    void setIcon(Icon icon);
     void setColor(const QColor &color);
-    [[nodiscard]] Icon icon() const { return _icon; }
     [[nodiscard]] QSize sizeHint() const override { return {_px, _px}; }
 
 protected:

@@ -11,11 +11,6 @@ TapFrame::TapFrame(QWidget *parent) : QFrame(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void TapFrame::press()
-{
-    Q_EMIT tapped();
-}
-
 void TapFrame::mousePressEvent(QMouseEvent *event)
 {
     _pressed = event->button() == Qt::LeftButton;
@@ -24,12 +19,12 @@ void TapFrame::mousePressEvent(QMouseEvent *event)
 
 void TapFrame::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = _pressed && event->button() == Qt::LeftButton
+    const bool released = _pressed && event->button() == Qt::LeftButton
         && rect().contains(event->position().toPoint());
     _pressed = false;
     event->accept();
-    if (tap)
-        press();
+    if (released)
+        tap();
 }
 
 void TapFrame::keyPressEvent(QKeyEvent *event)
@@ -39,7 +34,7 @@ void TapFrame::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
     case Qt::Key_Select:
-        press();
+        tap();
         event->accept();
         return;
     default:

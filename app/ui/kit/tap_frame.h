@@ -9,7 +9,8 @@ class QMouseEvent;
 
 // A card or a list row that answers a tap anywhere outside its own buttons, as a button would:
 // a finger or the mouse, Enter or Space while it has the focus, and the press action of assistive
-// tools all emit tapped. Its accessible name is the caller's to set (what the row shows).
+// tools all emit tapped. Unless given an accessible name it is named by what it shows: its visible
+// labels' texts, trimmed, in the order they were made, joined with ", ".
 class TapFrame : public QFrame, public TapTarget
 {
     Q_OBJECT
@@ -18,9 +19,7 @@ class TapFrame : public QFrame, public TapTarget
 public:
     explicit TapFrame(QWidget *parent = nullptr);
 
-    // What a tap does, for whoever acts without a finger.
-    void press();
-    void tap() override { press(); }
+    void tap() override { Q_EMIT tapped(); }
 
 Q_SIGNALS:
     void tapped();

@@ -208,11 +208,6 @@ void Theme::followDirection(Qt::LayoutDirection direction)
     }
 }
 
-bool Theme::isApplied()
-{
-    return themeState().applied;
-}
-
 void Theme::setTextRole(QWidget *widget, TextRole role)
 {
     const char *name = "body";

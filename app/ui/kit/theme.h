@@ -83,5 +83,4 @@ public:
 
     // Fusion style, palette and stylesheet for the whole process.
     static void apply(QApplication &application);
-    [[nodiscard]] static bool isApplied();
 };

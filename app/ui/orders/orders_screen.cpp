@@ -27,7 +27,6 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
-#include "ui/kit/tap_accessibility.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -122,7 +121,6 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, QWidget *parent)
 OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actions, QWidget *parent)
     : Page(parent), _services(services), _actions(std::move(actions))
 {
-    TapAccessibility::install();
     setObjectName(u"orders_screen"_s);
     _work = new OrdersBackgroundWork(services, this);
     _data = new OrdersScreenData(services.database(), services.clock(), this);

@@ -4,7 +4,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/tap_accessibility.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -21,7 +20,6 @@ Q_LOGGING_CATEGORY(lcTablePick, "zanto.orders.table_pick")
 TablePickDialog::TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppStrings strings)
     : OverlayDialog(anchor), _strings(std::move(strings))
 {
-    TapAccessibility::install();
     setObjectName(u"table_pick_dialog"_s);
     setTitle(_strings.chooseTable());
     setPanelMaximumWidth(boxWidth + 48);

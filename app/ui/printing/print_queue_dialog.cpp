@@ -18,7 +18,6 @@
 #include "ui/kit/theme.h"
 #include "ui/printing/ticket_preview_dialog.h"
 #include "ui/widgets/fitted_scroll_area.h"
-#include "ui/kit/tap_accessibility.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -192,7 +191,6 @@ PrintQueueDialog::PrintQueueDialog(QWidget *anchor, PrintQueueDialogServices ser
                                    AppStrings strings)
     : OverlayDialog(anchor), _services(std::move(services)), _strings(std::move(strings))
 {
-    TapAccessibility::install();
     setObjectName(u"printQueueDialog"_s);
     if (!_services.applicationVersion)
         _services.applicationVersion = [] { return platformApplicationVersion(); };

@@ -10,7 +10,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/tap_accessibility.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -77,7 +76,6 @@ QCheckBox *switchBox(QWidget *parent, const QString &name)
 
 CatalogScreen::CatalogScreen(ServiceContainer &services, QWidget *parent) : Page(parent), _services(services)
 {
-    TapAccessibility::install();
     setObjectName(u"catalog_screen"_s);
     _build();
     connect(&services.cart(), &CartController::changed, this, &CatalogScreen::_render);
@@ -94,8 +92,6 @@ void CatalogScreen::_build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _bar = new AppBar(QString(), this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
     column->addWidget(_bar);
 
     _stack = new QStackedWidget(this);

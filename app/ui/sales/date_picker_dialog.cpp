@@ -4,7 +4,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/tap_accessibility.h"
 
 #include <QLocale>
 #include <QPushButton>
@@ -34,7 +33,6 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, const AppStrings &strings, Q
                                    QDate initial)
     : OverlayDialog(anchor), _first(first), _last(last < first ? first : last)
 {
-    TapAccessibility::install();
     setObjectName(u"datePickerDialog"_s);
     setTitle(strings.chooseExactTime());
     const QLocale locale = localeFor(strings);

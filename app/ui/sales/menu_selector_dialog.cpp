@@ -5,7 +5,6 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/tap_accessibility.h"
 
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -22,7 +21,6 @@ MenuSelectorDialog::MenuSelectorDialog(QWidget *anchor, ZantoDatabase &database,
                                        std::optional<qint64> current)
     : OverlayDialog(anchor), _current(current)
 {
-    TapAccessibility::install();
     setObjectName(u"menu_selector"_s);
     setTitle(strings.menu());
     auto *area = new QScrollArea(panel());

@@ -169,8 +169,6 @@ void SalesScreen::_build()
     column->setSpacing(0);
 
     _bar = new AppBar(QString(), this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
     _badge = new ConnectionBadge(_bar, u"sales_online_badge"_s);
     _bar->addAction(_badge);
     _syncButton = iconButton(Icon::Sync, QString(), _bar, u"sales_sync"_s);

@@ -398,13 +398,9 @@ void PrinterSettingsScreen::_build()
     body->addSpacing(8);
     body->addWidget(_save);
 
-    _queueRow = new QWidget(content);
-    auto *queueRow = new QHBoxLayout(_queueRow);
-    queueRow->setContentsMargins(0, 0, 0, 0);
-    _queue = Buttons::outlined({}, _queueRow, u"printer_queue"_s);
-    queueRow->addWidget(_queue, 1);
+    _queue = Buttons::outlined({}, content, u"printer_queue"_s);
     connect(_queue, &QPushButton::clicked, this, [this] { _start(showPrintQueueDialog(this, _services)); });
-    body->addWidget(_queueRow);
+    body->addWidget(_queue);
 
     _serverHeading = _heading(body, u"printer_server_heading"_s);
     _serverList = new QWidget(content);

@@ -107,7 +107,6 @@ private:
     QLabel *_footerHint = nullptr;
     QLabel *_footerCount = nullptr;
     QPushButton *_save = nullptr;
-    QWidget *_queueRow = nullptr;
     QPushButton *_queue = nullptr;
     QLabel *_serverHeading = nullptr;
     QWidget *_serverList = nullptr;

@@ -12,8 +12,6 @@ SettingsPageFrame buildSettingsPageFrame(Page *page)
     frame.layout->setContentsMargins(0, 0, 0, 0);
     frame.layout->setSpacing(0);
     frame.bar = new AppBar({}, page);
-    frame.bar->setBackVisible(true);
-    QObject::connect(frame.bar, &AppBar::backRequested, page, [page] { page->finish(); });
     frame.layout->addWidget(frame.bar);
     return frame;
 }

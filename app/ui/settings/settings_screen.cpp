@@ -17,7 +17,6 @@
 #include "i18n/app_strings.h"
 #include "providers.h"
 #include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/navigator.h"

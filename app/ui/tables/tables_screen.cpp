@@ -123,10 +123,6 @@ void TablesScreen::_build()
     column->setSpacing(0);
 
     _bar = new AppBar(QString(), this);
-    connect(_bar, &AppBar::backRequested, this, [this] {
-        if (Navigator *navigator = this->navigator(); navigator && navigator->currentPage() == this)
-            navigator->pop();
-    });
 
     _roomFilter = new RoomFilterBox(_bar);
     _roomFilter->setObjectName(u"tables_room_filter"_s);
@@ -218,10 +214,6 @@ void TablesScreen::retranslate()
 
 void TablesScreen::onShown()
 {
-    // Pushed over another screen (the orders screen's tables button) it leads back there; as the
-    // home screen it has nothing to go back to.
-    Navigator *navigator = this->navigator();
-    _bar->setBackVisible(navigator && navigator->pages().indexOf(this) > 0);
     _updateColumns();
 }
 

@@ -123,8 +123,6 @@ UpdatesScreen::UpdatesScreen(QString baseUrl, const UpdateLabels &labels, Json s
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     _bar = new AppBar(_labels.title, this);
-    _bar->setBackVisible(true);
-    connect(_bar, &AppBar::backRequested, this, [this] { finish(); });
     _refresh = iconButton(Icon::Refresh, _labels.refresh, _bar, u"updates_refresh"_s);
     connect(_refresh, &QToolButton::clicked, this, [this] { _run(_controller->_load()); });
     _bar->addAction(_refresh);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QStyle>
+#include <QVariant>
 
 #include <algorithm>
 #include <optional>
@@ -138,11 +139,19 @@ void setLabel(QPushButton *key, const QString &label)
 
 void setActive(QPushButton *key, bool active)
 {
+    const QVariant previous = key->property("active");
+    if (previous.isValid() && previous.toBool() == active)
+        return;
     key->setProperty("active", active);
-    if (key->style()) {
+    // A key not polished yet (every key a keyboard has just made) takes the rule for its state
+    // when it is first shown.
+    if (key->testAttribute(Qt::WA_WState_Polished) && key->style()) {
         key->style()->unpolish(key);
         key->style()->polish(key);
     }
+    // A key without the property was labelled as an inactive one.
+    if (previous.toBool() == active)
+        return;
     if (const std::optional<Icon> icon = glyphFor(key->property("keyLabel").toString()))
         showGlyph(key, *icon);
 }

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScopedValueRollback>
 
 using namespace Qt::StringLiterals;
 
@@ -31,12 +30,7 @@ void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments
         button->setCheckable(true);
         row->addWidget(button, 1);
         _buttons.append({value, button});
-        // A tap toggles the segment before it clicks it; an accessible "Toggle" only toggles it.
-        // Either way the segment's state changes, and that is what picks it (a marked segment
-        // toggled off is marked again and picked again, as a tap on it would).
-        connect(button, &QPushButton::toggled, this, [this, value = value] {
-            if (_showing)
-                return;
+        connect(button, &QPushButton::clicked, this, [this, value = value] {
             setValue(value);
             Q_EMIT picked(value);
         });
@@ -46,7 +40,6 @@ void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments
 
 void SegmentedChoice::setValue(const QString &value)
 {
-    const QScopedValueRollback showing(_showing, true);
     _value = value;
     for (const auto &[segmentValue, button] : std::as_const(_buttons)) {
         button->setChecked(segmentValue == value);

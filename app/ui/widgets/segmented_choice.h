@@ -7,8 +7,8 @@
 class QPushButton;
 
 // A row of segments of which at most one is marked; a value that matches no segment marks none.
-// A tap on a segment picks it, and so does its accessible action (assistive tools toggle a
-// segment rather than click it), so a choice made either way is the same choice.
+// A tap on a segment picks it, and so does its accessible action, which clicks it as a tap does;
+// a tap on the marked segment leaves it marked and picks it again.
 class SegmentedChoice final : public QWidget
 {
     Q_OBJECT
@@ -30,5 +30,4 @@ Q_SIGNALS:
 private:
     QList<QPair<QString, QPushButton *>> _buttons;
     QString _value;
-    bool _showing = false;
 };
