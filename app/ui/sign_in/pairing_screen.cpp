@@ -135,6 +135,13 @@ void PairingScreen::_build()
     _message->setWordWrap(true);
     Theme::setTextRole(_message, Theme::TextRole::Error);
     failedLayout->addWidget(_message);
+    // The failure as the client saw it, for whoever helps staff over the phone: it may be copied.
+    _detail = PlainLabel::create(QString(), _failedView, u"pairing_detail"_s);
+    _detail->setAlignment(Qt::AlignCenter);
+    _detail->setWordWrap(true);
+    Theme::setTextRole(_detail, Theme::TextRole::Caption);
+    _detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failedLayout->addWidget(_detail);
     _server = PlainLabel::create(QString(), _failedView, u"pairing_server"_s);
     _server->setAlignment(Qt::AlignCenter);
     _server->setWordWrap(true);
@@ -183,6 +190,8 @@ void PairingScreen::_refresh()
     _message->setText(_controller->failure() == PairingController::Failure::Clock
                           ? PairingController::clockMessage
                           : strings.connectionProblem());
+    _detail->setText(_controller->detail().value_or(QString()));
+    _detail->setVisible(_controller->detail().has_value());
     _server->setText(u"Serveur : "_s + _services.config().baseUrl);
 }
 
