@@ -213,9 +213,17 @@ private:
 
 } // namespace
 
+// At file scope: the macro declares the initialiser that the resource compiler generated.
+static void initIconFontResource()
+{
+    Q_INIT_RESOURCE(icon_font);
+}
+
+const QString Icons::resourceFont = u":/zanto/fonts/MaterialIcons-Regular.ttf"_s;
+
 QStringList Icons::fontCandidates()
 {
-    QStringList candidates;
+    QStringList candidates{resourceFont};
     if (QCoreApplication::instance())
         candidates << QDir(QCoreApplication::applicationDirPath())
                           .filePath(u"fonts/MaterialIcons-Regular.ttf"_s);
@@ -244,12 +252,11 @@ bool Icons::loadFont()
     if (state.tried)
         return !state.family.isEmpty();
     state.tried = true;
+    initIconFontResource();
     state.family = registerFont(fontCandidates());
     if (state.family.isEmpty())
-        qCWarning(lcIcons).noquote()
-            << "The icon font is missing (package fonts-material-design-icons-iconfont); icons "
-               "stay empty. Looked in:"
-            << fontCandidates().join(u", "_s);
+        qCWarning(lcIcons).noquote() << "The icon font cannot be read; icons stay empty. Looked in:"
+                                     << fontCandidates().join(u", "_s);
     return !state.family.isEmpty();
 }
 

@@ -101,7 +101,7 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     : Page(parent), _services(services)
 {
     setObjectName(kind == DeviceKind::Scale ? u"scale_settings_screen"_s : u"scanner_settings_screen"_s);
-    _controller = new DeviceSettingsController(kind, services.settings(), timing, this);
+    _controller = new DeviceSettingsController(kind, services.settings(), services.httpFactory(), timing, this);
 
     const SettingsPageFrame frame = buildSettingsPageFrame(this);
     QVBoxLayout *layout = frame.layout;

@@ -89,7 +89,7 @@ TEST(PairingScreen, AnAttemptWithoutAddressShowsTheCodeWithoutQrCode)
     EXPECT_FALSE(f.child<QrCodeView>(u"pairing_qr"_s)->isVisible());
 }
 
-TEST(PairingScreen, AFailedStartOffersRetryAndTheServerButKeepsTheTechnicalDetailOffScreen)
+TEST(PairingScreen, AFailedStartOffersRetryWithTheDetailAndTheServer)
 {
     PairingScreenFixture f;
     f.backOffice.overrideRoute("POST", u"/pair"_s, FakeReply::withStatus(500, {{"message", "boom"}}));
@@ -98,18 +98,23 @@ TEST(PairingScreen, AFailedStartOffersRetryAndTheServerButKeepsTheTechnicalDetai
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, ioWait(5000)));
     EXPECT_EQ(f.child<QLabel>(u"pairing_message"_s)->text(),
               u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."_s);
-    // The status and the request are for the log; staff read the fixed message alone.
-    for (const QLabel *label : f.screen->findChildren<QLabel *>()) {
-        for (const QString &technical : {u"POST"_s, u"status"_s, u"boom"_s})
-            EXPECT_FALSE(label->text().contains(technical)) << label->objectName().toStdString();
-    }
+    // Under the fixed message, the detail: small, muted, selectable, and never the answer's body.
+    auto *detail = f.child<QLabel>(u"pairing_detail"_s);
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_TRUE(detail->text().contains(u"POST /pair"_s)) << detail->text().toStdString();
+    EXPECT_TRUE(detail->text().contains(u"500"_s));
+    EXPECT_FALSE(detail->text().contains(u"boom"_s));
+    EXPECT_EQ(detail->property("textRole").toString(), u"caption"_s);
+    EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_LT(failed->layout()->indexOf(f.child<QLabel>(u"pairing_message"_s)), failed->layout()->indexOf(detail));
     EXPECT_EQ(f.child<QLabel>(u"pairing_server"_s)->text(), u"Serveur : "_s + f.backOffice.origin());
 
     f.backOffice.clearOverrides();
     QTest::mouseClick(f.child<QPushButton>(u"pairing_retry"_s), Qt::LeftButton);
     auto *code = f.child<QLabel>(u"pairing_code"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return code->isVisible() && code->text() == u"123456"_s; }, ioWait(5000)));
-    EXPECT_FALSE(failed->isVisible());
+    EXPECT_FALSE(failed->isVisible());    EXPECT_FALSE(detail->isVisible());
 }
 
 TEST(PairingScreen, APastedTokenOpensTheLoginScreen)
