@@ -27,6 +27,9 @@ QWidget *hostFor(QWidget *anchor)
     return anchor->window();
 }
 
+// Wide enough for a keyboard's ten keys a row at a finger's width.
+constexpr int kSideAreaWidth = 460;
+
 Navigator *navigatorOf(QWidget *host)
 {
     MainWindow *window = MainWindow::of(host);
@@ -66,7 +69,17 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     inner->addLayout(titleRow);
     _content = new QVBoxLayout();
     _content->setSpacing(12);
-    inner->addLayout(_content);
+    _body = new QBoxLayout(QBoxLayout::TopToBottom);
+    _body->setSpacing(16);
+    _body->addLayout(_content, 1);
+    _aside = new QWidget(_panel);
+    _aside->setObjectName(QStringLiteral("overlaySideArea"));
+    auto *asideLayout = new QVBoxLayout(_aside);
+    asideLayout->setContentsMargins(0, 0, 0, 0);
+    _aside->hide();
+    _aside->installEventFilter(this);
+    _body->addWidget(_aside);
+    inner->addLayout(_body);
     _buttons = new QHBoxLayout();
     _buttons->setSpacing(8);
     _buttons->addStretch(1);
@@ -114,7 +127,23 @@ QPushButton *OverlayDialog::addActionButton(const QString &text, Buttons::Varian
 
 void OverlayDialog::setPanelMaximumWidth(int width)
 {
-    _panel->setMaximumWidth(width);
+    _panelMaximumWidth = width;
+    arrange();
+}
+
+void OverlayDialog::arrange()
+{
+    const bool landscape = _host && _host->width() > _host->height();
+    const bool aside = !_aside->isHidden();
+    _body->setDirection(landscape ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (aside && landscape) {
+        _aside->setFixedWidth(kSideAreaWidth);
+        _panel->setMaximumWidth(_panelMaximumWidth + _body->spacing() + kSideAreaWidth);
+    } else {
+        _aside->setMinimumWidth(0);
+        _aside->setMaximumWidth(QWIDGETSIZE_MAX);
+        _panel->setMaximumWidth(_panelMaximumWidth);
+    }
 }
 
 void OverlayDialog::open()
@@ -126,7 +155,10 @@ void OverlayDialog::open()
     followHost();
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    if (_initialFocus && isAncestorOf(_initialFocus))
+        _initialFocus->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
     if (Navigator *navigator = navigatorOf(_host))
         navigator->notifyOverlayOpened(this);
 }
@@ -151,6 +183,7 @@ void OverlayDialog::followHost()
 {
     if (_host)
         setGeometry(_host->rect());
+    arrange();
 }
 
 bool OverlayDialog::onScrim(const QPoint &position) const
@@ -194,6 +227,8 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _host && event->type() == QEvent::Resize)
         followHost();
+    if (watched == _aside && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        arrange();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "i18n/app_strings.h"
 #include "ui/kit/plain_label.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,8 @@ ProxyDialog::ProxyDialog(QWidget *anchor, const AppStrings &strings, const QStri
     cancel->setAccessibleName(strings.cancel());
     auto *save = addButton(strings.save(), Buttons::Variant::Filled, Accepted, u"proxy_dialog_save"_s);
     save->setAccessibleName(strings.save());
+    FieldKeyboard::attach(_field);
+    FieldKeyboard::open(_field);
 }
 
 QString ProxyDialog::proxy() const

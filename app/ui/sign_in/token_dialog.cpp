@@ -3,6 +3,7 @@
 #include "i18n/app_strings.h"
 #include "pairing_controller.h"
 #include "ui/kit/plain_label.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,8 @@ TokenDialog::TokenDialog(QWidget *anchor, const AppStrings &strings) : OverlayDi
     connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         _save->setEnabled(PairingController::isAcceptableToken(text));
     });
+    FieldKeyboard::attach(_field);
+    FieldKeyboard::open(_field);
 }
 
 QString TokenDialog::token() const

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -39,9 +40,11 @@ TEST_F(ThemeTest, FusionWithTheSeedPaletteAndSquareCorners)
     const QString css = qApp->styleSheet();
     EXPECT_FALSE(css.isEmpty());
     EXPECT_FALSE(css.contains(QRegularExpression(u"border-radius:\\s*[1-9]"_qs)));
-    // The stylesheet wraps the style; without it the style underneath shows its name.
+    // The stylesheet wraps the style; without it the kit's style shows, drawing over Fusion.
     qApp->setStyleSheet(QString());
-    EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_qs);
+    auto *kit = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->baseStyle()->name().toLower(), u"fusion"_qs);
     qApp->setStyleSheet(css);
 }
 
