@@ -18,6 +18,10 @@ SignInKeyboard::SignInKeyboard(QLineEdit *field, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A tap on a key hands the focus to the nearest ancestor that takes it: the field typed into,
+    // not the scrolled form around it.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(field);
 }
 
 SignInKeyboard::~SignInKeyboard() = default;
@@ -48,6 +52,7 @@ void SignInKeyboard::setField(QLineEdit *field)
 {
     if (field == this->field())
         return;
+    setFocusProxy(field);
     auto controller = std::make_unique<LineEditTextController>(field);
     if (_keypad)
         _keypad->setController(controller.get());

@@ -150,6 +150,9 @@ public:
     Panel(QWidget *host, OverlayDialog *dialog) : QFrame(host), _host(host), _dialog(dialog)
     {
         setObjectName(u"fieldKeyboard"_s);
+        // A tap on a key hands the focus to the nearest ancestor that takes it; here that is the
+        // field typed into, not the dialog or the scrolled page around it.
+        setFocusPolicy(Qt::ClickFocus);
         auto *row = new QHBoxLayout(this);
         _stack = new QStackedWidget(this);
         _stack->setObjectName(u"fieldKeyboardKeys"_s);
@@ -198,6 +201,7 @@ public:
             _field->removeEventFilter(this);
         }
         _field = field;
+        setFocusProxy(field);
         _controller.setField(field);
         field->installEventFilter(this);
         QWidget *keyboard = keyboardFor(keys);
@@ -232,6 +236,7 @@ public:
             FieldKeyboard::markTarget(_field, false);
             _field->removeEventFilter(this);
         }
+        setFocusProxy(nullptr);
         _field = nullptr;
     }
 

@@ -20,12 +20,16 @@
 #include "ui/settings/ticket_settings_screen.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +217,47 @@ TEST(SettingsScreens, PagesNameEveryControl)
     window.navigator()->push(tickets);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tickets->controller().isLoaded(); }, 10000));
     EXPECT_TRUE(unnamedControls(tickets).isEmpty()) << unnamedControls(tickets).join(u", "_s).toStdString();
+    settle(rig.database);
+}
+
+// Scrolling the printer page with a mouse wheel once switched "Ticket de préparation" to the print
+// agent as it passed under the pointer; the next save would have stopped kitchen printing.
+TEST(SettingsScreens, AWheelOverAClosedDropDownScrollsThePageAndNeverChangesTheSetting)
+{
+    ScreensRig rig;
+    MainWindow window;
+    window.resize(1024, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    window.navigator()->push(printer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+    auto *preparation = printer->findChild<QComboBox *>(u"printer_preparation_mode"_s);
+    ASSERT_NE(preparation, nullptr);
+    auto *page = printer->findChild<QScrollArea *>(u"printer_settings_list"_s);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(preparation->focusPolicy(), Qt::StrongFocus) << "a wheel alone does not give it the focus";
+
+    const QString mode = printer->controller().form().preparationPrintMode;
+    const int index = preparation->currentIndex();
+    const int scrolled = page->verticalScrollBar()->value();
+    const QPointF centre = QRectF(preparation->rect()).center();
+    for (int turn = 0; turn < 3; ++turn) {
+        QWheelEvent wheel(centre, preparation->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preparation, &wheel);
+    }
+    EXPECT_EQ(preparation->currentIndex(), index);
+    EXPECT_EQ(printer->controller().form().preparationPrintMode, mode);
+    EXPECT_GT(page->verticalScrollBar()->value(), scrolled) << "the page scrolled instead";
+
+    // Tapped first, the drop-down is the one the wheel is for.
+    preparation->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(preparation->hasFocus());
+    QWheelEvent wheel(centre, preparation->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preparation, &wheel);
+    EXPECT_NE(preparation->currentIndex(), index);
     settle(rig.database);
 }
 

@@ -11,8 +11,10 @@
 #include "ui/sign_in/sign_in_controller.h"
 #include "ui/tables/tables_screen.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,4 +216,90 @@ TEST(LoginScreen, AChangeOfServerWithoutAUsableTargetSaysWhyAndCannotApply)
     EXPECT_FALSE(dialog->testButton()->isEnabled());
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
     delete dialog;
+}
+
+namespace {
+
+QRect globalRect(const QWidget *widget)
+{
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
+
+} // namespace
+
+// The sign-in button once sat 750 px below the PIN keypad in portrait, and in landscape the
+// e-mail keyboard's last row and the version line slid under it.
+TEST(LoginScreen, TheSignInButtonSitsRightUnderItsKeysWithNothingCoveredOrOutOfSight)
+{
+    struct Case
+    {
+        const char *locale;
+        QSize size;
+    };
+    const Case cases[] = {{"fr", {1366, 768}}, {"ar", {1366, 768}}, {"fr", {1024, 768}}, {"ar", {1024, 768}},
+                          {"fr", {768, 1366}}, {"ar", {800, 1280}}};
+    for (const Case &c : cases) {
+        for (const QString &mode : {u"pin"_s, u"email"_s}) {
+            SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.size.width()) + "x"
+                         + std::to_string(c.size.height()) + " " + mode.toStdString());
+            LoginFixture f;
+            f.services->setLocale(QString::fromLatin1(c.locale));
+            f.open();
+            f.window.resize(c.size);
+            f.screen->controller().setMode(mode);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            auto *keys = f.child<QWidget>(mode == u"pin"_s ? u"pin_keypad"_s : u"letter_keyboard"_s);
+            auto *signIn = f.child<QPushButton>(u"login_sign_in"_s);
+            auto *version = f.child<QLabel>(u"login_version"_s);
+            auto *viewport = f.child<QWidget>(u"login_scroll"_s)->findChild<QWidget *>(u"qt_scrollarea_viewport"_s);
+            ASSERT_TRUE(keys && signIn && version && viewport);
+            const QRect keyRect = globalRect(keys);
+            const QRect button = globalRect(signIn);
+            EXPECT_GE(button.top(), keyRect.bottom());
+            EXPECT_LE(button.top() - keyRect.bottom(), 24) << "the button follows its keys";
+            EXPECT_GE(globalRect(version).top(), button.bottom()) << "the version line is not under the button";
+            for (const QRect &shown : {keyRect, button, globalRect(version)})
+                EXPECT_TRUE(globalRect(viewport).contains(shown)) << "all in sight without scrolling";
+        }
+    }
+    LoginFixture reset;
+    reset.services->setLocale(u"fr"_s);
+}
+
+TEST(LoginScreen, TheEmailKeyboardStartsInLowerCaseAndMarksTheFieldItTypesInto)
+{
+    LoginFixture f;
+    f.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    auto *pin = f.child<QLineEdit>(u"login_pin"_s);
+    auto *email = f.child<QLineEdit>(u"login_email"_s);
+    auto *password = f.child<QLineEdit>(u"login_password"_s);
+    EXPECT_TRUE(FieldKeyboard::isTarget(pin));
+
+    QTest::mouseClick(f.child<QPushButton>(u"login_mode_email"_s), Qt::LeftButton);
+    auto *keyboard = f.child<QWidget>(u"letter_keyboard"_s);
+    const auto press = [&](const QString &name) {
+        for (QPushButton *key : keyboard->findChildren<QPushButton *>()) {
+            if (key->accessibleName() == name) {
+                QTest::mouseClick(key, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no key " << name.toStdString();
+    };
+    press(u"a"_s);
+    press(u"m"_s);
+    EXPECT_EQ(email->text(), u"am"_s);
+    EXPECT_FALSE(FieldKeyboard::isTarget(pin));
+    EXPECT_TRUE(FieldKeyboard::isTarget(email));
+    EXPECT_FALSE(FieldKeyboard::isTarget(password));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(email)->state().focused);
+
+    QTest::mouseClick(password, Qt::LeftButton);
+    press(u"x"_s);
+    EXPECT_EQ(password->text(), u"x"_s);
+    EXPECT_FALSE(FieldKeyboard::isTarget(email));
+    EXPECT_TRUE(FieldKeyboard::isTarget(password));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(password)->state().focused);
 }

@@ -133,6 +133,7 @@ TEST(FieldKeyboard, ATappedFieldOfAPageGetsKeysDockedUnderThePageUntilATapElsewh
     tap(keyboard, {u"a"_s, u"z"_s});
     EXPECT_EQ(rig.host->text(), u"az"_s);
     EXPECT_EQ(edited.count(), 2);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(rig.host)->state().focused) << "a key keeps the focus on the field";
 
     // Another field of the page: the same keyboard moves there, with its digit keys.
     QTest::mouseClick(rig.port, Qt::LeftButton);
@@ -198,6 +199,7 @@ TEST(FieldKeyboard, ADialogShowsItsKeysFromTheStartBesideOrUnderItsFieldsAndNoth
 
         tap(keyboard, {u"1"_s, u"2"_s, u"."_s, u"5"_s});
         EXPECT_EQ(rig.cash->text(), u"12.5"_s);
+        EXPECT_TRUE(rig.cash->hasFocus()) << "a key keeps the focus on the field, not the dialog";
 
         const QRect panel = globalRect(rig.dialog->panel());
         QTest::mouseClick(rig.note, Qt::LeftButton);
