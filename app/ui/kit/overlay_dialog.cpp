@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QWidget *hostFor(QWidget *anchor)
 {
@@ -29,6 +31,8 @@ QWidget *hostFor(QWidget *anchor)
 
 // Wide enough for a keyboard's ten keys a row at a finger's width.
 constexpr int kSideAreaWidth = 460;
+constexpr int kFieldsBesideKeysWidth = 400;
+constexpr int kPanelMinimumWidth = 280;
 
 Navigator *navigatorOf(QWidget *host)
 {
@@ -49,7 +53,7 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     _panel = new QFrame(this);
     _panel->setObjectName(QStringLiteral("overlayPanel"));
     _panel->setAutoFillBackground(true);
-    _panel->setMinimumWidth(280);
+    _panel->setMinimumWidth(kPanelMinimumWidth);
     _panel->setMaximumWidth(560);
     _panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     outer->addWidget(_panel, 0, Qt::AlignCenter);
@@ -72,6 +76,7 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     _body = new QBoxLayout(QBoxLayout::TopToBottom);
     _body->setSpacing(16);
     _body->addLayout(_content, 1);
+    _body->setAlignment(_content, Qt::AlignTop);
     _aside = new QWidget(_panel);
     _aside->setObjectName(QStringLiteral("overlaySideArea"));
     auto *asideLayout = new QVBoxLayout(_aside);
@@ -138,11 +143,15 @@ void OverlayDialog::arrange()
     _body->setDirection(landscape ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (aside && landscape) {
         _aside->setFixedWidth(kSideAreaWidth);
-        _panel->setMaximumWidth(_panelMaximumWidth + _body->spacing() + kSideAreaWidth);
+        const int widest = _panelMaximumWidth + _body->spacing() + kSideAreaWidth;
+        _panel->setMaximumWidth(widest);
+        // The fields beside the keys keep a readable width, however little they ask for.
+        _panel->setMinimumWidth(std::min(widest, kFieldsBesideKeysWidth + _body->spacing() + kSideAreaWidth));
     } else {
         _aside->setMinimumWidth(0);
         _aside->setMaximumWidth(QWIDGETSIZE_MAX);
         _panel->setMaximumWidth(_panelMaximumWidth);
+        _panel->setMinimumWidth(kPanelMinimumWidth);
     }
 }
 

@@ -218,6 +218,7 @@ public:
             if (!_dialog->isOpen())
                 _dialog->setInitialFocus(field);
         } else {
+            followScrollArea();
             openDock();
         }
         FieldKeyboard::markTarget(field, true);
@@ -238,6 +239,7 @@ public:
         }
         setFocusProxy(nullptr);
         _field = nullptr;
+        followScrollArea();
     }
 
 protected:
@@ -247,6 +249,8 @@ protected:
         case QEvent::Resize:
             if (watched == _host && _open)
                 place();
+            else if (watched == _viewport && _open)
+                revealField();
             break;
         case QEvent::Hide:
             if (watched == _field)
@@ -324,16 +328,35 @@ private:
         setGeometry(0, _host->height() - height, _host->width(), height);
     }
 
+    QScrollArea *scrollAreaOfField() const
+    {
+        for (QWidget *w = _field ? _field->parentWidget() : nullptr; w && w != _host; w = w->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(_field))
+                return area;
+        }
+        return nullptr;
+    }
+
     void revealField()
     {
-        if (!_field)
-            return;
-        for (QWidget *w = _field->parentWidget(); w && w != _host; w = w->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(w); area && area->widget() && area->widget()->isAncestorOf(_field)) {
-                area->ensureWidgetVisible(_field, 16, 16);
-                return;
-            }
+        // The whole field with a margin, not only its caret as ensureWidgetVisible() would.
+        if (QScrollArea *area = scrollAreaOfField()) {
+            const QRect field(_field->mapTo(area->widget(), QPoint(0, 0)), _field->size());
+            area->ensureVisible(field.center().x(), field.center().y(), field.width() / 2 + 8,
+                                field.height() / 2 + 16);
         }
+    }
+
+    // The page shrinks as the keys come: the field is brought back into sight once its scrolled
+    // area has taken its new height.
+    void followScrollArea()
+    {
+        if (_viewport)
+            _viewport->removeEventFilter(this);
+        QScrollArea *area = _dialog ? nullptr : scrollAreaOfField();
+        _viewport = area ? area->viewport() : nullptr;
+        if (_viewport)
+            _viewport->installEventFilter(this);
     }
 
     void closeOnTapElsewhere(QWidget *pressed)
@@ -352,6 +375,7 @@ private:
     FieldTextController _controller;
     QStackedWidget *_stack = nullptr;
     std::map<Keys, QWidget *> _keyboards;
+    QPointer<QWidget> _viewport;
     QMargins _hostMargins;
     bool _open = false;
 };

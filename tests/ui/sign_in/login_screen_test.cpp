@@ -1,5 +1,6 @@
 #include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -15,11 +16,16 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -302,4 +308,42 @@ TEST(LoginScreen, TheEmailKeyboardStartsInLowerCaseAndMarksTheFieldItTypesInto)
     EXPECT_FALSE(FieldKeyboard::isTarget(email));
     EXPECT_TRUE(FieldKeyboard::isTarget(password));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(password)->state().focused);
+}
+
+TEST(LoginScreen, ItsMenuAnswersAnAssistiveToolAtOnceAndLeadsToTheServersWithTheirMarksOnTheReadingSide)
+{
+    LoginFixture f;
+    f.services->setLocale(u"ar"_s);
+    f.open();
+    const AppStrings strings = f.services->strings();
+    QAccessibleInterface *menuButton = accessibility::find(f.screen, strings.menu(), QAccessible::ButtonMenu);
+    ASSERT_NE(menuButton, nullptr);
+    // A menu run in a loop of its own would still hold the call when this fires.
+    bool returned = false;
+    QTimer::singleShot(0, f.screen, [&] {
+        if (!returned && QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    });
+    ASSERT_TRUE(accessibility::act(menuButton, QAccessibleActionInterface::showMenuAction()));
+    returned = true;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *entry = accessibility::find(menu, strings.changeConnectedServer());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(accessibility::press(entry));
+    EXPECT_FALSE(menu->isVisible());
+
+    ServerChangeDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_FALSE(dialog->entries().isEmpty());
+    for (QRadioButton *radio : dialog->entries()) {
+        SCOPED_TRACE(radio->accessibleName().toStdString());
+        EXPECT_EQ(radio->accessibleName(), radio->property("origin").toString());
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect mark = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        EXPECT_GT(mark.center().x(), radio->width() / 2) << "the mark sits on the right, where an Arabic line starts";
+    }
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    f.services->setLocale(u"fr"_s);
 }

@@ -61,7 +61,7 @@ struct PageRig
         layout->addWidget(scroll);
         auto *form = new QWidget;
         auto *column = new QVBoxLayout(form);
-        column->addSpacing(500);
+        column->addSpacing(480);
         column->addWidget(host);
         column->addWidget(port);
         column->addWidget(save);
@@ -120,7 +120,7 @@ TEST(FieldKeyboard, ATappedFieldOfAPageGetsKeysDockedUnderThePageUntilATapElsewh
     QTest::mouseClick(rig.host, Qt::LeftButton);
     QWidget *keyboard = FieldKeyboard::keyboardOf(rig.host);
     ASSERT_NE(keyboard, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.inSight(rig.host); }, 2000));
+    EXPECT_TRUE(rig.inSight(rig.host)) << "in sight as soon as the keys are";
     // Docked at the bottom of the window; the page gives up that height rather than being covered.
     EXPECT_EQ(globalRect(keyboard).bottom(), globalRect(&rig.window).bottom());
     EXPECT_EQ(rig.page->height(), fullHeight - keyboard->height());
