@@ -111,15 +111,22 @@ private:
     QWidget *_field;
 };
 
-Binding *bindingOf(const QWidget *field)
+// The direct child of owner of type T (neither class is a Q_OBJECT, so findChild cannot tell).
+template<typename T>
+T *childOf(const QObject *owner)
 {
-    if (!field)
+    if (!owner)
         return nullptr;
-    for (QObject *child : field->children()) {
-        if (auto *binding = dynamic_cast<Binding *>(child))
-            return binding;
+    for (QObject *child : owner->children()) {
+        if (auto *found = dynamic_cast<T *>(child))
+            return found;
     }
     return nullptr;
+}
+
+Binding *bindingOf(const QWidget *field)
+{
+    return childOf<Binding>(field);
 }
 
 // The attached field a widget belongs to (a plain text field is tapped on its viewport).
@@ -174,15 +181,11 @@ public:
         }
     }
 
+    // A panel goes only with its host, and the fields it serves with it: nothing to give back.
     ~Panel() override
     {
-        if (_open) {
+        if (_open)
             qApp->removeEventFilter(this);
-            if (_host)
-                _host->setContentsMargins(_hostMargins);
-        }
-        if (_field)
-            FieldKeyboard::markTarget(_field, false);
     }
 
     [[nodiscard]] QWidget *field() const { return _field; }
@@ -391,13 +394,7 @@ QWidget *hostFor(QWidget *field, OverlayDialog *dialog)
 
 Panel *panelIn(QWidget *host)
 {
-    if (!host)
-        return nullptr;
-    for (QObject *child : host->children()) {
-        if (auto *panel = dynamic_cast<Panel *>(child))
-            return panel;
-    }
-    return nullptr;
+    return childOf<Panel>(host);
 }
 
 bool takesTyping(const QWidget *field)
