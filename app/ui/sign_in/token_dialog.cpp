@@ -20,8 +20,7 @@ TokenDialog::TokenDialog(QWidget *anchor, const AppStrings &strings) : OverlayDi
     auto *message = PlainLabel::create(strings.pairTerminalMessage(), this, u"token_dialog_message"_s);
     message->setWordWrap(true);
     contentLayout()->addWidget(message);
-    auto *label = new QLabel(strings.terminalToken(), this);
-    label->setObjectName(u"token_dialog_label"_s);
+    QLabel *label = PlainLabel::create(strings.terminalToken(), this, u"token_dialog_label"_s);
     contentLayout()->addWidget(label);
     _field = new QLineEdit(this);
     _field->setObjectName(u"token_dialog_field"_s);
