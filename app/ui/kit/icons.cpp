@@ -119,6 +119,11 @@ const QList<IconGlyph> &glyphs()
         {Icon::ArrowDownward, 0xe5db, false, "arrow_downward"},
         {Icon::ArrowUpward, 0xe5d8, false, "arrow_upward"},
         {Icon::Circle, 0xef4a, false, "circle"},
+        {Icon::CheckBox, 0xe834, false, "check_box"},
+        {Icon::CheckBoxBlank, 0xe835, false, "check_box_outline_blank"},
+        {Icon::CheckBoxMixed, 0xe909, false, "indeterminate_check_box"},
+        {Icon::RadioChecked, 0xe837, false, "radio_button_checked"},
+        {Icon::RadioUnchecked, 0xe836, false, "radio_button_unchecked"},
         {Icon::Block, 0xe14b, false, "block"},
     };
     return table;

@@ -105,6 +105,11 @@ enum class Icon {
     ArrowDownward,
     ArrowUpward,
     Circle,
+    CheckBox,
+    CheckBoxBlank,
+    CheckBoxMixed,
+    RadioChecked,
+    RadioUnchecked,
     Block, // keep last: the table test walks every value up to it
 };
 
