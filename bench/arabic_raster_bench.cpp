@@ -1,18 +1,28 @@
-// Arabic receipt of 40 rows at 576 dots: layout, paint and threshold, against two baselines run in
-// the same process: the floor (a white picture of the same size filled and thresholded) and a plain
-// text rendering of the same rows into bytes. The ratios are printed after the runs. A receipt
+// An Arabic receipt of 40 rows at 576 dots as the printer receives it (rows, layout, painting,
+// threshold and ESC/POS packing), against a floor run in the same process: the same rows shaped
+// once before any timing and kept as glyph runs, so that the floor only paints those glyphs and the
+// rules into pictures of the same slices and sizes, then thresholds and packs them with the same
+// code. Their ratio is what laying the ticket out costs over the painting no renderer avoids.
+//
+// The two are timed in alternation, one receipt each, so that a machine that speeds up or slows
+// down during the run moves both; the last line gives the ratio at the fifth percentile of each
+// side's times (the runs least disturbed by the rest of the machine) and at the median. A receipt
 // with names of 320,000 characters, without a blank and in words, shows that an overlong text
 // costs a bounded row, not the square of its length.
 #include "printing/arabic_raster_renderer.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -37,53 +47,64 @@ Json receipt()
             {"open_drawer", false}};
 }
 
-int pictureHeight()
+// The receipt's glyphs shaped and placed, its rules and its slices: what is left to do once the
+// layout is known.
+struct PreShaped
 {
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_layoutRows(ArabicRasterRenderer::_receiptRows(payload),
-                                                        ArabicRasterRenderer::baseFontSize(payload), kDots);
-    return rows.back().top + rows.back().height;
-}
+    struct Placed
+    {
+        int top = 0;
+        int bottom = 0;
+        QPointF at;
+        QGlyphRun run;
+    };
+    std::vector<Placed> glyphs;
+    std::vector<int> ruleTops;
+    std::vector<std::pair<int, int>> slices;
+};
 
-void BM_FloorFillAndThreshold(benchmark::State &state)
+PreShaped preShape(const Json &payload)
 {
-    const int height = pictureHeight();
-    for (auto _ : state) {
-        QImage image(kDots, height, QImage::Format_RGBA8888);
-        image.fill(Qt::white);
-        benchmark::DoNotOptimize(ArabicRasterRenderer::_bitmapToRaster(image.constBits(), kDots, height));
-    }
-}
-
-void BM_PlainTextBytes(benchmark::State &state)
-{
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_receiptRows(payload);
-    for (auto _ : state) {
-        QByteArray job("\x1b\x40", 2);
-        for (const ArabicRow &row : rows) {
-            if (row.separator) {
-                job += QByteArray(48, '-') + '\n';
-                continue;
-            }
-            QByteArray line = row.text.toUtf8();
-            if (row.amount) {
-                const QByteArray amount = row.amount->toUtf8();
-                line += QByteArray(std::max<qsizetype>(1, 48 - line.size() - amount.size()), ' ') + amount;
-            }
-            job += line + '\n';
+    const auto laidOut = ArabicRasterRenderer::_layoutRows(ArabicRasterRenderer::_receiptRows(payload),
+                                                           ArabicRasterRenderer::baseFontSize(payload), kDots);
+    PreShaped shaped;
+    for (const ArabicLaidOutRow &row : laidOut) {
+        if (row.separator) {
+            shaped.ruleTops.push_back(row.top);
+            continue;
         }
-        job.append("\x1d\x56\x42\x00", 4);
-        benchmark::DoNotOptimize(job);
+        const auto place = [&](const ArabicParagraph &paragraph, int x) {
+            for (const QGlyphRun &run : paragraph.glyphRuns())
+                shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(x, row.top), run});
+        };
+        place(*row.paragraph, 0);
+        if (row.amountParagraph)
+            place(*row.amountParagraph, kDots - row.amountWidth);
     }
+    shaped.slices = ArabicRasterRenderer::_slices(laidOut, laidOut.back().top + laidOut.back().height);
+    return shaped;
 }
 
-void BM_ArabicLayoutOnly(benchmark::State &state)
+// The floor: the job's bytes from glyphs already shaped.
+QByteArray paintPreShaped(const PreShaped &shaped)
 {
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_receiptRows(payload);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ArabicRasterRenderer::_layoutRows(rows, 28, kDots));
+    QByteArray job("\x1b\x40\x1b\x61\x01\x1b\x61\x02", 8);
+    for (const auto &[start, end] : shaped.slices) {
+        const int height = end - start;
+        QImage image = ArabicRasterRenderer::_sliceImage(kDots, height);
+        {
+            QPainter painter(&image);
+            for (const PreShaped::Placed &placed : shaped.glyphs)
+                if (placed.top < end && placed.bottom > start)
+                    painter.drawGlyphRun(placed.at - QPointF(0, start), placed.run);
+            for (const int top : shaped.ruleTops)
+                if (top < end && top + ArabicRasterRenderer::kRuleHeight > start)
+                    painter.fillRect(0, top - start + 1, kDots, 2, Qt::black);
+        }
+        job += ArabicRasterRenderer::_imageToRaster(image);
+    }
+    job.append("\n\n\x1d\x56\x42\x00", 6);
+    return job;
 }
 
 void BM_ArabicReceipt(benchmark::State &state)
@@ -92,6 +113,21 @@ void BM_ArabicReceipt(benchmark::State &state)
     state.counters["rows"] = double(ArabicRasterRenderer::_receiptRows(payload).size());
     for (auto _ : state)
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+}
+
+void BM_FloorPaintPreShapedGlyphs(benchmark::State &state)
+{
+    const PreShaped shaped = preShape(receipt());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintPreShaped(shaped));
+}
+
+void BM_ArabicLayoutOnly(benchmark::State &state)
+{
+    const Json payload = receipt();
+    const auto rows = ArabicRasterRenderer::_receiptRows(payload);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ArabicRasterRenderer::_layoutRows(rows, 28, kDots));
 }
 
 // A receipt whose restaurant and item names are 320,000 characters long, without a blank or in
@@ -121,10 +157,9 @@ void BM_LongNameInWords(benchmark::State &state)
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
 }
 
-BENCHMARK(BM_FloorFillAndThreshold)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainTextBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArabicLayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorPaintPreShapedGlyphs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicLayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongNameInWords)->Unit(benchmark::kMillisecond);
 
@@ -143,6 +178,47 @@ public:
     std::map<std::string, double> times;
 };
 
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// The receipt and its floor timed in alternation, with the order inside each pair swapped every
+// time; both must give the same bytes, or the floor is not doing the renderer's work.
+void compareInAlternation(int pairs)
+{
+    const Json payload = receipt();
+    const PreShaped shaped = preShape(payload);
+    const QByteArray ours = ArabicRasterRenderer::render(payload, kDots);
+    const QByteArray floor = paintPreShaped(shaped);
+    if (ours != floor)
+        std::printf("warning: the floor's job differs from the renderer's (%lld and %lld bytes)\n",
+                    static_cast<long long>(floor.size()), static_cast<long long>(ours.size()));
+    const auto micros = [](auto &&work) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(work());
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> receiptTimes, floorTimes;
+    for (int i = 0; i < pairs; ++i) {
+        const auto renderOnce = [&] { return ArabicRasterRenderer::render(payload, kDots); };
+        const auto paintOnce = [&] { return paintPreShaped(shaped); };
+        if (i % 2) {
+            receiptTimes.push_back(micros(renderOnce));
+            floorTimes.push_back(micros(paintOnce));
+        } else {
+            floorTimes.push_back(micros(paintOnce));
+            receiptTimes.push_back(micros(renderOnce));
+        }
+    }
+    const double r5 = percentile(receiptTimes, 0.05), f5 = percentile(floorTimes, 0.05);
+    const double r50 = percentile(receiptTimes, 0.5), f50 = percentile(floorTimes, 0.5);
+    std::printf("arabic-raster: pairs=%d receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
+                "receipt_p50_us=%.0f floor_p50_us=%.0f ratio_p50=%.2f\n",
+                pairs, r5, f5, r5 / f5, r50, f50, r50 / f50);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,13 +232,13 @@ int main(int argc, char **argv)
     const auto ratio = [&](const char *subject, const char *baseline) {
         const auto s = reporter.times.find(subject), b = reporter.times.find(baseline);
         if (s != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-            std::printf("ratio %s / %s = %.1f\n", subject, baseline, s->second / b->second);
+            std::printf("ratio %s / %s = %.2f\n", subject, baseline, s->second / b->second);
     };
-    ratio("BM_ArabicReceipt", "BM_FloorFillAndThreshold");
-    ratio("BM_ArabicReceipt", "BM_PlainTextBytes");
-    ratio("BM_ArabicLayoutOnly", "BM_FloorFillAndThreshold");
+    ratio("BM_ArabicReceipt", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicLayoutOnly", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_LongNameUnbroken", "BM_LongNameInWords");
     ratio("BM_LongNameUnbroken", "BM_ArabicReceipt");
+    compareInAlternation(400);
     benchmark::Shutdown();
     return 0;
 }

@@ -355,6 +355,11 @@ double ArabicParagraph::maxIntrinsicWidth() const
     return widest;
 }
 
+QList<QGlyphRun> ArabicParagraph::glyphRuns() const
+{
+    return _layout->glyphRuns();
+}
+
 void ArabicParagraph::draw(QPainter &painter, double x, double y) const
 {
     _layout->draw(&painter, QPointF(x, y));
@@ -577,10 +582,9 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
     QByteArray blocks;
     for (const auto &[start, end] : _slices(laidOut, pictureHeight)) {
         const int height = std::clamp(end - start, 1, kMaxSliceHeightHard);
-        QImage image = makeImage(width, height);
+        QImage image = _sliceImage(width, height);
         if (image.isNull())
             continue;
-        image.fill(Qt::white);
         {
             QPainter painter(&image);
             painter.setPen(Qt::black);
@@ -597,9 +601,22 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }
         }
-        blocks += _bitmapToRaster(image.constBits(), width, height);
+        blocks += _imageToRaster(image);
     }
     return blocks;
+}
+
+QImage ArabicRasterRenderer::_sliceImage(int width, int height)
+{
+    QImage image = makeImage(width, height);
+    if (!image.isNull())
+        image.fill(Qt::white);
+    return image;
+}
+
+QByteArray ArabicRasterRenderer::_imageToRaster(const QImage &image)
+{
+    return _bitmapToRaster(image.constBits(), image.width(), image.height());
 }
 
 QByteArray ArabicRasterRenderer::_bitmapToRaster(const uchar *rgba, int width, int height)

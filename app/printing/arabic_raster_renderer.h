@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,9 @@
 #include <optional>
 #include <vector>
 
-class QTextLayout;
+class QImage;
 class QPainter;
+class QTextLayout;
 
 // One row of an Arabic ticket before layout.
 struct ArabicRow
@@ -43,6 +46,8 @@ public:
     [[nodiscard]] int lineCount() const { return _lineCount; }
     // The widest line if the paragraph were given unlimited width.
     [[nodiscard]] double maxIntrinsicWidth() const;
+    // The shaped glyphs with their positions inside the paragraph.
+    [[nodiscard]] QList<QGlyphRun> glyphRuns() const;
     void draw(QPainter &painter, double x, double y) const;
 
 private:
@@ -102,6 +107,10 @@ public:
     [[nodiscard]] static QByteArray _arabicRaster(const std::vector<ArabicRow> &rows, int baseSize,
                                                   int width);
     [[nodiscard]] static QByteArray _bitmapToRaster(const uchar *rgba, int width, int height);
+    // A white picture of one slice, one pixel per printer dot; null when it cannot be made.
+    [[nodiscard]] static QImage _sliceImage(int width, int height);
+    // One GS v 0 block from a picture made by _sliceImage.
+    [[nodiscard]] static QByteArray _imageToRaster(const QImage &image);
     [[nodiscard]] static QStringList _textLines(const Json &value);
     [[nodiscard]] static QByteArray _raster(const Json &value);
 };
