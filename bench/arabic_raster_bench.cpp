@@ -1,11 +1,16 @@
-// An Arabic receipt of 40 rows at 576 dots as the printer receives it (rows, layout, painting,
-// threshold and ESC/POS packing), against a floor run in the same process: the same rows shaped
+// Arabic receipts of 40 rows at 576 dots as the printer receives them (rows, layout, painting,
+// threshold and ESC/POS packing), against a floor run in the same process: the same receipts shaped
 // once before any timing and kept as glyph runs, so that the floor only paints those glyphs and the
 // rules into pictures of the same slices and sizes, then thresholds and packs them with the same
-// code. Their ratio is what laying the ticket out costs over the painting no renderer avoids.
+// code. Their ratio is what laying the tickets out costs over the painting no renderer avoids.
 //
-// The two are timed in alternation, one receipt each, so that a machine that speeds up or slows
-// down during the run moves both; the last line gives the ratio at the fifth percentile of each
+// The receipts are a day's stream: fifty orders of twenty lines each from a menu of twenty-four
+// dishes, with their own references, tables, waiters, times, quantities and totals. The renderer
+// keeps the rows it laid out for earlier tickets, as it does in the program, so the figure is the
+// steady state of a service; the same stream with nothing kept ("cold") is shown beside it.
+//
+// Renderer and floor are timed in alternation, one receipt each, so that a machine that speeds up or
+// slows down during the run moves both; the last lines give the ratio at the fifth percentile of each
 // side's times (the runs least disturbed by the rest of the machine) and at the median. A receipt
 // with names of 320,000 characters, without a blank and in words, shows that an overlong text
 // costs a bounded row, not the square of its length.
@@ -30,21 +35,68 @@ namespace {
 
 constexpr int kDots = 576;
 
-Json receipt()
+constexpr int kReceipts = 50;
+
+struct Dish
+{
+    const char *name;
+    double price;
+};
+
+const Dish kMenu[] = {
+    {"طاجين باللحم والبرقوق", 95}, {"طاجين الدجاج بالزيتون", 85}, {"كسكس بالخضر", 70},
+    {"كسكس باللحم", 90}, {"بسطيلة الدجاج", 80}, {"حريرة", 20}, {"سلطة مغربية", 25},
+    {"زعلوك", 25}, {"بريوات", 30}, {"مشوي", 120}, {"كفتة", 60}, {"سمك مشوي", 110},
+    {"Tajine kefta aux oeufs", 75}, {"Couscous royal", 110}, {"Pastilla au poisson", 95},
+    {"شاي بالنعناع", 15}, {"قهوة سوداء", 12}, {"قهوة بالحليب", 15}, {"عصير البرتقال", 20},
+    {"عصير الأفوكادو", 30}, {"ماء معدني", 10}, {"Jus de citron", 18}, {"Crêpe au miel", 25},
+    {"Salade d'oranges", 22},
+};
+constexpr int kMenuSize = int(std::size(kMenu));
+
+const char *const kWaiters[] = {"سعيد", "أمينة", "Youssef"};
+
+// The k-th receipt of the day.
+Json receipt(int k = 0)
 {
     Json items = Json::array();
-    for (int i = 0; i < 20; ++i)
-        items.push_back({{"name", "طاجين باللحم والبرقوق " + std::to_string(i + 1)},
-                         {"quantity", 1 + i % 3}, {"line_total", 45.5 + i}, {"options", Json::array()}});
+    double total = 0;
+    for (int i = 0; i < 20; ++i) {
+        const Dish &dish = kMenu[(k * 7 + i * 5) % kMenuSize];
+        const int quantity = 1 + (k + i) % 3;
+        total += dish.price * quantity;
+        items.push_back({{"name", dish.name}, {"quantity", quantity}, {"line_total", dish.price * quantity},
+                         {"options", Json::array()}});
+    }
+    Json order = {{"reference", "T1A2B-" + std::to_string(100 + k)},
+                  {"table", "T" + std::to_string(1 + k % 12)},
+                  {"waiter", kWaiters[k % 3]},
+                  {"mode", "على الطاولة"},
+                  {"is_delivery", false},
+                  {"is_pickup", false},
+                  {"created_at", "2025-03-07T" + std::to_string(10 + k / 6) + ":" + std::to_string(10 + k % 6 * 8)
+                                     + ":00.000"},
+                  {"items", items},
+                  {"total", total},
+                  {"paid", k % 5 != 0},
+                  {"payment_method", k % 2 ? "cash" : "card"},
+                  {"copy_number", 1}};
+    if (k % 4 == 0)
+        order["note"] = "بدون ملح";
     return {{"type", "receipt"}, {"language", "ar"}, {"arabic_font_size", 28}, {"header", "مرحبا بكم\nأهلا"},
             {"footer", ""},
             {"restaurant", {{"name", "مطعم الزيتون"}, {"description", "مطبخ مغربي"},
                             {"address", "شارع الحسن الثاني"}, {"phone", "0522 00 00 00"}, {"currency", "MAD"}}},
-            {"order", {{"reference", "T1A2B-17"}, {"table", "T4"}, {"waiter", "سعيد"}, {"mode", "على الطاولة"},
-                       {"is_delivery", false}, {"is_pickup", false}, {"created_at", "2025-03-07T09:05:00.000"},
-                       {"items", items}, {"total", 1234.5}, {"paid", true}, {"payment_method", "cash"},
-                       {"note", "بدون ملح"}, {"copy_number", 1}}},
+            {"order", order},
             {"open_drawer", false}};
+}
+
+std::vector<Json> dayOfReceipts()
+{
+    std::vector<Json> receipts;
+    for (int k = 0; k < kReceipts; ++k)
+        receipts.push_back(receipt(k));
+    return receipts;
 }
 
 // The receipt's glyphs shaped and placed, its rules and its slices: what is left to do once the
@@ -109,25 +161,40 @@ QByteArray paintPreShaped(const PreShaped &shaped)
 
 void BM_ArabicReceipt(benchmark::State &state)
 {
-    const Json payload = receipt();
-    state.counters["rows"] = double(ArabicRasterRenderer::_receiptRows(payload).size());
+    const std::vector<Json> receipts = dayOfReceipts();
+    state.counters["rows"] = double(ArabicRasterRenderer::_receiptRows(receipts.front()).size());
+    size_t k = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(receipts[k++ % receipts.size()], kDots));
+}
+
+void BM_ArabicReceiptCold(benchmark::State &state)
+{
+    const std::vector<Json> receipts = dayOfReceipts();
+    size_t k = 0;
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(receipts[k++ % receipts.size()], kDots));
+    }
 }
 
 void BM_FloorPaintPreShapedGlyphs(benchmark::State &state)
 {
-    const PreShaped shaped = preShape(receipt());
+    std::vector<PreShaped> shaped;
+    for (const Json &payload : dayOfReceipts())
+        shaped.push_back(preShape(payload));
+    size_t k = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(paintPreShaped(shaped));
+        benchmark::DoNotOptimize(paintPreShaped(shaped[k++ % shaped.size()]));
 }
 
-void BM_ArabicLayoutOnly(benchmark::State &state)
+void BM_ArabicLayoutOnlyCold(benchmark::State &state)
 {
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_receiptRows(payload);
-    for (auto _ : state)
+    const auto rows = ArabicRasterRenderer::_receiptRows(receipt());
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
         benchmark::DoNotOptimize(ArabicRasterRenderer::_layoutRows(rows, 28, kDots));
+    }
 }
 
 // A receipt whose restaurant and item names are 320,000 characters long, without a blank or in
@@ -146,20 +213,25 @@ Json longNameReceipt(bool blanks)
 void BM_LongNameUnbroken(benchmark::State &state)
 {
     const Json payload = longNameReceipt(false);
-    for (auto _ : state)
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+    }
 }
 
 void BM_LongNameInWords(benchmark::State &state)
 {
     const Json payload = longNameReceipt(true);
-    for (auto _ : state)
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+    }
 }
 
 BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicReceiptCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorPaintPreShapedGlyphs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArabicLayoutOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicLayoutOnlyCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongNameInWords)->Unit(benchmark::kMillisecond);
 
@@ -184,17 +256,19 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-// The receipt and its floor timed in alternation, with the order inside each pair swapped every
-// time; both must give the same bytes, or the floor is not doing the renderer's work.
-void compareInAlternation(int pairs)
+// The day's receipts and their floor timed in alternation, with the order inside each pair swapped
+// every time; both must give the same bytes, or the floor is not doing the renderer's work.
+void compareInAlternation(const char *label, int pairs, bool cold)
 {
-    const Json payload = receipt();
-    const PreShaped shaped = preShape(payload);
-    const QByteArray ours = ArabicRasterRenderer::render(payload, kDots);
-    const QByteArray floor = paintPreShaped(shaped);
-    if (ours != floor)
-        std::printf("warning: the floor's job differs from the renderer's (%lld and %lld bytes)\n",
-                    static_cast<long long>(floor.size()), static_cast<long long>(ours.size()));
+    const std::vector<Json> receipts = dayOfReceipts();
+    std::vector<PreShaped> shaped;
+    for (const Json &payload : receipts)
+        shaped.push_back(preShape(payload));
+    for (size_t k = 0; k < receipts.size(); ++k)
+        if (ArabicRasterRenderer::render(receipts[k], kDots) != paintPreShaped(shaped[k]))
+            std::printf("warning: the floor's job for receipt %zu differs from the renderer's\n", k);
+    // The day starts afresh: every row is laid out once more.
+    ArabicRasterRenderer::_forgetLaidOutRows();
     const auto micros = [](auto &&work) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(work());
@@ -202,8 +276,13 @@ void compareInAlternation(int pairs)
     };
     std::vector<double> receiptTimes, floorTimes;
     for (int i = 0; i < pairs; ++i) {
-        const auto renderOnce = [&] { return ArabicRasterRenderer::render(payload, kDots); };
-        const auto paintOnce = [&] { return paintPreShaped(shaped); };
+        const size_t k = size_t(i) % receipts.size();
+        const auto renderOnce = [&] {
+            if (cold)
+                ArabicRasterRenderer::_forgetLaidOutRows();
+            return ArabicRasterRenderer::render(receipts[k], kDots);
+        };
+        const auto paintOnce = [&] { return paintPreShaped(shaped[k]); };
         if (i % 2) {
             receiptTimes.push_back(micros(renderOnce));
             floorTimes.push_back(micros(paintOnce));
@@ -214,9 +293,9 @@ void compareInAlternation(int pairs)
     }
     const double r5 = percentile(receiptTimes, 0.05), f5 = percentile(floorTimes, 0.05);
     const double r50 = percentile(receiptTimes, 0.5), f50 = percentile(floorTimes, 0.5);
-    std::printf("arabic-raster: pairs=%d receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
+    std::printf("arabic-raster %s: receipts=%d pairs=%d receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
                 "receipt_p50_us=%.0f floor_p50_us=%.0f ratio_p50=%.2f\n",
-                pairs, r5, f5, r5 / f5, r50, f50, r50 / f50);
+                label, kReceipts, pairs, r5, f5, r5 / f5, r50, f50, r50 / f50);
 }
 
 } // namespace
@@ -235,10 +314,12 @@ int main(int argc, char **argv)
             std::printf("ratio %s / %s = %.2f\n", subject, baseline, s->second / b->second);
     };
     ratio("BM_ArabicReceipt", "BM_FloorPaintPreShapedGlyphs");
-    ratio("BM_ArabicLayoutOnly", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicReceiptCold", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicLayoutOnlyCold", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_LongNameUnbroken", "BM_LongNameInWords");
-    ratio("BM_LongNameUnbroken", "BM_ArabicReceipt");
-    compareInAlternation(400);
+    ratio("BM_LongNameUnbroken", "BM_ArabicReceiptCold");
+    compareInAlternation("cold", 500, true);
+    compareInAlternation("service", 500, false);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,17 +4,21 @@
 #include "printing/ticket_value_text.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +77,24 @@ QFont ticketFont(double pixelSize, bool bold)
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     return QFont(font, &metricsDevice());
 }
+
+// A ticket's rows use two or three fonts. One font object per size and weight keeps the fonts it
+// resolved for each script, so a row does not look them up again.
+class TicketFonts
+{
+public:
+    const QFont &font(double pixelSize, bool bold)
+    {
+        for (const auto &[size, weight, font] : _fonts)
+            if (size == pixelSize && weight == bold)
+                return font;
+        _fonts.emplace_back(pixelSize, bold, ticketFont(pixelSize, bold));
+        return std::get<2>(_fonts.back());
+    }
+
+private:
+    std::deque<std::tuple<double, bool, QFont>> _fonts;
+};
 
 // Line breaks inside a payload text break the row as the text engine would; QTextLayout only knows
 // the Unicode line separator.
@@ -302,6 +324,80 @@ QString copyNumberText(const Json &value)
 // The tolerance keeps float noise (1.3 x 20 = 26.000000000000004) from adding a pixel row.
 int ceilPixels(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
 
+// What a laid-out row depends on.
+struct RowKey
+{
+    QString text;
+    std::optional<QString> amount;
+    double size = 0;
+    bool bold = false;
+    int width = 0;
+
+    bool operator==(const RowKey &) const = default;
+};
+
+size_t qHash(const RowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.amount.value_or(QString()), key.amount.has_value(), key.size, key.bold,
+                      key.width);
+}
+
+// Rows laid out for earlier tickets. A restaurant's tickets repeat most of their rows (its name,
+// address and fixed texts, its dishes at their usual quantities and prices), and shaping Arabic text
+// is most of the work of laying a ticket out. The text engine's objects belong to the thread that
+// made them, so each thread keeps its own rows; tickets are drawn on one thread that lasts as long
+// as the program (ticketThread). The rows are never freed: at exit they would be torn down after the
+// text engine they belong to.
+class LaidOutRows
+{
+public:
+    static constexpr qsizetype kMaxRows = 256;
+    // Longer rows are rare (a long note or name) and would hold the most memory.
+    static constexpr qsizetype kMaxCharacters = 200;
+
+    static LaidOutRows &ofThisThread()
+    {
+        thread_local LaidOutRows *rows = new LaidOutRows;
+        return *rows;
+    }
+
+    [[nodiscard]] const ArabicLaidOutRow *find(const RowKey &key) const
+    {
+        const auto found = _rows.constFind(key);
+        return found == _rows.cend() ? nullptr : &*found;
+    }
+
+    void keep(RowKey key, const ArabicLaidOutRow &row)
+    {
+        if (key.text.size() + key.amount.value_or(QString()).size() > kMaxCharacters)
+            return;
+        // Emptied when full: a day's rows are far fewer, so this is rare and keeps the rule simple.
+        if (_rows.size() >= kMaxRows)
+            _rows.clear();
+        _rows.insert(std::move(key), row);
+    }
+
+    void clear() { _rows.clear(); }
+    [[nodiscard]] qsizetype size() const { return _rows.size(); }
+
+private:
+    QHash<RowKey, ArabicLaidOutRow> _rows;
+};
+
+// Tickets are drawn one after another on a thread of their own that stays for the life of the
+// program, so the rows laid out for earlier tickets stay usable (LaidOutRows). Never destroyed, for
+// the same reason as those rows.
+QThreadPool &ticketThread()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 const ArabicRow &ArabicRow::separatorRow()
@@ -316,7 +412,13 @@ const ArabicRow &ArabicRow::separatorRow()
 
 ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
                                  Qt::LayoutDirection direction, double fontSize, double width)
-    : _layout(std::make_unique<QTextLayout>(layoutText(text), ticketFont(fontSize, bold)))
+    : ArabicParagraph(text, alignment, direction, ticketFont(fontSize, bold), fontSize, width)
+{
+}
+
+ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                                 const QFont &font, double fontSize, double width)
+    : _layout(std::make_unique<QTextLayout>(layoutText(text), font))
 {
     QTextOption option(alignment | Qt::AlignAbsolute);
     option.setTextDirection(direction);
@@ -328,6 +430,7 @@ ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, b
     _layout->beginLayout();
     for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
         line.setLineWidth(width);
+        _firstLineWidth = _lineCount == 0 ? line.naturalTextWidth() : _firstLineWidth;
         // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
         const double extent = line.ascent() + line.descent();
         const double baseline = extent > 0 ? lineHeight * line.ascent() / extent : lineHeight;
@@ -343,6 +446,9 @@ ArabicParagraph::~ArabicParagraph() = default;
 
 double ArabicParagraph::maxIntrinsicWidth() const
 {
+    // A paragraph that fits on one line is as wide without a limit.
+    if (_lineCount == 1)
+        return _firstLineWidth;
     QTextLayout unbounded(_layout->text(), _layout->font());
     unbounded.setTextOption(_layout->textOption());
     double widest = 0;
@@ -516,6 +622,8 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
 {
     std::vector<ArabicLaidOutRow> laidOut;
     laidOut.reserve(rows.size());
+    TicketFonts fonts;
+    LaidOutRows &cache = LaidOutRows::ofThisThread();
     int y = 0;
     for (const ArabicRow &row : rows) {
         ArabicLaidOutRow out;
@@ -523,27 +631,31 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
         if (row.separator) {
             out.separator = true;
             out.height = kRuleHeight;
+        } else if (RowKey key{row.text, row.amount, row.fontSize.value_or(baseSize), row.bold, width};
+                   const ArabicLaidOutRow *known = cache.find(key)) {
+            out = *known;
+            out.top = y;
         } else {
-            const double size = row.fontSize.value_or(baseSize);
+            const double size = key.size;
             const QString text = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(row.text)));
-            auto paragraph = std::make_shared<ArabicParagraph>(
-                text, Qt::AlignRight, row.bold, Qt::RightToLeft, size, width);
-            double height = paragraph->height();
+            // The text's width depends on the amount's, so the amount is laid out first and the
+            // text once, at the width it keeps.
+            int textWidth = width;
             if (row.amount && !row.amount->isEmpty()) {
                 auto amount = std::make_shared<ArabicParagraph>(withBreakOpportunities(boundedRowText(*row.amount)),
-                                                                Qt::AlignLeft, row.bold, Qt::LeftToRight, size,
-                                                                width);
+                                                                Qt::AlignLeft, Qt::LeftToRight,
+                                                                fonts.font(size, row.bold), size, width);
                 out.amountWidth = ceilPixels(amount->maxIntrinsicWidth());
                 const int gap = ceilPixels(kAmountGap * size);
-                const int textWidth = std::clamp(width - out.amountWidth - gap,
-                                                 std::min(ceilPixels(2 * size), width), width);
-                paragraph = std::make_shared<ArabicParagraph>(text, Qt::AlignRight, row.bold,
-                                                              Qt::RightToLeft, size, textWidth);
-                height = std::max(paragraph->height(), amount->height());
+                textWidth = std::clamp(width - out.amountWidth - gap, std::min(ceilPixels(2 * size), width), width);
                 out.amountParagraph = std::move(amount);
             }
-            out.paragraph = std::move(paragraph);
+            out.paragraph = std::make_shared<ArabicParagraph>(text, Qt::AlignRight, Qt::RightToLeft,
+                                                              fonts.font(size, row.bold), size, textWidth);
+            const double height = std::max(out.paragraph->height(),
+                                           out.amountParagraph ? out.amountParagraph->height() : 0.0);
             out.height = ceilPixels(height);
+            cache.keep(std::move(key), out);
         }
         y += out.height;
         laidOut.push_back(std::move(out));
@@ -619,6 +731,16 @@ QByteArray ArabicRasterRenderer::_imageToRaster(const QImage &image)
     return _bitmapToRaster(image.constBits(), image.width(), image.height());
 }
 
+void ArabicRasterRenderer::_forgetLaidOutRows()
+{
+    LaidOutRows::ofThisThread().clear();
+}
+
+qsizetype ArabicRasterRenderer::_laidOutRowsKept()
+{
+    return LaidOutRows::ofThisThread().size();
+}
+
 QByteArray ArabicRasterRenderer::_bitmapToRaster(const uchar *rgba, int width, int height)
 {
     const int bytesPerRow = (width + 7) / 8;
@@ -690,7 +812,7 @@ struct RenderOutcome
 QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots, const Clock &clock)
 {
     const QDateTime now = clock.nowUtc();
-    QFuture<RenderOutcome> future = QtConcurrent::run([payload = std::move(payload), dots, now] {
+    QFuture<RenderOutcome> future = QtConcurrent::run(&ticketThread(), [payload = std::move(payload), dots, now] {
         RenderOutcome result;
         try {
             result.bytes = render(payload, dots, FixedClock(now));

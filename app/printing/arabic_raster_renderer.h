@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QFont;
 class QImage;
 class QPainter;
 class QTextLayout;
@@ -38,6 +39,9 @@ class ArabicParagraph final
 public:
     ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
                     Qt::LayoutDirection direction, double fontSize, double width);
+    // The same in a font already made for the ticket at that size and weight.
+    ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                    const QFont &font, double fontSize, double width);
     ~ArabicParagraph();
     ArabicParagraph(const ArabicParagraph &) = delete;
     ArabicParagraph &operator=(const ArabicParagraph &) = delete;
@@ -53,6 +57,7 @@ public:
 private:
     std::unique_ptr<QTextLayout> _layout;
     double _height = 0;
+    double _firstLineWidth = 0;
     int _lineCount = 0;
 };
 
@@ -99,8 +104,13 @@ public:
     [[nodiscard]] static QByteArray _renderArabicDocument(const Json &payload,
                                                           const std::vector<ArabicRow> &rows,
                                                           int baseSize, int dots);
+    // Rows laid out before on this thread, for the same text, amount, size, weight and width, are
+    // taken again as they were.
     [[nodiscard]] static std::vector<ArabicLaidOutRow>
     _layoutRows(const std::vector<ArabicRow> &rows, int baseSize, int width);
+    // Forgets the rows this thread laid out, and how many it keeps.
+    static void _forgetLaidOutRows();
+    [[nodiscard]] static qsizetype _laidOutRowsKept();
     // The slices of a picture of that height: each [start, end) with no row split between two.
     [[nodiscard]] static std::vector<std::pair<int, int>>
     _slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight);

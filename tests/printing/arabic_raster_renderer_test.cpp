@@ -438,6 +438,52 @@ TEST(ArabicRaster, NumbersKeepTheirLeftToRightOrderInsideArabicLines)
     EXPECT_NEAR(width(2), width(3), 2);
 }
 
+// Rows laid out for an earlier ticket are taken again only where everything their layout depends on
+// is the same: each ticket prints exactly as it prints on a thread that has laid out nothing yet.
+TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
+{
+    const auto variant = [](const char *what) {
+        Json payload = arabicReceipt();
+        const std::string name = what;
+        if (name == "bigger font")
+            payload["arabic_font_size"] = 30;
+        if (name == "other dish")
+            payload["order"]["items"][0]["name"] = "كسكس";
+        if (name == "amount gone")
+            payload["order"]["items"][0]["line_total"] = nullptr;
+        if (name == "header as the delivery title")
+            payload["header"] = "التوصيل";
+        if (name == "delivery, its title in bold") {
+            payload["order"]["is_delivery"] = true;
+            payload["order"]["address"] = "شارع الحسن الثاني";
+        }
+        return payload;
+    };
+    const struct
+    {
+        const char *what;
+        int dots;
+    } tickets[] = {{"receipt", 576}, {"receipt", 384}, {"bigger font", 576}, {"other dish", 576},
+                   {"amount gone", 576}, {"header as the delivery title", 576}, {"delivery, its title in bold", 576}};
+    std::vector<QByteArray> fresh;
+    for (const auto &ticket : tickets) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
+        fresh.push_back(ArabicRasterRenderer::render(variant(ticket.what), ticket.dots));
+    }
+    ArabicRasterRenderer::_forgetLaidOutRows();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(tickets); ++i)
+            EXPECT_EQ(ArabicRasterRenderer::render(variant(tickets[i].what), tickets[i].dots), fresh[i])
+                << tickets[i].what << " at " << tickets[i].dots << " dots, round " << round;
+    EXPECT_GT(ArabicRasterRenderer::_laidOutRowsKept(), 20);
+
+    // A day of tickets that never repeat a row (notes typed by hand) keeps a bounded number of rows.
+    for (int i = 0; i < 1000; ++i)
+        (void)ArabicRasterRenderer::_layoutRows({row(u"ملاحظة رقم %1"_s.arg(i))}, 36, 576);
+    EXPECT_LE(ArabicRasterRenderer::_laidOutRowsKept(), 256);
+    ArabicRasterRenderer::_forgetLaidOutRows();
+}
+
 // The text engine's own layout of `text` in `direction` at `width`, drawn at `x` into a picture
 // `pictureWidth` wide, thresholded as the printer's dots are.
 DecodedRaster referenceInk(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
