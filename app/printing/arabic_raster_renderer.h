@@ -93,7 +93,8 @@ public:
     // InvalidDataError for a field of the wrong kind or a printer width above kMaxDots.
     [[nodiscard]] static QByteArray render(const Json &payload, int dots,
                                            const Clock &clock = SystemClock::instance());
-    // The same, laid out and painted on a worker thread. The clock is read before it returns.
+    // The same, laid out and painted on the ticket thread, one ticket after another. The clock is
+    // read before it returns.
     [[nodiscard]] static QCoro::Task<QByteArray>
     renderAsync(Json payload, int dots, const Clock &clock = SystemClock::instance());
 
