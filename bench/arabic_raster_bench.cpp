@@ -1,18 +1,33 @@
-// Arabic receipt of 40 rows at 576 dots: layout, paint and threshold, against two baselines run in
-// the same process: the floor (a white picture of the same size filled and thresholded) and a plain
-// text rendering of the same rows into bytes. The ratios are printed after the runs. A receipt
+// Arabic receipts of 40 rows at 576 dots as the printer receives them (rows, layout, painting,
+// threshold and ESC/POS packing), against a floor run in the same process: the same receipts shaped
+// once before any timing and kept as glyph runs, so that the floor only paints those glyphs and the
+// rules into pictures of the same slices and sizes, then thresholds and packs them with the same
+// code. Their ratio is what laying the tickets out costs over the painting no renderer avoids.
+//
+// The receipts are a day's stream: fifty orders of twenty lines each from a menu of twenty-four
+// dishes, with their own references, tables, waiters, times, quantities and totals. The renderer
+// keeps the rows it laid out for earlier tickets, as it does in the program, so the figure is the
+// steady state of a service; the same stream with nothing kept ("cold") is shown beside it.
+//
+// Renderer and floor are timed in alternation, one receipt each, so that a machine that speeds up or
+// slows down during the run moves both; the last lines give the ratio at the fifth percentile of each
+// side's times (the runs least disturbed by the rest of the machine) and at the median. A receipt
 // with names of 320,000 characters, without a blank and in words, shows that an overlong text
 // costs a bounded row, not the square of its length.
 #include "printing/arabic_raster_renderer.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -20,78 +35,166 @@ namespace {
 
 constexpr int kDots = 576;
 
-Json receipt()
+constexpr int kReceipts = 50;
+
+struct Dish
+{
+    const char *name;
+    double price;
+};
+
+const Dish kMenu[] = {
+    {"طاجين باللحم والبرقوق", 95}, {"طاجين الدجاج بالزيتون", 85}, {"كسكس بالخضر", 70},
+    {"كسكس باللحم", 90}, {"بسطيلة الدجاج", 80}, {"حريرة", 20}, {"سلطة مغربية", 25},
+    {"زعلوك", 25}, {"بريوات", 30}, {"مشوي", 120}, {"كفتة", 60}, {"سمك مشوي", 110},
+    {"Tajine kefta aux oeufs", 75}, {"Couscous royal", 110}, {"Pastilla au poisson", 95},
+    {"شاي بالنعناع", 15}, {"قهوة سوداء", 12}, {"قهوة بالحليب", 15}, {"عصير البرتقال", 20},
+    {"عصير الأفوكادو", 30}, {"ماء معدني", 10}, {"Jus de citron", 18}, {"Crêpe au miel", 25},
+    {"Salade d'oranges", 22},
+};
+constexpr int kMenuSize = int(std::size(kMenu));
+
+const char *const kWaiters[] = {"سعيد", "أمينة", "Youssef"};
+
+// The k-th receipt of the day.
+Json receipt(int k = 0)
 {
     Json items = Json::array();
-    for (int i = 0; i < 20; ++i)
-        items.push_back({{"name", "طاجين باللحم والبرقوق " + std::to_string(i + 1)},
-                         {"quantity", 1 + i % 3}, {"line_total", 45.5 + i}, {"options", Json::array()}});
+    double total = 0;
+    for (int i = 0; i < 20; ++i) {
+        const Dish &dish = kMenu[(k * 7 + i * 5) % kMenuSize];
+        const int quantity = 1 + (k + i) % 3;
+        total += dish.price * quantity;
+        items.push_back({{"name", dish.name}, {"quantity", quantity}, {"line_total", dish.price * quantity},
+                         {"options", Json::array()}});
+    }
+    Json order = {{"reference", "T1A2B-" + std::to_string(100 + k)},
+                  {"table", "T" + std::to_string(1 + k % 12)},
+                  {"waiter", kWaiters[k % 3]},
+                  {"mode", "على الطاولة"},
+                  {"is_delivery", false},
+                  {"is_pickup", false},
+                  {"created_at", "2025-03-07T" + std::to_string(10 + k / 6) + ":" + std::to_string(10 + k % 6 * 8)
+                                     + ":00.000"},
+                  {"items", items},
+                  {"total", total},
+                  {"paid", k % 5 != 0},
+                  {"payment_method", k % 2 ? "cash" : "card"},
+                  {"copy_number", 1}};
+    if (k % 4 == 0)
+        order["note"] = "بدون ملح";
     return {{"type", "receipt"}, {"language", "ar"}, {"arabic_font_size", 28}, {"header", "مرحبا بكم\nأهلا"},
             {"footer", ""},
             {"restaurant", {{"name", "مطعم الزيتون"}, {"description", "مطبخ مغربي"},
                             {"address", "شارع الحسن الثاني"}, {"phone", "0522 00 00 00"}, {"currency", "MAD"}}},
-            {"order", {{"reference", "T1A2B-17"}, {"table", "T4"}, {"waiter", "سعيد"}, {"mode", "على الطاولة"},
-                       {"is_delivery", false}, {"is_pickup", false}, {"created_at", "2025-03-07T09:05:00.000"},
-                       {"items", items}, {"total", 1234.5}, {"paid", true}, {"payment_method", "cash"},
-                       {"note", "بدون ملح"}, {"copy_number", 1}}},
+            {"order", order},
             {"open_drawer", false}};
 }
 
-int pictureHeight()
+std::vector<Json> dayOfReceipts()
 {
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_layoutRows(ArabicRasterRenderer::_receiptRows(payload),
-                                                        ArabicRasterRenderer::baseFontSize(payload), kDots);
-    return rows.back().top + rows.back().height;
+    std::vector<Json> receipts;
+    for (int k = 0; k < kReceipts; ++k)
+        receipts.push_back(receipt(k));
+    return receipts;
 }
 
-void BM_FloorFillAndThreshold(benchmark::State &state)
+// The receipt's glyphs shaped and placed, its rules and its slices: what is left to do once the
+// layout is known.
+struct PreShaped
 {
-    const int height = pictureHeight();
-    for (auto _ : state) {
-        QImage image(kDots, height, QImage::Format_RGBA8888);
-        image.fill(Qt::white);
-        benchmark::DoNotOptimize(ArabicRasterRenderer::_bitmapToRaster(image.constBits(), kDots, height));
-    }
-}
+    struct Placed
+    {
+        int top = 0;
+        int bottom = 0;
+        QPointF at;
+        QGlyphRun run;
+    };
+    std::vector<Placed> glyphs;
+    std::vector<int> ruleTops;
+    std::vector<std::pair<int, int>> slices;
+};
 
-void BM_PlainTextBytes(benchmark::State &state)
+PreShaped preShape(const Json &payload)
 {
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_receiptRows(payload);
-    for (auto _ : state) {
-        QByteArray job("\x1b\x40", 2);
-        for (const ArabicRow &row : rows) {
-            if (row.separator) {
-                job += QByteArray(48, '-') + '\n';
-                continue;
-            }
-            QByteArray line = row.text.toUtf8();
-            if (row.amount) {
-                const QByteArray amount = row.amount->toUtf8();
-                line += QByteArray(std::max<qsizetype>(1, 48 - line.size() - amount.size()), ' ') + amount;
-            }
-            job += line + '\n';
+    const auto laidOut = ArabicRasterRenderer::_layoutRows(ArabicRasterRenderer::_receiptRows(payload),
+                                                           ArabicRasterRenderer::baseFontSize(payload), kDots);
+    PreShaped shaped;
+    for (const ArabicLaidOutRow &row : laidOut) {
+        if (row.separator) {
+            shaped.ruleTops.push_back(row.top);
+            continue;
         }
-        job.append("\x1d\x56\x42\x00", 4);
-        benchmark::DoNotOptimize(job);
+        const auto place = [&](const ArabicParagraph &paragraph, int x) {
+            for (const QGlyphRun &run : paragraph.glyphRuns())
+                shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(x, row.top), run});
+        };
+        place(*row.paragraph, 0);
+        if (row.amountParagraph)
+            place(*row.amountParagraph, kDots - row.amountWidth);
     }
+    shaped.slices = ArabicRasterRenderer::_slices(laidOut, laidOut.back().top + laidOut.back().height);
+    return shaped;
 }
 
-void BM_ArabicLayoutOnly(benchmark::State &state)
+// The floor: the job's bytes from glyphs already shaped.
+QByteArray paintPreShaped(const PreShaped &shaped)
 {
-    const Json payload = receipt();
-    const auto rows = ArabicRasterRenderer::_receiptRows(payload);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ArabicRasterRenderer::_layoutRows(rows, 28, kDots));
+    QByteArray job("\x1b\x40\x1b\x61\x01\x1b\x61\x02", 8);
+    for (const auto &[start, end] : shaped.slices) {
+        const int height = end - start;
+        QImage image = ArabicRasterRenderer::_sliceImage(kDots, height);
+        {
+            QPainter painter(&image);
+            for (const PreShaped::Placed &placed : shaped.glyphs)
+                if (placed.top < end && placed.bottom > start)
+                    painter.drawGlyphRun(placed.at - QPointF(0, start), placed.run);
+            for (const int top : shaped.ruleTops)
+                if (top < end && top + ArabicRasterRenderer::kRuleHeight > start)
+                    painter.fillRect(0, top - start + 1, kDots, 2, Qt::black);
+        }
+        job += ArabicRasterRenderer::_imageToRaster(image);
+    }
+    job.append("\n\n\x1d\x56\x42\x00", 6);
+    return job;
 }
 
 void BM_ArabicReceipt(benchmark::State &state)
 {
-    const Json payload = receipt();
-    state.counters["rows"] = double(ArabicRasterRenderer::_receiptRows(payload).size());
+    const std::vector<Json> receipts = dayOfReceipts();
+    state.counters["rows"] = double(ArabicRasterRenderer::_receiptRows(receipts.front()).size());
+    size_t k = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(receipts[k++ % receipts.size()], kDots));
+}
+
+void BM_ArabicReceiptCold(benchmark::State &state)
+{
+    const std::vector<Json> receipts = dayOfReceipts();
+    size_t k = 0;
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(receipts[k++ % receipts.size()], kDots));
+    }
+}
+
+void BM_FloorPaintPreShapedGlyphs(benchmark::State &state)
+{
+    std::vector<PreShaped> shaped;
+    for (const Json &payload : dayOfReceipts())
+        shaped.push_back(preShape(payload));
+    size_t k = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(paintPreShaped(shaped[k++ % shaped.size()]));
+}
+
+void BM_ArabicLayoutOnlyCold(benchmark::State &state)
+{
+    const auto rows = ArabicRasterRenderer::_receiptRows(receipt());
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
+        benchmark::DoNotOptimize(ArabicRasterRenderer::_layoutRows(rows, 28, kDots));
+    }
 }
 
 // A receipt whose restaurant and item names are 320,000 characters long, without a blank or in
@@ -110,21 +213,25 @@ Json longNameReceipt(bool blanks)
 void BM_LongNameUnbroken(benchmark::State &state)
 {
     const Json payload = longNameReceipt(false);
-    for (auto _ : state)
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+    }
 }
 
 void BM_LongNameInWords(benchmark::State &state)
 {
     const Json payload = longNameReceipt(true);
-    for (auto _ : state)
+    for (auto _ : state) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
         benchmark::DoNotOptimize(ArabicRasterRenderer::render(payload, kDots));
+    }
 }
 
-BENCHMARK(BM_FloorFillAndThreshold)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainTextBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ArabicLayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicReceiptCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorPaintPreShapedGlyphs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicLayoutOnlyCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongNameInWords)->Unit(benchmark::kMillisecond);
 
@@ -143,6 +250,54 @@ public:
     std::map<std::string, double> times;
 };
 
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+// The day's receipts and their floor timed in alternation, with the order inside each pair swapped
+// every time; both must give the same bytes, or the floor is not doing the renderer's work.
+void compareInAlternation(const char *label, int pairs, bool cold)
+{
+    const std::vector<Json> receipts = dayOfReceipts();
+    std::vector<PreShaped> shaped;
+    for (const Json &payload : receipts)
+        shaped.push_back(preShape(payload));
+    for (size_t k = 0; k < receipts.size(); ++k)
+        if (ArabicRasterRenderer::render(receipts[k], kDots) != paintPreShaped(shaped[k]))
+            std::printf("warning: the floor's job for receipt %zu differs from the renderer's\n", k);
+    // The day starts afresh: every row is laid out once more.
+    ArabicRasterRenderer::_forgetLaidOutRows();
+    const auto micros = [](auto &&work) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(work());
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> receiptTimes, floorTimes;
+    for (int i = 0; i < pairs; ++i) {
+        const size_t k = size_t(i) % receipts.size();
+        const auto renderOnce = [&] {
+            if (cold)
+                ArabicRasterRenderer::_forgetLaidOutRows();
+            return ArabicRasterRenderer::render(receipts[k], kDots);
+        };
+        const auto paintOnce = [&] { return paintPreShaped(shaped[k]); };
+        if (i % 2) {
+            receiptTimes.push_back(micros(renderOnce));
+            floorTimes.push_back(micros(paintOnce));
+        } else {
+            floorTimes.push_back(micros(paintOnce));
+            receiptTimes.push_back(micros(renderOnce));
+        }
+    }
+    const double r5 = percentile(receiptTimes, 0.05), f5 = percentile(floorTimes, 0.05);
+    const double r50 = percentile(receiptTimes, 0.5), f50 = percentile(floorTimes, 0.5);
+    std::printf("arabic-raster %s: receipts=%d pairs=%d receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
+                "receipt_p50_us=%.0f floor_p50_us=%.0f ratio_p50=%.2f\n",
+                label, kReceipts, pairs, r5, f5, r5 / f5, r50, f50, r50 / f50);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -156,13 +311,15 @@ int main(int argc, char **argv)
     const auto ratio = [&](const char *subject, const char *baseline) {
         const auto s = reporter.times.find(subject), b = reporter.times.find(baseline);
         if (s != reporter.times.end() && b != reporter.times.end() && b->second > 0)
-            std::printf("ratio %s / %s = %.1f\n", subject, baseline, s->second / b->second);
+            std::printf("ratio %s / %s = %.2f\n", subject, baseline, s->second / b->second);
     };
-    ratio("BM_ArabicReceipt", "BM_FloorFillAndThreshold");
-    ratio("BM_ArabicReceipt", "BM_PlainTextBytes");
-    ratio("BM_ArabicLayoutOnly", "BM_FloorFillAndThreshold");
+    ratio("BM_ArabicReceipt", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicReceiptCold", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicLayoutOnlyCold", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_LongNameUnbroken", "BM_LongNameInWords");
-    ratio("BM_LongNameUnbroken", "BM_ArabicReceipt");
+    ratio("BM_LongNameUnbroken", "BM_ArabicReceiptCold");
+    compareInAlternation("cold", 500, true);
+    compareInAlternation("service", 500, false);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -121,7 +122,72 @@ void BackOfficeBooks::leaveToTerminal(const Json &clientUuid)
         m_leftToTerminal.insert(clientUuid.get<std::string>());
 }
 
+bool BackOfficeBooks::leftToTerminal(const Json &clientUuid) const
+{
+    return clientUuid.is_string() && m_leftToTerminal.contains(clientUuid.get<std::string>());
+}
+
 namespace {
+
+// An amount of the push or the books in cents; none when it is no number a till could hold.
+std::optional<qint64> centsOf(const Json &value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    const double amount = value.get<double>() * 100.0;
+    if (!std::isfinite(amount) || std::fabs(amount) > 9.0e15)
+        return std::nullopt;
+    return std::llround(amount);
+}
+
+Json money(qint64 cents)
+{
+    return Json(double(cents) / 100.0);
+}
+
+qint64 quantityOf(const Json &line)
+{
+    const Json quantity = line.value("quantity", Json(1));
+    return quantity.is_number_integer() ? quantity.get<qint64>() : 1;
+}
+
+// A list member of an object; anything else reads as an empty list.
+Json listOf(const Json &object, const char *key)
+{
+    const Json list = object.is_object() ? object.value(key, Json::array()) : Json::array();
+    return list.is_array() ? list : Json::array();
+}
+
+// The same option ids with the same repeats, in any order.
+bool sameOptions(Json a, Json b)
+{
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return a == b;
+}
+
+// What an order's lines add up to, when every line has a total.
+std::optional<qint64> linesTotal(const Json &order)
+{
+    const Json items = order.value("items", Json());
+    if (!items.is_array())
+        return std::nullopt;
+    qint64 total = 0;
+    for (const Json &line : items) {
+        const auto cents = line.is_object() ? centsOf(line.value("line_total", Json())) : std::nullopt;
+        if (!cents)
+            return std::nullopt;
+        total += *cents;
+    }
+    return total;
+}
+
+// The books know an order's lines when they add up to the total the terminal sent.
+bool linesKnown(const Json &order)
+{
+    const auto lines = linesTotal(order);
+    return lines && lines == centsOf(order.value("total", Json(0)));
+}
 
 // What the lines of an order or of a split add up to, in units of the menu.
 qint64 unitsOf(const Json &lines)
@@ -201,6 +267,189 @@ Json BackOfficeBooks::delivery(const Json &payload) const
     return delivery;
 }
 
+void BackOfficeBooks::setMenus(const Json &menus)
+{
+    m_menuItems.clear();
+    m_optionDeltas.clear();
+    if (!menus.is_array())
+        return;
+    for (const Json &menu : menus) {
+        if (!menu.is_object())
+            continue;
+        for (const Json &option : listOf(menu, "options"))
+            if (option.is_object() && option.value("id", Json()).is_number_integer())
+                m_optionDeltas[option["id"].get<qint64>()] = centsOf(option.value("price_delta", Json(0))).value_or(0);
+        for (const Json &item : listOf(menu, "items")) {
+            if (!item.is_object() || !item.value("id", Json()).is_number_integer())
+                continue;
+            MenuItem entry;
+            entry.priceCents = centsOf(item.value("price", Json(0))).value_or(0);
+            entry.name = item.value("name", Json());
+            for (const Json &id : listOf(item, "option_ids"))
+                if (id.is_number_integer())
+                    entry.options.insert(id.get<qint64>());
+            m_menuItems[item["id"].get<qint64>()] = std::move(entry);
+        }
+    }
+}
+
+Json BackOfficeBooks::pricedLine(const Json &line) const
+{
+    const Json itemId = line.value("menu_item_id", Json());
+    const Json options = listOf(line, "options");
+    const qint64 quantity = quantityOf(line);
+    Json priced = {{"menu_item_id", itemId}, {"name", nullptr}, {"unit_price", nullptr},
+                   {"quantity", quantity}, {"line_total", nullptr}, {"option_ids", options}};
+    const Json weight = line.value("weight", Json());
+    if (weight.is_number())
+        priced["weight"] = weight;
+    const auto item = itemId.is_number_integer() ? m_menuItems.find(itemId.get<qint64>()) : m_menuItems.end();
+    if (item == m_menuItems.end())
+        return priced;
+    // As the till prices its cart: the dish's price and, once each, the offered options chosen.
+    qint64 unit = item->second.priceCents;
+    std::set<qint64> chosen;
+    for (const Json &id : options)
+        if (id.is_number_integer())
+            chosen.insert(id.get<qint64>());
+    for (const qint64 id : chosen)
+        if (item->second.options.contains(id))
+            if (const auto delta = m_optionDeltas.find(id); delta != m_optionDeltas.end())
+                unit += delta->second;
+    double total = double(unit) * (weight.is_number() ? weight.get<double>() : double(quantity));
+    if (!std::isfinite(total) || std::fabs(total) > 9.0e15)
+        return priced;
+    priced["name"] = item->second.name;
+    priced["unit_price"] = money(unit);
+    priced["line_total"] = money(std::llround(total));
+    return priced;
+}
+
+Json BackOfficeBooks::split(const Json &payload)
+{
+    const Json sourceUuid = payload.value("source_client_uuid", Json());
+    const Json targetUuid = payload.value("target_client_uuid", Json());
+    Json *source = sourceUuid.is_string() ? find(m_orders, "client_uuid", sourceUuid) : nullptr;
+    const bool known = source && linesKnown(*source) && !leftToTerminal(sourceUuid);
+    Json remaining = source ? source->value("items", Json::array()) : Json::array();
+    if (!remaining.is_array())
+        remaining = Json::array();
+
+    // Each moved line takes from the first line of the source with the same dish and options, at
+    // that line's price. A line it empties goes with its amount; part of a line priced by weight
+    // takes its share of that line's amount, so a split never makes or loses money.
+    Json moved = Json::array();
+    for (const Json &line : listOf(payload, "lines")) {
+        if (!line.is_object())
+            continue;
+        const Json itemId = line.value("menu_item_id", Json());
+        const Json options = listOf(line, "options");
+        const qint64 quantity = quantityOf(line);
+        const auto from = std::find_if(remaining.begin(), remaining.end(), [&](const Json &candidate) {
+            return candidate.is_object() && candidate.value("menu_item_id", Json()) == itemId
+                && sameOptions(listOf(candidate, "option_ids"), options);
+        });
+        if (from == remaining.end()) {
+            moved.push_back(pricedLine(Json{{"menu_item_id", itemId}, {"quantity", quantity}, {"options", options}}));
+            continue;
+        }
+        const auto unit = centsOf(from->value("unit_price", Json()));
+        const auto stored = centsOf(from->value("line_total", Json()));
+        const qint64 had = quantityOf(*from);
+        const bool weighed = stored && *stored != unit.value_or(0) * had;
+        std::optional<qint64> amount = unit ? std::optional(*unit * quantity) : std::nullopt;
+        if (quantity >= had) {
+            amount = stored ? stored : amount;
+        } else if (weighed) {
+            amount = std::llround(double(*stored) * double(quantity) / double(had));
+            (*from)["line_total"] = money(*stored - *amount);
+        } else {
+            (*from)["line_total"] = unit ? money(*unit * (had - quantity)) : Json();
+        }
+        moved.push_back({{"menu_item_id", itemId}, {"name", from->value("name", Json())},
+                         {"unit_price", from->value("unit_price", Json())}, {"quantity", quantity},
+                         {"line_total", amount ? money(*amount) : Json()}, {"option_ids", options}});
+        if (quantity >= had)
+            remaining.erase(from);
+        else
+            (*from)["quantity"] = had - quantity;
+    }
+
+    Json order = {{"id", ++m_nextId},
+                  {"number", m_orders.size() + 1},
+                  {"client_uuid", targetUuid},
+                  {"local_reference", payload.value("local_reference", Json())},
+                  {"table_id", payload.value("table_id", Json())},
+                  {"waiter_id", source ? source->value("waiter_id", Json()) : Json()},
+                  {"staff_session_id", source ? source->value("staff_session_id", Json()) : Json()},
+                  {"business_day_uuid", source ? source->value("business_day_uuid", Json()) : Json()},
+                  {"status", "pending"},
+                  {"payment_status", "unpaid"},
+                  {"payment_method", nullptr},
+                  {"total", money(0)},
+                  {"created_at", payload.value("occurred_at", Json())}};
+    const Json fee = source ? source->value("delivery", Json::object()).value("fee", Json(0)) : Json(0);
+    qint64 total = centsOf(fee).value_or(0);
+    for (const Json &line : moved)
+        total += centsOf(line.value("line_total", Json())).value_or(0);
+    order["total"] = money(total);
+    if (source && source->contains("delivery"))
+        order["delivery"] = (*source)["delivery"];
+    order["items"] = std::move(moved);
+    order["split_from_uuid"] = sourceUuid;
+
+    if (known) {
+        (*source)["items"] = remaining;
+        (*source)["total"] = money(linesTotal(*source).value_or(0));
+        if (remaining.empty())
+            (*source)["status"] = "cancelled";
+    } else {
+        leaveToTerminal(sourceUuid);
+        leaveToTerminal(targetUuid);
+    }
+    m_orders.push_back(order); // `source` points into the list: last
+    return order;
+}
+
+std::optional<Json> BackOfficeBooks::merge(const Json &payload)
+{
+    const Json targetUuid = payload.value("target_client_uuid", Json());
+    Json *target = targetUuid.is_string() ? find(m_orders, "client_uuid", targetUuid) : nullptr;
+    bool guessed = !target || leftToTerminal(targetUuid);
+    std::set<Json> done{targetUuid};
+    for (const Json &sourceUuid : listOf(payload, "source_client_uuids")) {
+        if (!done.insert(sourceUuid).second)
+            continue;
+        Json *source = find(m_orders, "client_uuid", sourceUuid);
+        if (!source) {
+            guessed = true;
+            continue;
+        }
+        guessed = guessed || leftToTerminal(sourceUuid);
+        // A merged or emptied order has no lines left to give.
+        const Json status = source->value("status", Json());
+        if (target && status != "merged" && status != "cancelled") {
+            (*target)["total"] = money(centsOf((*target).value("total", Json(0))).value_or(0)
+                                       + centsOf(source->value("total", Json(0))).value_or(0));
+            Json &lines = (*target)["items"];
+            if (!lines.is_array())
+                lines = Json::array();
+            for (const Json &line : listOf(*source, "items"))
+                lines.push_back(line);
+        }
+        (*source)["status"] = "merged";
+        (*source)["merged_into_uuid"] = targetUuid;
+        (*source)["items"] = Json::array();
+    }
+    if (guessed)
+        leaveToTerminal(targetUuid);
+    if (!target)
+        return std::nullopt;
+    if (payload.value("table_id", Json()).is_number_integer())
+        (*target)["table_id"] = payload["table_id"];
+    return (*target)["id"];
+}
+
 std::optional<Json> BackOfficeBooks::record(const Json &operation)
 {
     if (!operation.is_object())
@@ -250,6 +499,11 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
                       {"created_at", payload.value("occurred_at", Json())}};
         if (Json sent = delivery(payload); !sent.empty())
             order["delivery"] = std::move(sent);
+        Json lines = Json::array();
+        for (const Json &line : listOf(payload, "items"))
+            if (line.is_object())
+                lines.push_back(pricedLine(line));
+        order["items"] = std::move(lines);
         seat(clientUuid, order["table_id"], order["payment_status"] != "paid", unitsOf(payload.value("items", Json())));
         m_orders.push_back(order);
         Json entry = applied(order["id"]);
@@ -259,8 +513,6 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
     if (type == "order.split") {
         const Json source = payload.value("source_client_uuid", Json());
         const qint64 moved = unitsOf(payload.value("lines", Json()));
-        leaveToTerminal(source);
-        leaveToTerminal(payload.value("target_client_uuid", Json()));
         // A split that moves every line leaves its source cancelled, and its table with it.
         if (Json *from = seatOf(source)) {
             (*from)["units"] = (*from)["units"].get<qint64>() - moved;
@@ -269,16 +521,17 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
             tableTouched((*from)["table_id"]);
         }
         seat(payload.value("target_client_uuid", Json()), payload.value("table_id", Json()), true, moved);
-        return std::nullopt;
+        const Json order = split(payload);
+        Json entry = applied(order["id"]);
+        entry["number"] = order["number"];
+        return entry;
     }
     if (type == "order.merged") {
         const Json target = payload.value("target_client_uuid", Json());
-        leaveToTerminal(target);
         qint64 units = 0;
         const Json sources = payload.value("source_client_uuids", Json::array());
         if (sources.is_array())
             for (const Json &source : sources) {
-                leaveToTerminal(source);
                 if (Json *from = seatOf(source)) {
                     units += (*from)["units"].get<qint64>();
                     (*from)["open"] = false;
@@ -291,6 +544,8 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
                 (*into)["table_id"] = payload["table_id"];
             tableTouched((*into)["table_id"]);
         }
+        if (const auto id = merge(payload))
+            return applied(*id);
         return std::nullopt;
     }
     if (type == "order.paid") {
@@ -298,11 +553,9 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
             (*settled)["open"] = false;
             tableTouched((*settled)["table_id"]);
         }
-        if (clientUuid.is_string() && m_leftToTerminal.contains(clientUuid.get<std::string>()))
-            return std::nullopt;
         Json *order = find(m_orders, "client_uuid", clientUuid);
         if (!order)
-            return refused("unknown order");
+            return leftToTerminal(clientUuid) ? std::nullopt : std::optional(refused("unknown order"));
         (*order)["payment_status"] = "paid";
         (*order)["payment_method"] = payload.value("payment_method", Json());
         return applied((*order)["id"]);

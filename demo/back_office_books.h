@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -10,16 +11,22 @@
 class FakeBackOffice;
 
 // What a back office keeps of the terminals' work: the business days and shifts it opened, the
-// orders with the day and the shift they belong to, and their closings. It answers the push with
-// its own ids (a closing names the row it closed) and hands its rows back on the pull: a terminal
-// learns of days and shifts only from there. Closing a day closes its open shifts.
+// orders with the day and the shift they belong to, their lines priced from its menu, and their
+// closings. It answers the push with its own ids (a closing names the row it closed) and hands its
+// rows back on the pull: a terminal learns of days and shifts only from there. Closing a day closes
+// its open shifts.
 //
-// Operations it does not keep get the fake's ordinary answer. An order that a split or a merge
-// touched is no longer handed back: the books do not follow its lines, and a stale status or total
-// on the pull would overwrite what the terminal knows.
+// Splits and merges are applied as the terminal applies them: a merge moves the sources' lines to
+// the target, which then costs what its lines cost, and marks the sources merged; a split makes
+// the new order from the lines it names (each at the price of the source's line it comes from),
+// takes them from the source, and cancels a source left without lines. An order whose lines the
+// books could not price to its total (a menu the books do not know) is still kept, but a split of
+// it, and the new order, are no longer handed back: their totals would be guesses, and the pull
+// would write them over the terminal's.
 //
-// The books also know which dining tables are taken: a table is occupied while an order that is
-// neither paid, merged nor emptied by a split stands at it, and free again once it is settled.
+// Operations it does not keep get the fake's ordinary answer. The books also know which dining
+// tables are taken: a table is occupied while an order that is neither paid, merged nor emptied by
+// a split stands at it, and free again once it is settled.
 class BackOfficeBooks
 {
 public:
@@ -35,6 +42,9 @@ public:
     // The delivery methods of the catalogue ("id", "key", "name"): an order's delivery on the pull
     // names its method as the back office does.
     void setDeliveryMethods(Json methods) { m_deliveryMethods = std::move(methods); }
+    // The menus of the catalogue ("items" with "price", "unit" and "option_ids", "options" with
+    // "price_delta"): the lines of an order are priced from them as the terminal prices its cart.
+    void setMenus(const Json &menus);
 
     // Everything the books hold, for a back office that outlives one run; restore() takes it back
     // and refuses (changing nothing) what state() could not have written.
@@ -56,6 +66,10 @@ private:
     Json *openDay();
     Json *openSessionOf(const Json &waiterId);
     void leaveToTerminal(const Json &clientUuid);
+    [[nodiscard]] bool leftToTerminal(const Json &clientUuid) const;
+    [[nodiscard]] Json pricedLine(const Json &line) const;
+    [[nodiscard]] Json split(const Json &payload);
+    [[nodiscard]] std::optional<Json> merge(const Json &payload);
     [[nodiscard]] Json delivery(const Json &payload) const;
     void seat(const Json &clientUuid, const Json &tableId, bool open, qint64 units);
     Json *seatOf(const Json &clientUuid);
@@ -65,7 +79,16 @@ private:
     Json m_sessions = Json::array();
     Json m_orders = Json::array();
     Json m_deliveryMethods = Json::array();
-    std::set<std::string> m_leftToTerminal; // client uuids of orders a split or a merge touched
+    struct MenuItem
+    {
+        qint64 priceCents = 0;
+        Json name;
+        std::set<qint64> options; // the options it offers
+    };
+    std::map<qint64, MenuItem> m_menuItems;
+    std::map<qint64, qint64> m_optionDeltas; // cents, by option id
+    // Client uuids of orders whose totals the books could only guess: not handed back on the pull.
+    std::set<std::string> m_leftToTerminal;
     // By order client uuid: "table_id", "open" and "units" (the quantities its lines add up to,
     // so a split that moves them all leaves the source empty).
     Json m_seats = Json::object();

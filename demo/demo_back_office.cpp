@@ -173,6 +173,7 @@ bool DemoBackOffice::start()
     }
     m_logo = RestaurantPictures::logoRaster(RestaurantCatalogue::receiptDots);
     m_books->setDeliveryMethods(RestaurantCatalogue::deliveryMethods());
+    m_books->setMenus(RestaurantCatalogue::menus());
 
     QString version = m_options.releaseVersion.trimmed();
     if (version.isEmpty())
@@ -358,7 +359,7 @@ void DemoBackOffice::installRoutes()
         found->claimed = true;
         return FakeReply::json({{"token", toStd(u"demo-terminal-"_s + randomHex(16))}});
     });
-    m_server.setRoute("POST", u"/login"_s, [this](const RecordedRequest &request, const auto &) {
+    m_server.setRoute("POST", u"/login"_s, [](const RecordedRequest &request, const auto &) {
         const Json body = request.json();
         if (body.is_object() && body.contains("pin") && body["pin"].is_string()) {
             const QString pin = fromStd(body["pin"].get<std::string>());
@@ -370,7 +371,7 @@ void DemoBackOffice::installRoutes()
         }
         return FakeReply::withStatus(401, {{"message", "Identifiants invalides"}});
     });
-    m_server.setRoute("GET", u"/staff/:id"_s, [this](const RecordedRequest &, const auto &params) {
+    m_server.setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &params) {
         const qint64 id = params.value(u"id"_s).toLongLong();
         for (const RestaurantStaffMember &member : RestaurantCatalogue::staff()) {
             if (member.session["id"].get<qint64>() == id)

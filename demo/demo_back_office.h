@@ -17,9 +17,9 @@
 
 // A back office for trying the terminal on one machine: the demo restaurant (restaurant_catalogue.h)
 // with its pictures served from here, pairing by one code that a person approves, sign-in by PIN,
-// books that open and close business days and shifts from the pushes, hand them back on the pull,
-// know which tables are taken and are kept in the folder between runs (the demo terminal keeps its
-// data too), and the restaurant's three printers on loopback, whose tickets are decoded and
+// books that open and close business days and shifts from the pushes, follow the orders' lines
+// through splits and merges, hand them back on the pull, know which tables are taken and are kept
+// in the folder between runs (the demo terminal keeps its data too), and the restaurant's three printers on loopback, whose tickets are decoded and
 // appended to a text file (raster images beside it as pictures). Everything listens on 127.0.0.1.
 class DemoBackOffice final : public QObject
 {

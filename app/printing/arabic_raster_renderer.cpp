@@ -4,16 +4,21 @@
 #include "printing/ticket_value_text.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <exception>
+#include <limits>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +78,24 @@ QFont ticketFont(double pixelSize, bool bold)
     return QFont(font, &metricsDevice());
 }
 
+// A ticket's rows use two or three fonts. One font object per size and weight keeps the fonts it
+// resolved for each script, so a row does not look them up again.
+class TicketFonts
+{
+public:
+    const QFont &font(double pixelSize, bool bold)
+    {
+        for (const auto &[size, weight, font] : _fonts)
+            if (size == pixelSize && weight == bold)
+                return font;
+        _fonts.emplace_back(pixelSize, bold, ticketFont(pixelSize, bold));
+        return std::get<2>(_fonts.back());
+    }
+
+private:
+    std::deque<std::tuple<double, bool, QFont>> _fonts;
+};
+
 // Line breaks inside a payload text break the row as the text engine would; QTextLayout only knows
 // the Unicode line separator.
 QString layoutText(QString text)
@@ -87,34 +110,123 @@ QString layoutText(QString text)
 // without an isolate the bidi algorithm orders their blank-separated groups right to left, and
 // "0535 00 00 00" would print as "00 00 00 0535". Each run that starts and ends with a digit or a
 // Latin letter (blanks and the punctuation of such data allowed inside) is wrapped in LRI ... PDI.
+//
+// Neutral characters at a line's ends go with the text beside them, not with the paragraph: left
+// alone, "+ Sauce piquante" prints as "Sauce piquante +" and "Merci de votre visite!" as
+// "!Merci de votre visite". So a run whose Latin text is the first (or the last) strong text of its
+// line takes the neutrals before (or after) it into its isolate, unless that would separate a
+// bracket from its partner: "مدفوعة (cash)" keeps its brackets around "cash".
+namespace bidi {
+
+bool isData(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin);
+}
+
+bool isJoiner(QChar c)
+{
+    return c == u' ' || QStringView(u"-/:.,+()°#'&_%").contains(c);
+}
+
+bool isStrong(QChar c)
+{
+    const QChar::Direction direction = c.direction();
+    return direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+bool hasLatinLetter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
+}
+
+// Brackets of the text that find no partner inside it.
+int unpairedBrackets(QStringView text)
+{
+    QString open;
+    int unpaired = 0;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Punctuation_Open) {
+            open += c;
+        } else if (c.category() == QChar::Punctuation_Close) {
+            if (!open.isEmpty() && open.back().mirroredChar() == c)
+                open.chop(1);
+            else
+                ++unpaired;
+        }
+    }
+    return unpaired + int(open.size());
+}
+
+} // namespace bidi
+
 QString isolateLeftToRightRuns(const QString &text)
 {
-    const auto isData = [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin);
+    using namespace bidi;
+    struct Run
+    {
+        qsizetype start, end; // [start, end)
     };
-    const auto isJoiner = [](QChar c) {
-        return c == u' ' || QStringView(u"-/:.,+()°#'&_%").contains(c);
-    };
-    QString out;
-    out.reserve(text.size() + 8);
-    qsizetype i = 0;
-    while (i < text.size()) {
+    std::vector<Run> runs;
+    for (qsizetype i = 0; i < text.size();) {
         if (!isData(text.at(i))) {
-            out += text.at(i++);
+            ++i;
             continue;
         }
-        qsizetype end = i; // one past the last data character of the run
-        qsizetype j = i;
-        while (j < text.size() && (isData(text.at(j)) || isJoiner(text.at(j)))) {
+        qsizetype end = i + 1; // one past the last data character of the run
+        for (qsizetype j = i; j < text.size() && (isData(text.at(j)) || isJoiner(text.at(j))); ++j)
             if (isData(text.at(j)))
                 end = j + 1;
-            ++j;
-        }
-        out += QChar(0x2066);
-        out += text.mid(i, end - i);
-        out += QChar(0x2069);
+        runs.push_back({i, end});
         i = end;
     }
+    for (size_t r = 0; r < runs.size(); ++r) {
+        Run &run = runs[r];
+        const QStringView inside = QStringView(text).sliced(run.start, run.end - run.start);
+        if (!hasLatinLetter(inside))
+            continue; // digits alone take the line's direction, with the neutrals around them
+        // Only neutrals may lie between the run and its line's end: no strong letter, no other run.
+        const qsizetype previousEnd = r > 0 ? runs[r - 1].end : 0;
+        qsizetype lineStart = run.start;
+        while (lineStart > previousEnd && !isLineBreak(text.at(lineStart - 1)) && !isStrong(text.at(lineStart - 1)))
+            --lineStart;
+        const bool firstOfLine = lineStart == 0 || isLineBreak(text.at(lineStart - 1));
+        const qsizetype nextStart = r + 1 < runs.size() ? runs[r + 1].start : text.size();
+        qsizetype lineEnd = run.end;
+        while (lineEnd < nextStart && !isLineBreak(text.at(lineEnd)) && !isStrong(text.at(lineEnd)))
+            ++lineEnd;
+        const bool lastOfLine = lineEnd == text.size() || isLineBreak(text.at(lineEnd));
+        // From the widest, the first choice that leaves the fewest brackets without their partner.
+        const Run choices[] = {{firstOfLine ? lineStart : run.start, lastOfLine ? lineEnd : run.end},
+                               {run.start, lastOfLine ? lineEnd : run.end},
+                               {firstOfLine ? lineStart : run.start, run.end},
+                               run};
+        Run best = run;
+        int fewest = std::numeric_limits<int>::max();
+        for (const Run &choice : choices) {
+            const int unpaired = unpairedBrackets(QStringView(text).sliced(choice.start, choice.end - choice.start));
+            if (unpaired < fewest) {
+                best = choice;
+                fewest = unpaired;
+            }
+        }
+        run = best;
+    }
+    QString out;
+    out.reserve(text.size() + 2 * qsizetype(runs.size()));
+    qsizetype done = 0;
+    for (const Run &run : runs) {
+        out += QStringView(text).sliced(done, run.start - done);
+        out += QChar(0x2066);
+        out += QStringView(text).sliced(run.start, run.end - run.start);
+        out += QChar(0x2069);
+        done = run.end;
+    }
+    out += QStringView(text).sliced(done);
     return out;
 }
 
@@ -212,6 +324,80 @@ QString copyNumberText(const Json &value)
 // The tolerance keeps float noise (1.3 x 20 = 26.000000000000004) from adding a pixel row.
 int ceilPixels(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
 
+// What a laid-out row depends on.
+struct RowKey
+{
+    QString text;
+    std::optional<QString> amount;
+    double size = 0;
+    bool bold = false;
+    int width = 0;
+
+    bool operator==(const RowKey &) const = default;
+};
+
+size_t qHash(const RowKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.amount.value_or(QString()), key.amount.has_value(), key.size, key.bold,
+                      key.width);
+}
+
+// Rows laid out for earlier tickets. A restaurant's tickets repeat most of their rows (its name,
+// address and fixed texts, its dishes at their usual quantities and prices), and shaping Arabic text
+// is most of the work of laying a ticket out. The text engine's objects belong to the thread that
+// made them, so each thread keeps its own rows; tickets are drawn on one thread that lasts as long
+// as the program (ticketThread). The rows are never freed: at exit they would be torn down after the
+// text engine they belong to.
+class LaidOutRows
+{
+public:
+    static constexpr qsizetype kMaxRows = 256;
+    // Longer rows are rare (a long note or name) and would hold the most memory.
+    static constexpr qsizetype kMaxCharacters = 200;
+
+    static LaidOutRows &ofThisThread()
+    {
+        thread_local LaidOutRows *rows = new LaidOutRows;
+        return *rows;
+    }
+
+    [[nodiscard]] const ArabicLaidOutRow *find(const RowKey &key) const
+    {
+        const auto found = _rows.constFind(key);
+        return found == _rows.cend() ? nullptr : &*found;
+    }
+
+    void keep(RowKey key, const ArabicLaidOutRow &row)
+    {
+        if (key.text.size() + key.amount.value_or(QString()).size() > kMaxCharacters)
+            return;
+        // Emptied when full: a day's rows are far fewer, so this is rare and keeps the rule simple.
+        if (_rows.size() >= kMaxRows)
+            _rows.clear();
+        _rows.insert(std::move(key), row);
+    }
+
+    void clear() { _rows.clear(); }
+    [[nodiscard]] qsizetype size() const { return _rows.size(); }
+
+private:
+    QHash<RowKey, ArabicLaidOutRow> _rows;
+};
+
+// Tickets are drawn one after another on a thread of their own that stays for the life of the
+// program, so the rows laid out for earlier tickets stay usable (LaidOutRows). Never destroyed, for
+// the same reason as those rows.
+QThreadPool &ticketThread()
+{
+    static QThreadPool *const pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 const ArabicRow &ArabicRow::separatorRow()
@@ -226,7 +412,13 @@ const ArabicRow &ArabicRow::separatorRow()
 
 ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
                                  Qt::LayoutDirection direction, double fontSize, double width)
-    : _layout(std::make_unique<QTextLayout>(layoutText(text), ticketFont(fontSize, bold)))
+    : ArabicParagraph(text, alignment, direction, ticketFont(fontSize, bold), fontSize, width)
+{
+}
+
+ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                                 const QFont &font, double fontSize, double width)
+    : _layout(std::make_unique<QTextLayout>(layoutText(text), font))
 {
     QTextOption option(alignment | Qt::AlignAbsolute);
     option.setTextDirection(direction);
@@ -238,6 +430,7 @@ ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, b
     _layout->beginLayout();
     for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
         line.setLineWidth(width);
+        _firstLineWidth = _lineCount == 0 ? line.naturalTextWidth() : _firstLineWidth;
         // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
         const double extent = line.ascent() + line.descent();
         const double baseline = extent > 0 ? lineHeight * line.ascent() / extent : lineHeight;
@@ -253,6 +446,9 @@ ArabicParagraph::~ArabicParagraph() = default;
 
 double ArabicParagraph::maxIntrinsicWidth() const
 {
+    // A paragraph that fits on one line is as wide without a limit.
+    if (_lineCount == 1)
+        return _firstLineWidth;
     QTextLayout unbounded(_layout->text(), _layout->font());
     unbounded.setTextOption(_layout->textOption());
     double widest = 0;
@@ -263,6 +459,11 @@ double ArabicParagraph::maxIntrinsicWidth() const
     }
     unbounded.endLayout();
     return widest;
+}
+
+QList<QGlyphRun> ArabicParagraph::glyphRuns() const
+{
+    return _layout->glyphRuns();
 }
 
 void ArabicParagraph::draw(QPainter &painter, double x, double y) const
@@ -421,6 +622,8 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
 {
     std::vector<ArabicLaidOutRow> laidOut;
     laidOut.reserve(rows.size());
+    TicketFonts fonts;
+    LaidOutRows &cache = LaidOutRows::ofThisThread();
     int y = 0;
     for (const ArabicRow &row : rows) {
         ArabicLaidOutRow out;
@@ -428,27 +631,31 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
         if (row.separator) {
             out.separator = true;
             out.height = kRuleHeight;
+        } else if (RowKey key{row.text, row.amount, row.fontSize.value_or(baseSize), row.bold, width};
+                   const ArabicLaidOutRow *known = cache.find(key)) {
+            out = *known;
+            out.top = y;
         } else {
-            const double size = row.fontSize.value_or(baseSize);
+            const double size = key.size;
             const QString text = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(row.text)));
-            auto paragraph = std::make_shared<ArabicParagraph>(
-                text, Qt::AlignRight, row.bold, Qt::RightToLeft, size, width);
-            double height = paragraph->height();
+            // The text's width depends on the amount's, so the amount is laid out first and the
+            // text once, at the width it keeps.
+            int textWidth = width;
             if (row.amount && !row.amount->isEmpty()) {
                 auto amount = std::make_shared<ArabicParagraph>(withBreakOpportunities(boundedRowText(*row.amount)),
-                                                                Qt::AlignLeft, row.bold, Qt::LeftToRight, size,
-                                                                width);
+                                                                Qt::AlignLeft, Qt::LeftToRight,
+                                                                fonts.font(size, row.bold), size, width);
                 out.amountWidth = ceilPixels(amount->maxIntrinsicWidth());
                 const int gap = ceilPixels(kAmountGap * size);
-                const int textWidth = std::clamp(width - out.amountWidth - gap,
-                                                 std::min(ceilPixels(2 * size), width), width);
-                paragraph = std::make_shared<ArabicParagraph>(text, Qt::AlignRight, row.bold,
-                                                              Qt::RightToLeft, size, textWidth);
-                height = std::max(paragraph->height(), amount->height());
+                textWidth = std::clamp(width - out.amountWidth - gap, std::min(ceilPixels(2 * size), width), width);
                 out.amountParagraph = std::move(amount);
             }
-            out.paragraph = std::move(paragraph);
+            out.paragraph = std::make_shared<ArabicParagraph>(text, Qt::AlignRight, Qt::RightToLeft,
+                                                              fonts.font(size, row.bold), size, textWidth);
+            const double height = std::max(out.paragraph->height(),
+                                           out.amountParagraph ? out.amountParagraph->height() : 0.0);
             out.height = ceilPixels(height);
+            cache.keep(std::move(key), out);
         }
         y += out.height;
         laidOut.push_back(std::move(out));
@@ -487,10 +694,9 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
     QByteArray blocks;
     for (const auto &[start, end] : _slices(laidOut, pictureHeight)) {
         const int height = std::clamp(end - start, 1, kMaxSliceHeightHard);
-        QImage image = makeImage(width, height);
+        QImage image = _sliceImage(width, height);
         if (image.isNull())
             continue;
-        image.fill(Qt::white);
         {
             QPainter painter(&image);
             painter.setPen(Qt::black);
@@ -507,9 +713,32 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }
         }
-        blocks += _bitmapToRaster(image.constBits(), width, height);
+        blocks += _imageToRaster(image);
     }
     return blocks;
+}
+
+QImage ArabicRasterRenderer::_sliceImage(int width, int height)
+{
+    QImage image = makeImage(width, height);
+    if (!image.isNull())
+        image.fill(Qt::white);
+    return image;
+}
+
+QByteArray ArabicRasterRenderer::_imageToRaster(const QImage &image)
+{
+    return _bitmapToRaster(image.constBits(), image.width(), image.height());
+}
+
+void ArabicRasterRenderer::_forgetLaidOutRows()
+{
+    LaidOutRows::ofThisThread().clear();
+}
+
+qsizetype ArabicRasterRenderer::_laidOutRowsKept()
+{
+    return LaidOutRows::ofThisThread().size();
 }
 
 QByteArray ArabicRasterRenderer::_bitmapToRaster(const uchar *rgba, int width, int height)
@@ -583,7 +812,7 @@ struct RenderOutcome
 QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots, const Clock &clock)
 {
     const QDateTime now = clock.nowUtc();
-    QFuture<RenderOutcome> future = QtConcurrent::run([payload = std::move(payload), dots, now] {
+    QFuture<RenderOutcome> future = QtConcurrent::run(&ticketThread(), [payload = std::move(payload), dots, now] {
         RenderOutcome result;
         try {
             result.bytes = render(payload, dots, FixedClock(now));

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,10 @@
 #include <optional>
 #include <vector>
 
-class QTextLayout;
+class QFont;
+class QImage;
 class QPainter;
+class QTextLayout;
 
 // One row of an Arabic ticket before layout.
 struct ArabicRow
@@ -35,6 +39,9 @@ class ArabicParagraph final
 public:
     ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
                     Qt::LayoutDirection direction, double fontSize, double width);
+    // The same in a font already made for the ticket at that size and weight.
+    ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                    const QFont &font, double fontSize, double width);
     ~ArabicParagraph();
     ArabicParagraph(const ArabicParagraph &) = delete;
     ArabicParagraph &operator=(const ArabicParagraph &) = delete;
@@ -43,11 +50,14 @@ public:
     [[nodiscard]] int lineCount() const { return _lineCount; }
     // The widest line if the paragraph were given unlimited width.
     [[nodiscard]] double maxIntrinsicWidth() const;
+    // The shaped glyphs with their positions inside the paragraph.
+    [[nodiscard]] QList<QGlyphRun> glyphRuns() const;
     void draw(QPainter &painter, double x, double y) const;
 
 private:
     std::unique_ptr<QTextLayout> _layout;
     double _height = 0;
+    double _firstLineWidth = 0;
     int _lineCount = 0;
 };
 
@@ -83,7 +93,8 @@ public:
     // InvalidDataError for a field of the wrong kind or a printer width above kMaxDots.
     [[nodiscard]] static QByteArray render(const Json &payload, int dots,
                                            const Clock &clock = SystemClock::instance());
-    // The same, laid out and painted on a worker thread. The clock is read before it returns.
+    // The same, laid out and painted on the ticket thread, one ticket after another. The clock is
+    // read before it returns.
     [[nodiscard]] static QCoro::Task<QByteArray>
     renderAsync(Json payload, int dots, const Clock &clock = SystemClock::instance());
 
@@ -94,14 +105,23 @@ public:
     [[nodiscard]] static QByteArray _renderArabicDocument(const Json &payload,
                                                           const std::vector<ArabicRow> &rows,
                                                           int baseSize, int dots);
+    // Rows laid out before on this thread, for the same text, amount, size, weight and width, are
+    // taken again as they were.
     [[nodiscard]] static std::vector<ArabicLaidOutRow>
     _layoutRows(const std::vector<ArabicRow> &rows, int baseSize, int width);
+    // Forgets the rows this thread laid out, and how many it keeps.
+    static void _forgetLaidOutRows();
+    [[nodiscard]] static qsizetype _laidOutRowsKept();
     // The slices of a picture of that height: each [start, end) with no row split between two.
     [[nodiscard]] static std::vector<std::pair<int, int>>
     _slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight);
     [[nodiscard]] static QByteArray _arabicRaster(const std::vector<ArabicRow> &rows, int baseSize,
                                                   int width);
     [[nodiscard]] static QByteArray _bitmapToRaster(const uchar *rgba, int width, int height);
+    // A white picture of one slice, one pixel per printer dot; null when it cannot be made.
+    [[nodiscard]] static QImage _sliceImage(int width, int height);
+    // One GS v 0 block from a picture made by _sliceImage.
+    [[nodiscard]] static QByteArray _imageToRaster(const QImage &image);
     [[nodiscard]] static QStringList _textLines(const Json &value);
     [[nodiscard]] static QByteArray _raster(const Json &value);
 };

@@ -1,9 +1,10 @@
 #include "printing/ticket_value_text.h"
 
+#include "printing/escpos_text.h"
+
 #include <QLocale>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -34,52 +35,6 @@ QString ticketTrimmedText(const Json &object, const char *key)
     return ticketValueText(*it).trimmed();
 }
 
-namespace {
-
-// The exact decimal expansion of a double, then rounded to two decimals with halves away from zero.
-// printf rounds halves to even, which would print 0.125 as 0,12.
-std::string twoDecimals(double value)
-{
-    const bool negative = std::signbit(value);
-    const double magnitude = std::fabs(value);
-    // A double has at most 1074 fractional binary digits, so 1100 decimals are exact.
-    std::string digits(1500, '\0');
-    const int length = std::snprintf(digits.data(), digits.size(), "%.1100f", magnitude);
-    if (length <= 0 || static_cast<size_t>(length) >= digits.size())
-        return {};
-    digits.resize(static_cast<size_t>(length));
-    const size_t point = digits.find('.');
-    std::string integer = digits.substr(0, point);
-    std::string fraction = digits.substr(point + 1, 2);
-    const bool roundUp = digits[point + 3] >= '5';
-    if (roundUp) {
-        std::string whole = integer + fraction;
-        int i = static_cast<int>(whole.size()) - 1;
-        while (i >= 0 && whole[static_cast<size_t>(i)] == '9') {
-            whole[static_cast<size_t>(i)] = '0';
-            --i;
-        }
-        if (i < 0)
-            whole.insert(whole.begin(), '1');
-        else
-            ++whole[static_cast<size_t>(i)];
-        integer = whole.substr(0, whole.size() - 2);
-        fraction = whole.substr(whole.size() - 2);
-    }
-    std::string grouped;
-    const size_t count = integer.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i > 0 && (count - i) % 3 == 0)
-            grouped += ' ';
-        grouped += integer[i];
-    }
-    const bool zero = integer.find_first_not_of('0') == std::string::npos
-        && fraction.find_first_not_of('0') == std::string::npos;
-    return (negative && !zero ? "-" : "") + grouped + ',' + fraction;
-}
-
-} // namespace
-
 QString ticketMoneyText(const Json &value, const QString &currency)
 {
     double number = 0;
@@ -93,7 +48,7 @@ QString ticketMoneyText(const Json &value, const QString &currency)
     }
     if (!std::isfinite(number))
         return {};
-    QString text = QString::fromStdString(twoDecimals(number));
+    QString text = QString::fromLatin1(EscPosText::money(number, {}));
     if (text.isEmpty())
         return {};
     if (!currency.isEmpty())

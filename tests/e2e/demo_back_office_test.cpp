@@ -556,28 +556,44 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
     EXPECT_EQ(m_demo.fileText(u"books.json.unreadable"_s), u"{\"days\": [1, 2"_s);
 }
 
-// The books do not follow the lines a split or a merge moves: the orders they touched stay off the
-// pull, so a stale status or total never overwrites the terminal's, and their later operations get
-// the answer any other operation gets.
-TEST_F(DemoBackOfficeProgram, OrdersASplitOrAMergeTouchedStayWithTheTerminal)
+// The program's books price the orders' lines from the demo's own menu, so a split-off order comes
+// back on the pull with its lines' amount, and a merged order as merged (the cases are in
+// tests/demo/back_office_books_test.cpp).
+TEST_F(DemoBackOfficeProgram, SplitsAndMergesComeBackOnThePull)
 {
+    const auto line = [](qint64 item, int quantity) {
+        return Json{{"menu_item_id", item}, {"quantity", quantity}, {"options", Json::array()}};
+    };
     auto pushTask = m_api->push(Json::array(
-        {operation("op-1", "order.created", {{"client_uuid", "order-a"}, {"waiter_id", 2}, {"total", 8}}),
-         operation("op-2", "order.created", {{"client_uuid", "order-b"}, {"waiter_id", 2}, {"total", 4}}),
-         operation("op-3", "order.created", {{"client_uuid", "order-c"}, {"waiter_id", 2}, {"total", 6}}),
+        {operation("op-1", "order.created",
+                   {{"client_uuid", "order-a"}, {"table_id", 3}, {"waiter_id", 2}, {"payment_status", "unpaid"},
+                    {"total", 72.0}, {"items", Json::array({line(101, 2), line(102, 1)})}}),
+         operation("op-2", "order.created",
+                   {{"client_uuid", "order-b"}, {"table_id", 4}, {"waiter_id", 2}, {"payment_status", "unpaid"},
+                    {"total", 28.0}, {"items", Json::array({line(102, 1)})}}),
+         operation("op-3", "order.split",
+                   {{"source_client_uuid", "order-a"}, {"target_client_uuid", "order-d"}, {"table_id", 5},
+                    {"lines", Json::array({line(101, 1)})}}),
          operation("op-4", "order.merged",
-                   {{"target_client_uuid", "order-b"}, {"source_client_uuids", Json::array({"order-c"})}}),
-         operation("op-5", "order.split",
-                   {{"source_client_uuid", "order-a"}, {"target_client_uuid", "order-d"}, {"lines", Json::array()}}),
-         operation("op-6", "order.paid", {{"client_uuid", "order-d"}, {"payment_method", "card"}})}));
+                   {{"target_client_uuid", "order-b"}, {"source_client_uuids", Json::array({"order-d"})}}),
+         operation("op-5", "order.paid", {{"client_uuid", "order-b"}, {"payment_method", "card"}})}));
     const Json answered = await(std::move(pushTask));
-    ASSERT_EQ(answered.size(), 6u) << answered.dump();
+    ASSERT_EQ(answered.size(), 5u) << answered.dump();
     for (const Json &entry : answered) {
         EXPECT_EQ(entry["status"], "applied") << entry.dump();
         EXPECT_TRUE(entry["subject_id"].is_number_integer()) << entry.dump();
     }
     const Json pulled = await(m_api->pull(std::nullopt, true));
-    EXPECT_TRUE(pulled["orders"].empty()) << pulled.dump();
+    const std::vector<std::tuple<const char *, const char *, const char *, double>> expected = {
+        {"order-a", "pending", "unpaid", 50.0}, {"order-b", "pending", "paid", 50.0}, {"order-d", "merged", "unpaid", 22.0}};
+    for (const auto &[uuid, status, payment, total] : expected) {
+        const Json *order = rowOf(pulled["orders"], uuid);
+        ASSERT_NE(order, nullptr) << uuid << " " << pulled.dump();
+        EXPECT_EQ((*order)["status"], status) << uuid;
+        EXPECT_EQ((*order)["payment_status"], payment) << uuid;
+        EXPECT_EQ((*order)["total"], total) << uuid;
+    }
+    EXPECT_EQ((*rowOf(pulled["orders"], "order-d"))["number"], answered[2]["number"]);
 }
 
 // The books know which tables are taken: an unpaid order takes its table until it is paid, merged

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +436,129 @@ TEST(ArabicRaster, NumbersKeepTheirLeftToRightOrderInsideArabicLines)
     EXPECT_GT(width(0), width(1) * 3 / 2) << width(0) << " " << width(1);
     EXPECT_NEAR(width(1), width(2), 2);
     EXPECT_NEAR(width(2), width(3), 2);
+}
+
+// Rows laid out for an earlier ticket are taken again only where everything their layout depends on
+// is the same: each ticket prints exactly as it prints on a thread that has laid out nothing yet.
+TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
+{
+    const auto variant = [](const char *what) {
+        Json payload = arabicReceipt();
+        const std::string name = what;
+        if (name == "bigger font")
+            payload["arabic_font_size"] = 30;
+        if (name == "other dish")
+            payload["order"]["items"][0]["name"] = "كسكس";
+        if (name == "amount gone")
+            payload["order"]["items"][0]["line_total"] = nullptr;
+        if (name == "header as the delivery title")
+            payload["header"] = "التوصيل";
+        if (name == "delivery, its title in bold") {
+            payload["order"]["is_delivery"] = true;
+            payload["order"]["address"] = "شارع الحسن الثاني";
+        }
+        return payload;
+    };
+    const struct
+    {
+        const char *what;
+        int dots;
+    } tickets[] = {{"receipt", 576}, {"receipt", 384}, {"bigger font", 576}, {"other dish", 576},
+                   {"amount gone", 576}, {"header as the delivery title", 576}, {"delivery, its title in bold", 576}};
+    std::vector<QByteArray> fresh;
+    for (const auto &ticket : tickets) {
+        ArabicRasterRenderer::_forgetLaidOutRows();
+        fresh.push_back(ArabicRasterRenderer::render(variant(ticket.what), ticket.dots));
+    }
+    ArabicRasterRenderer::_forgetLaidOutRows();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(tickets); ++i)
+            EXPECT_EQ(ArabicRasterRenderer::render(variant(tickets[i].what), tickets[i].dots), fresh[i])
+                << tickets[i].what << " at " << tickets[i].dots << " dots, round " << round;
+    EXPECT_GT(ArabicRasterRenderer::_laidOutRowsKept(), 20);
+
+    // A day of tickets that never repeat a row (notes typed by hand) keeps a bounded number of rows.
+    for (int i = 0; i < 1000; ++i)
+        (void)ArabicRasterRenderer::_layoutRows({row(u"ملاحظة رقم %1"_s.arg(i))}, 36, 576);
+    EXPECT_LE(ArabicRasterRenderer::_laidOutRowsKept(), 256);
+    ArabicRasterRenderer::_forgetLaidOutRows();
+}
+
+// The text engine's own layout of `text` in `direction` at `width`, drawn at `x` into a picture
+// `pictureWidth` wide, thresholded as the printer's dots are.
+DecodedRaster referenceInk(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                           double size, int width, int x, int pictureWidth, int height)
+{
+    const ArabicParagraph paragraph(text, alignment, false, direction, size, width);
+    QImage image(pictureWidth, height, QImage::Format_RGBA8888);
+    image.setDotsPerMeterX(2835); // 72 dpi: one pixel per point, as the renderer draws
+    image.setDotsPerMeterY(2835);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paragraph.draw(painter, x, 0);
+    }
+    return decodeRaster(ArabicRasterRenderer::_bitmapToRaster(image.constBits(), pictureWidth, height), 0);
+}
+
+// Neutral characters ("+", "!", ":", brackets) sit where a reader of the line expects them: at a
+// line's end they go with the text beside them, a Latin phrase inside an Arabic line keeps its own
+// order, and a pure Arabic line reads right to left. Each row is compared dot for dot with the text
+// engine's layout of what the reader expects (LRI ... PDI marks a left-to-right part of an Arabic
+// line); a neutral on the wrong side moves the whole line by its width.
+TEST(ArabicRaster, NeutralCharactersSitWhereTheReaderExpectsThem)
+{
+    const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QString amount;
+        QString expected;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"pure Arabic", u"شكرا لزيارتكم"_s, {}, u"شكرا لزيارتكم"_s, Qt::RightToLeft},
+        {"Arabic ending with !", u"شكرا لزيارتكم!"_s, {}, u"شكرا لزيارتكم!"_s, Qt::RightToLeft},
+        {"Arabic options after +", u"+ زيتون, ليمون"_s, {}, u"+ زيتون, ليمون"_s, Qt::RightToLeft},
+        {"Arabic label, Latin note ending with !", u"ملاحظة : sans oignons!"_s, {},
+         u"ملاحظة : "_s + lri + u"sans oignons!"_s + pdi, Qt::RightToLeft},
+        {"Arabic label, Latin payment in brackets", u"مدفوعة (cash)"_s, {},
+         u"مدفوعة ("_s + lri + u"cash"_s + pdi + u")"_s, Qt::RightToLeft},
+        {"Arabic and Latin dish name with a price", u"2 x طاجين Tajine"_s, u"45,00 MAD"_s,
+         lri + u"2 x"_s + pdi + u" طاجين "_s + lri + u"Tajine"_s + pdi, Qt::RightToLeft},
+        {"Latin dish name in brackets with a price", u"1 x Tajine (poulet)"_s, u"45,00 MAD"_s,
+         u"1 x Tajine (poulet)"_s, Qt::LeftToRight},
+        {"Latin options after +", u"+ Sauce piquante, Bien cuit"_s, {}, u"+ Sauce piquante, Bien cuit"_s,
+         Qt::LeftToRight},
+        {"Latin footer ending with !", u"Merci de votre visite!"_s, {}, u"Merci de votre visite!"_s,
+         Qt::LeftToRight},
+    };
+    constexpr int width = 576;
+    constexpr double size = 30;
+    for (const Case &c : cases) {
+        const ArabicRow printed = row(c.text, size, c.amount.isEmpty() ? std::optional<QString>() : c.amount);
+        const auto laidOut = ArabicRasterRenderer::_layoutRows({printed}, 36, width);
+        const DecodedRaster ours = decodeRaster(ArabicRasterRenderer::_arabicRaster({printed}, 36, width), 0);
+        const int height = ours.picture.height();
+        const int textWidth = laidOut[0].amountParagraph ? ours.picture.width() - laidOut[0].amountWidth
+                - int(std::ceil(0.75 * size)) : width;
+        const DecodedRaster text =
+            referenceInk(c.expected, Qt::AlignRight, c.direction, size, textWidth, 0, width, height);
+        const DecodedRaster amount = c.amount.isEmpty()
+            ? text
+            : referenceInk(c.amount, Qt::AlignLeft, Qt::LeftToRight, size, width,
+                           width - laidOut[0].amountWidth, width, height);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool expected = text.ink(x, y) || amount.ink(x, y);
+                inked += expected ? 1 : 0;
+                differing += expected != ours.ink(x, y) ? 1 : 0;
+            }
+        ASSERT_GT(inked, 200) << c.what;
+        EXPECT_LT(differing, inked / 50) << c.what << ": " << differing << " of " << inked << " dots differ";
+    }
 }
 
 } // namespace

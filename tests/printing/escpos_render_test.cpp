@@ -221,6 +221,22 @@ TEST_F(EscPosRenderTest, ReceiptHeadVariesWithLogoAndDeliveryKind)
     EXPECT_TRUE(EscPosDecoder::decode(printer(384).render(pickup)).contains(u"|PICKUP|"_s));
 }
 
+// The kitchen reads a delivery address as one line: it is sent unwrapped and the printer folds it at
+// the paper's edge, also on a ticket whose language is Arabic (preparation tickets print as text).
+TEST_F(EscPosRenderTest, PreparationAddressIsOneUnwrappedLine)
+{
+    const QString address = u"Résidence Al Manar, immeuble 7, appartement 12, quartier Agdal près de la mosquée"_s;
+    for (const char *language : {"fr", "ar"}) {
+        Json preparation = preparationPayload();
+        preparation["language"] = language;
+        preparation["order"]["address"] = toStd(address);
+        const QString text = EscPosDecoder::decode(printer(384).render(preparation));
+        EXPECT_TRUE(text.contains(u"|Adresse : Residence Al Manar, immeuble 7, appartement 12, quartier Agdal pres de la "
+                                  "mosquee|"_s))
+            << language << "\n" << text.toStdString();
+    }
+}
+
 TEST_F(EscPosRenderTest, CopyLinesDependOnTheTicketKind)
 {
     Json receipt = receiptPayload();
