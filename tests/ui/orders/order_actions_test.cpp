@@ -210,15 +210,7 @@ struct ActionsFixture : ShellFixture
     OrderCard *card(const QString &uuid)
     {
         OrderCard *found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (OrderCard *card : screen->cards()) {
-                    if (card->order().clientUuid == uuid)
-                        found = card;
-                }
-                return found != nullptr;
-            },
-            ioWait(10000));
+        (void)QTest::qWaitFor([&] { return (found = screen->cardFor(uuid)) != nullptr; }, ioWait(10000));
         return found;
     }
 };

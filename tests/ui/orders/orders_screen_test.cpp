@@ -168,18 +168,12 @@ struct ScreenFixture : ShellFixture
         return QTest::qWaitFor(
             [&] {
                 QCoreApplication::processEvents();
-                return screen->backgroundWork().scope().loaded && screen->cards().size() == count;
+                return screen->backgroundWork().scope().loaded && screen->listedOrders() == count
+                       && (count == 0 || !screen->cards().isEmpty());
             },
             10000);
     }
-    static OrderCard *card(OrdersScreen *screen, const QString &uuid)
-    {
-        for (OrderCard *card : screen->cards()) {
-            if (card->order().clientUuid == uuid)
-                return card;
-        }
-        return nullptr;
-    }
+    static OrderCard *card(OrdersScreen *screen, const QString &uuid) { return screen->cardFor(uuid); }
 };
 
 } // namespace
@@ -226,13 +220,14 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
 
     // A status chip empties the selection.
     screen->chooseStatus(u"paid"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 1; }, 5000));
     EXPECT_TRUE(screen->selectedOrders().isEmpty());
     EXPECT_FALSE(bar->isVisible());
 
     // The identity bar.
-    // The profile from the back office has replaced the stored name by then.
-    EXPECT_EQ(screen->findChild<QLabel *>(u"orders_member_chip"_s)->text(), u"Serveur : Staff #7"_s);
+    // The profile from the back office replaces the stored name.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->findChild<QLabel *>(u"orders_member_chip"_s)->text() == u"Serveur : Staff #7"_s; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return screen->findChild<QLabel *>(u"orders_session_chip"_s)->text() == u"Session : 12"_s; }, 2000));
     EXPECT_EQ(screen->findChild<QLabel *>(u"orders_day_chip"_s)->text(), u"Journée : 2026-03-14"_s);
@@ -354,7 +349,7 @@ TEST(OrdersScreen, Screenshots)
         auto *screen = static_cast<OrdersScreen *>(shown);
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
         screen->toggleGroup(u"delivery:Coursier"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 4; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 4; }, 5000));
     };
     QStringList problems = renderScreenshots(u"orders_screen"_s, make, options);
 
