@@ -8,13 +8,15 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
 // Rows built beyond the viewport, above and below, so a short scroll finds them ready.
 constexpr int kOverscanScreens = 1;
-// Widgets kept aside per kind for rows that come into view; more are deleted.
-constexpr int kSparePerKind = 8;
+// Widgets kept aside per kind for rows that come into view (a jump to the end of a long list
+// reuses every widget of the screen it left); more are deleted.
+constexpr int kSparePerKind = 48;
 // A row of a kind never measured yet (the first pass measures the rows in view at once).
 constexpr int kUnknownHeight = 80;
 // Passes of measuring the rows in view: a measured row moves the ones below it, which may bring
@@ -309,6 +311,30 @@ QString WidgetListView::_focusedKey() const
     return {};
 }
 
+std::pair<int, int> WidgetListView::_range() const
+{
+    const int overscan = viewport()->height() * kOverscanScreens;
+    const int top = verticalScrollBar()->value();
+    const int count = static_cast<int>(_rows.size());
+    const int first = std::min(_firstRowBelow(top - overscan), count);
+    int last = first - 1;
+    const int bottom = top + viewport()->height() + overscan;
+    while (last + 1 < count && _rows[static_cast<std::size_t>(last + 1)].y < bottom)
+        ++last;
+    return {first, last};
+}
+
+void WidgetListView::_releaseOutside(int first, int last)
+{
+    const QString focused = _focusedKey();
+    const QStringList built = _built.keys();
+    for (const QString &key : built) {
+        const int index = _indexOfKey.value(key, -1);
+        if ((index < first || index > last) && key != focused)
+            _release(key);
+    }
+}
+
 void WidgetListView::_place()
 {
     if (!_model || !_delegate || _placing)
@@ -320,16 +346,10 @@ void WidgetListView::_place()
         _layoutRows();
     }
     const Anchor anchor = _anchor();
-    int first = 0;
-    int last = -1;
+    auto [first, last] = _range();
+    // Widgets of rows that left go first, so the rows that came can take them.
+    _releaseOutside(first, last);
     for (int pass = 0; pass < kMeasurePasses; ++pass) {
-        const int overscan = viewport()->height() * kOverscanScreens;
-        const int top = verticalScrollBar()->value();
-        first = std::min(_firstRowBelow(top - overscan), static_cast<int>(_rows.size()));
-        last = first - 1;
-        const int bottom = top + viewport()->height() + overscan;
-        while (last + 1 < static_cast<int>(_rows.size()) && _rows[static_cast<std::size_t>(last + 1)].y < bottom)
-            ++last;
         bool moved = false;
         for (int i = first; i <= last; ++i) {
             Row &row = _rows[static_cast<std::size_t>(i)];
@@ -345,15 +365,10 @@ void WidgetListView::_place()
             break;
         _layoutRows();
         _restore(anchor);
+        std::tie(first, last) = _range();
     }
+    _releaseOutside(first, last);
 
-    const QString focused = _focusedKey();
-    const QStringList built = _built.keys();
-    for (const QString &key : built) {
-        const int index = _indexOfKey.value(key, -1);
-        if ((index < first || index > last) && key != focused)
-            _release(key);
-    }
     const int x = _margins.left();
     const int width = _rowWidth();
     for (auto it = _built.cbegin(); it != _built.cend(); ++it) {

@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractItemModel;
@@ -94,6 +95,9 @@ private:
     [[nodiscard]] Anchor _anchor() const;
     void _restore(const Anchor &anchor);
     void _place();
+    // The rows to build: those in the viewport and within one viewport's height of it.
+    [[nodiscard]] std::pair<int, int> _range() const;
+    void _releaseOutside(int first, int last);
     [[nodiscard]] int _firstRowBelow(int y) const;
     QWidget *_build(int index);
     void _release(const QString &key);

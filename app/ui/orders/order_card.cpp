@@ -64,6 +64,8 @@ OrderCard::OrderCard(QWidget *parent) : TapFrame(parent)
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     _title = cardLine(this, u"order_title"_s, Theme::TextRole::RowTitle);
+    // A long table or delivery name goes on to a second line rather than being cut.
+    _title->setWordWrap(true);
     texts->addWidget(_title);
     auto *first = new QHBoxLayout();
     first->setSpacing(8);

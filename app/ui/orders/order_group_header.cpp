@@ -18,7 +18,7 @@ OrderGroupHeader::OrderGroupHeader(QWidget *parent) : TapFrame(parent)
     _icon = new IconView(Icon::TakeoutDining, Theme::onSurfaceVariant(), Theme::iconSize, this);
     row->addWidget(_icon);
     _label = PlainLabel::create(QString(), this, u"orders_group_label"_s);
-    _label->setWordWrap(false);
+    _label->setWordWrap(true);
     Theme::setTextRole(_label, Theme::TextRole::RowTitle);
     row->addWidget(_label, 1);
     _summary = PlainLabel::create(QString(), this, u"orders_group_summary"_s);

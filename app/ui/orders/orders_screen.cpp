@@ -450,21 +450,23 @@ void OrdersScreen::_buildDenied(QWidget *page)
     column->addStretch(2);
 }
 
-void OrdersScreen::_refreshQuery()
+bool OrdersScreen::_refreshQuery()
 {
     const std::optional<qint64> member = staffIdOf(_services.staff().state());
-    if (_work->scope().loaded || _scopeFailed)
-        _data->setFilter(_view.listFilter(member, _work->scope()));
     _data->setMember(member);
     _data->setOwnSession(_work->ownSessionId());
+    if (!_work->scope().loaded && !_scopeFailed)
+        return false;
+    return _data->setFilter(_view.listFilter(member, _work->scope()));
 }
 
 void OrdersScreen::_filtersChanged()
 {
     // The list keeps showing the last answer until the new one comes, then starts at its top.
-    _scrollToTopOnAnswer = true;
-    _refreshQuery();
-    _schedule(Filters | Bottom);
+    const bool asked = _refreshQuery();
+    _scrollToTopOnAnswer = _scrollToTopOnAnswer || asked;
+    // Without a new question (the same conditions), the ticks a chip emptied show at once.
+    _schedule(Filters | Bottom | (asked ? Nothing : List));
 }
 
 void OrdersScreen::_schedule(int parts)

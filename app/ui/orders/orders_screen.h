@@ -94,7 +94,8 @@ private:
     static QCoro::Task<> _loadScope(QPointer<OrdersScreen> screen);
     void _build();
     void _buildDenied(QWidget *page);
-    void _refreshQuery();
+    // Whether the list query started anew.
+    bool _refreshQuery();
     void _filtersChanged();
     void _schedule(int parts);
     void _render();

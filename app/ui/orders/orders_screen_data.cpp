@@ -124,10 +124,14 @@ void OrdersScreenData::_restart(WatchId id)
     watch.handle = watch.start();
 }
 
-void OrdersScreenData::setFilter(const OrderListFilter &filter)
+bool OrdersScreenData::setFilter(const OrderListFilter &filter)
 {
+    // The same conditions (a sync step reads the same scope again) keep the running query.
+    if (_filter == filter)
+        return false;
     _filter = filter;
     _restart(ListWatch);
+    return true;
 }
 
 void OrdersScreenData::setMember(std::optional<qint64> memberId)

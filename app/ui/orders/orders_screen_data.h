@@ -39,8 +39,9 @@ public:
 
     void setActive(bool active);
     [[nodiscard]] bool isActive() const { return _active; }
-    // Runs the list query again for these conditions, at the current time.
-    void setFilter(const OrderListFilter &filter);
+    // Runs the list query again for other conditions, at the current time; false when the
+    // conditions are those of the running query.
+    bool setFilter(const OrderListFilter &filter);
     [[nodiscard]] bool hasFilter() const { return _filter.has_value(); }
     // The member (session chip) and the member's own session (total bar).
     void setMember(std::optional<qint64> memberId);
