@@ -595,3 +595,27 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible(); }, 5000));
     EXPECT_FALSE(screen->list()->isLoading());
 }
+
+TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+    // Both boxes are found first, as a tool reads the tree before it acts.
+    QAccessibleInterface *first =
+        QAccessible::queryAccessibleInterface(ScreenFixture::card(screen, u"table-open"_s)->selectBox());
+    QAccessibleInterface *second =
+        QAccessible::queryAccessibleInterface(ScreenFixture::card(screen, u"away-open"_s)->selectBox());
+    ASSERT_TRUE(accessibility::toggle(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 1; }, 2000));
+    QCoreApplication::processEvents();
+    screen->list()->view()->updateNow();
+    ASSERT_TRUE(second->isValid()) << "ticking one box replaced the other";
+    ASSERT_TRUE(accessibility::toggle(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, 2000));
+    EXPECT_EQ(screen->selectedOrders(), (QStringList{u"table-open"_s, u"away-open"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); }, 2000));
+}
