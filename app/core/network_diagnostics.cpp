@@ -1,9 +1,9 @@
 #include "network_diagnostics.h"
 
+#include "bounded_request.h"
 #include "http_client_factory.h"
 #include "signal_latch.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSslCertificate>
@@ -209,34 +209,19 @@ QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origi
 
     {
         std::shared_ptr<HttpClient> client = factory.createHttpClient(factory.serverSecurityContext());
-        const QUrl target(origin + u"/api/v1/apps/zanto/windows/update"_s);
-        QNetworkRequest request = client->request(target);
+        QNetworkRequest request = client->request(QUrl(origin + u"/api/v1/apps/zanto/windows/update"_s));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(client->manager().get(request));
-        SignalLatch sent;
-        SignalLatch finished;
-        QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
-        QObject::connect(reply.get(), &QNetworkReply::finished, &finished, &SignalLatch::fire);
-        if (!co_await sent.wait(timeouts.httpsConnect)) {
-            reply->disconnect();
-            reply->abort();
+        BoundedRequest https(client, request, "GET", RequestLimits{timeouts.httpsConnect, timeouts.httpsResponse});
+        co_await https.finished();
+        if (https.connectTimedOut())
             lines.append(u"HTTPS : échec (délai de connexion dépassé)"_s);
-        } else if (!co_await finished.wait(timeouts.httpsResponse)) {
-            reply->disconnect();
-            reply->abort();
+        else if (https.status() > 0)
+            lines.append(u"HTTPS : OK (HTTP "_s + QString::number(https.status()) + u')');
+        else if (https.transportError() == QNetworkReply::TimeoutError)
             lines.append(u"HTTPS : délai dépassé (TLS intercepté ou réseau lent)"_s);
-        } else {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (reply->isOpen())
-                reply->readAll();
-            if (status.isValid())
-                lines.append(u"HTTPS : OK (HTTP "_s + QString::number(status.toInt()) + u')');
-            else
-                lines.append(u"HTTPS : échec ("_s + reply->errorString() + u')');
-        }
-        reply.reset();
+        else
+            lines.append(u"HTTPS : échec ("_s + https.reply().errorString() + u')');
     }
     co_return lines;
 }

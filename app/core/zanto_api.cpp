@@ -1,14 +1,12 @@
 #include "zanto_api.h"
 
 #include "app_version.h"
+#include "bounded_request.h"
 #include "errors.h"
 #include "http_client_factory.h"
 #include "http_failure.h"
-#include "one_shot_body.h"
 #include "outside_json.h"
-#include "signal_latch.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -23,23 +21,11 @@ struct ZantoApi::State
     ApiTokenReader terminalTokenReader;
     ApiVersionReader versionReader;
     ZantoApiTimeouts timeouts;
-    std::unique_ptr<HttpClient> client;
+    std::shared_ptr<HttpClient> client;
     std::optional<QString> version;
 };
 
 namespace {
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply) {
-            reply->disconnect();
-            reply->deleteLater();
-        }
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 struct Answer
 {
@@ -71,31 +57,6 @@ bool isPrintableAscii(const QString &text)
 QString encoded(const QString &value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-QString describeTransport(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return u"connection refused"_s;
-    case QNetworkReply::RemoteHostClosedError:
-        return u"connection closed by the server"_s;
-    case QNetworkReply::HostNotFoundError:
-        return u"host not found"_s;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return u"timed out"_s;
-    case QNetworkReply::SslHandshakeFailedError:
-        return u"TLS handshake failed"_s;
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError:
-        return u"proxy failure"_s;
-    default:
-        return u"network failure"_s;
-    }
 }
 
 Json decodeOrNull(const QByteArray &body)
@@ -199,7 +160,6 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
                           u"invalid server address"_s);
 
     QNetworkRequest request = state->client->request(url);
-    request.setTransferTimeout(static_cast<int>(state->timeouts.receive.count()));
     // A redirect would carry the tokens elsewhere; a 3xx is a failure like any status outside 2xx.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -223,46 +183,14 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         payload = QByteArray::fromStdString(call.body->dump());
     }
-    // At most one request per call: the body refuses the transport's own resend.
-    ReplyPtr reply(OneShotBody::send(state->client->manager(), request, call.method, payload));
-
-    SignalLatch sent;
-    SignalLatch done;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
-    // Qt never reports an empty body as sent (nor a kept-alive connection as connected): a call
-    // without a body is bounded by the receive limit alone, which also runs while connecting.
-    if (payload.isEmpty())
-        sent.fire();
-    QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
-    bool connectTimedOut = false;
-    if (!co_await sent.wait(state->timeouts.connect)) {
-        connectTimedOut = true;
-        reply->abort();
-    }
-    // Bounded by the receive time-out: the reply aborts itself after that much silence.
-    co_await done.wait(std::chrono::milliseconds(-1));
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (status >= 200 && status <= 299)
+    // Always a body, empty or not: one call reaches the server at most once.
+    BoundedRequest bounded(state->client, request, call.method,
+                           RequestLimits{state->timeouts.connect, state->timeouts.receive}, payload);
+    co_await bounded.finished();
+    const QByteArray body = bounded.readAll();
+    if (bounded.succeeded())
         co_return Answer{call.method, call.path, body};
-    if (status > 0)
-        throw HttpFailure(method, call.path, status, reply->error(), decodeOrNull(body));
-    QNetworkReply::NetworkError error = connectTimedOut
-            || reply->error() == QNetworkReply::OperationCanceledError
-        ? QNetworkReply::TimeoutError
-        : reply->error();
-    // The refused resend: the server closed the connection without answering.
-    if (error == QNetworkReply::ContentReSendError)
-        error = QNetworkReply::RemoteHostClosedError;
-    QString reason = describeTransport(error);
-    // Qt names the certificate problem there ("not yet valid", "expired"): staff need it to
-    // tell a wrong clock from a wrong server. It holds no header, body or credential.
-    if (error == QNetworkReply::SslHandshakeFailedError && !reply->errorString().isEmpty())
-        reason += u" ("_s + reply->errorString() + u')';
-    throw HttpFailure(method, call.path, 0, error, nullptr, reason);
+    throw bounded.failure(call.path, bounded.status() > 0 ? decodeOrNull(body) : Json());
 }
 
 // The description of one call: method, path, and the body and query when it has them.
@@ -276,6 +204,12 @@ ZantoApi::Call makeCall(const char *method, const QString &path,
     call.body = std::move(body);
     call.query = std::move(query);
     return call;
+}
+
+// Every path of the API lies under this one of the origin.
+QString apiBase(const QString &origin)
+{
+    return origin + u"/api/v1/zanto"_s;
 }
 
 bool statusIn(const HttpFailure &failure, std::initializer_list<int> statuses)
@@ -294,7 +228,7 @@ ZantoApi::ZantoApi(AppConfig config, ApiTokenReader staffTokenReader,
     : m_state(std::make_shared<State>())
 {
     HttpClientFactory &factory = options.factory ? *options.factory : HttpClientFactory::process();
-    m_state->baseUrl = config.baseUrl + u"/api/v1/zanto"_s;
+    m_state->baseUrl = apiBase(config.baseUrl);
     m_state->staffTokenReader = std::move(staffTokenReader);
     m_state->terminalTokenReader = std::move(terminalTokenReader);
     m_state->versionReader = std::move(options.versionReader);
@@ -497,4 +431,18 @@ QCoro::Task<std::optional<QString>> ZantoApi::readToken()
     if (!state->terminalTokenReader)
         co_return std::nullopt;
     co_return co_await state->terminalTokenReader();
+}
+
+QCoro::Task<bool> ZantoApi::answersAt(HttpClientFactory &factory, QString origin, ZantoApiTimeouts timeouts)
+{
+    const QUrl url(apiBase(origin) + u"/heartbeat"_s, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        co_return false;
+    std::shared_ptr<HttpClient> client = factory.createHttpClient();
+    QNetworkRequest request = client->request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    BoundedRequest bounded(client, request, "GET", RequestLimits{timeouts.connect, timeouts.receive});
+    co_await bounded.finished();
+    const int status = bounded.status();
+    co_return status > 0 && status < 500;
 }

@@ -81,6 +81,12 @@ public:
     // The stored terminal token, with no request.
     [[nodiscard]] QCoro::Task<std::optional<QString>> readToken();
 
+    // Whether a back office answers at another origin: its heartbeat asked with GET on a client of
+    // its own, without any credential (a token must not reach a server that is not the
+    // terminal's yet); any status below 500 passes. Never fails.
+    [[nodiscard]] static QCoro::Task<bool> answersAt(HttpClientFactory &factory, QString origin,
+                                                     ZantoApiTimeouts timeouts);
+
     struct State;
     struct Call
     {

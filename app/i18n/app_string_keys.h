@@ -25,6 +25,7 @@
     X(syncFailed) \
     X(connectionProblem) \
     X(actionFailed) \
+    X(orderNotOpen) \
     X(saleRecorded) \
     X(table) \
     X(takeAway) \

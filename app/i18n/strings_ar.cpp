@@ -26,6 +26,7 @@ constexpr AppStringEntry kArabicEntries[] = {
     {u"syncFailed", u"لم تكتمل المزامنة. تحقق من الاتصال ثم أعد المحاولة."},
     {u"connectionProblem", u"تعذّر الاتصال بالخادم. تحقق من الشبكة ثم أعد المحاولة."},
     {u"actionFailed", u"لم تكتمل العملية. أعد المحاولة."},
+    {u"orderNotOpen", u"هذا الطلب لم يعد مفتوحًا: سبق دفعه أو دمجه أو إلغاؤه. لم يُسجَّل أي شيء."},
     {u"saleRecorded", u"تم تسجيل البيع"},
     {u"table", u"طاولة"},
     {u"takeAway", u"سفري"},

@@ -25,6 +25,7 @@ constexpr AppStringEntry kEnglishEntries[] = {
     {u"syncFailed", u"Sync did not complete. Check the connection and try again."},
     {u"connectionProblem", u"Cannot reach the server. Check the network and try again."},
     {u"actionFailed", u"The operation did not complete. Try again."},
+    {u"orderNotOpen", u"This order is no longer open: it was already paid, merged or cancelled. Nothing was recorded."},
     {u"saleRecorded", u"Sale recorded"},
     {u"table", u"Table"},
     {u"takeAway", u"Takeaway"},

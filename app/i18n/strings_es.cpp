@@ -25,6 +25,7 @@ constexpr AppStringEntry kSpanishEntries[] = {
     {u"syncFailed", u"La sincronización no se completó. Compruebe la conexión e inténtelo de nuevo."},
     {u"connectionProblem", u"No se puede conectar con el servidor. Compruebe la red e inténtelo de nuevo."},
     {u"actionFailed", u"La operación no se completó. Inténtelo de nuevo."},
+    {u"orderNotOpen", u"Este pedido ya no está abierto: ya se cobró, se fusionó o se anuló. No se registró nada."},
     {u"saleRecorded", u"Venta registrada"},
     {u"table", u"Mesa"},
     {u"takeAway", u"Para llevar"},

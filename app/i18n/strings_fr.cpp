@@ -25,6 +25,7 @@ constexpr AppStringEntry kFrenchEntries[] = {
     {u"syncFailed", u"La synchronisation n’a pas abouti. Vérifiez la connexion puis réessayez."},
     {u"connectionProblem", u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."},
     {u"actionFailed", u"L’opération n’a pas abouti. Réessayez."},
+    {u"orderNotOpen", u"Cette commande n’est plus ouverte : elle a déjà été réglée, fusionnée ou annulée. Rien n’a été enregistré."},
     {u"saleRecorded", u"Vente enregistrée"},
     {u"table", u"Table"},
     {u"takeAway", u"À emporter"},

@@ -2,9 +2,9 @@
 
 #include "core/detached.h"
 #include "core/errors.h"
+#include "data/local/order_not_open_error.h"
 #include "i18n/app_strings.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/order_settlement.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,8 +34,8 @@ QString actionFailureText(const std::exception_ptr &failure, const AppStrings &s
 {
     try {
         std::rethrow_exception(failure);
-    } catch (const OrderNotOpenError &refusal) {
-        return refusal.message();
+    } catch (const OrderNotOpenError &) {
+        return strings.orderNotOpen();
     } catch (...) {
         return strings.actionFailed();
     }

@@ -13,6 +13,10 @@ using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcGateView, "zanto.update.banner")
 
+namespace {
+constexpr int kBannerMargin = 8;
+}
+
 UpdateGate::UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent,
                        UpdateGateOptions options)
     : QWidget(parent), _child(child),
@@ -72,6 +76,7 @@ void UpdateGate::_refresh()
 {
     if (!_controller->showsBanner()) {
         _banner->hide();
+        setContentsMargins(0, 0, 0, 0);
         return;
     }
     _banner->refresh(*_controller, _config.bannerColor);
@@ -82,11 +87,18 @@ void UpdateGate::_refresh()
 
 void UpdateGate::_placeBanner()
 {
-    // The banner keeps the top-left corner in both text directions.
-    const int width = std::min(UpdateBanner::maximumWidth, std::max(0, this->width() - 16));
+    // The banner keeps the top-left corner in both text directions. Its text wraps: its height
+    // is the one its width gives.
+    const int width = std::min(UpdateBanner::maximumWidth, std::max(0, this->width() - 2 * kBannerMargin));
     _banner->setFixedWidth(width);
-    _banner->setFixedHeight(_banner->sizeHint().height());
-    _banner->move(8, 8);
+    QLayout *layout = _banner->layout();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                             : _banner->sizeHint().height();
+    _banner->setFixedHeight(height);
+    _banner->move(kBannerMargin, kBannerMargin);
+    // The screen starts under the banner: floating over it, the banner hid the screen's title
+    // and the buttons of its bar.
+    setContentsMargins(0, height + 2 * kBannerMargin, 0, 0);
 }
 
 void UpdateGate::resizeEvent(QResizeEvent *event)

@@ -12,8 +12,8 @@
 class UpdateBanner;
 class UpdateDetailsDialog;
 
-// Wraps every screen for the life of the application: the child fills it, and the update banner
-// floats over its top-left corner while a release is offered. The rules live in the controller;
+// Wraps every screen for the life of the application: the child fills it, and while a release is
+// offered the update banner sits in its top-left corner with the child moved down under it. The rules live in the controller;
 // the root view hands new inputs (language, terminal settings, busy) whenever they change.
 class UpdateGate final : public QWidget
 {

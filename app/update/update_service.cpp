@@ -1,6 +1,7 @@
 #include "update_service.h"
 
 #include "core/app_version.h"
+#include "core/bounded_request.h"
 #include "core/errors.h"
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -33,19 +33,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kMaxJsonDepth = 64;
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply) {
-            reply->disconnect();
-            reply->abort();
-            reply->deleteLater();
-        }
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // Deep nesting is refused before parsing: nothing from outside may exhaust a stack.
 bool nestsTooDeep(const QByteArray &body)
@@ -81,25 +68,6 @@ Json parseBody(const QByteArray &body, const QString &what)
     if (nestsTooDeep(body))
         throw InvalidDataError(what + u": the answer nests too deeply"_s);
     return Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-}
-
-QString describeTransport(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return u"connection refused"_s;
-    case QNetworkReply::RemoteHostClosedError:
-        return u"connection closed by the server"_s;
-    case QNetworkReply::HostNotFoundError:
-        return u"host not found"_s;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return u"timed out"_s;
-    case QNetworkReply::SslHandshakeFailedError:
-        return u"TLS handshake failed"_s;
-    default:
-        return u"network failure"_s;
-    }
 }
 
 QString pathOf(const QUrl &url)
@@ -178,41 +146,18 @@ QCoro::Task<QByteArray> UpdateService::_get(QString path, bool *notFound)
         throw HttpFailure(u"GET"_s, path, 0, QNetworkReply::ProtocolUnknownError, nullptr,
                           u"invalid server address"_s);
     QNetworkRequest request = _client->request(url);
-    request.setTransferTimeout(static_cast<int>(_options.receiveTimeout.count()));
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Accept", "application/json");
-    const std::shared_ptr<HttpClient> client = _client;
-    ReplyPtr reply(client->manager().get(request));
-
-    SignalLatch sent;
-    SignalLatch done;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
-    bool connectTimedOut = false;
-    const bool wasSent = co_await sent.wait(_options.connectTimeout);
-    if (!wasSent) {
-        connectTimedOut = true;
-        reply->abort();
-    }
-    co_await done.wait(std::chrono::milliseconds(-1));
-
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (status == 404) {
+    BoundedRequest bounded(_client, request, "GET", RequestLimits{_options.connectTimeout, _options.receiveTimeout});
+    co_await bounded.finished();
+    const QByteArray body = bounded.readAll();
+    if (bounded.status() == 404) {
         *notFound = true;
         co_return QByteArray();
     }
-    if (status >= 200 && status <= 299)
+    if (bounded.succeeded())
         co_return body;
-    if (status > 0)
-        throw HttpFailure(u"GET"_s, path, status, reply->error(), nullptr);
-    const QNetworkReply::NetworkError error = connectTimedOut
-            || reply->error() == QNetworkReply::OperationCanceledError
-        ? QNetworkReply::TimeoutError
-        : reply->error();
-    throw HttpFailure(u"GET"_s, path, 0, error, nullptr, describeTransport(error));
+    throw bounded.failure(path);
 }
 
 QCoro::Task<std::optional<AppRelease>> UpdateService::check()
@@ -499,13 +444,13 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
                           u"invalid download address"_s);
 
     QNetworkRequest request = _client->request(url);
-    request.setTransferTimeout(static_cast<int>(_options.downloadReceiveTimeout.count()));
     // Byte ranges count stored bytes: a compressed transfer would make them meaningless.
     request.setRawHeader("Accept-Encoding", "identity");
     if (resuming)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
-    const std::shared_ptr<HttpClient> client = _client;
-    ReplyPtr reply(client->manager().get(request));
+    BoundedRequest bounded(_client, request, "GET",
+                           RequestLimits{_options.connectTimeout, _options.downloadReceiveTimeout});
+    QNetworkReply *reply = &bounded.reply();
 
     QFile output(part);
     bool decided = false;
@@ -557,19 +502,8 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
             report(std::clamp(static_cast<double>(start + received) / static_cast<double>(total), 0.0, 1.0));
     };
 
-    SignalLatch sent;
-    SignalLatch done;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &done, onData);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
-    bool connectTimedOut = false;
-    const bool wasSent = co_await sent.wait(_options.connectTimeout);
-    if (!wasSent) {
-        connectTimedOut = true;
-        reply->abort();
-    }
-    co_await done.wait(std::chrono::milliseconds(-1));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, onData);
+    co_await bounded.finished();
     if (reply->isOpen() && reply->bytesAvailable() > 0 && reply->error() == QNetworkReply::NoError)
         onData();
     if (output.isOpen()) {
@@ -579,24 +513,16 @@ QCoro::Task<> UpdateService::_downloadToPart(AppRelease release, QString part, q
 
     if (!writeFailure.isEmpty())
         throw FileSystemError(writeFailure);
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    const int status = bounded.status();
     if (status == 416 && resuming)
         removeIfExists(part);
-    if (status > 0 && (status < 200 || status > 399))
-        throw HttpFailure(u"GET"_s, path, status, reply->error(), nullptr);
-    if (reply->error() != QNetworkReply::NoError) {
-        const QNetworkReply::NetworkError error = connectTimedOut
-                || reply->error() == QNetworkReply::OperationCanceledError
-            ? QNetworkReply::TimeoutError
-            : reply->error();
-        throw HttpFailure(u"GET"_s, path, status, error, nullptr, describeTransport(error));
-    }
+    if ((status > 0 && (status < 200 || status > 399)) || reply->error() != QNetworkReply::NoError)
+        throw bounded.failure(path);
     // Qt can end a reply whose connection closed mid-body without an error (after it has tried
     // to send the request again): the bytes written so far stay in the part for the next attempt.
     if (announced > 0 && received < announced)
         throw HttpFailure(u"GET"_s, path, 0, QNetworkReply::RemoteHostClosedError, nullptr,
-                          describeTransport(QNetworkReply::RemoteHostClosedError));
+                          BoundedRequest::describeTransport(QNetworkReply::RemoteHostClosedError));
     if (received == 0)
         throw UpdateException(UpdateException::emptyResponse());
 }

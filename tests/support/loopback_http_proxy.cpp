@@ -70,7 +70,12 @@ void LoopbackHttpProxy::serve(QTcpSocket *client)
         });
         connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
         connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
-        connect(server, &QTcpSocket::errorOccurred, client, [client] { client->abort(); });
+        // A server that closes after its answer reports that as an error too: the answer must
+        // still reach the client, which `disconnected` closes once it is written.
+        connect(server, &QTcpSocket::errorOccurred, client, [client](QAbstractSocket::SocketError error) {
+            if (error != QAbstractSocket::RemoteHostClosedError)
+                client->abort();
+        });
         server->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(target.port()));
     });
 }

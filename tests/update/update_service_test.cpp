@@ -1,8 +1,11 @@
 #include "support/await.h"
+#include "core/http_client_factory.h"
 #include "core/http_failure.h"
+#include "core/zanto_api.h"
 #include "support/fake_update_server.h"
 #include "update/update_service.h"
 
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -80,6 +83,40 @@ TEST_F(UpdateServiceTest, CheckPassesOtherFailuresOn)
 
     auto unreachable = service(u"http://127.0.0.1:1"_s);
     EXPECT_THROW(await(unreachable.check()), HttpFailure);
+}
+
+// The update client and the back-office client tell a failure the same way, from one place.
+TEST_F(UpdateServiceTest, AnUnreachableProxyIsAProxyFailureForTheBackOfficeClientToo)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    HttpClientFactory factory;
+    factory.installHttpOverrides(u"127.0.0.1:"_s + QString::number(closedPort));
+    UpdateServiceOptions options;
+    options.factory = &factory;
+    UpdateService update(server.origin(), options);
+    ZantoApiOptions apiOptions;
+    apiOptions.factory = &factory;
+    ZantoApi api(AppConfig{server.origin()}, {}, {}, apiOptions);
+
+    auto failureOf = [](auto task) -> std::optional<HttpFailure> {
+        try {
+            await(std::move(task));
+        } catch (const HttpFailure &failure) {
+            return failure;
+        }
+        return std::nullopt;
+    };
+    for (const std::optional<HttpFailure> &failure : {failureOf(update.check()), failureOf(api.bootstrap())}) {
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->transportError(), QNetworkReply::ProxyConnectionRefusedError);
+        EXPECT_TRUE(failure->message().endsWith(u"failed: proxy failure"_s)) << failure->message().toStdString();
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(UpdateServiceTest, HistoryReadsObjectsAndSkipsTheRest)

@@ -215,14 +215,14 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
     if (normalised.isEmpty())
         co_return std::nullopt;
     const auto &table = m_database.customers();
-    std::optional<Customer> found = co_await m_database.select(table)
-                                            .where(table.phone == normalised)
-                                            .orderBy(ascending(table.updatedAt.isNull()))
-                                            .orderBy(table.updatedAt.desc())
-                                            .orderBy(table.id.desc())
-                                            .limit(1)
-                                            .getSingleOrNull();
-    co_return found;
+    const std::vector<Customer> found =
+            co_await m_database.select(table).where(table.phone == normalised).limit(2).get();
+    // Picking one of several would fill in a stranger's name and address for a delivery.
+    if (found.size() > 1)
+        throw InvalidDataError(u"More than one customer has this phone number."_s);
+    if (found.empty())
+        co_return std::nullopt;
+    co_return found.front();
 }
 
 QCoro::Task<std::vector<CustomerAddressesData>> CustomerRepository::addresses(qint64 customerId)

@@ -33,8 +33,7 @@ public:
     QCoro::Task<std::vector<Customer>> search(QString text);
 
     // The customer whose normalised phone equals the typed one's; none for a text without digits.
-    // When several carry the number (the back office let two records share it), the most recently
-    // updated one, then the highest id: the same one every time.
+    // Fails with InvalidDataError when several customers share the number.
     QCoro::Task<std::optional<Customer>> lookup(QString phone);
 
     // The customer's delivery addresses: the default first, then the most recently used.

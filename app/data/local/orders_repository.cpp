@@ -242,7 +242,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         const auto &items = m_database.orderItems();
         const auto found = select(orders).where(orders.clientUuid == sourceClientUuid).getSingleOrNull(c);
         if (!found || !isOpen(*found))
-            throw OrderNoLongerOpenError(u"The order to split is no longer open"_s);
+            throw OrderNotOpenError();
         const Order &source = *found;
         const QString localNumber = _nextLocalNumber(c);
 
@@ -364,7 +364,7 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         involved.removeDuplicates();
         const auto rows = select(orders).where(orders.clientUuid.in(involved)).get(c);
         if (!std::all_of(rows.begin(), rows.end(), [](const Order &row) { return isOpen(row); }))
-            throw OrderNoLongerOpenError(u"An order to merge is no longer open"_s);
+            throw OrderNotOpenError();
         OrderItemsCompanion moved;
         moved.orderUuid = targetClientUuid;
         update(c, items, moved, items.orderUuid.in(sourceClientUuids));

@@ -2,6 +2,7 @@
 
 #include "data/local/cart_line.h"
 #include "data/local/order_inputs.h"
+#include "data/local/order_not_open_error.h"
 #include "data/local/session_figures.h"
 #include "data/local/tables.h"
 
@@ -21,14 +22,6 @@ class Connection;
 class OutboxRepository;
 class UuidGenerator;
 class ZantoDatabase;
-
-// A split or merge asked of an order that is no longer open (paid, merged or cancelled):
-// nothing was written. Checked inside the transaction, so a payment recorded meanwhile counts.
-class OrderNoLongerOpenError final : public InvalidDataError
-{
-public:
-    using InvalidDataError::InvalidDataError;
-};
 
 // What became of a payment request.
 enum class PayOrderResult {
@@ -59,11 +52,11 @@ public:
     // Records the payment of an open order. An order that is already paid, merged or cancelled
     // is left alone and nothing is queued.
     [[nodiscard]] QCoro::Task<PayOrderResult> payOrder(QString clientUuid, OrderPayment payment);
-    // Moves the given lines to a new order; returns its client UUID. Throws OrderNoLongerOpenError
+    // Moves the given lines to a new order; returns its client UUID. Throws OrderNotOpenError
     // when the source is no longer open.
     [[nodiscard]] QCoro::Task<QString> splitOrder(QString sourceClientUuid, std::vector<CartLine> lines,
                                                   std::optional<qint64> tableId, QString preparationPrintMode);
-    // Throws OrderNoLongerOpenError, writing nothing, when the target or a source is no longer open: a paid order's lines never move into an unpaid one, nor lines into a paid one.
+    // Throws OrderNotOpenError, writing nothing, when the target or a source is no longer open: a paid order's lines never move into an unpaid one, nor lines into a paid one.
     [[nodiscard]] QCoro::Task<void> mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
                                                 std::optional<qint64> tableId = std::nullopt);
 

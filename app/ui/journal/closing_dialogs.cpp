@@ -4,6 +4,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/printing/ticket_preview_dialog.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -86,6 +87,10 @@ CloseSessionDialog::CloseSessionDialog(QWidget *anchor, const CloseSessionQuesti
     layout->addWidget(_items);
     addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
     addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
+    // The counted cash is what the dialog is opened for: its keys are there from the start.
+    FieldKeyboard::attach(_cash, FieldKeyboard::Keys::Decimal);
+    FieldKeyboard::attach(_note);
+    FieldKeyboard::open(_cash);
 }
 
 CloseSessionAnswer CloseSessionDialog::answer() const

@@ -154,7 +154,7 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
             _prompter.notice(strings.noSession());
         co_return;
     }
-    co_await _finish(services, screen, starter, std::move(report), false);
+    co_await _finish(services, screen, starter, std::move(report), Report::Session);
 }
 
 QCoro::Task<> ClosingFlows::closeDay()
@@ -211,26 +211,26 @@ QCoro::Task<> ClosingFlows::closeDay()
         }
         report = ClosingFigures::dayReport(totals, clock.nowLocal(), items);
     }
-    const bool queued = co_await services.orders().closeDay(answer->printReport && !direct);
-    if (!queued) {
-        if (self)
-            _prompter.notice(strings.noDay());
-        co_return;
-    }
-    co_await _finish(services, screen, starter, std::move(report), true);
+    // Without an open or pending day nothing is queued: the figures and the report then cover the
+    // open sessions' orders, and the member is signed out all the same.
+    [[maybe_unused]] const bool queued = co_await services.orders().closeDay(answer->printReport && !direct);
+    co_await _finish(services, screen, starter, std::move(report), Report::Day);
 }
 
 QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
-                                    std::optional<Json> report, bool dayReport)
+                                    std::optional<Json> report, Report kind)
 {
     const Starter start = starter ? starter : Starter([](QCoro::Task<> task) { runDetached(std::move(task)); });
 
     co_await services.staff().signOut();
     co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
 
-    if (report)
-        start(printReport(&services.printService(), *report, dayReport));
-    if (!screen || !screen->isOnStack())
+    const bool shown = screen && screen->isOnStack();
+    // A session's report waits in the print outbox even when the screen went; a day's is printed
+    // only while the orders screen that closed it is still shown.
+    if (report && (shown || kind == Report::Session))
+        start(printReport(&services.printService(), *report, kind == Report::Day));
+    if (!shown)
         co_return;
     if (Navigator *navigator = screen->navigator())
         navigator->replaceAll(Routes::make(Screen::Login, services));

@@ -51,11 +51,11 @@ private:
     [[nodiscard]] bool _shown() const;
     [[nodiscard]] QString _money(qint64 cents) const;
     QCoro::Task<std::optional<qint64>> _memberId();
-    // Signs out, remembers the orders screen, prints the report (even when the screen is gone:
-    // it waits in the print outbox when the printer fails) and leaves the login screen alone.
+    enum class Report { Session, Day };
+    // Signs out, remembers the orders screen, prints the report and leaves the login screen alone.
     // Static: the screen and this object may be gone by then.
     static QCoro::Task<> _finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
-                                 std::optional<Json> report, bool dayReport);
+                                 std::optional<Json> report, Report kind);
 
     ServiceContainer &_services;
     QPointer<Page> _screen;

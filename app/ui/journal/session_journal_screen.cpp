@@ -15,12 +15,14 @@
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/menu_button.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/tap_frame.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_services.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +82,8 @@ public:
         addButton(texts.cancel(), Buttons::Variant::Text, Rejected, u"cancelButton"_s);
         addButton(texts.search(), Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
         connect(field, &QLineEdit::returnPressed, this, [this] { accept(); });
+        FieldKeyboard::attach(field);
+        FieldKeyboard::open(field);
     }
     QLineEdit *field = nullptr;
 };
@@ -145,8 +149,7 @@ void SessionJournalScreen::_build()
     // A menu button, so assistive tools announce what a press opens.
     auto *menu = new QMenu(_menu);
     menu->setObjectName(u"journalMenuPopup"_s);
-    _menu->setMenu(menu);
-    _menu->setPopupMode(QToolButton::InstantPopup);
+    MenuButtons::attach(_menu, menu);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
         const AppStrings texts = _services.strings();
@@ -213,6 +216,7 @@ void SessionJournalScreen::_build()
     searchRow->addWidget(_searchField, 1);
     _searchClear = iconButton(Icon::Clear, {}, _filters, u"searchClear"_s);
     searchRow->addWidget(_searchClear);
+    FieldKeyboard::attach(_searchField);
     layout->addWidget(_filters);
 
     connect(_employee, &QComboBox::activated, this, [this](int index) {
@@ -423,11 +427,16 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
     QString heading = SessionJournalController::reference(session);
     if (!entry.waiterName.isEmpty())
         heading += u" · "_s + entry.waiterName;
-    lines->addWidget(journalText(heading, tile, u"sessionHeading"_s, Theme::TextRole::RowTitle));
+    // A long waiter name goes on to a second line rather than being cut.
+    QLabel *headingLabel = journalText(heading, tile, u"sessionHeading"_s, Theme::TextRole::RowTitle);
+    headingLabel->setWordWrap(true);
+    lines->addWidget(headingLabel);
     const QString opened = SessionJournalController::formatDateTime(session.openedAt);
+    // From the opening to the closing: the arrow points the way the line reads.
+    const QString arrow = layoutDirection() == Qt::RightToLeft ? u" \u2190 "_s : u" \u2192 "_s;
     const QString second = session.status == u"open"_s
-                               ? opened + u" \u2192 "_s + texts.openSessions()
-                               : opened + u" \u2192 "_s + SessionJournalController::formatDateTime(session.closedAt);
+                               ? opened + arrow + texts.openSessions()
+                               : opened + arrow + SessionJournalController::formatDateTime(session.closedAt);
     lines->addWidget(journalText(second, tile, u"sessionTimes"_s, Theme::TextRole::Detail));
     lines->addWidget(journalText(QString::number(entry.totals.count) + u' ' + texts.orders(), tile, u"sessionCount"_s,
                                  Theme::TextRole::Detail));

@@ -119,6 +119,11 @@ const QList<IconGlyph> &glyphs()
         {Icon::ArrowDownward, 0xe5db, false, "arrow_downward"},
         {Icon::ArrowUpward, 0xe5d8, false, "arrow_upward"},
         {Icon::Circle, 0xef4a, false, "circle"},
+        {Icon::CheckBox, 0xe834, false, "check_box"},
+        {Icon::CheckBoxBlank, 0xe835, false, "check_box_outline_blank"},
+        {Icon::CheckBoxMixed, 0xe909, false, "indeterminate_check_box"},
+        {Icon::RadioChecked, 0xe837, false, "radio_button_checked"},
+        {Icon::RadioUnchecked, 0xe836, false, "radio_button_unchecked"},
         {Icon::Block, 0xe14b, false, "block"},
     };
     return table;
@@ -213,9 +218,17 @@ private:
 
 } // namespace
 
+// At file scope: the macro declares the initialiser that the resource compiler generated.
+static void initIconFontResource()
+{
+    Q_INIT_RESOURCE(icon_font);
+}
+
+const QString Icons::resourceFont = u":/zanto/fonts/MaterialIcons-Regular.ttf"_s;
+
 QStringList Icons::fontCandidates()
 {
-    QStringList candidates;
+    QStringList candidates{resourceFont};
     if (QCoreApplication::instance())
         candidates << QDir(QCoreApplication::applicationDirPath())
                           .filePath(u"fonts/MaterialIcons-Regular.ttf"_s);
@@ -244,12 +257,11 @@ bool Icons::loadFont()
     if (state.tried)
         return !state.family.isEmpty();
     state.tried = true;
+    initIconFontResource();
     state.family = registerFont(fontCandidates());
     if (state.family.isEmpty())
-        qCWarning(lcIcons).noquote()
-            << "The icon font is missing (package fonts-material-design-icons-iconfont); icons "
-               "stay empty. Looked in:"
-            << fontCandidates().join(u", "_s);
+        qCWarning(lcIcons).noquote() << "The icon font cannot be read; icons stay empty. Looked in:"
+                                     << fontCandidates().join(u", "_s);
     return !state.family.isEmpty();
 }
 

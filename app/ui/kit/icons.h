@@ -105,6 +105,11 @@ enum class Icon {
     ArrowDownward,
     ArrowUpward,
     Circle,
+    CheckBox,
+    CheckBoxBlank,
+    CheckBoxMixed,
+    RadioChecked,
+    RadioUnchecked,
     Block, // keep last: the table test walks every value up to it
 };
 
@@ -119,12 +124,16 @@ struct IconGlyph
 class Icons final
 {
 public:
-    // Registers the icon font with the font database (once, from any thread). False when the font
-    // file is missing: icons are then drawn empty, nothing fails.
+    // The font compiled into the program.
+    static const QString resourceFont;
+
+    // Registers the icon font with the font database (once, from any thread). False when no copy
+    // can be read: icons are then drawn empty, nothing fails.
     static bool loadFont();
     [[nodiscard]] static bool fontLoaded();
     [[nodiscard]] static QString fontFamily();
-    // Where the font is looked for: beside the program (fonts/), then the system's font folder.
+    // Where the font is looked for: the program's own copy first, then beside the program
+    // (fonts/) and the system's font folder.
     [[nodiscard]] static QStringList fontCandidates();
     // Registers the first readable font among paths; its family, or empty when none is.
     [[nodiscard]] static QString registerFont(const QStringList &paths);

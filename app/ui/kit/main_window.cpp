@@ -18,6 +18,9 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);
+    // The window is the screen: what it holds never sizes it (a keyboard docked at its bottom
+    // takes its height from the pages, not the window from the keyboard).
+    _layout->setSizeConstraint(QLayout::SetNoConstraint);
     _navigator = new Navigator(this);
     _central = _navigator;
     _layout->addWidget(_navigator);

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 QWidget *hostFor(QWidget *anchor)
 {
@@ -26,6 +28,11 @@ QWidget *hostFor(QWidget *anchor)
         return window;
     return anchor->window();
 }
+
+// Wide enough for a keyboard's ten keys a row at a finger's width.
+constexpr int kSideAreaWidth = 460;
+constexpr int kFieldsBesideKeysWidth = 400;
+constexpr int kPanelMinimumWidth = 280;
 
 Navigator *navigatorOf(QWidget *host)
 {
@@ -46,7 +53,7 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     _panel = new QFrame(this);
     _panel->setObjectName(QStringLiteral("overlayPanel"));
     _panel->setAutoFillBackground(true);
-    _panel->setMinimumWidth(280);
+    _panel->setMinimumWidth(kPanelMinimumWidth);
     _panel->setMaximumWidth(560);
     _panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     outer->addWidget(_panel, 0, Qt::AlignCenter);
@@ -66,7 +73,18 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     inner->addLayout(titleRow);
     _content = new QVBoxLayout();
     _content->setSpacing(12);
-    inner->addLayout(_content);
+    _body = new QBoxLayout(QBoxLayout::TopToBottom);
+    _body->setSpacing(16);
+    _body->addLayout(_content, 1);
+    _body->setAlignment(_content, Qt::AlignTop);
+    _aside = new QWidget(_panel);
+    _aside->setObjectName(QStringLiteral("overlaySideArea"));
+    auto *asideLayout = new QVBoxLayout(_aside);
+    asideLayout->setContentsMargins(0, 0, 0, 0);
+    _aside->hide();
+    _aside->installEventFilter(this);
+    _body->addWidget(_aside);
+    inner->addLayout(_body);
     _buttons = new QHBoxLayout();
     _buttons->setSpacing(8);
     _buttons->addStretch(1);
@@ -114,7 +132,27 @@ QPushButton *OverlayDialog::addActionButton(const QString &text, Buttons::Varian
 
 void OverlayDialog::setPanelMaximumWidth(int width)
 {
-    _panel->setMaximumWidth(width);
+    _panelMaximumWidth = width;
+    arrange();
+}
+
+void OverlayDialog::arrange()
+{
+    const bool landscape = _host && _host->width() > _host->height();
+    const bool aside = !_aside->isHidden();
+    _body->setDirection(landscape ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (aside && landscape) {
+        _aside->setFixedWidth(kSideAreaWidth);
+        const int widest = _panelMaximumWidth + _body->spacing() + kSideAreaWidth;
+        _panel->setMaximumWidth(widest);
+        // The fields beside the keys keep a readable width, however little they ask for.
+        _panel->setMinimumWidth(std::min(widest, kFieldsBesideKeysWidth + _body->spacing() + kSideAreaWidth));
+    } else {
+        _aside->setMinimumWidth(0);
+        _aside->setMaximumWidth(QWIDGETSIZE_MAX);
+        _panel->setMaximumWidth(_panelMaximumWidth);
+        _panel->setMinimumWidth(kPanelMinimumWidth);
+    }
 }
 
 void OverlayDialog::open()
@@ -126,7 +164,10 @@ void OverlayDialog::open()
     followHost();
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    if (_initialFocus && isAncestorOf(_initialFocus))
+        _initialFocus->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
     if (Navigator *navigator = navigatorOf(_host))
         navigator->notifyOverlayOpened(this);
 }
@@ -151,6 +192,7 @@ void OverlayDialog::followHost()
 {
     if (_host)
         setGeometry(_host->rect());
+    arrange();
 }
 
 bool OverlayDialog::onScrim(const QPoint &position) const
@@ -194,6 +236,8 @@ bool OverlayDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _host && event->type() == QEvent::Resize)
         followHost();
+    if (watched == _aside && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        arrange();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -47,6 +48,12 @@ public:
     QPushButton *addActionButton(const QString &text, Buttons::Variant variant,
                                  const QString &objectName = {});
     void setPanelMaximumWidth(int width);
+    // Where a keyboard serving the dialog's fields goes: beside the content on a landscape window,
+    // under it on a portrait one, so the fields and the keys stay in sight together. Hidden while
+    // nothing is shown in it.
+    [[nodiscard]] QWidget *sideArea() const { return _aside; }
+    // What takes the focus when the dialog opens (the dialog itself by default).
+    void setInitialFocus(QWidget *widget) { _initialFocus = widget; }
 
     void open();
     void done(int result);
@@ -69,6 +76,7 @@ protected:
 
 private:
     void followHost();
+    void arrange();
     [[nodiscard]] bool onScrim(const QPoint &position) const;
 
     QPointer<QWidget> _host;
@@ -76,6 +84,10 @@ private:
     QLabel *_title = nullptr;
     QLabel *_titleIcon = nullptr;
     QVBoxLayout *_content = nullptr;
+    QBoxLayout *_body = nullptr;
+    QWidget *_aside = nullptr;
+    QPointer<QWidget> _initialFocus;
+    int _panelMaximumWidth = 560;
     QHBoxLayout *_buttons = nullptr;
     bool _dismissible = true;
     bool _open = false;

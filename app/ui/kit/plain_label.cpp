@@ -72,6 +72,10 @@ void PlainLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect box = contentsRect();
     const QString shown = fontMetrics().elidedText(text(), _elide, box.width());
+    // The ellipsis closes the line where its own text reads to: a French name cut in an Arabic
+    // row ends with it on the right, right after the cut, not on the far left of the name. The
+    // line still sits where the layout puts it, its alignment being absolute.
+    painter.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
                           foregroundRole());
 }

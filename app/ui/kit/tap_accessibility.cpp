@@ -1,5 +1,7 @@
 #include "ui/kit/tap_accessibility.h"
 
+#include "ui/kit/menu_button.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,6 +10,7 @@
 #include <QToolButton>
 #include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -198,13 +201,18 @@ private:
 constexpr char opensMenuProperty[] = "tapOpensMenu";
 
 // A button given a menu of Qt's own pops that menu when pressed.
-bool hasOwnMenu(QAbstractButton *button)
+QMenu *ownMenu(QAbstractButton *button)
 {
     if (auto *tool = qobject_cast<QToolButton *>(button))
-        return tool->menu() != nullptr;
+        return tool->menu();
     if (auto *push = qobject_cast<QPushButton *>(button))
-        return push->menu() != nullptr;
-    return false;
+        return push->menu();
+    return nullptr;
+}
+
+bool hasOwnMenu(QAbstractButton *button)
+{
+    return ownMenu(button) != nullptr;
 }
 
 // A button whose accessible action is its click, as a tap is: Qt's "Toggle" only flips a checkable
@@ -264,10 +272,9 @@ public:
         }
         if (!widget()->isEnabled() || !widget()->isVisible())
             return;
-        if (auto *tool = qobject_cast<QToolButton *>(button()); tool && tool->menu())
-            tool->showMenu();
-        else if (auto *push = qobject_cast<QPushButton *>(button()); push && push->menu())
-            push->showMenu();
+        // showMenu() would run the menu's own event loop and hold the tool's call until it closed.
+        if (QMenu *menu = ownMenu(button()))
+            MenuButtons::popup(menu, button());
         else
             button()->click();
     }

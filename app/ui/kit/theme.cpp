@@ -1,6 +1,7 @@
 #include "ui/kit/theme.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/kit_style.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleOptionComboBox>
 #include <QWidget>
 
@@ -322,6 +322,8 @@ QPalette Theme::palette()
 
 QString Theme::styleSheet()
 {
+    // A field's border thickens when it is focused or typed into by a keyboard; its padding
+    // thins as much, so nothing around it moves.
     // text-align on every button makes the stylesheet draw icon and label as one group; the
     // plain style splits them apart right to left.
     // Buttons carry a "variant" property (filled, outlined, text) set by Buttons. min-height
@@ -362,7 +364,13 @@ QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDate
     background: %SURFACE%; color: %ONSURFACE%; selection-background-color: %PRIMARY%;
 }
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
-QDoubleSpinBox:focus { border: 2px solid %PRIMARY%; }
+QDoubleSpinBox:focus { border: 2px solid %PRIMARY%; padding: 3px 11px; }
+QLineEdit[keyboardTarget="true"], QPlainTextEdit[keyboardTarget="true"] {
+    border: 2px solid %PRIMARY%; padding: 3px 11px; background: %TARGET%;
+}
+QFrame#fieldKeyboard[docked="true"] {
+    background: %BACKGROUND%; border: none; border-top: 1px solid %OUTLINEVARIANT%;
+}
 QComboBox::drop-down {
     subcontrol-origin: padding; subcontrol-position: center right; width: %MIN%px;
     border: none; background: transparent;
@@ -425,6 +433,8 @@ QToolTip {
         {u"%PAPER%"_s, hex(paper())},
         {u"%COMPACT%"_s, QString::number(compactIconButtonSize)},
         {u"%PRIMARYPRESSED%"_s, hex(kPrimaryPressed)},
+        // The field a keyboard types into: a tint of the accent that body text still reads on.
+        {u"%TARGET%"_s, hex(over(kPrimary, 0.08, kSurface))},
         {u"%PRIMARY%"_s, hex(kPrimary)},
         {u"%ONPRIMARY%"_s, hex(kOnPrimary)},
         {u"%CONTAINER%"_s, hex(kPrimaryContainer)},
@@ -449,8 +459,7 @@ void Theme::apply(QApplication &application)
         state.applied = true;
         application.installEventFilter(new DropDownArrowPainter(&application));
     }
-    if (auto *fusion = QStyleFactory::create(u"Fusion"_s))
-        QApplication::setStyle(fusion);
+    QApplication::setStyle(new KitStyle);
     // The icon font is not registered here: the application's start registers it on a pool
     // thread, together with listing the system's fonts, and Icons loads it on demand anyway.
     QApplication::setFont(font(bodySize));

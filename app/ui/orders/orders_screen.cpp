@@ -21,6 +21,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/menu_button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -248,8 +249,7 @@ void OrdersScreen::_build()
     _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"orders_menu"_s);
     _menu = new QMenu(_menuButton);
     _menu->setObjectName(u"orders_member_menu"_s);
-    _menuButton->setMenu(_menu);
-    _menuButton->setPopupMode(QToolButton::InstantPopup);
+    MenuButtons::attach(_menuButton, _menu);
     connect(_menu, &QMenu::aboutToShow, this, &OrdersScreen::_fillMenu);
     _bar->addAction(_menuButton);
     column->addWidget(_bar);

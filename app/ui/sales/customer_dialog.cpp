@@ -33,6 +33,7 @@ CustomerDialogInputs CustomerDialogInputs::fromCart(const CartState &cart)
     inputs.initialPhone = cart.customerPhone ? cart.customerPhone : cart.deliveryPhone;
     inputs.initialName = cart.customerName ? cart.customerName : cart.deliveryCustomerName;
     inputs.initialAddress = cart.deliveryAddress;
+    inputs.initialCustomerId = cart.customerId;
     inputs.initialConsent = cart.marketingConsent;
     inputs.hasCustomer = cart.hasCustomer();
     return inputs;
@@ -121,7 +122,7 @@ CustomerDialog::CustomerDialog(QWidget *anchor, ServiceContainer &services, Cust
     // After the first frame: the look-up of the cart's number, then the recent numbers.
     QTimer::singleShot(0, this, [this] {
         if (!field(Field::Phone)->text().trimmed().isEmpty())
-            lookUpNow();
+            lookUpNow(_inputs.initialCustomerId);
         runDetached(loadRecentNumbers());
     });
 }

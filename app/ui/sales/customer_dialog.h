@@ -17,6 +17,8 @@ struct CustomerDialogInputs
     std::optional<QString> initialPhone;
     std::optional<QString> initialName;
     std::optional<QString> initialAddress;
+    // The cart's customer: settles the opening look-up of a number several customers share.
+    std::optional<qint64> initialCustomerId;
     bool initialConsent = false;
     bool hasCustomer = false;
 

@@ -240,9 +240,9 @@ void CustomerFormDialog::setError(const std::optional<QString> &text)
     _error->setVisible(text.has_value());
 }
 
-void CustomerFormDialog::lookUpNow()
+void CustomerFormDialog::lookUpNow(std::optional<qint64> chosen)
 {
-    _lookup->runNow(field(Field::Phone)->text());
+    _lookup->runNow(field(Field::Phone)->text(), chosen);
 }
 
 bool CustomerFormDialog::showFoundMark() const
@@ -262,7 +262,7 @@ void CustomerFormDialog::closeKeyboardNow()
     _keyboard->closeKeyboard();
 }
 
-void CustomerFormDialog::takeNumber(const QString &number)
+void CustomerFormDialog::takeNumber(const QString &number, std::optional<qint64> chosen)
 {
     if (number.isEmpty())
         return;
@@ -270,12 +270,12 @@ void CustomerFormDialog::takeNumber(const QString &number)
     _lookup->clearSuggestions();
     _keyboard->setActivePhone();
     closeKeyboardNow();
-    lookUpNow();
+    lookUpNow(chosen);
 }
 
 void CustomerFormDialog::selectSuggestion(const Json &suggestion)
 {
-    takeNumber(CustomerProfile::numberOf(suggestion));
+    takeNumber(CustomerProfile::numberOf(suggestion), CustomerProfile::idOf(suggestion));
 }
 
 void CustomerFormDialog::openPhoneDirectory()

@@ -76,12 +76,13 @@ protected:
     void placeKeyboard();
 
     void setError(const std::optional<QString> &text);
-    // The look-up, or its reset, on the phone text now.
-    void lookUpNow();
+    // The look-up, or its reset, on the phone text now; `chosen` as for CustomerLookup::runNow.
+    void lookUpNow(std::optional<qint64> chosen = std::nullopt);
     // Redraw what follows the state: keyboard, check mark, spinner, lists, summary.
     void refresh();
-    // A number from a suggestion, a recent entry or the directory goes into the phone field.
-    void takeNumber(const QString &number);
+    // A number from a suggestion, a recent entry or the directory goes into the phone field;
+    // `chosen` is the customer of a picked suggestion.
+    void takeNumber(const QString &number, std::optional<qint64> chosen = std::nullopt);
     void openPhoneDirectory();
     void selectSuggestion(const Json &suggestion);
     void closeKeyboardNow();

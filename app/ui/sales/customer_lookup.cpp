@@ -23,7 +23,7 @@ void CustomerLookup::phoneEdited(const QString &text)
     _debounce.start();
 }
 
-void CustomerLookup::runNow(const QString &text)
+void CustomerLookup::runNow(const QString &text, std::optional<qint64> chosen)
 {
     _debounce.stop();
     const QString trimmed = text.trimmed();
@@ -31,7 +31,7 @@ void CustomerLookup::runNow(const QString &text)
         _reset();
         return;
     }
-    runDetached(lookup(trimmed));
+    runDetached(lookup(trimmed, chosen));
 }
 
 void CustomerLookup::clearSuggestions()
@@ -57,7 +57,44 @@ void CustomerLookup::_reset()
     Q_EMIT changed();
 }
 
-QCoro::Task<> CustomerLookup::lookup(QString text)
+namespace {
+
+// The server record that becomes the profile: the one staff picked when it carries the number,
+// else the one record of the number, unless the number is known to be shared.
+std::optional<Json> pickRecord(const Json &records, const QString &normalised,
+                               std::optional<qint64> chosen, bool sharedLocally)
+{
+    if (normalised.isEmpty())
+        return std::nullopt;
+    std::vector<const Json *> matching;
+    for (const Json &record : records) {
+        const Json &value = jsonMember(record, "phone");
+        const QString recordPhone = value.is_string() ? fromStd(value.get<std::string>()) : QString();
+        if (normalizePhone(recordPhone) == normalised)
+            matching.push_back(&record);
+    }
+    if (chosen) {
+        for (const Json *record : matching) {
+            if (CustomerProfile::idOf(*record) == chosen)
+                return *record;
+        }
+    }
+    if (matching.empty() || sharedLocally)
+        return std::nullopt;
+    std::optional<qint64> customer;
+    for (const Json *record : matching) {
+        const std::optional<qint64> id = CustomerProfile::idOf(*record);
+        if (id && customer && *id != *customer)
+            return std::nullopt;
+        if (id)
+            customer = id;
+    }
+    return *matching.front();
+}
+
+} // namespace
+
+QCoro::Task<> CustomerLookup::lookup(QString text, std::optional<qint64> chosen)
 {
     const QString phone = text.trimmed();
     const int sequence = ++_lookupSeq;
@@ -71,9 +108,11 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
     const QString normalised = normalizePhone(phone);
     std::optional<Json> profile;
     std::vector<Json> suggestions;
+    // Several customers carry this number: none of them is filled in until staff pick one.
+    bool shared = false;
 
     // Local failures are not the cashier's concern: the look-up goes on with what it has. A failed
-    // exact match still leaves the local suggestions to be gathered.
+    // exact match (a shared number among them) still leaves the local suggestions to be gathered.
     try {
         const std::optional<Customer> row = co_await repository.lookup(phone);
         if (!self)
@@ -93,8 +132,22 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
             const std::vector<Customer> rows = co_await repository.search(phone);
             if (!self)
                 co_return;
-            for (const Customer &found : rows)
+            std::optional<Customer> picked;
+            int sharing = 0;
+            for (const Customer &found : rows) {
                 suggestions.push_back(CustomerProfile::summaryFromLocal(found));
+                if (normalised.isEmpty() || found.phone != normalised)
+                    continue;
+                ++sharing;
+                if (chosen && found.id == *chosen)
+                    picked = found;
+            }
+            shared = sharing > 1;
+            if (picked) {
+                profile = co_await CustomerProfile::fromLocal(repository, *picked);
+                if (!self)
+                    co_return;
+            }
         } catch (...) {
         }
     }
@@ -118,15 +171,7 @@ QCoro::Task<> CustomerLookup::lookup(QString text)
             }
             if (!self)
                 co_return;
-            std::optional<Json> match;
-            for (const Json &record : records) {
-                const Json &value = jsonMember(record, "phone");
-                const QString recordPhone = value.is_string() ? fromStd(value.get<std::string>()) : QString();
-                if (!normalised.isEmpty() && normalizePhone(recordPhone) == normalised) {
-                    match = record;
-                    break;
-                }
-            }
+            std::optional<Json> match = pickRecord(records, normalised, chosen, shared);
             if (match) {
                 profile = std::move(match);
             } else {

@@ -16,9 +16,10 @@ class CustomerRepository;
 class ZantoApi;
 
 // Finds the customer behind a phone number for one dialog: first the local exact match, then the
-// local search, then the back office, whose records are all stored locally. Look-ups can overlap;
-// only the latest look-up or reset changes the state, so a slow answer for an old number never
-// replaces the answer for the number on screen.
+// local search, then the back office, whose records are all stored locally. A number that several
+// customers share gives no profile until staff pick one of them among the suggestions. Look-ups
+// can overlap; only the latest look-up or reset changes the state, so a slow answer for an old
+// number never replaces the answer for the number on screen.
 class CustomerLookup final : public QObject
 {
     Q_OBJECT
@@ -38,15 +39,16 @@ public:
 
     // The phone text changed: the look-up (or reset) runs once typing pauses.
     void phoneEdited(const QString &text);
-    // The look-up (or reset) on this text at once, without waiting.
-    void runNow(const QString &text);
+    // The look-up (or reset) on this text at once, without waiting. `chosen` is the customer staff
+    // picked among suggestions: it settles a number that several customers share.
+    void runNow(const QString &text, std::optional<qint64> chosen = std::nullopt);
     // Drops the suggestions (a suggestion or a number was picked).
     void clearSuggestions();
     // The dialog closes: nothing pending may fire any more.
     void cancel();
 
     // The look-up itself, for tests and callers that wait for it.
-    QCoro::Task<> lookup(QString text);
+    QCoro::Task<> lookup(QString text, std::optional<qint64> chosen = std::nullopt);
 
 Q_SIGNALS:
     // A look-up started (the dialog clears its error).

@@ -102,12 +102,19 @@ std::vector<Json> mergeSuggestions(const std::vector<Json> &local, const std::ve
 {
     std::vector<Json> merged;
     std::vector<QString> keys;
+    // Records of one number are one customer unless both carry ids that differ: customers who
+    // share a number are each offered, so staff pick the right one.
+    auto sameCustomer = [](const Json &earlier, const Json &record) {
+        const std::optional<qint64> a = idOf(earlier);
+        const std::optional<qint64> b = idOf(record);
+        return !a || !b || *a == *b;
+    };
     auto add = [&](const Json &record) {
         const QString key = normalizePhone(textOf(record, "phone"));
         if (key.isEmpty())
             return;
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] == key) {
+            if (keys[i] == key && sameCustomer(merged[i], record)) {
                 merged[i] = record;
                 return;
             }

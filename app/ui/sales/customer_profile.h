@@ -37,9 +37,10 @@ namespace CustomerProfile {
 [[nodiscard]] QString numberOf(const Json &record, const char *rawKey = "phone_raw",
                                const char *key = "phone");
 
-// Local suggestions followed by the server's records, one per normalised phone: a later record of
-// a phone already seen replaces the earlier one's content at the earlier place; records without a
-// phone are dropped; at most five are kept.
+// Local suggestions followed by the server's records, one per customer and normalised phone: a
+// later record of a phone already seen replaces the earlier one's content at the earlier place,
+// unless both have ids and they differ (customers sharing a number are each kept); records without
+// a phone are dropped; at most five are kept.
 [[nodiscard]] std::vector<Json> mergeSuggestions(const std::vector<Json> &local,
                                                  const std::vector<Json> &server);
 

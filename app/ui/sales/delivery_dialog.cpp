@@ -29,6 +29,7 @@ DeliveryDialogInputs DeliveryDialogInputs::fromCart(const CartState &cart, Json 
     inputs.initialCustomerName = cart.deliveryCustomerName ? cart.deliveryCustomerName : cart.customerName;
     inputs.initialPhone = cart.deliveryPhone ? cart.deliveryPhone : cart.customerPhone;
     inputs.initialAddress = cart.deliveryAddress;
+    inputs.initialCustomerId = cart.customerId;
     return inputs;
 }
 
@@ -100,7 +101,7 @@ DeliveryDialog::DeliveryDialog(QWidget *anchor, ServiceContainer &services, Deli
     field(Field::Address)->setText(inputs.initialAddress.value_or(QString()));
     refresh();
     if (!inputs.initialPhone.value_or(QString()).trimmed().isEmpty())
-        QTimer::singleShot(0, this, [this] { lookUpNow(); });
+        QTimer::singleShot(0, this, [this, chosen = inputs.initialCustomerId] { lookUpNow(chosen); });
 }
 
 bool DeliveryDialog::found() const

@@ -19,6 +19,8 @@ struct DeliveryDialogInputs
     std::optional<QString> initialCustomerName;
     std::optional<QString> initialPhone;
     std::optional<QString> initialAddress;
+    // The cart's customer: settles the opening look-up of a number several customers share.
+    std::optional<qint64> initialCustomerId;
 
     [[nodiscard]] static DeliveryDialogInputs fromCart(const CartState &cart, Json deliveryMethods);
 };

@@ -18,10 +18,6 @@
 
 using namespace Qt::StringLiterals;
 
-const QString OrderNotOpenError::kMessage =
-    u"Cette commande n’est plus ouverte : elle a déjà été réglée, fusionnée ou annulée. Aucun paiement "
-    u"n’a été enregistré."_s;
-
 namespace {
 bool orderIsOpen(const Order &order)
 {

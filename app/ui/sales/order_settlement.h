@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/errors.h"
 #include "core/json.h"
+#include "data/local/order_not_open_error.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
 
@@ -11,14 +11,6 @@
 
 class Page;
 class ServiceContainer;
-
-// The order was paid, merged or cancelled meanwhile: settling it would charge the customer twice.
-class OrderNotOpenError final : public ZantoError
-{
-public:
-    static const QString kMessage;
-    OrderNotOpenError() : ZantoError(kMessage) {}
-};
 
 // Takes payment for an open order on the payment screen opened over context, records it, prints
 // the receipt and the missing preparation ticket as the print settings say, runs one sync cycle

@@ -23,6 +23,7 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/action_failure.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
@@ -170,9 +171,8 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
         failure = std::current_exception();
     }
     if (failure) {
-        const QString detail = describeFailure(failure);
-        logCheckoutFailure(u"checkout action failed:"_s, detail);
-        _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
+        logCheckoutFailure(u"checkout action failed:"_s, describeFailure(failure));
+        _notify(page, actionFailureText(failure, strings));
     }
 }
 
@@ -256,14 +256,13 @@ QCoro::Task<> SalesCheckout::_checkout()
             break;
         // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
         // again with the very same payment rather than take it twice.
-        const QString detail = describeFailure(failure);
-        logCheckoutFailure(u"sale not recorded:"_s, detail);
+        logCheckoutFailure(u"sale not recorded:"_s, describeFailure(failure));
         QWidget *anchor = isOpen(page) ? static_cast<QWidget *>(page.data()) : navigator.data();
         if (!anchor)
             co_return;
         ConfirmRequest request;
-        request.title = strings.actionFailed();
-        request.message = detail;
+        request.title = strings.payment();
+        request.message = actionFailureText(failure, strings);
         request.confirmText = strings.printQueueRetry();
         request.cancelText = strings.cancel();
         request.dismissible = false;
@@ -363,9 +362,8 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     }
     if (!orderUuid) {
         busy.lower();
-        const QString detail = describeFailure(failure);
-        logCheckoutFailure(u"open order not recorded:"_s, detail);
-        _notify(page, detail.isEmpty() ? strings.actionFailed() : strings.actionFailed() + u'\n' + detail);
+        logCheckoutFailure(u"open order not recorded:"_s, describeFailure(failure));
+        _notify(page, actionFailureText(failure, strings));
         co_return OpenOrderResult::failed;
     }
     recording.recorded();

@@ -14,6 +14,7 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/menu_button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -452,7 +453,7 @@ void SalesScreen::_openMenu()
                 ->setObjectName(entry);
         }
     }
-    menu->popup(_menuButton->mapToGlobal(QPoint(0, _menuButton->height())));
+    MenuButtons::popup(menu, _menuButton);
 }
 
 void SalesScreen::_terminalRefused()

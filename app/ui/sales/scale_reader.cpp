@@ -1,14 +1,14 @@
 #include "ui/sales/scale_reader.h"
 
+#include "core/bounded_request.h"
+#include "core/detached.h"
 #include "core/http_client_factory.h"
 #include "core/json.h"
 #include "core/outside_json.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -83,17 +83,14 @@ void ScaleReader::start()
 void ScaleReader::stop()
 {
     _timer.stop();
-    if (QNetworkReply *reply = _reply.data()) {
-        _reply.clear();
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    ++_generation;
+    if (BoundedRequest *request = std::exchange(_request, nullptr))
+        request->abort();
 }
 
 void ScaleReader::poll()
 {
-    if (_reply)
+    if (_request)
         return;
     const QUrl url(_url);
     if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
@@ -103,27 +100,26 @@ void ScaleReader::poll()
         }
         return;
     }
-    QNetworkRequest request = _client->request(url);
-    request.setTransferTimeout(static_cast<int>(_transferTimeout.count()));
-    QNetworkReply *reply = _client->manager().get(request);
     ++_requests;
-    _reply = reply;
-    auto *connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    connect(connectTimer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    connectTimer->start(_connectTimeout);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { _finished(reply); });
+    runDetached(_fetch(QPointer<ScaleReader>(this), _client, url, RequestLimits{_connectTimeout, _transferTimeout},
+                       _generation));
 }
 
-void ScaleReader::_finished(QNetworkReply *reply)
+QCoro::Task<> ScaleReader::_fetch(QPointer<ScaleReader> self, std::shared_ptr<HttpClient> client, QUrl url,
+                                  RequestLimits limits, int generation)
 {
-    reply->deleteLater();
-    if (_reply == reply)
-        _reply.clear();
-    Parsed parsed;
-    if (reply->error() == QNetworkReply::NoError)
-        parsed = parse(reply->read(64 * 1024));
+    BoundedRequest request(client, client->request(url), "GET", limits);
+    self->_request = &request;
+    co_await request.finished();
+    // Stopped meanwhile: the answer belongs to nobody.
+    if (!self || self->_generation != generation)
+        co_return;
+    self->_request = nullptr;
+    self->_apply(request.succeeded() ? parse(request.reply().read(64 * 1024)) : Parsed());
+}
+
+void ScaleReader::_apply(const Parsed &parsed)
+{
     switch (parsed.verdict) {
     case Verdict::Unchanged:
         return;

@@ -5,14 +5,18 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
+class BoundedRequest;
 class HttpClient;
 class HttpClientFactory;
-class QNetworkReply;
+struct RequestLimits;
 
 // Polls the scale bridge ("<bridge URL>/weight") while the sales screen is open and keeps the
 // last weight read with the text of the weight banner. A poll still waiting is never doubled by
@@ -54,7 +58,7 @@ public:
     void start();
     void stop();
     [[nodiscard]] bool isActive() const { return _timer.isActive(); }
-    [[nodiscard]] bool isWaiting() const { return !_reply.isNull(); }
+    [[nodiscard]] bool isWaiting() const { return _request != nullptr; }
     // Requests sent since the start (one per tick that was not skipped).
     [[nodiscard]] int requestCount() const { return _requests; }
 
@@ -68,12 +72,16 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void _finished(QNetworkReply *reply);
+    static QCoro::Task<> _fetch(QPointer<ScaleReader> self, std::shared_ptr<HttpClient> client, QUrl url,
+                                RequestLimits limits, int generation);
+    void _apply(const Parsed &parsed);
 
-    std::unique_ptr<HttpClient> _client;
+    std::shared_ptr<HttpClient> _client;
     QString _url;
     QTimer _timer;
-    QPointer<QNetworkReply> _reply;
+    // The request in flight, owned by its fetch; a stop ends it and starts a new generation.
+    BoundedRequest *_request = nullptr;
+    int _generation = 0;
     std::chrono::milliseconds _connectTimeout = defaultConnectTimeout;
     std::chrono::milliseconds _transferTimeout = defaultTransferTimeout;
     double _weight = 0;

@@ -1,17 +1,14 @@
 #include "device_settings_controller.h"
 
+#include "core/bounded_request.h"
 #include "core/detached.h"
+#include "core/http_client_factory.h"
 #include "core/outside_json.h"
 #include "data/local/settings_repository.h"
 
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
-
-#include <QCoro/QCoroNetworkReply>
 
 using namespace Qt::StringLiterals;
 
@@ -34,12 +31,10 @@ QString optionalText(const Json &value)
 } // namespace
 
 DeviceSettingsController::DeviceSettingsController(DeviceKind kind, SettingsRepository &settings,
-                                                   DeviceBridgeTiming timing, QObject *parent)
-    : QObject(parent), _kind(kind), _settings(settings), _timing(timing),
-      _network(std::make_shared<QNetworkAccessManager>())
+                                                   HttpClientFactory &factory, DeviceBridgeTiming timing,
+                                                   QObject *parent)
+    : QObject(parent), _kind(kind), _settings(settings), _timing(timing), _client(factory.createHttpClient())
 {
-    // The bridge is a box on the shop's own network: never through the HTTP proxy.
-    _network->setProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     _brand = brandValues(kind).constFirst();
     _timer.setInterval(_timing.pollInterval);
     connect(&_timer, &QTimer::timeout, this, &DeviceSettingsController::tick);
@@ -206,7 +201,7 @@ void DeviceSettingsController::tick()
     if (_inFlight)
         return;
     _inFlight = true;
-    runDetached(_fetch(QPointer<DeviceSettingsController>(this), _network, _kind, _timing, address));
+    runDetached(_fetch(QPointer<DeviceSettingsController>(this), _client, _kind, _timing, address));
 }
 
 void DeviceSettingsController::_setReading(const QString &reading)
@@ -218,7 +213,7 @@ void DeviceSettingsController::_setReading(const QString &reading)
 }
 
 QCoro::Task<> DeviceSettingsController::_fetch(QPointer<DeviceSettingsController> self,
-                                               std::shared_ptr<QNetworkAccessManager> network, DeviceKind kind,
+                                               std::shared_ptr<HttpClient> client, DeviceKind kind,
                                                DeviceBridgeTiming timing, QString address)
 {
     const QUrl url(address + endpoint(kind));
@@ -230,29 +225,19 @@ QCoro::Task<> DeviceSettingsController::_fetch(QPointer<DeviceSettingsController
         }
         co_return;
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(int(timing.transferTimeout.count()));
+    QNetworkRequest request = client->request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(network->get(request));
-    QNetworkReply *raw = reply.get();
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, raw, [raw] { raw->abort(); });
-    QObject::connect(raw, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
-    connectTimer.start(timing.connectTimeout);
-    co_await qCoro(raw).waitForFinished();
-    connectTimer.stop();
+    BoundedRequest bridge(client, request, "GET", RequestLimits{timing.connectTimeout, timing.transferTimeout});
+    co_await bridge.finished();
     // A page closed meanwhile: the answer is dropped.
     if (!self)
         co_return;
     self->_inFlight = false;
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (raw->error() != QNetworkReply::NoError || status < 200 || status > 299) {
+    if (!bridge.succeeded()) {
         self->_setReading(QString::fromUtf16(kUnavailable));
         co_return;
     }
-    const Json parsed = parseOutsideJson(raw->readAll());
+    const Json parsed = parseOutsideJson(bridge.readAll());
     if (parsed.is_discarded()) {
         self->_setReading(QString::fromUtf16(kUnavailable));
         co_return;

@@ -16,7 +16,8 @@
 #include <chrono>
 #include <memory>
 
-class QNetworkAccessManager;
+class HttpClient;
+class HttpClientFactory;
 class SettingsRepository;
 
 // Which peripheral a device page sets up.
@@ -45,8 +46,10 @@ public:
     static constexpr char16_t kNoReading[] = u"—";
     static constexpr char16_t kPortsTested[] = u"Ports testés: ";
 
-    DeviceSettingsController(DeviceKind kind, SettingsRepository &settings, DeviceBridgeTiming timing = {},
-                             QObject *parent = nullptr);
+    // The bridge is asked through a client of `factory`: the process's proxy applies to it, as to
+    // the sales screen's scale reader.
+    DeviceSettingsController(DeviceKind kind, SettingsRepository &settings, HttpClientFactory &factory,
+                             DeviceBridgeTiming timing = {}, QObject *parent = nullptr);
     ~DeviceSettingsController() override;
 
     [[nodiscard]] DeviceKind kind() const { return _kind; }
@@ -91,7 +94,7 @@ Q_SIGNALS:
     void failed(const QString &error);
 
 private:
-    static QCoro::Task<> _fetch(QPointer<DeviceSettingsController> self, std::shared_ptr<QNetworkAccessManager> network,
+    static QCoro::Task<> _fetch(QPointer<DeviceSettingsController> self, std::shared_ptr<HttpClient> client,
                                 DeviceKind kind, DeviceBridgeTiming timing, QString address);
     QCoro::Task<> _store(std::function<QCoro::Task<void>()> write);
     // Stores `value` under the scale's key or the scanner's, as this page's device is.
@@ -103,7 +106,7 @@ private:
     SettingsRepository &_settings;
     DeviceBridgeTiming _timing;
     // Shared with the requests in flight, which may outlive the page.
-    std::shared_ptr<QNetworkAccessManager> _network;
+    std::shared_ptr<HttpClient> _client;
     QTimer _timer;
     bool _loaded = false;
     bool _searching = false;

@@ -12,6 +12,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -101,7 +102,7 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     : Page(parent), _services(services)
 {
     setObjectName(kind == DeviceKind::Scale ? u"scale_settings_screen"_s : u"scanner_settings_screen"_s);
-    _controller = new DeviceSettingsController(kind, services.settings(), timing, this);
+    _controller = new DeviceSettingsController(kind, services.settings(), services.httpFactory(), timing, this);
 
     const SettingsPageFrame frame = buildSettingsPageFrame(this);
     QVBoxLayout *layout = frame.layout;
@@ -147,7 +148,7 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     _port = new QLineEdit(content);
     _port->setObjectName(u"device_port"_s);
     _port->setMinimumHeight(Theme::minimumTouchTarget);
-    _port->installEventFilter(this);
+    FieldKeyboard::attach(_port);
     body->addWidget(_portLabel);
     body->addWidget(_port);
     connect(_port, &QLineEdit::textEdited, this, [this](const QString &text) { _start(_controller->setPort(text)); });
@@ -169,7 +170,7 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     _bridge->setObjectName(u"device_bridge"_s);
     _bridge->setMinimumHeight(Theme::minimumTouchTarget);
     _bridge->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
-    _bridge->installEventFilter(this);
+    FieldKeyboard::attach(_bridge);
     body->addWidget(_bridgeLabel);
     body->addWidget(_bridge);
     connect(_bridge, &QLineEdit::textEdited, this,
@@ -200,13 +201,6 @@ void DeviceSettingsScreen::_start(QCoro::Task<> task)
 void DeviceSettingsScreen::onClosed()
 {
     _controller->stopPolling();
-}
-
-bool DeviceSettingsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType())
-        _services.showTouchKeyboard(true);
-    return Page::eventFilter(watched, event);
 }
 
 void DeviceSettingsScreen::retranslate()

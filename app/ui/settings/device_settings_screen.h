@@ -33,7 +33,6 @@ public:
 
 protected:
     void onClosed() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _render();

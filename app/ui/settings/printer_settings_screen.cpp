@@ -16,6 +16,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/printing/print_queue_services.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -147,18 +148,6 @@ void PrinterSettingsScreen::_start(QCoro::Task<> task)
     runDetached(std::move(task));
 }
 
-void PrinterSettingsScreen::_watchKeyboard(QWidget *field)
-{
-    field->installEventFilter(this);
-}
-
-bool PrinterSettingsScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType())
-        _services.showTouchKeyboard(true);
-    return Page::eventFilter(watched, event);
-}
-
 QLabel *PrinterSettingsScreen::_heading(QVBoxLayout *layout, const QString &name)
 {
     QLabel *label = PlainLabel::create({}, layout->parentWidget(), name);
@@ -244,7 +233,7 @@ void PrinterSettingsScreen::_build()
     _usbField = new QLineEdit(_usbBox);
     _usbField->setObjectName(u"printer_windows_field"_s);
     _usbField->setMinimumHeight(Theme::minimumTouchTarget);
-    _watchKeyboard(_usbField);
+    FieldKeyboard::attach(_usbField);
     connect(_usbField, &QLineEdit::textEdited, this,
             [this](const QString &text) { _controller->form().windowsPrinter = text; });
     _usbList = new QComboBox(_usbBox);
@@ -292,7 +281,7 @@ void PrinterSettingsScreen::_build()
     _bluetoothAddress->setPlaceholderText(kBluetoothHint);
     _bluetoothAddress->setAccessibleName(kBluetoothAddress);
     _bluetoothAddress->setMinimumHeight(Theme::minimumTouchTarget);
-    _watchKeyboard(_bluetoothAddress);
+    FieldKeyboard::attach(_bluetoothAddress);
     connect(_bluetoothAddress, &QLineEdit::textEdited, this,
             [this](const QString &text) { _controller->form().bluetoothAddress = text; });
     bluetooth->addWidget(_bluetoothAddress);
@@ -311,7 +300,7 @@ void PrinterSettingsScreen::_build()
     _host->setPlaceholderText(kHostHint);
     _host->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     _host->setMinimumHeight(Theme::minimumTouchTarget);
-    _watchKeyboard(_host);
+    FieldKeyboard::attach(_host);
     connect(_host, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->form().host = text; });
     _networkScan = iconButton(Icon::Search, kRefresh, _networkBox, u"printer_network_scan"_s);
     connect(_networkScan, &QToolButton::clicked, this, [this] { _start(_controller->scanNetwork()); });
@@ -329,7 +318,7 @@ void PrinterSettingsScreen::_build()
     _port->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,5}"_s), _port));
     _port->setInputMethodHints(Qt::ImhDigitsOnly);
     _port->setMinimumHeight(Theme::minimumTouchTarget);
-    _watchKeyboard(_port);
+    FieldKeyboard::attach(_port, FieldKeyboard::Keys::Digits);
     connect(_port, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->form().port = text; });
     network->addWidget(_port);
     body->addWidget(_networkBox);
@@ -358,7 +347,7 @@ void PrinterSettingsScreen::_build()
         *label = PlainLabel::create({}, content, name + u"_label"_s);
         Theme::setTextRole(*label, Theme::TextRole::Detail);
         *field = multiLineField(content, name);
-        _watchKeyboard(*field);
+        FieldKeyboard::attach(*field);
         *hint = PlainLabel::create({}, content, name + u"_hint"_s);
         (*hint)->setWordWrap(true);
         Theme::setTextRole(*hint, Theme::TextRole::Detail);

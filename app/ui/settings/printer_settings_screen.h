@@ -39,9 +39,6 @@ public:
     [[nodiscard]] PrinterSettingsController &controller() const { return *_controller; }
     void retranslate() override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void _init(PrinterSettingsServices printing, Prompter &prompter);
     void _build();
@@ -50,7 +47,6 @@ private:
     void _start(QCoro::Task<> task);
     QLabel *_heading(QVBoxLayout *layout, const QString &name);
     QComboBox *_combo(QVBoxLayout *layout, const QString &name, QLabel **label);
-    void _watchKeyboard(QWidget *field);
 
     ServiceContainer &_services;
     std::unique_ptr<Prompter> _ownPrompter;

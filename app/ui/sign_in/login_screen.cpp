@@ -12,6 +12,7 @@
 #include "ui/kit/busy_ring.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/menu_button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/plain_label.h"
@@ -19,6 +20,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -90,34 +92,34 @@ void LoginScreen::_build()
     _languageButton = iconButton(Icon::Language, QString(), _bar, u"login_language"_s);
     _bar->addAction(_languageButton);
     _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"login_menu"_s);
-    _menuButton->setPopupMode(QToolButton::InstantPopup);
     _menu = new QMenu(_menuButton);
     _changeServerAction = _menu->addAction(iconFor(Icon::Cloud, Theme::onSurfaceVariant()), QString());
     _changeServerAction->setObjectName(u"login_change_server"_s);
-    _menuButton->setMenu(_menu);
+    MenuButtons::attach(_menuButton, _menu);
     _bar->addAction(_menuButton);
     outer->addWidget(_bar);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(u"login_scroll"_s);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *page = new QWidget(scroll);
-    auto *pageLayout = new QHBoxLayout(page);
-    pageLayout->setContentsMargins(16, 16, 16, 16);
-    auto *column = new QWidget(page);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(u"login_scroll"_s);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->viewport()->installEventFilter(this);
+    _page = new QWidget(_scroll);
+    auto *pageLayout = new QHBoxLayout(_page);
+    pageLayout->setContentsMargins(16, 12, 16, 12);
+    auto *column = new QWidget(_page);
     // Wide enough for the letter keyboard's ten touch-sized keys a row.
     column->setMaximumWidth(640);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(10);
     pageLayout->addWidget(column);
-    scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    _scroll->setWidget(_page);
+    outer->addWidget(_scroll, 1);
 
-    auto *icon = new IconView(Icon::PointOfSale, Theme::primary(), Theme::largeIconSize, column);
-    icon->setObjectName(u"login_icon"_s);
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
+    _icon = new IconView(Icon::PointOfSale, Theme::primary(), Theme::largeIconSize, column);
+    _icon->setObjectName(u"login_icon"_s);
+    layout->addWidget(_icon, 0, Qt::AlignHCenter);
 
     auto *segmentRow = new QHBoxLayout();
     segmentRow->setSpacing(0);
@@ -146,7 +148,7 @@ void LoginScreen::_build()
     _pinField->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), _pinField));
     // Entered with the on-screen keypad only; the cursor still shows where the next digit goes.
     _pinField->setReadOnly(true);
-    _pinField->setFocusPolicy(Qt::NoFocus);
+    _pinField->setFocusPolicy(Qt::ClickFocus);
     _pinField->setCursorMoveStyle(Qt::VisualMoveStyle);
     // The dots read from arm's length: at body size a masked digit is a 6 px speck.
     _pinField->setFont(Theme::font(kPinDotSize));
@@ -178,11 +180,19 @@ void LoginScreen::_build()
     _emailField->installEventFilter(this);
     _passwordField->installEventFilter(this);
 
-    _message = PlainLabel::create(QString(), column, u"login_message"_s);
+    // The message's line is kept while it is empty, so the keys never move under the finger
+    // when a sign-in is refused.
+    auto *messageSlot = new QWidget(column);
+    messageSlot->setObjectName(u"login_message_slot"_s);
+    auto *messageLayout = new QVBoxLayout(messageSlot);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    _message = PlainLabel::create(QString(), messageSlot, u"login_message"_s);
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
     Theme::setTextRole(_message, Theme::TextRole::Error);
-    layout->addWidget(_message);
+    messageLayout->addWidget(_message);
+    messageSlot->setMinimumHeight(_message->fontMetrics().lineSpacing());
+    layout->addWidget(messageSlot);
 
     // Each key press refreshes the screen (the sign-in button, the message).
     QPointer<LoginScreen> self(this);
@@ -195,14 +205,8 @@ void LoginScreen::_build()
     _letterKeyboard = SignInKeyboard::letterKeyboard(_emailField, onKey, column);
     layout->addWidget(_letterKeyboard);
 
-    // Below the scrolled form, always in sight: with the letter keyboard the form is taller than
-    // a landscape screen, and the button must not be scrolled out of reach.
-    auto *footer = new QWidget(this);
-    footer->setObjectName(u"login_footer"_s);
-    auto *footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(16, 8, 16, 16);
-    _signInButton = Buttons::filled(QString(), footer, u"login_sign_in"_s);
-    _signInButton->setMaximumWidth(640);
+    // Right under the keys it follows, in both orientations.
+    _signInButton = Buttons::filled(QString(), column, u"login_sign_in"_s);
     _signInButton->setIcon(iconFor(Icon::Login, Theme::onPrimary()));
     auto *buttonLayout = new QHBoxLayout(_signInButton);
     buttonLayout->setContentsMargins(16, 0, 16, 0);
@@ -210,8 +214,7 @@ void LoginScreen::_build()
     buttonLayout->addWidget(_signInBusy, 0, Qt::AlignLeading | Qt::AlignVCenter);
     buttonLayout->addStretch(1);
     _signInBusy->hide();
-    footerLayout->addWidget(_signInButton);
-    outer->addWidget(footer);
+    layout->addWidget(_signInButton);
 
     _versionLine = PlainLabel::create(QString(), column, u"login_version"_s);
     _versionLine->setAlignment(Qt::AlignCenter);
@@ -235,6 +238,8 @@ void LoginScreen::_build()
 
 bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &LoginScreen::_fitHeight);
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) {
         if (watched == _emailField)
             _controller->setActiveField(u"email"_s);
@@ -249,7 +254,24 @@ void LoginScreen::_showKeyboard()
     const bool pinMode = _controller->mode() == u"pin"_s;
     _pinKeypad->setVisible(pinMode);
     _letterKeyboard->setVisible(!pinMode);
-    _letterKeyboard->setField(_controller->activeField() == u"password"_s ? _passwordField : _emailField);
+    QLineEdit *typed = pinMode ? _pinField
+                               : _controller->activeField() == u"password"_s ? _passwordField : _emailField;
+    _letterKeyboard->setField(typed == _pinField ? _emailField : typed);
+    for (QLineEdit *field : {_pinField, _emailField, _passwordField})
+        FieldKeyboard::markTarget(field, field == typed);
+    _fitHeight();
+}
+
+void LoginScreen::_fitHeight()
+{
+    // The point-of-sale picture gives way first when the form, its keys and the sign-in button
+    // would not fit the screen together (the e-mail keyboard on a landscape screen).
+    if (!_page || !_scroll)
+        return;
+    const int available = _scroll->viewport()->height();
+    const int spacing = _icon->parentWidget()->layout()->spacing();
+    const int withIcon = _page->sizeHint().height() + (_icon->isHidden() ? _icon->sizeHint().height() + spacing : 0);
+    _icon->setHidden(withIcon > available);
 }
 
 void LoginScreen::_refresh()

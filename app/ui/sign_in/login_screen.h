@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class ServiceContainer;
@@ -51,6 +52,7 @@ private:
     void _build();
     void _refresh();
     void _showKeyboard();
+    void _fitHeight();
     void _openNextScreen(const Json &staff);
     void _openRevokedScreen();
 
@@ -60,6 +62,9 @@ private:
     QString _version;
 
     AppBar *_bar = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_page = nullptr;
+    QWidget *_icon = nullptr;
     QToolButton *_languageButton = nullptr;
     QToolButton *_menuButton = nullptr;
     QMenu *_menu = nullptr;

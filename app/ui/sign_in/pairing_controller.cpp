@@ -189,7 +189,6 @@ QCoro::Task<> PairingController::_start(bool forceNew)
     _starting = false;
     _failure = failureFor(detail);
     _detail = SignInText::redacted(detail, {answeredSecret, _pairSecret.value_or(QString())});
-    // Staff read the message; the technical detail is for whoever reads the log.
     qCWarning(lcPairingStart).noquote() << "The pairing could not start:" << *_detail;
     Q_EMIT changed();
 }

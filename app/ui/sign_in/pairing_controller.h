@@ -49,8 +49,8 @@ public:
     [[nodiscard]] QString code() const { return _code.value_or(QString()); }
     [[nodiscard]] QString pairUrl() const { return _pairUrl.value_or(QString()); }
     [[nodiscard]] Failure failure() const { return _failure; }
-    // The technical detail of the last start failure, secrets masked; it goes to the log, never
-    // to the screen.
+    // The technical detail of the last start failure, secrets masked: shown small under the message
+    // and written to the log.
     [[nodiscard]] const std::optional<QString> &detail() const { return _detail; }
     [[nodiscard]] bool isPolling() const { return _pollTimer.isActive(); }
     [[nodiscard]] bool isPaired() const { return _paired; }

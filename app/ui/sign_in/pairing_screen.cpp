@@ -130,17 +130,20 @@ void PairingScreen::_build()
     auto *failedLayout = new QVBoxLayout(_failedView);
     failedLayout->setContentsMargins(0, 0, 0, 0);
     failedLayout->setSpacing(8);
-    _message = PlainLabel::create(QString(), _failedView, u"pairing_message"_s);
-    _message->setAlignment(Qt::AlignCenter);
-    _message->setWordWrap(true);
-    Theme::setTextRole(_message, Theme::TextRole::Error);
-    failedLayout->addWidget(_message);
-    _server = PlainLabel::create(QString(), _failedView, u"pairing_server"_s);
-    _server->setAlignment(Qt::AlignCenter);
-    _server->setWordWrap(true);
-    Theme::setTextRole(_server, Theme::TextRole::Caption);
-    _server->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    failedLayout->addWidget(_server);
+    auto failureLine = [&](const QString &name, Theme::TextRole role) {
+        QLabel *label = PlainLabel::create(QString(), _failedView, name);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        Theme::setTextRole(label, role);
+        if (role == Theme::TextRole::Caption)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        failedLayout->addWidget(label);
+        return label;
+    };
+    _message = failureLine(u"pairing_message"_s, Theme::TextRole::Error);
+    // The failure as the client saw it, for whoever helps staff over the phone: it may be copied.
+    _detail = failureLine(u"pairing_detail"_s, Theme::TextRole::Caption);
+    _server = failureLine(u"pairing_server"_s, Theme::TextRole::Caption);
     _retry = Buttons::filled(QString(), _failedView, u"pairing_retry"_s);
     _retry->setIcon(iconFor(Icon::Refresh, Theme::onPrimary()));
     failedLayout->addWidget(_retry, 0, Qt::AlignHCenter);
@@ -183,6 +186,8 @@ void PairingScreen::_refresh()
     _message->setText(_controller->failure() == PairingController::Failure::Clock
                           ? PairingController::clockMessage
                           : strings.connectionProblem());
+    _detail->setText(_controller->detail().value_or(QString()));
+    _detail->setVisible(_controller->detail().has_value());
     _server->setText(u"Serveur : "_s + _services.config().baseUrl);
 }
 

@@ -53,6 +53,7 @@ private:
     QLabel *_waitingText = nullptr;
     QWidget *_failedView = nullptr;
     QLabel *_message = nullptr;
+    QLabel *_detail = nullptr;
     QLabel *_server = nullptr;
     QPushButton *_retry = nullptr;
     QPushButton *_diagnostics = nullptr;

@@ -2,6 +2,7 @@
 
 #include "i18n/app_strings.h"
 #include "ui/kit/plain_label.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +24,8 @@ ProxyDialog::ProxyDialog(QWidget *anchor, const AppStrings &strings, const QStri
     auto *text = PlainLabel::create(explanation, this, u"proxy_dialog_message"_s);
     text->setWordWrap(true);
     contentLayout()->addWidget(text);
-    auto *label = new QLabel(fieldLabel, this);
-    label->setObjectName(u"proxy_dialog_label"_s);
+    // A fixed French text: it lines up with the screen's other lines, not by its own script.
+    QLabel *label = PlainLabel::create(fieldLabel, this, u"proxy_dialog_label"_s);
     contentLayout()->addWidget(label);
     _field = new QLineEdit(stored, this);
     _field->setObjectName(u"proxy_dialog_field"_s);
@@ -37,6 +38,8 @@ ProxyDialog::ProxyDialog(QWidget *anchor, const AppStrings &strings, const QStri
     cancel->setAccessibleName(strings.cancel());
     auto *save = addButton(strings.save(), Buttons::Variant::Filled, Accepted, u"proxy_dialog_save"_s);
     save->setAccessibleName(strings.save());
+    FieldKeyboard::attach(_field);
+    FieldKeyboard::open(_field);
 }
 
 QString ProxyDialog::proxy() const

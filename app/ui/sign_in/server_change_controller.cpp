@@ -1,35 +1,14 @@
 #include "server_change_controller.h"
 
-#include "core/http_client_factory.h"
 #include "core/json.h"
-#include "core/signal_latch.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "providers.h"
 #include "sign_in_text.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QUrl>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const
-    {
-        if (reply) {
-            reply->disconnect();
-            reply->deleteLater();
-        }
-    }
-};
-
-} // namespace
 
 ServerChangeController::ServerChangeController(ServiceContainer &services, Timeouts timeouts)
     : _services(services), _timeouts(timeouts)
@@ -123,28 +102,10 @@ QCoro::Task<bool> ServerChangeController::_testServerUrl(QString tested)
     const std::optional<QString> origin = normalizedOrigin(tested);
     if (!origin)
         co_return false;
-    const Timeouts timeouts = _timeouts;
-    std::shared_ptr<HttpClient> client = _services.httpFactory().createHttpClient();
-    QNetworkRequest request = client->request(QUrl(*origin + u"/api/v1/zanto/heartbeat"_s));
-    request.setTransferTimeout(static_cast<int>(timeouts.receive.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     // No terminal token: the test only asks whether a server answers there, which needs none,
     // and the token must not reach a server that is not the terminal's yet.
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(client->manager().get(request));
-
-    SignalLatch sent;
-    SignalLatch done;
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
-    if (!co_await sent.wait(timeouts.connect)) {
-        reply->abort();
-        co_return false;
-    }
-    co_await done.wait(std::chrono::milliseconds(-1));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    co_return status.isValid() && status.toInt() > 0 && status.toInt() < 500;
+    co_return co_await ZantoApi::answersAt(_services.httpFactory(), *origin,
+                                           ZantoApiTimeouts{_timeouts.connect, _timeouts.receive});
 }
 
 QCoro::Task<bool> ServerChangeController::apply(QString chosen)

@@ -28,13 +28,14 @@ ServerChangeDialog::ServerChangeDialog(QWidget *anchor, const AppStrings &string
     _group->setExclusive(true);
     for (qsizetype i = 0; i < targets.targets.size(); ++i) {
         const QString &origin = targets.targets.at(i);
-        // A radio button reads '&' as a mnemonic marker; origins are shown as they are.
-        auto *entry = new QRadioButton(QString(origin).replace(u'&', u"&&"_s), this);
+        // A radio button reads '&' as a mnemonic marker; origins are shown as they are. The mark
+        // and its label follow the screen's direction, while the origin itself, an address, is
+        // isolated to read left to right even in an Arabic line.
+        auto *entry = new QRadioButton(u"\u2066"_s + QString(origin).replace(u'&', u"&&"_s) + u"\u2069"_s, this);
         entry->setObjectName(u"server_change_entry_%1"_s.arg(i));
         entry->setAccessibleName(origin);
         entry->setProperty("origin", origin);
         entry->setMinimumHeight(48);
-        entry->setLayoutDirection(Qt::LeftToRight);
         _group->addButton(entry, static_cast<int>(i));
         _entries.append(entry);
         contentLayout()->addWidget(entry);

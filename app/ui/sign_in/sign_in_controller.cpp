@@ -222,9 +222,10 @@ QCoro::Task<Result> signIn(ServiceContainer &services, SignInAttempt attempt)
     } catch (...) {
         stored = false;
     }
-    // The server accepted the member: a local failure here is not a reason to sign in offline.
+    // Storing the accepted member failed on this terminal: the remembered record may still sign
+    // them in, as for any other failure that says nothing about the member.
     if (!stored)
-        co_return stayed(u"actionFailed"_s);
+        co_return co_await offlineSignIn(services, attempt, u"actionFailed"_s);
 
     co_await refreshAfterSignIn(services);
     co_return signedIn(staff, false);

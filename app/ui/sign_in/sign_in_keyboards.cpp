@@ -18,6 +18,10 @@ SignInKeyboard::SignInKeyboard(QLineEdit *field, QWidget *parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // A tap on a key hands the focus to the nearest ancestor that takes it: the field typed into,
+    // not the scrolled form around it.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(field);
 }
 
 SignInKeyboard::~SignInKeyboard() = default;
@@ -37,7 +41,9 @@ SignInKeyboard *SignInKeyboard::letterKeyboard(QLineEdit *field, std::function<v
 {
     auto *keyboard = new SignInKeyboard(field, parent);
     keyboard->setObjectName(u"letter_keyboard"_s);
-    keyboard->_letters = new LetterKeyboard(keyboard->_controller.get(), std::move(onKey), keyboard);
+    // An e-mail address is written in lower case: a capital first letter would only be typed over.
+    keyboard->_letters = new LetterKeyboard(keyboard->_controller.get(), std::move(onKey), keyboard,
+                                            /*startShifted=*/false);
     keyboard->layout()->addWidget(keyboard->_letters);
     return keyboard;
 }
@@ -46,6 +52,7 @@ void SignInKeyboard::setField(QLineEdit *field)
 {
     if (field == this->field())
         return;
+    setFocusProxy(field);
     auto controller = std::make_unique<LineEditTextController>(field);
     if (_keypad)
         _keypad->setController(controller.get());

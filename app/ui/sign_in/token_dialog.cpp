@@ -3,6 +3,7 @@
 #include "i18n/app_strings.h"
 #include "pairing_controller.h"
 #include "ui/kit/plain_label.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,7 @@ TokenDialog::TokenDialog(QWidget *anchor, const AppStrings &strings) : OverlayDi
     auto *message = PlainLabel::create(strings.pairTerminalMessage(), this, u"token_dialog_message"_s);
     message->setWordWrap(true);
     contentLayout()->addWidget(message);
-    auto *label = new QLabel(strings.terminalToken(), this);
-    label->setObjectName(u"token_dialog_label"_s);
+    QLabel *label = PlainLabel::create(strings.terminalToken(), this, u"token_dialog_label"_s);
     contentLayout()->addWidget(label);
     _field = new QLineEdit(this);
     _field->setObjectName(u"token_dialog_field"_s);
@@ -39,6 +39,8 @@ TokenDialog::TokenDialog(QWidget *anchor, const AppStrings &strings) : OverlayDi
     connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         _save->setEnabled(PairingController::isAcceptableToken(text));
     });
+    FieldKeyboard::attach(_field);
+    FieldKeyboard::open(_field);
 }
 
 QString TokenDialog::token() const

@@ -10,6 +10,7 @@
 #include "session/terminal_config_controller.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/menu_button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
@@ -161,10 +162,7 @@ void TablesScreen::_build()
     _menuButton = iconButton(Icon::MoreVert, strings.menu(), _bar, u"tables_menu"_s);
     _menu = new QMenu(this);
     _menu->setObjectName(u"tables_menu_entries"_s);
-    _menuButton->setMenu(_menu);
-    _menuButton->setPopupMode(QToolButton::InstantPopup);
-    // No drop-down arrow beside the icon: the button is the same square as its neighbours.
-    _menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
+    MenuButtons::attach(_menuButton, _menu);
     _bar->addAction(_menuButton);
     column->addWidget(_bar);
 

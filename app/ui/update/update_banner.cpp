@@ -50,11 +50,13 @@ private:
         return bounds.height() <= twoLines();
     }
 
-    // Measured as the text is laid out: twice the line spacing misses a pixel or two of the
-    // rounded line heights at some sizes, and then cuts text that fits.
+    // Measured on the text itself as it is laid out: twice the line spacing misses a pixel or two
+    // of the rounded line heights at some sizes, and Arabic lines, drawn in the Arabic font, are
+    // taller than Latin ones. Either way the text would be cut where it fits.
     int twoLines() const
     {
-        return fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, u"X\nX"_s).height();
+        const QString sample = _full.isEmpty() ? u"X"_s : _full;
+        return fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, sample + u'\n' + sample).height();
     }
 
     void _fit()

@@ -75,33 +75,6 @@ QLabel *wrapped(const QString &text, QWidget *parent, const QString &name = {})
     return label;
 }
 
-// A label that shows its text on one line, cut with an ellipsis when the row is too narrow.
-class ElidedLabel final : public QLabel
-{
-public:
-    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), _full(std::move(text))
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(40);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        setText(fontMetrics().elidedText(_full, Qt::ElideRight, width()));
-    }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(_full), QLabel::sizeHint().height()};
-    }
-
-private:
-    QString _full;
-};
-
 } // namespace
 
 UpdatesScreen::UpdatesScreen(QString baseUrl, const UpdateLabels &labels, Json settings,
@@ -263,9 +236,11 @@ QWidget *UpdatesScreen::_infoCard()
         caption->setWordWrap(false);
         caption->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         row->addWidget(caption);
-        auto *valueLabel = new ElidedLabel(value, frame);
-        valueLabel->setObjectName(name);
-        valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // One line, cut with an ellipsis when the row is too narrow.
+        PlainLabel *valueLabel = PlainLabel::create(value, frame, name);
+        valueLabel->setElideMode(Qt::ElideRight);
+        valueLabel->setLogicalAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        valueLabel->setToolTip(value);
         QFont bold = valueLabel->font();
         bold.setBold(true);
         valueLabel->setFont(bold);

@@ -18,8 +18,8 @@ constexpr int kKeyHeight = 48;
 } // namespace
 
 LetterKeyboard::LetterKeyboard(TextController *controller, std::function<void()> onChanged,
-                               QWidget *parent)
-    : QWidget(parent), _controller(controller), _onChanged(std::move(onChanged))
+                               QWidget *parent, bool startShifted)
+    : QWidget(parent), _controller(controller), _onChanged(std::move(onChanged)), _shift(startShifted)
 {
     setObjectName(u"letterKeyboard"_s);
     setStyleSheet(KeyboardKeys::styleSheet());

@@ -8,8 +8,8 @@ class QPushButton;
 class TextController;
 
 // A QWERTY keyboard with a digit row, a one-shot shift and the characters of e-mail addresses,
-// for the login screen's e-mail and password fields. Shift starts on, so the first letter is a
-// capital; moving to another field keeps the shift state.
+// for the login screen's e-mail and password fields. Shift starts on unless told otherwise, so
+// the first letter is a capital; moving to another field keeps the shift state.
 class LetterKeyboard final : public QWidget
 {
     Q_OBJECT
@@ -17,7 +17,7 @@ class LetterKeyboard final : public QWidget
 
 public:
     LetterKeyboard(TextController *controller, std::function<void()> onChanged,
-                   QWidget *parent = nullptr);
+                   QWidget *parent = nullptr, bool startShifted = true);
 
     void setController(TextController *controller) { _controller = controller; }
     [[nodiscard]] bool isShift() const { return _shift; }

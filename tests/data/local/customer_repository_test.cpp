@@ -233,12 +233,11 @@ TEST_F(CustomerRepositoryTest, LookupByTypedPhone)
     EXPECT_EQ(await(customers.lookup(u"00212612345678"_s))->id, 1);
     EXPECT_FALSE(await(customers.lookup(u"no digits"_s)).has_value());
     EXPECT_FALSE(await(customers.lookup(u"0611111111"_s)).has_value());
-    // Two records share a number: the most recently updated answers, then the highest id.
-    EXPECT_EQ(await(customers.lookup(u"0699999999"_s))->id, 3);
+    // Two records share a number: the look-up names neither, however recently one was updated.
+    EXPECT_THROW(await(customers.lookup(u"0699999999"_s)), InvalidDataError);
     await(customers.applyCustomers(Json::parse(R"([
         {"id": 2, "phone": "0699999999", "updated_at": "2024-05-02T10:00:00Z"},
-        {"id": 3, "phone": "0699999999", "updated_at": "2024-05-01T10:00:00Z"},
-        {"id": 4, "phone": "0699999999"}
+        {"id": 3, "phone": "0699999999", "updated_at": "2024-05-01T10:00:00Z"}
     ])")));
-    EXPECT_EQ(await(customers.lookup(u"06 99 99 99 99"_s))->id, 2);
+    EXPECT_THROW(await(customers.lookup(u"06 99 99 99 99"_s)), InvalidDataError);
 }

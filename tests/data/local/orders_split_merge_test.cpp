@@ -69,7 +69,7 @@ TEST(SplitOrder, RefusesASourceThatIsNoLongerOpenAndWritesNothing)
         c.close(f, source);
         const Snapshot before = Snapshot::of(f);
         EXPECT_THROW(await(f.orders.splitOrder(source, {cartLine(1, u"Thé"_s, 1, 600)}, std::nullopt, u"local"_s)),
-                     OrderNoLongerOpenError)
+                     OrderNotOpenError)
             << c.name;
         EXPECT_TRUE(Snapshot::of(f) == before) << c.name;
     }
@@ -87,7 +87,7 @@ TEST(MergeOrders, RefusesAnOrderThatIsNoLongerOpenAndMovesNoLine)
         const Snapshot before = Snapshot::of(f);
         const QString target = paidIsTarget ? paid : open;
         const QStringList sources = paidIsTarget ? QStringList{open, other} : QStringList{paid, other};
-        EXPECT_THROW(await(f.orders.mergeOrders(target, sources, 4)), OrderNoLongerOpenError) << paidIsTarget;
+        EXPECT_THROW(await(f.orders.mergeOrders(target, sources, 4)), OrderNotOpenError) << paidIsTarget;
         EXPECT_TRUE(Snapshot::of(f) == before) << paidIsTarget;
         EXPECT_EQ(f.order(paid).paymentStatus, u"paid"_s);
         EXPECT_EQ(f.lines(paid).size(), 1u);
@@ -102,8 +102,8 @@ TEST(MergeOrders, AMergedOrderCannotBeMergedAgain)
     const QString c = held(f, {cartLine(3, u"Jus"_s, 1, 400)});
     await(f.orders.mergeOrders(a, {b}));
     const Snapshot before = Snapshot::of(f);
-    EXPECT_THROW(await(f.orders.mergeOrders(c, {b})), OrderNoLongerOpenError);
-    EXPECT_THROW(await(f.orders.mergeOrders(b, {c})), OrderNoLongerOpenError);
+    EXPECT_THROW(await(f.orders.mergeOrders(c, {b})), OrderNotOpenError);
+    EXPECT_THROW(await(f.orders.mergeOrders(b, {c})), OrderNotOpenError);
     EXPECT_TRUE(Snapshot::of(f) == before);
     EXPECT_EQ(f.lines(a).size(), 2u);
 }

@@ -1,6 +1,9 @@
 #include "ui/journal/closing_dialogs.h"
 
 #include "support/accessibility_driver.h"
+#include "ui/widgets/field_keyboard.h"
+
+#include <QLineEdit>
 
 #include <QTest>
 
@@ -42,5 +45,48 @@ TEST(ClosingDialogsAccessibility, CloseDayExposesItsFigures)
     });
     ASSERT_NE(figures, nullptr);
     EXPECT_TRUE(figures->text(QAccessible::Name).contains(question.countLine));
+    dialog->reject();
+}
+
+// A touch till has no physical keyboard: the counted cash and the note were impossible to fill.
+TEST(ClosingDialogsAccessibility, CloseSessionIsFilledOnItsOwnKeysPressedThroughTheTree)
+{
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    CloseSessionQuestion question;
+    question.title = u"Fermer ma session"_s;
+    question.message = u"Fermer votre session de travail ? Vous devrez vous reconnecter."_s;
+    question.countLine = u"2 Talons"_s;
+    question.totalLine = u"Total de la session : 165,00 MAD"_s;
+    question.cashLabel = u"Espèces comptées en caisse"_s;
+    question.cashHint = u"45,00 MAD"_s;
+    question.noteLabel = u"Note de clôture (facultatif)"_s;
+    question.itemsLabel = u"Imprimer les produits vendus"_s;
+    question.cancelText = u"Annuler"_s;
+    question.confirmText = u"Fermer ma session"_s;
+    auto *dialog = new CloseSessionDialog(&window, question);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+
+    // The counted cash is typed on digits with a decimal point, shown from the start.
+    QWidget *keys = FieldKeyboard::keyboardOf(dialog->cashField());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(FieldKeyboard::isTarget(dialog->cashField()));
+    const auto press = [&](const QStringList &names) {
+        for (const QString &name : names)
+            ASSERT_TRUE(accessibility::press(accessibility::find(keys, name))) << name.toStdString();
+    };
+    press({u"4"_s, u"5"_s, u"."_s, u"5"_s, u"."_s});
+    EXPECT_EQ(dialog->cashField()->text(), u"45.5"_s) << "a second point is refused";
+
+    QTest::mouseClick(dialog->noteField(), Qt::LeftButton);
+    ASSERT_EQ(FieldKeyboard::keyboardOf(dialog->noteField()), keys);
+    press({u"o"_s, u"k"_s});
+    const CloseSessionAnswer answer = dialog->answer();
+    EXPECT_EQ(answer.countedCash, u"45.5"_s);
+    EXPECT_EQ(answer.note, u"ok"_s);
     dialog->reject();
 }

@@ -296,13 +296,41 @@ TEST(CloseDay, ReceiptPrintingOffStartsTheReportSwitchOff)
     EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"1"_s);
 }
 
-TEST(CloseDay, NoDayToCloseTellsTheMemberWhoStaysSignedIn)
+TEST(CloseDay, WithoutADayTheOpenSessionsAreReportedAndTheMemberIsSignedOut)
 {
     ClosingRig rig;
+    addSessionRow(rig.services->database(), {.id = 4, .waiterId = 5, .clientUuid = u"s-4"_s});
+    addSessionRow(rig.services->database(), {.id = 6, .waiterId = 8, .status = u"closed"_s, .clientUuid = u"s-6"_s});
+    addOrder(rig.services->database(), {.uuid = u"a"_s, .sessionId = 4, .totalCents = 800, .cashCents = 800});
+    addOrder(rig.services->database(), {.uuid = u"b"_s, .sessionId = 4, .method = u"card"_s, .totalCents = 300});
+    addOrder(rig.services->database(), {.uuid = u"c"_s, .sessionId = 6, .totalCents = 5000, .cashCents = 5000});
+    rig.prompter.dayAnswers.push_back(CloseDayAnswer{true, false});
+    await(rig.flows->closeDay());
+
+    ASSERT_EQ(rig.prompter.dayQuestions.size(), 1u);
+    EXPECT_EQ(rig.prompter.dayQuestions.front().countLine, u"2 Talons"_s);
+    EXPECT_TRUE(rig.prompter.notices.isEmpty());
+    EXPECT_TRUE(rig.operations(u"day.closed"_s).empty());
+    const auto reports = rig.reports(u"day_report"_s);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["orders_count"], 2);
+    EXPECT_DOUBLE_EQ(reports[0]["total"].get<double>(), 11.0);
+    EXPECT_DOUBLE_EQ(reports[0]["card"].get<double>(), 3.0);
+    EXPECT_FALSE(rig.services->staff().state().has_value());
+    EXPECT_TRUE(rig.loginAlone());
+}
+
+TEST(CloseDay, NoReportIsPrintedHereOnceTheScreenWentMeanwhile)
+{
+    ClosingRig rig;
+    addDayRow(rig.services->database(), 1, u"day-1"_s, u"2026-03-14"_s);
+    addOrder(rig.services->database(), {.uuid = u"a"_s, .dayUuid = u"day-1"_s, .totalCents = 800, .cashCents = 800});
+    rig.prompter.whileAsking = [&] { rig.navigator.removePage(rig.screen); };
     rig.prompter.dayAnswers.push_back(CloseDayAnswer{true, true});
     await(rig.flows->closeDay());
-    EXPECT_EQ(rig.prompter.notices, QStringList{u"Aucune journée ouverte"_s});
-    EXPECT_TRUE(rig.operations(u"day.closed"_s).empty());
-    EXPECT_TRUE(rig.services->staff().state().has_value());
-    EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
+    EXPECT_EQ(rig.operations(u"day.closed"_s).size(), 1u);
+    EXPECT_TRUE(rig.started.empty()) << "neither a report print nor a sync cycle";
+    EXPECT_TRUE(rig.reports(u"day_report"_s).empty());
+    EXPECT_FALSE(rig.services->staff().state().has_value());
+    EXPECT_EQ(qobject_cast<LoginScreen *>(rig.navigator.currentPage()), nullptr);
 }

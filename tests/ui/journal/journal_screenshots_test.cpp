@@ -6,6 +6,9 @@
 #include "core/money.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
+#include "ui/widgets/field_keyboard.h"
+
+#include <QLineEdit>
 
 #include <QTest>
 
@@ -108,6 +111,21 @@ TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
         controller.setRoleFilter(u"cook"_s);
     };
     problems << renderScreenshots(u"journal_empty"_s, journal, options);
+
+    // The search typed on the till's keys, docked under the journal.
+    options.settle = [&](QWidget *shown) {
+        loaded(shown).setStatusFilter(u"all"_s);
+        auto *field = shown->findChild<QLineEdit *>(u"journalSearchField"_s);
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_NE(FieldKeyboard::keyboardOf(field), nullptr);
+    };
+    problems << renderScreenshots(u"journal_search_keys"_s, journal, options);
+    options.settle = [&](QWidget *shown) {
+        loaded(shown);
+        static_cast<SessionJournalScreen *>(shown)->showSearchDialog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<QWidget *>(u"journalSearchDialog"_s); }, 5000));
+    };
+    problems << renderScreenshots(u"journal_search_dialog"_s, journal, options);
 
     ScreenshotOptions dialogs;
     dialogs.services = rig.services;

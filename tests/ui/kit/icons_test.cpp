@@ -1,12 +1,17 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QRawFont>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -46,7 +51,7 @@ TEST(Icons, EveryIconHasOneDistinctGlyphThatTheFontHolds)
         EXPECT_FALSE(codepoints.contains(table.at(i).codepoint)) << table.at(i).name;
         codepoints.insert(table.at(i).codepoint);
     }
-    ASSERT_TRUE(Icons::loadFont()) << "fonts-material-design-icons-iconfont is installed here";
+    ASSERT_TRUE(Icons::loadFont()) << "the program carries the icon font";
     QFont font(Icons::fontFamily());
     font.setPixelSize(24);
     const QRawFont raw = QRawFont::fromFont(font);
@@ -76,6 +81,51 @@ TEST(Icons, DrawnInTheAskedColourAndMirroredRightToLeftWhenDirectional)
     const QImage print = Icons::pixmap(Icon::Print, colour, 48, Qt::LeftToRight).toImage();
     const QImage printRtl = Icons::pixmap(Icon::Print, colour, 48, Qt::RightToLeft).toImage();
     EXPECT_EQ(print, printRtl) << "a printer is the same both ways";
+}
+
+// The program's own copy of the font comes first and is enough: run again in a process whose font
+// configuration lists no font at all, the icons still draw.
+TEST(Icons, IconsDrawWithNoFontInstalled)
+{
+    if (qEnvironmentVariableIsSet("ZANTO_NO_FONTS_INSTALLED")) {
+        const QStringList installed = QFontDatabase::families();
+        EXPECT_FALSE(installed.contains(u"Material Icons"_s)) << installed.join(u", "_s).toStdString();
+        EXPECT_FALSE(installed.contains(u"Noto Sans"_s)) << "the font configuration lists no font";
+        ASSERT_TRUE(Icons::loadFont());
+        // The copy compiled into the program holds the family the icons are drawn with.
+        ASSERT_TRUE(QFile::exists(Icons::resourceFont));
+        EXPECT_EQ(Icons::registerFont({Icons::resourceFont}), Icons::fontFamily());
+        QFont font(Icons::fontFamily());
+        font.setPixelSize(24);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid());
+        EXPECT_TRUE(raw.supportsCharacter(Icons::glyph(Icon::Print).codepoint));
+        EXPECT_GT(inkedPixels(Icons::pixmap(Icon::Print, Qt::black, 48, Qt::LeftToRight).toImage()), 40);
+        return;
+    }
+    EXPECT_EQ(Icons::fontCandidates().constFirst(), Icons::resourceFont);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile config(dir.filePath(u"fonts.conf"_s));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><cachedir>"
+                 + dir.filePath(u"cache"_s).toUtf8() + "</cachedir></fontconfig>\n");
+    config.close();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"FONTCONFIG_FILE"_s, config.fileName());
+    environment.insert(u"FONTCONFIG_PATH"_s, dir.path());
+    environment.insert(u"ZANTO_NO_FONTS_INSTALLED"_s, u"1"_s);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=Icons.IconsDrawWithNoFontInstalled"_s});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 TEST(Icons, AMissingFontGivesNoFamilyAndNoCrash)

@@ -1,9 +1,14 @@
 #include "ui/kit/plain_label.h"
 
+#include <QColor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -60,4 +65,60 @@ TEST(PlainLabel, AnElidedLabelKeepsItsWholeTextAndAsksForLittleWidth)
     EXPECT_TRUE(label.property("elided").toBool());
     EXPECT_LT(label.minimumSizeHint().width(), label.fontMetrics().horizontalAdvance(text) / 4);
     EXPECT_GE(label.sizeHint().width(), label.fontMetrics().horizontalAdvance(text));
+}
+
+// Cut text ends with an ellipsis where its own line ends: on the right after a French name, even in
+// an Arabic row, and on the left after an Arabic one.
+TEST(PlainLabel, TheEllipsisClosesTheLineWhereItsTextReads)
+{
+    struct Case
+    {
+        const char *what;
+        QString text;
+        Qt::LayoutDirection row;
+        bool ellipsisOnTheRight;
+    };
+    const Case cases[] = {
+        {"French in a French row", u"Cuisine chaude — four à bois du rez-de-chaussée"_s, Qt::LeftToRight, true},
+        {"French in an Arabic row", u"Cuisine chaude — four à bois du rez-de-chaussée"_s, Qt::RightToLeft, true},
+        {"Arabic in an Arabic row", u"طاجين الدجاج بالليمون والزيتون المغربي الأصيل"_s, Qt::RightToLeft, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // As in the running program, where the whole application turns with the language.
+        QGuiApplication::setLayoutDirection(c.row);
+        QWidget row;
+        auto *layout = new QHBoxLayout(&row);
+        PlainLabel *label = PlainLabel::create(c.text, &row);
+        label->setElideMode(Qt::ElideRight);
+        label->setStyleSheet(u"color: black; background: white;"_s);
+        layout->addWidget(label);
+        row.resize(180, 40);
+        row.show();
+        const QImage image = label->grab().toImage();
+        QList<int> inked;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (QColor(image.pixel(x, y)).lightness() < 128) {
+                    inked << x;
+                    break;
+                }
+            }
+        }
+        ASSERT_FALSE(inked.isEmpty());
+        // The three dots of an ellipsis are a couple of pixels high; a letter is much taller.
+        const int edge = c.ellipsisOnTheRight ? inked.last() : inked.first();
+        int top = image.height();
+        int bottom = -1;
+        for (int x = std::max(0, edge - 1); x <= std::min(image.width() - 1, edge + 1); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (QColor(image.pixel(x, y)).lightness() < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        EXPECT_LE(bottom - top, 4) << "the line's end is a letter, not the ellipsis";
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }

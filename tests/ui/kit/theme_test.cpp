@@ -7,14 +7,18 @@
 #include "ui/kit/theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -39,9 +43,11 @@ TEST_F(ThemeTest, FusionWithTheSeedPaletteAndSquareCorners)
     const QString css = qApp->styleSheet();
     EXPECT_FALSE(css.isEmpty());
     EXPECT_FALSE(css.contains(QRegularExpression(u"border-radius:\\s*[1-9]"_qs)));
-    // The stylesheet wraps the style; without it the style underneath shows its name.
+    // The stylesheet wraps the style; without it the kit's style shows, drawing over Fusion.
     qApp->setStyleSheet(QString());
-    EXPECT_EQ(QApplication::style()->name().toLower(), u"fusion"_qs);
+    auto *kit = qobject_cast<QProxyStyle *>(QApplication::style());
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->baseStyle()->name().toLower(), u"fusion"_qs);
     qApp->setStyleSheet(css);
 }
 
@@ -218,4 +224,62 @@ TEST_F(ThemeTest, AScaledFontKeepsItsUnitAndNeverGoesUnderTheMinimum)
     }
     const QStringList warned = recorder.warnings();
     EXPECT_TRUE(warned.isEmpty()) << warned.join(u'\n').toStdString();
+}
+
+// The platform style's heavy tick beside the kit's own check marks looked like two applications.
+TEST_F(ThemeTest, TicksAndRadioMarksAreTheKitsGlyphsInTheThemesColours)
+{
+    const auto near = [](QRgb pixel, const QColor &colour) {
+        const QColor c(pixel);
+        return std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                   + std::abs(c.blue() - colour.blue()) < 60;
+    };
+    struct Case
+    {
+        const char *what;
+        QAbstractButton *button;
+        QStyle::SubElement indicator;
+        bool marked;
+    };
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *ticked = new QCheckBox(u"Imprimer les produits vendus"_qs, &page);
+    ticked->setChecked(true);
+    auto *empty = new QCheckBox(u"Ouvrir le tiroir-caisse"_qs, &page);
+    auto *chosen = new QRadioButton(u"https://demo.tillo-zanto.ma"_qs, &page);
+    chosen->setAutoExclusive(false);
+    chosen->setChecked(true);
+    auto *other = new QRadioButton(u"https://secours.tillo-zanto.ma"_qs, &page);
+    other->setAutoExclusive(false);
+    const Case cases[] = {
+        {"ticked box", ticked, QStyle::SE_CheckBoxIndicator, true},
+        {"empty box", empty, QStyle::SE_CheckBoxIndicator, false},
+        {"chosen radio", chosen, QStyle::SE_RadioButtonIndicator, true},
+        {"other radio", other, QStyle::SE_RadioButtonIndicator, false},
+    };
+    for (const Case &c : cases)
+        layout->addWidget(c.button);
+    page.show();
+    QCoreApplication::processEvents();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QStyleOptionButton option;
+        option.initFrom(c.button);
+        const QRect box = c.button->style()->subElementRect(c.indicator, &option, c.button);
+        const QImage image = c.button->grab().toImage();
+        int accent = 0;
+        int outline = 0;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                accent += near(image.pixel(x, y), Theme::primary());
+                outline += near(image.pixel(x, y), Theme::onSurfaceVariant());
+            }
+        }
+        if (c.marked) {
+            EXPECT_GT(accent, 20);
+        } else {
+            EXPECT_EQ(accent, 0);
+            EXPECT_GT(outline, 10);
+        }
+    }
 }

@@ -1,3 +1,4 @@
+#include "data/local/customer_repository.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -6,10 +7,12 @@
 #include "ui/sales/customer_cart_update.h"
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/customer_lookup.h"
+#include "ui/sales/customer_profile.h"
 #include "ui/sales/delivery_dialog.h"
 #include "ui/sales/keyboard_mode_button.h"
 #include "ui/sales/phone_directory_dialog.h"
 #include "ui/sales/phone_directory_model.h"
+#include "ui/sales/tap_row.h"
 #include "ui/widgets/keyboard_keys.h"
 #include "ui/widgets/mini_keyboard.h"
 
@@ -186,6 +189,52 @@ TEST(DeliveryDialog, TwelveDigitsStartTheLookUpWhichFillsBlankFieldsAndClosesThe
     EXPECT_EQ(selection->customerId, 44);
     EXPECT_EQ(selection->phone, u"212612345678"_s);
     EXPECT_EQ(selection->methodKey, u"home"_s);
+}
+
+TEST(DeliveryDialog, ANumberTwoCustomersShareFillsNothingInUntilOneIsPicked)
+{
+    DialogFixture f;
+    const Json shared = Json::array(
+        {{{"id", 51}, {"phone", "212612345678"}, {"name", "Karim"},
+          {"addresses", Json::array({{{"id", 1}, {"address", "Rue Karim"}, {"is_default", true}}})}},
+         {{"id", 52}, {"phone", "212612345678"}, {"name", "Leila"},
+          {"addresses", Json::array({{{"id", 2}, {"address", "Rue Leila"}, {"is_default", true}}})}}});
+    await(f.services.customers().applyCustomers(shared));
+    f.serverCustomers = shared;
+    DeliveryDialogInputs inputs;
+    inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+    inputs.initialPhone = u"0612345678"_s;
+    auto *dialog = new DeliveryDialog(f.window, f.services, inputs);
+    dialog->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->lookup().suggestions().size() == 2 && !dialog->lookup().searching(); }));
+    EXPECT_FALSE(dialog->found());
+    EXPECT_TRUE(dialog->field(CustomerFormDialog::Field::Name)->text().isEmpty());
+    EXPECT_TRUE(dialog->field(CustomerFormDialog::Field::Address)->text().isEmpty());
+
+    TapRow *leila = nullptr;
+    for (auto *row : dialog->findChildren<TapRow *>()) {
+        auto *detail = row->findChild<QLabel *>(u"suggestionDetail"_s);
+        if (row->objectName().startsWith(u"suggestion_"_s) && detail && detail->text() == u"Leila"_s)
+            leila = row;
+    }
+    ASSERT_TRUE(leila);
+    QTest::mouseClick(leila, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->found(); }));
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Name)->text(), u"Leila"_s);
+    EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Address)->text(), u"Rue Leila"_s);
+    std::optional<DeliverySelection> selection;
+    QObject::connect(dialog, &OverlayDialog::finished, [&](int) { selection = dialog->selection(); });
+    dialog->submit();
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->customerId, 52);
+
+    // Opened again on the cart that holds Karim, the dialog settles on him without a new pick.
+    inputs.initialCustomerId = 51;
+    auto *again = new DeliveryDialog(f.window, f.services, inputs);
+    again->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->found(); }));
+    EXPECT_EQ(CustomerProfile::idOf(*again->lookup().profile()), 51);
+    again->reject();
 }
 
 TEST(DeliveryDialog, WithoutMethodsOnlyTheMessageAndCancel)

@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -102,7 +104,7 @@ TEST(CustomerLookup, SuggestionsMergeByNormalisedPhoneAtTheLocalPlaceCutToFive)
 {
     LookupFixture f;
     f.store(Json::array({customer(1, "212600000001", "Anas"), customer(2, "212600000002", "Badr")}));
-    f.serverAnswer = Json::array({customer(9, "0600000002", "Badr (server)"), customer(10, "", "No phone"),
+    f.serverAnswer = Json::array({customer(2, "0600000002", "Badr (server)"), customer(10, "", "No phone"),
                                   customer(11, "212600000011", "S1"), customer(12, "212600000012", "S2"),
                                   customer(13, "212600000013", "S3"), customer(14, "212600000014", "S4")});
     auto lookup = f.lookup();
@@ -132,17 +134,54 @@ TEST(CustomerLookup, UnreachableBackOfficeLeavesTheLocalSuggestions)
     EXPECT_FALSE(lookup->searching());
 }
 
-TEST(CustomerLookup, OfflineTwoLocalCustomersSharingAPhoneGiveTheLatestProfile)
+static std::vector<qint64> idsOf(const std::vector<Json> &records)
 {
-    LookupFixture f;
-    f.store(Json::array({customer(1, "0612345678", "Ancien", {{"updated_at", "2024-01-01T10:00:00Z"}}),
-                         customer(2, "0612345678", "Récent", {{"updated_at", "2024-06-01T10:00:00Z"}})}));
-    f.backOffice.overrideAll(FakeReply::drop());
-    auto lookup = f.lookup();
-    await(lookup->lookup(u"06 12 34 56 78"_s));
-    ASSERT_TRUE(lookup->profile());
-    EXPECT_EQ((*lookup->profile())["id"], 2);
-    EXPECT_EQ(f.searches, 0);
+    std::vector<qint64> ids;
+    for (const Json &r : records)
+        ids.push_back(CustomerProfile::idOf(r).value_or(-1));
+    return ids;
+}
+
+TEST(CustomerLookup, ANumberTwoCustomersShareFillsInNeitherUntilStaffPickOne)
+{
+    struct Case
+    {
+        const char *name;
+        Json local;
+        std::optional<Json> server; // none: the back office is unreachable
+    };
+    const Json ancien = customer(1, "0612345678", "Ancien", {{"updated_at", "2024-01-01T10:00:00Z"}});
+    const Json recent = customer(2, "0612345678", "Récent",
+                                 {{"updated_at", "2024-06-01T10:00:00Z"},
+                                  {"addresses", Json::array({{{"id", 8}, {"address", "Rue B"}, {"is_default", true}}})}});
+    const std::vector<Case> cases = {
+        {"offline, both stored", Json::array({ancien, recent}), std::nullopt},
+        {"online, the server sends both", Json::array({ancien, recent}), Json::array({ancien, recent})},
+        {"online, the server sends neither", Json::array({ancien, recent}), Json::array()},
+        {"only the server knows them", Json::array(), Json::array({ancien, recent})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupFixture f;
+        f.store(c.local);
+        if (c.server)
+            f.serverAnswer = *c.server;
+        else
+            f.backOffice.overrideAll(FakeReply::drop());
+        auto lookup = f.lookup();
+        await(lookup->lookup(u"06 12 34 56 78"_s));
+        EXPECT_FALSE(lookup->profile()) << "no guess between two customers";
+        auto offered = idsOf(lookup->suggestions());
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(offered, (std::vector<qint64>{1, 2}));
+
+        // Staff pick the second one: it is the profile, with its own addresses.
+        await(lookup->lookup(u"0612345678"_s, 2));
+        ASSERT_TRUE(lookup->profile());
+        EXPECT_EQ((*lookup->profile())["id"], 2);
+        EXPECT_EQ(CustomerProfile::defaultAddress(*lookup->profile()), std::optional<QString>(u"Rue B"_s));
+        EXPECT_TRUE(lookup->suggestions().empty());
+    }
 }
 
 TEST(CustomerLookup, AFailedExactMatchStillGathersTheLocalSuggestions)

@@ -257,7 +257,8 @@ TEST_F(SalesCheckoutTest, FailedRecordingAfterPaymentOffersToRetryWithTheSamePay
     rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
     auto *question = rig.waitForOverlay<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
-    EXPECT_TRUE(question->messageLabel()->text().contains(u"disque plein"_s));
+    // The fixed text; the database's own words are for the log.
+    EXPECT_EQ(question->messageLabel()->text(), AppStrings::of(u"fr"_s).actionFailed());
     // Still paid and not recorded: the terminal counts as busy and the cart is untouched.
     EXPECT_EQ(rig.services->appActivity(), 1);
     EXPECT_TRUE(rig.screen->busy);
@@ -293,12 +294,15 @@ TEST_F(SalesCheckoutTest, GivingUpAfterAFailedRecordingKeepsTheCartAndTheScreen)
     EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
     EXPECT_TRUE(rig.shell.backOffice.requests().isEmpty());
 
-    // Hold and send say so too, keep the cart, and the send leaves the screen open.
+    // Hold and send say so too, in the fixed text, keep the cart, and the send leaves the screen open.
+    const QString failed = AppStrings::of(u"fr"_s).actionFailed();
     auto holding = rig.checkout().hold();
     ASSERT_TRUE(rig.tapInOverlay(u"holdConfirm"_s));
     await(std::move(holding));
-    EXPECT_TRUE(rig.snackText().contains(u"disque plein"_s));
+    EXPECT_EQ(rig.snackText(), failed);
+    rig.window->messenger()->hideCurrent();
     await(rig.checkout().sendToPreparation());
+    EXPECT_EQ(rig.snackText(), failed);
     EXPECT_TRUE(rig.screenOpen());
     EXPECT_EQ(rig.cart().state(), before);
     EXPECT_EQ(rig.services->appActivity(), 0);

@@ -155,6 +155,15 @@ TEST_F(SalesScheduleTest, CancelledPickerKeepsTheSchedule)
     EXPECT_EQ(rig.cart().state().scheduledAt, earlier);
 }
 
+TEST_F(SalesScheduleTest, AnEstimateThatCannotBeReadShowsTheFixedTextAlone)
+{
+    rig.fillCart();
+    executeSql(rig.db(), u"DROP TABLE categories"_s);
+    await(rig.checkout().openSchedule());
+    EXPECT_EQ(rig.snackText(), AppStrings::of(u"fr"_s).actionFailed());
+    EXPECT_FALSE(rig.cart().state().scheduledAt.has_value());
+}
+
 TEST(TimePickerDialog, StepsWrapAroundTheClock)
 {
     QWidget host;

@@ -1,9 +1,11 @@
 #include "ui/settings/device_settings_controller.h"
 
 #include "core/clock.h"
+#include "core/http_client_factory.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
 #include "support/memory_secure_store.h"
+#include "support/loopback_http_proxy.h"
 #include "support/memory_sync_state_store.h"
 
 #include <QTcpServer>
@@ -63,11 +65,12 @@ struct DeviceRig
     MemorySyncStateStore table;
     MemorySecureStore secrets;
     SettingsRepository settings{table, secrets, SystemClock::instance(), [] { return QString(); }};
+    HttpClientFactory factory;
     DeviceBridgeTiming timing{20ms, 300ms, 400ms};
 
     std::unique_ptr<DeviceSettingsController> open(DeviceKind kind)
     {
-        auto controller = std::make_unique<DeviceSettingsController>(kind, settings, timing);
+        auto controller = std::make_unique<DeviceSettingsController>(kind, settings, factory, timing);
         await(controller->load());
         return controller;
     }
@@ -164,6 +167,38 @@ TEST(DeviceSettingsController, AnUnreachableBridgeReadsUnavailable)
     rig.bridge(DeviceKind::Scanner, u"file:///etc/passwd"_s);
     auto scanner = rig.open(DeviceKind::Scanner);
     ASSERT_TRUE(readingBecomes(*scanner, u"indisponible"_s));
+}
+
+TEST(DeviceSettingsController, TheBridgeIsAskedThroughTheProcessProxy)
+{
+    DeviceRig rig;
+    FakeBridge bridge;
+    bridge.body = R"({"weight": 0.5, "unit": "kg", "status": "stable"})";
+    LoopbackHttpProxy proxy;
+    ASSERT_TRUE(proxy.start());
+    rig.factory.installHttpOverrides(u"127.0.0.1:"_s + QString::number(proxy.serverPort()));
+    rig.bridge(DeviceKind::Scale, bridge.origin());
+    auto controller = rig.open(DeviceKind::Scale);
+    ASSERT_TRUE(readingBecomes(*controller, u"0.5 kg (stable)"_s));
+    ASSERT_FALSE(proxy.requestLines().isEmpty());
+    EXPECT_TRUE(proxy.requestLines().first().contains("/weight")) << proxy.requestLines().first().toStdString();
+
+    // A proxy that cannot be reached: the reading fails, as the sales screen's would; nothing
+    // goes to the bridge directly instead.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        closedPort = probe.serverPort();
+    }
+    rig.factory.installHttpOverrides(u"127.0.0.1:"_s + QString::number(closedPort));
+    controller->stopPolling();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRequestInFlight(); }, 5000));
+    controller.reset();
+    const qsizetype asked = bridge.paths.size();
+    auto blocked = rig.open(DeviceKind::Scale);
+    ASSERT_TRUE(readingBecomes(*blocked, u"indisponible"_s));
+    EXPECT_EQ(bridge.paths.size(), asked);
 }
 
 TEST(DeviceSettingsController, ASlowBridgeIsNotAskedAgainUntilItsRequestEnds)

@@ -18,14 +18,19 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/ticket_settings_controller.h"
 #include "ui/settings/ticket_settings_screen.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +221,95 @@ TEST(SettingsScreens, PagesNameEveryControl)
     settle(rig.database);
 }
 
+// Scrolling the printer page with a mouse wheel once switched "Ticket de préparation" to the print
+// agent as it passed under the pointer; the next save would have stopped kitchen printing.
+TEST(SettingsScreens, AWheelOverAClosedDropDownScrollsThePageAndNeverChangesTheSetting)
+{
+    ScreensRig rig;
+    MainWindow window;
+    window.resize(1024, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    window.navigator()->push(printer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+    auto *preparation = printer->findChild<QComboBox *>(u"printer_preparation_mode"_s);
+    ASSERT_NE(preparation, nullptr);
+    auto *page = printer->findChild<QScrollArea *>(u"printer_settings_list"_s);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(preparation->focusPolicy(), Qt::StrongFocus) << "a wheel alone does not give it the focus";
+
+    const QString mode = printer->controller().form().preparationPrintMode;
+    const int index = preparation->currentIndex();
+    const int scrolled = page->verticalScrollBar()->value();
+    const QPointF centre = QRectF(preparation->rect()).center();
+    for (int turn = 0; turn < 3; ++turn) {
+        QWheelEvent wheel(centre, preparation->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(preparation, &wheel);
+    }
+    EXPECT_EQ(preparation->currentIndex(), index);
+    EXPECT_EQ(printer->controller().form().preparationPrintMode, mode);
+    EXPECT_GT(page->verticalScrollBar()->value(), scrolled) << "the page scrolled instead";
+
+    // Tapped first, the drop-down is the one the wheel is for.
+    preparation->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(preparation->hasFocus());
+    QWheelEvent wheel(centre, preparation->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preparation, &wheel);
+    EXPECT_NE(preparation->currentIndex(), index);
+    settle(rig.database);
+}
+
+TEST(SettingsScreens, ThePrintersFieldsAreTypedOnTheTillsOwnKeys)
+{
+    ScreensRig rig;
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    window.navigator()->push(printer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+    printer->findChild<QPushButton *>(u"printer_connection_network"_s)->click();
+    if (!printer->controller().isPortShown())
+        printer->controller().togglePort();
+    const auto type = [&](QWidget *field, QWidget *tapped, const QStringList &names) {
+        // Scrolled into sight first, as a finger finds it.
+        printer->findChild<QScrollArea *>(u"printer_settings_list"_s)->ensureWidgetVisible(field);
+        QTest::mouseClick(tapped, Qt::LeftButton);
+        QWidget *keys = FieldKeyboard::keyboardOf(field);
+        ASSERT_NE(keys, nullptr);
+        QWidget *viewport = printer->findChild<QScrollArea *>(u"printer_settings_list"_s)->viewport();
+        EXPECT_TRUE(QRect(viewport->mapToGlobal(QPoint()), viewport->size())
+                        .contains(QRect(field->mapToGlobal(QPoint()), field->size())))
+            << field->objectName().toStdString() << " stays in sight above the keys";
+        for (const QString &name : names) {
+            QPushButton *found = nullptr;
+            for (QPushButton *key : keys->findChildren<QPushButton *>()) {
+                if (key->accessibleName() == name && key->isVisible())
+                    found = key;
+            }
+            ASSERT_NE(found, nullptr) << name.toStdString();
+            QTest::mouseClick(found, Qt::LeftButton);
+        }
+    };
+    auto *host = printer->findChild<QLineEdit *>(u"printer_host"_s);
+    host->clear();
+    type(host, host, {u"p"_s, u"o"_s, u"s"_s});
+    EXPECT_EQ(printer->controller().form().host, u"pos"_s);
+    auto *port = printer->findChild<QLineEdit *>(u"printer_port"_s);
+    port->clear();
+    type(port, port, {u"9"_s, u"1"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s});
+    EXPECT_EQ(printer->controller().form().port, u"91000"_s) << "five digits at most, as the field allows";
+    // The header is written on several lines: enter starts the next one.
+    auto *header = printer->findChild<QPlainTextEdit *>(u"printer_header"_s);
+    header->clear();
+    type(header, header->viewport(), {u"a"_s, u"⏎"_s, u"b"_s});
+    EXPECT_EQ(printer->controller().form().header, u"a\nb"_s);
+    settle(rig.database);
+}
+
 TEST(SettingsScreens, Screenshots)
 {
     ScreensRig rig;
@@ -264,6 +358,20 @@ TEST(SettingsScreens, Screenshots)
         page->controller().togglePort();
     };
     problems += renderScreenshots(u"settings_printer"_s, [&] {
+        return new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    }, options);
+
+    // The printer's address typed on the till's keys: the page scrolls it into sight above them.
+    options.settle = [](QWidget *shown) {
+        auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().serverPrinters().size() == 2; }, 10000));
+        auto *host = page->findChild<QLineEdit *>(u"printer_host"_s);
+        page->findChild<QScrollArea *>(u"printer_settings_list"_s)->ensureWidgetVisible(host);
+        QTest::mouseClick(host, Qt::LeftButton);
+        ASSERT_NE(FieldKeyboard::keyboardOf(host), nullptr);
+    };
+    problems += renderScreenshots(u"settings_printer_keys"_s, [&] {
         return new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
     }, options);
 

@@ -1,5 +1,6 @@
 #include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -11,13 +12,20 @@
 #include "ui/sign_in/sign_in_controller.h"
 #include "ui/tables/tables_screen.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -214,4 +222,128 @@ TEST(LoginScreen, AChangeOfServerWithoutAUsableTargetSaysWhyAndCannotApply)
     EXPECT_FALSE(dialog->testButton()->isEnabled());
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
     delete dialog;
+}
+
+namespace {
+
+QRect globalRect(const QWidget *widget)
+{
+    return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
+}
+
+} // namespace
+
+// The sign-in button once sat 750 px below the PIN keypad in portrait, and in landscape the
+// e-mail keyboard's last row and the version line slid under it.
+TEST(LoginScreen, TheSignInButtonSitsRightUnderItsKeysWithNothingCoveredOrOutOfSight)
+{
+    struct Case
+    {
+        const char *locale;
+        QSize size;
+    };
+    const Case cases[] = {{"fr", {1366, 768}}, {"ar", {1366, 768}}, {"fr", {1024, 768}}, {"ar", {1024, 768}},
+                          {"fr", {768, 1366}}, {"ar", {800, 1280}}};
+    for (const Case &c : cases) {
+        for (const QString &mode : {u"pin"_s, u"email"_s}) {
+            SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.size.width()) + "x"
+                         + std::to_string(c.size.height()) + " " + mode.toStdString());
+            LoginFixture f;
+            f.services->setLocale(QString::fromLatin1(c.locale));
+            f.open();
+            f.window.resize(c.size);
+            f.screen->controller().setMode(mode);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            auto *keys = f.child<QWidget>(mode == u"pin"_s ? u"pin_keypad"_s : u"letter_keyboard"_s);
+            auto *signIn = f.child<QPushButton>(u"login_sign_in"_s);
+            auto *version = f.child<QLabel>(u"login_version"_s);
+            auto *viewport = f.child<QWidget>(u"login_scroll"_s)->findChild<QWidget *>(u"qt_scrollarea_viewport"_s);
+            ASSERT_TRUE(keys && signIn && version && viewport);
+            const QRect keyRect = globalRect(keys);
+            const QRect button = globalRect(signIn);
+            EXPECT_GE(button.top(), keyRect.bottom());
+            EXPECT_LE(button.top() - keyRect.bottom(), 24) << "the button follows its keys";
+            EXPECT_GE(globalRect(version).top(), button.bottom()) << "the version line is not under the button";
+            for (const QRect &shown : {keyRect, button, globalRect(version)})
+                EXPECT_TRUE(globalRect(viewport).contains(shown)) << "all in sight without scrolling";
+        }
+    }
+    LoginFixture reset;
+    reset.services->setLocale(u"fr"_s);
+}
+
+TEST(LoginScreen, TheEmailKeyboardStartsInLowerCaseAndMarksTheFieldItTypesInto)
+{
+    LoginFixture f;
+    f.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    auto *pin = f.child<QLineEdit>(u"login_pin"_s);
+    auto *email = f.child<QLineEdit>(u"login_email"_s);
+    auto *password = f.child<QLineEdit>(u"login_password"_s);
+    EXPECT_TRUE(FieldKeyboard::isTarget(pin));
+
+    QTest::mouseClick(f.child<QPushButton>(u"login_mode_email"_s), Qt::LeftButton);
+    auto *keyboard = f.child<QWidget>(u"letter_keyboard"_s);
+    const auto press = [&](const QString &name) {
+        for (QPushButton *key : keyboard->findChildren<QPushButton *>()) {
+            if (key->accessibleName() == name) {
+                QTest::mouseClick(key, Qt::LeftButton);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no key " << name.toStdString();
+    };
+    press(u"a"_s);
+    press(u"m"_s);
+    EXPECT_EQ(email->text(), u"am"_s);
+    EXPECT_FALSE(FieldKeyboard::isTarget(pin));
+    EXPECT_TRUE(FieldKeyboard::isTarget(email));
+    EXPECT_FALSE(FieldKeyboard::isTarget(password));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(email)->state().focused);
+
+    QTest::mouseClick(password, Qt::LeftButton);
+    press(u"x"_s);
+    EXPECT_EQ(password->text(), u"x"_s);
+    EXPECT_FALSE(FieldKeyboard::isTarget(email));
+    EXPECT_TRUE(FieldKeyboard::isTarget(password));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(password)->state().focused);
+}
+
+TEST(LoginScreen, ItsMenuAnswersAnAssistiveToolAtOnceAndLeadsToTheServersWithTheirMarksOnTheReadingSide)
+{
+    LoginFixture f;
+    f.services->setLocale(u"ar"_s);
+    f.open();
+    const AppStrings strings = f.services->strings();
+    QAccessibleInterface *menuButton = accessibility::find(f.screen, strings.menu(), QAccessible::ButtonMenu);
+    ASSERT_NE(menuButton, nullptr);
+    // A menu run in a loop of its own would still hold the call when this fires.
+    bool returned = false;
+    QTimer::singleShot(0, f.screen, [&] {
+        if (!returned && QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+    });
+    ASSERT_TRUE(accessibility::act(menuButton, QAccessibleActionInterface::showMenuAction()));
+    returned = true;
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *entry = accessibility::find(menu, strings.changeConnectedServer());
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(accessibility::press(entry));
+    EXPECT_FALSE(menu->isVisible());
+
+    ServerChangeDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_FALSE(dialog->entries().isEmpty());
+    for (QRadioButton *radio : dialog->entries()) {
+        SCOPED_TRACE(radio->accessibleName().toStdString());
+        EXPECT_EQ(radio->accessibleName(), radio->property("origin").toString());
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect mark = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        EXPECT_GT(mark.center().x(), radio->width() / 2) << "the mark sits on the right, where an Arabic line starts";
+    }
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    f.services->setLocale(u"fr"_s);
 }

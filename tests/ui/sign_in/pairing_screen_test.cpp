@@ -1,4 +1,5 @@
 #include "data/local/settings_repository.h"
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -10,6 +11,7 @@
 #include "ui/sign_in/proxy_dialog.h"
 #include "ui/sign_in/qr_code_view.h"
 #include "ui/sign_in/token_dialog.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -89,7 +91,7 @@ TEST(PairingScreen, AnAttemptWithoutAddressShowsTheCodeWithoutQrCode)
     EXPECT_FALSE(f.child<QrCodeView>(u"pairing_qr"_s)->isVisible());
 }
 
-TEST(PairingScreen, AFailedStartOffersRetryAndTheServerButKeepsTheTechnicalDetailOffScreen)
+TEST(PairingScreen, AFailedStartOffersRetryWithTheDetailAndTheServer)
 {
     PairingScreenFixture f;
     f.backOffice.overrideRoute("POST", u"/pair"_s, FakeReply::withStatus(500, {{"message", "boom"}}));
@@ -98,18 +100,23 @@ TEST(PairingScreen, AFailedStartOffersRetryAndTheServerButKeepsTheTechnicalDetai
     ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, ioWait(5000)));
     EXPECT_EQ(f.child<QLabel>(u"pairing_message"_s)->text(),
               u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."_s);
-    // The status and the request are for the log; staff read the fixed message alone.
-    for (const QLabel *label : f.screen->findChildren<QLabel *>()) {
-        for (const QString &technical : {u"POST"_s, u"status"_s, u"boom"_s})
-            EXPECT_FALSE(label->text().contains(technical)) << label->objectName().toStdString();
-    }
+    // Under the fixed message, the detail: small, muted, selectable, and never the answer's body.
+    auto *detail = f.child<QLabel>(u"pairing_detail"_s);
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_TRUE(detail->text().contains(u"POST /pair"_s)) << detail->text().toStdString();
+    EXPECT_TRUE(detail->text().contains(u"500"_s));
+    EXPECT_FALSE(detail->text().contains(u"boom"_s));
+    EXPECT_EQ(detail->property("textRole").toString(), u"caption"_s);
+    EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_LT(failed->layout()->indexOf(f.child<QLabel>(u"pairing_message"_s)), failed->layout()->indexOf(detail));
     EXPECT_EQ(f.child<QLabel>(u"pairing_server"_s)->text(), u"Serveur : "_s + f.backOffice.origin());
 
     f.backOffice.clearOverrides();
     QTest::mouseClick(f.child<QPushButton>(u"pairing_retry"_s), Qt::LeftButton);
     auto *code = f.child<QLabel>(u"pairing_code"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return code->isVisible() && code->text() == u"123456"_s; }, ioWait(5000)));
-    EXPECT_FALSE(failed->isVisible());
+    EXPECT_FALSE(failed->isVisible());    EXPECT_FALSE(detail->isVisible());
 }
 
 TEST(PairingScreen, APastedTokenOpensTheLoginScreen)
@@ -147,6 +154,35 @@ TEST(PairingScreen, TheProxyDialogStoresTheProxyAndRebuildsTheClient)
     EXPECT_EQ(await(f.services->settings().networkProxy()), u"127.0.0.1:3128"_s);
     EXPECT_EQ(f.factory.installedProxy(), u"127.0.0.1:3128"_s);
     EXPECT_NE(&f.services->api(), before);
+}
+
+// Neither field could be filled on a till without a physical keyboard.
+TEST(PairingScreen, TheTokenAndTheProxyAreTypedOnTheTillsOwnKeys)
+{
+    PairingScreenFixture f;
+    f.open(std::chrono::hours(1));
+    const auto type = [](QLineEdit *field, const QStringList &names) {
+        QWidget *keys = FieldKeyboard::keyboardOf(field);
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(FieldKeyboard::isTarget(field));
+        for (const QString &name : names)
+            ASSERT_TRUE(accessibility::press(accessibility::find(keys, name))) << name.toStdString();
+    };
+
+    QTest::mouseClick(f.child<QPushButton>(u"pairing_use_token"_s), Qt::LeftButton);
+    TokenDialog *token = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (token = f.window.findChild<TokenDialog *>()) != nullptr; }, ioWait(5000)));
+    type(token->field(), {u"⇧"_s, u"T"_s, u"o"_s, u"k"_s});
+    EXPECT_EQ(token->field()->text(), u"Tok"_s);
+    EXPECT_TRUE(token->saveButton()->isEnabled());
+    token->reject();
+
+    QTest::mouseClick(f.child<QPushButton>(u"pairing_proxy"_s), Qt::LeftButton);
+    ProxyDialog *proxy = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (proxy = f.window.findChild<ProxyDialog *>()) != nullptr; }, ioWait(5000)));
+    type(proxy->field(), {u"123"_s, u"1"_s, u"0"_s, u":"_s, u"8"_s});
+    EXPECT_EQ(proxy->field()->text(), u"10:8"_s);
+    proxy->reject();
 }
 
 TEST(PairingScreen, TheDiagnosticsDialogShowsTheReport)

@@ -200,6 +200,30 @@ TEST(SignInController, AFailedExchangeSignsInFromTheRememberedCredentialOnly)
     }
 }
 
+TEST(SignInController, AMemberTheServerAcceptedButTheTerminalCannotStoreTriesTheRememberedRecord)
+{
+    const QString failed = u"L’opération n’a pas abouti. Réessayez."_s;
+    for (const bool remembered : {false, true}) {
+        SCOPED_TRACE(remembered ? "remembered" : "not remembered");
+        SignInFixture f;
+        if (remembered)
+            await(f.services.settings().rememberOfflineCredential(u"1234"_s, u"pin"_s, kRemembered));
+        // The staff token cannot be stored: the keyring refuses writes.
+        f.secrets.failWrites(true);
+        const SignInOutcome outcome = f.pin(u"1234"_s);
+        if (remembered) {
+            ASSERT_EQ(outcome.kind, SignInOutcome::Kind::SignedIn);
+            EXPECT_TRUE(outcome.offline);
+            EXPECT_EQ(outcome.staff, kRemembered);
+            EXPECT_FALSE(f.controller.message().has_value());
+        } else {
+            EXPECT_EQ(outcome.kind, SignInOutcome::Kind::Stayed);
+            EXPECT_EQ(f.messageText(), failed);
+        }
+        EXPECT_FALSE(f.controller.isSubmitting());
+    }
+}
+
 TEST(SignInController, AnAnswerAboutTheMemberNeverLetsTheCacheSignIn)
 {
     // No such credentials, an account in use or a blocked account: the server spoke about them.

@@ -124,3 +124,30 @@ TEST(UpdateGateView, UrgentBannerCountsDownAndTheDetailsDialogRetries)
     EXPECT_TRUE(banner->installButton()->isVisible());
     EXPECT_TRUE(rig.launcher.started.isEmpty());
 }
+
+// The banner floated over the screen's title and cut its Arabic text to one line.
+TEST(UpdateGateView, TheBannerCoversNothingOfTheScreenAndShowsItsWholeText)
+{
+    GateRig rig;
+    rig.publish(u"2.0.0"_s, 3, true, 45);
+    rig.make();
+    rig.settle();
+    UpdateBanner *banner = rig.gate->banner();
+    ASSERT_TRUE(banner->isVisible());
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        rig.window.setLayoutDirection(language == u"ar"_s ? Qt::RightToLeft : Qt::LeftToRight);
+        rig.gate->setLanguage(language);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner->textLabel()->text(), rig.gate->controller().bannerMessage());
+        EXPECT_GE(banner->textLabel()->height(), banner->textLabel()->heightForWidth(banner->textLabel()->width()));
+        EXPECT_GT(rig.content->geometry().top(), banner->geometry().bottom());
+        EXPECT_EQ(rig.content->geometry().bottom(), rig.gate->rect().bottom());
+    }
+
+    // Once the release is gone, the screen has the whole window again.
+    rig.server.setJson(u"/api/v1/apps/zanto/windows/update"_s, Json{{"version", "1.0.0"}, {"build_number", 1}});
+    rig.gate->controller().onResumed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));
+    EXPECT_EQ(rig.content->geometry(), rig.gate->rect());
+}

@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/screenshots.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/main_window.h"
 #include "ui/update/update_banner.h"
 #include "ui/update/update_details_dialog.h"
@@ -10,6 +11,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +40,13 @@ QStringList shootBanner(const QString &name, bool urgent)
     };
     QStringList problems = renderScreenshots(name, [&]() -> QWidget * {
         rig.timers.clear();
-        auto *gate = new UpdateGate(new QWidget, rig.server.origin(), false, nullptr, rig.gateOptions());
+        // Over a screen with its bar, so the render shows the title the banner must not cover.
+        auto *screen = new QWidget;
+        auto *column = new QVBoxLayout(screen);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new AppBar(u"Commandes"_s, screen));
+        column->addStretch(1);
+        auto *gate = new UpdateGate(screen, rig.server.origin(), false, nullptr, rig.gateOptions());
         gate->setLanguage(screenshotLanguage());
         return gate;
     }, options);

@@ -1,0 +1,148 @@
+#include "bounded_request.h"
+
+#include "http_client_factory.h"
+#include "http_failure.h"
+#include "one_shot_body.h"
+#include "signal_latch.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+
+using namespace Qt::StringLiterals;
+
+void BoundedRequest::ReplyDeleter::operator()(QNetworkReply *reply) const
+{
+    if (!reply)
+        return;
+    reply->disconnect();
+    reply->abort();
+    reply->deleteLater();
+}
+
+BoundedRequest::BoundedRequest(std::shared_ptr<HttpClient> client, const QNetworkRequest &request,
+                               QByteArray method, RequestLimits limits, std::optional<QByteArray> body)
+    : _client(std::move(client)), _method(std::move(method)), _limits(limits),
+      _sent(std::make_unique<SignalLatch>()), _done(std::make_unique<SignalLatch>())
+{
+    QNetworkRequest bounded = request;
+    if (_limits.receive.count() > 0)
+        bounded.setTransferTimeout(static_cast<int>(_limits.receive.count()));
+    QNetworkAccessManager &manager = _client->manager();
+    const QNetworkProxy::ProxyType proxy = manager.proxy().type();
+    _throughProxy = proxy != QNetworkProxy::NoProxy && proxy != QNetworkProxy::DefaultProxy;
+    const bool hasBody = body.has_value();
+    const bool bodyIsEmpty = hasBody && body->isEmpty();
+    if (hasBody)
+        _reply.reset(OneShotBody::send(manager, bounded, _method, std::move(*body)));
+    else
+        _reply.reset(manager.sendCustomRequest(bounded, _method));
+
+    QNetworkReply *reply = _reply.get();
+    // Qt never reports an empty body as sent: such a call is bounded by the receive limit alone,
+    // which also runs while connecting.
+    if (hasBody && bodyIsEmpty)
+        _sent->fire();
+    QObject::connect(reply, &QNetworkReply::requestSent, _sent.get(), &SignalLatch::fire);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, _sent.get(), &SignalLatch::fire);
+    QObject::connect(reply, &QNetworkReply::finished, _sent.get(), &SignalLatch::fire);
+    QObject::connect(reply, &QNetworkReply::finished, _done.get(), &SignalLatch::fire);
+}
+
+BoundedRequest::~BoundedRequest() = default;
+
+QCoro::Task<> BoundedRequest::finished()
+{
+    if (!_done->hasFired() && !co_await _sent->wait(_limits.connect)) {
+        _connectTimedOut = true;
+        _reply->abort();
+    }
+    // Bounded by the receive limit: the reply aborts itself after that much silence.
+    co_await _done->wait(std::chrono::milliseconds(-1));
+}
+
+void BoundedRequest::abort()
+{
+    _aborted = true;
+    _reply->abort();
+}
+
+int BoundedRequest::status() const
+{
+    const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() ? status.toInt() : 0;
+}
+
+bool BoundedRequest::succeeded() const
+{
+    const int code = status();
+    return code >= 200 && code <= 299 && !isTransportError(_reply->error());
+}
+
+QNetworkReply::NetworkError BoundedRequest::transportError() const
+{
+    const QNetworkReply::NetworkError error = _reply->error();
+    if (_connectTimedOut || _aborted || error == QNetworkReply::OperationCanceledError)
+        return QNetworkReply::TimeoutError;
+    // The transport's own resend was refused: the server closed the connection without answering.
+    if (error == QNetworkReply::ContentReSendError)
+        return QNetworkReply::RemoteHostClosedError;
+    // Through a proxy every connection goes to the proxy, but Qt names a proxy it cannot reach
+    // like a server it cannot reach.
+    if (_throughProxy && error == QNetworkReply::ConnectionRefusedError)
+        return QNetworkReply::ProxyConnectionRefusedError;
+    if (_throughProxy && error == QNetworkReply::HostNotFoundError)
+        return QNetworkReply::ProxyNotFoundError;
+    return error;
+}
+
+QByteArray BoundedRequest::readAll()
+{
+    return _reply->isOpen() ? _reply->readAll() : QByteArray();
+}
+
+bool BoundedRequest::isTransportError(QNetworkReply::NetworkError error)
+{
+    // Qt numbers network and proxy failures below 200; content, protocol and server errors come
+    // with an HTTP status. A refused resend is the transport's too.
+    const int code = static_cast<int>(error);
+    return (code > 0 && code < 200) || error == QNetworkReply::ContentReSendError
+        || error == QNetworkReply::UnknownNetworkError || error == QNetworkReply::UnknownProxyError;
+}
+
+QString BoundedRequest::describeTransport(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return u"connection refused"_s;
+    case QNetworkReply::RemoteHostClosedError:
+        return u"connection closed by the server"_s;
+    case QNetworkReply::HostNotFoundError:
+        return u"host not found"_s;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return u"timed out"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return u"TLS handshake failed"_s;
+    default:
+        break;
+    }
+    const int code = static_cast<int>(error);
+    if ((code >= 101 && code <= 199) || error == QNetworkReply::UnknownProxyError)
+        return u"proxy failure"_s;
+    return u"network failure"_s;
+}
+
+HttpFailure BoundedRequest::failure(const QString &path, Json body) const
+{
+    const QString method = QString::fromLatin1(_method);
+    const int code = status();
+    const QNetworkReply::NetworkError error = transportError();
+    if (!isTransportError(error))
+        return HttpFailure(method, path, code, error, std::move(body));
+    QString reason = describeTransport(error);
+    // Qt names the certificate problem there ("not yet valid", "expired"): staff need it to tell a
+    // wrong clock from a wrong server. It holds no header, body or credential.
+    if (error == QNetworkReply::SslHandshakeFailedError && !_reply->errorString().isEmpty())
+        reason += u" ("_s + _reply->errorString() + u')';
+    return HttpFailure(method, path, code, error, std::move(body), reason);
+}

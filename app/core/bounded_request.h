@@ -1,0 +1,90 @@
+#pragma once
+
+#include "json.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+class HttpFailure;
+class SignalLatch;
+
+// How long one request may take before it counts as timed out.
+struct RequestLimits
+{
+    // Until the request has been sent (connection, proxy and TLS included).
+    std::chrono::milliseconds connect;
+    // Longest silence while the answer is awaited or read; none when zero or below.
+    std::chrono::milliseconds receive;
+};
+
+// One HTTP request of the process, every client's the same way: sent at once through a client
+// of the factory (its proxy and its trust), bounded by a connect and a receive limit, its reply
+// owned here and released however the wait ends, and a failure told by kind in one text that
+// names method, path and status, never a header, a body or a token.
+class BoundedRequest final
+{
+public:
+    // Without a body the request goes as it is (GET). With one (empty or not) the body is sent at
+    // most once: a connection closed without an answer fails the call instead of the transport
+    // sending it again.
+    BoundedRequest(std::shared_ptr<HttpClient> client, const QNetworkRequest &request, QByteArray method,
+                   RequestLimits limits, std::optional<QByteArray> body = std::nullopt);
+    ~BoundedRequest();
+    Q_DISABLE_COPY_MOVE(BoundedRequest)
+
+    // The reply while it runs, for callers that read the answer as it arrives.
+    [[nodiscard]] QNetworkReply &reply() const { return *_reply; }
+
+    // Resumes once the reply ended: answered, failed, timed out or aborted.
+    [[nodiscard]] QCoro::Task<> finished();
+    // Ends the request now; it then counts as timed out.
+    void abort();
+
+    // After finished(): the HTTP status (0 when no answer came), whether it is 2xx, and the
+    // transport's failure told by kind (a connect limit passed or an abort is a time-out; a resend
+    // the transport was refused is a connection closed by the server; a refused or unknown host
+    // behind a proxy is the proxy's failure).
+    [[nodiscard]] int status() const;
+    [[nodiscard]] bool succeeded() const;
+    [[nodiscard]] QNetworkReply::NetworkError transportError() const;
+    [[nodiscard]] bool connectTimedOut() const { return _connectTimedOut; }
+    // The rest of the answer's body.
+    [[nodiscard]] QByteArray readAll();
+
+    // The failure to throw for this request: a status outside 2xx, or the transport's failure.
+    // `body` is the decoded answer, kept for callers that show its "message".
+    [[nodiscard]] HttpFailure failure(const QString &path, Json body = nullptr) const;
+
+    // The words for a failure without an answer, one per kind: "timed out", "proxy failure",
+    // "TLS handshake failed", the network's own ("connection refused", "host not found",
+    // "connection closed by the server", else "network failure").
+    [[nodiscard]] static QString describeTransport(QNetworkReply::NetworkError error);
+    // Whether an error code belongs to the transport (network, proxy, TLS, time-out) rather than
+    // to an HTTP status that came back.
+    [[nodiscard]] static bool isTransportError(QNetworkReply::NetworkError error);
+
+private:
+    struct ReplyDeleter
+    {
+        void operator()(QNetworkReply *reply) const;
+    };
+
+    std::shared_ptr<HttpClient> _client;
+    QByteArray _method;
+    RequestLimits _limits;
+    std::unique_ptr<QNetworkReply, ReplyDeleter> _reply;
+    std::unique_ptr<SignalLatch> _sent;
+    std::unique_ptr<SignalLatch> _done;
+    bool _connectTimedOut = false;
+    bool _aborted = false;
+    bool _throughProxy = false;
+};

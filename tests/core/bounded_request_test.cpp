@@ -1,0 +1,194 @@
+#include "core/bounded_request.h"
+
+#include "core/http_client_factory.h"
+#include "core/http_failure.h"
+#include "demo/fake_back_office.h"
+#include "support/await.h"
+#include "support/test_certificate.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Exchange
+{
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    bool connectTimedOut = false;
+    QByteArray body;
+    std::optional<HttpFailure> failure;
+};
+
+QCoro::Task<Exchange> exchange(std::shared_ptr<HttpClient> client, QNetworkRequest request, QByteArray method,
+                               RequestLimits limits, std::optional<QByteArray> body = std::nullopt)
+{
+    const QString path = request.url().path();
+    BoundedRequest bounded(client, request, method, limits, std::move(body));
+    co_await bounded.finished();
+    Exchange result;
+    result.status = bounded.status();
+    result.error = bounded.transportError();
+    result.connectTimedOut = bounded.connectTimedOut();
+    result.body = bounded.readAll();
+    if (!bounded.succeeded())
+        result.failure = bounded.failure(path);
+    co_return result;
+}
+
+Exchange get(HttpClientFactory &factory, const QString &url, RequestLimits limits = {2000ms, 2000ms})
+{
+    std::shared_ptr<HttpClient> client = factory.createHttpClient();
+    return await(exchange(client, client->request(QUrl(url)), "GET", limits), 10000);
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// Accepts connections and never says a word: a TLS handshake with it never ends.
+class SilentServer final : public QTcpServer
+{
+public:
+    SilentServer()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection())
+                socket->setParent(this);
+        });
+    }
+};
+
+} // namespace
+
+TEST(BoundedRequest, AnAnswerSlowerThanTheConnectLimitStillArrives)
+{
+    FakeBackOffice server;
+    ASSERT_TRUE(server.start());
+    HttpClientFactory factory;
+    server.overrideRoute("GET", u"/bootstrap"_s, FakeReply::json(Json{{"menus", 1}}).delayedBy(400));
+    server.overrideRoute("POST", u"/heartbeat"_s, FakeReply::json(Json{{"ok", 1}}).delayedBy(400));
+    const QUrl getUrl(server.origin() + u"/api/v1/zanto/bootstrap"_s);
+    const QUrl postUrl(server.origin() + u"/api/v1/zanto/heartbeat"_s);
+    struct Case
+    {
+        const char *name;
+        QUrl url;
+        QByteArray method;
+        std::optional<QByteArray> body;
+    };
+    // Qt reports a GET and a body as sent, never an empty body: each still gets its answer, on a
+    // fresh connection and on one kept alive.
+    for (const Case &c : {Case{"GET", getUrl, "GET", std::nullopt}, Case{"empty body", postUrl, "POST", QByteArray()},
+                          Case{"body", postUrl, "POST", QByteArray("{}")}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<HttpClient> client = factory.createHttpClient();
+        for (int round = 0; round < 2; ++round) {
+            const Exchange answer =
+                await(exchange(client, client->request(c.url), c.method, RequestLimits{100ms, 5000ms}, c.body));
+            EXPECT_EQ(answer.status, 200) << round;
+            EXPECT_FALSE(answer.failure.has_value()) << answer.failure->message().toStdString();
+            EXPECT_FALSE(answer.body.isEmpty());
+        }
+    }
+}
+
+TEST(BoundedRequest, EveryFailureKindHasItsOwnWordsNamingMethodPathAndStatusOnly)
+{
+    FakeBackOffice server;
+    ASSERT_TRUE(server.start());
+    server.overrideRoute("GET", u"/bootstrap"_s, FakeReply::withStatus(503, Json{{"message", "body-SECRET"}}));
+    server.overrideRoute("GET", u"/pull"_s, FakeReply::stall());
+    server.overrideRoute("GET", u"/catalog"_s, FakeReply::drop());
+    const QString api = server.origin() + u"/api/v1/zanto"_s;
+
+    struct Case
+    {
+        const char *name;
+        QString url;
+        std::optional<QString> proxy;
+        QNetworkReply::NetworkError error;
+        int status;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"status", api + u"/bootstrap"_s, std::nullopt, QNetworkReply::ServiceUnavailableError, 503,
+         u"GET /api/v1/zanto/bootstrap failed with status 503"_s},
+        {"silence after sending", api + u"/pull"_s, std::nullopt, QNetworkReply::TimeoutError, 0,
+         u"GET /api/v1/zanto/pull failed: timed out"_s},
+        {"closed without an answer", api + u"/catalog"_s, std::nullopt, QNetworkReply::RemoteHostClosedError, 0,
+         u"GET /api/v1/zanto/catalog failed: connection closed by the server"_s},
+        {"refused", u"http://127.0.0.1:%1/x"_s.arg(closedPort()), std::nullopt, QNetworkReply::ConnectionRefusedError,
+         0, u"GET /x failed: connection refused"_s},
+        {"proxy unreachable", api + u"/bootstrap"_s, u"127.0.0.1:%1"_s.arg(closedPort()),
+         QNetworkReply::ProxyConnectionRefusedError, 0, u"GET /api/v1/zanto/bootstrap failed: proxy failure"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClientFactory factory;
+        factory.installHttpOverrides(c.proxy);
+        std::shared_ptr<HttpClient> client = factory.createHttpClient();
+        QNetworkRequest request = client->request(QUrl(c.url));
+        request.setRawHeader("Authorization", "Bearer header-SECRET");
+        const Exchange answer = await(exchange(client, request, "GET", RequestLimits{300ms, 300ms}), 10000);
+        ASSERT_TRUE(answer.failure.has_value());
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.failure->status(), c.status);
+        EXPECT_EQ(answer.failure->transportError(), c.error);
+        EXPECT_EQ(answer.failure->message(), c.text);
+        EXPECT_FALSE(answer.failure->message().contains(u"SECRET"_s));
+    }
+}
+
+TEST(BoundedRequest, TheConnectLimitEndsAHandshakeThatNeverEnds)
+{
+    SilentServer silent;
+    HttpClientFactory factory;
+    const Exchange answer = get(factory, u"https://127.0.0.1:%1/"_s.arg(silent.serverPort()), {200ms, 30000ms});
+    EXPECT_TRUE(answer.connectTimedOut);
+    EXPECT_EQ(answer.error, QNetworkReply::TimeoutError);
+    ASSERT_TRUE(answer.failure.has_value());
+    EXPECT_EQ(answer.failure->message(), u"GET / failed: timed out"_s);
+}
+
+TEST(BoundedRequest, AnUntrustedCertificateIsATlsFailureThatNamesTheProblem)
+{
+    std::optional<TestCertificate> certificate = TestCertificate::make(u"127.0.0.1"_s);
+    ASSERT_TRUE(certificate.has_value());
+    FakeBackOffice server;
+    server.useTls(certificate->serverConfiguration());
+    ASSERT_TRUE(server.start());
+    HttpClientFactory factory;
+    const Exchange answer = get(factory, server.origin() + u"/api/v1/zanto/bootstrap"_s);
+    ASSERT_TRUE(answer.failure.has_value());
+    EXPECT_TRUE(answer.failure->isTlsFailure());
+    EXPECT_TRUE(answer.failure->message().startsWith(u"GET /api/v1/zanto/bootstrap failed: TLS handshake failed ("_s))
+        << answer.failure->message().toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(BoundedRequest, AnAbortedRequestEndsAsTimedOut)
+{
+    FakeBackOffice server;
+    ASSERT_TRUE(server.start());
+    server.overrideAll(FakeReply::stall());
+    HttpClientFactory factory;
+    std::shared_ptr<HttpClient> client = factory.createHttpClient();
+    BoundedRequest request(client, client->request(QUrl(server.origin() + u"/a"_s)), "GET", {5000ms, 5000ms});
+    auto waiting = request.finished();
+    request.abort();
+    await(std::move(waiting));
+    EXPECT_FALSE(request.succeeded());
+    EXPECT_EQ(request.transportError(), QNetworkReply::TimeoutError);
+}
