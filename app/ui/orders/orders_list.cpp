@@ -71,6 +71,8 @@ bool OrdersList::isLoading() const
 
 QList<OrderCard *> OrdersList::cards() const
 {
+    // The rows as the model has them now, not as the last pass left them.
+    _view->updateNow();
     QList<OrderCard *> cards;
     for (QWidget *widget : _view->builtWidgets()) {
         if (auto *card = qobject_cast<OrderCard *>(widget))

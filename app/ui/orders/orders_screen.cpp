@@ -28,6 +28,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -288,6 +289,7 @@ void OrdersScreen::_build()
     _search = new QLineEdit(page);
     _search->setObjectName(u"orders_search"_s);
     _search->setMinimumHeight(Theme::minimumTouchTarget);
+    FieldKeyboard::attach(_search);
     // Beside the field, not inside it: an icon inside a field is too small a target for a finger.
     _searchClear = iconButton(Icon::Clear, QString(), page, u"orders_search_clear"_s);
     _searchClear->setVisible(false);

@@ -576,7 +576,7 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     EXPECT_EQ(f.order(b).status, u"pending"_s);
     EXPECT_FALSE(screen->isBusy());
 
-    // An order paid meanwhile: refused, and said so.
+    // An order paid meanwhile: refused, and said so in the words every refused action uses.
     OrderPayment payment;
     payment.paymentMethod = u"cash"_s;
     ASSERT_EQ(await(f.services->orders().payOrder(b, payment)), PayOrderResult::paid);
@@ -585,7 +585,7 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f.window.findChild<TablePickDialog *>()) && picker->isOpen(); }, ioWait(5000)));
     picker->findChild<QPushButton *>(u"table_pick_takeaway"_s)->click();
     await(std::move(refused));
-    EXPECT_TRUE(f.waitForSnack(u"Fusion impossible. Vérifiez la connexion et la sélection."_s));
+    EXPECT_TRUE(f.waitForSnack(f.services->strings().orderNotOpen()));
     EXPECT_EQ(f.order(b).status, u"pending"_s);
     EXPECT_EQ(f.order(a).status, u"pending"_s);
     EXPECT_FALSE(screen->isBusy());
@@ -643,21 +643,15 @@ TEST(OrderActions, AMergeDrivenThroughTheAccessibilityTree)
     }
 }
 
-// Paid on another till while the dialog was open: the split and the merge say the order is no
-// longer open, as the settlement does, and write nothing.
-TEST(OrderActions, ASplitOrMergeOfAnOrderPaidMeanwhileSaysItIsNoLongerOpen)
+// Paid on another till while the dialog was open: the split says the order is no longer open, as
+// the settlement and the merge do, and writes nothing.
+TEST(OrderActions, ASplitOfAnOrderPaidMeanwhileSaysItIsNoLongerOpen)
 {
     ActionsFixture f;
     f.signIn(kCashier);
     f.addTable(4, u"Terrasse 4"_s);
     const QString source = f.createOrder({cartLine(1, u"Thé"_s, 2, 600)}, 4);
-    const QString other = f.createOrder({cartLine(2, u"Café"_s, 1, 300)}, std::nullopt);
     OrdersScreen *screen = f.open();
-    const auto payElsewhere = [&f](const QString &uuid) {
-        OrdersCompanion paid;
-        paid.paymentStatus = u"paid"_s;
-        await(f.database.update(f.database.orders(), paid, f.database.orders().clientUuid == uuid));
-    };
 
     auto splitting = f.actions().split(*screen, source);
     auto *dialog = f.waitFor<SplitOrderDialog>();
@@ -666,22 +660,12 @@ TEST(OrderActions, ASplitOrMergeOfAnOrderPaidMeanwhileSaysItIsNoLongerOpen)
     const std::vector<OrderItem> &items = dialog->selection().items();
     ASSERT_EQ(items.size(), 1u);
     dialog->findChild<QCheckBox *>(u"split_tick_"_s + QString::number(items[0].id))->click();
-    payElsewhere(source);
+    OrderPayment payment;
+    payment.paymentMethod = u"cash"_s;
+    ASSERT_EQ(await(f.services->orders().payOrder(source, payment)), PayOrderResult::paid);
     dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
     await(std::move(splitting));
     EXPECT_TRUE(f.waitForSnack(f.services->strings().orderNotOpen()));
-    EXPECT_EQ(f.orders().size(), 2u);
-
-    auto merging = f.actions().merge(*screen, {other, source});
-    auto *picker = f.waitFor<TablePickDialog>();
-    ASSERT_NE(picker, nullptr);
-    QPushButton *takeAway = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (takeAway = picker->findChild<QPushButton *>(u"table_pick_takeaway"_s)) != nullptr; },
-        ioWait(5000)));
-    takeAway->click();
-    await(std::move(merging));
-    EXPECT_EQ(f.order(other).status, u"pending"_s);
+    EXPECT_EQ(f.orders().size(), 1u);
     EXPECT_FALSE(screen->isBusy());
-    EXPECT_EQ(f.snackTexts().count(f.services->strings().orderNotOpen()), 2);
 }

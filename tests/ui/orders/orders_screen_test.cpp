@@ -22,6 +22,8 @@
 #include "ui/orders/orders_screen_data.h"
 #include "ui/orders/orders_screen_hooks.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/field_keyboard.h"
+#include "ui/widgets/keyboard_keys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -618,4 +620,28 @@ TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, 2000));
     EXPECT_EQ(screen->selectedOrders(), (QStringList{u"table-open"_s, u"away-open"_s}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); }, 2000));
+}
+
+TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+    auto *search = screen->findChild<QLineEdit *>(u"orders_search"_s);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QWidget *keyboard = FieldKeyboard::keyboardOf(search);
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isVisible(); }, 2000));
+    EXPECT_TRUE(FieldKeyboard::isTarget(search));
+    for (const QChar letter : u"amine"_s) {
+        auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(QString(letter)));
+        ASSERT_NE(key, nullptr) << QString(letter).toStdString();
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    EXPECT_EQ(screen->viewState().search(), u"amine"_s);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+    EXPECT_EQ(screen->cards().front()->order().clientUuid, u"delivery-open"_s);
 }
