@@ -1,6 +1,7 @@
 #include "app_entry.h"
 #include "application_main.h"
 #include "core/detached.h"
+#include "core/http_client_factory.h"
 #include "core/native_host_channel.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/keychain_secure_store.h"
@@ -83,6 +84,9 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
     // Early, so the database thread creates or checks the schema while this one sets the theme.
     startOpeningDatabase();
     KeychainSecureStore::prepareInBackground();
+    // The first request of a signed-in till (its screen's start-up work) would read the system's
+    // certificate store on the UI thread.
+    HttpClientFactory::process().prepareTrustInBackground();
     // Before any widget is shown with it: set later, the whole window would be painted twice.
     Theme::apply(*application);
     TapAccessibility::install();

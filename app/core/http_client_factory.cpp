@@ -6,6 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -65,14 +66,26 @@ void HttpClientFactory::_trust(QList<QSslCertificate> &trusted, const QString &p
     }
 }
 
+QList<QSslCertificate> HttpClientFactory::_roots()
+{
+    // Setting the list switches off the on-demand loading of the system roots: include them.
+    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+    _trust(trusted, QString::fromUtf8(embeddedCaCertificatesPem));
+    return trusted;
+}
+
+void HttpClientFactory::prepareTrustInBackground()
+{
+    if (!m_roots.isValid() && !m_context)
+        m_roots = QtConcurrent::run(&HttpClientFactory::_roots);
+}
+
 QSslConfiguration HttpClientFactory::serverSecurityContext()
 {
     if (m_context)
         return *m_context;
     QSslConfiguration context = QSslConfiguration::defaultConfiguration();
-    // Setting the list switches off the on-demand loading of the system roots: include them.
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    _trust(trusted, QString::fromUtf8(embeddedCaCertificatesPem));
+    QList<QSslCertificate> trusted = m_roots.isValid() ? m_roots.result() : _roots();
     if (m_windowsRoots && !m_windowsRoots->isEmpty()) {
         static const QRegularExpression block(
             u"-----BEGIN CERTIFICATE-----[\\s\\S]+?-----END CERTIFICATE-----"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -56,6 +57,9 @@ public:
     createHttpClient(std::optional<QSslConfiguration> context = std::nullopt);
 
     [[nodiscard]] QSslConfiguration serverSecurityContext();
+    // Reads the system's and the embedded roots on a pool thread, so that the first client of the
+    // process (a screen's first request) does not read them on the UI thread.
+    void prepareTrustInBackground();
 
     // Once per factory: fetches the system's extra roots (at most the source's time limit) and
     // trusts them from then on. Never fails; a failed attempt leaves nothing and may be retried.
@@ -69,8 +73,10 @@ public:
 
 private:
     static void _trust(QList<QSslCertificate> &trusted, const QString &pem);
+    [[nodiscard]] static QList<QSslCertificate> _roots();
 
     std::optional<QString> m_proxy;
     std::optional<QString> m_windowsRoots;
     std::optional<QSslConfiguration> m_context;
+    QFuture<QList<QSslCertificate>> m_roots;
 };

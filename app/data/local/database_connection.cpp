@@ -16,6 +16,9 @@ struct DatabaseConnection::WatchState
     bool active = true;
     bool inFlight = false;
     bool queued = false;
+    bool paused = false;
+    // Its tables were written, or an answer was held back, while it was paused.
+    bool missed = false;
 };
 
 namespace {
@@ -141,20 +144,39 @@ WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
     trigger(watch);
     std::weak_ptr<WatchState> weak = watch;
     QPointer<DatabaseConnection> self(this);
-    return WatchHandle([weak, self] {
-        auto watch = weak.lock();
-        if (!watch)
-            return;
-        watch->active = false;
-        if (self)
-            std::erase(self->m_watches, watch);
-    });
+    return WatchHandle(
+        [weak, self] {
+            auto watch = weak.lock();
+            if (!watch)
+                return;
+            watch->active = false;
+            if (self)
+                std::erase(self->m_watches, watch);
+        },
+        [weak, self](bool paused) {
+            auto watch = weak.lock();
+            if (watch && self)
+                self->setPaused(watch, paused);
+        });
+}
+
+void DatabaseConnection::setPaused(const std::shared_ptr<WatchState> &watch, bool paused)
+{
+    if (watch->paused == paused)
+        return;
+    watch->paused = paused;
+    if (!paused && std::exchange(watch->missed, false))
+        trigger(watch);
 }
 
 void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
 {
     if (!watch->active)
         return;
+    if (watch->paused) {
+        watch->missed = true;
+        return;
+    }
     if (watch->inFlight) {
         watch->queued = true;
         return;
@@ -179,6 +201,11 @@ void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
             watch->inFlight = false;
             if (!watch->active)
                 return;
+            if (watch->paused) {
+                watch->missed = true;
+                watch->queued = false;
+                return;
+            }
             if (*outcome)
                 (*outcome)();
             else if (watch->onError)

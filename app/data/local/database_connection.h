@@ -26,13 +26,20 @@ class WatchHandle final
 {
 public:
     WatchHandle() = default;
-    explicit WatchHandle(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
-    WatchHandle(WatchHandle &&other) noexcept : m_cancel(std::exchange(other.m_cancel, {})) {}
+    explicit WatchHandle(std::function<void()> cancel, std::function<void(bool)> pause = {})
+        : m_cancel(std::move(cancel)), m_pause(std::move(pause))
+    {
+    }
+    WatchHandle(WatchHandle &&other) noexcept
+        : m_cancel(std::exchange(other.m_cancel, {})), m_pause(std::exchange(other.m_pause, {}))
+    {
+    }
     WatchHandle &operator=(WatchHandle &&other) noexcept
     {
         if (this != &other) {
             cancel();
             m_cancel = std::exchange(other.m_cancel, {});
+            m_pause = std::exchange(other.m_pause, {});
         }
         return *this;
     }
@@ -41,13 +48,22 @@ public:
     ~WatchHandle() { cancel(); }
     void cancel()
     {
+        m_pause = {};
         if (auto cancel = std::exchange(m_cancel, {}))
             cancel();
+    }
+    // A paused query runs and answers nothing; resumed, it runs once if its tables were written
+    // meanwhile (or an answer was held back), else it just watches again.
+    void setPaused(bool paused)
+    {
+        if (m_pause)
+            m_pause(paused);
     }
     [[nodiscard]] bool isActive() const { return bool(m_cancel); }
 
 private:
     std::function<void()> m_cancel;
+    std::function<void(bool)> m_pause;
 };
 
 // The lazy connection: building it opens nothing. One worker thread owns the SQLite connection,
@@ -165,6 +181,7 @@ private:
                          std::function<std::function<void()>(Connection &)> job,
                          std::function<void(const QString &)> onError);
     void trigger(const std::shared_ptr<WatchState> &watch);
+    void setPaused(const std::shared_ptr<WatchState> &watch, bool paused);
     void onTablesChanged(const QSet<QString> &tables);
     void workerLoop();
 

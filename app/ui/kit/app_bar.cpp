@@ -35,7 +35,9 @@ AppBar::AppBar(const QString &title, QWidget *parent) : QFrame(parent)
     connect(_back, &QToolButton::clicked, this, &AppBar::_goBack);
     row->addWidget(_back);
     _title = PlainLabel::create(title, this, QStringLiteral("appBarTitle"));
-    _title->setWordWrap(false);
+    // A long restaurant name beside a row of actions takes a second line rather than the
+    // screen's width.
+    _title->setWordWrap(true);
     _title->setLogicalAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     row->addWidget(_title, 1);
     _actions = new QHBoxLayout();

@@ -337,7 +337,17 @@ IconView::IconView(Icon icon, const QColor &color, int px, QWidget *parent)
 
 void IconView::setColor(const QColor &color)
 {
+    if (_color == color)
+        return;
     _color = color;
+    update();
+}
+
+void IconView::setIcon(Icon icon)
+{
+    if (_icon == icon)
+        return;
+    _icon = icon;
     update();
 }
 

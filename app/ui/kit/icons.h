@@ -170,6 +170,8 @@ public:
     IconView(Icon icon, const QColor &color, int px = 24, QWidget *parent = nullptr);
 
     void setColor(const QColor &color);
+    // A list row shown again for another item changes its glyph in place.
+    void setIcon(Icon icon);
     [[nodiscard]] QSize sizeHint() const override { return {_px, _px}; }
 
 protected:

@@ -20,6 +20,7 @@
 #include "session/terminal_config_controller.h"
 #include "split_order_dialog.h"
 #include "table_pick_dialog.h"
+#include "ui/action_failure.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/printing/ticket_preview_dialog.h"
@@ -192,11 +193,9 @@ QCoro::Task<> OrderActions::settle(QPointer<OrdersScreen> screen, OrderActionDep
             paid = co_await settleOrder(QPointer<Page>(screen.data()), services, services.terminalConfig().state(),
                                         screen->currency(), *order, services.strings());
         }
-    } catch (const OrderNotOpenError &error) {
-        failure = error.message();
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
-        failure = services.strings().actionFailed();
+        failure = actionFailureText(std::current_exception(), services.strings());
     }
     if (!screen)
         co_return;
@@ -300,6 +299,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         co_return;
     screen->setBusy(true);
     bool failed = false;
+    std::exception_ptr failure;
     bool declined = false;
     try {
         const QString mode = co_await services.settings().preparationPrintMode();
@@ -326,6 +326,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
         failed = true;
+        failure = std::current_exception();
     }
     if (!failed && !declined) {
         co_await syncQuietly(screen);
@@ -334,7 +335,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         co_return;
     screen->setBusy(false);
     if (failed)
-        showPlain(screen.data(), strings.actionFailed());
+        showPlain(screen.data(), actionFailureText(failure, strings));
     else if (!declined)
         showPlain(screen.data(), strings.splitCreated());
 }
@@ -358,8 +359,12 @@ QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList cli
     screen->setBusy(true);
     const QString target = clientUuids.first();
     bool failed = false;
+    bool stoppedBeingOpen = false;
     try {
         co_await services.orders().mergeOrders(target, clientUuids.mid(1), tableId);
+    } catch (const OrderNotOpenError &error) {
+        logOrderActionsFailure(errorText(error));
+        failed = stoppedBeingOpen = true;
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
         failed = true;
@@ -373,7 +378,7 @@ QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList cli
     // Also after a refusal: an order that stopped being open has no box left to untick.
     screen->clearSelection();
     if (failed)
-        showPlain(screen.data(), strings.mergeFailed());
+        showPlain(screen.data(), stoppedBeingOpen ? strings.orderNotOpen() : strings.mergeFailed());
 }
 
 QCoro::Task<> OrderActions::openDetails(QPointer<OrdersScreen> screen, OrdersScreenActions entries, Order order)

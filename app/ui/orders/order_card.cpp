@@ -1,15 +1,13 @@
 #include "order_card.h"
 
-#include "core/money.h"
-#include "i18n/app_strings.h"
-#include "order_grouping.h"
-#include "printing/ticket_reference.h"
+#include "order_list_model.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,32 +15,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QToolButton *cardButton(QWidget *parent, Icon icon, const QString &tooltip, const QString &name, bool enabled,
-                        const QColor &color = {})
+PlainLabel *cardLine(QWidget *parent, const QString &name, Theme::TextRole role)
 {
-    QToolButton *button = iconButton(icon, tooltip, parent, name, color);
-    button->setEnabled(enabled);
-    return button;
-}
-
-PlainLabel *cardLine(const QString &text, QWidget *parent, const QString &name, Theme::TextRole role)
-{
-    PlainLabel *label = PlainLabel::create(text, parent, name);
+    PlainLabel *label = PlainLabel::create(QString(), parent, name);
     label->setWordWrap(false);
     Theme::setTextRole(label, role);
     return label;
 }
 
+void setShown(QWidget *widget, bool shown)
+{
+    if (widget->isVisibleTo(widget->parentWidget()) != shown)
+        widget->setVisible(shown);
+}
+
+void setText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void setTip(QToolButton *button, const QString &tip)
+{
+    if (button->toolTip() != tip)
+        setIconButtonText(button, tip);
+}
+
 } // namespace
 
-OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *parent)
-    : TapFrame(parent), _order(std::move(order))
+OrderCard::OrderCard(QWidget *parent) : TapFrame(parent)
 {
-    const AppStrings &strings = *context.strings;
-    const OrderListLookups &lookups = *context.lookups;
-    const bool open = OrderGrouping::isOpen(_order);
-    const bool paid = _order.paymentStatus == u"paid"_s;
-    setObjectName(u"order_card_"_s + _order.clientUuid);
     setProperty("card", true);
     setAttribute(Qt::WA_StyledBackground);
 
@@ -50,76 +52,125 @@ OrderCard::OrderCard(Order order, const OrderCardContext &context, QWidget *pare
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
 
-    if (open) {
-        _select = new QCheckBox(this);
-        _select->setObjectName(u"order_select"_s);
-        _select->setChecked(context.selected);
-        _select->setEnabled(!context.busy);
-        _select->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
-        connect(_select, &QCheckBox::toggled, this,
-                [this](bool checked) { Q_EMIT selectionToggled(_order.clientUuid, checked); });
-        row->addWidget(_select);
-    } else {
-        auto *state = new IconView(paid ? Icon::CheckCircle : Icon::History,
-                                   paid ? Theme::toneText(Theme::Tone::Success) : Theme::onSurfaceVariant(),
-                                   Theme::iconSize, this);
-        state->setObjectName(paid ? u"order_paid_icon"_s : u"order_history_icon"_s);
-        row->addWidget(state);
-    }
+    _select = new QCheckBox(this);
+    _select->setObjectName(u"order_select"_s);
+    _select->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
+    connect(_select, &QCheckBox::toggled, this,
+            [this](bool checked) { Q_EMIT selectionToggled(_order.clientUuid, checked); });
+    row->addWidget(_select);
+    _state = new IconView(Icon::History, Theme::onSurfaceVariant(), Theme::iconSize, this);
+    row->addWidget(_state);
 
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    const QString title = OrderGrouping::placeLabel(_order, lookups, strings, context.directWaiter)
-                          + u" · "_s + ticketReferencePair(_order.localNumber, _order.serverNumber);
-    // The box ticks this order for a merge: it reads as the order it ticks.
-    if (_select)
-        _select->setAccessibleName(title);
-    texts->addWidget(cardLine(title, this, u"order_title"_s, Theme::TextRole::RowTitle));
-
+    _title = cardLine(this, u"order_title"_s, Theme::TextRole::RowTitle);
+    // A long table or delivery name goes on to a second line rather than being cut.
+    _title->setWordWrap(true);
+    texts->addWidget(_title);
     auto *first = new QHBoxLayout();
     first->setSpacing(8);
-    first->addWidget(
-        cardLine(Money::format(_order.totalCents, context.currency), this, u"order_total"_s, Theme::TextRole::RowTitle));
-    PlainLabel *state = cardLine(OrderGrouping::paymentState(_order, strings), this, u"order_payment_state"_s,
-                                 Theme::TextRole::Detail);
-    if (paid)
-        state->setStyleSheet(u"color: %1;"_s.arg(Theme::toneText(Theme::Tone::Success).name()));
-    first->addWidget(state);
-    if (_order.paymentMethod)
-        first->addWidget(cardLine(*_order.paymentMethod, this, u"order_payment_method"_s, Theme::TextRole::Detail));
+    _total = cardLine(this, u"order_total"_s, Theme::TextRole::RowTitle);
+    first->addWidget(_total);
+    _paymentState = cardLine(this, u"order_payment_state"_s, Theme::TextRole::Detail);
+    first->addWidget(_paymentState);
+    _paymentMethod = cardLine(this, u"order_payment_method"_s, Theme::TextRole::Detail);
+    first->addWidget(_paymentMethod);
     first->addStretch(1);
     texts->addLayout(first);
-
-    PlainLabel *details = cardLine(OrderGrouping::detailLine(_order, lookups, strings), this, u"order_details"_s,
-                                   Theme::TextRole::Detail);
-    details->setWordWrap(true);
-    texts->addWidget(details);
-    const QString delivery = OrderGrouping::deliveryLine(_order);
-    if (!delivery.isEmpty()) {
-        PlainLabel *contact = cardLine(delivery, this, u"order_delivery"_s, Theme::TextRole::Detail);
-        contact->setWordWrap(true);
-        // Two lines at most; the rest is cut.
-        contact->setMaximumHeight(contact->fontMetrics().lineSpacing() * 2 + 2);
-        contact->setProperty("elided", true);
-        texts->addWidget(contact);
-    }
+    _details = cardLine(this, u"order_details"_s, Theme::TextRole::Detail);
+    _details->setWordWrap(true);
+    texts->addWidget(_details);
+    _delivery = cardLine(this, u"order_delivery"_s, Theme::TextRole::Detail);
+    _delivery->setWordWrap(true);
+    // Two lines at most; the rest is cut.
+    _delivery->setMaximumHeight(_delivery->fontMetrics().lineSpacing() * 2 + 2);
+    _delivery->setProperty("elided", true);
+    texts->addWidget(_delivery);
     row->addLayout(texts, 1);
 
-    if (context.canPrintOrders) {
-        _print = cardButton(this, Icon::Print, strings.printer(), u"order_print"_s, !context.busy);
-        connect(_print, &QToolButton::clicked, this, [this] { Q_EMIT printRequested(_order.clientUuid); });
-        row->addWidget(_print);
+    _print = iconButton(Icon::Print, QString(), this, u"order_print"_s);
+    connect(_print, &QToolButton::clicked, this, [this] { Q_EMIT printRequested(_order.clientUuid); });
+    row->addWidget(_print);
+    _split = iconButton(Icon::Split, QString(), this, u"order_split"_s);
+    connect(_split, &QToolButton::clicked, this, [this] { Q_EMIT splitRequested(_order.clientUuid); });
+    row->addWidget(_split);
+    _settle = iconButton(Icon::PointOfSale, QString(), this, u"order_settle"_s, Theme::primary());
+    _settle->setProperty("emphasis", true);
+    connect(_settle, &QToolButton::clicked, this, [this] { Q_EMIT settleRequested(_order.clientUuid); });
+    row->addWidget(_settle);
+
+    connect(this, &TapFrame::tapped, this, [this] { Q_EMIT detailsRequested(_order); });
+}
+
+OrderCard::OrderCard(const OrderCardData &data, QWidget *parent) : OrderCard(parent)
+{
+    bind(data);
+}
+
+void OrderCard::bind(const OrderCardData &data)
+{
+    const bool paidBefore = _order.paymentStatus == u"paid"_s;
+    const bool firstBind = _order.clientUuid.isEmpty();
+    _order = data.order;
+    setObjectName(u"order_card_"_s + _order.clientUuid);
+
+    setShown(_select, data.open);
+    {
+        // Showing another order's state is no tick by the member.
+        const QSignalBlocker quiet(_select);
+        _select->setChecked(data.selected);
     }
-    if (open) {
-        _split = cardButton(this, Icon::Split, strings.split(), u"order_split"_s, !context.busy);
-        connect(_split, &QToolButton::clicked, this, [this] { Q_EMIT splitRequested(_order.clientUuid); });
-        row->addWidget(_split);
-        _settle = cardButton(this, Icon::PointOfSale, strings.checkout(), u"order_settle"_s, !context.busy,
-                             Theme::primary());
-        _settle->setProperty("emphasis", true);
-        connect(_settle, &QToolButton::clicked, this, [this] { Q_EMIT settleRequested(_order.clientUuid); });
-        row->addWidget(_settle);
+    _select->setEnabled(!data.busy);
+    // The box ticks this order for a merge: it reads as the order it ticks.
+    if (_select->accessibleName() != data.title)
+        _select->setAccessibleName(data.title);
+    setShown(_state, !data.open);
+    _state->setIcon(data.paid ? Icon::CheckCircle : Icon::History);
+    _state->setColor(data.paid ? Theme::toneText(Theme::Tone::Success) : Theme::onSurfaceVariant());
+    _state->setObjectName(data.paid ? u"order_paid_icon"_s : u"order_history_icon"_s);
+
+    setText(_title, data.title);
+    setText(_total, data.total);
+    setText(_paymentState, data.paymentState);
+    if (firstBind || data.paid != paidBefore) {
+        _paymentState->setStyleSheet(
+            data.paid ? u"color: %1;"_s.arg(Theme::toneText(Theme::Tone::Success).name()) : QString());
     }
-    setAccessibleName(title);
-    connect(this, &TapFrame::tapped, this, [this] { Q_EMIT detailsRequested(_order.clientUuid); });
+    setShown(_paymentMethod, data.order.paymentMethod.has_value());
+    setText(_paymentMethod, data.order.paymentMethod.value_or(QString()));
+    setText(_details, data.details);
+    setShown(_delivery, !data.delivery.isEmpty());
+    setText(_delivery, data.delivery);
+
+    setShown(_print, data.canPrint);
+    setShown(_split, data.open);
+    setShown(_settle, data.open);
+    setTip(_print, data.printTip);
+    setTip(_split, data.splitTip);
+    setTip(_settle, data.settleTip);
+    _print->setEnabled(!data.busy);
+    _split->setEnabled(!data.busy);
+    _settle->setEnabled(!data.busy);
+    if (accessibleName() != data.title)
+        setAccessibleName(data.title);
+}
+
+QCheckBox *OrderCard::selectBox() const
+{
+    return _select->isVisibleTo(this) ? _select : nullptr;
+}
+
+QToolButton *OrderCard::printButton() const
+{
+    return _print->isVisibleTo(this) ? _print : nullptr;
+}
+
+QToolButton *OrderCard::splitButton() const
+{
+    return _split->isVisibleTo(this) ? _split : nullptr;
+}
+
+QToolButton *OrderCard::settleButton() const
+{
+    return _settle->isVisibleTo(this) ? _settle : nullptr;
 }

@@ -3,50 +3,53 @@
 #include "data/local/tables.h"
 #include "ui/kit/tap_frame.h"
 
-class AppStrings;
+class IconView;
+class PlainLabel;
 class QCheckBox;
+class QHBoxLayout;
 class QToolButton;
-struct OrderListLookups;
-
-// What a card shows beside its order.
-struct OrderCardContext
-{
-    const AppStrings *strings = nullptr;
-    const OrderListLookups *lookups = nullptr;
-    QString currency;
-    bool canPrintOrders = false;
-    bool directWaiter = false;
-    bool selected = false;
-    bool busy = false;
-};
+struct OrderCardData;
 
 // One order of the list: a tick box (open orders) or a state icon, place and ticket, total and
 // payment, time, item count and waiter, the delivery contact, and the print, split and settle
 // buttons. A tap anywhere else (or its accessible press) asks for the details, also while busy.
+// The list shows it again for another order, or for the same order changed, by bind(): its
+// widgets are kept and only their texts, states and presence change.
 class OrderCard final : public TapFrame
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OrderCard)
 
 public:
-    OrderCard(Order order, const OrderCardContext &context, QWidget *parent = nullptr);
+    explicit OrderCard(QWidget *parent = nullptr);
+    OrderCard(const OrderCardData &data, QWidget *parent);
+
+    void bind(const OrderCardData &data);
 
     [[nodiscard]] const Order &order() const { return _order; }
-    [[nodiscard]] QCheckBox *selectBox() const { return _select; }
-    [[nodiscard]] QToolButton *printButton() const { return _print; }
-    [[nodiscard]] QToolButton *splitButton() const { return _split; }
-    [[nodiscard]] QToolButton *settleButton() const { return _settle; }
+    // Each is null while the card's order does not offer it.
+    [[nodiscard]] QCheckBox *selectBox() const;
+    [[nodiscard]] QToolButton *printButton() const;
+    [[nodiscard]] QToolButton *splitButton() const;
+    [[nodiscard]] QToolButton *settleButton() const;
 
 Q_SIGNALS:
     void selectionToggled(const QString &clientUuid, bool selected);
     void printRequested(const QString &clientUuid);
     void splitRequested(const QString &clientUuid);
     void settleRequested(const QString &clientUuid);
-    void detailsRequested(const QString &clientUuid);
+    void detailsRequested(const Order &order);
 
 private:
     Order _order;
     QCheckBox *_select = nullptr;
+    IconView *_state = nullptr;
+    PlainLabel *_title = nullptr;
+    PlainLabel *_total = nullptr;
+    PlainLabel *_paymentState = nullptr;
+    PlainLabel *_paymentMethod = nullptr;
+    PlainLabel *_details = nullptr;
+    PlainLabel *_delivery = nullptr;
     QToolButton *_print = nullptr;
     QToolButton *_split = nullptr;
     QToolButton *_settle = nullptr;

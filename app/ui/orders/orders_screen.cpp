@@ -6,9 +6,11 @@
 #include "data/local/zanto_database.h"
 #include "i18n/app_strings.h"
 #include "order_card.h"
+#include "order_list_model.h"
 #include "order_filters_dialog.h"
 #include "order_grouping.h"
 #include "orders_background_work.h"
+#include "orders_list.h"
 #include "orders_rights.h"
 #include "orders_screen_data.h"
 #include "orders_screen_hooks.h"
@@ -19,15 +21,14 @@
 #include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/menu_button.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/kit/tap_frame.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,9 +37,6 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -51,8 +49,6 @@ Q_LOGGING_CATEGORY(lcOrdersScreen, "zanto.orders.screen")
 namespace {
 
 const QString kDeniedText = u"L’accès à la liste des commandes n’est pas autorisé pour ce compte. Contactez le gérant."_s;
-// The floating new-order button's distance from the list's edges.
-constexpr int kFloatingMargin = 16;
 
 // A compact chip: an icon and one line of text (the text label carries the name).
 PlainLabel *chip(QWidget *parent, QHBoxLayout *row, Icon icon, const QString &name)
@@ -139,24 +135,42 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actio
     connect(_work, &OrdersBackgroundWork::terminalRefused, this, &OrdersScreen::_terminalRefused);
     connect(_work, &OrdersBackgroundWork::reminderDue, this, &OrdersScreen::_showReminder);
     connect(_work, &OrdersBackgroundWork::onlineChanged, this, [this](bool online) {
+        if (_online == online)
+            return;
         _online = online;
-        _scheduleRender();
+        _schedule(Header);
     });
-    connect(_work, &OrdersBackgroundWork::scopeChanged, this, [this] {
-        _refreshQuery();
-        _scheduleRender();
-    });
-    connect(_data, &OrdersScreenData::changed, this, &OrdersScreen::_scheduleRender);
+    connect(_work, &OrdersBackgroundWork::scopeChanged, this, &OrdersScreen::_refreshQuery);
+    connect(_data, &OrdersScreenData::listChanged, this, [this] { _schedule(List); });
+    connect(_data, &OrdersScreenData::lookupsChanged, this, [this] { _schedule(List); });
+    connect(_data, &OrdersScreenData::headerChanged, this, [this] { _schedule(Header); });
     connect(&services.staff(), &StaffController::changed, this, [this] {
         _refreshQuery();
-        _scheduleRender();
+        _schedule(Everything);
     });
-    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, &OrdersScreen::_scheduleRender);
+    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, [this] { _schedule(Everything); });
 
     _refreshQuery();
     _render();
+    // The list is read within the session scope from its very first query: the scope is read now,
+    // not only after the start-up work, which waits for the network.
+    runDetached(_loadScope(self), logOrdersScreenFailure);
     // The start-up work waits for the first frame, as the screen is shown.
     QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logOrdersScreenFailure); });
+}
+
+QCoro::Task<> OrdersScreen::_loadScope(QPointer<OrdersScreen> screen)
+{
+    try {
+        co_await screen->_work->refreshSessionScope();
+    } catch (const std::exception &error) {
+        logOrdersScreenFailure(QString::fromUtf8(error.what()));
+        // Unscoped, as before any scope is known, rather than no list at all.
+        if (screen) {
+            screen->_scopeFailed = true;
+            screen->_refreshQuery();
+        }
+    }
 }
 
 OrdersScreen::~OrdersScreen()
@@ -174,6 +188,19 @@ void OrdersScreen::onClosed()
 {
     _closeHooks();
     _work->close();
+    _data->setActive(false);
+}
+
+void OrdersScreen::onShown()
+{
+    _data->setActive(true);
+    if (_dirty)
+        _schedule(Nothing);
+}
+
+void OrdersScreen::onHidden()
+{
+    _data->setActive(false);
 }
 
 void OrdersScreen::_build()
@@ -262,6 +289,7 @@ void OrdersScreen::_build()
     _search = new QLineEdit(page);
     _search->setObjectName(u"orders_search"_s);
     _search->setMinimumHeight(Theme::minimumTouchTarget);
+    FieldKeyboard::attach(_search);
     // Beside the field, not inside it: an icon inside a field is too small a target for a finger.
     _searchClear = iconButton(Icon::Clear, QString(), page, u"orders_search_clear"_s);
     _searchClear->setVisible(false);
@@ -271,8 +299,7 @@ void OrdersScreen::_build()
         if (text == _view.search())
             return;
         _view.setSearch(text);
-        _refreshQuery();
-        _scheduleRender();
+        _filtersChanged();
     });
     searchRow->addWidget(_search, 1);
     searchRow->addWidget(_searchClear);
@@ -342,19 +369,34 @@ void OrdersScreen::_build()
     column->addWidget(_totalBar);
     column->addWidget(divider(page));
 
-    _listArea = new QScrollArea(page);
-    _listArea->setObjectName(u"orders_list"_s);
-    _listArea->setWidgetResizable(true);
-    _listArea->setFrameShape(QFrame::NoFrame);
-    _listArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    KineticScroll::enable(_listArea);
-    _listArea->installEventFilter(this);
-    column->addWidget(_listArea, 1);
+    _list = new OrdersList(page);
+    connect(_list, &OrdersList::selectionToggled, this, [this](const QString &uuid, bool on) {
+        _view.setSelected(uuid, on);
+        _schedule(List | Bottom);
+    });
+    connect(_list, &OrdersList::printRequested, this, [this](const QString &uuid) { _runOn(_actions.printOrder, uuid); });
+    connect(_list, &OrdersList::splitRequested, this, [this](const QString &uuid) { _runOn(_actions.split, uuid); });
+    connect(_list, &OrdersList::settleRequested, this, [this](const QString &uuid) { _runOn(_actions.settle, uuid); });
+    connect(_list, &OrdersList::detailsRequested, this, [this](const Order &order) {
+        if (_actions.openDetails) {
+            runDetached(holdAndRun([details = _actions.openDetails, this, order] { return details(*this, order); }),
+                        logOrdersScreenFailure);
+        }
+    });
+    connect(_list, &OrdersList::groupToggled, this, &OrdersScreen::toggleGroup);
+    column->addWidget(_list, 1);
 
-    _mergeBar = new QFrame(page);
+    // The merge button and the new-order button share a bar under the list: nothing they could
+    // cover lies beneath them, and the last card scrolls into view above them.
+    auto *bottom = new QFrame(page);
+    bottom->setObjectName(u"orders_bottom_bar"_s);
+    auto *bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(12, 8, 12, 12);
+    bottomRow->setSpacing(12);
+    _mergeBar = new QFrame(bottom);
     _mergeBar->setObjectName(u"orders_merge_bar"_s);
     auto *mergeRow = new QHBoxLayout(_mergeBar);
-    mergeRow->setContentsMargins(12, 8, 12, 8);
+    mergeRow->setContentsMargins(0, 0, 0, 0);
     _mergeButton = Buttons::filled(QString(), _mergeBar, u"orders_merge"_s);
     _mergeButton->setIcon(iconFor(Icon::Merge, Theme::onPrimary()));
     connect(_mergeButton, &QPushButton::clicked, this, [this] {
@@ -366,17 +408,16 @@ void OrdersScreen::_build()
                     logOrdersScreenFailure);
     });
     mergeRow->addWidget(_mergeButton);
-    mergeRow->addStretch(1);
-    column->addWidget(_mergeBar);
-
-    // Floats over the list's lower corner; the list leaves room for it at its end.
-    _newOrder = Buttons::filled(QString(), page, u"orders_new_order"_s);
+    bottomRow->addWidget(_mergeBar);
+    bottomRow->addStretch(1);
+    _newOrder = Buttons::filled(QString(), bottom, u"orders_new_order"_s);
     _newOrder->setIcon(iconFor(Icon::Add, Theme::onPrimary()));
-    _newOrder->setProperty("floating", true);
     connect(_newOrder, &QPushButton::clicked, this, [this] {
         if (!_busy)
             _run(_actions.newOrder);
     });
+    bottomRow->addWidget(_newOrder);
+    column->addWidget(bottom);
     _stack->addWidget(page);
 
     auto *denied = new QWidget(_stack);
@@ -411,80 +452,101 @@ void OrdersScreen::_buildDenied(QWidget *page)
     column->addStretch(2);
 }
 
-void OrdersScreen::_refreshQuery()
+bool OrdersScreen::_refreshQuery()
 {
     const std::optional<qint64> member = staffIdOf(_services.staff().state());
-    _data->setFilter(_view.listFilter(member, _work->scope()));
     _data->setMember(member);
     _data->setOwnSession(_work->ownSessionId());
+    if (!_work->scope().loaded && !_scopeFailed)
+        return false;
+    return _data->setFilter(_view.listFilter(member, _work->scope()));
 }
 
-void OrdersScreen::_scheduleRender()
+void OrdersScreen::_filtersChanged()
 {
+    // The list keeps showing the last answer until the new one comes, then starts at its top.
+    const bool asked = _refreshQuery();
+    _scrollToTopOnAnswer = _scrollToTopOnAnswer || asked;
+    // Without a new question (the same conditions), the ticks a chip emptied show at once.
+    _schedule(Filters | Bottom | (asked ? Nothing : List));
+}
+
+void OrdersScreen::_schedule(int parts)
+{
+    _dirty |= parts;
     if (!_renderTimer->isActive())
         _renderTimer->start();
 }
 
 void OrdersScreen::retranslate()
 {
+    _dirty |= Everything;
     _render();
 }
 
 void OrdersScreen::_render()
 {
     _renderTimer->stop();
+    int parts = std::exchange(_dirty, 0);
     const AppStrings strings = _services.strings();
     const std::optional<Json> &staff = _services.staff().state();
     const Json &config = _services.terminalConfig().state();
     const OrdersRights rights(staff, config);
 
-    _stack->setCurrentIndex(rights.canViewOrders() ? 0 : 1);
-    _deniedBar->setTitle(strings.orders());
-    Buttons::setPlainText(_deniedTables, strings.tablesLabel());
-    _deniedTables->setAccessibleName(strings.tablesLabel());
-
-    const Json client = config.is_object() && config.contains("client") ? config.at("client") : Json();
-    const bool namedClient = client.is_object() && client.contains("name") && client.at("name").is_string();
-    _bar->setTitle(namedClient ? jsonText(client, "name") : strings.orders());
-
-    _bar->setBackText(strings.close());
-    _deniedBar->setBackText(strings.close());
-    const QString badge = _online ? strings.online()
-                                  : strings.offline() + u" • "_s + QString::number(_data->pendingOperations());
-    _onlineBadge->setText(badge);
-    _onlineDot->setColor(Theme::toneText(_online ? Theme::Tone::Success : Theme::Tone::Warning));
-    setIconButtonText(_syncButton, strings.sync());
-    _syncButton->setEnabled(!_busy);
-    setIconButtonText(_tablesButton, strings.tablesLabel());
-    setIconButtonText(_languageButton, strings.language());
-    setIconButtonText(_logoutButton, strings.logout());
-    setIconButtonText(_menuButton, strings.menu());
-
-    _renderIdentity();
-    _offlineBanner->setVisible(!_online);
-    _offlineText->setText(strings.offline());
-    Buttons::setPlainText(_offlineSync, strings.sync());
-    _offlineSync->setAccessibleName(strings.sync());
-    _offlineSync->setEnabled(!_busy);
-
-    _renderFilters();
-    _totalBar->setVisible(rights.showsSessionTotal());
-    const SessionTotal total = _data->sessionTotal();
-    _totalCount->setText(QString::number(total.count) + u' ' + strings.talons());
-    _totalAmount->setText(strings.sessionTotal() + u" : "_s + Money::format(total.paidCents, currency()));
-
-    const QStringList selected = selectedOrders();
-    _mergeBar->setVisible(selected.size() >= 2);
-    Buttons::setPlainText(_mergeButton, strings.mergeSelect() + u" ("_s + QString::number(selected.size()) + u')');
-    _mergeButton->setAccessibleName(_mergeButton->text());
-    _mergeButton->setEnabled(!_busy);
-    Buttons::setPlainText(_newOrder, strings.newOrder());
-    _newOrder->setAccessibleName(strings.newOrder());
-    _newOrder->setEnabled(!_busy);
-    _newOrder->setVisible(rights.canViewOrders());
-
-    _renderList();
-    _placeFloatingButton();
+    if (parts & Bar) {
+        _stack->setCurrentIndex(rights.canViewOrders() ? 0 : 1);
+        _deniedBar->setTitle(strings.orders());
+        Buttons::setPlainText(_deniedTables, strings.tablesLabel());
+        _deniedTables->setAccessibleName(strings.tablesLabel());
+        const Json client = config.is_object() && config.contains("client") ? config.at("client") : Json();
+        const bool namedClient = client.is_object() && client.contains("name") && client.at("name").is_string();
+        _bar->setTitle(namedClient ? jsonText(client, "name") : strings.orders());
+        _bar->setBackText(strings.close());
+        _deniedBar->setBackText(strings.close());
+        setIconButtonText(_syncButton, strings.sync());
+        _syncButton->setEnabled(!_busy);
+        setIconButtonText(_tablesButton, strings.tablesLabel());
+        setIconButtonText(_languageButton, strings.language());
+        setIconButtonText(_logoutButton, strings.logout());
+        setIconButtonText(_menuButton, strings.menu());
+        Buttons::setPlainText(_offlineSync, strings.sync());
+        _offlineSync->setAccessibleName(strings.sync());
+        _offlineSync->setEnabled(!_busy);
+        _offlineText->setText(strings.offline());
+    }
+    if (parts & Header) {
+        const QString badge = _online ? strings.online()
+                                      : strings.offline() + u" • "_s + QString::number(_data->pendingOperations());
+        _onlineBadge->setText(badge);
+        _onlineDot->setColor(Theme::toneText(_online ? Theme::Tone::Success : Theme::Tone::Warning));
+        _offlineBanner->setVisible(!_online);
+        _renderIdentity();
+        _totalBar->setVisible(rights.showsSessionTotal());
+        const SessionTotal total = _data->sessionTotal();
+        _totalCount->setText(QString::number(total.count) + u' ' + strings.talons());
+        _totalAmount->setText(strings.sessionTotal() + u" : "_s + Money::format(total.paidCents, currency()));
+    }
+    if (parts & Filters)
+        _renderFilters();
+    if (parts & Bottom) {
+        const QStringList selected = selectedOrders();
+        _mergeBar->setVisible(selected.size() >= 2);
+        Buttons::setPlainText(_mergeButton,
+                              strings.mergeSelect() + u" ("_s + QString::number(selected.size()) + u')');
+        _mergeButton->setAccessibleName(_mergeButton->text());
+        _mergeButton->setEnabled(!_busy);
+        Buttons::setPlainText(_newOrder, strings.newOrder());
+        _newOrder->setAccessibleName(strings.newOrder());
+        _newOrder->setEnabled(!_busy);
+        _newOrder->setVisible(rights.canViewOrders());
+    }
+    if (parts & List) {
+        // A covered screen draws nothing: it draws once when it comes back on top.
+        if (isCurrent() || !isOnStack())
+            _renderList(strings, rights);
+        else
+            _dirty |= List;
+    }
 }
 
 void OrdersScreen::_renderIdentity()
@@ -543,125 +605,29 @@ void OrdersScreen::_renderFilters()
     _hintText->setText(strings.myOrdersHint());
 }
 
-void OrdersScreen::_renderList()
+void OrdersScreen::_renderList(const AppStrings &strings, const OrdersRights &rights)
 {
-    const AppStrings strings = _services.strings();
-    const OrdersRights rights(_services.staff().state(), _services.terminalConfig().state());
-    const int scroll = _listArea->verticalScrollBar() ? _listArea->verticalScrollBar()->value() : 0;
-
-    auto *body = new QWidget();
-    body->setObjectName(u"orders_list_body"_s);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 8, 12, 8);
-    column->setSpacing(6);
-
+    _list->setEmptyText(strings.noOrders());
     const auto &orders = _data->orders();
-    if (!orders || orders->empty()) {
-        column->addStretch(1);
-        auto *empty = PlainLabel::create(strings.noOrders(), body, u"orders_empty"_s);
-        empty->setAlignment(Qt::AlignCenter);
-        column->addWidget(empty);
-        column->addStretch(1);
-    } else {
-        const OrderListLookups &lookups = _data->lookups();
-        OrderCardContext context;
-        context.strings = &strings;
-        context.lookups = &lookups;
-        context.currency = currency();
-        context.canPrintOrders = rights.canPrintOrders();
-        context.directWaiter = rights.directWaiter();
-        context.busy = _busy;
-        for (const OrderGroup &group : OrderGrouping::group(*orders, _view.newestFirst())) {
-            const bool folded = _view.collapsedGroups().contains(group.key);
-            auto *header = new TapFrame(body);
-            header->setObjectName(u"orders_group_"_s + group.key);
-            header->setProperty("groupKey", group.key);
-            header->setMinimumHeight(Theme::minimumTouchTarget);
-            const Icon icon = group.key.startsWith(u"delivery:"_s) ? Icon::DeliveryDining
-                              : group.key.startsWith(u"table:"_s)  ? Icon::TableRestaurant
-                                                                   : Icon::TakeoutDining;
-            auto *headerRow = new QHBoxLayout(header);
-            headerRow->setContentsMargins(4, 0, 4, 0);
-            headerRow->setSpacing(8);
-            headerRow->addWidget(new IconView(icon, Theme::onSurfaceVariant(), Theme::iconSize, header));
-            const QString label = OrderGrouping::groupLabel(group.key, lookups, strings, rights.directWaiter());
-            PlainLabel *labelText = PlainLabel::create(label, header, u"orders_group_label"_s);
-            labelText->setWordWrap(false);
-            Theme::setTextRole(labelText, Theme::TextRole::RowTitle);
-            headerRow->addWidget(labelText, 1);
-            const QString summary = QString::number(group.orders.size()) + u' ' + strings.talons() + u" · "_s
-                                    + Money::format(group.totalCents, context.currency);
-            PlainLabel *summaryText = PlainLabel::create(summary, header, u"orders_group_summary"_s);
-            summaryText->setWordWrap(false);
-            Theme::setTextRole(summaryText, Theme::TextRole::Detail);
-            headerRow->addWidget(summaryText);
-            headerRow->addWidget(new IconView(folded ? Icon::ExpandMore : Icon::ExpandLess, Theme::onSurfaceVariant(),
-                                              Theme::iconSize, header));
-            header->setAccessibleName(label + u", "_s + summary);
-            connect(header, &TapFrame::tapped, this, [this, key = group.key] { toggleGroup(key); });
-            column->addWidget(header);
-            if (folded)
-                continue;
-            for (const Order &order : group.orders) {
-                context.selected = _view.selectedOrders().contains(order.clientUuid);
-                auto *card = new OrderCard(order, context, body);
-                connect(card, &OrderCard::selectionToggled, this, [this](const QString &uuid, bool on) {
-                    _view.setSelected(uuid, on);
-                    _scheduleRender();
-                });
-                connect(card, &OrderCard::printRequested, this,
-                        [this](const QString &uuid) { _runOn(_actions.printOrder, uuid); });
-                connect(card, &OrderCard::splitRequested, this,
-                        [this](const QString &uuid) { _runOn(_actions.split, uuid); });
-                connect(card, &OrderCard::settleRequested, this,
-                        [this](const QString &uuid) { _runOn(_actions.settle, uuid); });
-                connect(card, &OrderCard::detailsRequested, this, [this, order] {
-                    if (_actions.openDetails) {
-                        runDetached(holdAndRun([details = _actions.openDetails, this, order] {
-                                        return details(*this, order);
-                                    }),
-                                    logOrdersScreenFailure);
-                    }
-                });
-                column->addWidget(card);
-            }
-        }
-        column->addStretch(1);
-        // Room for the floating button, so the last card can scroll clear of it.
-        column->addSpacing(_newOrder->sizeHint().height() + 2 * kFloatingMargin);
-    }
-    delete _listArea->takeWidget();
-    _listArea->setWidget(body);
-    _listBody = body;
-    if (_listArea->verticalScrollBar())
-        _listArea->verticalScrollBar()->setValue(scroll);
-}
-
-void OrdersScreen::_placeFloatingButton()
-{
-    if (!_newOrder || !_listArea)
+    if (!orders) {
+        _list->showLoading();
         return;
-    _newOrder->adjustSize();
-    const QSize size = _newOrder->sizeHint();
-    const QRect area = _listArea->geometry();
-    const int margin = kFloatingMargin;
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int x = rtl ? area.left() + margin : area.right() - margin - size.width();
-    _newOrder->setGeometry(x, area.bottom() - margin - size.height(), size.width(), size.height());
-    _newOrder->raise();
-}
-
-void OrdersScreen::resizeEvent(QResizeEvent *event)
-{
-    Page::resizeEvent(event);
-    _placeFloatingButton();
-}
-
-bool OrdersScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == _listArea && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        _placeFloatingButton();
-    return Page::eventFilter(watched, event);
+    }
+    OrderListInputs inputs;
+    inputs.orders = *orders;
+    inputs.lookups = _data->lookups();
+    inputs.strings = strings;
+    inputs.currency = currency();
+    inputs.canPrintOrders = rights.canPrintOrders();
+    inputs.directWaiter = rights.directWaiter();
+    inputs.newestFirst = _view.newestFirst();
+    inputs.busy = _busy;
+    inputs.collapsedGroups = _view.collapsedGroups();
+    const QStringList &selected = _view.selectedOrders();
+    inputs.selectedOrders = QSet<QString>(selected.cbegin(), selected.cend());
+    _list->showOrders(inputs);
+    if (std::exchange(_scrollToTopOnAnswer, false))
+        _list->view()->scrollToTop();
 }
 
 void OrdersScreen::_run(const OrdersScreenActions::ScreenAction &action)
@@ -718,7 +684,7 @@ void OrdersScreen::setBusy(bool busy)
     if (_busy == busy)
         return;
     _busy = busy;
-    _scheduleRender();
+    _schedule(Bar | Filters | Bottom | List);
 }
 
 QCoro::Task<> OrdersScreen::sync()
@@ -734,13 +700,13 @@ QStringList OrdersScreen::selectedOrders() const
 void OrdersScreen::deselect(const QString &clientUuid)
 {
     _view.setSelected(clientUuid, false);
-    _scheduleRender();
+    _schedule(List | Bottom);
 }
 
 void OrdersScreen::clearSelection()
 {
     _view.clearSelection();
-    _scheduleRender();
+    _schedule(List | Bottom);
 }
 
 std::optional<qint64> OrdersScreen::ownSessionId() const
@@ -759,8 +725,7 @@ QString OrdersScreen::currency() const
 void OrdersScreen::chooseStatus(const QString &status)
 {
     _view.setStatus(status);
-    _refreshQuery();
-    _scheduleRender();
+    _filtersChanged();
 }
 
 void OrdersScreen::setSearchText(const QString &text)
@@ -771,28 +736,25 @@ void OrdersScreen::setSearchText(const QString &text)
 void OrdersScreen::toggleSort()
 {
     _view.toggleSort();
-    _refreshQuery();
-    _scheduleRender();
+    _filtersChanged();
 }
 
 void OrdersScreen::applyFilters(const OrderFilters &filters)
 {
     _view.apply(filters);
-    _refreshQuery();
-    _scheduleRender();
+    _filtersChanged();
 }
 
 void OrdersScreen::clearFilters()
 {
     _view.clearFilters();
-    _refreshQuery();
-    _scheduleRender();
+    _filtersChanged();
 }
 
 void OrdersScreen::toggleGroup(const QString &key)
 {
     _view.toggleGroup(key);
-    _scheduleRender();
+    _schedule(List);
 }
 
 QCoro::Task<> OrdersScreen::openFilters()
@@ -828,5 +790,15 @@ bool OrdersScreen::showsAccessDenied() const
 
 QList<OrderCard *> OrdersScreen::cards() const
 {
-    return _listBody ? _listBody->findChildren<OrderCard *>() : QList<OrderCard *>();
+    return _list->cards();
+}
+
+OrderCard *OrdersScreen::cardFor(const QString &clientUuid)
+{
+    return _list->cardFor(clientUuid);
+}
+
+int OrdersScreen::listedOrders() const
+{
+    return _list->model().cardCount();
 }

@@ -13,14 +13,16 @@
 class AppBar;
 class IconView;
 class QMenu;
+class AppStrings;
 class OrderCard;
+class OrdersList;
+class OrdersRights;
 class OrdersBackgroundWork;
 class OrdersScreenData;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QTimer;
 class QToolButton;
@@ -68,27 +70,38 @@ public:
     void toggleGroup(const QString &key);
 
     [[nodiscard]] bool showsAccessDenied() const;
+    // The cards built now: those in and near view, in list order.
     [[nodiscard]] QList<OrderCard *> cards() const;
+    // Scrolls the order's card into view; null when the order is not listed.
+    OrderCard *cardFor(const QString &clientUuid);
+    // Orders the list holds (in unfolded groups), built or not.
+    [[nodiscard]] int listedOrders() const;
+    [[nodiscard]] OrdersList *list() const { return _list; }
 
     void retranslate() override;
 
 protected:
+    void onShown() override;
+    void onHidden() override;
     void onClosed() override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a render pass redraws.
+    enum Part { Nothing = 0, Bar = 1, Header = 2, Filters = 4, Bottom = 8, List = 16, Everything = 31 };
+
     static QCoro::Task<> runHook(QPointer<OrdersScreen> screen,
                                  OrdersScreenActions::ScreenAction OrdersScreenActions::*which);
+    static QCoro::Task<> _loadScope(QPointer<OrdersScreen> screen);
     void _build();
     void _buildDenied(QWidget *page);
-    void _refreshQuery();
-    void _scheduleRender();
+    // Whether the list query started anew.
+    bool _refreshQuery();
+    void _filtersChanged();
+    void _schedule(int parts);
     void _render();
     void _renderIdentity();
     void _renderFilters();
-    void _renderList();
-    void _placeFloatingButton();
+    void _renderList(const AppStrings &strings, const OrdersRights &rights);
     void _run(const OrdersScreenActions::ScreenAction &action);
     void _runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid);
     void _fillMenu();
@@ -103,6 +116,9 @@ private:
     OrdersViewState _view;
     bool _busy = false;
     bool _online = true;
+    bool _scopeFailed = false;
+    bool _scrollToTopOnAnswer = false;
+    int _dirty = Everything;
     QTimer *_renderTimer = nullptr;
 
     QStackedWidget *_stack = nullptr;
@@ -135,8 +151,7 @@ private:
     QFrame *_totalBar = nullptr;
     QLabel *_totalCount = nullptr;
     QLabel *_totalAmount = nullptr;
-    QScrollArea *_listArea = nullptr;
-    QWidget *_listBody = nullptr;
+    OrdersList *_list = nullptr;
     QPushButton *_newOrder = nullptr;
     QFrame *_mergeBar = nullptr;
     QPushButton *_mergeButton = nullptr;

@@ -1,6 +1,7 @@
 #include "orders_screen_data.h"
 
 #include "core/clock.h"
+#include "data/local/order_list_answer.h"
 #include "data/local/zanto_database.h"
 #include "ui/till_status_watches.h"
 
@@ -33,52 +34,104 @@ qint64 integerAt(const SqlValues &row, std::size_t index)
 OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, QObject *parent)
     : QObject(parent), _db(database), _clock(clock)
 {
-    _tablesWatch = _db.select(_db.zantoTables()).watch(
-        [this](const std::vector<ZantoTable> &rows) {
-            _lookups.tableNames.clear();
-            for (const ZantoTable &row : rows)
-                _lookups.tableNames.insert(row.id, row.name);
-            Q_EMIT changed();
-        },
-        logError);
-    _staffWatch = _db.select(_db.staff()).watch(
-        [this](const std::vector<StaffData> &rows) {
-            _lookups.staffNames.clear();
-            for (const StaffData &row : rows)
-                _lookups.staffNames.insert(row.id, row.name);
-            Q_EMIT changed();
-        },
-        logError);
-    _pendingWatch = watchPendingOutboxCount(
-        _db,
-        [this](qint64 count) {
-            _pending = count;
-            Q_EMIT changed();
-        },
-        logError);
-    _dayWatch = watchOpenBusinessDay(
-        _db,
-        [this](const std::optional<QString> &date) {
-            _dayDate = date;
-            Q_EMIT changed();
-        },
-        logError);
-    _watchSessionNumber();
-    _watchTotal();
+    const QString orders = OrdersTable::info().name;
+    _watches[ListWatch].tables = {orders, OrderItemsTable::info().name};
+    _watches[ListWatch].start = [this] { return _watchList(); };
+    _watches[TablesWatch].tables = {ZantoTablesTable::info().name};
+    _watches[TablesWatch].start = [this] {
+        return _db.select(_db.zantoTables())
+            .watch(
+                [this](const std::vector<ZantoTable> &rows) {
+                    QHash<qint64, QString> names;
+                    for (const ZantoTable &row : rows)
+                        names.insert(row.id, row.name);
+                    if (names != _lookups.tableNames) {
+                        _lookups.tableNames = std::move(names);
+                        Q_EMIT lookupsChanged();
+                    }
+                },
+                logError);
+    };
+    _watches[StaffWatch].tables = {StaffTable::info().name};
+    _watches[StaffWatch].start = [this] {
+        return _db.select(_db.staff()).watch(
+            [this](const std::vector<StaffData> &rows) {
+                QHash<qint64, QString> names;
+                for (const StaffData &row : rows)
+                    names.insert(row.id, row.name);
+                if (names != _lookups.staffNames) {
+                    _lookups.staffNames = std::move(names);
+                    Q_EMIT lookupsChanged();
+                }
+            },
+            logError);
+    };
+    _watches[PendingWatch].tables = {OutboxTable::info().name};
+    _watches[PendingWatch].start = [this] {
+        return watchPendingOutboxCount(
+            _db,
+            [this](qint64 count) {
+                if (count == _pending)
+                    return;
+                _pending = count;
+                Q_EMIT headerChanged();
+            },
+            logError);
+    };
+    _watches[DayWatch].tables = {BusinessDaysTable::info().name};
+    _watches[DayWatch].start = [this] {
+        return watchOpenBusinessDay(
+            _db,
+            [this](const std::optional<QString> &date) {
+                if (date == _dayDate)
+                    return;
+                _dayDate = date;
+                Q_EMIT headerChanged();
+            },
+            logError);
+    };
+    _watches[SessionWatch].tables = {SessionsTable::info().name};
+    _watches[SessionWatch].start = [this] { return _watchSessionNumber(); };
+    _watches[TotalWatch].tables = {orders};
+    _watches[TotalWatch].start = [this] { return _watchTotal(); };
 }
 
 OrdersScreenData::~OrdersScreenData() = default;
 
-void OrdersScreenData::setFilter(const OrderListFilter &filter)
+void OrdersScreenData::setActive(bool active)
 {
-    _listWatch = OrderListQuery::watch(
-        _db, filter, _clock.nowUtc(),
-        [this](const std::vector<Order> &rows) {
-            _orders = rows;
-            _watchItemCounts();
-            Q_EMIT changed();
-        },
-        logError);
+    if (_active == active)
+        return;
+    _active = active;
+    for (int id = 0; id < WatchCount; ++id) {
+        Watch &watch = _watches[id];
+        if (active && watch.stale)
+            _restart(static_cast<WatchId>(id));
+        else
+            watch.handle.setPaused(!active);
+    }
+}
+
+void OrdersScreenData::_restart(WatchId id)
+{
+    Watch &watch = _watches[id];
+    watch.handle.cancel();
+    if (!_active) {
+        watch.stale = true;
+        return;
+    }
+    watch.stale = false;
+    watch.handle = watch.start();
+}
+
+bool OrdersScreenData::setFilter(const OrderListFilter &filter)
+{
+    // The same conditions (a sync step reads the same scope again) keep the running query.
+    if (_filter == filter)
+        return false;
+    _filter = filter;
+    _restart(ListWatch);
+    return true;
 }
 
 void OrdersScreenData::setMember(std::optional<qint64> memberId)
@@ -87,7 +140,7 @@ void OrdersScreenData::setMember(std::optional<qint64> memberId)
         return;
     _memberSet = true;
     _memberId = memberId;
-    _watchSessionNumber();
+    _restart(SessionWatch);
 }
 
 void OrdersScreenData::setOwnSession(std::optional<qint64> sessionId)
@@ -96,67 +149,56 @@ void OrdersScreenData::setOwnSession(std::optional<qint64> sessionId)
         return;
     _ownSessionSet = true;
     _ownSessionId = sessionId;
-    _watchTotal();
+    _restart(TotalWatch);
 }
 
-void OrdersScreenData::_watchItemCounts()
+WatchHandle OrdersScreenData::_watchList()
 {
-    // Only the listed orders are counted: the whole table grouped would grow with every day kept.
-    QStringList uuids;
-    for (const Order &order : *_orders)
-        uuids << order.clientUuid;
-    if (uuids.isEmpty()) {
-        _itemsWatch.cancel();
-        _lookups.itemCounts.clear();
-        return;
-    }
-    const OrderItemsTable &items = _db.orderItems();
-    auto query = _db.select(items).where(items.orderUuid.in(uuids)).groupBy(items.orderUuid.ref());
-    const std::vector<Expr> columns{items.orderUuid.ref(), rawSql(u"COALESCE(SUM(quantity), 0)"_s)};
-    _itemsWatch = _db.watch<std::vector<SqlValues>>(
-        {OrderItemsTable::info().name},
-        [query, columns](Connection &c) { return Select<OrderItemsTable>(query).values(c, columns); },
-        [this](const std::vector<SqlValues> &rows) {
-            QHash<QString, qint64> counts;
-            for (const SqlValues &row : rows) {
-                if (const auto *uuid = std::get_if<QString>(&row.at(0)))
-                    counts.insert(*uuid, integerAt(row, 1));
-            }
-            if (counts != _lookups.itemCounts) {
-                _lookups.itemCounts = std::move(counts);
-                Q_EMIT changed();
-            }
+    if (!_filter)
+        return {};
+    return OrderListAnswers::watch(
+        _db, *_filter, _clock.nowUtc(),
+        [this](const OrderListAnswer &answer) {
+            ++_answers;
+            _orders = answer.orders;
+            _lookups.itemCounts = answer.itemCounts;
+            Q_EMIT listChanged();
         },
         logError);
 }
 
-void OrdersScreenData::_watchSessionNumber()
+WatchHandle OrdersScreenData::_watchSessionNumber()
 {
-    _sessionNumber.reset();
     if (!_memberId) {
-        _sessionWatch.cancel();
-        Q_EMIT changed();
-        return;
+        if (_sessionNumber) {
+            _sessionNumber.reset();
+            Q_EMIT headerChanged();
+        }
+        return {};
     }
-    _sessionWatch = _db.select(_db.sessions())
-                        .where((_db.sessions().status == u"open"_s) && (_db.sessions().waiterId == *_memberId))
-                        .orderBy({_db.sessions().number.desc(), _db.sessions().id.desc()})
-                        .limit(1)
-                        .watch(
-                            [this](const std::vector<Session> &rows) {
-                                _sessionNumber = rows.empty() ? std::nullopt : rows.front().number;
-                                Q_EMIT changed();
-                            },
-                            logError);
+    return _db.select(_db.sessions())
+        .where((_db.sessions().status == u"open"_s) && (_db.sessions().waiterId == *_memberId))
+        .orderBy({_db.sessions().number.desc(), _db.sessions().id.desc()})
+        .limit(1)
+        .watch(
+            [this](const std::vector<Session> &rows) {
+                const std::optional<qint64> number = rows.empty() ? std::nullopt : rows.front().number;
+                if (number == _sessionNumber)
+                    return;
+                _sessionNumber = number;
+                Q_EMIT headerChanged();
+            },
+            logError);
 }
 
-void OrdersScreenData::_watchTotal()
+WatchHandle OrdersScreenData::_watchTotal()
 {
-    _total = {};
     if (!_ownSessionId) {
-        _totalWatch.cancel();
-        Q_EMIT changed();
-        return;
+        if (_total.count != 0 || _total.paidCents != 0) {
+            _total = {};
+            Q_EMIT headerChanged();
+        }
+        return {};
     }
     const OrdersTable &orders = _db.orders();
     auto query = _db.select(orders).where(orders.status.notIn({u"cancelled"_s, u"merged"_s})
@@ -164,16 +206,19 @@ void OrdersScreenData::_watchTotal()
     const std::vector<Expr> columns{
         rawSql(u"COUNT(*)"_s),
         rawSql(u"COALESCE(SUM(CASE WHEN payment_status = 'paid' THEN total_cents ELSE 0 END), 0)"_s)};
-    _totalWatch = _db.watch<std::vector<SqlValues>>(
+    return _db.watch<std::vector<SqlValues>>(
         {OrdersTable::info().name},
         [query, columns](Connection &c) { return Select<OrdersTable>(query).values(c, columns); },
         [this](const std::vector<SqlValues> &rows) {
-            _total = {};
+            SessionTotal total;
             if (!rows.empty()) {
-                _total.count = integerAt(rows.front(), 0);
-                _total.paidCents = integerAt(rows.front(), 1);
+                total.count = integerAt(rows.front(), 0);
+                total.paidCents = integerAt(rows.front(), 1);
             }
-            Q_EMIT changed();
+            if (total.count == _total.count && total.paidCents == _total.paidCents)
+                return;
+            _total = total;
+            Q_EMIT headerChanged();
         },
         logError);
 }

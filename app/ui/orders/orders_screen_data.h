@@ -5,7 +5,9 @@
 #include "order_grouping.h"
 
 #include <QObject>
+#include <QSet>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,9 +22,12 @@ struct SessionTotal
     qint64 paidCents = 0;
 };
 
-// Every watched query the orders screen shows: the list, its lookups, the pending operations, the
-// member's open session, the open business day and the session total. Each re-runs when its
-// tables change; changed() tells the screen to redraw.
+// Every watched query the orders screen shows: the list with its item counts, the table and staff
+// names, the pending operations, the member's open session, the open business day and the session
+// total. Each re-runs when its tables change, and only while the screen is shown: a hidden screen
+// runs none of them, and showing it again runs once those whose tables were written meanwhile (or
+// whose conditions changed). The list waits for its first filter (the screen gives one once
+// the session scope is known).
 class OrdersScreenData final : public QObject
 {
     Q_OBJECT
@@ -32,30 +37,54 @@ public:
     OrdersScreenData(ZantoDatabase &database, const Clock &clock, QObject *parent = nullptr);
     ~OrdersScreenData() override;
 
-    // Runs the list query again for these conditions, at the current time.
-    void setFilter(const OrderListFilter &filter);
+    void setActive(bool active);
+    [[nodiscard]] bool isActive() const { return _active; }
+    // Runs the list query again for other conditions, at the current time; false when the
+    // conditions are those of the running query.
+    bool setFilter(const OrderListFilter &filter);
+    [[nodiscard]] bool hasFilter() const { return _filter.has_value(); }
     // The member (session chip) and the member's own session (total bar).
     void setMember(std::optional<qint64> memberId);
     void setOwnSession(std::optional<qint64> sessionId);
 
-    // None until the list query first answered.
+    // None until the list query first answered for the current filter.
     [[nodiscard]] const std::optional<std::vector<Order>> &orders() const { return _orders; }
     [[nodiscard]] const OrderListLookups &lookups() const { return _lookups; }
     [[nodiscard]] qint64 pendingOperations() const { return _pending; }
     [[nodiscard]] std::optional<qint64> sessionNumber() const { return _sessionNumber; }
     [[nodiscard]] std::optional<QString> dayDate() const { return _dayDate; }
     [[nodiscard]] SessionTotal sessionTotal() const { return _total; }
+    // Watched queries that ran, since the object was made (tests).
+    [[nodiscard]] int answers() const { return _answers; }
 
 Q_SIGNALS:
-    void changed();
+    // A new answer of the list: its orders and their item counts.
+    void listChanged();
+    // The table or staff names the cards show.
+    void lookupsChanged();
+    // The badge, the identity chips or the session total.
+    void headerChanged();
 
 private:
-    void _watchItemCounts();
-    void _watchSessionNumber();
-    void _watchTotal();
+    struct Watch
+    {
+        QSet<QString> tables;
+        std::function<WatchHandle()> start;
+        WatchHandle handle;
+        bool stale = true;
+    };
+    enum WatchId { ListWatch, TablesWatch, StaffWatch, PendingWatch, DayWatch, SessionWatch, TotalWatch, WatchCount };
+
+    void _restart(WatchId id);
+    WatchHandle _watchList();
+    WatchHandle _watchSessionNumber();
+    WatchHandle _watchTotal();
 
     ZantoDatabase &_db;
     const Clock &_clock;
+    bool _active = false;
+    Watch _watches[WatchCount];
+    std::optional<OrderListFilter> _filter;
     std::optional<qint64> _memberId;
     std::optional<qint64> _ownSessionId;
     bool _memberSet = false;
@@ -67,13 +96,5 @@ private:
     std::optional<qint64> _sessionNumber;
     std::optional<QString> _dayDate;
     SessionTotal _total;
-
-    WatchHandle _listWatch;
-    WatchHandle _tablesWatch;
-    WatchHandle _staffWatch;
-    WatchHandle _itemsWatch;
-    WatchHandle _pendingWatch;
-    WatchHandle _sessionWatch;
-    WatchHandle _dayWatch;
-    WatchHandle _totalWatch;
+    int _answers = 0;
 };

@@ -210,15 +210,7 @@ struct ActionsFixture : ShellFixture
     OrderCard *card(const QString &uuid)
     {
         OrderCard *found = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (OrderCard *card : screen->cards()) {
-                    if (card->order().clientUuid == uuid)
-                        found = card;
-                }
-                return found != nullptr;
-            },
-            ioWait(10000));
+        (void)QTest::qWaitFor([&] { return (found = screen->cardFor(uuid)) != nullptr; }, ioWait(10000));
         return found;
     }
 };
@@ -584,7 +576,7 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     EXPECT_EQ(f.order(b).status, u"pending"_s);
     EXPECT_FALSE(screen->isBusy());
 
-    // An order paid meanwhile: refused, and said so.
+    // An order paid meanwhile: refused, and said so in the words every refused action uses.
     OrderPayment payment;
     payment.paymentMethod = u"cash"_s;
     ASSERT_EQ(await(f.services->orders().payOrder(b, payment)), PayOrderResult::paid);
@@ -593,7 +585,7 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f.window.findChild<TablePickDialog *>()) && picker->isOpen(); }, ioWait(5000)));
     picker->findChild<QPushButton *>(u"table_pick_takeaway"_s)->click();
     await(std::move(refused));
-    EXPECT_TRUE(f.waitForSnack(u"Fusion impossible. Vérifiez la connexion et la sélection."_s));
+    EXPECT_TRUE(f.waitForSnack(f.services->strings().orderNotOpen()));
     EXPECT_EQ(f.order(b).status, u"pending"_s);
     EXPECT_EQ(f.order(a).status, u"pending"_s);
     EXPECT_FALSE(screen->isBusy());
@@ -649,4 +641,31 @@ TEST(OrderActions, AMergeDrivenThroughTheAccessibilityTree)
         EXPECT_EQ(screen->viewState().status(), c.status) << c.chip.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return chip->state().checked; }, ioWait(5000))) << c.chip.toStdString();
     }
+}
+
+// Paid on another till while the dialog was open: the split says the order is no longer open, as
+// the settlement and the merge do, and writes nothing.
+TEST(OrderActions, ASplitOfAnOrderPaidMeanwhileSaysItIsNoLongerOpen)
+{
+    ActionsFixture f;
+    f.signIn(kCashier);
+    f.addTable(4, u"Terrasse 4"_s);
+    const QString source = f.createOrder({cartLine(1, u"Thé"_s, 2, 600)}, 4);
+    OrdersScreen *screen = f.open();
+
+    auto splitting = f.actions().split(*screen, source);
+    auto *dialog = f.waitFor<SplitOrderDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, ioWait(10000)));
+    const std::vector<OrderItem> &items = dialog->selection().items();
+    ASSERT_EQ(items.size(), 1u);
+    dialog->findChild<QCheckBox *>(u"split_tick_"_s + QString::number(items[0].id))->click();
+    OrderPayment payment;
+    payment.paymentMethod = u"cash"_s;
+    ASSERT_EQ(await(f.services->orders().payOrder(source, payment)), PayOrderResult::paid);
+    dialog->findChild<QPushButton *>(u"split_submit"_s)->click();
+    await(std::move(splitting));
+    EXPECT_TRUE(f.waitForSnack(f.services->strings().orderNotOpen()));
+    EXPECT_EQ(f.orders().size(), 1u);
+    EXPECT_FALSE(screen->isBusy());
 }

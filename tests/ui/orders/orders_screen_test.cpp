@@ -15,11 +15,15 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/orders/order_card.h"
 #include "ui/orders/order_filters_dialog.h"
+#include "ui/kit/widget_list_view.h"
 #include "ui/orders/orders_background_work.h"
+#include "ui/orders/orders_list.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/orders_screen_data.h"
 #include "ui/orders/orders_screen_hooks.h"
 #include "ui/terminal_revoked_screen.h"
+#include "ui/widgets/field_keyboard.h"
+#include "ui/widgets/keyboard_keys.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -168,18 +172,12 @@ struct ScreenFixture : ShellFixture
         return QTest::qWaitFor(
             [&] {
                 QCoreApplication::processEvents();
-                return screen->backgroundWork().scope().loaded && screen->cards().size() == count;
+                return screen->backgroundWork().scope().loaded && screen->listedOrders() == count
+                       && (count == 0 || !screen->cards().isEmpty());
             },
             10000);
     }
-    static OrderCard *card(OrdersScreen *screen, const QString &uuid)
-    {
-        for (OrderCard *card : screen->cards()) {
-            if (card->order().clientUuid == uuid)
-                return card;
-        }
-        return nullptr;
-    }
+    static OrderCard *card(OrdersScreen *screen, const QString &uuid) { return screen->cardFor(uuid); }
 };
 
 } // namespace
@@ -226,13 +224,14 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
 
     // A status chip empties the selection.
     screen->chooseStatus(u"paid"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 1; }, 5000));
     EXPECT_TRUE(screen->selectedOrders().isEmpty());
     EXPECT_FALSE(bar->isVisible());
 
     // The identity bar.
-    // The profile from the back office has replaced the stored name by then.
-    EXPECT_EQ(screen->findChild<QLabel *>(u"orders_member_chip"_s)->text(), u"Serveur : Staff #7"_s);
+    // The profile from the back office replaces the stored name.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->findChild<QLabel *>(u"orders_member_chip"_s)->text() == u"Serveur : Staff #7"_s; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return screen->findChild<QLabel *>(u"orders_session_chip"_s)->text() == u"Session : 12"_s; }, 2000));
     EXPECT_EQ(screen->findChild<QLabel *>(u"orders_day_chip"_s)->text(), u"Journée : 2026-03-14"_s);
@@ -354,7 +353,7 @@ TEST(OrdersScreen, Screenshots)
         auto *screen = static_cast<OrdersScreen *>(shown);
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
         screen->toggleGroup(u"delivery:Coursier"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cards().size() == 4; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 4; }, 5000));
     };
     QStringList problems = renderScreenshots(u"orders_screen"_s, make, options);
 
@@ -365,6 +364,56 @@ TEST(OrdersScreen, Screenshots)
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<OrderFiltersDialog *>(); }, 5000));
     };
     problems << renderScreenshots(u"orders_filters"_s, make, options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+// As a restaurant fills it: a long list that scrolls, long names of places and customers, a
+// delivery address, and two orders ticked for a merge.
+TEST(OrdersScreen, ScreenshotsOfABusyShiftWithTwoOrdersTicked)
+{
+    ScreenFixture f;
+    await(f.services->settings().saveTerminalConfig(Json{{"client", {{"name", "Restaurant Atlas — Boulevard d’Anfa"}}}}));
+    f.signIn(Json{{"id", 7}, {"name", "Amal Benjelloun El Idrissi"}, {"role", "manager"}});
+    f.openShift(7);
+    ZantoTablesCompanion table;
+    table.id = 5;
+    table.code = u"T5"_s;
+    table.name = u"Terrasse côté jardin, grande table familiale"_s;
+    await(f.database.insert(f.database.zantoTables(), table));
+    for (int i = 0; i < 14; ++i) {
+        auto row = f.order(u"busy-"_s + QString::number(i), 2 + 3 * i, 12500 + 1000 * i);
+        row.serverNumber = std::optional<qint64>(1200 + i);
+        if (i % 3 == 0)
+            row.tableId = std::optional<qint64>(i % 2 ? 4 : 5);
+        if (i % 3 == 1) {
+            row.deliveryMethodId = std::optional<qint64>(2);
+            row.deliveryMethodName = std::optional<QString>(u"Livraison express du restaurant"_s);
+            row.deliveryCustomerName = std::optional<QString>(u"Mohammed Amine Benkirane"_s);
+            row.deliveryPhone = std::optional<QString>(u"0612345678"_s);
+            row.deliveryAddress =
+                std::optional<QString>(u"Résidence Les Jardins d’Anfa, immeuble 12, appartement 34, Casablanca"_s);
+        }
+        if (i % 4 == 3) {
+            row.paymentStatus = u"paid"_s;
+            row.paymentMethod = std::optional<QString>(u"card"_s);
+        }
+        f.add(row);
+    }
+    ScreenshotOptions options;
+    options.services = f.services.get();
+    options.settle = [](QWidget *shown) {
+        auto *screen = static_cast<OrdersScreen *>(shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 14; }, 10000));
+        for (const QString &uuid : {u"busy-0"_s, u"busy-1"_s}) {
+            OrderCard *card = screen->cardFor(uuid);
+            ASSERT_NE(card, nullptr);
+            card->selectBox()->click();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); },
+                                    5000));
+    };
+    const QStringList problems =
+        renderScreenshots(u"orders_screen_busy"_s, [&f] { return static_cast<QWidget *>(f.make()); }, options);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
@@ -421,4 +470,178 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().search(), u"cmd-42"_s);
     EXPECT_EQ(screen->viewState().waiterFilter(), 7);
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
+}
+
+namespace {
+
+// Lets the database announce what was just written, and the screen react to it.
+void settleDatabase(ZantoDatabase &database)
+{
+    await(database.run([](Connection &) {}));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+bool startUpEnded()
+{
+    return QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 10000);
+}
+
+} // namespace
+
+TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+    ASSERT_TRUE(startUpEnded());
+
+    QCheckBox *box = ScreenFixture::card(screen, u"away-open"_s)->selectBox();
+    box->click();
+    // Until the card shows its tick as the list's own state.
+    const WidgetListView *view = screen->list()->view();
+    const int ticked = view->bindCount() + 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->bindCount() == ticked; }, 2000));
+    QToolButton *settle = ScreenFixture::card(screen, u"table-open"_s)->settleButton();
+    settle->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settle->hasFocus(); }, 2000));
+    QHash<QString, OrderCard *> before;
+    for (OrderCard *card : screen->cards())
+        before.insert(card->order().clientUuid, card);
+    const int made = view->createdCount();
+    const int binds = view->bindCount();
+    const int answers = screen->data().answers();
+
+    auto sale = f.order(u"new-sale"_s, 0, 2500);
+    sale.tableId = std::optional<qint64>(4);
+    f.add(sale);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 6; }, 5000));
+    settleDatabase(f.database);
+    screen->list()->view()->updateNow();
+
+    EXPECT_EQ(screen->data().answers(), answers + 1) << "the list and its item counts come in one answer";
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        EXPECT_EQ(screen->list()->builtCardFor(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_LE(view->createdCount(), made + 1);
+    // The new card, and its group's header (count and sum): nothing else is drawn again.
+    EXPECT_EQ(view->bindCount(), binds + 2);
+    EXPECT_EQ(screen->list()->builtCardFor(u"away-open"_s)->selectBox(), box);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(settle->hasFocus());
+}
+
+TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+    ASSERT_TRUE(startUpEnded());
+    settleDatabase(f.database);
+    const int answers = screen->data().answers();
+    const int binds = screen->list()->view()->bindCount();
+
+    f.window.navigator()->push(new Page);
+    for (int i = 0; i < 3; ++i)
+        f.add(f.order(u"covered-"_s + QString::number(i), 0, 1000));
+    settleDatabase(f.database);
+    EXPECT_EQ(screen->data().answers(), answers);
+    EXPECT_EQ(screen->list()->view()->bindCount(), binds);
+    EXPECT_EQ(screen->listedOrders(), 5);
+
+    f.window.navigator()->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 8; }, 5000));
+    settleDatabase(f.database);
+    EXPECT_EQ(screen->data().answers(), answers + 1);
+
+    // Shown again with nothing written meanwhile, it asks nothing.
+    f.window.navigator()->push(new Page);
+    f.window.navigator()->pop();
+    settleDatabase(f.database);
+    EXPECT_EQ(screen->data().answers(), answers + 1);
+}
+
+TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    auto lastYear = f.order(u"last-year"_s, 525600, 900);
+    lastYear.staffSessionId = std::optional<qint64>(99);
+    f.add(lastYear);
+    f.add(f.order(u"today"_s, 5, 1200));
+
+    OrdersScreen *screen = f.make(&f.calls);
+    QStringList seen;
+    QObject::connect(&screen->data(), &OrdersScreenData::listChanged, screen, [&] {
+        for (const Order &order : *screen->data().orders())
+            seen << order.clientUuid;
+    });
+    EXPECT_TRUE(screen->list()->isLoading());
+    f.window.navigator()->push(screen);
+    f.window.show();
+    EXPECT_FALSE(screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible()) << "no answer yet is no empty list";
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+    ASSERT_TRUE(startUpEnded());
+    settleDatabase(f.database);
+    EXPECT_FALSE(seen.contains(u"last-year"_s)) << "the member's older orders are never read into the list";
+    EXPECT_EQ(screen->data().answers(), 1);
+
+    // An answer without orders says so.
+    screen->chooseStatus(u"paid"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible(); }, 5000));
+    EXPECT_FALSE(screen->list()->isLoading());
+}
+
+TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+    // Both boxes are found first, as a tool reads the tree before it acts.
+    QAccessibleInterface *first =
+        QAccessible::queryAccessibleInterface(ScreenFixture::card(screen, u"table-open"_s)->selectBox());
+    QAccessibleInterface *second =
+        QAccessible::queryAccessibleInterface(ScreenFixture::card(screen, u"away-open"_s)->selectBox());
+    ASSERT_TRUE(accessibility::toggle(first));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 1; }, 2000));
+    QCoreApplication::processEvents();
+    screen->list()->view()->updateNow();
+    ASSERT_TRUE(second->isValid()) << "ticking one box replaced the other";
+    ASSERT_TRUE(accessibility::toggle(second));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, 2000));
+    EXPECT_EQ(screen->selectedOrders(), (QStringList{u"table-open"_s, u"away-open"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); }, 2000));
+}
+
+TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.addMix();
+    OrdersScreen *screen = f.open(&f.calls);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+    auto *search = screen->findChild<QLineEdit *>(u"orders_search"_s);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QWidget *keyboard = FieldKeyboard::keyboardOf(search);
+    ASSERT_NE(keyboard, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isVisible(); }, 2000));
+    EXPECT_TRUE(FieldKeyboard::isTarget(search));
+    for (const QChar letter : u"amine"_s) {
+        auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(QString(letter)));
+        ASSERT_NE(key, nullptr) << QString(letter).toStdString();
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    EXPECT_EQ(screen->viewState().search(), u"amine"_s);
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+    EXPECT_EQ(screen->cards().front()->order().clientUuid, u"delivery-open"_s);
 }

@@ -1,0 +1,55 @@
+#include "data/local/order_list_answer.h"
+
+#include "data/local/zanto_database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 integerAt(const SqlValues &row, std::size_t index)
+{
+    if (index >= row.size())
+        return 0;
+    if (const auto *value = std::get_if<qint64>(&row[index]))
+        return *value;
+    if (const auto *value = std::get_if<double>(&row[index]))
+        return static_cast<qint64>(*value);
+    return 0;
+}
+
+} // namespace
+
+OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
+                                       const QDateTime &now)
+{
+    OrderListAnswer answer;
+    answer.orders = OrderListQuery::rows(c, database.orders(), filter, now);
+    if (answer.orders.empty())
+        return answer;
+    // Only the listed orders are counted: the whole table grouped would grow with every day kept.
+    QStringList uuids;
+    uuids.reserve(static_cast<qsizetype>(answer.orders.size()));
+    for (const Order &order : answer.orders)
+        uuids << order.clientUuid;
+    const OrderItemsTable &items = database.orderItems();
+    const auto rows = select(items)
+                          .where(items.orderUuid.in(uuids))
+                          .groupBy(items.orderUuid.ref())
+                          .values(c, {items.orderUuid.ref(), rawSql(u"COALESCE(SUM(quantity), 0)"_s)});
+    answer.itemCounts.reserve(static_cast<qsizetype>(rows.size()));
+    for (const SqlValues &row : rows) {
+        if (const auto *uuid = std::get_if<QString>(&row.at(0)))
+            answer.itemCounts.insert(*uuid, integerAt(row, 1));
+    }
+    return answer;
+}
+
+WatchHandle OrderListAnswers::watch(const ZantoDatabase &database, const OrderListFilter &filter, const QDateTime &now,
+                                    std::function<void(const OrderListAnswer &)> listener,
+                                    std::function<void(const QString &)> onError)
+{
+    return database.connection().watch<OrderListAnswer>(
+        {OrdersTable::info().name, OrderItemsTable::info().name},
+        [database = &database, filter, now](Connection &c) { return read(c, *database, filter, now); },
+        std::move(listener), std::move(onError));
+}

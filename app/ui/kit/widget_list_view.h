@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QAbstractItemModel;
+class QModelIndex;
+
+// Makes and fills the widgets of a WidgetListView's rows.
+class WidgetListDelegate
+{
+public:
+    virtual ~WidgetListDelegate() = default;
+    // A new widget for rows of this kind; the view gives it its parent and geometry.
+    [[nodiscard]] virtual QWidget *create(int kind, QWidget *parent) = 0;
+    // Shows the row in the widget: a new one, one that showed another row of the same kind, or the
+    // same row after its data changed.
+    virtual void bind(QWidget *widget, const QModelIndex &index) = 0;
+};
+
+// A vertical list of widgets (cards with buttons of their own) over a list model, built only for
+// the rows in and near the viewport. Each row has a key, stable for as long as the row stands for
+// the same thing, and a kind. A row keeps its widget while it stays near the viewport, whatever
+// moves around it, so focus, assistive tools' handles and a tap under way survive updates; a
+// changed row is bound again, nothing else is; rows that leave the viewport give their widget
+// back for another row of their kind. Heights come from the widgets themselves
+// (heightForWidth), measured when a row is first built at a width; rows never built count as
+// high as the last of their kind. The first row in view stays where it is on screen when rows
+// above it change, unless the list is scrolled to its top.
+class WidgetListView final : public QScrollArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WidgetListView)
+
+public:
+    explicit WidgetListView(QWidget *parent = nullptr);
+    ~WidgetListView() override;
+
+    // The model's rows name their key (a string) and kind (an int) in these roles.
+    void setModel(QAbstractItemModel *model, int keyRole, int kindRole);
+    // Not owned; it must outlive the view's widgets.
+    void setDelegate(WidgetListDelegate *delegate);
+    void setRowSpacing(int spacing);
+    void setListMargins(const QMargins &margins);
+
+    [[nodiscard]] QWidget *widgetFor(const QString &key) const;
+    // The widgets built now, in row order.
+    [[nodiscard]] QList<QWidget *> builtWidgets() const;
+    // Scrolls until the row is whole in view (when it can be) and answers its widget.
+    QWidget *scrollTo(const QString &key);
+    void scrollToTop();
+    // Runs a pending update at once (it otherwise runs as the event loop turns).
+    void updateNow();
+
+    // For tests and benches: widgets made, and binds done, since the view was made.
+    [[nodiscard]] int createdCount() const { return _created; }
+    [[nodiscard]] int bindCount() const { return _binds; }
+
+Q_SIGNALS:
+    // After each pass that placed the rows.
+    void placed();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Row
+    {
+        QString key;
+        int kind = 0;
+        int y = 0;
+        int height = 0;
+    };
+    struct Anchor
+    {
+        bool top = true;
+        QString key;
+        int offset = 0;
+    };
+
+    void _schedule();
+    void _readRows();
+    void _bindStale();
+    void _layoutRows();
+    [[nodiscard]] int _heightOf(const Row &row) const;
+    [[nodiscard]] Anchor _anchor() const;
+    void _restore(const Anchor &anchor);
+    void _place();
+    // The rows to build: those in the viewport and within one viewport's height of it.
+    [[nodiscard]] std::pair<int, int> _range() const;
+    void _releaseOutside(int first, int last);
+    [[nodiscard]] int _firstRowBelow(int y) const;
+    QWidget *_build(int index);
+    void _release(const QString &key);
+    [[nodiscard]] int _measure(QWidget *widget) const;
+    [[nodiscard]] int _rowWidth() const;
+    [[nodiscard]] QString _focusedKey() const;
+
+    QAbstractItemModel *_model = nullptr;
+    WidgetListDelegate *_delegate = nullptr;
+    int _keyRole = 0;
+    int _kindRole = 0;
+    QWidget *_content = nullptr;
+    QMargins _margins{12, 8, 12, 8};
+    int _spacing = 6;
+
+    std::vector<Row> _rows;
+    QHash<QString, int> _indexOfKey;
+    QHash<QString, QWidget *> _built;
+    QHash<int, QList<QWidget *>> _spare;
+    // Heights measured at _measuredWidth, by row; the last measured height of each kind.
+    QHash<QString, int> _measured;
+    int _measuredWidth = -1;
+    QHash<int, int> _typical;
+    QSet<QString> _stale;
+    bool _structureStale = true;
+    bool _pending = false;
+    bool _placing = false;
+    int _created = 0;
+    int _binds = 0;
+};

@@ -1,0 +1,168 @@
+#include "ui/kit/widget_list_view.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int KindRole = Qt::UserRole + 2;
+constexpr int HeightRole = Qt::UserRole + 3;
+
+QStandardItem *item(const QString &key, int height = 40)
+{
+    auto *row = new QStandardItem(key);
+    row->setData(key, KeyRole);
+    row->setData(0, KindRole);
+    row->setData(height, HeightRole);
+    return row;
+}
+
+// A focusable row as high as its row says, showing its text.
+class RowWidget final : public QWidget
+{
+public:
+    explicit RowWidget(QWidget *parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    QString text;
+};
+
+class Rows final : public WidgetListDelegate
+{
+public:
+    QWidget *create(int, QWidget *parent) override { return new RowWidget(parent); }
+    void bind(QWidget *widget, const QModelIndex &index) override
+    {
+        auto *row = static_cast<RowWidget *>(widget);
+        row->text = index.data().toString();
+        row->setFixedHeight(index.data(HeightRole).toInt());
+    }
+};
+
+struct ListFixture
+{
+    QStandardItemModel model;
+    Rows delegate;
+    WidgetListView view;
+
+    explicit ListFixture(int rows, int height = 40)
+    {
+        for (int i = 0; i < rows; ++i)
+            model.appendRow(item(u"row%1"_s.arg(i), height));
+        view.setModel(&model, KeyRole, KindRole);
+        view.setDelegate(&delegate);
+        view.setListMargins(QMargins(0, 0, 0, 0));
+        view.setRowSpacing(0);
+        view.resize(300, 400);
+        view.show();
+        view.updateNow();
+    }
+    QWidget *widget(int row) const { return view.widgetFor(u"row%1"_s.arg(row)); }
+    // Where a row's widget stands in the viewport.
+    int onScreen(int row) const { return widget(row)->y() - view.verticalScrollBar()->value(); }
+};
+
+} // namespace
+
+TEST(WidgetListView, BuildsOnlyTheRowsNearTheViewportAndReusesTheirWidgets)
+{
+    ListFixture f(1000);
+    // 400 px in view, 400 more below: 20 rows of 40 px.
+    EXPECT_EQ(f.view.builtWidgets().size(), 20);
+    EXPECT_EQ(f.view.widget()->height(), 40000);
+    const int made = f.view.createdCount();
+
+    f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
+    ASSERT_NE(f.widget(999), nullptr);
+    EXPECT_EQ(f.widget(0), nullptr);
+    EXPECT_EQ(f.widget(999)->geometry(), QRect(0, 39960, 300, 40));
+    EXPECT_LE(f.view.builtWidgets().size(), 20);
+    EXPECT_EQ(f.view.createdCount(), made) << "the rows that came took the widgets of the rows that left";
+
+    QWidget *last = f.view.scrollTo(u"row0"_s);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(WidgetListView, AChangeBindsItsRowOnlyAndEveryOtherRowKeepsItsWidgetAndFocus)
+{
+    ListFixture f(50);
+    QWidget *third = f.widget(3);
+    QWidget *fifth = f.widget(5);
+    fifth->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fifth->hasFocus(); }, 2000));
+    const int binds = f.view.bindCount();
+
+    f.model.item(3)->setText(u"changed"_s);
+    f.view.updateNow();
+    EXPECT_EQ(f.view.bindCount(), binds + 1);
+    EXPECT_EQ(f.widget(3), third);
+    EXPECT_EQ(static_cast<RowWidget *>(third)->text, u"changed"_s);
+
+    f.model.insertRow(0, item(u"new"_s));
+    f.model.removeRow(11);
+    f.view.updateNow();
+    EXPECT_EQ(f.view.bindCount(), binds + 2) << "only the new row was bound";
+    EXPECT_EQ(f.widget(3), third);
+    EXPECT_EQ(f.widget(5), fifth);
+    EXPECT_EQ(f.widget(5)->y(), 6 * 40);
+    EXPECT_TRUE(fifth->hasFocus());
+    EXPECT_EQ(f.view.widgetFor(u"row10"_s), nullptr) << "a removed row gives its widget back";
+
+    // Scrolled far away, the focused row keeps its widget.
+    f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
+    EXPECT_EQ(f.widget(5), fifth);
+    EXPECT_TRUE(fifth->hasFocus());
+}
+
+TEST(WidgetListView, TheFirstRowInViewStaysInPlaceWhenRowsAboveItComeOrGo)
+{
+    ListFixture f(200);
+    f.view.verticalScrollBar()->setValue(100 * 40 + 15);
+    f.view.updateNow();
+    const int before = f.onScreen(101);
+    QWidget *anchor = f.widget(101);
+    for (int i = 0; i < 3; ++i)
+        f.model.insertRow(0, item(u"new%1"_s.arg(i)));
+    f.model.removeRow(50);
+    f.view.updateNow();
+    EXPECT_EQ(f.widget(101), anchor);
+    EXPECT_EQ(f.onScreen(101), before);
+
+    // At the top, the list stays at its top and shows what came.
+    f.view.scrollToTop();
+    f.model.insertRow(0, item(u"newest"_s));
+    f.view.updateNow();
+    EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
+    ASSERT_NE(f.view.widgetFor(u"newest"_s), nullptr);
+    EXPECT_EQ(f.view.widgetFor(u"newest"_s)->y(), 0);
+}
+
+TEST(WidgetListView, RowsOfEveryHeightStandOneUnderTheOtherWithTheirSpacing)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < 30; ++i)
+        model.appendRow(item(u"row%1"_s.arg(i), i % 3 == 0 ? 90 : 40));
+    Rows delegate;
+    WidgetListView view;
+    view.setModel(&model, KeyRole, KindRole);
+    view.setDelegate(&delegate);
+    view.setListMargins(QMargins(12, 8, 12, 8));
+    view.setRowSpacing(6);
+    view.resize(300, 2000);
+    view.show();
+    view.updateNow();
+    const QList<QWidget *> built = view.builtWidgets();
+    ASSERT_EQ(built.size(), 30);
+    int y = 8;
+    for (int i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(built[i]->geometry(), QRect(12, y, view.viewport()->width() - 24, i % 3 == 0 ? 90 : 40)) << i;
+        y += built[i]->height() + 6;
+    }
+    EXPECT_EQ(view.widget()->height(), y - 6 + 8);
+}

@@ -1,0 +1,168 @@
+#include "core/money.h"
+#include "ui/orders/order_list_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime base(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
+
+Order order(const QString &uuid, int minute, std::optional<qint64> table = std::nullopt, qint64 total = 1000)
+{
+    Order row;
+    row.clientUuid = uuid;
+    row.localNumber = u"T3F9A-"_s + QString::number(minute);
+    row.createdAt = base.addSecs(minute * 60);
+    row.totalCents = total;
+    row.tableId = table;
+    row.status = u"pending"_s;
+    row.paymentStatus = u"unpaid"_s;
+    return row;
+}
+
+// Newest first: table 4 (c, a), then take-away (b).
+OrderListInputs inputs()
+{
+    OrderListInputs in;
+    in.orders = {order(u"c"_s, 30, 4), order(u"b"_s, 20), order(u"a"_s, 10, 4)};
+    in.lookups.tableNames.insert(4, u"Terrasse 4"_s);
+    in.strings = AppStrings::of(u"fr"_s);
+    in.currency = u"MAD"_s;
+    in.canPrintOrders = true;
+    return in;
+}
+
+QStringList keys(const OrderListModel &model)
+{
+    QStringList keys;
+    for (int i = 0; i < model.rowCount(); ++i)
+        keys << model.index(i).data(OrderListModel::KeyRole).toString();
+    return keys;
+}
+
+// Every signal of one update, as "kind first[-last][>destination]".
+struct Recorder
+{
+    QStringList log;
+    explicit Recorder(OrderListModel &model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [this](const QModelIndex &, int a, int b) {
+            log << u"insert %1-%2"_s.arg(a).arg(b);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, [this](const QModelIndex &, int a, int b) {
+            log << u"remove %1-%2"_s.arg(a).arg(b);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model,
+                         [this](const QModelIndex &, int a, int, const QModelIndex &, int to) {
+                             log << u"move %1>%2"_s.arg(a).arg(to);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                         [this](const QModelIndex &a, const QModelIndex &b) {
+                             log << u"change %1-%2"_s.arg(a.row()).arg(b.row());
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] { log << u"reset"_s; });
+    }
+};
+
+} // namespace
+
+TEST(OrderListModel, RowsAreGroupHeadersFollowedByTheirCards)
+{
+    OrderListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.update(inputs());
+    EXPECT_EQ(keys(model), (QStringList{u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s,
+                                        u"order:b"_s}));
+    EXPECT_EQ(model.cardCount(), 3);
+    const auto &header = std::get<OrderGroupHeaderData>(model.row(0).content);
+    EXPECT_EQ(header.label, u"Terrasse 4"_s);
+    EXPECT_EQ(header.summary, u"2 Talons · "_s + Money::format(2000, u"MAD"_s));
+    const auto &card = std::get<OrderCardData>(model.row(1).content);
+    EXPECT_EQ(card.title, u"Terrasse 4 · T3F9A-30"_s);
+    EXPECT_TRUE(card.open);
+    EXPECT_EQ(model.index(1).data(OrderListModel::KindRole).toInt(), OrderListModel::CardKind);
+}
+
+// Each change reports the rows it concerns and nothing else.
+TEST(OrderListModel, AnUpdateReportsOnlyWhatChanged)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(OrderListInputs &)> change;
+        QStringList reported;
+        QStringList keys;
+    };
+    const QStringList start{u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s, u"order:b"_s};
+    const std::vector<Case> cases{
+        {"nothing", [](OrderListInputs &) {}, {}, start},
+        {"a sale at the table",
+         [](OrderListInputs &in) { in.orders.insert(in.orders.begin(), order(u"d"_s, 40, 4)); },
+         {u"change 0-0"_s, u"insert 1-1"_s},
+         {u"group:table:4"_s, u"order:d"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s, u"order:b"_s}},
+        {"a sale in a new group",
+         [](OrderListInputs &in) { in.orders.insert(in.orders.begin(), order(u"d"_s, 40, 7)); },
+         {u"insert 0-0"_s, u"insert 1-1"_s},
+         {u"group:table:7"_s, u"order:d"_s, u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s,
+          u"order:b"_s}},
+        {"one order paid",
+         [](OrderListInputs &in) {
+             in.orders[1].paymentStatus = u"paid"_s;
+             in.orders[1].paymentMethod = u"cash"_s;
+         },
+         {u"change 4-4"_s},
+         start},
+        {"one order's items", [](OrderListInputs &in) { in.lookups.itemCounts.insert(u"a"_s, 3); },
+         {u"change 2-2"_s}, start},
+        {"one box ticked", [](OrderListInputs &in) { in.selectedOrders.insert(u"b"_s); }, {u"change 4-4"_s}, start},
+        {"a group folded", [](OrderListInputs &in) { in.collapsedGroups.insert(u"table:4"_s); },
+         {u"remove 1-2"_s, u"change 0-0"_s},
+         {u"group:table:4"_s, u"group:takeaway"_s, u"order:b"_s}},
+        {"an order gone",
+         [](OrderListInputs &in) { in.orders.erase(in.orders.begin() + 1); },
+         {u"remove 3-4"_s},
+         {u"group:table:4"_s, u"order:c"_s, u"order:a"_s}},
+        {"oldest first",
+         [](OrderListInputs &in) {
+             in.newestFirst = false;
+             std::reverse(in.orders.begin(), in.orders.end());
+         },
+         {u"move 3>0"_s, u"move 4>1"_s, u"move 4>3"_s},
+         {u"group:takeaway"_s, u"order:b"_s, u"group:table:4"_s, u"order:a"_s, u"order:c"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        OrderListInputs in = inputs();
+        model.update(in);
+        Recorder recorder(model);
+        c.change(in);
+        model.update(in);
+        EXPECT_EQ(recorder.log, c.reported);
+        EXPECT_EQ(keys(model), c.keys);
+        // Whatever the path, the rows end as a fresh model words them.
+        EXPECT_EQ(model.rows(), OrderListModel::rowsFor(in));
+    }
+}
+
+TEST(OrderListModel, ABusyListDisablesEveryCardAndOnlyOpenOrdersCanBeTicked)
+{
+    OrderListModel model;
+    OrderListInputs in = inputs();
+    in.orders[1].status = u"merged"_s;
+    in.selectedOrders = {u"b"_s, u"c"_s};
+    in.busy = true;
+    model.update(in);
+    for (const OrderListRow &row : model.rows()) {
+        if (const auto *card = std::get_if<OrderCardData>(&row.content)) {
+            EXPECT_TRUE(card->busy);
+            EXPECT_EQ(card->selected, card->order.clientUuid == u"c"_s) << card->order.clientUuid.toStdString();
+        }
+    }
+}
