@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -207,12 +209,22 @@ public:
     }
     void drawTextItem(const QPointF &point, const QTextItem &item) override
     {
-        const qreal baseline = _transform.map(point).y();
-        if (!texts.isEmpty() && qAbs(baseline - _baseline) < 0.5)
+        const QPointF at = _transform.map(point);
+        const qreal left = at.x();
+        const qreal right = at.x() + item.width();
+        // Runs of one line touch each other; texts drawn apart (a price and a quantity) do not.
+        const bool joined = !texts.isEmpty() && qAbs(at.y() - _baseline) < 0.5
+                            && (qAbs(left - _right) < 2 || qAbs(right - _left) < 2);
+        if (joined) {
             texts.last() += item.text();
-        else
+            _left = qMin(_left, left);
+            _right = qMax(_right, right);
+        } else {
             texts << item.text();
-        _baseline = baseline;
+            _left = left;
+            _right = right;
+        }
+        _baseline = at.y();
     }
     void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
     void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
@@ -233,6 +245,8 @@ public:
 private:
     QTransform _transform;
     qreal _baseline = 0;
+    qreal _left = 0;
+    qreal _right = 0;
 };
 
 class TextRecordingDevice final : public QPaintDevice
@@ -642,11 +656,39 @@ void labelProblems(const QLabel *label, const PaintedScreen &screen, std::set<co
         cut(u" is cut: needs %1 px, has %2"_s.arg(sizeText(needed), sizeText(label->size())));
 }
 
+// The width a push button's shown text needs, as QPushButton measures it: a button that sizes
+// itself otherwise (to a label it shortens) is judged by what it shows.
+QSize pushButtonNeed(const QPushButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    int width = 0;
+    int height = 0;
+    if (!button->icon().isNull()) {
+        width = button->iconSize().width() + 4;
+        height = button->iconSize().height();
+    }
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    width += text.width();
+    height = qMax(height, text.height());
+    option.rect.setSize(QSize(width, height));
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), button);
+}
+
 void buttonProblems(const QAbstractButton *button, QStringList &problems)
 {
     const QString what = pathOf(button) + u' ' + quoted(button->text());
     if (!button->text().isEmpty()) {
-        const QSize needed = button->sizeHint();
+        const auto *push = qobject_cast<const QPushButton *>(button);
+        const QSize needed = push ? pushButtonNeed(push) : button->sizeHint();
         if (needed.width() > button->width())
             problems << what + u" is cut: needs %1 px of width, has %2"_s.arg(needed.width()).arg(
                 button->width());
