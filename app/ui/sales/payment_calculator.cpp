@@ -213,9 +213,9 @@ QString PaymentCalculator::quickAmountText() const
     return QString::number(quickAmount(), 'f', _decimals());
 }
 
-QString PaymentCalculator::quickAmountLabel() const
+QString PaymentCalculator::quickAmountLabel(const QString &language) const
 {
-    return Money::format(centsOrZero(quickAmount()), _currency, _decimals());
+    return _local(centsOrZero(quickAmount()), language);
 }
 
 QString PaymentCalculator::_local(qint64 cents, const QString &language) const

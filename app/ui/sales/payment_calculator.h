@@ -54,7 +54,8 @@ public:
     // the total.
     [[nodiscard]] double quickAmount() const;
     [[nodiscard]] QString quickAmountText() const;
-    [[nodiscard]] QString quickAmountLabel() const;
+    // The chip's label, in the screen's money format like every other amount of the screen.
+    [[nodiscard]] QString quickAmountLabel(const QString &language) const;
 
     // An amount in cents of the selected currency; "ar_MA" for Arabic, else "fr_MA".
     [[nodiscard]] QString _local(qint64 cents, const QString &language) const;

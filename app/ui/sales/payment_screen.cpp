@@ -420,7 +420,7 @@ void PaymentScreen::_refresh()
     _amountLabel->setText(mixed ? _strings.cashPart() : _strings.amountReceived());
     _amountSuffix->setText(_calc.currency());
     _quickAmount->setVisible(cash);
-    const QString chip = _calc.quickAmountLabel();
+    const QString chip = _calc.quickAmountLabel(language);
     Buttons::setPlainText(_quickAmount, chip);
     _quickAmount->setAccessibleName(chip);
     _changePiece->setVisible(cash);

@@ -623,7 +623,7 @@ QCoro::Task<std::optional<OptionPickerResult>> askOptions(QPointer<SalesScreen> 
     const std::optional<OptionPickerResult> result = co_await OptionPickerDialog::ask(
             screen, std::move(name), std::move(options), services->strings(),
             [rules](qint64 cents) {
-                return rules.money(cents);
+                return rules.signedMoney(cents);
             },
             [services](bool show) {
                 services->showTouchKeyboard(show);

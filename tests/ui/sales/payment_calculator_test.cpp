@@ -171,6 +171,9 @@ TEST(PaymentCalculator, QuickAmountAlwaysCoversTheTotal)
         calc.receivedText = calc.quickAmountText();
         EXPECT_TRUE(calc._canConfirm()) << c.rate;
     }
+    // The chip reads as every amount of the screen: an Arabic screen writes it as Arabic does.
     PaymentCalculator calc = euro(10000, 10.83);
-    EXPECT_EQ(calc.quickAmountLabel(), Money::format(924, u"EUR"_s, 2));
+    EXPECT_EQ(calc.quickAmountLabel(u"fr"_s), Money::format(924, u"EUR"_s, 2, u"fr_MA"_s));
+    EXPECT_EQ(calc.quickAmountLabel(u"ar"_s), Money::format(924, u"EUR"_s, 2, u"ar_MA"_s));
+    EXPECT_EQ(calc.quickAmountLabel(u"ar"_s), calc._local(924, u"ar"_s));
 }

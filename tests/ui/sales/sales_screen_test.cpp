@@ -20,6 +20,7 @@
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
+#include "ui/widgets/mini_keyboard.h"
 #include "ui/sales/printer_issue_notifier.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
@@ -565,6 +566,44 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 1; }, ioWait(2000)));
     EXPECT_EQ(screen->cartPanel()->tile(0)->optionsText(), u"Fromage - Sans sauce"_s);
     EXPECT_EQ(screen->cartPanel()->tile(0)->commentText(), u"sans oignons"_s);
+}
+
+// The comment's keyboard opens and closes in the room the open comment keeps: the dialog does not
+// move under the finger, on a tall screen where it could grow nor on a short one.
+TEST(SalesScreen, TheOptionPickerKeyboardOpensWithoutMovingTheDialog)
+{
+    for (const QSize size : {QSize(768, 1366), QSize(1366, 768), QSize(800, 1280)}) {
+        SCOPED_TRACE(size.width());
+        MainWindow window;
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        std::vector<ItemOption> offered;
+        for (int i = 1; i <= 2; ++i) {
+            ItemOption option{};
+            option.id = i;
+            option.name = u"Option "_s + QString::number(i);
+            option.isActive = true;
+            offered.push_back(option);
+        }
+        auto *dialog = new OptionPickerDialog(&window, u"Tajine"_s, offered, AppStrings::of(u"fr"_s),
+                                              [](qint64 cents) { return QString::number(cents); });
+        dialog->open();
+        dialog->setCommentShown(true);
+        QTest::qWait(50);
+        const auto geometry = [&] { return QRect(dialog->panel()->mapTo(&window, QPoint(0, 0)), dialog->panel()->size()); };
+        const QRect closed = geometry();
+        QTest::mouseClick(dialog->findChild<QLineEdit *>(u"option_comment"_s), Qt::LeftButton);
+        auto *keyboard = dialog->findChild<MiniKeyboard *>(u"option_mini_keyboard"_s);
+        ASSERT_TRUE(keyboard && keyboard->isVisible());
+        QTest::qWait(50);
+        EXPECT_EQ(geometry(), closed) << "the keyboard opening moved the dialog";
+        dialog->findChild<QToolButton *>(u"option_keyboard_toggle"_s)->click();
+        QTest::qWait(50);
+        EXPECT_FALSE(keyboard->isVisible());
+        EXPECT_EQ(geometry(), closed) << "the keyboard closing moved the dialog";
+        dialog->reject();
+    }
 }
 
 TEST(SalesScreen, CartPanelForACashierAndAWaiter)

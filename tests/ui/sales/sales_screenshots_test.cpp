@@ -15,6 +15,7 @@
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
+#include "ui/sales/sales_rules.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -242,8 +243,9 @@ TEST(Screenshots, SalesDialogs)
             offered.push_back(option);
         }
         const AppStrings strings = f.services->strings();
+        const SalesRules rules(std::nullopt, Json::object(), strings);
         auto *dialog = new OptionPickerDialog(&window, u"Tajine de poulet"_s, offered, strings,
-                                              [](qint64 cents) -> QString { return QString::number(cents / 100.0, 'f', 2) + u" MAD"_s; });
+                                              [rules](qint64 cents) { return rules.signedMoney(cents); });
         dialog->toggle(1, true);
         dialog->setCommentShown(true);
         dialog->setBuiltInKeyboardShown(true);
