@@ -764,16 +764,10 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
             window.navigator()->push(host);
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    settleLayouts();
     if (options.settle && made)
         options.settle(made);
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    settleLayouts();
 
     const QString prefix = u"%1 %2 %3: "_s.arg(shot.language, shot.orientation, sizeText(shot.size));
     if (window.size() != shot.size)
@@ -809,6 +803,14 @@ const QList<ScreenshotShot> &screenshotShots()
         {u"ar"_s, u"portrait"_s, QSize(800, 1280), u"portrait_800"_s},
     };
     return shots;
+}
+
+void settleLayouts()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 }
 
 QString screenshotLanguage()

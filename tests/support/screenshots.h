@@ -72,6 +72,10 @@ QStringList renderScreenshots(const QString &name,
 [[nodiscard]] QString screenshotLanguage();
 [[nodiscard]] const QList<ScreenshotShot> &screenshotShots();
 
+// Runs the layout requests and the events they post, a few rounds deep, without waiting: what a
+// screen shows once the events of a change have been handled.
+void settleLayouts();
+
 // The layout check alone, on a widget already shown and laid out (lists it scrolls to their end
 // and back).
 [[nodiscard]] QStringList layoutProblems(QWidget *root);

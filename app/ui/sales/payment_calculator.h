@@ -24,7 +24,8 @@ public:
     void setMethod(PaymentMethod method) { _method = method; }
 
     [[nodiscard]] const QString &currency() const { return _currency; }
-    // Only an offered code is taken; anything else keeps the current selection.
+    // Only an offered code is taken; anything else keeps the current selection. Another currency
+    // empties both typed amounts.
     bool selectCurrency(const QString &code);
 
     QString receivedText;  // amount received, cash

@@ -235,25 +235,25 @@ TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
             CustomerFormDialog *dialog = make(f);
             SCOPED_TRACE(dialog->objectName().toStdString() + " " + std::to_string(size.width()));
             dialog->open();
-            QTest::qWait(50);
+            settleLayouts();
             const auto top = [&] { return dialog->panel()->mapTo(f.window, QPoint(0, 0)).y(); };
             const int closed = top();
             QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Name), Qt::LeftButton);
             auto *keyboard = dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s);
             ASSERT_TRUE(keyboard && keyboard->isVisible());
-            QTest::qWait(50);
+            settleLayouts();
             EXPECT_EQ(top(), closed) << "the keyboard opening moved the dialog";
             QWidget *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(u"a"_s));
             ASSERT_TRUE(key);
             const QPoint before = key->mapTo(f.window, QPoint(0, 0));
             dialog->submit();
             ASSERT_TRUE(dialog->error());
-            QTest::qWait(50);
+            settleLayouts();
             EXPECT_EQ(key->mapTo(f.window, QPoint(0, 0)), before) << "the error moved the keys";
             EXPECT_TRUE(dialog->findChild<QLabel *>(u"formError"_s)->isVisible());
             // The phone field brings the numeric pad in place of the letters, in the same room.
             QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Phone), Qt::LeftButton);
-            QTest::qWait(50);
+            settleLayouts();
             EXPECT_EQ(keyboard->mode(), MiniKeyboardMode::numeric);
             EXPECT_EQ(top(), closed) << "the numeric pad moved the dialog";
             dialog->reject();
@@ -290,7 +290,7 @@ TEST(CustomerDialogs, ThePhoneFieldShowsAWholeNumber)
             QLineEdit *phone = dialog->field(CustomerFormDialog::Field::Phone);
             phone->setText(u"06 12 34 56 78"_s);
             dialog->findChild<QLabel *>(u"foundMark"_s)->show();
-            QTest::qWait(50);
+            settleLayouts();
             EXPECT_LE(phone->fontMetrics().horizontalAdvance(phone->text()), room(phone));
             dialog->reject();
         }
@@ -385,7 +385,6 @@ TEST(CustomerDialogs, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *dialog = qobject_cast<CustomerFormDialog *>(shown);
         EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->lookup().profile().has_value(); }, ioWait(5000)));
-        QTest::qWait(150);
     };
     const auto found = renderScreenshots(u"customer_dialog_found"_s, [&](MainWindow &window) -> QWidget * {
         CustomerDialogInputs inputs;

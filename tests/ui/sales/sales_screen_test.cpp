@@ -1,4 +1,5 @@
 #include "session/staff_controller.h"
+#include "support/screenshots.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 #include "printing/print_service.h"
@@ -590,16 +591,16 @@ TEST(SalesScreen, TheOptionPickerKeyboardOpensWithoutMovingTheDialog)
                                               [](qint64 cents) { return QString::number(cents); });
         dialog->open();
         dialog->setCommentShown(true);
-        QTest::qWait(50);
+        settleLayouts();
         const auto geometry = [&] { return QRect(dialog->panel()->mapTo(&window, QPoint(0, 0)), dialog->panel()->size()); };
         const QRect closed = geometry();
         QTest::mouseClick(dialog->findChild<QLineEdit *>(u"option_comment"_s), Qt::LeftButton);
         auto *keyboard = dialog->findChild<MiniKeyboard *>(u"option_mini_keyboard"_s);
         ASSERT_TRUE(keyboard && keyboard->isVisible());
-        QTest::qWait(50);
+        settleLayouts();
         EXPECT_EQ(geometry(), closed) << "the keyboard opening moved the dialog";
         dialog->findChild<QToolButton *>(u"option_keyboard_toggle"_s)->click();
-        QTest::qWait(50);
+        settleLayouts();
         EXPECT_FALSE(keyboard->isVisible());
         EXPECT_EQ(geometry(), closed) << "the keyboard closing moved the dialog";
         dialog->reject();
