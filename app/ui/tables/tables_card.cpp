@@ -24,13 +24,15 @@ class OrderLineButton final : public QToolButton
 public:
     using QToolButton::QToolButton;
 
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] bool hasHeightForWidth() const override { return layout() != nullptr; }
     [[nodiscard]] int heightForWidth(int width) const override
     {
-        return qMax(kLineHeight, layout()->totalHeightForWidth(width));
+        return qMax(kLineHeight, layout() ? layout()->totalHeightForWidth(width) : 0);
     }
     [[nodiscard]] QSize sizeHint() const override
     {
+        if (!layout())
+            return {0, kLineHeight};
         const QSize hint = layout()->totalSizeHint();
         return {hint.width(), qMax(kLineHeight, width() > 0 ? heightForWidth(width()) : hint.height())};
     }

@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -735,6 +736,37 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     }
     f.signIn(Json{{"id", 2}, {"name", "Sara"}, {"role", "cashier"}});
     EXPECT_TRUE(screen->menuEntries().isEmpty());
+}
+
+// Under the catalogue, on a portrait till, the cart keeps its two fifths and shows several whole
+// lines: each line's price and buttons sit beside its name there.
+TEST(SalesScreen, APortraitTillShowsSeveralCartLines)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.window.resize(800, 1280);
+    for (int i = 0; i < 8; ++i) {
+        CartLineModel line;
+        line.itemId = 100 + i;
+        line.name = u"Plat "_s + QString::number(i);
+        line.unitPriceCents = 2500 + i;
+        f.services->cart().addItem(line);
+    }
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 8 && !screen->isWideLayout(); },
+                                ioWait(2000)));
+    settleLayouts();
+    QWidget *area = screen->findChild<QWidget *>(u"sales_work_area"_s);
+    const int catalogue = screen->categoryRail()->height();
+    EXPECT_NEAR(catalogue, (area->height() - 1) * 3 / 5, 2) << "the catalogue keeps three fifths";
+    auto *lines = screen->cartPanel()->findChild<QScrollArea *>(u"cart_lines"_s);
+    int whole = 0;
+    for (int i = 0; i < screen->cartPanel()->tileCount(); ++i) {
+        CartLineTile *tile = screen->cartPanel()->tile(i);
+        const QRect box(tile->mapTo(lines->viewport(), QPoint(0, 0)), tile->size());
+        whole += lines->viewport()->rect().contains(box) ? 1 : 0;
+    }
+    EXPECT_GE(whole, 3);
 }
 
 // A screen reader or a test robot presses what a finger taps: categories, tiles, the menu button
