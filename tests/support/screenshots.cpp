@@ -7,9 +7,14 @@
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/page.h"
+#include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tap_frame.h"
+#include "i18n/app_strings.h"
+#include "update/update_labels.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -19,7 +24,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -28,9 +36,13 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTransform>
 #include <QVBoxLayout>
 
+#include <climits>
+#include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #ifndef ZANTO_TEST_BUILD_DIR
@@ -177,6 +189,255 @@ QString textOf(const QWidget *widget)
     return {};
 }
 
+// Takes the texts a painter hands to it and draws nothing: what a widget really paints, after its
+// own code (or Qt's) has shortened it, whatever widget or delegate painted it.
+class TextRecordingEngine final : public QPaintEngine
+{
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    // One entry per line of text: the pieces a line is drawn in (a run of each script and
+    // direction) are joined.
+    QStringList texts;
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform)
+            _transform = state.transform();
+    }
+    void drawTextItem(const QPointF &point, const QTextItem &item) override
+    {
+        const QPointF at = _transform.map(point);
+        const qreal left = at.x();
+        const qreal right = at.x() + item.width();
+        // Runs of one line touch each other; texts drawn apart (a price and a quantity) do not.
+        const bool joined = !texts.isEmpty() && qAbs(at.y() - _baseline) < 0.5
+                            && (qAbs(left - _right) < 2 || qAbs(right - _left) < 2);
+        if (joined) {
+            texts.last() += item.text();
+            _left = qMin(_left, left);
+            _right = qMax(_right, right);
+        } else {
+            texts << item.text();
+            _left = left;
+            _right = right;
+        }
+        _baseline = at.y();
+    }
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+    void drawRects(const QRect *, int) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawLines(const QLine *, int) override {}
+    void drawLines(const QLineF *, int) override {}
+    void drawEllipse(const QRectF &) override {}
+    void drawEllipse(const QRect &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPoints(const QPointF *, int) override {}
+    void drawPoints(const QPoint *, int) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+private:
+    QTransform _transform;
+    qreal _baseline = 0;
+    qreal _left = 0;
+    qreal _right = 0;
+};
+
+class TextRecordingDevice final : public QPaintDevice
+{
+public:
+    explicit TextRecordingDevice(const QWidget *widget) : _widget(widget) {}
+    ~TextRecordingDevice() override = default;
+
+    QPaintEngine *paintEngine() const override { return &_engine; }
+    [[nodiscard]] const QStringList &texts() const { return _engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return _widget->width();
+        case PdmHeight:
+            return _widget->height();
+        case PdmWidthMM:
+            return _widget->widthMM();
+        case PdmHeightMM:
+            return _widget->heightMM();
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+            return _widget->logicalDpiX();
+        case PdmDpiY:
+            return _widget->logicalDpiY();
+        case PdmPhysicalDpiX:
+            return _widget->physicalDpiX();
+        case PdmPhysicalDpiY:
+            return _widget->physicalDpiY();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    const QWidget *_widget;
+    mutable TextRecordingEngine _engine;
+};
+
+// The texts a widget paints itself, its children apart, in the order it paints them.
+QStringList paintedTexts(QWidget *widget)
+{
+    TextRecordingDevice device(widget);
+    widget->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    return device.texts();
+}
+
+constexpr QChar kEllipsis = u'\u2026';
+
+// The program's own texts that end with an ellipsis as written ("Test en cours…"): whole, not cut.
+const QSet<QString> &ellipsisTexts()
+{
+    static const QSet<QString> texts = [] {
+        QSet<QString> found;
+        for (const QString &language : AppStrings::supportedLanguages()) {
+            const AppStrings strings = AppStrings::of(language);
+            for (const QString &key : AppStrings::keys()) {
+                const QString text = strings.text(key);
+                if (text.contains(kEllipsis))
+                    found << text;
+            }
+            const UpdateLabels &labels = UpdateLabels::of(language);
+            found << labels.downloadingUpdate << labels.openingInstaller;
+        }
+        return found;
+    }();
+    return texts;
+}
+
+// What a widget stands for, whole: the text its code keeps beside a shortened one ("fullText", a
+// text or a list), its accessible name and tooltip, its own text when that is not shortened, and
+// the rows of a list it draws.
+QStringList wholeTexts(const QWidget *widget)
+{
+    QStringList whole;
+    const QVariant full = widget->property("fullText");
+    if (full.canConvert<QStringList>())
+        whole << full.toStringList();
+    whole << widget->accessibleName() << widget->toolTip();
+    QStringList own;
+    if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+        own << field->text() << field->placeholderText();
+    else if (const auto *box = qobject_cast<const QComboBox *>(widget))
+        own << box->currentText();
+    else
+        own << textOf(widget);
+    for (const QString &text : std::as_const(own)) {
+        if (!text.contains(kEllipsis) || ellipsisTexts().contains(text))
+            whole << text;
+    }
+    const auto *view = widget->parentWidget() ? qobject_cast<const QAbstractItemView *>(widget->parentWidget()) : nullptr;
+    if (view && view->viewport() == widget && view->model()) {
+        const QAbstractItemModel *model = view->model();
+        for (int row = 0; row < model->rowCount(view->rootIndex()) && row < 2000; ++row) {
+            const QModelIndex index = model->index(row, 0, view->rootIndex());
+            for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), int(Qt::AccessibleTextRole)})
+                whole << index.data(role).toString();
+        }
+    }
+    whole.removeAll(QString());
+    return whole;
+}
+
+// True when the visible pieces of a shortened text ("Terrass…") appear, in order, in a whole one.
+bool holdsPieces(const QString &whole, const QString &shortened)
+{
+    qsizetype from = 0;
+    bool any = false;
+    for (const QString &piece : shortened.split(kEllipsis)) {
+        const QString trimmed = piece.simplified();
+        if (trimmed.isEmpty())
+            continue;
+        from = whole.indexOf(trimmed, from);
+        if (from < 0)
+            return false;
+        from += trimmed.size();
+        any = true;
+    }
+    return any;
+}
+
+// Every visible widget with the texts it paints; a text counts as shown elsewhere when another
+// widget of the same layer paints it whole.
+struct PaintedScreen
+{
+    std::map<const QWidget *, QStringList> painted;
+    std::map<const QWidget *, QString> joined;
+
+    explicit PaintedScreen(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets) {
+            const QStringList texts = paintedTexts(widget);
+            if (texts.isEmpty())
+                continue;
+            painted[widget] = texts;
+            joined[widget] = texts.join(u' ').simplified();
+        }
+    }
+
+    [[nodiscard]] bool shownElsewhere(const QWidget *widget, const QString &whole) const
+    {
+        const QString wanted = whole.simplified();
+        if (wanted.isEmpty())
+            return false;
+        const QWidget *layer = layerOf(widget);
+        for (const auto &[other, text] : joined) {
+            if (other != widget && layerOf(other) == layer && text.contains(wanted))
+                return true;
+        }
+        return false;
+    }
+};
+
+// Texts the code shortened with an ellipsis (an eliding label, a button fitted to its width, a
+// price or a name a delegate cut to its box): cut, unless their whole text is shown elsewhere on
+// the same screen.
+void elidedTextProblems(const PaintedScreen &screen, std::set<const QWidget *> &reported, QStringList &problems)
+{
+    for (const auto &[widget, texts] : screen.painted) {
+        if (reported.count(widget))
+            continue;
+        const QStringList whole = wholeTexts(widget);
+        for (const QString &text : texts) {
+            const QString shown = text.simplified();
+            if (!shown.contains(kEllipsis))
+                continue;
+            if (ellipsisTexts().contains(shown)
+                || std::any_of(whole.cbegin(), whole.cend(), [&](const QString &w) { return w.simplified().contains(shown); }))
+                continue;
+            const auto found = std::find_if(whole.cbegin(), whole.cend(),
+                                            [&](const QString &w) { return holdsPieces(w, shown); });
+            if (found != whole.cend() && screen.shownElsewhere(widget, *found))
+                continue;
+            problems << pathOf(widget) + u' ' + quoted(shown) + u" is cut: shortened to its box"_s
+                            + (found != whole.cend() ? u", and "_s + quoted(*found) + u" is shown nowhere else"_s
+                                                     : QString());
+            reported.insert(widget);
+            break;
+        }
+    }
+}
+
 // Where a widget's text is drawn, in window coordinates: a label's text within its box as
 // aligned, a button's whole face.
 QRect textRect(const QWidget *widget)
@@ -262,8 +523,59 @@ void documentProblems(const QTextEdit *edit, QStringList &problems)
     }
 }
 
-// Scrolls each list a floating control lies over to its end: the control must not cover a row
-// there, or the last rows could never be reached.
+// What a floating control must leave uncovered: a control, a text, a card (a framed box, a tappable
+// frame, a row of a scrolled list).
+bool isCardOrControl(const QWidget *widget)
+{
+    if (qobject_cast<const QScrollBar *>(widget))
+        return false;
+    if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
+        || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const TapFrame *>(widget)
+        || !textOf(widget).isEmpty())
+        return true;
+    if (const auto *frame = qobject_cast<const QFrame *>(widget)) {
+        const QFrame::Shape shape = frame->frameShape();
+        if (shape != QFrame::NoFrame && shape != QFrame::HLine && shape != QFrame::VLine
+            && !qobject_cast<const QAbstractScrollArea *>(widget))
+            return true;
+    }
+    const QWidget *parent = widget->parentWidget();
+    return parent && isScrolledContent(parent->parentWidget());
+}
+
+// The cards and controls a floating control lies over where the screen stands now: widgets, and
+// the items of a list drawn by a view.
+void coveredBy(const QWidget *control, const QList<QWidget *> &widgets, const QString &where, QStringList &problems)
+{
+    const QRect covered = windowRect(control);
+    const QWidget *layer = layerOf(control);
+    for (const QWidget *widget : widgets) {
+        if (widget == control || !widget->isVisible() || layerOf(widget) != layer || control->isAncestorOf(widget)
+            || widget->isAncestorOf(control))
+            continue;
+        if (const auto *view = qobject_cast<const QAbstractItemView *>(widget); view && view->model()) {
+            const QRect shown = visibleWindowRect(view->viewport());
+            const QPoint origin = view->viewport()->mapTo(view->window(), QPoint(0, 0));
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()) && row < 2000; ++row) {
+                const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+                const QRect item = view->visualRect(index).translated(origin) & shown;
+                if (!item.isEmpty() && item.intersects(covered))
+                    problems << u"%1 covers %2 %3%4"_s.arg(pathOf(control), pathOf(widget),
+                                                           quoted(index.data().toString()), where);
+            }
+            continue;
+        }
+        if (!isCardOrControl(widget))
+            continue;
+        const QRect rect = visibleWindowRect(widget);
+        if (!rect.isEmpty() && rect.intersects(covered))
+            problems << u"%1 covers %2 %3%4"_s.arg(pathOf(control), pathOf(widget), quoted(textOf(widget)), where);
+    }
+}
+
+// A floating control (a button placed over the page, outside its parent's layout) may cover no
+// card, control or text: neither where the screen opens nor at the end of a list it lies over.
 void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &problems)
 {
     std::vector<QPointer<QWidget>> controls;
@@ -274,6 +586,11 @@ void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &probl
         else if (auto *area = qobject_cast<QAbstractScrollArea *>(widget))
             areas.emplace_back(area);
     }
+    QStringList found;
+    for (const QPointer<QWidget> &control : controls) {
+        if (control)
+            coveredBy(control, widgets, QString(), found);
+    }
     // Scrolling lets the screen's own work run: a screen may rebuild its rows meanwhile, so
     // every widget is looked at again after each scroll.
     for (const QPointer<QWidget> &control : controls) {
@@ -283,25 +600,22 @@ void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &probl
                 continue;
             QScrollBar *bar = area->verticalScrollBar();
             const int before = bar->value();
+            if (before == bar->maximum())
+                continue;
             bar->setValue(bar->maximum());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
             if (!control || !area)
                 continue;
-            const QRect covered = windowRect(control);
-            const QRect shown = windowRect(area->viewport());
-            for (const QWidget *row : area->viewport()->findChildren<QWidget *>()) {
-                if (!row->isVisible() || (textOf(row).isEmpty() && !qobject_cast<const QAbstractButton *>(row)))
-                    continue;
-                const QRect rect = windowRect(row) & shown;
-                if (!rect.isEmpty() && rect.intersects(covered))
-                    problems << u"%1 covers %2 %3 at the end of %4"_s.arg(pathOf(control), pathOf(row),
-                                                                         quoted(textOf(row)), pathOf(area));
-            }
+            QList<QWidget *> inside = area->viewport()->findChildren<QWidget *>();
+            inside.prepend(area);
+            coveredBy(control, inside, u" at the end of "_s + pathOf(area), found);
             area->verticalScrollBar()->setValue(before);
             QCoreApplication::processEvents();
         }
     }
+    found.removeDuplicates();
+    problems << found;
 }
 
 bool isCompactTarget(const QWidget *widget)
@@ -309,40 +623,72 @@ bool isCompactTarget(const QWidget *widget)
     return widget->property("compactTarget").toBool();
 }
 
-void labelProblems(const QLabel *label, QStringList &problems)
+void labelProblems(const QLabel *label, const PaintedScreen &screen, std::set<const QWidget *> &reported,
+                   QStringList &problems)
 {
     if (label->text().isEmpty() || !label->pixmap().isNull())
         return;
     const QString what = pathOf(label) + u' ' + quoted(label->text());
-    if (label->wordWrap()) {
-        if (label->property("elided").toBool())
+    // A label marked "elided" is cut on purpose; that passes only when its whole text is shown
+    // elsewhere on the screen.
+    const bool excused = label->property("elided").toBool() && screen.shownElsewhere(label, label->text());
+    const auto cut = [&](const QString &problem) {
+        if (excused)
             return;
+        problems << what + problem;
+        reported.insert(label);
+    };
+    if (label->wordWrap()) {
         const int needed = label->heightForWidth(label->width());
         if (needed > label->height())
-            problems << what + u" is cut: needs %1 px of height at width %2, has %3"_s
-                                  .arg(needed)
-                                  .arg(label->width())
-                                  .arg(label->height());
+            cut(u" is cut: needs %1 px of height at width %2, has %3"_s.arg(needed).arg(label->width()).arg(
+                label->height()));
         const int longestWord = label->minimumSizeHint().width();
         if (longestWord > label->width())
-            problems << what + u" is cut: a word needs %1 px of width, has %2"_s.arg(longestWord).arg(
-                label->width());
+            cut(u" is cut: a word needs %1 px of width, has %2"_s.arg(longestWord).arg(label->width()));
         return;
     }
     QSize needed = label->sizeHint();
-    // A label that elides its text is cut on purpose, with an ellipsis.
-    if (label->property("elided").toBool())
+    // An eliding label paints its text shortened: the painted texts tell whether it is cut.
+    if (const auto *plain = qobject_cast<const PlainLabel *>(label); plain && plain->elideMode() != Qt::ElideNone)
         needed.setWidth(label->minimumSizeHint().width());
     if (needed.width() > label->width() || needed.height() > label->height() + 1)
-        problems << what + u" is cut: needs %1 px, has %2"_s.arg(sizeText(needed),
-                                                                  sizeText(label->size()));
+        cut(u" is cut: needs %1 px, has %2"_s.arg(sizeText(needed), sizeText(label->size())));
+}
+
+// The width a push button's shown text needs, as QPushButton measures it: a button that sizes
+// itself otherwise (to a label it shortens) is judged by what it shows.
+QSize pushButtonNeed(const QPushButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    if (button->isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    int width = 0;
+    int height = 0;
+    if (!button->icon().isNull()) {
+        width = button->iconSize().width() + 4;
+        height = button->iconSize().height();
+    }
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    width += text.width();
+    height = qMax(height, text.height());
+    option.rect.setSize(QSize(width, height));
+    return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(width, height), button);
 }
 
 void buttonProblems(const QAbstractButton *button, QStringList &problems)
 {
     const QString what = pathOf(button) + u' ' + quoted(button->text());
     if (!button->text().isEmpty()) {
-        const QSize needed = button->sizeHint();
+        const auto *push = qobject_cast<const QPushButton *>(button);
+        const QSize needed = push ? pushButtonNeed(push) : button->sizeHint();
         if (needed.width() > button->width())
             problems << what + u" is cut: needs %1 px of width, has %2"_s.arg(needed.width()).arg(
                 button->width());
@@ -418,18 +764,12 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
             window.navigator()->push(host);
         }
     }
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    settleLayouts();
     if (options.settle && made)
         options.settle(made);
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
+    settleLayouts();
 
-    const QString prefix = u"%1 %2: "_s.arg(shot.language, shot.orientation);
+    const QString prefix = u"%1 %2 %3: "_s.arg(shot.language, shot.orientation, sizeText(shot.size));
     if (window.size() != shot.size)
         problems << prefix + u"the window needs %1 px, the screen is %2"_s.arg(
             sizeText(window.size()), sizeText(shot.size));
@@ -439,7 +779,7 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
         problems << prefix + problem;
 
     const QString file = QDir(screenshotDirectory())
-                             .filePath(u"%1_%2_%3.png"_s.arg(name, shot.language, shot.orientation));
+                             .filePath(u"%1_%2_%3.png"_s.arg(name, shot.language, shot.form));
     if (!window.grab().save(file))
         problems << prefix + u"the picture cannot be written to "_s + file;
     QStringList warned = recorder.warnings();
@@ -453,12 +793,24 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
 const QList<ScreenshotShot> &screenshotShots()
 {
     static const QList<ScreenshotShot> shots{
-        {u"fr"_s, u"landscape"_s, QSize(1366, 768)},
-        {u"fr"_s, u"portrait"_s, QSize(768, 1366)},
-        {u"ar"_s, u"landscape"_s, QSize(1366, 768)},
-        {u"ar"_s, u"portrait"_s, QSize(768, 1366)},
+        {u"fr"_s, u"landscape"_s, QSize(1366, 768), u"landscape"_s},
+        {u"fr"_s, u"landscape"_s, QSize(1024, 768), u"landscape_1024"_s},
+        {u"fr"_s, u"portrait"_s, QSize(768, 1366), u"portrait"_s},
+        {u"fr"_s, u"portrait"_s, QSize(800, 1280), u"portrait_800"_s},
+        {u"ar"_s, u"landscape"_s, QSize(1366, 768), u"landscape"_s},
+        {u"ar"_s, u"landscape"_s, QSize(1024, 768), u"landscape_1024"_s},
+        {u"ar"_s, u"portrait"_s, QSize(768, 1366), u"portrait"_s},
+        {u"ar"_s, u"portrait"_s, QSize(800, 1280), u"portrait_800"_s},
     };
     return shots;
+}
+
+void settleLayouts()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
 }
 
 QString screenshotLanguage()
@@ -512,6 +864,8 @@ QStringList layoutProblems(QWidget *root)
         if (widget->isVisibleTo(window) && widget->isVisible() && !widget->isWindow())
             shown << widget;
     }
+    const PaintedScreen painted(shown);
+    std::set<const QWidget *> reported;
     for (const QWidget *widget : std::as_const(shown)) {
         // Scroll bars and the tab bar's own scroll arrows are drawn by the style, not our layout.
         if (qobject_cast<const QScrollBar *>(widget) || qobject_cast<const QTabBar *>(widget->parentWidget()))
@@ -534,12 +888,13 @@ QStringList layoutProblems(QWidget *root)
                             .arg(windowRect(widget).y())
                             .arg(sizeText(window->size()));
         if (const auto *label = qobject_cast<const QLabel *>(widget))
-            labelProblems(label, problems);
+            labelProblems(label, painted, reported, problems);
         else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
             buttonProblems(button, problems);
         else if (const auto *edit = qobject_cast<const QTextEdit *>(widget))
             documentProblems(edit, problems);
     }
+    elidedTextProblems(painted, reported, problems);
     textOverTextProblems(shown, problems);
     floatingControlProblems(shown, problems);
     return problems;

@@ -11,15 +11,21 @@ class QWidget;
 class ServiceContainer;
 
 // Renders a screen the way staff see it, through the program's own theme, in French and in Arabic
-// (right to left), on a landscape 1366x768 and a portrait 768x1366 screen, into
-// <build>/screenshots/<name>_<fr|ar>_<landscape|portrait>.png, and answers the problems found on
-// each (empty when everything fits):
+// (right to left), on the tills' screens: landscape 1366x768 and 1024x768, portrait 768x1366 and
+// 800x1280, into <build>/screenshots/<name>_<fr|ar>_<form>.png (form: landscape, landscape_1024,
+// portrait, portrait_800), and answers the problems found on each (empty when everything fits):
 // - a visible label or button whose text does not fit its box (a wrapping label whose height for
 //   its width exceeds its height, a single line wider than its box, a button narrower than its
-//   text); a label marked "elided" is cut on purpose;
+//   text);
+// - a text the code shortened with an ellipsis, as painted (an eliding label or button, a name or a
+//   price a delegate or a painted tile cut to its box), or a label marked "elided" that does not
+//   fit, unless its whole text is painted by another widget of the same screen. The whole text is
+//   what the widget keeps beside the shortened one: the dynamic property "fullText" (a text or a
+//   list of texts), its accessible name or tooltip, or its list rows; the program's own texts that
+//   end with an ellipsis as written are whole;
 // - a visible widget running past its parent, or past the window, outside a scrolled list;
-// - a floating control (a button placed over the page, outside its parent's layout) that still
-//   covers a row of a list scrolled to its end;
+// - a floating control (a button placed over the page, outside its parent's layout) that covers a
+//   card, a control or a text, where the screen opens or at the end of a list it lies over;
 // - text over text: two texts drawn on one another, as widgets or as lines of a text document;
 // - a tappable control smaller than 48x48 px (a control may opt out with the dynamic property
 //   "compactTarget" set to true when its own size is prescribed, like the snack bar's close);
@@ -52,6 +58,7 @@ struct ScreenshotShot
     QString language;    // "fr" or "ar"
     QString orientation; // "landscape" or "portrait"
     QSize size;
+    QString form; // in the file name: "landscape", "landscape_1024", "portrait", "portrait_800"
 };
 
 QStringList renderScreenshots(const QString &name, const std::function<QWidget *()> &make,
@@ -64,6 +71,10 @@ QStringList renderScreenshots(const QString &name,
 // AppStrings::of(screenshotLanguage()).
 [[nodiscard]] QString screenshotLanguage();
 [[nodiscard]] const QList<ScreenshotShot> &screenshotShots();
+
+// Runs the layout requests and the events they post, a few rounds deep, without waiting: what a
+// screen shows once the events of a change have been handled.
+void settleLayouts();
 
 // The layout check alone, on a widget already shown and laid out (lists it scrolls to their end
 // and back).

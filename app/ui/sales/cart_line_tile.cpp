@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +49,20 @@ const QFont &priceFont()
     return font;
 }
 
+// A price too wide for the row beside the buttons steps down to this size first.
+const QFont &smallPriceFont()
+{
+    static const QFont font = Theme::font(Theme::detailSize);
+    return font;
+}
+
+constexpr int kNameLines = 2;
+// A wide tile: the price column beside the buttons, the gap to the texts, and the least width the
+// texts keep beside them.
+constexpr int kPriceColumn = 130;
+constexpr int kColumnGap = 12;
+constexpr int kBesideTextWidth = 220;
+
 int rowHeight()
 {
     return Theme::minimumTouchTarget;
@@ -83,7 +98,7 @@ void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice, 
         setAccessibleName(line.name);
     }
     const bool reshaped = first || line.name != _line.name || line.optionLabels != _line.optionLabels
-                          || line.comment != _line.comment;
+                          || line.comment != _line.comment || unitPrice != _price;
     _line = line;
     _price = unitPrice;
     _options = line.optionLabels.join(u" - "_s);
@@ -93,11 +108,6 @@ void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice, 
         updateGeometry();
     }
     update();
-}
-
-int CartLineTile::_textWidth(int width) const
-{
-    return qMax(40, width - 2 * kSide);
 }
 
 CartLineTile::Block CartLineTile::_wrap(const QString &text, const QFont &font, int width, int maxLines) const
@@ -129,22 +139,68 @@ CartLineTile::Block CartLineTile::_wrap(const QString &text, const QFont &font, 
     return block;
 }
 
+CartLineTile::Texts CartLineTile::_texts(int width) const
+{
+    return {_wrap(_line.name, nameFont(), width, kNameLines), _wrap(_options, detailFont(), width, 2),
+            _wrap(_comment, commentFont(), width, 3)};
+}
+
+int CartLineTile::Texts::height() const
+{
+    int total = 0;
+    for (const Block *block : {&name, &options, &comment}) {
+        if (block->height > 0)
+            total += (total > 0 ? kGap : 0) + block->height;
+    }
+    return total;
+}
+
+CartLineTile::Geometry CartLineTile::_geometry(int width) const
+{
+    const int buttons = 2 * Theme::minimumTouchTarget + kQuantityWidth;
+    Geometry g;
+    // A wide tile (the panel under the catalogue) sets its price and buttons beside the texts, so
+    // the panel shows twice the lines; the narrow column stacks them under the texts.
+    const int price = qMax(kPriceColumn, QFontMetrics(priceFont()).horizontalAdvance(_price) + 8);
+    const int besideText = width - 2 * kSide - buttons - price - kColumnGap;
+    if (besideText >= kBesideTextWidth) {
+        g.beside = true;
+        g.textWidth = besideText;
+        g.texts = _texts(g.textWidth);
+        g.rowTop = kTop;
+        g.textTop = kTop + (rowHeight() - QFontMetrics(nameFont()).lineSpacing()) / 2;
+        g.price = QRect(width - kSide - buttons - price, g.rowTop, price - 4, rowHeight());
+        g.height = qMax(g.rowTop + rowHeight(), g.textTop + g.texts.height()) + kTop;
+        return g;
+    }
+    g.textWidth = qMax(40, width - 2 * kSide);
+    g.texts = _texts(g.textWidth);
+    g.textTop = kTop;
+    int y = kTop + g.texts.height() + kGap;
+    const int room = qMax(0, width - 2 * kSide - buttons - 4);
+    if (QFontMetrics(priceFont()).horizontalAdvance(_price) <= room) {
+        g.price = QRect(kSide, y, room, rowHeight());
+    } else if (QFontMetrics(smallPriceFont()).horizontalAdvance(_price) <= room) {
+        g.smallPrice = true;
+        g.price = QRect(kSide, y, room, rowHeight());
+    } else {
+        // Too long even so (a large amount in the narrow column): a line of its own, whole.
+        const int spacing = QFontMetrics(priceFont()).lineSpacing();
+        g.price = QRect(kSide, y, g.textWidth, spacing);
+        y += spacing + kGap;
+    }
+    g.rowTop = y;
+    g.height = y + rowHeight() + kTop;
+    return g;
+}
+
 int CartLineTile::heightForWidth(int width) const
 {
     if (width == _cachedWidth)
         return _cachedHeight;
-    const int text = _textWidth(width);
-    int height = kTop + QFontMetrics(nameFont()).lineSpacing();
-    const Block options = _wrap(_options, detailFont(), text, 2);
-    if (options.height > 0)
-        height += kGap + options.height;
-    const Block comment = _wrap(_comment, commentFont(), text, 3);
-    if (comment.height > 0)
-        height += kGap + comment.height;
-    height += kGap + rowHeight() + kTop;
     _cachedWidth = width;
-    _cachedHeight = height;
-    return height;
+    _cachedHeight = _geometry(width).height;
+    return _cachedHeight;
 }
 
 QSize CartLineTile::sizeHint() const
@@ -161,7 +217,7 @@ QSize CartLineTile::minimumSizeHint() const
 void CartLineTile::_placeButtons()
 {
     const int size = Theme::minimumTouchTarget;
-    const int top = height() - kTop - rowHeight();
+    const int top = _geometry(width()).rowTop;
     const QRect plus(width() - kSide - size, top, size, size);
     const QRect minus(plus.left() - kQuantityWidth - size, top, size, size);
     _plus->setGeometry(QStyle::visualRect(layoutDirection(), rect(), plus));
@@ -185,39 +241,38 @@ void CartLineTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const Qt::LayoutDirection direction = layoutDirection();
-    const int textWidth = _textWidth(width());
-    // Texts line up with the layout's leading edge, whatever their own script.
+    const Geometry g = _geometry(width());
+    // Texts line up with the layout's leading edge, whatever their own script; each is laid out
+    // in its own direction, so a French name cut on an Arabic screen ends in its ellipsis.
     const Qt::Alignment leading = Qt::AlignLeading | Qt::AlignVCenter;
     const auto draw = [&](const QRect &logical, const QString &text, const QFont &font, Qt::Alignment alignment) {
         painter.setFont(font);
-        painter.drawText(QStyle::visualRect(direction, rect(), logical),
-                         int(QStyle::visualAlignment(direction, alignment)), text);
+        QTextOption option(QStyle::visualAlignment(direction, alignment));
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        painter.drawText(QStyle::visualRect(direction, rect(), logical), text, option);
     };
     painter.setPen(Theme::onSurface());
-    int y = kTop;
-    const QFontMetrics nameMetrics(nameFont());
-    draw(QRect(kSide, y, textWidth, nameMetrics.lineSpacing()),
-         nameMetrics.elidedText(_line.name, Qt::ElideRight, textWidth), nameFont(), leading);
-    y += nameMetrics.lineSpacing();
-    painter.setPen(Theme::onSurfaceVariant());
-    for (const auto &[text, font, maxLines] : {std::tuple{_options, detailFont(), 2}, std::tuple{_comment, commentFont(), 3}}) {
-        const Block block = _wrap(text, font, textWidth, maxLines);
-        if (block.lines.isEmpty())
+    int y = g.textTop;
+    const std::pair<const Block *, const QFont *> parts[] = {
+        {&g.texts.name, &nameFont()}, {&g.texts.options, &detailFont()}, {&g.texts.comment, &commentFont()}};
+    for (const auto &[block, font] : parts) {
+        if (block->lines.isEmpty())
             continue;
-        y += kGap;
-        const int spacing = QFontMetrics(font).lineSpacing();
-        for (const QString &part : block.lines) {
-            draw(QRect(kSide, y, textWidth, spacing), part, font, leading);
+        if (y > g.textTop)
+            y += kGap;
+        const int spacing = QFontMetrics(*font).lineSpacing();
+        for (const QString &line : block->lines) {
+            draw(QRect(kSide, y, g.textWidth, spacing), line, *font, leading);
             y += spacing;
         }
+        painter.setPen(Theme::onSurfaceVariant());
     }
     painter.setPen(Theme::onSurface());
-    const int rowTop = height() - kTop - rowHeight();
-    const int buttons = 2 * Theme::minimumTouchTarget + kQuantityWidth;
-    const int priceWidth = qMax(0, width() - 2 * kSide - buttons - 4);
-    draw(QRect(kSide, rowTop, priceWidth, rowHeight()),
-         QFontMetrics(priceFont()).elidedText(_price, Qt::ElideRight, priceWidth), priceFont(), leading);
-    draw(QRect(width() - kSide - Theme::minimumTouchTarget - kQuantityWidth, rowTop, kQuantityWidth, rowHeight()),
+    const QFont &price = g.smallPrice ? smallPriceFont() : priceFont();
+    draw(g.price, QFontMetrics(price).elidedText(_price, Qt::ElideRight, g.price.width()), price,
+         g.beside ? Qt::AlignTrailing | Qt::AlignVCenter : leading);
+    draw(QRect(width() - kSide - Theme::minimumTouchTarget - kQuantityWidth, g.rowTop, kQuantityWidth, rowHeight()),
          quantityText(), nameFont(), Qt::AlignCenter);
     painter.setPen(Theme::outlineVariant());
     painter.drawLine(0, height() - 1, width(), height() - 1);

@@ -7,8 +7,10 @@
 
 class QToolButton;
 
-// One line of the cart panel: the name in bold, the option names (at most 2 lines) and the comment
-// in italics (at most 3) under it, then the unit price with minus, the quantity and plus. The
+// One line of the cart panel: the name in bold (at most 2 lines), the option names (at most 2) and
+// the comment in italics (at most 3) under it, then the unit price with minus, the quantity and
+// plus; a price too wide for that row takes a line of its own above it. A wide tile sets the
+// price and buttons beside the texts instead. The
 // texts are painted and only the two buttons are widgets, so a cart of hundreds of lines stays
 // quick to build; updated in place when the line changes.
 class CartLineTile final : public QWidget
@@ -51,8 +53,28 @@ private:
         QStringList lines;
         int height = 0;
     };
+    struct Texts
+    {
+        Block name;
+        Block options;
+        Block comment;
+        [[nodiscard]] int height() const;
+    };
+    // Where everything of the tile goes at a width; positions are logical (left to right).
+    struct Geometry
+    {
+        bool beside = false; // price and buttons beside the texts rather than under them
+        bool smallPrice = false;
+        int textWidth = 0;
+        int textTop = 0;
+        Texts texts;
+        QRect price;
+        int rowTop = 0;
+        int height = 0;
+    };
+    [[nodiscard]] Texts _texts(int width) const;
+    [[nodiscard]] Geometry _geometry(int width) const;
     [[nodiscard]] Block _wrap(const QString &text, const QFont &font, int width, int maxLines) const;
-    [[nodiscard]] int _textWidth(int width) const;
     void _placeButtons();
 
     CartLineModel _line;

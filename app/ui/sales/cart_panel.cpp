@@ -70,8 +70,9 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _fulfillmentIcon->setObjectName(u"cart_fulfillment_icon"_s);
     fulfillmentRow->addWidget(_fulfillmentIcon, 0, Qt::AlignTop);
     _fulfillmentText = PlainLabel::create(QString(), _fulfillment, u"cart_fulfillment_text"_s);
+    Theme::setTextRole(_fulfillmentText, Theme::TextRole::Detail);
+    // Wrapped whole: a delivery's address is what its driver needs, and cut it reads as another.
     _fulfillmentText->setWordWrap(true);
-    _fulfillmentText->setMaximumHeight(QFontMetrics(_fulfillmentText->font()).lineSpacing() * 2 + 2);
     fulfillmentRow->addWidget(_fulfillmentText, 1);
     column->addWidget(_fulfillment);
 
@@ -91,30 +92,28 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _schedule->setObjectName(u"cart_schedule"_s);
     _schedule->setIcon(iconFor(Icon::CalendarMonth, Theme::primary()));
     connect(_schedule, &QPushButton::clicked, this, &CartPanel::scheduleRequested);
-    column->addWidget(_schedule);
     _send = new FittingButton(this);
     Buttons::setVariant(_send, Buttons::Variant::Outlined);
     _send->setObjectName(u"cart_send"_s);
     _send->setIcon(iconFor(Icon::Kitchen, Theme::primary()));
     fitted(_send)->setExtraStyle(u"QPushButton:enabled { background: #E8DEF8; }"_s);
     connect(_send, &QPushButton::clicked, this, &CartPanel::sendRequested);
-    column->addWidget(_send);
-    auto *holdRow = new QHBoxLayout();
-    holdRow->setSpacing(6);
     _hold = new FittingButton(this);
     Buttons::setVariant(_hold, Buttons::Variant::Outlined);
     _hold->setObjectName(u"cart_hold"_s);
     _hold->setIcon(iconFor(Icon::Pause, Theme::primary()));
     connect(_hold, &QPushButton::clicked, this, &CartPanel::holdRequested);
-    holdRow->addWidget(_hold, 1);
     _clear = new FittingButton(this);
     Buttons::setVariant(_clear, Buttons::Variant::Outlined);
     _clear->setObjectName(u"cart_clear"_s);
     _clear->setIcon(iconFor(Icon::Delete, Theme::primary()));
     connect(_clear, &QPushButton::clicked, this, &CartPanel::clearRequested);
-    holdRow->addWidget(_clear, 1);
     FittingButton::shareSize(fitted(_hold), fitted(_clear));
-    column->addLayout(holdRow);
+    for (QPushButton *button : {_schedule, _send, _hold, _clear})
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _actions = new QVBoxLayout();
+    _actions->setSpacing(6);
+    column->addLayout(_actions);
     auto *checkout = new FittingButton(this);
     _checkout = checkout;
     Buttons::setVariant(_checkout, Buttons::Variant::Filled);
@@ -123,6 +122,7 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _checkout->setMinimumHeight(56);
     connect(_checkout, &QPushButton::clicked, this, &CartPanel::checkoutRequested);
     column->addWidget(_checkout);
+    _arrangeActions();
 }
 
 CartPanel::~CartPanel() = default;
@@ -217,4 +217,57 @@ void CartPanel::setContent(const CartState &cart, const SalesRules &rules, bool 
     fitted(_clear)->setFittedText(strings.clear());
     _checkout->setEnabled(state.checkoutEnabled);
     fitted(_checkout)->setFittedText(strings.checkout() + u" • "_s + total);
+    _arrangeActions();
+}
+
+void CartPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _arrangeActions();
+}
+
+void CartPanel::_arrangeActions()
+{
+    // In the narrow column the buttons stand as one column, hold beside clear; where the panel is
+    // wide (under the catalogue) they share fewer rows, leaving the height to the cart's lines.
+    QList<QList<QPushButton *>> rows;
+    const int room = contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    const auto fits = [this, room](const QList<QPushButton *> &row) {
+        int needed = -_actions->spacing();
+        for (QPushButton *button : row)
+            needed += button->isHidden() ? 0 : fitted(button)->fullWidth() + _actions->spacing();
+        return needed <= room;
+    };
+    const QList<QList<QList<QPushButton *>>> candidates{
+        {{_schedule, _send, _hold, _clear}},
+        {{_schedule, _send}, {_hold, _clear}},
+        {{_schedule}, {_send}, {_hold, _clear}},
+    };
+    for (const auto &candidate : candidates) {
+        rows = candidate;
+        if (std::all_of(candidate.cbegin(), candidate.cend(), fits))
+            break;
+    }
+    // Buttons of a row share it in proportion to what their whole labels need.
+    QList<int> widths;
+    for (QPushButton *button : {_schedule, _send, _hold, _clear})
+        widths << fitted(button)->fullWidth();
+    if (rows == _rows && widths == _widths)
+        return;
+    _rows = rows;
+    _widths = widths;
+    while (QLayoutItem *item = _actions->takeAt(0)) {
+        if (QLayout *row = item->layout()) {
+            while (QLayoutItem *inner = row->takeAt(0))
+                delete inner;
+        }
+        delete item;
+    }
+    for (const QList<QPushButton *> &buttons : std::as_const(rows)) {
+        auto *row = new QHBoxLayout();
+        row->setSpacing(_actions->spacing());
+        for (QPushButton *button : buttons)
+            row->addWidget(button, fitted(button)->fullWidth());
+        _actions->addLayout(row);
+    }
 }

@@ -48,9 +48,12 @@ Q_SIGNALS:
     void sendRequested();
     void scheduleRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void _syncTiles(const CartState &cart, const SalesRules &rules);
-    void _fitCheckout();
+    void _arrangeActions();
 
     PlainLabel *_header = nullptr;
     PlainLabel *_headerDelivery = nullptr;
@@ -69,6 +72,9 @@ private:
     QPushButton *_hold = nullptr;
     QPushButton *_clear = nullptr;
     QPushButton *_checkout = nullptr;
+    QVBoxLayout *_actions = nullptr;
+    QList<QList<QPushButton *>> _rows;
+    QList<int> _widths;
     QString _priceFormat;
     QHash<qint64, QString> _prices;
 };

@@ -177,6 +177,8 @@ QWidget *CustomerFormDialog::fieldBox(Field which, const QString &label, const Q
     edit->setMinimumHeight(Theme::minimumTouchTarget);
     caption->setBuddy(edit);
     if (which == Field::Phone) {
+        // A whole ten-digit number written in groups, beside the field's padding and border.
+        edit->setMinimumWidth(QFontMetrics(Theme::font(Theme::bodySize)).horizontalAdvance(u"06 12 34 56 78"_s) + 40);
         auto *row = new QHBoxLayout();
         row->setSpacing(4);
         row->addWidget(edit, 1);
@@ -222,8 +224,11 @@ void CustomerFormDialog::fitContentHeight()
     if (!_scroll)
         return;
     const int screen = parentWidget() ? parentWidget()->height() : 768;
+    // The open keyboard takes its height from the content, so the dialog keeps its place and size.
+    const int keyboard = _keyboardArea->isHidden() ? 0 : _keyboardArea->height() + contentLayout()->spacing();
     static_cast<SizedScrollArea *>(_scroll)->preferredHeight =
-        std::clamp(screen * _heightPercent / 100, _minimumHeight, _maximumHeight);
+        std::max(_scroll->minimumHeight(),
+                 std::clamp(screen * _heightPercent / 100, _minimumHeight, _maximumHeight) - keyboard);
     _scroll->updateGeometry();
 }
 
@@ -384,12 +389,27 @@ void CustomerFormDialog::refresh()
         if (!_mini) {
             _mini = new MiniKeyboard(controller, mode, onChanged, onSubmit, _keyboardArea);
             _mini->setObjectName(u"miniKeyboard"_s);
-            _keyboardArea->layout()->addWidget(_mini);
+            auto *area = static_cast<QVBoxLayout *>(_keyboardArea->layout());
+            area->addWidget(_mini);
+            area->addStretch(1);
+            // The area keeps the taller of the two layouts, so moving from the name to the phone
+            // field does not move the dialog either.
+            _mini->ensurePolished();
+            int tallest = 0;
+            for (const MiniKeyboardMode each : {MiniKeyboardMode::text, MiniKeyboardMode::numeric}) {
+                _mini->setMode(each);
+                tallest = std::max(tallest, _mini->sizeHint().height());
+            }
+            _mini->setMode(mode);
+            _keyboardArea->setFixedHeight(tallest + area->itemAt(0)->sizeHint().height() + area->spacing());
         } else {
             _mini->setController(controller);
             if (_mini->mode() != mode)
                 _mini->setMode(mode);
         }
     }
-    _keyboardArea->setVisible(showMini);
+    if (_keyboardArea->isHidden() == showMini) {
+        _keyboardArea->setVisible(showMini);
+        fitContentHeight();
+    }
 }

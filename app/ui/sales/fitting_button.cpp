@@ -7,8 +7,31 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Each side: the panel is narrow, and every pixel goes to the label.
+constexpr int kPadding = 8;
+// The icon's gap to the label, and the outline of an outlined button.
+constexpr int kIconGap = 8;
+constexpr int kBorders = 2;
+
+} // namespace
+
 FittingButton::FittingButton(QWidget *parent) : QPushButton(parent)
 {
+}
+
+QSize FittingButton::sizeHint() const
+{
+    return QSize(fullWidth(), QPushButton::sizeHint().height());
+}
+
+int FittingButton::fullWidth() const
+{
+    const int icon = this->icon().isNull() ? 0 : iconSize().width() + kIconGap;
+    // Two pixels more than the room the label is fitted to: advances are rounded, eliding is not.
+    return QFontMetrics(Theme::font(Theme::buttonSize, 500)).horizontalAdvance(_text) + icon + 2 * kPadding
+           + kBorders + 4;
 }
 
 void FittingButton::setFittedText(const QString &text)
@@ -16,6 +39,7 @@ void FittingButton::setFittedText(const QString &text)
     if (text == _text && !this->text().isEmpty())
         return;
     _text = text;
+    updateGeometry();
     _fit();
 }
 
@@ -58,8 +82,8 @@ void FittingButton::shareSize(FittingButton *a, FittingButton *b)
 
 int FittingButton::_room() const
 {
-    const int icon = this->icon().isNull() ? 0 : iconSize().width() + 8;
-    return qMax(24, width() - icon - 34);
+    const int icon = this->icon().isNull() ? 0 : iconSize().width() + kIconGap;
+    return qMax(24, width() - icon - 2 * kPadding - kBorders - 2);
 }
 
 void FittingButton::_fit()
@@ -86,7 +110,8 @@ void FittingButton::_apply()
     // stylesheet of the button's own.
     if (size != _fontSize) {
         _fontSize = size;
-        setStyleSheet(_extraStyle + u" QPushButton { font-size: "_s + QString::number(size) + u"px; }"_s);
+        setStyleSheet(_extraStyle + u" QPushButton { font-size: "_s + QString::number(size) + u"px; padding: 0px "_s
+                      + QString::number(kPadding) + u"px; }"_s);
     }
     Buttons::setPlainText(this, QFontMetrics(Theme::font(size, 500)).elidedText(_text, Qt::ElideRight, _room()));
     setAccessibleName(_text);

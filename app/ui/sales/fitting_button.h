@@ -6,7 +6,10 @@
 // A button whose label shrinks (then is cut with an ellipsis) to fit its width, for the narrow
 // cart panel, where a long translation must not push the buttons out of the column. It never
 // shrinks below the theme's smallest text size; buttons side by side can share one size, so one
-// label is not set smaller than its neighbour. Its accessible name stays the whole text.
+// label is not set smaller than its neighbour. Its size hint is what the whole label needs
+// (fullWidth()), so a row can give a long label more room than a short one, and a bar gives it
+// what it can spare. Its padding is narrower than other buttons'.
+// Its accessible name stays the whole text.
 class FittingButton final : public QPushButton
 {
     Q_OBJECT
@@ -19,7 +22,10 @@ public:
     // Rules of the button's own stylesheet kept beside the font size.
     void setExtraStyle(const QString &style);
     [[nodiscard]] const QString &fullText() const { return _text; }
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    // The width that shows the whole label at the button size.
+    [[nodiscard]] int fullWidth() const;
     // Both buttons show their labels at the smaller of the sizes each would pick alone (a hidden
     // button does not count).
     static void shareSize(FittingButton *a, FittingButton *b);

@@ -53,14 +53,16 @@ public:
 
 namespace {
 
+// The inner width from which two lines hold the names of a real menu.
+constexpr int kRoomyTileWidth = 170;
+
 // Up to maxLines lines of text in rect, the last cut with an ellipsis; answers the height used.
-int drawLines(QPainter &painter, const QRect &rect, const QString &text, const QFont &font, int maxLines,
-              Qt::LayoutDirection direction)
+int drawLines(QPainter &painter, const QRect &rect, const QString &text, const QFont &font, int maxLines)
 {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction);
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     option.setAlignment(Qt::AlignHCenter);
     layout.setTextOption(option);
     const QFontMetrics metrics(font);
@@ -85,9 +87,14 @@ int drawLines(QPainter &painter, const QRect &rect, const QString &text, const Q
     }
     layout.endLayout();
     painter.setFont(font);
-    for (const auto &[part, top] : shown)
+    // Each line in its own direction: a French name cut on an Arabic screen ends in its ellipsis.
+    const Qt::LayoutDirection screen = painter.layoutDirection();
+    for (const auto &[part, top] : shown) {
+        painter.setLayoutDirection(part.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         painter.drawText(QRect(rect.left(), rect.top() + top, rect.width(), metrics.lineSpacing()),
                          Qt::AlignHCenter | Qt::AlignVCenter, part);
+    }
+    painter.setLayoutDirection(screen);
     return y;
 }
 
@@ -116,7 +123,11 @@ public:
         if (_showImages) {
             const QFont nameFont = Theme::font(Theme::detailSize, 600);
             const QFont priceFont = Theme::font(Theme::detailSize, 700);
-            const int textHeight = QFontMetrics(nameFont).lineSpacing() * 2 + QFontMetrics(priceFont).lineSpacing() + 4;
+            // A narrow tile gives a long dish name a third line, taken from its picture: cut at two,
+            // "Salade d'oranges à la cannelle" would read as another salad.
+            const int nameLines = inner.width() < kRoomyTileWidth ? 3 : 2;
+            const int textHeight =
+                QFontMetrics(nameFont).lineSpacing() * nameLines + QFontMetrics(priceFont).lineSpacing() + 4;
             const QRect picture(inner.left(), inner.top(), inner.width(), qMax(16, inner.height() - textHeight));
             QPixmap pixmap;
             const CatalogueImages::State state = _images.picture(item.imageUrl, 240, &pixmap);
@@ -129,7 +140,7 @@ public:
                 painter->drawPixmap(picture.center() - QPoint(16, 16), glyph);
             }
             const int used = drawLines(*painter, QRect(inner.left(), picture.bottom() + 4, inner.width(), textHeight),
-                                       item.name, nameFont, 2, direction);
+                                       item.name, nameFont, nameLines);
             painter->setFont(priceFont);
             painter->drawText(QRect(inner.left(), picture.bottom() + 4 + used, inner.width(),
                                     QFontMetrics(priceFont).lineSpacing()),
@@ -142,7 +153,7 @@ public:
             const int height = nameMetrics.lineSpacing() * lines + QFontMetrics(priceFont).lineSpacing();
             const int top = inner.top() + qMax(0, (inner.height() - height) / 2);
             const int used = drawLines(*painter, QRect(inner.left(), top, inner.width(), height), item.name,
-                                       nameFont, 2, direction);
+                                       nameFont, 2);
             painter->setFont(priceFont);
             painter->drawText(QRect(inner.left(), top + used, inner.width(), QFontMetrics(priceFont).lineSpacing()),
                               Qt::AlignHCenter | Qt::AlignVCenter, price);

@@ -24,13 +24,14 @@ namespace {
 
 const QString kCommentLabel = u"Commentaire libre"_s;
 constexpr int listWidth = 380;
-// The built-in keyboard's ten keys of a row need more room than the list's width.
+// The built-in keyboard's ten keys of a row need more room than the list's width: an open comment
+// widens the dialog, whether its keyboard shows or not.
 constexpr int keyboardListWidth = 500;
 
 } // namespace
 
 OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::vector<ItemOption> options,
-                                       AppStrings strings, std::function<QString(qint64)> money,
+                                       AppStrings strings, std::function<QString(qint64)> priceDelta,
                                        std::function<void(bool)> touchKeyboard)
     : OverlayDialog(anchor), _options(std::move(options)), _strings(std::move(strings)),
       _touchKeyboard(std::move(touchKeyboard))
@@ -70,9 +71,6 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
     fieldRow->addWidget(_modeButton);
     commentColumn->addLayout(fieldRow);
     _controller = std::make_unique<LineEditTextController>(_commentField);
-    _keyboard = new MiniKeyboard(_controller.get(), MiniKeyboardMode::text, {}, {}, _commentArea);
-    _keyboard->setObjectName(u"option_mini_keyboard"_s);
-    commentColumn->addWidget(_keyboard);
     column->addWidget(_commentArea);
 
     _commentButton = Buttons::text(QString(), body, u"option_comment_toggle"_s);
@@ -91,8 +89,8 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
         connect(box, &QCheckBox::toggled, this, [this, id = option.id](bool on) { toggle(id, on); });
         rowColumn->addWidget(box);
         if (option.priceDeltaCents != 0) {
-            const QString delta = (option.priceDeltaCents >= 1 ? u"+"_s : QString()) + money(option.priceDeltaCents);
-            auto *price = PlainLabel::create(delta, row, u"option_delta_"_s + QString::number(option.id));
+            auto *price = PlainLabel::create(priceDelta(option.priceDeltaCents), row,
+                                             u"option_delta_"_s + QString::number(option.id));
             price->setFont(Theme::font(Theme::detailSize));
             // Indented under the name, on the leading side in either direction.
             auto *priceRow = new QHBoxLayout();
@@ -104,9 +102,19 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
         column->addWidget(row);
         _boxes.push_back(box);
     }
+    // While the comment is open and its keyboard is not, the list keeps the keyboard's room, so
+    // the keyboard opens in it without moving the dialog.
+    _keyboardRoom = new QWidget(body);
+    _keyboardRoom->setObjectName(u"option_keyboard_room"_s);
+    _keyboardRoom->setFixedHeight(0);
+    column->addWidget(_keyboardRoom);
     column->addStretch(1);
     scroll->setWidget(body);
     contentLayout()->addWidget(scroll);
+    // Under the list rather than in it, so scrolling the options never takes it out of view.
+    _keyboard = new MiniKeyboard(_controller.get(), MiniKeyboardMode::text, {}, {}, panel());
+    _keyboard->setObjectName(u"option_mini_keyboard"_s);
+    contentLayout()->addWidget(_keyboard);
 
     addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"option_cancel"_s);
     addButton(_strings.add(), Buttons::Variant::Filled, Accepted, u"option_add"_s);
@@ -200,9 +208,11 @@ void OptionPickerDialog::_refresh()
     _keyboardToggle->setVisible(!_systemKeyboard);
     _keyboardToggle->setIcon(iconFor(_keyboardShown ? Icon::KeyboardHide : Icon::Keyboard, Theme::onSurfaceVariant()));
     setIconButtonText(_modeButton, _systemKeyboard ? u"Revenir au clavier intégré"_s : u"Clavier système"_s);
-    const bool keyboard = _commentShown && !_systemKeyboard && _keyboardShown;
+    const bool builtIn = _commentShown && !_systemKeyboard;
+    const bool keyboard = builtIn && _keyboardShown;
     _keyboard->setVisible(keyboard);
-    _scroll->setFixedWidth(keyboard ? keyboardListWidth : listWidth);
+    _scroll->setFixedWidth(builtIn ? keyboardListWidth : listWidth);
+    _keyboardRoom->setFixedHeight(builtIn && !keyboard ? _keyboard->sizeHint().height() + contentLayout()->spacing() : 0);
     Buttons::setPlainText(_commentButton, _commentShown ? u"Masquer le commentaire"_s : kCommentLabel);
     _commentButton->setIcon(iconFor(_commentShown ? Icon::Close : Icon::Edit, Theme::primary()));
 }
@@ -210,11 +220,11 @@ void OptionPickerDialog::_refresh()
 QCoro::Task<std::optional<OptionPickerResult>> OptionPickerDialog::ask(QWidget *anchor, QString itemName,
                                                                        std::vector<ItemOption> options,
                                                                        AppStrings strings,
-                                                                       std::function<QString(qint64)> money,
+                                                                       std::function<QString(qint64)> priceDelta,
                                                                        std::function<void(bool)> touchKeyboard)
 {
     auto *dialog = new OptionPickerDialog(anchor, std::move(itemName), std::move(options), std::move(strings),
-                                          std::move(money), std::move(touchKeyboard));
+                                          std::move(priceDelta), std::move(touchKeyboard));
     // Read as the dialog finishes, before it deletes itself.
     auto answer = std::make_shared<std::optional<OptionPickerResult>>();
     QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int code) {

@@ -22,7 +22,8 @@ class QWidget;
 
 // Dresses an item before it goes into the cart: which of its options, and a free comment typed on
 // the built-in keyboard (or the system one, when chosen). Answers the ticked ids in the order
-// ticked and the comment, or nothing when cancelled or dismissed.
+// ticked and the comment, or nothing when cancelled or dismissed. An option's price is written by
+// priceDelta, which signs it as the screen writes money.
 class OptionPickerDialog final : public OverlayDialog
 {
     Q_OBJECT
@@ -30,7 +31,7 @@ class OptionPickerDialog final : public OverlayDialog
 
 public:
     OptionPickerDialog(QWidget *anchor, QString itemName, std::vector<ItemOption> options, AppStrings strings,
-                       std::function<QString(qint64)> money, std::function<void(bool)> touchKeyboard = {});
+                       std::function<QString(qint64)> priceDelta, std::function<void(bool)> touchKeyboard = {});
     ~OptionPickerDialog() override;
 
     [[nodiscard]] const QList<qint64> &selected() const { return _selected; }
@@ -47,7 +48,7 @@ public:
 
     static QCoro::Task<std::optional<OptionPickerResult>> ask(QWidget *anchor, QString itemName,
                                                               std::vector<ItemOption> options, AppStrings strings,
-                                                              std::function<QString(qint64)> money,
+                                                              std::function<QString(qint64)> priceDelta,
                                                               std::function<void(bool)> touchKeyboard = {});
 
 protected:
@@ -71,6 +72,7 @@ private:
     QToolButton *_keyboardToggle = nullptr;
     QToolButton *_modeButton = nullptr;
     MiniKeyboard *_keyboard = nullptr;
+    QWidget *_keyboardRoom = nullptr;
     QPushButton *_commentButton = nullptr;
     std::vector<QCheckBox *> _boxes;
 };

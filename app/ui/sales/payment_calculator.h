@@ -24,7 +24,8 @@ public:
     void setMethod(PaymentMethod method) { _method = method; }
 
     [[nodiscard]] const QString &currency() const { return _currency; }
-    // Only an offered code is taken; anything else keeps the current selection.
+    // Only an offered code is taken; anything else keeps the current selection. Another currency
+    // empties both typed amounts.
     bool selectCurrency(const QString &code);
 
     QString receivedText;  // amount received, cash
@@ -54,7 +55,8 @@ public:
     // the total.
     [[nodiscard]] double quickAmount() const;
     [[nodiscard]] QString quickAmountText() const;
-    [[nodiscard]] QString quickAmountLabel() const;
+    // The chip's label, in the screen's money format like every other amount of the screen.
+    [[nodiscard]] QString quickAmountLabel(const QString &language) const;
 
     // An amount in cents of the selected currency; "ar_MA" for Arabic, else "fr_MA".
     [[nodiscard]] QString _local(qint64 cents, const QString &language) const;

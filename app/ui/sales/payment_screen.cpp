@@ -1,9 +1,11 @@
 #include "payment_screen.h"
 
+#include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/fitted_scroll_area.h"
 #include "ui/widgets/numeric_keypad.h"
 #include "ui/widgets/segmented_choice.h"
 
@@ -177,22 +179,19 @@ bool PaymentScreen::eventFilter(QObject *watched, QEvent *event)
 
 void PaymentScreen::_buildPieces()
 {
-    _titleBar = new QFrame(this);
+    _titleBar = new AppBar(QString(), this);
     _titleBar->setObjectName(u"payment_title_bar"_s);
-    auto *bar = new QHBoxLayout(_titleBar);
-    bar->setContentsMargins(4, 0, 12, 0);
-    _close = iconButton(Icon::Close, _strings.close(), _titleBar, u"payment_close"_s);
-    connect(_close, &QToolButton::clicked, this, [this] {
+    // The bar's back control leaves without paying; it shows the cross of a screen that is closed.
+    _close = _titleBar->backButton();
+    _close->setObjectName(u"payment_close"_s);
+    _close->setIcon(iconFor(Icon::Close, Theme::onSurface()));
+    connect(_titleBar, &AppBar::backRequested, this, [this] {
         if (!_done) {
             _done = true;
             finish();
         }
     });
-    bar->addWidget(_close);
-    _title = new QLabel(_titleBar);
-    _title->setObjectName(u"payment_title"_s);
-    _title->setProperty("textRole", u"title"_s);
-    bar->addWidget(_title, 1);
+    _title = _titleBar->findChild<QLabel *>(u"appBarTitle"_s);
 
     QBoxLayout *layout = nullptr;
     _totalPiece = column(this, &layout, Qt::Vertical);
@@ -218,6 +217,12 @@ void PaymentScreen::_buildPieces()
     _currencyPicker->setCurrentText(_calc.currency());
     connect(_currencyPicker, &QComboBox::currentTextChanged, this, [this](const QString &code) {
         _calc.selectCurrency(code);
+        // The fields show what the calculator kept: emptied for another currency.
+        for (auto [controller, text] : {std::pair{_receivedController, &_calc.receivedText},
+                                        std::pair{_cashPartController, &_calc.cashPartText}}) {
+            if (controller->value().text != *text)
+                controller->setValue({*text, int(text->size()), int(text->size())});
+        }
         _refresh();
     });
     layout->addWidget(_currencyPicker);
@@ -281,8 +286,11 @@ void PaymentScreen::_arrange()
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
 
-    auto *scroll = new QScrollArea(body);
+    // As tall as its content, so in portrait the bar under it (and its confirm button) follows
+    // the keypad; it scrolls only when the screen is too short for the whole column.
+    auto *scroll = new FittedScrollArea(body);
     scroll->setObjectName(u"payment_scroll"_s);
+    scroll->setSizePolicy(QSizePolicy::Preferred, _landscape ? QSizePolicy::Expanding : QSizePolicy::Preferred);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     KineticScroll::enable(scroll);
@@ -320,7 +328,7 @@ void PaymentScreen::_arrange()
         columnLayout->addStretch(1);
     }
     scroll->setWidget(inner);
-    bodyLayout->addWidget(scroll, 1);
+    bodyLayout->addWidget(scroll, _landscape ? 1 : 0);
 
     if (!_landscape) {
         auto *bottom = new QFrame(body);
@@ -336,9 +344,13 @@ void PaymentScreen::_arrange()
         bottomLayout->addWidget(holder, 100);
         bottomLayout->addStretch(1);
         bodyLayout->addWidget(bottom);
+        bodyLayout->addStretch(1);
     }
 
+    _titleBar->setMinimumHeight(0);
     _titleBar->setFixedHeight(_landscape ? kLandscapeBarHeight : kPortraitBarHeight);
+    // The compact bar has no room for the kit bar's own margins above and below its controls.
+    _titleBar->layout()->setContentsMargins(4, 0, 12, 0);
     const int closeSide = _landscape ? kLandscapeBarHeight : Theme::minimumTouchTarget;
     // The landscape bar is 44 high: there the cross follows the bar, not the theme's minimum.
     _close->setStyleSheet(u"QToolButton { min-height: %1px; max-height: %1px; min-width: %1px; "
@@ -372,8 +384,8 @@ void PaymentScreen::resizeEvent(QResizeEvent *event)
 
 void PaymentScreen::retranslate()
 {
-    _title->setText(_strings.payment());
-    setIconButtonText(_close, _strings.close());
+    _titleBar->setTitle(_strings.payment());
+    _titleBar->setBackText(_strings.close());
     _totalCaption->setText(_strings.total());
     _currencyLabel->setText(_strings.currency());
     _currencyPicker->setAccessibleName(_strings.currency());
@@ -420,7 +432,7 @@ void PaymentScreen::_refresh()
     _amountLabel->setText(mixed ? _strings.cashPart() : _strings.amountReceived());
     _amountSuffix->setText(_calc.currency());
     _quickAmount->setVisible(cash);
-    const QString chip = _calc.quickAmountLabel();
+    const QString chip = _calc.quickAmountLabel(language);
     Buttons::setPlainText(_quickAmount, chip);
     _quickAmount->setAccessibleName(chip);
     _changePiece->setVisible(cash);

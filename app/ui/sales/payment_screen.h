@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+class AppBar;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -58,7 +59,7 @@ private:
     bool _arranged = false;
     bool _done = false;
 
-    QFrame *_titleBar = nullptr;
+    AppBar *_titleBar = nullptr;
     QToolButton *_close = nullptr;
     QLabel *_title = nullptr;
     QWidget *_body = nullptr;

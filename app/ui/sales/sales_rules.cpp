@@ -1,5 +1,7 @@
 #include "ui/sales/sales_rules.h"
 
+#include <QLocale>
+
 #include "core/money.h"
 #include "core/staff_rights.h"
 
@@ -116,8 +118,22 @@ Json SalesRules::deliveryMethods() const
 
 QString SalesRules::money(std::optional<qint64> cents) const
 {
-    const QString locale = _strings.languageCode() == u"ar"_s ? u"ar_MA"_s : u"fr_MA"_s;
-    return Money::format(cents.value_or(0), currency(), baseDecimals(), locale);
+    return Money::format(cents.value_or(0), currency(), baseDecimals(), _locale());
+}
+
+QString SalesRules::signedMoney(qint64 cents) const
+{
+    if (cents < 1)
+        return money(cents);
+    const QLocale locale(_locale());
+    QString text = Money::format(-cents, currency(), baseDecimals(), _locale());
+    const qsizetype sign = text.indexOf(locale.negativeSign());
+    return sign < 0 ? u"+"_s + money(cents) : text.replace(sign, locale.negativeSign().size(), locale.positiveSign());
+}
+
+QString SalesRules::_locale() const
+{
+    return _strings.languageCode() == u"ar"_s ? u"ar_MA"_s : u"fr_MA"_s;
 }
 
 bool SalesRules::showHoldOrder() const

@@ -33,6 +33,9 @@ public:
     [[nodiscard]] int baseDecimals() const;
     [[nodiscard]] Json deliveryMethods() const;
     [[nodiscard]] QString money(std::optional<qint64> cents) const;
+    // A price delta as money: from 1 cent up with the plus sign where the format puts a minus, so
+    // an Arabic screen reads "MAD +3,00" as it reads "MAD -3,00"; otherwise as money() writes it.
+    [[nodiscard]] QString signedMoney(qint64 cents) const;
 
     [[nodiscard]] bool showHoldOrder() const;
     [[nodiscard]] bool showSendToKitchen() const;
@@ -86,6 +89,7 @@ public:
 
 private:
     [[nodiscard]] bool isWaiter() const;
+    [[nodiscard]] QString _locale() const;
 
     std::optional<Json> _staff;
     Json _config;

@@ -30,6 +30,7 @@
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/delivery_dialog.h"
 #include "ui/sales/destination_dialog.h"
+#include "ui/sales/fitting_button.h"
 #include "ui/sales/flow_layout.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -178,11 +179,17 @@ void SalesScreen::_build()
     _drawerButton = iconButton(Icon::Payments, QString(), _bar, u"sales_drawer"_s);
     connect(_drawerButton, &QToolButton::clicked, this, [this] { _start(openDrawer()); });
     _bar->addAction(_drawerButton);
-    _customerButton = Buttons::outlined(QString(), _bar, u"sales_customer"_s);
+    // A long name or method shrinks its type before it is cut; either is shown whole in the cart
+    // panel or the context bar.
+    _customerButton = new FittingButton(_bar);
+    Buttons::setVariant(_customerButton, Buttons::Variant::Outlined);
+    _customerButton->setObjectName(u"sales_customer"_s);
     _customerButton->setMaximumWidth(180);
     connect(_customerButton, &QPushButton::clicked, this, [this] { _start(openCustomer()); });
     _bar->addAction(_customerButton);
-    _tableButton = Buttons::outlined(QString(), _bar, u"sales_destination"_s);
+    _tableButton = new FittingButton(_bar);
+    Buttons::setVariant(_tableButton, Buttons::Variant::Outlined);
+    _tableButton->setObjectName(u"sales_destination"_s);
     _tableButton->setMaximumWidth(180);
     connect(_tableButton, &QPushButton::clicked, this, [this] { _start(openDestination()); });
     _bar->addAction(_tableButton);
@@ -255,6 +262,7 @@ void SalesScreen::_build()
     connect(_panel, &CartPanel::scheduleRequested, this, [this] { _start(_checkout->openSchedule()); });
     _workLayout->addWidget(_panel);
     column->addWidget(_workArea, 1);
+    _workArea->installEventFilter(this);
     _applyLayout();
 }
 
@@ -270,6 +278,10 @@ void SalesScreen::_applyLayout()
         _panel->setFixedWidth(260);
         _workLayout->setStretch(0, 1);
         _workLayout->setStretch(2, 0);
+        for (QWidget *part : {_catalogue, static_cast<QWidget *>(_panel)}) {
+            part->setMinimumHeight(0);
+            part->setMaximumHeight(QWIDGETSIZE_MAX);
+        }
     } else {
         _workLayout->setDirection(QBoxLayout::TopToBottom);
         setDividerOrientation(_workDivider, Qt::Horizontal);
@@ -278,7 +290,26 @@ void SalesScreen::_applyLayout()
         _panel->setMaximumWidth(QWIDGETSIZE_MAX);
         _workLayout->setStretch(0, 3);
         _workLayout->setStretch(2, 2);
+        _splitWorkArea();
     }
+}
+
+void SalesScreen::_splitWorkArea()
+{
+    // Three fifths and two fifths whatever either would like: a long cart must not squeeze the
+    // catalogue, nor a big catalogue the cart.
+    if (_wide)
+        return;
+    const int height = qMax(0, _workArea->height() - _workDivider->height());
+    _catalogue->setFixedHeight(height * 3 / 5);
+    _panel->setFixedHeight(height - height * 3 / 5);
+}
+
+bool SalesScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _workArea && event->type() == QEvent::Resize)
+        _splitWorkArea();
+    return Page::eventFilter(watched, event);
 }
 
 void SalesScreen::resizeEvent(QResizeEvent *event)
@@ -369,10 +400,10 @@ void SalesScreen::_renderBar(const SalesRules &rules)
     _drawerButton->setEnabled(!busy);
 
     const SalesRules::PanelState state = rules.panelState(cart, busy);
-    Buttons::setPlainText(_customerButton, SalesRules::customerLabel(cart));
+    static_cast<FittingButton *>(_customerButton)->setFittedText(SalesRules::customerLabel(cart));
     _customerButton->setIcon(iconFor(cart.hasCustomer() ? Icon::Person : Icon::PersonAdd, Theme::primary()));
     _customerButton->setEnabled(state.customerEnabled);
-    Buttons::setPlainText(_tableButton, rules.destinationLabel(cart));
+    static_cast<FittingButton *>(_tableButton)->setFittedText(rules.destinationLabel(cart));
     _tableButton->setIcon(iconFor(rules.destinationIsDelivery(cart) ? Icon::DeliveryDining : Icon::TableRestaurant,
                                   Theme::primary()));
     _tableButton->setEnabled(state.destinationEnabled);
@@ -593,7 +624,7 @@ QCoro::Task<std::optional<OptionPickerResult>> askOptions(QPointer<SalesScreen> 
     const std::optional<OptionPickerResult> result = co_await OptionPickerDialog::ask(
             screen, std::move(name), std::move(options), services->strings(),
             [rules](qint64 cents) {
-                return rules.money(cents);
+                return rules.signedMoney(cents);
             },
             [services](bool show) {
                 services->showTouchKeyboard(show);

@@ -93,10 +93,12 @@ protected:
     void onShown() override;
     void onClosed() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _build();
     void _applyLayout();
+    void _splitWorkArea();
     void _scheduleRender();
     void _render();
     void _renderBar(const SalesRules &rules);

@@ -18,6 +18,30 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// An order line: as tall as its wrapped text needs, never under the compact line's height.
+class OrderLineButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return layout() != nullptr; }
+    [[nodiscard]] int heightForWidth(int width) const override
+    {
+        return qMax(kLineHeight, layout() ? layout()->totalHeightForWidth(width) : 0);
+    }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        if (!layout())
+            return {0, kLineHeight};
+        const QSize hint = layout()->totalSizeHint();
+        return {hint.width(), qMax(kLineHeight, width() > 0 ? heightForWidth(width()) : hint.height())};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, kLineHeight}; }
+
+private:
+    static constexpr int kLineHeight = 32;
+};
+
 QString rgba(const QColor &color, double opacity)
 {
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(qRound(opacity * 255));
@@ -88,32 +112,29 @@ TableCard::TableCard(ZantoTable table, std::vector<Order> orders, const AppStrin
     list->setSpacing(0);
     for (const Order &order : _orders) {
         const QString text = TablesRules::orderLine(order);
-        auto *line = new QToolButton(body);
+        auto *line = new OrderLineButton(body);
         line->setObjectName(u"table_order_"_s + order.clientUuid);
         line->setAccessibleName(text);
         line->setToolTip(text);
         // A card is a small, fixed square: its lines are shorter than a full touch row.
         line->setProperty("compactTarget", true);
-        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        line->setStyleSheet(u"QToolButton { min-height: 32px; max-height: 32px; min-width: 0px; }"_s);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        line->setSizePolicy(policy);
+        line->setStyleSheet(u"QToolButton { min-width: 0px; min-height: 0px; }"_s);
         auto *row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(4);
-        // The reference gives way first: the amount always shows whole.
-        auto *reference = PlainLabel::create(ticketReferencePair(order.localNumber, order.serverNumber), line,
-                                             u"table_order_reference"_s);
-        reference->setFont(Theme::font(14, QFont::Bold));
-        reference->setElideMode(Qt::ElideRight);
-        reference->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(reference, 1);
-        auto *amount = PlainLabel::create(TablesRules::amount(order.totalCents), line, u"table_order_amount"_s);
-        amount->setFont(Theme::font(14, QFont::Bold));
-        amount->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(amount);
+        // Reference and amount wrap as one text in a narrow card, rather than being cut.
+        auto *label = PlainLabel::create(text, line, u"table_order_text"_s);
+        label->setFont(Theme::font(14, QFont::Bold));
+        label->setWordWrap(true);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(label, 1);
         auto *eye = new QLabel(line);
         eye->setPixmap(Icons::pixmap(Icon::Visibility, Theme::onSurfaceVariant(), 16, layoutDirection()));
         eye->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(eye);
+        row->addWidget(eye, 0, Qt::AlignVCenter);
         connect(line, &QToolButton::clicked, this, [this, order] { Q_EMIT orderRequested(order); });
         list->addWidget(line);
     }

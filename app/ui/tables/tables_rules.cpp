@@ -133,3 +133,11 @@ qint64 TablesRules::totalCents(const std::vector<Order> &orders)
         sum += order.totalCents;
     return sum;
 }
+
+int TablesRules::columns(int width, int height, int spacing)
+{
+    if (width <= height)
+        return 3;
+    const int fitting = (width - spacing) / (minimumCardWidth + spacing);
+    return std::clamp(fitting, 3, 8);
+}

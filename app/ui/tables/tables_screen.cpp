@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -223,7 +224,9 @@ void TablesScreen::resizeEvent(QResizeEvent *event)
 
 void TablesScreen::_updateColumns()
 {
-    _grid->setColumns(width() > height() ? 8 : 3);
+    // The grid's width, less its scroll bar.
+    const int scrollBar = _grid->verticalScrollBar()->sizeHint().width();
+    _grid->setColumns(TablesRules::columns(width() - scrollBar, height(), TablesGrid::spacing));
 }
 
 bool TablesScreen::showsGrid() const

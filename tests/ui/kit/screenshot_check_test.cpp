@@ -1,3 +1,4 @@
+#include "i18n/app_strings.h"
 #include "support/screenshots.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -39,7 +41,7 @@ QString joined(const QStringList &problems)
 
 } // namespace
 
-TEST(ScreenshotCheck, AWidgetThatFitsGivesFourPicturesAndNoProblem)
+TEST(ScreenshotCheck, AWidgetThatFitsGivesAPictureForEachTillScreenAndNoProblem)
 {
     QStringList languages;
     QList<Qt::LayoutDirection> directions;
@@ -55,15 +57,24 @@ TEST(ScreenshotCheck, AWidgetThatFitsGivesFourPicturesAndNoProblem)
         return column;
     });
     EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
-    EXPECT_EQ(languages, (QStringList{u"fr"_s, u"fr"_s, u"ar"_s, u"ar"_s}));
-    EXPECT_EQ(directions, (QList<Qt::LayoutDirection>{Qt::LeftToRight, Qt::LeftToRight,
-                                                     Qt::RightToLeft, Qt::RightToLeft}));
+    const QStringList fr(4, u"fr"_s);
+    const QStringList ar(4, u"ar"_s);
+    EXPECT_EQ(languages, fr + ar);
+    const QList<Qt::LayoutDirection> ltr(4, Qt::LeftToRight);
+    const QList<Qt::LayoutDirection> rtl(4, Qt::RightToLeft);
+    EXPECT_EQ(directions, ltr + rtl);
     EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight) << "restored after the run";
-    for (const QString &suffix : {u"fr_landscape"_s, u"fr_portrait"_s, u"ar_landscape"_s,
-                                  u"ar_portrait"_s}) {
-        const QImage picture(screenshotDirectory() + u"/check_fits_"_s + suffix + u".png"_s);
-        ASSERT_FALSE(picture.isNull()) << suffix.toStdString();
-        EXPECT_EQ(picture.size(), suffix.endsWith(u"landscape") ? QSize(1366, 768) : QSize(768, 1366));
+    const std::pair<QString, QSize> forms[] = {{u"landscape"_s, QSize(1366, 768)},
+                                               {u"landscape_1024"_s, QSize(1024, 768)},
+                                               {u"portrait"_s, QSize(768, 1366)},
+                                               {u"portrait_800"_s, QSize(800, 1280)}};
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        for (const auto &[form, size] : forms) {
+            const QString file = u"check_fits_"_s + language + u'_' + form;
+            const QImage picture(screenshotDirectory() + u'/' + file + u".png"_s);
+            ASSERT_FALSE(picture.isNull()) << file.toStdString();
+            EXPECT_EQ(picture.size(), size) << file.toStdString();
+        }
     }
 }
 
@@ -107,8 +118,13 @@ TEST(ScreenshotCheck, CutTextsOverflowAndSmallTargetsAreReported)
         EXPECT_TRUE(mentions(problems, name)) << name.toStdString() << "\n"
                                               << joined(problems).toStdString();
     EXPECT_FALSE(mentions(problems, u"compactClose (QToolButton) \"\" is too small"_s)) << joined(problems).toStdString();
-    // Portrait is 768 px wide: only there does the 1000 px widget stick out.
-    EXPECT_TRUE(mentions(problems, u"fr portrait:"_s) && mentions(problems, u"ar portrait:"_s));
+    // The portraits are 768 and 800 px wide, the small landscape 1024: only there does the 1000 px
+    // widget stick out.
+    for (const QString &shot : {u"fr portrait 768x1366:"_s, u"ar portrait 800x1280:"_s})
+        EXPECT_TRUE(mentions(problems, shot)) << shot.toStdString() << "\n" << joined(problems).toStdString();
+    EXPECT_FALSE(std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
+        return p.contains(u"landscape 1024x768") && p.contains(u"tooWide");
+    })) << joined(problems).toStdString();
     EXPECT_TRUE(std::any_of(problems.cbegin(), problems.cend(), [](const QString &p) {
         return p.contains(u"portrait") && (p.contains(u"tooWide") || p.contains(u"window needs"));
     })) << joined(problems).toStdString();
@@ -158,7 +174,7 @@ private:
 
 // A page holding a list of rows that fills it and, over the list's lower corner, a button placed
 // by hand; spacing is the room the list leaves after its last row.
-QWidget *listUnderAFloatingButton(int spacing)
+QWidget *listUnderAFloatingButton(int spacing, int rows = 40)
 {
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
@@ -167,7 +183,7 @@ QWidget *listUnderAFloatingButton(int spacing)
     area->setWidgetResizable(true);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < rows; ++i) {
         auto *row = new QWidget(body);
         auto *line = new QHBoxLayout(row);
         line->addWidget(PlainLabel::create(u"Commande %1"_s.arg(i), row, u"row_text"_s), 1);
@@ -175,6 +191,7 @@ QWidget *listUnderAFloatingButton(int spacing)
         column->addWidget(row);
     }
     column->addSpacing(spacing);
+    column->addStretch(1);
     area->setWidget(body);
     layout->addWidget(area);
     auto *floating = Buttons::filled(u"Nouvelle commande"_s, page, u"floating"_s);
@@ -253,11 +270,123 @@ TEST(ScreenshotCheck, EachKindOfFaultIsNamed)
     }
 }
 
-TEST(ScreenshotCheck, AListThatLeavesRoomForTheFloatingButtonPasses)
+// Room after the last row lets the last card scroll clear, but the button still covers the cards
+// it lies over as the screen opens: staff cannot reach those.
+TEST(ScreenshotCheck, AFloatingControlOverAnyCardOrControlIsReported)
 {
-    const QStringList problems =
-        renderScreenshots(u"check_floating_room"_s, [] { return listUnderAFloatingButton(120); });
-    EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+    const QStringList covering =
+        renderScreenshots(u"check_floating_room"_s, [] { return listUnderAFloatingButton(120, 40); });
+    EXPECT_TRUE(mentions(covering, u"floating (QPushButton) covers"_s) && mentions(covering, u"row_settle"_s))
+        << joined(covering).toStdString();
+    EXPECT_FALSE(mentions(covering, u"at the end of"_s)) << joined(covering).toStdString();
+
+    const QStringList clear =
+        renderScreenshots(u"check_floating_clear"_s, [] { return listUnderAFloatingButton(0, 3); });
+    EXPECT_TRUE(clear.isEmpty()) << joined(clear).toStdString();
+}
+
+namespace {
+
+// Paints a price cut to its box, as a tile that draws its own texts does.
+class PaintedPrice final : public QWidget
+{
+public:
+    explicit PaintedPrice(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"paintedPrice"_s);
+        setFixedSize(70, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(u"1 380,00 MAD"_s, Qt::ElideRight, width()));
+    }
+};
+
+QWidget *pageWith(const std::function<void(QWidget *, QVBoxLayout *)> &fill)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    fill(page, layout);
+    layout->addStretch(1);
+    return page;
+}
+
+QLabel *narrowElided(QWidget *page, const QString &text, const QString &name)
+{
+    PlainLabel *label = PlainLabel::create(text, page, name);
+    label->setElideMode(Qt::ElideRight);
+    label->setFixedWidth(90);
+    return label;
+}
+
+} // namespace
+
+// A text the code shortened is cut, however it was shortened, unless its whole text is shown on
+// the same screen; a text that ends with an ellipsis as written is whole.
+TEST(ScreenshotCheck, TextsShortenedByTheCodeAreCutUnlessShownWholeElsewhere)
+{
+    struct Case
+    {
+        const char *kind;
+        std::function<QWidget *()> make;
+        QString name;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"an eliding label",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              layout->addWidget(narrowElided(page, u"Terrasse panoramique"_s, u"roomName"_s), 0, Qt::AlignLeading);
+          }); },
+         u"roomName"_s, true},
+        {"an eliding label whose whole text another label shows",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              layout->addWidget(narrowElided(page, u"Terrasse panoramique"_s, u"roomName"_s), 0, Qt::AlignLeading);
+              layout->addWidget(PlainLabel::create(u"Salle : Terrasse panoramique"_s, page, u"roomTitle"_s));
+          }); },
+         u"roomName"_s, false},
+        {"a wrapping label marked elided that does not fit",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              PlainLabel *address = PlainLabel::create(
+                  u"12 rue des Orangers, résidence Al Andalous, immeuble B, 3e étage, appartement 14, "
+                  u"Maârif, Casablanca, près de la pharmacie du rond-point"_s, page, u"deliveryAddress"_s);
+              address->setFixedWidth(180);
+              address->setMaximumHeight(address->fontMetrics().lineSpacing() * 2 + 2);
+              address->setProperty("elided", true);
+              layout->addWidget(address, 0, Qt::AlignLeading);
+          }); },
+         u"deliveryAddress"_s, true},
+        {"a label set to a text the code elided, the whole kept as its accessible name",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              auto *total = new QLabel(page);
+              total->setObjectName(u"bigTotal"_s);
+              total->setAccessibleName(u"12 345 678,90 MAD"_s);
+              total->setFixedWidth(80);
+              total->setText(total->fontMetrics().elidedText(total->accessibleName(), Qt::ElideRight, 80));
+              layout->addWidget(total, 0, Qt::AlignLeading);
+          }); },
+         u"bigTotal"_s, true},
+        {"a price a widget paints cut to its box",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) { layout->addWidget(new PaintedPrice(page)); }); },
+         u"paintedPrice"_s, true},
+        {"a text that ends with an ellipsis as written",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              layout->addWidget(PlainLabel::create(AppStrings::of(u"fr"_s).testing(), page, u"testing"_s));
+          }); },
+         u"testing"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QStringList problems = renderScreenshots(u"check_elided"_s, c.make);
+        EXPECT_EQ(mentions(problems, c.name), c.cut) << joined(problems).toStdString();
+        if (c.cut) {
+            EXPECT_EQ(problems.filter(c.name).size(), int(screenshotShots().size()))
+                << "one report per shot\n" << joined(problems).toStdString();
+        }
+    }
 }
 
 TEST(ScreenshotCheck, APageIsShownPushedWithItsBackControlWhenAsked)
@@ -280,5 +409,5 @@ TEST(ScreenshotCheck, APageIsShownPushedWithItsBackControlWhenAsked)
         },
         options);
     EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
-    EXPECT_EQ(backShown, (QList<bool>{true, true, true, true}));
+    EXPECT_EQ(backShown, QList<bool>(screenshotShots().size(), true));
 }

@@ -1,5 +1,7 @@
 #include "data/local/customer_repository.h"
+#include "demo/restaurant_catalogue.h"
 #include "support/await.h"
+#include "support/io_wait.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -19,10 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +53,17 @@ struct DialogFixture : ShellFixture
         host.resize(1366, 768);
         window = MainWindow::attachTo(&host);
         host.show();
+    }
+
+    // The routes read this fixture's members, which go before the back office does: a request a
+    // closed dialog left under way must not reach them.
+    ~DialogFixture()
+    {
+        for (const QString &path : {u"/customers/search"_s, u"/phone-numbers/recent"_s}) {
+            backOffice.setRoute("GET", path, [](const RecordedRequest &, const auto &) {
+                return FakeReply::json(Json::object());
+            });
+        }
     }
 
     int searches() const { return backOffice.requestsTo("GET", u"/customers/search"_s).size(); }
@@ -248,6 +265,87 @@ TEST(DeliveryDialog, WithoutMethodsOnlyTheMessageAndCancel)
     dialog->reject();
 }
 
+// Staff tap a field and the keyboard opens under it: the dialog stays where it was, and the
+// message of a refused save appears without moving the keys under the finger.
+TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
+{
+    const std::function<CustomerFormDialog *(DialogFixture &)> makers[] = {
+        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
+        [](DialogFixture &f) -> CustomerFormDialog * {
+            DeliveryDialogInputs inputs;
+            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+            return new DeliveryDialog(f.window, f.services, inputs);
+        },
+    };
+    for (const QSize size : {QSize(768, 1366), QSize(1366, 768), QSize(800, 1280)}) {
+        for (const auto &make : makers) {
+            DialogFixture f;
+            f.host.resize(size);
+            CustomerFormDialog *dialog = make(f);
+            SCOPED_TRACE(dialog->objectName().toStdString() + " " + std::to_string(size.width()));
+            dialog->open();
+            settleLayouts();
+            const auto top = [&] { return dialog->panel()->mapTo(f.window, QPoint(0, 0)).y(); };
+            const int closed = top();
+            QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Name), Qt::LeftButton);
+            auto *keyboard = dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s);
+            ASSERT_TRUE(keyboard && keyboard->isVisible());
+            settleLayouts();
+            EXPECT_EQ(top(), closed) << "the keyboard opening moved the dialog";
+            QWidget *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(u"a"_s));
+            ASSERT_TRUE(key);
+            const QPoint before = key->mapTo(f.window, QPoint(0, 0));
+            dialog->submit();
+            ASSERT_TRUE(dialog->error());
+            settleLayouts();
+            EXPECT_EQ(key->mapTo(f.window, QPoint(0, 0)), before) << "the error moved the keys";
+            EXPECT_TRUE(dialog->findChild<QLabel *>(u"formError"_s)->isVisible());
+            // The phone field brings the numeric pad in place of the letters, in the same room.
+            QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Phone), Qt::LeftButton);
+            settleLayouts();
+            EXPECT_EQ(keyboard->mode(), MiniKeyboardMode::numeric);
+            EXPECT_EQ(top(), closed) << "the numeric pad moved the dialog";
+            dialog->reject();
+        }
+    }
+}
+
+// A number written in groups shows whole in the phone field, found mark shown, at every till size.
+TEST(CustomerDialogs, ThePhoneFieldShowsAWholeNumber)
+{
+    const auto room = [](const QLineEdit *edit) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect box = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        // QLineEdit keeps two pixels on each side of its text.
+        return box.marginsRemoved(edit->textMargins()).width() - 4;
+    };
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(768, 1366), QSize(800, 1280)}) {
+        for (const bool delivery : {false, true}) {
+            DialogFixture f;
+            f.host.resize(size);
+            CustomerFormDialog *dialog = nullptr;
+            if (delivery) {
+                DeliveryDialogInputs inputs;
+                inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+                dialog = new DeliveryDialog(f.window, f.services, inputs);
+            } else {
+                dialog = new CustomerDialog(f.window, f.services, {});
+            }
+            SCOPED_TRACE(dialog->objectName().toStdString() + " " + std::to_string(size.width()));
+            dialog->open();
+            QLineEdit *phone = dialog->field(CustomerFormDialog::Field::Phone);
+            phone->setText(u"06 12 34 56 78"_s);
+            dialog->findChild<QLabel *>(u"foundMark"_s)->show();
+            settleLayouts();
+            EXPECT_LE(phone->fontMetrics().horizontalAdvance(phone->text()), room(phone));
+            dialog->reject();
+        }
+    }
+}
+
 TEST(CustomerCartUpdate, AnswersWrittenIntoTheCart)
 {
     DialogFixture f;
@@ -324,4 +422,35 @@ TEST(CustomerDialogs, Screenshots)
         return dialog;
     }, options);
     EXPECT_TRUE(directory.isEmpty()) << qPrintable(directory.join(u'\n'));
+
+    // A regular customer found by the number staff typed: name, whole number, addresses, figures.
+    f.backOffice.setRoute("GET", u"/customers/search"_s, [](const RecordedRequest &, const auto &) {
+        Json found = Json::array();
+        for (const Json &customer : RestaurantCatalogue::customers())
+            if (customer["phone"] == "0664567890")
+                found.push_back(customer);
+        return FakeReply::json({{"customers", found}});
+    });
+    options.settle = [](QWidget *shown) {
+        auto *dialog = qobject_cast<CustomerFormDialog *>(shown);
+        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->lookup().profile().has_value(); }, ioWait(5000)));
+    };
+    const auto found = renderScreenshots(u"customer_dialog_found"_s, [&](MainWindow &window) -> QWidget * {
+        CustomerDialogInputs inputs;
+        inputs.initialPhone = u"0664567890"_s;
+        inputs.hasCustomer = true;
+        auto *dialog = new CustomerDialog(&window, services, inputs);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Phone); });
+        return dialog;
+    }, options);
+    EXPECT_TRUE(found.isEmpty()) << qPrintable(found.join(u'\n'));
+    const auto deliveryFound = renderScreenshots(u"delivery_dialog_found"_s, [&](MainWindow &window) -> QWidget * {
+        DeliveryDialogInputs inputs;
+        inputs.methods = RestaurantCatalogue::deliveryMethods();
+        inputs.initialPhone = u"0664567890"_s;
+        auto *dialog = new DeliveryDialog(&window, services, inputs);
+        QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Address); });
+        return dialog;
+    }, options);
+    EXPECT_TRUE(deliveryFound.isEmpty()) << qPrintable(deliveryFound.join(u'\n'));
 }

@@ -1,4 +1,6 @@
 #include "core/money.h"
+#include "support/screenshots.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/sales/payment_screen.h"
@@ -163,6 +165,20 @@ TEST_F(PaymentScreenTest, ForeignCurrencyCash)
     EXPECT_EQ(confirm(), (PaymentOutcome{PaymentMethod::cash, 10000, 0, u"EUR"_s, 20.0, 10.0}));
 }
 
+TEST_F(PaymentScreenTest, SwitchingTheCurrencyEmptiesWhatWasTypedInTheOther)
+{
+    open({u"MAD"_s, u"EUR"_s});
+    tapKeys(u"500"_s);
+    EXPECT_EQ(change(), Money::format(40000, u"MAD"_s));
+    child<QComboBox>(u"payment_currency"_s)->setCurrentText(u"EUR"_s);
+    EXPECT_TRUE(child<QLineEdit>(u"payment_received"_s)->text().isEmpty());
+    EXPECT_EQ(child<QLabel>(u"payment_amount_currency"_s)->text(), u"EUR"_s);
+    EXPECT_EQ(change(), Money::format(0, u"EUR"_s));
+    tapKeys(u"20"_s);
+    EXPECT_EQ(change(), Money::format(1000, u"EUR"_s));
+    EXPECT_EQ(confirm(), (PaymentOutcome{PaymentMethod::cash, 10000, 0, u"EUR"_s, 20.0, 10.0}));
+}
+
 TEST_F(PaymentScreenTest, ForeignCurrencyMixed)
 {
     open({u"MAD"_s, u"EUR"_s});
@@ -221,6 +237,49 @@ TEST_F(PaymentScreenTest, LandscapeIsCompactAndShowsTheCardHint)
     EXPECT_EQ(PaymentScreen::landscapeFor({700, 699}), true);
     EXPECT_EQ(PaymentScreen::landscapeFor({699, 300}), false);
     EXPECT_EQ(PaymentScreen::landscapeFor({800, 800}), false);
+}
+
+// The bar is the kit's app bar: its back control is the close, and leaving by it pays nothing.
+TEST_F(PaymentScreenTest, TheBarIsTheAppBarWhoseBackControlLeavesWithoutPaying)
+{
+    for (const QSize size : {QSize(768, 1366), QSize(1366, 768)}) {
+        closed = false;
+        open({u"MAD"_s}, 10000, madAndEuro(), size);
+        auto *bar = qobject_cast<AppBar *>(child(u"payment_title_bar"_s));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->title(), AppStrings::of(u"fr"_s).payment());
+        ASSERT_EQ(bar->backButton(), child<QToolButton>(u"payment_close"_s));
+        EXPECT_TRUE(bar->backButton()->isVisible());
+        EXPECT_EQ(bar->backButton()->accessibleName(), AppStrings::of(u"fr"_s).close());
+        EXPECT_EQ(bar->height(), size.width() > size.height() ? 44 : 56);
+        tapKeys(u"120"_s);
+        const int depth = navigator.depth();
+        tapNamed(u"payment_close"_s);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(outcome.has_value());
+        EXPECT_EQ(navigator.depth(), depth - 1);
+    }
+}
+
+// The confirm button sits right under the keypad it confirms, at every portrait size, and stays on
+// screen when the column must scroll.
+TEST_F(PaymentScreenTest, ConfirmSitsUnderTheKeypad)
+{
+    for (const QSize size : {QSize(800, 1280), QSize(768, 1366), QSize(600, 800)}) {
+        SCOPED_TRACE(size.width());
+        open({u"MAD"_s, u"EUR"_s}, 10000, madAndEuro(), size);
+        tapNamed(u"payment_method_mixed"_s);
+        settleLayouts();
+        auto *keypad = child<NumericKeypad>(u"numericKeypad"_s);
+        auto *confirmButton = child<QPushButton>(u"payment_confirm"_s);
+        const QRect keys(keypad->mapTo(screen, QPoint(0, 0)), keypad->size());
+        const QRect confirmRect(confirmButton->mapTo(screen, QPoint(0, 0)), confirmButton->size());
+        EXPECT_TRUE(screen->rect().contains(confirmRect)) << "the confirm button left the screen";
+        if (screen->rect().contains(keys))
+            EXPECT_LE(confirmRect.top() - keys.bottom(), 40) << "the confirm button is far from the keypad";
+        navigator.pop();
+        navigator.pop();
+    }
 }
 
 TEST_F(PaymentScreenTest, EveryControlHasAnAccessibleName)

@@ -60,20 +60,23 @@ void expectNoProblems(const QStringList &problems)
 
 TEST(Screenshots, PaymentScreen)
 {
+    // Pushed by the checkout over the sales screen, as staff reach it: its close control shows.
+    ScreenshotOptions pushed;
+    pushed.pushed = true;
     expectNoProblems(renderScreenshots(u"payment_cash"_s, [] {
         PaymentScreen *screen = paymentScreen();
         screen->findChild<QLineEdit *>(u"payment_received"_s)->setText(u"300"_s);
         return screen;
-    }));
+    }, pushed));
     expectNoProblems(renderScreenshots(u"payment_mixed"_s, [] {
         PaymentScreen *screen = paymentScreen(u"payment_method_mixed"_s);
         screen->findChild<QComboBox *>(u"payment_currency"_s)->setCurrentText(u"EUR"_s);
         screen->findChild<QLineEdit *>(u"payment_cash_part"_s)->setText(u"10,5"_s);
         return screen;
-    }));
+    }, pushed));
     expectNoProblems(renderScreenshots(u"payment_card"_s, [] {
         return paymentScreen(u"payment_method_card"_s);
-    }));
+    }, pushed));
 }
 
 TEST(Screenshots, Keyboards)

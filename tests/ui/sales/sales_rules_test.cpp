@@ -1,6 +1,7 @@
 #include "printing/printer_diagnostic.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/printer_issue_notifier.h"
+#include "core/money.h"
 #include "ui/sales/sales_rules.h"
 #include "ui/sales/scale_reader.h"
 
@@ -145,6 +146,30 @@ TEST(SalesRules, MoneyTakesTheBaseCurrencyDecimalsAndTheLanguage)
     const Json absurd{{"currency", "EUR"}, {"currencies", Json::array({{{"code", "EUR"}, {"decimals", 400}}})}};
     EXPECT_EQ(rulesFor(std::nullopt, absurd).baseDecimals(), 2) << "an unusable count falls back";
     EXPECT_TRUE(rulesFor(std::nullopt, Json{{"currencies", "MAD"}}).currencies().empty());
+}
+
+// An option's price reads as the screen's money with its sign where the format puts one: never a
+// plus stuck before the currency code of an Arabic amount.
+TEST(SalesRules, PriceDeltasAreSignedWhereTheFormatSignsAmounts)
+{
+    const struct
+    {
+        const char16_t *language;
+        qint64 cents;
+        QString expected;
+    } cases[] = {
+        {u"fr", 300, u"+3,00\u00a0MAD "_s},
+        {u"ar", 300, u"MAD \u200e+3,00"_s},
+        {u"fr", 1, u"+0,01\u00a0MAD "_s},
+        {u"fr", -50, Money::format(-50, u"MAD"_s, 2, u"fr_MA"_s)},
+        {u"ar", -50, Money::format(-50, u"MAD"_s, 2, u"ar_MA"_s)},
+        {u"ar", 0, Money::format(0, u"MAD"_s, 2, u"ar_MA"_s)},
+    };
+    for (const auto &c : cases) {
+        const QString language = QString::fromUtf16(c.language);
+        EXPECT_EQ(rulesFor(std::nullopt, Json::object(), language).signedMoney(c.cents), c.expected)
+            << language.toStdString() << " " << c.cents;
+    }
 }
 
 TEST(SalesRules, FulfillmentLinesAndIcons)

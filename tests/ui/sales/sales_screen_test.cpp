@@ -1,4 +1,5 @@
 #include "session/staff_controller.h"
+#include "support/screenshots.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 #include "printing/print_service.h"
@@ -20,6 +21,7 @@
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
+#include "ui/widgets/mini_keyboard.h"
 #include "ui/sales/printer_issue_notifier.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
@@ -33,6 +35,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -567,6 +570,44 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     EXPECT_EQ(screen->cartPanel()->tile(0)->commentText(), u"sans oignons"_s);
 }
 
+// The comment's keyboard opens and closes in the room the open comment keeps: the dialog does not
+// move under the finger, on a tall screen where it could grow nor on a short one.
+TEST(SalesScreen, TheOptionPickerKeyboardOpensWithoutMovingTheDialog)
+{
+    for (const QSize size : {QSize(768, 1366), QSize(1366, 768), QSize(800, 1280)}) {
+        SCOPED_TRACE(size.width());
+        MainWindow window;
+        window.resize(size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        std::vector<ItemOption> offered;
+        for (int i = 1; i <= 2; ++i) {
+            ItemOption option{};
+            option.id = i;
+            option.name = u"Option "_s + QString::number(i);
+            option.isActive = true;
+            offered.push_back(option);
+        }
+        auto *dialog = new OptionPickerDialog(&window, u"Tajine"_s, offered, AppStrings::of(u"fr"_s),
+                                              [](qint64 cents) { return QString::number(cents); });
+        dialog->open();
+        dialog->setCommentShown(true);
+        settleLayouts();
+        const auto geometry = [&] { return QRect(dialog->panel()->mapTo(&window, QPoint(0, 0)), dialog->panel()->size()); };
+        const QRect closed = geometry();
+        QTest::mouseClick(dialog->findChild<QLineEdit *>(u"option_comment"_s), Qt::LeftButton);
+        auto *keyboard = dialog->findChild<MiniKeyboard *>(u"option_mini_keyboard"_s);
+        ASSERT_TRUE(keyboard && keyboard->isVisible());
+        settleLayouts();
+        EXPECT_EQ(geometry(), closed) << "the keyboard opening moved the dialog";
+        dialog->findChild<QToolButton *>(u"option_keyboard_toggle"_s)->click();
+        settleLayouts();
+        EXPECT_FALSE(keyboard->isVisible());
+        EXPECT_EQ(geometry(), closed) << "the keyboard closing moved the dialog";
+        dialog->reject();
+    }
+}
+
 TEST(SalesScreen, CartPanelForACashierAndAWaiter)
 {
     SalesFixture f;
@@ -695,6 +736,37 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     }
     f.signIn(Json{{"id", 2}, {"name", "Sara"}, {"role", "cashier"}});
     EXPECT_TRUE(screen->menuEntries().isEmpty());
+}
+
+// Under the catalogue, on a portrait till, the cart keeps its two fifths and shows several whole
+// lines: each line's price and buttons sit beside its name there.
+TEST(SalesScreen, APortraitTillShowsSeveralCartLines)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.window.resize(800, 1280);
+    for (int i = 0; i < 8; ++i) {
+        CartLineModel line;
+        line.itemId = 100 + i;
+        line.name = u"Plat "_s + QString::number(i);
+        line.unitPriceCents = 2500 + i;
+        f.services->cart().addItem(line);
+    }
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 8 && !screen->isWideLayout(); },
+                                ioWait(2000)));
+    settleLayouts();
+    QWidget *area = screen->findChild<QWidget *>(u"sales_work_area"_s);
+    const int catalogue = screen->categoryRail()->height();
+    EXPECT_NEAR(catalogue, (area->height() - 1) * 3 / 5, 2) << "the catalogue keeps three fifths";
+    auto *lines = screen->cartPanel()->findChild<QScrollArea *>(u"cart_lines"_s);
+    int whole = 0;
+    for (int i = 0; i < screen->cartPanel()->tileCount(); ++i) {
+        CartLineTile *tile = screen->cartPanel()->tile(i);
+        const QRect box(tile->mapTo(lines->viewport(), QPoint(0, 0)), tile->size());
+        whole += lines->viewport()->rect().contains(box) ? 1 : 0;
+    }
+    EXPECT_GE(whole, 3);
 }
 
 // A screen reader or a test robot presses what a finger taps: categories, tiles, the menu button

@@ -2,6 +2,8 @@
 #include "data/local/settings_repository.h"
 #include "providers.h"
 #include "session/terminal_config_controller.h"
+#include "core/money.h"
+#include "demo/restaurant_catalogue.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -13,6 +15,7 @@
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
+#include "ui/sales/sales_rules.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -39,52 +42,43 @@ struct ShotFixture : ShellFixture
         LanguageDirection::apply(Qt::LeftToRight);
     }
 
+    // The demo restaurant's menu (long dish names, a dish sold by the kilogram at 380 MAD), its
+    // configuration (euros, delivery methods, scheduling) and tables, as a restaurant fills them.
     void fill()
     {
         MenusCompanion menu;
         menu.id = 5;
-        menu.name = u"Carte"_s;
+        menu.name = u"La carte"_s;
         await(database.insert(database.menus(), menu));
-        const QStringList categories{u"Entrées"_s, u"Plats du jour"_s, u"Boissons chaudes"_s, u"حلويات"_s};
-        for (int i = 0; i < categories.size(); ++i) {
+        int order = 0;
+        for (const RestaurantCategory &entry : RestaurantCatalogue::categories()) {
             CategoriesCompanion category;
-            category.id = i + 1;
+            category.id = entry.id;
             category.menuId = 5;
-            category.name = categories[i];
-            category.sortOrder = i;
+            category.name = QString::fromUtf8(entry.name);
+            category.sortOrder = ++order;
             await(database.insert(database.categories(), category));
         }
-        const QStringList items{u"Harira"_s, u"Salade marocaine"_s, u"Tajine de poulet aux olives et citron confit"_s,
-                                u"Couscous royal"_s, u"Pastilla"_s, u"Thé à la menthe"_s, u"Café noir"_s,
-                                u"كعب الغزال"_s, u"Olives (au poids)"_s, u"Msemen"_s, u"Jus d’orange"_s,
-                                u"Brochettes"_s};
-        for (int i = 0; i < items.size(); ++i) {
+        order = 0;
+        for (const RestaurantDish &dish : RestaurantCatalogue::dishes()) {
             ItemsCompanion item;
-            item.id = 100 + i;
+            item.id = dish.id;
             item.menuId = 5;
-            item.categoryId = std::optional<qint64>(1 + i % 4);
-            item.name = items[i];
-            item.priceCents = std::optional<qint64>(1500 + 750 * i);
-            item.sortOrder = i;
-            item.unit = i == 8 ? u"kg"_s : u"piece"_s;
-            item.optionIdsJson = i == 2 ? u"[1, 2, 3]"_s : u"[]"_s;
+            item.categoryId = std::optional<qint64>(dish.categoryId);
+            item.name = QString::fromUtf8(dish.name);
+            item.priceCents = std::optional<qint64>(Money::toCents(dish.price));
+            item.sortOrder = ++order;
+            item.unit = QString::fromUtf8(dish.unit);
+            item.optionIdsJson = u"[]"_s;
             await(database.insert(database.items(), item));
         }
-        const std::pair<QString, qint64> options[] = {
-            {u"Supplément fromage"_s, 150}, {u"Sans sauce"_s, -50}, {u"Grande portion"_s, 1000}};
-        for (int i = 0; i < 3; ++i) {
-            ItemOptionsCompanion option;
-            option.id = i + 1;
-            option.menuId = 5;
-            option.name = options[i].first;
-            option.priceDeltaCents = options[i].second;
-            await(database.insert(database.itemOptions(), option));
-        }
-        for (int i = 1; i <= 8; ++i) {
+        qint64 tableId = 0;
+        for (const Json &row : RestaurantCatalogue::tables({})) {
             ZantoTablesCompanion table;
-            table.id = i;
-            table.code = u"T"_s + QString::number(i);
-            table.name = (i % 2 ? u"Terrasse "_s : u"Salle "_s) + QString::number(i);
+            table.id = ++tableId;
+            table.code = fromStd(row["code"].get<std::string>());
+            table.name = fromStd(row["name"].get<std::string>());
+            table.roomName = std::optional<QString>(fromStd(row["room_name"].get<std::string>()));
             await(database.insert(database.zantoTables(), table));
         }
         SessionsCompanion session;
@@ -98,28 +92,59 @@ struct ShotFixture : ShellFixture
         day.date = u"2026-03-14"_s;
         day.status = u"open"_s;
         await(database.insert(database.businessDays(), day));
+        await(services->settings().saveTerminalConfig(RestaurantCatalogue::configuration({})));
+        await(services->terminalConfig()._load());
         await(services->staff().set(Json{{"id", 7}, {"name", "Amal Benali"}, {"role", "manager"}}));
+        services->cart().selectMenu(5);
+    }
 
+    void addDish(const char *name, qint64 quantity, QStringList options = {}, std::optional<QString> comment = {},
+                 std::optional<double> weight = {})
+    {
+        const RestaurantDish *dish = RestaurantCatalogue::dish(*RestaurantCatalogue::dishNamed(QString::fromUtf8(name)));
+        CartLineModel line;
+        line.itemId = dish->id;
+        line.name = QString::fromUtf8(dish->name);
+        line.unitPriceCents = Money::toCents(dish->price);
+        line.menuId = 5;
+        line.quantity = quantity;
+        line.unit = QString::fromUtf8(dish->unit);
+        line.weight = weight;
+        line.optionLabels = options;
+        line.comment = comment;
+        services->cart().addItem(line);
+    }
+
+    // A family at a table: more lines than the panel shows at once, a long name, options and a
+    // comment, a dish by the kilogram.
+    void fillTableCart()
+    {
+        addDish("Harira", 4);
+        addDish("Tajine d'agneau aux pruneaux", 2, {u"Pain en plus"_s}, u"Bien cuit, sans coriandre"_s);
+        addDish("Couscous aux sept légumes", 1, {u"Sans oignon"_s, u"Sauce piquante"_s});
+        addDish("Méchoui d'agneau", 1, {}, {}, 1.25);
+        addDish("Salade d'oranges à la cannelle", 3);
+        addDish("Thé à la menthe", 4, {u"Sans sucre"_s});
+        addDish("Jus d'orange pressé", 2);
+        addDish("Eau minérale 50 cl", 2);
+        services->cart().selectTable(3);
+        services->cart().selectCustomer(std::nullopt, u"0612345678"_s, u"Salma Benali"_s, false);
+    }
+
+    // A delivery to an address, scheduled for the evening.
+    void fillDeliveryCart()
+    {
+        addDish("Pastilla au poulet", 1);
+        addDish("Tajine de poulet aux olives", 2, {u"Pain en plus"_s});
+        addDish("Brochettes de kefta", 3, {u"Supplément frites"_s, u"Sauce piquante"_s});
+        addDish("Cornes de gazelle", 1, {}, {}, 0.5);
+        addDish("Limonade maison", 3);
         CartController &cart = services->cart();
-        cart.selectMenu(5);
-        const auto line = [](qint64 id, const QString &name, qint64 price, qint64 quantity) {
-            CartLineModel model;
-            model.itemId = id;
-            model.name = name;
-            model.unitPriceCents = price;
-            model.menuId = 5;
-            model.quantity = quantity;
-            return model;
-        };
-        cart.addItem(line(100, u"Harira"_s, 1500, 2));
-        CartLineModel tajine = line(102, u"Tajine de poulet aux olives et citron confit"_s, 3000, 1);
-        tajine.optionIds = {1, 3};
-        tajine.optionLabels = {u"Supplément fromage"_s, u"Grande portion"_s};
-        tajine.comment = u"Bien cuit, sans coriandre"_s;
-        cart.addItem(tajine);
-        cart.addItem(line(105, u"Thé à la menthe"_s, 1500, 3));
-        cart.selectTable(3);
-        cart.selectCustomer(std::nullopt, u"0612345678"_s, u"Salma"_s, false);
+        cart.selectDelivery(1, u"maison"_s, u"Livreur maison"_s, u"Leïla Chraibi"_s, u"0664567890"_s,
+                            u"3 impasse des Jasmins, résidence Al Yasmine, immeuble B, Anfa, Casablanca"_s);
+        cart.selectCustomer(4, u"0664567890"_s, u"Leïla Chraibi"_s, false);
+        const QDate tomorrow = QDate::currentDate().addDays(1);
+        cart.selectScheduledAt(QDateTime(tomorrow, QTime(19, 45)));
     }
 };
 
@@ -150,10 +175,8 @@ QStringList cutRows(QWidget *shown, const QString &listName)
 
 } // namespace
 
-TEST(Screenshots, SalesScreen)
+ScreenshotOptions salesScreenOptions(ShotFixture &f)
 {
-    ShotFixture f;
-    f.fill();
     ScreenshotOptions options;
     options.services = f.services.get();
     options.settle = [](QWidget *shown) {
@@ -162,11 +185,32 @@ TEST(Screenshots, SalesScreen)
             (void)QTest::qWaitFor([screen] { return screen->itemGrid()->itemCount() > 0; }, ioWait(5000));
         QTest::qWait(200);
     };
-    expectNoProblems(renderScreenshots(u"sales_screen"_s, [&f]() -> QWidget * {
-        auto *screen = new SalesScreen(*f.services);
-        screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
-        return screen;
-    }, options));
+    return options;
+}
+
+SalesScreen *salesScreen(ShotFixture &f)
+{
+    auto *screen = new SalesScreen(*f.services);
+    screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
+    return screen;
+}
+
+TEST(Screenshots, SalesScreen)
+{
+    ShotFixture f;
+    f.fill();
+    f.fillTableCart();
+    expectNoProblems(renderScreenshots(u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); },
+                                       salesScreenOptions(f)));
+}
+
+TEST(Screenshots, SalesScreenScheduledDelivery)
+{
+    ShotFixture f;
+    f.fill();
+    f.fillDeliveryCart();
+    expectNoProblems(renderScreenshots(u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); },
+                                       salesScreenOptions(f)));
 }
 
 TEST(Screenshots, SalesDialogs)
@@ -199,8 +243,9 @@ TEST(Screenshots, SalesDialogs)
             offered.push_back(option);
         }
         const AppStrings strings = f.services->strings();
+        const SalesRules rules(std::nullopt, Json::object(), strings);
         auto *dialog = new OptionPickerDialog(&window, u"Tajine de poulet"_s, offered, strings,
-                                              [](qint64 cents) -> QString { return QString::number(cents / 100.0, 'f', 2) + u" MAD"_s; });
+                                              [rules](qint64 cents) { return rules.signedMoney(cents); });
         dialog->toggle(1, true);
         dialog->setCommentShown(true);
         dialog->setBuiltInKeyboardShown(true);

@@ -18,6 +18,7 @@
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
 #include "ui/tables/tables_grid.h"
+#include "ui/tables/tables_rules.h"
 #include "ui/tables/tables_screen.h"
 
 #include <QAbstractButton>
@@ -573,9 +574,10 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
 
     f.window.resize(768, 1366);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 3; }, 2000));
-    // A narrow landscape window still counts as landscape.
-    f.window.resize(700, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 8; }, 2000));
+    // A narrower landscape window keeps its cards readable with fewer columns.
+    f.window.resize(1024, 768);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 6; }, 2000));
+    EXPECT_GE(screen->grid()->cellSize(), TablesRules::minimumCardWidth);
     f.window.resize(1366, 768);
     QTest::qWait(20);
     const int cell = screen->grid()->cellSize();

@@ -1,5 +1,6 @@
 #include "session/staff_controller.h"
 #include "data/local/zanto_database.h"
+#include "demo/restaurant_catalogue.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -70,21 +71,21 @@ struct Shots : ShellFixture
         row.createdAt = QDateTime::currentDateTimeUtc();
         await(database.insert(database.orders(), row));
     }
+    // The demo restaurant's floor: its rooms and tables, some with orders waiting to be paid.
     void fillFloor()
     {
-        addTable(1, u"Salle 1"_s, u"Salle"_s, u"occupied"_s);
-        addTable(2, u"Salle 2"_s, u"Salle"_s, u"free"_s);
-        addTable(3, u"Salle 3"_s, u"Salle"_s, u"reserved"_s);
-        addTable(4, u"Salle 4 — grande table du fond"_s, u"Salle"_s, u"occupied"_s);
-        addTable(5, u"Terrasse 1"_s, u"Terrasse"_s, u"free"_s);
-        addTable(6, u"Terrasse 2"_s, u"Terrasse"_s, u"occupied"_s);
-        addTable(7, u"Terrasse 3"_s, u"Terrasse"_s, u"free"_s);
+        const std::set<qint64> occupied{1, 4, 10};
+        for (const Json &row : RestaurantCatalogue::tables(occupied)) {
+            const qint64 id = row["id"].get<qint64>();
+            addTable(id, fromStd(row["name"].get<std::string>()), fromStd(row["room_name"].get<std::string>()),
+                     id == 3 ? u"reserved"_s : fromStd(row["status"].get<std::string>()));
+        }
         addOrder(u"o1"_s, 1, 12550, 42);
         addOrder(u"o2"_s, 1, 4800, std::nullopt);
-        addOrder(u"o3"_s, 4, 23990, 43);
+        addOrder(u"o3"_s, 4, 123990, 43);
         addOrder(u"o4"_s, 4, 1500, 44);
         addOrder(u"o5"_s, 4, 700, std::nullopt);
-        addOrder(u"o6"_s, 6, 8650, 45);
+        addOrder(u"o6"_s, 10, 8650, 45);
     }
 };
 
@@ -108,7 +109,7 @@ TEST(TablesScreenshots, TablesScreen)
             auto *screen = new TablesScreen(*s.services);
             QObject::connect(&screen->floor(), &TablesFloor::changed, screen, [screen] {
                 if (!screen->floor().rooms().isEmpty() && !screen->floor().selectedRoom())
-                    screen->selectRoom(u"Terrasse"_s);
+                    screen->selectRoom(u"Salle principale"_s);
             });
             return screen;
         },
