@@ -74,6 +74,9 @@ public:
         field->setPlaceholderText(texts.searchSessions());
         field->setAccessibleName(texts.searchSessions());
         field->setMinimumHeight(Theme::minimumTouchTarget);
+        // Keys beside it on a landscape screen leave the field its hint's whole width.
+        field->ensurePolished();
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(texts.searchSessions()) + 40);
         auto *row = new QHBoxLayout();
         row->setSpacing(8);
         row->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, panel()));
