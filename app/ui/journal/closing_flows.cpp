@@ -16,6 +16,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/routes.h"
+#include "ui/kit/money_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +78,7 @@ bool ClosingFlows::_shown() const
 
 QString ClosingFlows::_money(qint64 cents) const
 {
-    return Money::format(cents, _services.terminalConfig().config().currency());
+    return moneyText(cents, _services.terminalConfig().config().currency());
 }
 
 QCoro::Task<std::optional<qint64>> ClosingFlows::_memberId()

@@ -22,6 +22,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/prompter.h"
 #include "ui/routes.h"
+#include "ui/kit/money_text.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -70,7 +71,7 @@ AppStrings SessionJournalController::strings() const
 
 QString SessionJournalController::money(qint64 cents) const
 {
-    return Money::format(cents, _services.terminalConfig().config().currency());
+    return moneyText(cents, _services.terminalConfig().config().currency());
 }
 
 JournalRights SessionJournalController::rights() const

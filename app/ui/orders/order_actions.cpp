@@ -25,6 +25,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/printing/ticket_preview_dialog.h"
 #include "ui/sales/order_settlement.h"
+#include "ui/kit/money_text.h"
 
 #include <QLoggingCategory>
 
@@ -293,7 +294,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
     const QString currency = screen->currency();
     const std::optional<SplitRequest> request = co_await SplitOrderDialog::ask(
             screen.data(), services.database(), *order, strings, [currency](qint64 cents) {
-                return Money::format(cents, currency);
+                return moneyText(cents, currency);
             });
     if (!request || request->lines.empty() || !screen || screen->isBusy())
         co_return;

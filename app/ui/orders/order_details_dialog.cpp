@@ -16,6 +16,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/money_text.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -182,7 +183,7 @@ void ZantoOrderDetailsDialog::_renderContent()
     reference->setFont(Theme::font(20, QFont::ExtraBold));
     column->addWidget(reference);
     const QString state = _order.paymentStatus == u"paid"_s ? _strings.filterPaid() : _strings.filterUnpaid();
-    auto *summary = PlainLabel::create(_label + u" · "_s + Money::format(_order.totalCents, _currency) + u" · "_s + state,
+    auto *summary = PlainLabel::create(_label + u" · "_s + moneyText(_order.totalCents, _currency) + u" · "_s + state,
                                        _body, u"details_summary"_s);
     summary->setWordWrap(true);
     column->addWidget(summary);
@@ -202,7 +203,7 @@ void ZantoOrderDetailsDialog::_renderContent()
         auto *name = PlainLabel::create(item.name, _body, u"details_name_"_s + suffix);
         name->setWordWrap(true);
         row->addWidget(name, 1);
-        row->addWidget(PlainLabel::create(Money::format(OrderDetailsRules::lineAmount(item), _currency), _body,
+        row->addWidget(PlainLabel::create(moneyText(OrderDetailsRules::lineAmount(item), _currency), _body,
                                           u"details_amount_"_s + suffix));
         column->addLayout(row);
         for (qint64 id : OrderDetailsRules::optionIds(item.optionIdsJson)) {

@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "printing/ticket_reference.h"
+#include "ui/kit/money_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,7 @@ std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
                                                            : Icon::TakeoutDining;
         header.label = OrderGrouping::groupLabel(group.key, in.lookups, strings, in.directWaiter);
         header.summary = QString::number(group.orders.size()) + u' ' + strings.talons() + u" · "_s
-                         + Money::format(group.totalCents, in.currency);
+                         + moneyText(group.totalCents, in.currency);
         header.folded = in.collapsedGroups.contains(group.key);
         rows.push_back({keyOfGroup(group.key), header});
         if (header.folded)
@@ -43,7 +44,7 @@ std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
             card.paid = order.paymentStatus == u"paid"_s;
             card.title = OrderGrouping::placeLabel(order, in.lookups, strings, in.directWaiter) + u" · "_s
                          + ticketReferencePair(order.localNumber, order.serverNumber);
-            card.total = Money::format(order.totalCents, in.currency);
+            card.total = moneyText(order.totalCents, in.currency);
             card.paymentState = OrderGrouping::paymentState(order, strings);
             card.details = OrderGrouping::detailLine(order, in.lookups, strings);
             card.delivery = OrderGrouping::deliveryLine(order);

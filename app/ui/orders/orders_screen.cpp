@@ -29,6 +29,7 @@
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
+#include "ui/kit/money_text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -524,7 +525,7 @@ void OrdersScreen::_render()
         _totalBar->setVisible(rights.showsSessionTotal());
         const SessionTotal total = _data->sessionTotal();
         _totalCount->setText(QString::number(total.count) + u' ' + strings.talons());
-        _totalAmount->setText(strings.sessionTotal() + u" : "_s + Money::format(total.paidCents, currency()));
+        _totalAmount->setText(strings.sessionTotal() + u" : "_s + moneyText(total.paidCents, currency()));
     }
     if (parts & Filters)
         _renderFilters();

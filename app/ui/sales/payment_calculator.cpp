@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/money.h"
+#include "ui/kit/money_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -226,10 +227,10 @@ QString PaymentCalculator::quickAmountLabel(const QString &language) const
 
 QString PaymentCalculator::_local(qint64 cents, const QString &language) const
 {
-    return Money::format(cents, _currency, _decimals(), localeFor(language));
+    return isolatedAmount(Money::format(cents, _currency, _decimals(), localeFor(language)));
 }
 
 QString PaymentCalculator::_formattedTotal(const QString &language) const
 {
-    return Money::format(_totalCents, _baseCurrency, _decimals(), localeFor(language));
+    return isolatedAmount(Money::format(_totalCents, _baseCurrency, _decimals(), localeFor(language)));
 }

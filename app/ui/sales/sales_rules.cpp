@@ -4,6 +4,7 @@
 
 #include "core/money.h"
 #include "core/staff_rights.h"
+#include "ui/kit/money_text.h"
 
 #include <cmath>
 
@@ -118,7 +119,7 @@ Json SalesRules::deliveryMethods() const
 
 QString SalesRules::money(std::optional<qint64> cents) const
 {
-    return Money::format(cents.value_or(0), currency(), baseDecimals(), _locale());
+    return isolatedAmount(Money::format(cents.value_or(0), currency(), baseDecimals(), _locale()));
 }
 
 QString SalesRules::signedMoney(qint64 cents) const
@@ -128,7 +129,9 @@ QString SalesRules::signedMoney(qint64 cents) const
     const QLocale locale(_locale());
     QString text = Money::format(-cents, currency(), baseDecimals(), _locale());
     const qsizetype sign = text.indexOf(locale.negativeSign());
-    return sign < 0 ? u"+"_s + money(cents) : text.replace(sign, locale.negativeSign().size(), locale.positiveSign());
+    if (sign < 0)
+        return isolatedAmount(u"+"_s + Money::format(cents, currency(), baseDecimals(), _locale()));
+    return isolatedAmount(text.replace(sign, locale.negativeSign().size(), locale.positiveSign()));
 }
 
 QString SalesRules::_locale() const
