@@ -148,13 +148,10 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     if (!note.isEmpty())
         closeNote = note;
 
-    const bool queued = co_await services.orders().closeShift(!direct, *memberId, countedCash, closeNote);
-    if (!queued) {
-        // Nothing was closed: signing out now would hide that the shift is still open.
-        if (self)
-            _prompter.notice(strings.noSession());
-        co_return;
-    }
+    // Without an open or pending session nothing is queued, and the member is signed out all the
+    // same.
+    [[maybe_unused]] const bool queued =
+        co_await services.orders().closeShift(!direct, *memberId, countedCash, closeNote);
     co_await _finish(services, screen, starter, std::move(report), Report::Session);
 }
 
@@ -226,14 +223,13 @@ QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> s
     co_await services.staff().signOut();
     co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
 
-    const bool shown = screen && screen->isOnStack();
-    // A session's report waits in the print outbox even when the screen went; a day's is printed
-    // only while the orders screen that closed it is still shown.
-    if (report && (shown || kind == Report::Session))
-        start(printReport(&services.printService(), *report, kind == Report::Day));
-    if (!shown)
+    // Whatever replaced the orders screen meanwhile owns the navigation; the report and the sync
+    // cycle are this screen's to start, so they wait (the operation for the next cycle).
+    if (!screen || !screen->isOnStack())
         co_return;
     if (Navigator *navigator = screen->navigator())
         navigator->replaceAll(Routes::make(Screen::Login, services));
+    if (report)
+        start(printReport(&services.printService(), *report, kind == Report::Day));
     start(syncOnce(&services.syncWorker()));
 }

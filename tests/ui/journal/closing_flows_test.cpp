@@ -191,16 +191,15 @@ TEST(CloseSession, CancelKeepsTheSwitchAndTheMemberSignedIn)
     EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
 }
 
-TEST(CloseSession, NothingToCloseTellsTheMemberWhoStaysSignedIn)
+TEST(CloseSession, NothingToCloseQueuesNothingAndStillSignsTheMemberOut)
 {
     ClosingRig rig;
     rig.prompter.sessionAnswers.push_back(sessionAnswer());
     await(rig.flows->closeSession(std::nullopt));
-    EXPECT_EQ(rig.prompter.notices, QStringList{u"Aucune session"_s});
+    EXPECT_TRUE(rig.prompter.notices.isEmpty());
     EXPECT_TRUE(rig.operations(u"session.closed"_s).empty());
-    EXPECT_TRUE(rig.services->staff().state().has_value());
-    EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
-    EXPECT_TRUE(rig.reports(u"session_report"_s).empty());
+    EXPECT_FALSE(rig.services->staff().state().has_value());
+    EXPECT_TRUE(rig.loginAlone());
 }
 
 TEST(CloseSession, ASecondTapWhileClosingDoesNothing)
@@ -222,14 +221,15 @@ TEST(CloseSession, ASecondTapWhileClosingDoesNothing)
     EXPECT_TRUE(!flows || !flows->isRunning());
 }
 
-TEST(CloseSession, TheReportIsKeptWhenTheScreenWentMeanwhile)
+TEST(CloseSession, NoReportIsPrintedHereOnceTheScreenWentMeanwhile)
 {
     ClosingRig rig;
     addSessionRow(rig.services->database(), {.id = 4, .number = 3, .waiterId = 5, .clientUuid = u"s-4"_s});
     rig.prompter.whileAsking = [&] { rig.navigator.removePage(rig.screen); };
     rig.prompter.sessionAnswers.push_back(sessionAnswer());
     await(rig.flows->closeSession(4));
-    EXPECT_EQ(rig.reports(u"session_report"_s).size(), 1u);
+    EXPECT_TRUE(rig.started.empty()) << "neither a report print nor a sync cycle";
+    EXPECT_TRUE(rig.reports(u"session_report"_s).empty());
     EXPECT_EQ(rig.operations(u"session.closed"_s).size(), 1u);
     EXPECT_FALSE(rig.services->staff().state().has_value());
     EXPECT_EQ(qobject_cast<LoginScreen *>(rig.navigator.currentPage()), nullptr); // not this flow's to navigate
