@@ -6,7 +6,6 @@
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "data/sync/sync_worker.h"
 #include "order_details_dialog.h"
 #include "order_grouping.h"
@@ -26,6 +25,7 @@
 #include "ui/printing/ticket_preview_dialog.h"
 #include "ui/sales/order_settlement.h"
 #include "ui/kit/money_text.h"
+#include "data/local/order_queries.h"
 
 #include <QLoggingCategory>
 
@@ -61,10 +61,7 @@ void showPrintOutcome(OrdersScreen *screen, bool printed)
 
 QCoro::Task<std::optional<Order>> readOrder(ServiceContainer &services, QString clientUuid)
 {
-    ZantoDatabase &db = services.database();
-    std::optional<Order> order =
-            co_await db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingleOrNull();
-    co_return order;
+    co_return co_await OrderQueries::order(services.database(), std::move(clientUuid));
 }
 
 // The screen's sync step; its failure never undoes the action that ran it.

@@ -7,8 +7,8 @@
 #include "core/zanto_api.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "providers.h"
+#include "data/local/order_queries.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -24,12 +24,6 @@ void logOrdersWorkFailure(const QString &error)
 {
     qCWarning(lcOrdersWork).noquote() << error;
 }
-
-struct ScopeRows
-{
-    std::vector<Session> open;
-    std::vector<OutboxData> pendingOpenings;
-};
 
 std::optional<QDateTime> occurredAt(const QString &payloadJson)
 {
@@ -158,19 +152,7 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
 QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
 {
     QPointer<OrdersBackgroundWork> self(this);
-    ZantoDatabase &db = _services.database();
-    const ScopeRows rows = co_await db.run([&db](Connection &c) {
-        ScopeRows rows;
-        rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
-        if (rows.open.empty()) {
-            rows.pendingOpenings = select(db.outbox())
-                                       .where((db.outbox().type == u"session.opened"_s)
-                                              && (db.outbox().status == u"pending"_s))
-                                       .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
-                                       .get(c);
-        }
-        return rows;
-    });
+    const SessionScopeRows rows = co_await OrderQueries::sessionScopeRows(_services.database());
     if (!self || _work.isClosed())
         co_return;
     const std::optional<qint64> memberId = co_await _memberId();
@@ -227,11 +209,7 @@ QCoro::Task<> OrdersBackgroundWork::_afterSync(SyncOutcome outcome)
 QCoro::Task<> OrdersBackgroundWork::_remindUnpaid()
 {
     QPointer<OrdersBackgroundWork> self(this);
-    ZantoDatabase &db = _services.database();
-    auto query = db.select(db.orders())
-                     .where((db.orders().paymentStatus == u"unpaid"_s)
-                            && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}));
-    const qint64 count = co_await query.count();
+    const qint64 count = co_await OrderQueries::openOrderCount(_services.database());
     if (!self || _work.isClosed() || count == 0)
         co_return;
     const QDateTime now = _clock.nowUtc();

@@ -3,7 +3,6 @@
 #include "core/detached.h"
 #include "core/money.h"
 #include "core/staff_rights.h"
-#include "data/local/zanto_database.h"
 #include "i18n/app_strings.h"
 #include "order_card.h"
 #include "order_list_model.h"
@@ -30,6 +29,7 @@
 #include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
 #include "ui/kit/money_text.h"
+#include "data/local/order_queries.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -763,10 +763,8 @@ QCoro::Task<> OrdersScreen::openFilters()
     if (_busy)
         co_return;
     QPointer<OrdersScreen> self(this);
-    ZantoDatabase &db = _services.database();
     const std::optional<Json> staff = _services.staff().state();
-    std::vector<StaffData> rows =
-            co_await db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
+    std::vector<StaffData> rows = co_await OrderQueries::staffByName(_services.database());
     if (!self)
         co_return;
     const Json &config = _services.terminalConfig().state();

@@ -2,6 +2,7 @@
 
 #include "data/local/database_connection.h"
 #include "data/local/order_list_query.h"
+#include "data/local/order_queries.h"
 #include "order_grouping.h"
 
 #include <QObject>
@@ -13,14 +14,6 @@
 
 class Clock;
 class ZantoDatabase;
-
-// The orders of the session total: every order of the member's session but cancelled and merged
-// ones; the amount adds the paid ones only.
-struct SessionTotal
-{
-    qint64 count = 0;
-    qint64 paidCents = 0;
-};
 
 // Every watched query the orders screen shows: the list with its item counts, the table and staff
 // names, the pending operations, the member's open session, the open business day and the session

@@ -1,7 +1,7 @@
 #include "ui/sales/sales_screen_data.h"
 
 #include "data/local/zanto_database.h"
-#include "ui/till_status_watches.h"
+#include "data/local/till_status_queries.h"
 
 #include <QLoggingCategory>
 

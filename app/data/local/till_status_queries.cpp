@@ -1,4 +1,4 @@
-#include "ui/till_status_watches.h"
+#include "data/local/till_status_queries.h"
 
 #include "data/local/zanto_database.h"
 

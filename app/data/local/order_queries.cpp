@@ -1,0 +1,125 @@
+#include "data/local/order_queries.h"
+
+#include "data/local/zanto_database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 integerAt(const SqlValues &row, std::size_t index)
+{
+    if (index >= row.size())
+        return 0;
+    if (const auto *value = std::get_if<qint64>(&row[index]))
+        return *value;
+    if (const auto *value = std::get_if<double>(&row[index]))
+        return static_cast<qint64>(*value);
+    return 0;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Order>> OrderQueries::order(ZantoDatabase &db, QString clientUuid)
+{
+    return db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingleOrNull();
+}
+
+QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QString clientUuid)
+{
+    return db.select(db.orderItems()).where(db.orderItems().orderUuid == clientUuid).get();
+}
+
+QCoro::Task<QHash<qint64, QString>> OrderQueries::optionNames(ZantoDatabase &db, QList<qint64> ids)
+{
+    QHash<qint64, QString> names;
+    if (ids.isEmpty())
+        co_return names;
+    const std::vector<ItemOption> rows = co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get();
+    for (const ItemOption &row : rows)
+        names.insert(row.id, row.name);
+    co_return names;
+}
+
+QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)
+{
+    return db.select(db.orders())
+        .where((db.orders().paymentStatus == u"unpaid"_s) && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}))
+        .count();
+}
+
+QCoro::Task<SessionScopeRows> OrderQueries::sessionScopeRows(ZantoDatabase &db)
+{
+    return db.run([&db](Connection &c) {
+        SessionScopeRows rows;
+        rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
+        if (rows.open.empty()) {
+            rows.pendingOpenings = select(db.outbox())
+                                       .where((db.outbox().type == u"session.opened"_s)
+                                              && (db.outbox().status == u"pending"_s))
+                                       .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
+                                       .get(c);
+        }
+        return rows;
+    });
+}
+
+WatchHandle OrderQueries::watchOpenSessionNumber(ZantoDatabase &db, qint64 memberId,
+                                                 std::function<void(std::optional<qint64>)> listener,
+                                                 std::function<void(const QString &)> onError)
+{
+    return db.select(db.sessions())
+        .where((db.sessions().status == u"open"_s) && (db.sessions().waiterId == memberId))
+        .orderBy({db.sessions().number.desc(), db.sessions().id.desc()})
+        .limit(1)
+        .watch(
+            [listener = std::move(listener)](const std::vector<Session> &rows) {
+                listener(rows.empty() ? std::nullopt : rows.front().number);
+            },
+            std::move(onError));
+}
+
+WatchHandle OrderQueries::watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
+                                            std::function<void(SessionTotal)> listener,
+                                            std::function<void(const QString &)> onError)
+{
+    const OrdersTable &orders = db.orders();
+    auto query = db.select(orders).where(orders.status.notIn({u"cancelled"_s, u"merged"_s})
+                                         && (orders.staffSessionId == sessionId));
+    const std::vector<Expr> columns{
+        rawSql(u"COUNT(*)"_s),
+        rawSql(u"COALESCE(SUM(CASE WHEN payment_status = 'paid' THEN total_cents ELSE 0 END), 0)"_s)};
+    return db.watch<std::vector<SqlValues>>(
+        {OrdersTable::info().name},
+        [query, columns](Connection &c) { return Select<OrdersTable>(query).values(c, columns); },
+        [listener = std::move(listener)](const std::vector<SqlValues> &rows) {
+            SessionTotal total;
+            if (!rows.empty()) {
+                total.count = integerAt(rows.front(), 0);
+                total.paidCents = integerAt(rows.front(), 1);
+            }
+            listener(total);
+        },
+        std::move(onError));
+}
+
+WatchHandle OrderQueries::watchTablesByName(ZantoDatabase &db,
+                                            std::function<void(const std::vector<ZantoTable> &)> listener,
+                                            std::function<void(const QString &)> onError)
+{
+    return db.select(db.zantoTables())
+        .orderBy({db.zantoTables().name.asc(), db.zantoTables().id.asc()})
+        .watch(std::move(listener), std::move(onError));
+}
+
+WatchHandle OrderQueries::watchStaff(ZantoDatabase &db, std::function<void(const std::vector<StaffData> &)> listener,
+                                     std::function<void(const QString &)> onError)
+{
+    return db.select(db.staff())
+        .orderBy({db.staff().name.asc(), db.staff().id.asc()})
+        .watch(std::move(listener), std::move(onError));
+}
+
+QCoro::Task<std::vector<StaffData>> OrderQueries::staffByName(ZantoDatabase &db)
+{
+    return db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "data/local/database_connection.h"
+#include "data/local/tables.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class ZantoDatabase;
+
+// The orders of a session total: every order of the session but cancelled and merged ones; the
+// amount adds the paid ones only.
+struct SessionTotal
+{
+    qint64 count = 0;
+    qint64 paidCents = 0;
+
+    friend bool operator==(const SessionTotal &, const SessionTotal &) = default;
+};
+
+// What bounds the orders list to the open shifts: the open session rows, and, only when none is
+// open, the session openings still waiting in the outbox (oldest first).
+struct SessionScopeRows
+{
+    std::vector<Session> open;
+    std::vector<OutboxData> pendingOpenings;
+};
+
+// The reads the screens make of orders and of what surrounds them, each a job of the database
+// worker; screens ask these and never run a database job themselves.
+class OrderQueries final
+{
+public:
+    [[nodiscard]] static QCoro::Task<std::optional<Order>> order(ZantoDatabase &db, QString clientUuid);
+    // In the database's own order.
+    [[nodiscard]] static QCoro::Task<std::vector<OrderItem>> lines(ZantoDatabase &db, QString clientUuid);
+    // The names of the item options among ids that the catalogue still holds.
+    [[nodiscard]] static QCoro::Task<QHash<qint64, QString>> optionNames(ZantoDatabase &db, QList<qint64> ids);
+    // Orders still to be paid, over the whole table: unpaid, neither cancelled nor merged.
+    [[nodiscard]] static QCoro::Task<qint64> openOrderCount(ZantoDatabase &db);
+    [[nodiscard]] static QCoro::Task<SessionScopeRows> sessionScopeRows(ZantoDatabase &db);
+
+    // The number of the member's open session (the highest), none without one.
+    [[nodiscard]] static WatchHandle watchOpenSessionNumber(ZantoDatabase &db, qint64 memberId,
+                                                            std::function<void(std::optional<qint64>)> listener,
+                                                            std::function<void(const QString &)> onError);
+    [[nodiscard]] static WatchHandle watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
+                                                       std::function<void(SessionTotal)> listener,
+                                                       std::function<void(const QString &)> onError);
+    // The restaurant's tables by name, and its staff by name: the names the lists and pickers show.
+    [[nodiscard]] static WatchHandle watchTablesByName(ZantoDatabase &db,
+                                                       std::function<void(const std::vector<ZantoTable> &)> listener,
+                                                       std::function<void(const QString &)> onError);
+    [[nodiscard]] static WatchHandle watchStaff(ZantoDatabase &db,
+                                                std::function<void(const std::vector<StaffData> &)> listener,
+                                                std::function<void(const QString &)> onError);
+    [[nodiscard]] static QCoro::Task<std::vector<StaffData>> staffByName(ZantoDatabase &db);
+};
