@@ -46,9 +46,10 @@ struct OrderListFilter
 };
 
 // The orders list: one select over `orders`, every value bound (search text included). A search
-// over every order is first counted on the search index: when it names few enough orders, those
-// are read and sorted; otherwise the creation index is walked until the list is full, which is
-// quick exactly when many orders match.
+// over every order is first counted on the search index, when that is trusted: when it names few
+// enough orders, those are read and sorted; otherwise the creation index is walked until the list
+// is full, which is quick exactly when many orders match. An index that fails a search is
+// distrusted and the orders are walked instead.
 class OrderListQuery final
 {
 public:
@@ -73,7 +74,7 @@ public:
     // session scope to drive the read instead; empty otherwise.
     [[nodiscard]] static QString candidateMatch(const OrderListFilter &filter);
     // The search index's query that should drive the read, empty when the walk should: the
-    // candidate match, when it names fewer than indexedSearchLimit orders.
+    // candidate match, when the index is trusted and it names fewer than indexedSearchLimit orders.
     [[nodiscard]] static QString drivingMatch(Connection &c, const OrderListFilter &filter);
     // The select, driven by the search index when `match` is given (from drivingMatch).
     [[nodiscard]] static Select<OrdersTable> select(const ZantoDatabase &database, const OrderListFilter &filter,

@@ -30,8 +30,19 @@ struct QueryFixture : OrdersFixture
     }
     void add(const OrdersCompanion &companion) { await(db.insert(db.orders(), companion)); }
 
-    // As the screen reads it: through the search index when that is the quicker way.
-    QStringList run(const OrderListFilter &filter) { return uuidsOf(await(OrderListQuery::get(db, filter, now))); }
+    // As the screen reads it: through the search index when that is the quicker way, once the
+    // database's upkeep has taken every order in.
+    QStringList run(const OrderListFilter &filter)
+    {
+        settleUpkeep();
+        return uuidsOf(await(OrderListQuery::get(db, filter, now)));
+    }
+    QString drivingMatch(const OrderListFilter &filter)
+    {
+        settleUpkeep();
+        return await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
+    }
+    void settleUpkeep() { await(db.connection().whenIdle()); }
     // Always walking the orders, never through the search index.
     QStringList walk(const OrderListFilter &filter)
     {
@@ -141,7 +152,7 @@ TEST(OrderListQuery, TheSearchIndexDrivesOnlySearchesThatNameFewOrdersWithoutASe
         filter.search = c.search;
         if (c.scope)
             filter.scope = *c.scope;
-        const QString match = await(f.db.run([filter](Connection &conn) { return OrderListQuery::drivingMatch(conn, filter); }));
+        const QString match = f.drivingMatch(filter);
         EXPECT_EQ(!match.isEmpty(), c.indexed) << c.name;
         EXPECT_EQ(f.run(filter), f.walk(filter)) << c.name;
     }
