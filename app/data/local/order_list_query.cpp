@@ -61,9 +61,16 @@ Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const Orde
     return query;
 }
 
+QString OrderListQuery::searchText(const QString &search)
+{
+    QString text = search;
+    text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
+    return text.trimmed();
+}
+
 qint64 OrderListQuery::searchNumber(const QString &search)
 {
-    QString text = search.trimmed();
+    QString text = searchText(search);
     if (text.startsWith(u"CMD-"_s, Qt::CaseInsensitive))
         text = text.mid(4);
     else if (text.startsWith(u'#'))
@@ -111,7 +118,7 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     if (const auto start = periodStart(filter.period, now))
         where = where && (o.createdAt >= *start);
 
-    const QString search = filter.search.trimmed();
+    const QString search = searchText(filter.search);
     if (!search.isEmpty()) {
         // The delivery columns are empty on most orders: the test for NULL spares those rows a
         // LIKE that could only give NULL, which is most of what a search over every order costs.
@@ -152,7 +159,7 @@ QString OrderListQuery::candidateMatch(const OrderListFilter &filter)
 {
     if (scopeDrives(filter.scope))
         return {};
-    return OrderSearchIndex::matchFor(filter.search.trimmed());
+    return OrderSearchIndex::matchFor(searchText(filter.search));
 }
 
 QString OrderListQuery::drivingMatch(Connection &c, const OrderListFilter &filter)

@@ -38,7 +38,7 @@ struct OrderListFilter
     QString payment = QStringLiteral("all");  // all, cash, card, mixed
     QString period = QStringLiteral("all");   // all, today, week
     std::optional<qint64> waiterId;           // none: no waiter condition
-    QString search;                           // trimmed by the query
+    QString search;                           // read through OrderListQuery::searchText
     bool newestFirst = true;
     OrderSessionScope scope;
 
@@ -59,6 +59,10 @@ public:
     // and sorted) costs less than the walk, which stops early only when matches are plentiful.
     static constexpr qint64 indexedSearchLimit = 5000;
 
+    // The text a search looks for: without control characters, which no one types and which
+    // SQLite's LIKE would read as the end of the text (a NUL), then trimmed. Both ways of reading
+    // the list (through the search index, or walking the orders) look for this same text.
+    [[nodiscard]] static QString searchText(const QString &search);
     // The server number a search text names: the text without a leading "CMD-" or "#" (any case),
     // read as an integer; -1 when it is not one, which no order carries.
     [[nodiscard]] static qint64 searchNumber(const QString &search);

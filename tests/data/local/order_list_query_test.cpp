@@ -120,6 +120,43 @@ TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryCon
     }
 }
 
+TEST(OrderListQuery, ControlCharactersInASearchAreDroppedAlikeThroughTheIndexAndTheWalk)
+{
+    QueryFixture f;
+    auto a = f.order(u"a"_s, f.now.addSecs(-60));
+    a.serverNumber = std::optional<qint64>(42);
+    a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
+    f.add(a);
+    auto c = f.order(u"c"_s, f.now.addSecs(-40));
+    c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
+    c.deliveryMethodId = std::optional<qint64>(2);
+    c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
+    f.add(c);
+
+    const QChar nul(0);
+    const std::pair<QString, QStringList> cases[] = {
+        // SQLite's LIKE would stop at the NUL and look for names ending in "Alaoui".
+        {u"Alaoui"_s + nul + u"x"_s, {}},
+        {u"Ala"_s + nul + u"oui"_s, {u"c"_s}},
+        {nul + u"Amine"_s, {u"c"_s}},
+        {u"Amine\tAlaoui"_s, {}},
+        {u"CMD-"_s + nul + u"42"_s, {u"a"_s}},
+        {u"T3F9A-\u001b7"_s, {u"c"_s}},
+        {QString(nul), {u"a"_s, u"c"_s}}, // nothing left to look for
+    };
+    for (const auto &[text, expected] : cases) {
+        OrderListFilter filter;
+        filter.search = text;
+        EXPECT_EQ(f.sorted(filter), expected) << text.toStdString();
+        EXPECT_EQ(f.run(filter), f.walk(filter)) << text.toStdString();
+    }
+    EXPECT_EQ(OrderListQuery::searchText(u" \u0007Amine\r\n"_s), u"Amine"_s);
+    // Such a search is read through the index like any other, which it never puts out of use.
+    OrderListFilter filter;
+    filter.search = u"Ala"_s + nul + u"oui"_s;
+    EXPECT_EQ(f.drivingMatch(filter), u"\"Alaoui\""_s);
+}
+
 TEST(OrderListQuery, TheSearchIndexDrivesOnlySearchesThatNameFewOrdersWithoutASessionScope)
 {
     QueryFixture f;
