@@ -29,6 +29,31 @@ struct QueryFixture : OrdersFixture
         return companion;
     }
     void add(const OrdersCompanion &companion) { await(db.insert(db.orders(), companion)); }
+    // Server numbers 42 (a) and 420 (b), a delivery to Amine Alaoui (c) and one to a name with
+    // accents and quotes (d).
+    void addSearchedOrders()
+    {
+        auto a = order(u"a"_s, now.addSecs(-60));
+        a.serverNumber = std::optional<qint64>(42);
+        a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
+        add(a);
+        auto b = order(u"b"_s, now.addSecs(-50));
+        b.serverNumber = std::optional<qint64>(420);
+        b.localNumber = std::optional<QString>(u"T3F9A-142"_s);
+        add(b);
+        auto c = order(u"c"_s, now.addSecs(-40));
+        c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
+        c.deliveryMethodId = std::optional<qint64>(2);
+        c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
+        c.deliveryPhone = std::optional<QString>(u"0612345678"_s);
+        c.deliveryAddress = std::optional<QString>(u"12 rue des Orangers"_s);
+        add(c);
+        auto d = order(u"d"_s, now.addSecs(-30));
+        d.localNumber = std::optional<QString>(u"T3F9A-8"_s);
+        d.deliveryMethodId = std::optional<qint64>(2);
+        d.deliveryCustomerName = std::optional<QString>(u"Élodie \"Lo\" Benoît"_s);
+        add(d);
+    }
 
     // As the screen reads it: through the search index when that is the quicker way, once the
     // database's upkeep has taken every order in.
@@ -71,26 +96,7 @@ TEST(OrderListQuery, SearchNumberReadsEveryWayStaffWriteATicket)
 TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryContact)
 {
     QueryFixture f;
-    auto a = f.order(u"a"_s, f.now.addSecs(-60));
-    a.serverNumber = std::optional<qint64>(42);
-    a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
-    f.add(a);
-    auto b = f.order(u"b"_s, f.now.addSecs(-50));
-    b.serverNumber = std::optional<qint64>(420);
-    b.localNumber = std::optional<QString>(u"T3F9A-142"_s);
-    f.add(b);
-    auto c = f.order(u"c"_s, f.now.addSecs(-40));
-    c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
-    c.deliveryMethodId = std::optional<qint64>(2);
-    c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
-    c.deliveryPhone = std::optional<QString>(u"0612345678"_s);
-    c.deliveryAddress = std::optional<QString>(u"12 rue des Orangers"_s);
-    f.add(c);
-    auto d = f.order(u"d"_s, f.now.addSecs(-30));
-    d.localNumber = std::optional<QString>(u"T3F9A-8"_s);
-    d.deliveryMethodId = std::optional<qint64>(2);
-    d.deliveryCustomerName = std::optional<QString>(u"Élodie \"Lo\" Benoît"_s);
-    f.add(d);
+    f.addSearchedOrders();
 
     const std::pair<QString, QStringList> cases[] = {
         {u"CMD-0042"_s, {u"a"_s}},
@@ -123,15 +129,7 @@ TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryCon
 TEST(OrderListQuery, ControlCharactersInASearchAreDroppedAlikeThroughTheIndexAndTheWalk)
 {
     QueryFixture f;
-    auto a = f.order(u"a"_s, f.now.addSecs(-60));
-    a.serverNumber = std::optional<qint64>(42);
-    a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
-    f.add(a);
-    auto c = f.order(u"c"_s, f.now.addSecs(-40));
-    c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
-    c.deliveryMethodId = std::optional<qint64>(2);
-    c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
-    f.add(c);
+    f.addSearchedOrders();
 
     const QChar nul(0);
     const std::pair<QString, QStringList> cases[] = {
@@ -142,7 +140,7 @@ TEST(OrderListQuery, ControlCharactersInASearchAreDroppedAlikeThroughTheIndexAnd
         {u"Amine\tAlaoui"_s, {}},
         {u"CMD-"_s + nul + u"42"_s, {u"a"_s}},
         {u"T3F9A-\u001b7"_s, {u"c"_s}},
-        {QString(nul), {u"a"_s, u"c"_s}}, // nothing left to look for
+        {QString(nul), {u"a"_s, u"b"_s, u"c"_s, u"d"_s}}, // nothing left to look for
     };
     for (const auto &[text, expected] : cases) {
         OrderListFilter filter;

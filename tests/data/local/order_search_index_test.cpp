@@ -308,47 +308,47 @@ TEST(OrderSearchIndex, ADamagedIndexFoundAtOpeningNeverStopsASaleAndIsMadeAnew)
     }
 }
 
-TEST(OrderSearchIndex, AnIndexDamagedWhileTheTillRunsNeverStopsASaleAndIsMadeAnew)
+TEST(OrderSearchIndex, AnIndexDamagedWhileTheTillRunsFailsNoSaleNorSearchAndIsMadeAnew)
 {
-    TempDataDir dir;
-    ZantoDatabase db(_openConnection());
-    fillOrders(db, 300);
-    expectInStep(db, "before the damage");
+    struct Case
     {
-        Connection c;
-        c.open(databasePath(dir));
-        c.executeScript(u"DELETE FROM orders_search_data"_s);
+        Damage damage;
+        bool metBySales; // else by a search
+    };
+    const Case cases[] = {
+        {{"its data deleted", "DELETE FROM orders_search_data"}, true},
+        {{"its pieces deleted", "DELETE FROM orders_search_data WHERE id > 10"}, false},
+    };
+    for (const Case &c : cases) {
+        TempDataDir dir;
+        ZantoDatabase db(_openConnection());
+        fillOrders(db, 300);
+        expectInStep(db, c.damage.name);
+        {
+            Connection raw;
+            raw.open(databasePath(dir));
+            raw.executeScript(QString::fromUtf8(c.damage.sql));
+        }
+        if (c.metBySales) {
+            for (int i = 0; i < 3; ++i) {
+                const QString sale = recordSale(db);
+                EXPECT_EQ(await(db.select(db.orders()).where(db.orders().clientUuid == sale).get()).size(), 1u)
+                    << c.damage.name;
+            }
+        } else {
+            const OrderListFilter filter = searchFor(u"0612345207"_s);
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const auto [found, state] = await(db.run([filter, now, orders = &db.orders()](Connection &conn) {
+                return std::pair(uuidsOf(OrderListQuery::rows(conn, *orders, filter, now)),
+                                 OrderSearchIndex::state(conn));
+            }));
+            EXPECT_EQ(found, QStringList{u"o207"_s}) << c.damage.name;
+            EXPECT_EQ(state, OrderSearchIndex::State::Stale) << c.damage.name;
+        }
+        expectInStep(db, c.damage.name);
+        expectSearchesRight(db, c.damage.name);
+        db.close();
     }
-    for (int i = 0; i < 3; ++i) {
-        const QString sale = recordSale(db);
-        EXPECT_EQ(await(db.select(db.orders()).where(db.orders().clientUuid == sale).get()).size(), 1u);
-    }
-    expectInStep(db, "after the sales");
-    expectSearchesRight(db, "after the sales");
-    db.close();
-}
-
-TEST(OrderSearchIndex, ASearchTheIndexFailsReadsEveryOrderAndTheIndexIsMadeAnew)
-{
-    TempDataDir dir;
-    ZantoDatabase db(_openConnection());
-    fillOrders(db, 300);
-    expectInStep(db, "before the damage");
-    {
-        Connection c;
-        c.open(databasePath(dir));
-        c.executeScript(u"DELETE FROM orders_search_data WHERE id > 10"_s);
-    }
-    const OrderListFilter filter = searchFor(u"0612345207"_s);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto [found, state] = await(db.run([filter, now, orders = &db.orders()](Connection &c) {
-        return std::pair(uuidsOf(OrderListQuery::rows(c, *orders, filter, now)), OrderSearchIndex::state(c));
-    }));
-    EXPECT_EQ(found, QStringList{u"o207"_s});
-    EXPECT_EQ(state, OrderSearchIndex::State::Stale);
-    expectInStep(db, "after the search");
-    expectSearchesRight(db, "after the search");
-    db.close();
 }
 
 // Run by the next test in a child of this program: opens the data folder's file and reports the
