@@ -175,16 +175,18 @@ qint64 countOf(Connection &c, const QString &sql, const SqlValues &values = {})
 // dropped, but then it cannot be read.
 void giveUp(Connection &c)
 {
+    bool triggersGone = true;
     for (const QStringList *names : {&triggerNames(), &inlineTriggerNames()})
         for (const QString &name : *names) {
             try {
                 c.executeScript(u"DROP TRIGGER IF EXISTS "_s + name);
             } catch (const DatabaseError &) {
+                triggersGone = false;
             }
         }
+    // What a trigger left in place still writes to must stay; the noted changes' table always does.
     try {
-        c.executeScript(u"DROP TABLE IF EXISTS orders_search_pending"_s);
-        if (isIndexTable(schemaObjects(c).value(OrderSearchIndex::tableName)))
+        if (triggersGone && isIndexTable(schemaObjects(c).value(OrderSearchIndex::tableName)))
             c.executeScript(u"DROP TABLE orders_search"_s);
     } catch (const DatabaseError &) {
     }
