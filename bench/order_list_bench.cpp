@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -327,20 +328,20 @@ void measureOpening(const char *label)
     ZantoDatabase db(_openConnection());
     await(db.run([](Connection &) {}), 600000);
     const double openMs = microseconds(started) / 1000.0;
-    double longestWaitMs = 0;
-    int jobs = 0;
+    std::vector<double> waitsMs;
     for (;;) {
         const auto asked = SteadyClock::now();
         const bool trusted = await(db.run([](Connection &c) { return OrderSearchIndex::trusted(c); }), 600000);
-        longestWaitMs = std::max(longestWaitMs, microseconds(asked) / 1000.0);
-        ++jobs;
+        waitsMs.push_back(microseconds(asked) / 1000.0);
         if (trusted)
             break;
     }
     const double trustedMs = microseconds(started) / 1000.0;
+    std::sort(waitsMs.begin(), waitsMs.end());
     std::printf("opening %d orders %s: first job answered after %.1f ms; index trusted after %.1f ms"
-                " (%d jobs meanwhile, the longest waited %.1f ms)\n",
-                kOrders, label, openMs, trustedMs, jobs, longestWaitMs);
+                " (%zu jobs meanwhile, waits p99 %.1f ms, longest %.1f ms)\n",
+                kOrders, label, openMs, trustedMs, waitsMs.size(), waitsMs[waitsMs.size() * 99 / 100],
+                waitsMs.back());
     db.close();
 }
 

@@ -279,6 +279,19 @@ void remake(Connection &c)
     });
 }
 
+// Built in many small steps, the index is as many small pieces, which every search reads: once
+// every order is in, they are merged into one, a bounded amount of merging per step (FTS5 keeps a
+// merge under way across commits). Answers whether there was any to do.
+bool mergeStep(Connection &c)
+{
+    const QString changes = u"SELECT total_changes()"_s;
+    const qint64 before = countOf(c, changes);
+    c.execute(u"INSERT INTO orders_search (orders_search, rank) VALUES ('merge', ?)"_s,
+              {-OrderSearchIndex::mergePages});
+    // The command counts as one change by itself.
+    return countOf(c, changes) - before > 1;
+}
+
 // Orders from `next` on are not in the index yet: their changes need no applying, the build reads
 // them as they are. Otherwise one step: changes to orders already taken in, or the next orders.
 void buildStep(Connection &c, qint64 next)
@@ -292,7 +305,8 @@ void buildStep(Connection &c, qint64 next)
                                   {next, OrderSearchIndex::stepRows});
         const auto *upTo = last.empty() ? nullptr : std::get_if<qint64>(&last.front().at(0));
         if (!upTo) {
-            writeState(t, State::Unchecked);
+            if (!mergeStep(t))
+                writeState(t, State::Unchecked);
             return;
         }
         t.execute(u"INSERT INTO orders_search (rowid, "_s + kColumns + u") SELECT rowid, "_s + kColumns

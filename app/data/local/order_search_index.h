@@ -25,6 +25,8 @@ public:
     // Orders taken in, or changes applied, per step of upkeep: a few milliseconds of work, more
     // when the index merges its segments.
     static constexpr qint64 stepRows = 1000;
+    // Pages of the index merged per step once a build has taken every order in.
+    static constexpr qint64 mergePages = 200;
     // Up to this many orders, the comparison after opening also runs the index's own integrity
     // check, which reads every order (a few microseconds each). Above it, only the row counts are
     // compared; damage that keeps the rows is then found when a search or the upkeep meets it.

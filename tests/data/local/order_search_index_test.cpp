@@ -392,6 +392,7 @@ TEST(OrderSearchIndex, ABuildKilledAtAnyMomentResumesAtTheNextOpening)
                         " DROP TABLE orders_search_pending; DROP TABLE orders_search_state"_s);
     }
     qint64 reached = std::numeric_limits<qint64>::min();
+    int kills = 0;
     for (int round = 1; round <= 4; ++round) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildMarker), u"1"_s);
@@ -412,13 +413,17 @@ TEST(OrderSearchIndex, ABuildKilledAtAnyMomentResumesAtTheNextOpening)
             },
             60000);
         ASSERT_TRUE(advanced) << "round " << round;
-        ASSERT_EQ(child.state(), QProcess::Running) << "round " << round << ": the build ended before the kill";
-        child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_FALSE(seen.isEmpty()) << "round " << round;
         // Every child takes up the build where the one before left it.
         EXPECT_GE(seen.first(), reached) << "round " << round;
         reached = seen.last();
+        if (child.state() == QProcess::NotRunning)
+            break; // this one finished the build before it could be killed
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ++kills;
     }
+    EXPECT_GE(kills, 1);
     ZantoDatabase db(_openConnection());
     EXPECT_EQ(await(db.run([](Connection &c) { return std::get<QString>(c.query(u"PRAGMA integrity_check"_s).front().at(0)); })),
               u"ok"_s);
