@@ -279,7 +279,7 @@ void remake(Connection &c)
     });
 }
 
-// Built in many small steps, the index is as many small pieces, which every search reads: once
+// Built in many small steps, the index is as many small segments, which every search reads: once
 // every order is in, they are merged into one, a bounded amount of merging per step (FTS5 keeps a
 // merge under way across commits). Answers whether there was any to do.
 bool mergeStep(Connection &c)
@@ -320,7 +320,7 @@ void buildStep(Connection &c, qint64 next)
 }
 
 // Once every change is applied: the index holds one entry per order, and, where it is cheap, its
-// own check finds its pieces true to the texts it holds.
+// own check finds its segments true to the texts it holds.
 void compareWithOrders(Connection &c)
 {
     c.transaction([](Connection &t) {

@@ -4,8 +4,8 @@
 
 class Connection;
 
-// The orders' searched texts (local number and delivery contact) cut into three-character pieces,
-// so that a search over a year of orders reads the few that can match instead of walking them all.
+// The orders' searched texts (local number and delivery contact) cut into trigrams, so that a
+// search over a year of orders reads the few that can match instead of walking them all.
 //
 // It is only an accelerator, and no write to the orders ever depends on it: triggers on `orders`
 // note which orders changed in a plain table of order row ids (pendingTableName), inside the

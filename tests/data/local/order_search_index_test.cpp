@@ -277,8 +277,8 @@ struct Damage
 };
 
 const Damage kDamages[] = {
-    {"its pieces overwritten", "UPDATE orders_search_data SET block = zeroblob(length(block))"},
-    {"its pieces deleted", "DELETE FROM orders_search_data WHERE id > 10"},
+    {"its segments overwritten", "UPDATE orders_search_data SET block = zeroblob(length(block))"},
+    {"its segments deleted", "DELETE FROM orders_search_data WHERE id > 10"},
     {"its data deleted", "DELETE FROM orders_search_data"},
     {"half its rows deleted", "DELETE FROM orders_search WHERE rowid % 2 = 0"},
 };
@@ -317,7 +317,7 @@ TEST(OrderSearchIndex, AnIndexDamagedWhileTheTillRunsFailsNoSaleNorSearchAndIsMa
     };
     const Case cases[] = {
         {{"its data deleted", "DELETE FROM orders_search_data"}, true},
-        {{"its pieces deleted", "DELETE FROM orders_search_data WHERE id > 10"}, false},
+        {{"its segments deleted", "DELETE FROM orders_search_data WHERE id > 10"}, false},
     };
     for (const Case &c : cases) {
         TempDataDir dir;
