@@ -346,6 +346,7 @@ namespace {
 // depend on how many orders the table holds, so a small file shows what a year of orders gets.
 QString planOf(ZantoDatabase &db, const OrderListFilter &filter, const QDateTime &now)
 {
+    await(db.connection().whenIdle()); // the search index built and trusted
     const QString match = await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
     const Select<OrdersTable> query = OrderListQuery::select(db, filter, now, match);
     SqlValues values;
