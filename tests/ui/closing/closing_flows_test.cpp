@@ -1,4 +1,4 @@
-#include "ui/journal/closing_flows.h"
+#include "ui/closing/closing_flows.h"
 
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
@@ -6,8 +6,8 @@
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
-#include "ui/journal/fake_closing_prompter.h"
-#include "ui/journal/journal_rows.h"
+#include "ui/closing/fake_closing_prompter.h"
+#include "support/journal_rows.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/sign_in/login_screen.h"
@@ -39,7 +39,7 @@ struct ClosingRig
         services = &shell.makeServices(overrides);
         navigator.push(new Page);
         navigator.push(screen);
-        flows = new ClosingFlows(*services, screen, prompter, clock);
+        flows = new ClosingFlows(*services, screen, prompter);
         flows->setStarter([this](QCoro::Task<> task) { started.push_back(std::move(task)); });
         await(services->staff().set(Json{{"id", 5}, {"name", "Amal"}, {"role", "cashier"}}));
         await(services->settings().setReceiptPrintMode(mode));
