@@ -3,6 +3,7 @@
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
+#include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
 #include "support/orders_fixture.h"
 #include "support/journal_rows.h"
@@ -190,6 +191,16 @@ TEST(SessionJournalRepository, PurgeRemovesOnlyOldEmptyHistory)
         keptDays.push_back(d.id);
     EXPECT_EQ(keptDays, (std::vector<qint64>{2, 3, 4, 5}));
     EXPECT_EQ(f.count(u"outbox"_s), 0);
+}
+
+// The clean-up is one transaction: when a part of it fails, nothing of it is deleted.
+TEST(SessionJournalRepository, APurgeThatFailsDeletesNothing)
+{
+    JournalFixture f;
+    addSessionRow(f.db, {.id = 1, .status = u"closed"_s, .openedAt = f.clock.nowUtc().addDays(-8)});
+    executeSql(f.db, u"DROP TABLE business_days"_s);
+    EXPECT_ANY_THROW(await(f.journal.purgeEmptyHistory()));
+    EXPECT_EQ(f.count(u"sessions"_s), 1);
 }
 
 TEST(SessionJournalRepository, DayItemsOnlyFromThatDaysPaidOrders)

@@ -121,6 +121,8 @@ TEST(CloseSession, WithoutACurrentSessionClosesThePendingOneAndSignsOut)
     EXPECT_EQ(reports[0]["opened_at"], "");
     EXPECT_EQ(reports[0]["waiter"], "Amal");
     EXPECT_TRUE(reports[0].contains("items"));
+    // Closed at the container's time, not the machine's.
+    EXPECT_EQ(reports[0]["closed_at"], toStd(ClosingFigures::dateTimeText(rig.clock.nowLocal())));
 
     EXPECT_FALSE(rig.services->staff().state().has_value());
     EXPECT_TRUE(rig.loginAlone());
@@ -265,6 +267,8 @@ TEST(CloseDay, PrintDecisionTable)
         ASSERT_EQ(reports.size(), row.printedHere ? 1u : 0u);
         if (row.printedHere) {
             EXPECT_EQ(reports[0]["opened_at"], "2026-03-14 00:00:00.000");
+            EXPECT_EQ(reports[0]["date"], toStd(rig.clock.nowLocal().date().toString(Qt::ISODate)));
+            EXPECT_EQ(reports[0]["closed_at"], toStd(ClosingFigures::dateTimeText(rig.clock.nowLocal())));
             EXPECT_EQ(reports[0]["closed_by"], "Amal");
             EXPECT_DOUBLE_EQ(reports[0]["total"].get<double>(), 8.0);
         }

@@ -347,6 +347,17 @@ TEST(SessionJournal, MenuRunsTheOrdersScreensClosingAfterLeaving)
     EXPECT_EQ(runs, 1);
 }
 
+// The clean-up before each load counts its 7 days back from the container's clock.
+TEST(SessionJournal, TheCleanUpCountsItsDaysOnTheContainersClock)
+{
+    JournalRig rig(manager());
+    const QDateTime now = rig.clock.nowUtc();
+    addSessionRow(rig.db(), {.id = 1, .status = u"closed"_s, .openedAt = now.addDays(-8)});
+    addSessionRow(rig.db(), {.id = 2, .status = u"closed"_s, .openedAt = now.addDays(-6)});
+    rig.load();
+    EXPECT_EQ(rig.ids(rig.journal().closedEntries()), std::vector<qint64>{2});
+}
+
 TEST(SessionJournal, SignOutLeavesTheLoginScreenAlone)
 {
     JournalRig rig(manager());
