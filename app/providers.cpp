@@ -19,6 +19,7 @@
 #include "printing/print_service.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/closing/closing_hook.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
 #include "ui/sales/cart_controller.h"
@@ -243,6 +244,20 @@ P2PSyncService &ServiceContainer::p2pSyncService()
             database(), outbox(), secureStorage(), _terminalUuid, u"Caisse"_s, u"client"_s,
             _overrides.p2pOptions ? *_overrides.p2pOptions : P2PSyncOptions());
     return *_p2pSyncService;
+}
+
+ClosingHook &ServiceContainer::ordersScreenCloseSessionHook()
+{
+    if (!_closeSessionHook)
+        _closeSessionHook = std::make_unique<ClosingHook>();
+    return *_closeSessionHook;
+}
+
+ClosingHook &ServiceContainer::ordersScreenCloseDayHook()
+{
+    if (!_closeDayHook)
+        _closeDayHook = std::make_unique<ClosingHook>();
+    return *_closeDayHook;
 }
 
 std::function<void(Json)> ServiceContainer::staffRevocationCallback()

@@ -16,6 +16,7 @@
 class AppStateRepository;
 class CartController;
 class Clock;
+class ClosingHook;
 class CustomerRepository;
 class HttpClientFactory;
 class DatabaseSyncStateStore;
@@ -118,6 +119,11 @@ public:
     [[nodiscard]] std::function<void(Json)> staffRevocationCallback();
     void onStaffRevoked(Json device);
 
+    // The orders screen's closing of the own session and of the business day while an orders
+    // screen is open, so the session journal above it can run them; empty otherwise.
+    ClosingHook &ordersScreenCloseSessionHook();
+    ClosingHook &ordersScreenCloseDayHook();
+
     // The busy counter: raised while a sale is being recorded, kept within 0..999.
     [[nodiscard]] int appActivity() const { return _appActivity; }
     void setAppActivity(int value);
@@ -159,5 +165,7 @@ private:
     std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::unique_ptr<P2PSyncService> _p2pSyncService;
     std::optional<Json> _staffRevoked;
+    std::unique_ptr<ClosingHook> _closeSessionHook;
+    std::unique_ptr<ClosingHook> _closeDayHook;
     int _appActivity = 0;
 };
