@@ -177,11 +177,16 @@ QCoro::Task<QByteArray> UpdateService::_get(QString path, bool *notFound)
     if (!url.isValid() || url.host().isEmpty())
         throw HttpFailure(u"GET"_s, path, 0, QNetworkReply::ProtocolUnknownError, nullptr,
                           u"invalid server address"_s);
-    QNetworkRequest request = _client->request(url);
-    request.setTransferTimeout(static_cast<int>(_options.receiveTimeout.count()));
+    const std::shared_ptr<HttpClient> client = _client;
+    const auto receiveTimeout = _options.receiveTimeout;
+    const auto connectTimeout = _options.connectTimeout;
+    // The first check runs as the program starts, while the system's roots may still be read on a
+    // pool thread: wait for them without holding the UI thread.
+    (void)co_await client->tlsReady();
+    QNetworkRequest request = client->request(url);
+    request.setTransferTimeout(static_cast<int>(receiveTimeout.count()));
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Accept", "application/json");
-    const std::shared_ptr<HttpClient> client = _client;
     ReplyPtr reply(client->manager().get(request));
 
     SignalLatch sent;
@@ -190,7 +195,7 @@ QCoro::Task<QByteArray> UpdateService::_get(QString path, bool *notFound)
     QObject::connect(reply.get(), &QNetworkReply::finished, &sent, &SignalLatch::fire);
     QObject::connect(reply.get(), &QNetworkReply::finished, &done, &SignalLatch::fire);
     bool connectTimedOut = false;
-    const bool wasSent = co_await sent.wait(_options.connectTimeout);
+    const bool wasSent = co_await sent.wait(connectTimeout);
     if (!wasSent) {
         connectTimedOut = true;
         reply->abort();
