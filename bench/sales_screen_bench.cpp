@@ -1,13 +1,20 @@
-// The sales screen offscreen on a catalogue of 5,000 items with a cart of 200 lines:
-// - a tap on an item tile until the cart panel shows the new line, painted (aim: one frame, 16 ms),
-//   beside the same work without widgets (the line built and added to a cart of 200 lines);
-// - opening the screen until its grid holds the 5,000 items and its panel the 200 lines, painted
-//   (aim: 150 ms), beside the same work without widgets (the screen's controller and watched
-//   queries answering the same rows).
-// Counters give the mean of both and their ratio.
+// The sales screen offscreen at 1366x768 on a restaurant's catalogue grown to 5,000 items in 25
+// categories, each with its picture in the image cache (800x600 photographs, 200 of them), a
+// quarter with options, and a cart of 200 lines (a quarter with options), the cashier signed in:
+// - first open: the first sales screen of the process (nothing of it built or decoded before),
+//   from the push until its grid holds the 5,000 items and its panel the 200 lines, the visible
+//   pictures drawn and the event loop idle (aim: 150 ms), beside an empty window shown and the
+//   same work without widgets (the controller, the watched queries and the rules);
+// - open: the same, warm (mean of five), beside the same work without widgets;
+// - tap: from a tap on an item tile to the event loop idle (aim: one frame, 16 ms), beside the same
+//   work without widgets (the line built and added to a cart of 200 lines);
+// - tap with options: from a tap on an item with options to its picker drawn and the loop idle,
+//   beside reading the item's options without widgets.
+// The peer service of the screen's background work listens on loopback only, on free ports.
+// It prints one line: sales-screen: first_open_ms=A open_ms=B tap_ms=C tap_options_ms=D
 
 #include "core/json.h"
-#include "data/local/app_state_repository.h"
+#include "data/local/local_image_cache.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "providers.h"
@@ -16,6 +23,7 @@
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
+#include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -25,19 +33,28 @@
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/item_grid.h"
+#include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_rules.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTest>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -46,20 +63,36 @@ namespace {
 
 constexpr int kItems = 5000;
 constexpr int kCategories = 25;
+constexpr int kPictures = 200;
+constexpr int kOptions = 40;
 constexpr int kCartLines = 200;
+constexpr int kWarmOpens = 5;
+constexpr int kTaps = 30;
+constexpr int kOptionTaps = 10;
 
-using SteadyClock = std::chrono::steady_clock;
-
-double microseconds(SteadyClock::time_point from)
+double now()
 {
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count())
+           / 1000.0;
 }
 
-class BasePage final : public Page
+// Turns the event loop until nothing is left to do: every answer delivered, every posted update,
+// layout and paint done, and what was left for deletion (a closed screen or dialog) deleted, as
+// the program's own loop does.
+void drain()
 {
-public:
-    using Page::Page;
-};
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (int idle = 0; idle < 3;) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (dispatcher->processEvents(QEventLoop::AllEvents))
+            idle = 0;
+        else
+            ++idle;
+    }
+}
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
 {
@@ -73,6 +106,30 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
     return true;
 }
 
+class BasePage final : public Page
+{
+public:
+    using Page::Page;
+};
+
+QString pictureUrl(qint64 itemId)
+{
+    return u"http://127.0.0.1:9/media/items/%1.jpg"_s.arg(1 + itemId % kPictures);
+}
+
+bool hasOptions(qint64 itemId)
+{
+    return itemId % 4 == 0;
+}
+
+QString optionIdsOf(qint64 itemId)
+{
+    if (!hasOptions(itemId))
+        return u"[]"_s;
+    const qint64 first = 1 + itemId % (kOptions - 3);
+    return u"[%1,%2,%3]"_s.arg(first).arg(first + 1).arg(first + 2);
+}
+
 Item itemRow(qint64 id)
 {
     Item item{};
@@ -80,11 +137,70 @@ Item itemRow(qint64 id)
     item.menuId = 1;
     item.categoryId = 1 + id % kCategories;
     item.name = u"Produit "_s + QString::number(id);
+    item.imageUrl = pictureUrl(id);
     item.priceCents = 500 + id % 97 * 25;
     item.isActive = true;
-    item.optionIdsJson = u"[]"_s;
+    item.optionIdsJson = optionIdsOf(id);
     item.unit = u"piece"_s;
     return item;
+}
+
+ItemOption optionRow(qint64 id)
+{
+    ItemOption option{};
+    option.id = id;
+    option.menuId = 1;
+    option.name = u"Option "_s + QString::number(id);
+    option.priceDeltaCents = id % 3 * 500;
+    option.isActive = true;
+    return option;
+}
+
+CartLineModel cartLine(qint64 itemId)
+{
+    const Item item = itemRow(itemId);
+    if (!hasOptions(itemId))
+        return CartLineBuilder::plainLine(item, std::nullopt);
+    const QList<qint64> ids = CartLineBuilder::decodeOptionIds(item.optionIdsJson);
+    std::vector<ItemOption> offered;
+    for (qint64 id : ids)
+        offered.push_back(optionRow(id));
+    return CartLineBuilder::pickedLine(item, offered, {ids.first()}, u"Bien cuit"_s, std::nullopt);
+}
+
+// A photograph's worth of detail (gradients, shapes, grain), so decoding costs what a real one
+// does; one encoding, written under every picture's cached name.
+QByteArray photograph()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 800, 600);
+    sky.setColorAt(0, QColor(214, 160, 92));
+    sky.setColorAt(1, QColor(96, 48, 24));
+    painter.fillRect(image.rect(), sky);
+    QRandomGenerator random(52);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 120 + int(random.bounded(120)),
+                                         80 + int(random.bounded(170))));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(int(random.bounded(800)), int(random.bounded(600))),
+                            10 + int(random.bounded(90)), 10 + int(random.bounded(70)));
+    }
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(24)) - 12;
+            const QRgb pixel = line[x];
+            line[x] = qRgb(qBound(0, qRed(pixel) + grain, 255), qBound(0, qGreen(pixel) + grain, 255),
+                           qBound(0, qBlue(pixel) + grain, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
 }
 
 struct Rig
@@ -100,6 +216,12 @@ struct Rig
         Theme::apply(*qApp);
         writeSetting(database, u"zanto_offline_mode"_s, u"1"_s);
         writeSetting(database, u"zanto_show_product_images"_s, u"1"_s);
+        const QByteArray picture = photograph();
+        for (int i = 1; i <= kPictures; ++i) {
+            QFile file(LocalImageCache::_file(pictureUrl(i)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size())
+                qFatal("cannot write the image cache");
+        }
         await(database.transaction([this](Connection &c) {
             MenusCompanion menu;
             menu.id = 1;
@@ -113,6 +235,15 @@ struct Rig
                 category.sortOrder = i;
                 insert(c, database.categories(), category);
             }
+            for (int i = 1; i <= kOptions; ++i) {
+                const ItemOption row = optionRow(i);
+                ItemOptionsCompanion option;
+                option.id = row.id;
+                option.menuId = row.menuId;
+                option.name = row.name;
+                option.priceDeltaCents = row.priceDeltaCents;
+                insert(c, database.itemOptions(), option);
+            }
             for (int i = 1; i <= kItems; ++i) {
                 const Item row = itemRow(i);
                 ItemsCompanion item;
@@ -120,7 +251,9 @@ struct Rig
                 item.menuId = row.menuId;
                 item.categoryId = row.categoryId;
                 item.name = row.name;
+                item.imageUrl = row.imageUrl;
                 item.priceCents = row.priceCents;
+                item.optionIdsJson = row.optionIdsJson;
                 item.sortOrder = i;
                 insert(c, database.items(), item);
             }
@@ -129,23 +262,26 @@ struct Rig
         overrides.database = &database;
         overrides.secureStore = &secrets;
         overrides.config = AppConfig{u"http://127.0.0.1:9"_s};
+        overrides.p2pOptions = loopbackPeerOptions();
         services = std::make_unique<ServiceContainer>(std::move(overrides));
+        await(services->staff().set(
+            Json{{"id", 7}, {"name", "Youssef Alaoui"}, {"role", "cashier"}, {"work_mode", "direct"}}));
         waitFor([this] { return services->cart().isRestored(); });
         CartController &cart = services->cart();
         cart.selectMenu(1);
         for (int i = 1; i <= kCartLines; ++i)
-            cart.addItem(CartLineBuilder::plainLine(itemRow(i), std::nullopt));
+            cart.addItem(cartLine(i));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
         window->navigator()->push(new BasePage());
         window->show();
-        waitFor([] { return false; }, 100);
+        drain();
     }
     ~Rig()
     {
         window.reset();
         waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
-        waitFor([] { return false; }, 100);
+        drain();
         services.reset();
         database.close();
     }
@@ -157,11 +293,63 @@ struct Rig
         window->navigator()->push(screen);
         return screen;
     }
+    void closeScreen()
+    {
+        window->navigator()->pop();
+        waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        drain();
+    }
     static bool ready(SalesScreen *screen)
     {
         return screen->itemGrid()->itemCount() == kItems && screen->cartPanel()->tileCount() >= kCartLines;
     }
+
+    // From the push to the screen loaded, drawn and idle; negative when it did not load.
+    double timedOpen(SalesScreen **opened)
+    {
+        const double started = now();
+        SalesScreen *screen = openScreen();
+        if (!waitFor([screen] { return ready(screen); }))
+            return -1;
+        drain();
+        *opened = screen;
+        return now() - started;
+    }
+
+    // The same work without widgets: the controller, the watched queries and the rules.
+    double bareOpen()
+    {
+        const double started = now();
+        SalesScreenController controller(*services);
+        SalesScreenData data(services->database());
+        const CartState &cart = services->cart().state();
+        data.setCatalogue(cart.menuId, cart.categoryId);
+        data.setTable(cart.tableId);
+        waitFor([&data] { return data.items().has_value() && !data.categories().empty(); });
+        const SalesRules rules(services->staff().state(), services->terminalConfig().state(), services->strings());
+        const std::vector<Item> shown = controller.visibleItems(*data.items());
+        QStringList texts;
+        for (const Item &item : shown)
+            texts << rules.money(item.priceCents);
+        for (const CartLineModel &line : cart.lines)
+            texts << rules.money(line.unitPriceCents);
+        benchmark::DoNotOptimize(texts.size());
+        benchmark::DoNotOptimize(rules.panelState(cart, false));
+        controller.close();
+        return now() - started;
+    }
 };
+
+double emptyWindow()
+{
+    const double started = now();
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    drain();
+    window.repaint();
+    return now() - started;
+}
 
 // Made at the first use and ended in main, while the application still exists.
 std::unique_ptr<Rig> g_rig;
@@ -173,11 +361,71 @@ Rig &rig()
     return *g_rig;
 }
 
-void BM_TapToCartLine(benchmark::State &state)
+struct Figures
+{
+    double firstOpenMs = -1;
+    double emptyWindowMs = -1;
+    double firstBareOpenMs = -1;
+    double openMs = -1;
+    double bareOpenMs = -1;
+    double tapMs = -1;
+    double bareTapMs = -1;
+    double tapOptionsMs = -1;
+    double bareOptionsMs = -1;
+} g_figures;
+
+void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
 {
     Rig &r = rig();
-    SalesScreen *screen = r.openScreen();
-    if (!waitFor([screen] { return Rig::ready(screen); })) {
+    for (auto _ : state) {
+        SalesScreen *screen = nullptr;
+        g_figures.firstOpenMs = r.timedOpen(&screen);
+        if (g_figures.firstOpenMs < 0) {
+            state.SkipWithError("the screen did not load");
+            return;
+        }
+        r.closeScreen();
+        g_figures.emptyWindowMs = emptyWindow();
+        g_figures.firstBareOpenMs = r.bareOpen();
+    }
+    state.counters["first_open_ms"] = g_figures.firstOpenMs;
+    state.counters["empty_window_ms"] = g_figures.emptyWindowMs;
+    state.counters["no_widgets_ms"] = g_figures.firstBareOpenMs;
+}
+BENCHMARK(BM_FirstOpenOfTheSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenSalesScreen(benchmark::State &state)
+{
+    Rig &r = rig();
+    double widgetTotal = 0, bareTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        SalesScreen *screen = nullptr;
+        const double open = r.timedOpen(&screen);
+        if (open < 0) {
+            state.SkipWithError("the screen did not load");
+            return;
+        }
+        widgetTotal += open;
+        bareTotal += r.bareOpen();
+        state.PauseTiming();
+        r.closeScreen();
+        ++runs;
+        state.ResumeTiming();
+    }
+    g_figures.openMs = widgetTotal / runs;
+    g_figures.bareOpenMs = bareTotal / runs;
+    state.counters["widgets_ms"] = g_figures.openMs;
+    state.counters["no_widgets_ms"] = g_figures.bareOpenMs;
+    state.counters["ratio"] = widgetTotal / bareTotal;
+}
+BENCHMARK(BM_OpenSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(kWarmOpens);
+
+void BM_TapOnAnItem(benchmark::State &state)
+{
+    Rig &r = rig();
+    SalesScreen *screen = nullptr;
+    if (r.timedOpen(&screen) < 0) {
         state.SkipWithError("the screen did not load");
         return;
     }
@@ -191,108 +439,111 @@ void BM_TapToCartLine(benchmark::State &state)
     ServiceContainer::Overrides overrides;
     overrides.database = &r.database;
     overrides.secureStore = &otherSecrets;
+    overrides.p2pOptions = loopbackPeerOptions();
     auto other = std::make_unique<ServiceContainer>(std::move(overrides));
     CartController &bare = other->cart();
     waitFor([&bare] { return bare.isRestored(); });
     bare.clear();
     for (int i = 1; i <= kCartLines; ++i)
-        bare.addItem(CartLineBuilder::plainLine(itemRow(i), std::nullopt));
+        bare.addItem(cartLine(i));
 
     double widgetTotal = 0, bareTotal = 0;
     int runs = 0;
     int next = kCartLines + 1;
     for (auto _ : state) {
+        while (hasOptions(next))
+            ++next;
         const int row = grid->rowOf(next);
-        const auto started = SteadyClock::now();
+        const double started = now();
         grid->tap(row);
-        QCoreApplication::processEvents();
-        panel->repaint();
-        widgetTotal += microseconds(started);
+        drain();
+        widgetTotal += now() - started;
         if (panel->tileCount() != kCartLines + 1) {
             state.SkipWithError("the tap did not reach the panel");
             break;
         }
 
-        const auto bareStarted = SteadyClock::now();
+        const double bareStarted = now();
         bare.addItem(CartLineBuilder::plainLine(itemRow(next), CartLineBuilder::weightAtTap(itemRow(next), false, 0)));
         benchmark::DoNotOptimize(bare.state().totalCents());
-        bareTotal += microseconds(bareStarted);
+        bareTotal += now() - bareStarted;
 
         state.PauseTiming();
         cart.decrement(kCartLines);
         bare.decrement(kCartLines);
-        QCoreApplication::processEvents();
+        drain();
         ++next;
         ++runs;
         state.ResumeTiming();
     }
     if (runs > 0) {
-        state.counters["widgets_us"] = widgetTotal / runs;
-        state.counters["no_widgets_us"] = bareTotal / runs;
+        g_figures.tapMs = widgetTotal / runs;
+        g_figures.bareTapMs = bareTotal / runs;
+        state.counters["widgets_ms"] = g_figures.tapMs;
+        state.counters["no_widgets_ms"] = g_figures.bareTapMs;
         state.counters["ratio"] = widgetTotal / bareTotal;
     }
-    r.window->navigator()->pop();
-    waitFor([] { return false; }, 50);
+    r.closeScreen();
     other.reset();
 }
+BENCHMARK(BM_TapOnAnItem)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
 
-void BM_OpenSalesScreen(benchmark::State &state)
+void BM_TapOnAnItemWithOptions(benchmark::State &state)
 {
     Rig &r = rig();
+    SalesScreen *screen = nullptr;
+    if (r.timedOpen(&screen) < 0) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
+    ItemGrid *grid = screen->itemGrid();
+    ZantoDatabase &db = r.database;
     double widgetTotal = 0, bareTotal = 0;
     int runs = 0;
+    qint64 next = 4;
     for (auto _ : state) {
-        const auto started = SteadyClock::now();
-        SalesScreen *screen = r.openScreen();
-        const bool loaded = waitFor([screen] { return Rig::ready(screen); });
-        screen->repaint();
-        widgetTotal += microseconds(started);
-        if (!loaded) {
-            state.SkipWithError("the screen did not load");
+        // Without widgets first, with the loop idle: reading the item's options.
+        const double bareStarted = now();
+        const QList<qint64> ids = CartLineBuilder::decodeOptionIds(itemRow(next).optionIdsJson);
+        const std::vector<ItemOption> rows = await(db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get());
+        benchmark::DoNotOptimize(CartLineBuilder::activeOptions(rows).size());
+        bareTotal += now() - bareStarted;
+        drain();
+
+        const int row = grid->rowOf(next);
+        const double started = now();
+        grid->tap(row);
+        if (!waitFor([&r] { return r.window->findChild<OptionPickerDialog *>() != nullptr; })) {
+            state.SkipWithError("the tap opened no picker");
             break;
         }
-
-        // The same work without widgets: the controller, the watched queries and the rules.
-        const auto bareStarted = SteadyClock::now();
-        {
-            SalesScreenController controller(*r.services);
-            SalesScreenData data(r.services->database());
-            const CartState &cart = r.services->cart().state();
-            data.setCatalogue(cart.menuId, cart.categoryId);
-            data.setTable(cart.tableId);
-            waitFor([&data] { return data.items().has_value() && !data.categories().empty(); });
-            const SalesRules rules(r.services->staff().state(), r.services->terminalConfig().state(),
-                                   r.services->strings());
-            const std::vector<Item> shown = controller.visibleItems(*data.items());
-            QStringList texts;
-            for (const Item &item : shown)
-                texts << rules.money(item.priceCents);
-            for (const CartLineModel &line : cart.lines)
-                texts << rules.money(line.unitPriceCents);
-            benchmark::DoNotOptimize(texts.size());
-            benchmark::DoNotOptimize(rules.panelState(cart, false));
-            controller.close();
-        }
-        bareTotal += microseconds(bareStarted);
+        drain();
+        widgetTotal += now() - started;
 
         state.PauseTiming();
-        r.window->navigator()->pop();
-        waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
-        waitFor([] { return false; }, 20);
+        QPointer<OptionPickerDialog> picker = r.window->findChild<OptionPickerDialog *>();
+        picker->reject();
+        drain();
+        if (picker) {
+            state.SkipWithError("the picker stayed after its cancel");
+            break;
+        }
+        next += 4;
         ++runs;
         state.ResumeTiming();
     }
     if (runs > 0) {
-        state.counters["widgets_us"] = widgetTotal / runs;
-        state.counters["no_widgets_us"] = bareTotal / runs;
+        g_figures.tapOptionsMs = widgetTotal / runs;
+        g_figures.bareOptionsMs = bareTotal / runs;
+        state.counters["widgets_ms"] = g_figures.tapOptionsMs;
+        state.counters["no_widgets_ms"] = g_figures.bareOptionsMs;
         state.counters["ratio"] = widgetTotal / bareTotal;
     }
+    r.closeScreen();
 }
+BENCHMARK(BM_TapOnAnItemWithOptions)->Unit(benchmark::kMillisecond)->Iterations(kOptionTaps);
 
 } // namespace
-
-BENCHMARK(BM_TapToCartLine)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_OpenSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
@@ -301,6 +552,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const Figures &f = g_figures;
+    std::printf("sales-screen: first_open_ms=%.1f open_ms=%.1f tap_ms=%.2f tap_options_ms=%.2f\n", f.firstOpenMs,
+                f.openMs, f.tapMs, f.tapOptionsMs);
+    std::printf("floors: empty_window_ms=%.1f first_open_no_widgets_ms=%.1f open_no_widgets_ms=%.1f "
+                "tap_no_widgets_ms=%.3f options_no_widgets_ms=%.3f\n",
+                f.emptyWindowMs, f.firstBareOpenMs, f.bareOpenMs, f.bareTapMs, f.bareOptionsMs);
     g_rig.reset();
     return 0;
 }
