@@ -20,6 +20,7 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "screen_timing.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
@@ -39,11 +40,9 @@
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -61,6 +60,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::drain;
+using bench::waitFor;
+const auto now = bench::nowMs;
+
 constexpr int kItems = 5000;
 constexpr int kCategories = 25;
 constexpr int kPictures = 200;
@@ -69,42 +72,6 @@ constexpr int kCartLines = 200;
 constexpr int kWarmOpens = 5;
 constexpr int kTaps = 30;
 constexpr int kOptionTaps = 10;
-
-double now()
-{
-    return double(std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count())
-           / 1000.0;
-}
-
-// Turns the event loop until nothing is left to do: every answer delivered, every posted update,
-// layout and paint done, and what was left for deletion (a closed screen or dialog) deleted, as
-// the program's own loop does.
-void drain()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int idle = 0; idle < 3;) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (dispatcher->processEvents(QEventLoop::AllEvents))
-            idle = 0;
-        else
-            ++idle;
-    }
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class BasePage final : public Page
 {
@@ -340,17 +307,6 @@ struct Rig
     }
 };
 
-double emptyWindow()
-{
-    const double started = now();
-    QWidget window;
-    window.resize(1366, 768);
-    window.show();
-    drain();
-    window.repaint();
-    return now() - started;
-}
-
 // Made at the first use and ended in main, while the application still exists.
 std::unique_ptr<Rig> g_rig;
 
@@ -385,7 +341,7 @@ void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
             return;
         }
         r.closeScreen();
-        g_figures.emptyWindowMs = emptyWindow();
+        g_figures.emptyWindowMs = bench::emptyWindowMs();
         g_figures.firstBareOpenMs = r.bareOpen();
     }
     state.counters["first_open_ms"] = g_figures.firstOpenMs;

@@ -8,7 +8,6 @@
 
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,9 +76,7 @@ TEST(ZantoApiTrust, ClientAndCallWaitForTheRootsWithoutHoldingTheThread)
     const auto noToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     ZantoApi api(AppConfig{server.origin()}, noToken, noToken, options);
     auto call = api.bootstrap();
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 2000));
+    EXPECT_TRUE(eventLoopTurns());
     EXPECT_FALSE(roots.heldTooLong());
 
     roots.release();

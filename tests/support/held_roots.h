@@ -3,6 +3,8 @@
 #include "core/http_client_factory.h"
 
 #include <QSslCertificate>
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -45,3 +47,12 @@ private:
     bool m_done = false;
     HttpClientFactory m_factory;
 };
+
+// Whether this thread's event loop still turns (a zero timer fires within two seconds): nothing
+// holds it, waiting for the roots.
+inline bool eventLoopTurns()
+{
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    return QTest::qWaitFor([&turned] { return turned; }, 2000);
+}

@@ -5,8 +5,6 @@
 #include "update/update_service.h"
 
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -61,9 +59,7 @@ TEST_F(UpdateServiceTest, CheckWaitsForTheRootsWithoutHoldingTheThread)
     options.factory = &roots.factory();
     UpdateService client(server.origin(), options);
     auto check = client.check();
-    bool turned = false;
-    QTimer::singleShot(0, [&turned] { turned = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&turned] { return turned; }, 2000));
+    EXPECT_TRUE(eventLoopTurns());
     EXPECT_FALSE(roots.heldTooLong());
 
     roots.release();
