@@ -1,11 +1,13 @@
 // The sales screen offscreen at 1366x768 on a restaurant's catalogue grown to 5,000 items in 25
 // categories, each with its picture in the image cache (800x600 photographs, 200 of them), a
 // quarter with options, and a cart of 200 lines (a quarter with options), the cashier signed in:
-// - first open: the first sales screen of the process (nothing of it built or decoded before),
-//   from the push until its grid holds the 5,000 items and its panel the 200 lines, the visible
+// - first open: the first sales screen of a process (nothing of it built or decoded before), from
+//   the push until its grid holds the 5,000 items and its panel the 200 lines, the visible
 //   pictures drawn and the event loop idle (aim: 150 ms), beside an empty window shown and the
-//   same work without widgets (the controller, the watched queries and the rules);
-// - open: the same, warm (mean of five), beside the same work without widgets;
+//   same work without widgets (the controller, the watched queries and the rules); medians of
+//   seven processes of this program;
+// - open: the same once the process has opened it before (mean of five), beside the same work
+//   without widgets;
 // - tap: from a tap on an item tile to the event loop idle (aim: one frame, 16 ms), beside the same
 //   work without widgets (the line built and added to a cart of 200 lines);
 // - tap with options: from a tap on an item with options to its picker drawn and the loop idle,
@@ -47,14 +49,18 @@
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +75,7 @@ constexpr int kCategories = 25;
 constexpr int kPictures = 200;
 constexpr int kOptions = 40;
 constexpr int kCartLines = 200;
+constexpr int kFirstOpens = 7;
 constexpr int kWarmOpens = 5;
 constexpr int kTaps = 30;
 constexpr int kOptionTaps = 10;
@@ -330,29 +337,75 @@ struct Figures
     double bareOptionsMs = -1;
 } g_figures;
 
-void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
+// In a process of its own: the first open, then its floors; one line "first-open A B C".
+int runFirstOpen()
 {
     Rig &r = rig();
+    SalesScreen *screen = nullptr;
+    const double open = r.timedOpen(&screen);
+    if (open < 0)
+        return 1;
+    r.closeScreen();
+    const double empty = bench::emptyWindowMs();
+    const double bare = r.bareOpen();
+    std::printf("first-open %.3f %.3f %.3f\n", open, empty, bare);
+    std::fflush(stdout);
+    g_rig.reset();
+    return 0;
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// A first open happens once per process, so each sample is a process of this program.
+void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
+{
+    std::vector<double> opens, empties, bares;
     for (auto _ : state) {
-        SalesScreen *screen = nullptr;
-        g_figures.firstOpenMs = r.timedOpen(&screen);
-        if (g_figures.firstOpenMs < 0) {
-            state.SkipWithError("the screen did not load");
-            return;
+        for (int i = 0; i < kFirstOpens; ++i) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {u"--child=first-open"_s});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+                state.SkipWithError("a first open did not load");
+                return;
+            }
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.trimmed().split(' ');
+                if (fields.size() == 4 && fields[0] == "first-open") {
+                    opens.push_back(fields[1].toDouble());
+                    empties.push_back(fields[2].toDouble());
+                    bares.push_back(fields[3].toDouble());
+                }
+            }
         }
-        r.closeScreen();
-        g_figures.emptyWindowMs = bench::emptyWindowMs();
-        g_figures.firstBareOpenMs = r.bareOpen();
     }
-    state.counters["first_open_ms"] = g_figures.firstOpenMs;
-    state.counters["empty_window_ms"] = g_figures.emptyWindowMs;
-    state.counters["no_widgets_ms"] = g_figures.firstBareOpenMs;
+    if (opens.size() != std::size_t(kFirstOpens)) {
+        state.SkipWithError("a first open gave no figures");
+        return;
+    }
+    g_figures.firstOpenMs = median(opens);
+    g_figures.emptyWindowMs = median(empties);
+    g_figures.firstBareOpenMs = median(bares);
+    state.counters["first_open_p50_ms"] = g_figures.firstOpenMs;
+    state.counters["empty_window_p50_ms"] = g_figures.emptyWindowMs;
+    state.counters["no_widgets_p50_ms"] = g_figures.firstBareOpenMs;
 }
 BENCHMARK(BM_FirstOpenOfTheSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_OpenSalesScreen(benchmark::State &state)
 {
     Rig &r = rig();
+    // Warm: the process's first open is its own figure.
+    SalesScreen *first = nullptr;
+    if (r.timedOpen(&first) < 0) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
+    r.closeScreen();
     double widgetTotal = 0, bareTotal = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -505,6 +558,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--child=first-open") == 0)
+            return runFirstOpen();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
