@@ -145,10 +145,14 @@ QCoro::Task<QByteArray> UpdateService::_get(QString path, bool *notFound)
     if (!url.isValid() || url.host().isEmpty())
         throw HttpFailure(u"GET"_s, path, 0, QNetworkReply::ProtocolUnknownError, nullptr,
                           u"invalid server address"_s);
-    QNetworkRequest request = _client->request(url);
+    const std::shared_ptr<HttpClient> client = _client;
+    // The first check runs as the program starts, while the system's roots may still be read on a
+    // pool thread: wait for them without holding the UI thread.
+    (void)co_await client->tlsReady();
+    QNetworkRequest request = client->request(url);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Accept", "application/json");
-    BoundedRequest bounded(_client, request, "GET", RequestLimits{_options.connectTimeout, _options.receiveTimeout});
+    BoundedRequest bounded(client, request, "GET", RequestLimits{_options.connectTimeout, _options.receiveTimeout});
     co_await bounded.finished();
     const QByteArray body = bounded.readAll();
     if (bounded.status() == 404) {

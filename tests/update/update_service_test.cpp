@@ -3,6 +3,7 @@
 #include "core/http_failure.h"
 #include "core/zanto_api.h"
 #include "support/fake_update_server.h"
+#include "support/held_roots.h"
 #include "update/update_service.h"
 
 #include <QTcpServer>
@@ -49,6 +50,26 @@ TEST_F(UpdateServiceTest, CheckReadsTheLatestReleaseWithAFreshAnswer)
     EXPECT_EQ(request.header("cache-control"), "no-cache");
     EXPECT_FALSE(request.hasHeader("authorization"));
     EXPECT_FALSE(request.hasHeader("x-staff-token"));
+}
+
+// The update gate's first check runs as the program starts, while the system's roots may still be
+// read on a pool thread: it waits for them without holding the UI thread.
+TEST_F(UpdateServiceTest, CheckWaitsForTheRootsWithoutHoldingTheThread)
+{
+    server.setJson(kUpdate, Json::parse(R"({"version":"1.3.0","build_number":8})"));
+    HeldRoots roots;
+    UpdateServiceOptions options;
+    options.factory = &roots.factory();
+    UpdateService client(server.origin(), options);
+    auto check = client.check();
+    EXPECT_TRUE(eventLoopTurns());
+    EXPECT_FALSE(roots.heldTooLong());
+
+    roots.release();
+    const auto latest = await(std::move(check));
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->version, u"1.3.0"_s);
+    EXPECT_FALSE(roots.heldTooLong());
 }
 
 TEST_F(UpdateServiceTest, CheckGivesNoneForUnusableAnswers)
