@@ -5,6 +5,7 @@
 #include "session/terminal_config_controller.h"
 #include "ui/journal/session_journal_screen.h"
 #include "ui/orders/orders_screen.h"
+#include "ui/printing/print_queue_services.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/settings/settings_screen.h"
@@ -45,6 +46,11 @@ Page *make(Screen screen, ServiceContainer &services)
         return new TerminalRevokedScreen(services);
     }
     return nullptr;
+}
+
+QCoro::Task<> showPrintQueue(QWidget *context, ServiceContainer &services)
+{
+    return showPrintQueueDialog(context, services);
 }
 
 } // namespace Routes

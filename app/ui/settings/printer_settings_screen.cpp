@@ -15,7 +15,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
-#include "ui/printing/print_queue_services.h"
+#include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
 
 #include <QComboBox>
@@ -388,7 +388,7 @@ void PrinterSettingsScreen::_build()
     body->addWidget(_save);
 
     _queue = Buttons::outlined({}, content, u"printer_queue"_s);
-    connect(_queue, &QPushButton::clicked, this, [this] { _start(showPrintQueueDialog(this, _services)); });
+    connect(_queue, &QPushButton::clicked, this, [this] { _start(Routes::showPrintQueue(this, _services)); });
     body->addWidget(_queue);
 
     _serverHeading = _heading(body, u"printer_server_heading"_s);
