@@ -12,6 +12,10 @@ FakeUpdateServer::FakeUpdateServer(QObject *parent) : QObject(parent)
 
 FakeUpdateServer::~FakeUpdateServer()
 {
+    // The connections still open are the listening server's children and go with it, after the
+    // members their handlers touch: they must not call back into a server half gone.
+    for (QTcpSocket *socket : _server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
     _server.close();
 }
 

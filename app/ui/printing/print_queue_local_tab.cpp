@@ -23,13 +23,7 @@ PrintQueueLocalTab::PrintQueueLocalTab(PrintQueueController &controller, QWidget
     const AppStrings &strings = _controller.strings();
     auto *column = new QVBoxLayout(this);
 
-    auto *counters = new QHBoxLayout;
-    _pendingCount = printQueueToneLabel({}, PrintQueueTone::Primary, this, u"printQueuePendingCount"_s);
-    _failedCount = printQueueToneLabel({}, PrintQueueTone::Error, this, u"printQueueFailedCount"_s);
-    counters->addWidget(_pendingCount);
-    counters->addSpacing(16);
-    counters->addWidget(_failedCount);
-    counters->addStretch(1);
+    QHBoxLayout *counters = printQueueCounters(this, u"printQueue"_s, &_pendingCount, &_failedCount);
     _pauseChip = Buttons::outlined({}, this, u"printQueuePauseChip"_s);
     _pauseChip->setCheckable(true);
     _pauseChip->hide();

@@ -3,6 +3,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/widgets/fitted_scroll_area.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -63,6 +64,18 @@ QLabel *printQueueToneLabel(const QString &text, PrintQueueTone tone, QWidget *p
     QLabel *label = PlainLabel::create(text, parent, name);
     label->setStyleSheet(u"color: "_s + printQueueReadableColor(tone).name() + u';');
     return label;
+}
+
+QHBoxLayout *printQueueCounters(QWidget *parent, const QString &prefix, QLabel **pending, QLabel **failed)
+{
+    auto *counters = new QHBoxLayout;
+    *pending = printQueueToneLabel({}, PrintQueueTone::Primary, parent, prefix + u"PendingCount"_s);
+    *failed = printQueueToneLabel({}, PrintQueueTone::Error, parent, prefix + u"FailedCount"_s);
+    counters->addWidget(*pending);
+    counters->addSpacing(16);
+    counters->addWidget(*failed);
+    counters->addStretch(1);
+    return counters;
 }
 
 QLabel *printQueueNoticeIcon(Icon icon, const QColor &colour, QWidget *parent)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 class QWidget;
@@ -23,6 +24,10 @@ class QWidget;
 // A plain label in a status colour.
 [[nodiscard]] QLabel *printQueueToneLabel(const QString &text, PrintQueueTone tone, QWidget *parent,
                                           const QString &name);
+// The pending counter in the primary colour beside the failed one in the error colour, named
+// `prefix` + "PendingCount" and "FailedCount", then a stretch.
+[[nodiscard]] QHBoxLayout *printQueueCounters(QWidget *parent, const QString &prefix, QLabel **pending,
+                                              QLabel **failed);
 // An icon at the top of a notice or banner.
 [[nodiscard]] QLabel *printQueueNoticeIcon(Icon icon, const QColor &colour, QWidget *parent);
 // A list of rows with nothing around it, scrolled when it runs past its height; rows go before its

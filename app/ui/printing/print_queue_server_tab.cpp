@@ -36,14 +36,9 @@ PrintQueueServerTab::PrintQueueServerTab(PrintQueueController &controller, QWidg
 
     _counters = new QWidget(this);
     _counters->setObjectName(u"printQueueServerCounters"_s);
-    auto *counters = new QHBoxLayout(_counters);
+    QHBoxLayout *counters = printQueueCounters(_counters, u"printQueueServer"_s, &_pendingCount, &_failedCount);
     counters->setContentsMargins(0, 0, 0, 0);
-    _pendingCount = printQueueToneLabel({}, PrintQueueTone::Primary, _counters, u"printQueueServerPendingCount"_s);
-    _failedCount = printQueueToneLabel({}, PrintQueueTone::Error, _counters, u"printQueueServerFailedCount"_s);
-    counters->addWidget(_pendingCount);
-    counters->addSpacing(16);
-    counters->addWidget(_failedCount);
-    counters->addStretch(1);
+    _counters->setLayout(counters);
     column->addWidget(_counters);
     column->addWidget(makeDivider(this));
 
