@@ -106,26 +106,15 @@ QPlainTextEdit *multiLineField(QWidget *parent, const QString &name)
 
 } // namespace
 
-PrinterSettingsScreen::PrinterSettingsScreen(ServiceContainer &services, QWidget *parent)
+PrinterSettingsScreen::PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsDeps deps, QWidget *parent)
     : Page(parent), _services(services)
-{
-    _ownPrompter = std::make_unique<OverlayPrompter>(this);
-    _init(PrinterSettingsServices::of(services), *_ownPrompter);
-}
-
-PrinterSettingsScreen::PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsServices printing,
-                                             Prompter &prompter, QWidget *parent)
-    : Page(parent), _services(services)
-{
-    _init(std::move(printing), prompter);
-}
-
-PrinterSettingsScreen::~PrinterSettingsScreen() = default;
-
-void PrinterSettingsScreen::_init(PrinterSettingsServices printing, Prompter &prompter)
 {
     setObjectName(u"printer_settings_screen"_s);
-    _controller = new PrinterSettingsController(std::move(printing), prompter, this);
+    if (!deps.prompter) {
+        _ownPrompter = std::make_unique<OverlayPrompter>(this);
+        deps.prompter = _ownPrompter.get();
+    }
+    _controller = new PrinterSettingsController(PrinterSettingsServices::of(services, std::move(deps)), this);
     _build();
     connect(_controller, &PrinterSettingsController::changed, this, [this] { _render(); });
     connect(_controller, &PrinterSettingsController::notice, this,
@@ -142,6 +131,8 @@ void PrinterSettingsScreen::_init(PrinterSettingsServices printing, Prompter &pr
     _controller->watchQueue();
     QMetaObject::invokeMethod(this, [this] { _start(_controller->load()); }, Qt::QueuedConnection);
 }
+
+PrinterSettingsScreen::~PrinterSettingsScreen() = default;
 
 void PrinterSettingsScreen::_start(QCoro::Task<> task)
 {

@@ -30,17 +30,14 @@ class PrinterSettingsScreen final : public Page
     Q_DISABLE_COPY_MOVE(PrinterSettingsScreen)
 
 public:
-    explicit PrinterSettingsScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    // With the printing services and the questions given (tests).
-    PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsServices printing, Prompter &prompter,
-                          QWidget *parent = nullptr);
+    explicit PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsDeps deps = {},
+                                   QWidget *parent = nullptr);
     ~PrinterSettingsScreen() override;
 
     [[nodiscard]] PrinterSettingsController &controller() const { return *_controller; }
     void retranslate() override;
 
 private:
-    void _init(PrinterSettingsServices printing, Prompter &prompter);
     void _build();
     void _render();
     void _renderServerPrinters();

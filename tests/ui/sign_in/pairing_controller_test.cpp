@@ -28,7 +28,7 @@ struct PairingFixture : ShellFixture
         return overrides;
     }
 
-    PairingController &make(PairingController::Services options = {})
+    PairingController &make(PairingScreenDeps options = {})
     {
         if (options.pollInterval == PairingController::defaultPollInterval)
             options.pollInterval = std::chrono::milliseconds(20);
@@ -220,18 +220,18 @@ TEST(PairingController, SavingTheProxyRebuildsTheClientThroughIt)
 TEST(PairingController, TheDiagnosticsReportShowsItsLinesOrWhatFailed)
 {
     PairingFixture f;
-    PairingController::Services lines;
+    PairingScreenDeps lines;
     lines.runNetworkDiagnostics = [](QString origin) -> QCoro::Task<QStringList> {
         co_return QStringList{u"Serveur : "_s + origin, u"DNS : OK"_s};
     };
     EXPECT_EQ(await(f.make(lines).diagnosticsReport()),
               u"Serveur : "_s + f.backOffice.origin() + u"\nDNS : OK"_s);
 
-    PairingController::Services none;
+    PairingScreenDeps none;
     none.runNetworkDiagnostics = [](QString) -> QCoro::Task<QStringList> { co_return QStringList{}; };
     EXPECT_EQ(await(f.make(none).diagnosticsReport()), u"Test impossible."_s);
 
-    PairingController::Services failing;
+    PairingScreenDeps failing;
     failing.runNetworkDiagnostics = [](QString) -> QCoro::Task<QStringList> {
         throw std::runtime_error("resolver gone");
         co_return QStringList{};
