@@ -75,7 +75,8 @@ TEST(PairingController, StartsAnAttemptPollsAndClaimsTheTokenOnce)
               (Json{{"secret", "claim-secret"}}));
     EXPECT_FALSE(pairing.isPolling());
     EXPECT_EQ(f.calls("GET", u"/bootstrap"_s), 1);
-    QTest::qWait(100);
+    // A poll once paired asks nothing and announces nothing.
+    await(pairing._poll());
     EXPECT_EQ(paired.size(), 1);
 }
 
@@ -94,7 +95,8 @@ TEST(PairingController, SlowAnswersNeverClaimTwice)
     QSignalSpy paired(&pairing, &PairingController::paired);
     await(pairing._start());
     ASSERT_TRUE(paired.wait(5000));
-    QTest::qWait(300);
+    EXPECT_FALSE(pairing.isPolling());
+    await(pairing._poll());
     EXPECT_EQ(claims, 1);
     EXPECT_EQ(f.calls("GET", u"/pair/pairing-1"_s), 1);
     EXPECT_EQ(paired.size(), 1);

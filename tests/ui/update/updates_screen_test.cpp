@@ -1,4 +1,5 @@
 #include "support/fake_prompter.h"
+#include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/update/updates_screen.h"
 #include "update/updates_screen_controller.h"
@@ -40,7 +41,7 @@ struct ScreenRig : UpdateUiFixture
     void loaded()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
-        QTest::qWait(1);
+        dropReplacedCards();
     }
 
     void idle()
@@ -48,7 +49,14 @@ struct ScreenRig : UpdateUiFixture
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !screen->controller().isBusy() && !screen->controller().isLoading();
         }, 10000));
-        QTest::qWait(1);
+        dropReplacedCards();
+    }
+
+    // The cards a rebuild replaced go at once, so that only those on show are counted.
+    static void dropReplacedCards()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleLayouts();
     }
 
     QString text(const QString &name) const
