@@ -10,6 +10,7 @@
 
 class AppBar;
 class PlainLabel;
+class PrinterSettingsServerList;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -40,7 +41,6 @@ public:
 private:
     void _build();
     void _render();
-    void _renderServerPrinters();
     void _start(QCoro::Task<> task);
     QLabel *_heading(QVBoxLayout *layout, const QString &name);
     QComboBox *_combo(QVBoxLayout *layout, const QString &name, QLabel **label);
@@ -102,10 +102,5 @@ private:
     QPushButton *_save = nullptr;
     QPushButton *_queue = nullptr;
     QLabel *_serverHeading = nullptr;
-    QWidget *_serverList = nullptr;
-    QVBoxLayout *_serverLayoutBox = nullptr;
-    QPushButton *_import = nullptr;
-    // What the restaurant rows were last built from: they are built again only when it changes.
-    QString _serverKey;
-    QList<QToolButton *> _testButtons;
+    PrinterSettingsServerList *_serverPrinters = nullptr;
 };
