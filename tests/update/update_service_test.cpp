@@ -7,6 +7,9 @@
 #include "update/update_service.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -183,4 +186,20 @@ TEST_F(UpdateServiceTest, CurrentVersionComesFromTheProgramsVersion)
     EXPECT_EQ(client.currentVersion(), (InstalledVersion{u"0.5.50"_s, 0}));
     version = std::nullopt;
     EXPECT_THROW((void)client.currentVersion(), InvalidDataError);
+}
+
+// A client still connected, its answer stalled, when the server of a test goes away: the server
+// closes the connection without calling back into what it already destroyed.
+TEST(FakeUpdateServerTeardown, AConnectionStillOpenGoesWithTheServer)
+{
+    auto server = std::make_unique<FakeUpdateServer>();
+    server->setFile(u"/files/setup.exe"_s, QByteArray(1000, 'x'));
+    server->setFault(u"/files/setup.exe"_s, FakeUpdateServer::Fault::Stall, 10);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(QUrl(server->origin()).port()));
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET /files/setup.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 5000));
+    server.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
 }
