@@ -23,7 +23,7 @@
 #include "ui/kit/tap_frame.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
-#include "ui/printing/print_queue_services.h"
+#include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
 
 #include <QCheckBox>
@@ -157,7 +157,7 @@ void SessionJournalScreen::_build()
         const QColor color = Theme::onSurfaceVariant();
         QAction *queue = menu->addAction(iconFor(Icon::Print, color), texts.printQueue());
         queue->setObjectName(u"print_queue"_s);
-        connect(queue, &QAction::triggered, this, [this] { _start(showPrintQueueDialog(this, _services)); });
+        connect(queue, &QAction::triggered, this, [this] { _start(Routes::showPrintQueue(this, _services)); });
         const bool session = _exits->offersCloseSession();
         const bool day = _exits->offersCloseDay();
         if (session || day)

@@ -22,7 +22,7 @@
 #include "ui/action_failure.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 #include "ui/sales/order_settlement.h"
 #include "ui/kit/money_text.h"
 #include "data/local/order_queries.h"

@@ -12,7 +12,7 @@
 #include "providers.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 
 #include <QSet>
 

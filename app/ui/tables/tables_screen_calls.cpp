@@ -1,7 +1,6 @@
 #include "ui/tables/tables_screen_calls.h"
 
 #include "ui/orders/order_details_dialog.h"
-#include "ui/printing/print_queue_services.h"
 #include "ui/sales/order_settlement.h"
 #include "ui/routes.h"
 
@@ -22,7 +21,7 @@ TablesScreenCalls TablesScreenCalls::defaults()
     calls.makeOrders = [](ServiceContainer &services) { return Routes::make(Screen::Orders, services); };
     calls.makeSettings = [](ServiceContainer &services) { return Routes::make(Screen::Settings, services); };
     calls.showPrintQueue = [](QWidget *context, ServiceContainer &services) {
-        return showPrintQueueDialog(context, services);
+        return Routes::showPrintQueue(context, services);
     };
     return calls;
 }

@@ -1,7 +1,7 @@
 #include "checkout_rig.h"
 
 #include "data/local/order_inputs.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 #include "ui/sales/order_settlement.h"
 
 #include <gtest/gtest.h>
