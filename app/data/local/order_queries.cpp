@@ -1,20 +1,27 @@
 #include "data/local/order_queries.h"
 
+#include "core/json.h"
+#include "core/outside_json.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-qint64 integerAt(const SqlValues &row, std::size_t index)
+
+std::optional<QDateTime> occurredAt(const QString &payloadJson)
 {
-    if (index >= row.size())
-        return 0;
-    if (const auto *value = std::get_if<qint64>(&row[index]))
-        return *value;
-    if (const auto *value = std::get_if<double>(&row[index]))
-        return static_cast<qint64>(*value);
-    return 0;
+    const Json payload = parseOutsideJson(payloadJson);
+    if (payload.is_discarded() || !payload.is_object())
+        return std::nullopt;
+    const auto at = payload.find("occurred_at");
+    if (at == payload.end() || !at->is_string())
+        return std::nullopt;
+    // A text without a zone designator reads as local time, as Qt's ISO reading does.
+    const QDateTime time = QDateTime::fromString(fromStd(at->get<std::string>()), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toUTC();
 }
 
 } // namespace
@@ -49,18 +56,41 @@ QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)
 
 QCoro::Task<SessionScopeRows> OrderQueries::sessionScopeRows(ZantoDatabase &db)
 {
-    return db.run([&db](Connection &c) {
-        SessionScopeRows rows;
-        rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
-        if (rows.open.empty()) {
-            rows.pendingOpenings = select(db.outbox())
-                                       .where((db.outbox().type == u"session.opened"_s)
-                                              && (db.outbox().status == u"pending"_s))
-                                       .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
-                                       .get(c);
-        }
-        return rows;
-    });
+    return db.run([&db](Connection &c) { return sessionScopeRows(c, db); });
+}
+
+SessionScopeRows OrderQueries::sessionScopeRows(Connection &c, const ZantoDatabase &db)
+{
+    SessionScopeRows rows;
+    rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
+    if (rows.open.empty()) {
+        rows.pendingOpenings = select(db.outbox())
+                                   .where((db.outbox().type == u"session.opened"_s)
+                                          && (db.outbox().status == u"pending"_s))
+                                   .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
+                                   .get(c);
+    }
+    return rows;
+}
+
+ResolvedSessionScope OrderQueries::resolveScope(const SessionScopeRows &rows, std::optional<qint64> memberId)
+{
+    ResolvedSessionScope resolved;
+    OrderSessionScope &scope = resolved.scope;
+    scope.loaded = true;
+    for (const Session &session : rows.open) {
+        scope.openSessionIds.insert(session.id);
+        if (session.openedAt && (!scope.start || *session.openedAt < *scope.start))
+            scope.start = *session.openedAt;
+        if (memberId && session.waiterId == memberId && (!resolved.ownSessionId || session.id > *resolved.ownSessionId))
+            resolved.ownSessionId = session.id;
+    }
+    for (const OutboxData &opening : rows.pendingOpenings) {
+        const auto at = occurredAt(opening.payloadJson);
+        if (at && (!scope.start || *at < *scope.start))
+            scope.start = *at;
+    }
+    return resolved;
 }
 
 WatchHandle OrderQueries::watchOpenSessionNumber(ZantoDatabase &db, qint64 memberId,

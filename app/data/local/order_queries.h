@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/database_connection.h"
+#include "data/local/order_list_query.h"
 #include "data/local/tables.h"
 
 #include <QCoro/QCoroTask>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class Connection;
 class ZantoDatabase;
 
 // The orders of a session total: every order of the session but cancelled and merged ones; the
@@ -33,6 +35,14 @@ struct SessionScopeRows
     std::vector<OutboxData> pendingOpenings;
 };
 
+// The session scope of the orders list as the open shifts give it, with the member's own open
+// session (the highest id among theirs), none without a member or without such a session.
+struct ResolvedSessionScope
+{
+    OrderSessionScope scope;
+    std::optional<qint64> ownSessionId;
+};
+
 // The reads the screens make of orders and of what surrounds them, each a job of the database
 // worker; screens ask these and never run a database job themselves.
 class OrderQueries final
@@ -46,6 +56,12 @@ public:
     // Orders still to be paid, over the whole table: unpaid, neither cancelled nor merged.
     [[nodiscard]] static QCoro::Task<qint64> openOrderCount(ZantoDatabase &db);
     [[nodiscard]] static QCoro::Task<SessionScopeRows> sessionScopeRows(ZantoDatabase &db);
+    [[nodiscard]] static SessionScopeRows sessionScopeRows(Connection &c, const ZantoDatabase &db);
+    // The scope starts at the earliest opening among the open sessions, or, with none open, among
+    // the pending openings (their payload's "occurred_at"; a payload that does not read is left
+    // aside).
+    [[nodiscard]] static ResolvedSessionScope resolveScope(const SessionScopeRows &rows,
+                                                           std::optional<qint64> memberId);
 
     // The number of the member's open session (the highest), none without one.
     [[nodiscard]] static WatchHandle watchOpenSessionNumber(ZantoDatabase &db, qint64 memberId,

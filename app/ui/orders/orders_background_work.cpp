@@ -25,21 +25,6 @@ void logOrdersWorkFailure(const QString &error)
     qCWarning(lcOrdersWork).noquote() << error;
 }
 
-std::optional<QDateTime> occurredAt(const QString &payloadJson)
-{
-    const Json payload = Json::parse(toStd(payloadJson), nullptr, false);
-    if (payload.is_discarded() || !payload.is_object())
-        return std::nullopt;
-    const auto at = payload.find("occurred_at");
-    if (at == payload.end() || !at->is_string())
-        return std::nullopt;
-    // A text without a zone designator reads as local time, as Qt's ISO reading does.
-    const QDateTime time = QDateTime::fromString(fromStd(at->get<std::string>()), Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toUTC();
-}
-
 } // namespace
 
 OrdersBackgroundWork::OrdersBackgroundWork(ServiceContainer &services, QObject *parent)
@@ -159,25 +144,16 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
     if (!self)
         co_return;
 
-    OrderSessionScope scope;
-    scope.loaded = true;
-    std::optional<qint64> own;
-    for (const Session &session : rows.open) {
-        scope.openSessionIds.insert(session.id);
-        if (session.openedAt && (!scope.start || *session.openedAt < *scope.start))
-            scope.start = *session.openedAt;
-        if (memberId && session.waiterId == memberId && (!own || session.id > *own))
-            own = session.id;
-    }
-    for (const OutboxData &opening : rows.pendingOpenings) {
-        const auto at = occurredAt(opening.payloadJson);
-        if (at && (!scope.start || *at < *scope.start))
-            scope.start = *at;
-    }
+    const ResolvedSessionScope resolved = OrderQueries::resolveScope(rows, memberId);
+    adoptScope(resolved);
+}
+
+void OrdersBackgroundWork::adoptScope(const ResolvedSessionScope &resolved)
+{
     if (_work.isClosed())
-        co_return;
-    _scope = std::move(scope);
-    _ownSessionId = own;
+        return;
+    _scope = resolved.scope;
+    _ownSessionId = resolved.ownSessionId;
     Q_EMIT scopeChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/detached.h"
 #include "core/staff_rights.h"
+#include "data/local/order_list_answer.h"
 #include "data/local/order_queries.h"
 #include "i18n/app_strings.h"
 #include "order_card.h"
@@ -121,16 +122,25 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actio
     _refreshQuery();
     _render();
     // The list is read within the session scope from its very first query: the scope is read now,
-    // not only after the start-up work, which waits for the network.
-    runDetached(_loadScope(self), logOrdersScreenFailure);
+    // with the list in the same job, not only after the start-up work, which waits for the network.
+    runDetached(_openScoped(self), logOrdersScreenFailure);
     // The start-up work waits for the first frame, as the screen is shown.
     QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logOrdersScreenFailure); });
 }
 
-QCoro::Task<> OrdersScreen::_loadScope(QPointer<OrdersScreen> screen)
+QCoro::Task<> OrdersScreen::_openScoped(QPointer<OrdersScreen> screen)
 {
+    // The member as signed in now: the stored map says the same, and reading it would cost the
+    // first list another round trip.
+    const std::optional<qint64> member = staffIdOf(screen->_services.staff().state());
+    OrderListFilter filter = screen->_view.listFilter(member, {});
     try {
-        co_await screen->_work->refreshSessionScope();
+        const ScopedOrderList first = co_await OrderListAnswers::readScoped(
+            screen->_services.database(), std::move(filter), member, screen->_services.clock().nowUtc());
+        if (!screen)
+            co_return;
+        screen->_data->seed(first.filter, first.answer);
+        screen->_work->adoptScope(first.scope);
     } catch (const std::exception &error) {
         logOrdersScreenFailure(QString::fromUtf8(error.what()));
         // Unscoped, as before any scope is known, rather than no list at all.

@@ -90,7 +90,7 @@ private:
 
     static QCoro::Task<> runHook(QPointer<OrdersScreen> screen,
                                  OrdersScreenActions::ScreenAction OrdersScreenActions::*which);
-    static QCoro::Task<> _loadScope(QPointer<OrdersScreen> screen);
+    static QCoro::Task<> _openScoped(QPointer<OrdersScreen> screen);
     void _build();
     // Whether the list query started anew.
     bool _refreshQuery();

@@ -126,6 +126,19 @@ bool OrdersScreenData::setFilter(const OrderListFilter &filter)
     return true;
 }
 
+void OrdersScreenData::seed(const OrderListFilter &filter, const OrderListAnswer &answer)
+{
+    _filter = filter;
+    ++_answers;
+    _orders = answer.orders;
+    _lookups.itemCounts = answer.itemCounts;
+    // Hidden, the watch starts when the screen shows again, and runs then: the orders may have
+    // changed meanwhile.
+    _seeded = _active;
+    Q_EMIT listChanged();
+    _restart(ListWatch);
+}
+
 void OrdersScreenData::setMember(std::optional<qint64> memberId)
 {
     if (_memberSet && memberId == _memberId)
@@ -148,6 +161,8 @@ WatchHandle OrdersScreenData::_watchList()
 {
     if (!_filter)
         return {};
+    // A seeded answer is the answer of now: the watch first runs on the next change.
+    const bool runNow = !std::exchange(_seeded, false);
     return OrderListAnswers::watch(
         _db, *_filter, _clock.nowUtc(),
         [this](const OrderListAnswer &answer) {
@@ -156,7 +171,7 @@ WatchHandle OrdersScreenData::_watchList()
             _lookups.itemCounts = answer.itemCounts;
             Q_EMIT listChanged();
         },
-        logError);
+        logError, runNow);
 }
 
 WatchHandle OrdersScreenData::_watchSessionNumber()
