@@ -6,6 +6,7 @@
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/row_widgets.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -132,7 +133,7 @@ QWidget *JournalList::create(int kind, QWidget *parent)
     case JournalListModel::RuleKind:
         return divider(parent, 1);
     default:
-        return journalText({}, parent, {}, Theme::TextRole::RowTitle);
+        return rowText({}, parent, {}, Theme::TextRole::RowTitle);
     }
 }
 
@@ -148,9 +149,7 @@ void JournalList::bind(QWidget *widget, const QModelIndex &index)
     } else {
         const auto &header = std::get<JournalHeaderRow>(row.content);
         widget->setObjectName(header.name);
-        auto *label = static_cast<QLabel *>(widget);
-        if (label->text() != header.text)
-            label->setText(header.text);
+        setTextIfChanged(static_cast<QLabel *>(widget), header.text);
     }
 }
 

@@ -139,11 +139,3 @@ QVariant JournalListModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
-
-QHash<int, QByteArray> JournalListModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(KeyRole, "key");
-    names.insert(KindRole, "kind");
-    return names;
-}

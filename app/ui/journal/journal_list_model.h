@@ -102,7 +102,6 @@ class JournalListModel final : public KeyedListModel<JournalListRow>
     Q_DISABLE_COPY_MOVE(JournalListModel)
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, KindRole };
     enum Kind { HeaderKind = 0, SessionKind, DayKind, RuleKind };
 
     explicit JournalListModel(QObject *parent = nullptr);
@@ -115,5 +114,4 @@ public:
     void update(const JournalListInputs &inputs);
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 };

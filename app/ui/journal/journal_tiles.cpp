@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/row_widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -30,24 +31,6 @@ void setBadgeColor(QLabel *badge, const QColor &background)
                                                                                       background.name()));
 }
 
-void setShown(QWidget *widget, bool shown)
-{
-    if (widget->isVisibleTo(widget->parentWidget()) != shown)
-        widget->setVisible(shown);
-}
-
-void setText(QLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
-
-void setTip(QToolButton *button, const QString &tip)
-{
-    if (button->toolTip() != tip)
-        setIconButtonText(button, tip);
-}
-
 // Tests and tools find a line's controls by names that carry its id; a control the line does not
 // offer carries none, so it is never found for it.
 void nameFor(QWidget *widget, bool offered, const QString &name)
@@ -56,14 +39,6 @@ void nameFor(QWidget *widget, bool offered, const QString &name)
 }
 
 } // namespace
-
-PlainLabel *journalText(const QString &text, QWidget *parent, const QString &name, Theme::TextRole role)
-{
-    PlainLabel *label = PlainLabel::create(text, parent, name);
-    label->setWordWrap(false);
-    Theme::setTextRole(label, role);
-    return label;
-}
 
 JournalSessionTile::JournalSessionTile(QWidget *parent) : TapFrame(parent)
 {
@@ -83,17 +58,17 @@ JournalSessionTile::JournalSessionTile(QWidget *parent) : TapFrame(parent)
 
     auto *lines = new QVBoxLayout();
     lines->setSpacing(0);
-    _heading = journalText({}, this, u"sessionHeading"_s, Theme::TextRole::RowTitle);
+    _heading = rowText({}, this, u"sessionHeading"_s, Theme::TextRole::RowTitle);
     // A long waiter name goes on to a second line rather than being cut.
     _heading->setWordWrap(true);
     lines->addWidget(_heading);
-    _times = journalText({}, this, u"sessionTimes"_s, Theme::TextRole::Detail);
+    _times = rowText({}, this, u"sessionTimes"_s, Theme::TextRole::Detail);
     lines->addWidget(_times);
-    _count = journalText({}, this, u"sessionCount"_s, Theme::TextRole::Detail);
+    _count = rowText({}, this, u"sessionCount"_s, Theme::TextRole::Detail);
     lines->addWidget(_count);
     row->addLayout(lines, 1);
 
-    _total = journalText({}, this, u"sessionTotal"_s, Theme::TextRole::RowTitle);
+    _total = rowText({}, this, u"sessionTotal"_s, Theme::TextRole::RowTitle);
     row->addWidget(_total);
     _print = iconButton(Icon::Print, {}, this);
     connect(_print, &QToolButton::clicked, this, [this] { Q_EMIT printRequested(_row.entry()); });
@@ -111,7 +86,7 @@ void JournalSessionTile::bind(const JournalSessionRow &row)
     const QString id = QString::number(row.session.id);
     setObjectName(u"sessionTile_"_s + id);
 
-    setShown(_select, row.selectable);
+    setShownIfChanged(_select, row.selectable);
     nameFor(_select, row.selectable, u"sessionCheck_"_s + id);
     {
         // Showing another session's state is no tick by the member.
@@ -120,18 +95,18 @@ void JournalSessionTile::bind(const JournalSessionRow &row)
     }
     if (_select->accessibleName() != row.reference)
         _select->setAccessibleName(row.reference);
-    setText(_badge, row.badge);
-    setText(_heading, row.heading);
-    setText(_times, row.times);
-    setText(_count, row.count);
-    setText(_total, row.total);
+    setTextIfChanged(_badge, row.badge);
+    setTextIfChanged(_heading, row.heading);
+    setTextIfChanged(_times, row.times);
+    setTextIfChanged(_count, row.count);
+    setTextIfChanged(_total, row.total);
 
-    setShown(_print, row.canPrint);
+    setShownIfChanged(_print, row.canPrint);
     nameFor(_print, row.canPrint, u"sessionPrint_"_s + id);
-    setTip(_print, row.printTip);
-    setShown(_close, row.canClose);
+    setTipIfChanged(_print, row.printTip);
+    setShownIfChanged(_close, row.canClose);
     nameFor(_close, row.canClose, u"sessionClose_"_s + id);
-    setTip(_close, row.closeTip);
+    setTipIfChanged(_close, row.closeTip);
     if (accessibleName() != row.heading)
         setAccessibleName(row.heading);
 }
@@ -172,12 +147,12 @@ JournalDayTile::JournalDayTile(QWidget *parent) : QFrame(parent)
     row->addWidget(_badge);
     auto *lines = new QVBoxLayout();
     lines->setSpacing(0);
-    _date = journalText({}, this, u"dayDate"_s, Theme::TextRole::RowTitle);
+    _date = rowText({}, this, u"dayDate"_s, Theme::TextRole::RowTitle);
     lines->addWidget(_date);
-    _state = journalText({}, this, u"dayState"_s, Theme::TextRole::Detail);
+    _state = rowText({}, this, u"dayState"_s, Theme::TextRole::Detail);
     lines->addWidget(_state);
     row->addLayout(lines, 1);
-    _total = journalText({}, this, u"dayTotal"_s, Theme::TextRole::RowTitle);
+    _total = rowText({}, this, u"dayTotal"_s, Theme::TextRole::RowTitle);
     row->addWidget(_total);
     _print = iconButton(Icon::Print, {}, this);
     connect(_print, &QToolButton::clicked, this, [this] { Q_EMIT printRequested(_row.entry()); });
@@ -198,14 +173,14 @@ void JournalDayTile::bind(const JournalDayRow &row)
         _calendar->setColor(row.open ? Theme::onPrimary() : Theme::onSurfaceVariant());
         _shownOpen = row.open;
     }
-    setText(_date, row.date);
-    setText(_state, row.state);
-    setText(_total, row.total);
+    setTextIfChanged(_date, row.date);
+    setTextIfChanged(_state, row.state);
+    setTextIfChanged(_total, row.total);
     _print->setObjectName(u"dayPrint_"_s + id);
-    setTip(_print, row.printTip);
-    setShown(_close, row.canClose);
+    setTipIfChanged(_print, row.printTip);
+    setShownIfChanged(_close, row.canClose);
     nameFor(_close, row.canClose, u"dayClose_"_s + id);
-    setTip(_close, row.closeTip);
+    setTipIfChanged(_close, row.closeTip);
 }
 
 void JournalDayTile::unbind()

@@ -2,7 +2,6 @@
 
 #include "journal_list_model.h"
 
-#include "ui/kit/theme.h"
 #include "ui/kit/tap_frame.h"
 
 #include <QFrame>
@@ -14,9 +13,6 @@ class PlainLabel;
 class QCheckBox;
 class QLabel;
 class QToolButton;
-
-// One line of text of the journal, never wrapped, in a type role of the theme.
-[[nodiscard]] PlainLabel *journalText(const QString &text, QWidget *parent, const QString &name, Theme::TextRole role);
 
 // One session of the journal: its tick box (when the member may select), the badge with its
 // number, reference and waiter, opening and closing times, count of orders, total, and the print

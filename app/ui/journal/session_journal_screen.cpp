@@ -1,7 +1,6 @@
 #include "session_journal_screen.h"
 
 #include "journal_list.h"
-#include "journal_tiles.h"
 #include "session_detail_sheet.h"
 #include "session_journal_actions.h"
 #include "session_journal_controller.h"
@@ -19,6 +18,7 @@
 #include "ui/kit/menu_button.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/row_widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_services.h"
@@ -251,7 +251,7 @@ void SessionJournalScreen::_build()
     _selectionBar->setAttribute(Qt::WA_StyledBackground);
     auto *bar = new QHBoxLayout(_selectionBar);
     bar->setContentsMargins(12, 6, 12, 6);
-    _selectionCount = journalText({}, _selectionBar, u"selectionCount"_s, Theme::TextRole::RowTitle);
+    _selectionCount = rowText({}, _selectionBar, u"selectionCount"_s, Theme::TextRole::RowTitle);
     bar->addWidget(_selectionCount, 1);
     _closeSelection = iconButton(Icon::LockClock, {}, _selectionBar, u"closeSelection"_s);
     _printSelection = iconButton(Icon::Print, {}, _selectionBar, u"printSelection"_s);

@@ -16,6 +16,9 @@ template<typename Row>
 class KeyedListModel : public QAbstractListModel
 {
 public:
+    // Every row names its key and its kind (which widget shows it) in these roles.
+    enum Role { KeyRole = Qt::UserRole + 1, KindRole };
+
     using QAbstractListModel::QAbstractListModel;
 
     [[nodiscard]] const Row &row(int index) const { return _rows[static_cast<std::size_t>(index)]; }
@@ -24,6 +27,14 @@ public:
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+    }
+
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override
+    {
+        QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+        names.insert(KeyRole, "key");
+        names.insert(KindRole, "kind");
+        return names;
     }
 
 protected:

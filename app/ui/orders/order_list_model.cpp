@@ -87,11 +87,3 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const
         return {};
     }
 }
-
-QHash<int, QByteArray> OrderListModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(KeyRole, "key");
-    names.insert(KindRole, "kind");
-    return names;
-}

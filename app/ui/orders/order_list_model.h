@@ -78,7 +78,6 @@ class OrderListModel final : public KeyedListModel<OrderListRow>
     Q_DISABLE_COPY_MOVE(OrderListModel)
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, KindRole };
     enum Kind { HeaderKind = 0, CardKind = 1 };
 
     explicit OrderListModel(QObject *parent = nullptr);
@@ -93,7 +92,6 @@ public:
     [[nodiscard]] int cardCount() const { return _cards; }
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
     int _cards = 0;
