@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/http_client_factory.h"
+#include "core/task_tracker.h"
 #include "core/uuid_generator.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/app_state_repository.h"
@@ -243,6 +244,13 @@ P2PSyncService &ServiceContainer::p2pSyncService()
             database(), outbox(), secureStorage(), _terminalUuid, u"Caisse"_s, u"client"_s,
             _overrides.p2pOptions ? *_overrides.p2pOptions : P2PSyncOptions());
     return *_p2pSyncService;
+}
+
+TaskTracker &ServiceContainer::tasks()
+{
+    if (!_tasks)
+        _tasks = std::make_unique<TaskTracker>();
+    return *_tasks;
 }
 
 std::function<void(Json)> ServiceContainer::staffRevocationCallback()

@@ -26,6 +26,7 @@ struct P2PSyncOptions;
 class PrintService;
 class SyncWorker;
 class SecureStore;
+class TaskTracker;
 class SettingsRepository;
 class StaffController;
 class TerminalConfigController;
@@ -110,6 +111,9 @@ public:
     SyncWorker &syncWorker();
     // The peer service, shared by the screens that start and stop it (counted).
     P2PSyncService &p2pSyncService();
+    // The owner of the work screens leave running on these services (start-ups, sync steps, what
+    // follows a sale): whoever ends the container first waits until it is idle.
+    TaskTracker &tasks();
 
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
@@ -158,6 +162,7 @@ private:
     std::unique_ptr<SyncWorker> _syncWorker;
     std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::unique_ptr<P2PSyncService> _p2pSyncService;
+    std::unique_ptr<TaskTracker> _tasks;
     std::optional<Json> _staffRevoked;
     int _appActivity = 0;
 };

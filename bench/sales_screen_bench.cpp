@@ -7,6 +7,7 @@
 // Counters give the mean of both and their ratio.
 
 #include "core/json.h"
+#include "core/task_tracker.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -144,7 +145,7 @@ struct Rig
     ~Rig()
     {
         window.reset();
-        waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        waitFor([this] { return services->tasks().isIdle(); }, 30000);
         waitFor([] { return false; }, 100);
         services.reset();
         database.close();
@@ -277,7 +278,7 @@ void BM_OpenSalesScreen(benchmark::State &state)
 
         state.PauseTiming();
         r.window->navigator()->pop();
-        waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        waitFor([&r] { return r.services->tasks().isIdle(); }, 30000);
         waitFor([] { return false; }, 20);
         ++runs;
         state.ResumeTiming();

@@ -1,6 +1,7 @@
 #include "screen_background_work.h"
 
 #include "core/detached.h"
+#include "core/task_tracker.h"
 #include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/app_state_repository.h"
@@ -23,21 +24,12 @@ void logBackgroundFailure(const QString &error)
 
 } // namespace
 
-class ScreenBackgroundWork::StepMark final
-{
-public:
-    StepMark() { ++s_stepsInFlight; }
-    ~StepMark() { --s_stepsInFlight; }
-    StepMark(const StepMark &) = delete;
-    StepMark &operator=(const StepMark &) = delete;
-};
-
 ScreenBackgroundWork::ScreenBackgroundWork(ServiceContainer &services, QString resumeScreen, QObject *parent)
     : QObject(parent), _services(services), _resumeScreen(std::move(resumeScreen))
 {
     _timer.setInterval(_interval);
     connect(&_timer, &QTimer::timeout, this, [this] {
-        runDetached(
+        _services.tasks().start(
             [](ScreenBackgroundWork *work) -> QCoro::Task<> {
                 co_await work->syncStep();
             }(this),
@@ -110,9 +102,9 @@ QCoro::Task<bool> ScreenBackgroundWork::hasToken()
 
 QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
 {
-    const StepMark mark;
-    QPointer<ScreenBackgroundWork> self(this);
     ServiceContainer &services = _services;
+    const TaskTracker::Hold running = services.tasks().hold();
+    QPointer<ScreenBackgroundWork> self(this);
     const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
     if (outcome.unauthorized()) {
         if (self && !_closed)
@@ -120,11 +112,10 @@ QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
         co_return outcome;
     }
     if (outcome.ok()) {
-        runDetached(
-            [](ServiceContainer *container) -> QCoro::Task<> {
-                const StepMark mark;
-                co_await container->printService().flush();
-            }(&services),
+        services.tasks().start(
+            [](PrintService *printing) -> QCoro::Task<> {
+                co_await printing->flush();
+            }(&services.printService()),
             logBackgroundFailure);
         co_await services.terminalConfig()._load();
     } else {
@@ -156,6 +147,6 @@ void ScreenBackgroundWork::close()
     _timer.stop();
     if (_peerStarted) {
         _peerStarted = false;
-        runDetached(_services.p2pSyncService().stop(), logBackgroundFailure);
+        _services.tasks().start(_services.p2pSyncService().stop(), logBackgroundFailure);
     }
 }

@@ -16,7 +16,8 @@ class ServiceContainer;
 // periodic sync step with what follows each outcome, the peer service and the resume entry. It
 // holds the container only, never the screen; the screen wires terminalRefused to its navigator
 // and adds its own steps through setAfterSync and ticked. Closing it (or deleting it) stops the
-// timer and the peer service it started; work already under way finishes without signalling.
+// timer and the peer service it started; work already under way finishes without signalling, owned
+// by the container's task tracker.
 class ScreenBackgroundWork final : public QObject
 {
     Q_OBJECT
@@ -59,11 +60,6 @@ public:
     [[nodiscard]] bool isClosed() const { return _closed; }
     [[nodiscard]] bool online() const { return _online; }
 
-    // Sync steps still running in the process, with the outbox flush each one starts (those of
-    // closed works included): they run to their end on the container's services, so whoever ends
-    // the container waits for this to reach 0.
-    [[nodiscard]] static int stepsInFlight() { return s_stepsInFlight; }
-
 Q_SIGNALS:
     // The back office refused the terminal: every screen gives way to the terminal-revoked one.
     void terminalRefused();
@@ -71,8 +67,6 @@ Q_SIGNALS:
     void synced(bool ok);
 
 private:
-    class StepMark;
-
     ServiceContainer &_services;
     QString _resumeScreen;
     std::chrono::milliseconds _interval = defaultInterval;
@@ -81,5 +75,4 @@ private:
     bool _peerStarted = false;
     bool _closed = false;
     bool _online = true;
-    static inline int s_stepsInFlight = 0;
 };

@@ -10,7 +10,7 @@
 #include "time_picker_dialog.h"
 
 #include "cart_controller.h"
-#include "core/detached.h"
+#include "core/task_tracker.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/orders_repository.h"
@@ -105,15 +105,6 @@ private:
     QPointer<SalesCheckout> _owner;
     QPointer<Page> _page;
     bool _raised = false;
-};
-
-class SalesCheckout::BackgroundMark final
-{
-public:
-    BackgroundMark() { ++s_backgroundInFlight; }
-    ~BackgroundMark() { --s_backgroundInFlight; }
-    BackgroundMark(const BackgroundMark &) = delete;
-    BackgroundMark &operator=(const BackgroundMark &) = delete;
 };
 
 SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent)
@@ -275,7 +266,8 @@ QCoro::Task<> SalesCheckout::_checkout()
     _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());
     if (isOpen(page))
         page->finish();
-    runDetached(_afterSale(services, *orderUuid, preparationMode, snapshot.scheduledAt, receiptPrinting,
+    // Printing and sync run on after the screen closed, owned by the container's task tracker.
+    services.tasks().start(_afterSale(services, *orderUuid, preparationMode, snapshot.scheduledAt, receiptPrinting,
                            notifyPrinterIssue),
                 [](const QString &message) { logCheckoutFailure(u"after sale:"_s, message); });
 }
@@ -284,7 +276,6 @@ QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orde
                                         QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
                                         bool receiptPrinting, std::function<QCoro::Task<>()> notifyPrinterIssue)
 {
-    const BackgroundMark running;
     PrintService &printing = services.printService();
     if (preparationPrintMode == u"local") {
         bool printed = true;
@@ -369,7 +360,7 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     recording.recorded();
     busy.lower();
     _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
-    runDetached(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,
+    services.tasks().start(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,
                                 preparation, notifyPrinterIssue),
                 [](const QString &message) { logCheckoutFailure(u"after open order:"_s, message); });
     co_return OpenOrderResult::recorded;
@@ -380,7 +371,6 @@ QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointe
                                              QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
                                              bool preparation, std::function<QCoro::Task<>()> notifyPrinterIssue)
 {
-    const BackgroundMark running;
     if (preparation && preparationPrintMode == u"local") {
         bool printed = true;
         try {

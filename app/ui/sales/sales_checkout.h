@@ -38,10 +38,6 @@ public:
     // Whether one of the entries above is running (a second tap meanwhile does nothing).
     [[nodiscard]] bool isActionInFlight() const { return _inFlight; }
 
-    // Printing and sync after recorded orders, still running in the process (those of closed
-    // screens included): they run to their end on the container's services.
-    [[nodiscard]] static int backgroundInFlight() { return s_backgroundInFlight; }
-
     // The settings action of a printer notice raised after the screen closed: pushes the settings
     // hub on the navigator that showed the sales screen when the signed-in member may open it.
     [[nodiscard]] static std::function<void()> settingsAction(ServiceContainer &services,
@@ -50,7 +46,6 @@ public:
 private:
     class InFlight;
     class BusyHold;
-    class BackgroundMark;
     enum class OpenOrderResult { recorded, stopped, failed };
 
     [[nodiscard]] bool _passesTableRules(const CartState &snapshot);
@@ -79,5 +74,4 @@ private:
     ServiceContainer &_services;
     SalesCheckoutHost &_host;
     bool _inFlight = false;
-    static inline int s_backgroundInFlight = 0;
 };

@@ -1,6 +1,7 @@
 #include "ui/sales/sales_screen_controller.h"
 
 #include "core/detached.h"
+#include "core/task_tracker.h"
 #include "session/staff_controller.h"
 #include "core/staff_rights.h"
 #include "data/local/settings_repository.h"
@@ -12,7 +13,6 @@
 #include "ui/sales/scale_reader.h"
 
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -105,9 +105,8 @@ QCoro::Task<> SalesScreenController::start()
     QPointer<SalesScreenController> self(this);
     if (isClosed())
         co_return;
-    ++s_startsInFlight;
-    const auto done = qScopeGuard([] { --s_startsInFlight; });
     ServiceContainer &services = _services;
+    const TaskTracker::Hold running = services.tasks().hold();
     SettingsRepository &settings = services.settings();
     try {
         const bool receiptPrinting = co_await settings.receiptPrintingEnabled();

@@ -50,13 +50,12 @@ public:
     // As the screen opens: the resume entry.
     void open();
     // After the first frame: the settings, the scale poll, the peer service, a sync step, the
-    // catalogue when a token is stored, then the 20-second timer. Never fails.
+    // catalogue when a token is stored, then the 20-second timer. Never fails. It runs to its end
+    // on the container's services, owned by its task tracker, also once the screen closed.
     QCoro::Task<> start();
     // The screen closed: timers, scale poll and peer service end; work under way finishes quietly.
     void close();
     [[nodiscard]] bool isClosed() const { return _work.isClosed(); }
-    // Start-ups still running in the process, those of closed screens included.
-    [[nodiscard]] static int startsInFlight() { return s_startsInFlight; }
 
     // One sync step; a failure reaches the caller.
     QCoro::Task<> syncStep();
@@ -125,5 +124,4 @@ private:
     bool _scaleOn = false;
     bool _menuCheckPending = false;
     std::optional<Json> _storedStaff;
-    static inline int s_startsInFlight = 0;
 };

@@ -138,7 +138,7 @@ struct CheckoutRig
     ~CheckoutRig()
     {
         // Background work of a recorded order runs to its end on the container's services.
-        (void)waitForBackgroundWork();
+        (void)waitForBackgroundWork(*services);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -72,7 +72,7 @@ struct SalesFixture : ShellFixture
             while (navigator->canPop())
                 navigator->pop();
         }
-        (void)waitForBackgroundWork();
+        (void)waitForBackgroundWork(*services);
         QTest::qWait(20);
         LanguageDirection::apply(Qt::LeftToRight);
     }
@@ -231,7 +231,7 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
         << badge->text().toStdString();
     f.window.navigator()->pop();
     // A heartbeat sent before the pop may still reach the back office: count once it has ended.
-    ASSERT_TRUE(waitForBackgroundWork());
+    ASSERT_TRUE(waitForBackgroundWork(*f.services));
     const auto after = f.backOffice.requestsTo("POST", u"/heartbeat"_s).size();
     QTest::qWait(300);
     EXPECT_EQ(f.backOffice.requestsTo("POST", u"/heartbeat"_s).size(), after) << "no tick after the screen closed";

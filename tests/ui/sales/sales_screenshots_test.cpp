@@ -38,7 +38,7 @@ struct ShotFixture : ShellFixture
     }
     ~ShotFixture()
     {
-        (void)waitForBackgroundWork();
+        (void)waitForBackgroundWork(*services);
         LanguageDirection::apply(Qt::LeftToRight);
     }
 
