@@ -20,9 +20,11 @@
 #include "printing/print_service.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/after_sale.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
 #include "ui/sales/cart_controller.h"
+#include "ui/till_sync.h"
 
 #include <QLoggingCategory>
 
@@ -251,6 +253,20 @@ TaskTracker &ServiceContainer::tasks()
     if (!_tasks)
         _tasks = std::make_unique<TaskTracker>();
     return *_tasks;
+}
+
+TillSync &ServiceContainer::tillSync()
+{
+    if (!_tillSync)
+        _tillSync = std::make_unique<TillSync>(*this);
+    return *_tillSync;
+}
+
+AfterSale &ServiceContainer::afterSale()
+{
+    if (!_afterSale)
+        _afterSale = std::make_unique<AfterSale>(*this);
+    return *_afterSale;
 }
 
 std::function<void(Json)> ServiceContainer::staffRevocationCallback()

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AfterSale;
 class AppStateRepository;
 class CartController;
 class Clock;
@@ -27,6 +28,7 @@ class PrintService;
 class SyncWorker;
 class SecureStore;
 class TaskTracker;
+class TillSync;
 class SettingsRepository;
 class StaffController;
 class TerminalConfigController;
@@ -114,6 +116,11 @@ public:
     // The owner of the work screens leave running on these services (start-ups, sync steps, what
     // follows a sale): whoever ends the container first waits until it is idle.
     TaskTracker &tasks();
+    // The sync step of the working screens, and the one place that reads the stored terminal
+    // configuration again.
+    TillSync &tillSync();
+    // What follows a recorded order, a settlement or a split (tickets, then the sync).
+    AfterSale &afterSale();
 
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
@@ -163,6 +170,8 @@ private:
     std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::unique_ptr<P2PSyncService> _p2pSyncService;
     std::unique_ptr<TaskTracker> _tasks;
+    std::unique_ptr<TillSync> _tillSync;
+    std::unique_ptr<AfterSale> _afterSale;
     std::optional<Json> _staffRevoked;
     int _appActivity = 0;
 };

@@ -2,13 +2,12 @@
 
 #include "core/detached.h"
 #include "core/task_tracker.h"
-#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/app_state_repository.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/sync_worker.h"
-#include "printing/print_service.h"
 #include "providers.h"
+#include "ui/till_sync.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -84,7 +83,7 @@ QCoro::Task<> ScreenBackgroundWork::refreshCatalogue()
 QCoro::Task<> ScreenBackgroundWork::reloadConfiguration()
 {
     try {
-        co_await _services.terminalConfig()._load();
+        co_await _services.tillSync().reloadConfiguration();
     } catch (const std::exception &error) {
         logBackgroundFailure(QString::fromUtf8(error.what()));
     }
@@ -105,24 +104,13 @@ QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
     ServiceContainer &services = _services;
     const TaskTracker::Hold running = services.tasks().hold();
     QPointer<ScreenBackgroundWork> self(this);
-    const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
-    if (outcome.unauthorized()) {
-        if (self && !_closed)
-            Q_EMIT terminalRefused();
-        co_return outcome;
-    }
-    if (outcome.ok()) {
-        services.tasks().start(
-            [](PrintService *printing) -> QCoro::Task<> {
-                co_await printing->flush();
-            }(&services.printService()),
-            logBackgroundFailure);
-        co_await services.terminalConfig()._load();
-    } else {
-        co_await services.p2pSyncService().relayToHub();
-    }
+    const SyncOutcome outcome = co_await services.tillSync().syncStep();
     if (!self || _closed)
         co_return outcome;
+    if (outcome.unauthorized()) {
+        Q_EMIT terminalRefused();
+        co_return outcome;
+    }
     _online = outcome.ok();
     if (_afterSync) {
         co_await _afterSync(outcome);

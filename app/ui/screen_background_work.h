@@ -39,15 +39,14 @@ public:
     QCoro::Task<> startPeerService();
     // The full catalogue and configuration reload from the back office; a failure is ignored.
     QCoro::Task<> refreshCatalogue();
-    // Re-reads the stored terminal configuration; a failure is ignored.
+    // Asks TillSync to read the stored terminal configuration again; a failure is ignored.
     QCoro::Task<> reloadConfiguration();
     // Whether a terminal token is stored (false when it cannot be read).
     QCoro::Task<bool> hasToken();
 
-    // One sync cycle and what follows it: on ok the print outbox is flushed (not awaited) and the
-    // configuration reloaded, on a refused terminal terminalRefused is emitted and nothing else
-    // runs, otherwise the operations are relayed to the hub. Then the after-sync work of the
-    // screen runs, and synced is emitted. Answers the outcome.
+    // The till's sync step (TillSync), then, while this work is open: on a refused terminal
+    // terminalRefused is emitted and nothing else runs; otherwise the after-sync work of the
+    // screen runs and synced is emitted. Answers the outcome.
     QCoro::Task<SyncOutcome> syncStep();
     // Work the screen adds after each step that was not refused (scope, reminder ...).
     void setAfterSync(std::function<QCoro::Task<>(SyncOutcome)> afterSync) { _afterSync = std::move(afterSync); }

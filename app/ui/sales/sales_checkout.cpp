@@ -10,25 +10,23 @@
 #include "time_picker_dialog.h"
 
 #include "cart_controller.h"
-#include "core/task_tracker.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/p2p/p2p_sync_service.h"
-#include "data/sync/sync_outcome.h"
-#include "data/sync/sync_worker.h"
 #include "data/sync/terminal_config.h"
 #include "printing/print_service.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/after_sale.h"
 #include "ui/action_failure.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/routes.h"
+#include "ui/till_sync.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -266,45 +264,9 @@ QCoro::Task<> SalesCheckout::_checkout()
     _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());
     if (isOpen(page))
         page->finish();
-    // Printing and sync run on after the screen closed, owned by the container's task tracker.
-    services.tasks().start(_afterSale(services, *orderUuid, preparationMode, snapshot.scheduledAt, receiptPrinting,
-                           notifyPrinterIssue),
-                [](const QString &message) { logCheckoutFailure(u"after sale:"_s, message); });
-}
-
-QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orderUuid,
-                                        QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
-                                        bool receiptPrinting, std::function<QCoro::Task<>()> notifyPrinterIssue)
-{
-    PrintService &printing = services.printService();
-    if (preparationPrintMode == u"local") {
-        bool printed = true;
-        try {
-            printed = co_await printing.printPreparation(orderUuid, false, scheduledFor);
-        } catch (const std::exception &error) {
-            logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
-        }
-        if (!printed && notifyPrinterIssue) {
-            co_await notifyPrinterIssue();
-        }
-    }
-    if (receiptPrinting) {
-        bool printed = true;
-        try {
-            printed = co_await printing.printOrderReceipt(orderUuid);
-        } catch (const std::exception &error) {
-            logCheckoutFailure(u"receipt:"_s, QString::fromUtf8(error.what()));
-        }
-        if (!printed && notifyPrinterIssue) {
-            co_await notifyPrinterIssue();
-        }
-    }
-    try {
-        co_await services.syncWorker().syncOnce();
-    } catch (const std::exception &error) {
-        logCheckoutFailure(u"sync after sale:"_s, QString::fromUtf8(error.what()));
-    }
-    co_await printing.flush();
+    // Printing and sync go on after the screen closed: they keep services and ids, never the screen.
+    services.afterSale().afterPaidSale({*orderUuid, preparationMode, snapshot.scheduledAt}, receiptPrinting,
+                                       notifyPrinterIssue);
 }
 
 QCoro::Task<> SalesCheckout::_sendToPreparation()
@@ -360,59 +322,22 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     recording.recorded();
     busy.lower();
     _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
-    services.tasks().start(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,
-                                preparation, notifyPrinterIssue),
-                [](const QString &message) { logCheckoutFailure(u"after open order:"_s, message); });
+    services.afterSale().afterOpenOrder({*orderUuid, preparationMode, snapshot.scheduledAt}, preparation,
+                                        notifyPrinterIssue,
+                                        [self, page, &services] { return _syncStep(self, page, services); });
     co_return OpenOrderResult::recorded;
 }
 
-QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointer<SalesCheckout> checkout,
-                                             QPointer<Page> page, QString orderUuid,
-                                             QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
-                                             bool preparation, std::function<QCoro::Task<>()> notifyPrinterIssue)
+QCoro::Task<> SalesCheckout::_syncStep(QPointer<SalesCheckout> checkout, QPointer<Page> page,
+                                       ServiceContainer &services)
 {
-    if (preparation && preparationPrintMode == u"local") {
-        bool printed = true;
-        try {
-            printed = co_await services.printService().printPreparation(orderUuid, false, scheduledFor);
-        } catch (const std::exception &error) {
-            logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
-        }
-        if (!printed && notifyPrinterIssue) {
-            co_await notifyPrinterIssue();
-        }
-    }
-    try {
-        // The screen's own sync step while it is open; once it closed (a send to preparation
-        // closes it at once) the same cycle runs on the services alone.
-        if (checkout && isOpen(page)) {
-            co_await checkout->_host.sync();
-        } else {
-            co_await _syncWithoutScreen(services);
-        }
-    } catch (const std::exception &error) {
-        logCheckoutFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
-    }
-    try {
-        co_await services.syncWorker().refreshCatalog();
-    } catch (...) {
-        // The next cycle or opening refreshes the catalogue again.
-    }
-}
-
-QCoro::Task<> SalesCheckout::_syncWithoutScreen(ServiceContainer &services)
-{
-    const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
-    // A refused terminal is handled by the screen below on its own cycle.
-    if (outcome.unauthorized())
+    // The screen's own sync step while it is open; once it closed (a send to preparation closes
+    // it at once) the till's, whose refused terminal the screen below handles on its own cycle.
+    if (checkout && isOpen(page)) {
+        co_await checkout->_host.sync();
         co_return;
-    if (outcome.ok()) {
-        // Awaited here, unlike the screen's own step: this task already runs in the background.
-        co_await services.printService().flush();
-        co_await services.terminalConfig()._load();
-    } else {
-        co_await services.p2pSyncService().relayToHub();
     }
+    co_await services.tillSync().syncStep();
 }
 
 QCoro::Task<> SalesCheckout::_openSchedule()

@@ -58,14 +58,7 @@ private:
                                                   CartState snapshot);
     static QCoro::Task<bool> _confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
                                                    QDateTime scheduled, int preparationMinutes);
-    static QCoro::Task<> _afterSale(ServiceContainer &services, QString orderUuid, QString preparationPrintMode,
-                                    std::optional<QDateTime> scheduledFor, bool receiptPrinting,
-                                    std::function<QCoro::Task<>()> notifyPrinterIssue);
-    static QCoro::Task<> _afterOpenOrder(ServiceContainer &services, QPointer<SalesCheckout> checkout,
-                                         QPointer<Page> page, QString orderUuid, QString preparationPrintMode,
-                                         std::optional<QDateTime> scheduledFor, bool preparation,
-                                         std::function<QCoro::Task<>()> notifyPrinterIssue);
-    static QCoro::Task<> _syncWithoutScreen(ServiceContainer &services);
+    static QCoro::Task<> _syncStep(QPointer<SalesCheckout> checkout, QPointer<Page> page, ServiceContainer &services);
     static void _notify(const QPointer<Page> &page, const QString &text);
     // Runs an entry unless one is in flight, and shows any failure it did not handle itself while
     // the screen is open.

@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
-#include "data/sync/sync_worker.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
 #include "session/staff_controller.h"
@@ -18,6 +17,7 @@
 #include "ui/language_dialog.h"
 #include "ui/sales/cart_controller.h"
 #include "ui/routes.h"
+#include "ui/till_sync.h"
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
 #include "ui/tables/tables_grid.h"
@@ -358,17 +358,8 @@ QCoro::Task<> TablesScreen::_refresh()
     ServiceContainer &services = _services;
     _busy = true;
     _renderBar();
-    bool online = false;
-    try {
-        SyncWorker &worker = services.syncWorker();
-        co_await worker.refreshCatalog();
-        const SyncOutcome outcome = co_await worker.syncOnce();
-        // A refused terminal is not acted on here: the badge simply turns orange.
-        online = outcome.ok();
-    } catch (...) {
-        // Already logged by the sync service; the badge says it all.
-        online = false;
-    }
+    // A refused terminal is not acted on here: the badge simply turns orange.
+    const bool online = co_await services.tillSync().refreshAndCycle();
     if (!self)
         co_return;
     _online = online;
