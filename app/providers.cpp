@@ -23,7 +23,7 @@
 #include "ui/after_sale.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/till_sync.h"
 
 #include <QLoggingCategory>

@@ -22,7 +22,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/item_grid.h"

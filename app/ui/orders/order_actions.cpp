@@ -7,7 +7,7 @@
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
-#include "order_details_dialog.h"
+#include "ui/settlement/order_details_dialog.h"
 #include "order_grouping.h"
 #include "orders_background_work.h"
 #include "orders_rights.h"
@@ -24,7 +24,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/printing/ticket_preview_dialog.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/till_sync.h"
 #include "ui/kit/money_text.h"
 

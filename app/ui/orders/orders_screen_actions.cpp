@@ -7,7 +7,7 @@
 #include "ui/journal/closing_flows.h"
 #include "ui/kit/navigator.h"
 #include "ui/printing/print_queue_services.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/routes.h"
 
 namespace {

@@ -2,14 +2,14 @@
 
 #include "date_picker_dialog.h"
 #include "hold_dialog.h"
-#include "payment_screen.h"
+#include "ui/settlement/payment_screen.h"
 #include "sales_checkout_host.h"
 #include "sales_order_input.h"
 #include "schedule_dialog.h"
 #include "schedule_planner.h"
 #include "time_picker_dialog.h"
 
-#include "cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/orders_repository.h"

@@ -22,7 +22,7 @@
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_services.h"
 #include "ui/routes.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/catalogue_images.h"
 #include "ui/sales/category_rail.h"

@@ -8,7 +8,7 @@
 #include "data/local/zanto_database.h"
 #include "data/sync/sync_worker.h"
 #include "providers.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/scale_reader.h"
 

@@ -15,7 +15,7 @@
 #include "ui/kit/theme.h"
 #include "ui/action_failure.h"
 #include "ui/language_dialog.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/routes.h"
 #include "ui/till_sync.h"
 #include "ui/tables/tables_card.h"

@@ -1,8 +1,8 @@
 #include "ui/tables/tables_screen_calls.h"
 
-#include "ui/orders/order_details_dialog.h"
+#include "ui/settlement/order_details_dialog.h"
 #include "ui/printing/print_queue_services.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/routes.h"
 
 TablesScreenCalls TablesScreenCalls::defaults()

@@ -17,13 +17,13 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/orders/order_actions.h"
 #include "ui/orders/order_card.h"
-#include "ui/orders/order_details_dialog.h"
+#include "ui/settlement/order_details_dialog.h"
 #include "ui/orders/orders_background_work.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
 #include "ui/printing/ticket_preview_dialog.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/settlement/order_settlement.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -16,8 +16,8 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/cart_controller.h"
-#include "ui/sales/payment_screen.h"
+#include "ui/cart/cart_controller.h"
+#include "ui/settlement/payment_screen.h"
 #include "ui/sales/sales_checkout.h"
 #include "ui/sales/sales_checkout_host.h"
 

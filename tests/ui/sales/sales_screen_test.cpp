@@ -14,7 +14,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/category_rail.h"
