@@ -3,7 +3,7 @@
 #include "date_picker_dialog.h"
 #include "hold_dialog.h"
 #include "ui/settlement/payment_screen.h"
-#include "sales_checkout_host.h"
+#include "sales_screen_controller.h"
 #include "sales_order_input.h"
 #include "schedule_dialog.h"
 #include "schedule_planner.h"
@@ -86,7 +86,7 @@ public:
         _raised = true;
         _services.raiseActivity();
         if (_owner && _page)
-            _owner->_host.setBusyFlag(true);
+            _owner->_controller.setBusyFlag(true);
     }
     void lower()
     {
@@ -95,7 +95,7 @@ public:
         _raised = false;
         _services.lowerActivity();
         if (_owner && _page)
-            _owner->_host.setBusyFlag(false);
+            _owner->_controller.setBusyFlag(false);
     }
 
 private:
@@ -105,8 +105,9 @@ private:
     bool _raised = false;
 };
 
-SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent)
-    : QObject(parent), _services(services), _host(host)
+SalesCheckout::SalesCheckout(ServiceContainer &services, SalesScreenController &controller, Page &page,
+                             QObject *parent)
+    : QObject(parent), _services(services), _controller(controller), _page(&page)
 {
 }
 
@@ -118,13 +119,13 @@ QCoro::Task<> SalesCheckout::checkout()
 QCoro::Task<> SalesCheckout::hold()
 {
     auto running = _run([this]() -> QCoro::Task<> {
-        if (_host.isBusy())
+        if (_controller.isBusy())
             co_return;
         QPointer<SalesCheckout> self(this);
-        QPointer<Page> page = _host.salesPage();
+        QPointer<Page> page = _page;
         const bool hasTable = _services.cart().state().tableId.has_value();
-        const std::optional<HoldAnswer> answer = co_await HoldDialog::ask(page, _services.strings(), hasTable,
-                                                                          _host.showSendToKitchen());
+        const std::optional<HoldAnswer> answer = co_await HoldDialog::ask(
+                page, _services.strings(), hasTable, _controller.rules().showSendToKitchen());
         if (!answer || !self || !isOpen(page))
             co_return;
         if (*answer == HoldAnswer::send) {
@@ -151,7 +152,7 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
     if (_inFlight)
         co_return;
     InFlight guard(this);
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const AppStrings strings = _services.strings();
     std::exception_ptr failure;
     try {
@@ -167,9 +168,9 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
 
 bool SalesCheckout::_passesTableRules(const CartState &snapshot)
 {
-    if ((!snapshot.tableId && !_host.canOrderWithoutTable())
-        || (snapshot.deliveryMethodId && !_host.canUseOffPremise())) {
-        _host.showTableRequired();
+    const SalesRules rules = _controller.rules();
+    if ((!snapshot.tableId && !rules.canOrderWithoutTable()) || (snapshot.deliveryMethodId && !rules.canUseOffPremise())) {
+        Q_EMIT _controller.tableRequired();
         return false;
     }
     return true;
@@ -192,9 +193,9 @@ QCoro::Task<> SalesCheckout::_checkout()
 {
     QPointer<SalesCheckout> self(this);
     ServiceContainer &services = _services;
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.isEmpty() || _host.isBusy())
+    if (snapshot.isEmpty() || _controller.isBusy())
         co_return;
     if (!_passesTableRules(snapshot))
         co_return;
@@ -207,8 +208,9 @@ QCoro::Task<> SalesCheckout::_checkout()
 
     const AppStrings strings = services.strings();
     const QStringList paymentCurrencies = TerminalConfig(services.terminalConfig().state()).paymentCurrencies();
-    auto *payment = new PaymentScreen(snapshot.totalCents(), _host.currency(), _host.currencies(),
-                                      paymentCurrencies, strings);
+    const SalesRules rules = _controller.rules();
+    auto *payment = new PaymentScreen(snapshot.totalCents(), rules.currency(), rules.currencies(), paymentCurrencies,
+                                      strings);
     const std::optional<PaymentOutcome> outcome = co_await navigator->pushForResult<PaymentOutcome>(payment);
     if (!outcome || !self || !isOpen(page))
         co_return;
@@ -217,10 +219,10 @@ QCoro::Task<> SalesCheckout::_checkout()
     // so everything it needs of the screen is taken now.
     BusyHold busy(services, this, page);
     busy.raise();
-    const bool receiptPrinting = _host.receiptPrintingEnabled();
-    const std::optional<qint64> waiterId = _host.currentStaffId();
-    const bool marksDineIn = _host.marksDineInWithoutTable();
-    const std::function<QCoro::Task<>()> notifyPrinterIssue = _host.printerIssueNotifier();
+    const bool receiptPrinting = _controller.receiptPrintingEnabled();
+    const std::optional<qint64> waiterId = _controller.currentStaffId();
+    const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
+    const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
 
     std::optional<QString> orderUuid;
     QString preparationMode;
@@ -272,7 +274,7 @@ QCoro::Task<> SalesCheckout::_checkout()
 QCoro::Task<> SalesCheckout::_sendToPreparation()
 {
     QPointer<SalesCheckout> self(this);
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const OpenOrderResult result = co_await _createOpenOrder(true);
     // A guard that stopped the order closes the screen too; a failed recording keeps it open with
     // its cart so the cashier can try again.
@@ -284,9 +286,9 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
 {
     QPointer<SalesCheckout> self(this);
     ServiceContainer &services = _services;
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.isEmpty() || _host.isBusy())
+    if (snapshot.isEmpty() || _controller.isBusy())
         co_return OpenOrderResult::stopped;
     if (!_passesTableRules(snapshot))
         co_return OpenOrderResult::stopped;
@@ -297,9 +299,9 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     const AppStrings strings = services.strings();
     BusyHold busy(services, this, page);
     busy.raise();
-    const std::optional<qint64> waiterId = _host.currentStaffId();
-    const bool marksDineIn = _host.marksDineInWithoutTable();
-    const std::function<QCoro::Task<>()> notifyPrinterIssue = _host.printerIssueNotifier();
+    const std::optional<qint64> waiterId = _controller.currentStaffId();
+    const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
+    const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
 
     std::optional<QString> orderUuid;
     QString preparationMode;
@@ -334,7 +336,7 @@ QCoro::Task<> SalesCheckout::_syncStep(QPointer<SalesCheckout> checkout, QPointe
     // The screen's own sync step while it is open; once it closed (a send to preparation closes
     // it at once) the till's, whose refused terminal the screen below handles on its own cycle.
     if (checkout && isOpen(page)) {
-        co_await checkout->_host.sync();
+        co_await checkout->_controller.syncStep();
         co_return;
     }
     co_await services.tillSync().syncStep();
@@ -344,9 +346,9 @@ QCoro::Task<> SalesCheckout::_openSchedule()
 {
     QPointer<SalesCheckout> self(this);
     ServiceContainer &services = _services;
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.tableId || !_host.canUseOffPremise())
+    if (snapshot.tableId || !_controller.rules().canUseOffPremise())
         co_return;
     const SchedulePlanner::Settings settings = SchedulePlanner::settingsFrom(services.terminalConfig().state());
     const AppStrings strings = services.strings();

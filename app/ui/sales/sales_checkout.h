@@ -13,12 +13,14 @@
 
 class Navigator;
 class Page;
-class SalesCheckoutHost;
+class SalesScreenController;
 class ServiceContainer;
 
 // Turns the cart into an order: paid at once (checkout), held, or sent to preparation unpaid,
 // and schedules a take-away or delivery order. The sales screen owns it and wires its cart
-// panel's buttons to these entries.
+// panel's buttons to these entries. Its rules, busy flag, staff and sync step come from the
+// screen's controller; the page is only where the payment screen and the dialogs open, and what a
+// checkout or a send to preparation closes. Work that outlives the screen keeps services and ids.
 class SalesCheckout final : public QObject
 {
     Q_OBJECT
@@ -27,7 +29,8 @@ class SalesCheckout final : public QObject
 public:
     static const QString kScheduleExpired;
 
-    SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent = nullptr);
+    SalesCheckout(ServiceContainer &services, SalesScreenController &controller, Page &page,
+                  QObject *parent = nullptr);
 
     QCoro::Task<> checkout();
     QCoro::Task<> hold();
@@ -65,6 +68,7 @@ private:
     QCoro::Task<> _run(std::function<QCoro::Task<>()> body);
 
     ServiceContainer &_services;
-    SalesCheckoutHost &_host;
+    SalesScreenController &_controller;
+    QPointer<Page> _page;
     bool _inFlight = false;
 };

@@ -105,14 +105,14 @@ QWidget *contextChip(QWidget *parent, Icon icon, const QString &label, const QSt
 
 } // namespace
 
-SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
-    : Page(parent), _services(services), _notifier(services.printService(), services.strings())
+SalesScreen::SalesScreen(ServiceContainer &services, SalesScreenDeps deps, QWidget *parent)
+    : Page(parent), _services(services)
 {
     setObjectName(u"sales_screen"_s);
-    _controller = new SalesScreenController(services, this);
+    _controller = new SalesScreenController(services, std::move(deps), this);
     _data = new SalesScreenData(services.database(), this);
     _images = new CatalogueImages(&services.httpFactory(), this);
-    _checkout = new SalesCheckout(services, *this, this);
+    _checkout = new SalesCheckout(services, *_controller, *this, this);
     _renderTimer = new QTimer(this);
     _renderTimer->setSingleShot(true);
     _renderTimer->setInterval(0);
@@ -127,6 +127,14 @@ SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
         _scheduleRender();
     });
     connect(_controller, &SalesScreenController::terminalRefused, this, &SalesScreen::_terminalRefused);
+    // The busy flag disables the panel's buttons in the same frame.
+    connect(_controller, &SalesScreenController::busyChanged, this, &SalesScreen::_renderCart);
+    connect(_controller, &SalesScreenController::tableRequired, this, [this] {
+        if (_closedPage)
+            return;
+        if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+            messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
+    });
     connect(_data, &SalesScreenData::contextChanged, this, &SalesScreen::_scheduleRender);
     connect(_data, &SalesScreenData::categoriesChanged, this, &SalesScreen::_renderCatalogue);
     connect(_data, &SalesScreenData::itemsChanged, this, &SalesScreen::_renderItems);
@@ -148,10 +156,7 @@ SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
     QTimer::singleShot(0, this, [this] { runDetached(_controller->start(), logSalesScreenFailure); });
 }
 
-SalesScreen::~SalesScreen()
-{
-    _notifier.dropDefaults();
-}
+SalesScreen::~SalesScreen() = default;
 
 void SalesScreen::_start(QCoro::Task<> task)
 {
@@ -159,9 +164,14 @@ void SalesScreen::_start(QCoro::Task<> task)
     runShowingFailure(this, std::move(task), [services] { return services->strings(); }, logSalesScreenFailure);
 }
 
+bool SalesScreen::isBusy() const
+{
+    return _controller->isBusy();
+}
+
 SalesRules SalesScreen::rules() const
 {
-    return SalesRules(_services.staff().state(), _services.terminalConfig().state(), _services.strings());
+    return _controller->rules();
 }
 
 void SalesScreen::_build()
@@ -321,13 +331,12 @@ void SalesScreen::resizeEvent(QResizeEvent *event)
 
 void SalesScreen::onShown()
 {
-    _notifier.setDefaults(SnackBarMessenger::of(this), _settingsAction());
+    _controller->printerNotices().setDefaults(SnackBarMessenger::of(this), _settingsAction());
 }
 
 void SalesScreen::onClosed()
 {
     _closedPage = true;
-    _notifier.dropDefaults();
     _controller->close();
     if (!_revoked) {
         runDetached(_services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s),
@@ -357,7 +366,7 @@ void SalesScreen::_scheduleRender()
 
 void SalesScreen::retranslate()
 {
-    _notifier.setStrings(_services.strings());
+    _controller->printerNotices().setStrings(_services.strings());
     _render();
     _renderCart();
     _renderItems();
@@ -643,79 +652,4 @@ QCoro::Task<> SalesScreen::addItem(Item item)
         return askOptions(self, services, rules, std::move(name), std::move(options));
     };
     co_await _controller->addItem(std::move(item), std::move(picker));
-}
-
-bool SalesScreen::isBusy() const
-{
-    return _controller->isBusy();
-}
-
-void SalesScreen::setBusyFlag(bool busy)
-{
-    _controller->setBusyFlag(busy);
-    _renderCart();
-}
-
-bool SalesScreen::receiptPrintingEnabled() const
-{
-    return _controller->receiptPrintingEnabled();
-}
-
-std::optional<qint64> SalesScreen::currentStaffId() const
-{
-    return _controller->currentStaffId();
-}
-
-bool SalesScreen::canOrderWithoutTable() const
-{
-    return rules().canOrderWithoutTable();
-}
-
-bool SalesScreen::canUseOffPremise() const
-{
-    return rules().canUseOffPremise();
-}
-
-bool SalesScreen::marksDineInWithoutTable() const
-{
-    return rules().marksDineInWithoutTable();
-}
-
-bool SalesScreen::showSendToKitchen() const
-{
-    return rules().showSendToKitchen();
-}
-
-void SalesScreen::showTableRequired()
-{
-    if (_closedPage)
-        return;
-    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-        messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
-}
-
-QString SalesScreen::currency() const
-{
-    return rules().currency();
-}
-
-Json SalesScreen::currencies() const
-{
-    return rules().currencies();
-}
-
-QCoro::Task<> SalesScreen::sync()
-{
-    try {
-        co_await _controller->syncStep();
-    } catch (const std::exception &error) {
-        logSalesScreenFailure(QString::fromUtf8(error.what()));
-    }
-}
-
-std::function<QCoro::Task<>()> SalesScreen::printerIssueNotifier()
-{
-    if (!_closedPage)
-        _notifier.setDefaults(SnackBarMessenger::of(this), _settingsAction());
-    return _notifier.capture();
 }

@@ -3,6 +3,7 @@
 #include "core/detached.h"
 #include "core/task_tracker.h"
 #include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/staff_rights.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -28,8 +29,9 @@ void logSalesFailure(const QString &error)
 
 } // namespace
 
-SalesScreenController::SalesScreenController(ServiceContainer &services, QObject *parent)
-    : QObject(parent), _services(services), _work(services, QStringLiteral("sales")),
+SalesScreenController::SalesScreenController(ServiceContainer &services, SalesScreenDeps deps, QObject *parent)
+    : QObject(parent), _services(services), _deps(std::move(deps)), _work(services, QStringLiteral("sales")),
+      _notifier(services.printService(), services.strings()),
       _scalePeriod(ScaleReader::defaultPeriod), _scaleConnect(ScaleReader::defaultConnectTimeout),
       _scaleTransfer(ScaleReader::defaultTransferTimeout)
 {
@@ -42,7 +44,18 @@ SalesScreenController::SalesScreenController(ServiceContainer &services, QObject
 
 SalesScreenController::~SalesScreenController()
 {
+    _notifier.dropDefaults();
     close();
+}
+
+SalesRules SalesScreenController::rules() const
+{
+    return SalesRules(_services.staff().state(), _services.terminalConfig().state(), _services.strings());
+}
+
+std::function<QCoro::Task<>()> SalesScreenController::printerIssue() const
+{
+    return _deps.printerIssue ? _deps.printerIssue : _notifier.capture();
 }
 
 QCoro::Task<> SalesScreenController::_afterSync(SyncOutcome)
@@ -69,6 +82,7 @@ void SalesScreenController::open()
 
 void SalesScreenController::close()
 {
+    _notifier.dropDefaults();
     if (_scale) {
         _scale->stop();
         _scale->deleteLater();
@@ -193,6 +207,15 @@ QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenContr
 QCoro::Task<> SalesScreenController::reloadAfterSettings()
 {
     QPointer<SalesScreenController> self(this);
+    co_await readDisplaySettings();
+    if (!self || isClosed())
+        co_return;
+    co_await _work.syncStep();
+}
+
+QCoro::Task<> SalesScreenController::readDisplaySettings()
+{
+    QPointer<SalesScreenController> self(this);
     SettingsRepository &settings = _services.settings();
     auto receipts = settings.receiptPrintingEnabled();
     auto withoutImage = settings.showProductsWithoutImage();
@@ -206,7 +229,6 @@ QCoro::Task<> SalesScreenController::reloadAfterSettings()
     _productsWithoutImage = productsWithoutImage;
     _productImages = productImages;
     Q_EMIT changed();
-    co_await _work.syncStep();
 }
 
 void SalesScreenController::setBusy(bool busy)
@@ -225,6 +247,7 @@ void SalesScreenController::setBusyFlag(bool busy)
     if (busy == _busy)
         return;
     _busy = busy;
+    Q_EMIT busyChanged(busy);
     Q_EMIT changed();
 }
 

@@ -367,7 +367,7 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
     QPointer<SalesScreen> screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
-    const auto notify = screen->printerIssueNotifier();
+    const auto notify = screen->controller().printerIssue();
     f.window.navigator()->pop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, ioWait(5000)));
 
@@ -649,7 +649,7 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, ioWait(2000));
     EXPECT_EQ(destination->text(), fr.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
-    EXPECT_FALSE(screen->canOrderWithoutTable());
+    EXPECT_FALSE(screen->rules().canOrderWithoutTable());
 
     // The waiter's destination dialog lists only the tables.
     QPointer<SalesScreen> guard(screen);
