@@ -53,9 +53,9 @@ struct Recorded
     QPointer<Page> sales;
 };
 
-TablesScreenCalls recording(Recorded &record)
+TablesScreenDeps recording(Recorded &record)
 {
-    TablesScreenCalls calls;
+    TablesScreenDeps calls;
     calls.settle = [&record](QPointer<Page>, ServiceContainer &, Json, QString currency, Order order,
                              AppStrings) -> QCoro::Task<bool> {
         record.log << u"settle:"_s + order.clientUuid + u':' + currency;

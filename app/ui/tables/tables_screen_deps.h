@@ -14,9 +14,9 @@ class Page;
 class QWidget;
 class ServiceContainer;
 
-// What the tables screen opens or hands over to other screens, so a test can put fakes in their
-// place. defaults() holds the real ones.
-struct TablesScreenCalls
+// What the tables screen opens or hands over to other screens and dialogs, so a test can put fakes
+// in their place. Each empty entry takes the real one.
+struct TablesScreenDeps
 {
     using Settle = std::function<QCoro::Task<bool>(QPointer<Page> context, ServiceContainer &services, Json config,
                                                    QString currency, Order order, AppStrings strings)>;
@@ -33,5 +33,6 @@ struct TablesScreenCalls
     MakePage makeSettings;
     std::function<QCoro::Task<>(QWidget *context, ServiceContainer &services)> showPrintQueue;
 
-    [[nodiscard]] static TablesScreenCalls defaults();
+    // These with every empty entry filled with the real one.
+    [[nodiscard]] TablesScreenDeps withDefaults() &&;
 };
