@@ -3,7 +3,7 @@
 #include "core/detached.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
-#include "data/local/zanto_database.h"
+#include "data/local/catalogue_queries.h"
 #include "i18n/app_strings.h"
 #include "printing/print_service.h"
 #include "providers.h"
@@ -587,9 +587,8 @@ QCoro::Task<> SalesScreen::openDestination()
     }
     const qint64 tableId = *choice;
     cart.selectTable(tableId);
-    ZantoDatabase &db = services.database();
-    const std::optional<ZantoTable> table =
-            co_await db.select(db.zantoTables()).where(db.zantoTables().id == tableId).getSingleOrNull();
+    const CatalogueQueries catalogue(services.database());
+    const std::optional<ZantoTable> table = co_await catalogue.table(tableId);
     if (!self || _closedPage)
         co_return;
     if (table && table->menuId)

@@ -6,7 +6,7 @@
 #include "session/terminal_config_controller.h"
 #include "core/staff_rights.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
+#include "data/local/catalogue_queries.h"
 #include "data/sync/sync_worker.h"
 #include "providers.h"
 #include "ui/cart/cart_controller.h"
@@ -275,11 +275,10 @@ QCoro::Task<> SalesScreenController::checkMenu()
     _menuCheckPending = false;
     if (isClosed())
         co_return;
-    ZantoDatabase &db = _services.database();
+    const CatalogueQueries catalogue(_services.database());
     CartController &cart = _services.cart();
     if (const auto menuId = cart.state().menuId) {
-        const std::optional<MenusData> menu =
-                co_await db.select(db.menus()).where(db.menus().id == *menuId).getSingleOrNull();
+        const std::optional<MenusData> menu = co_await catalogue.menu(*menuId);
         if (menu || !self || isClosed())
             co_return;
         // Only the menu that was found missing is dropped; another chosen meanwhile stays.
@@ -288,10 +287,10 @@ QCoro::Task<> SalesScreenController::checkMenu()
     }
     if (cart.state().menuId)
         co_return;
-    const std::vector<MenusData> menus = co_await db.select(db.menus()).orderBy(db.menus().id.asc()).limit(1).get();
-    if (menus.empty() || !self || isClosed() || cart.state().menuId)
+    const std::optional<qint64> first = co_await catalogue.firstMenuId();
+    if (!first || !self || isClosed() || cart.state().menuId)
         co_return;
-    cart.selectMenu(menus.front().id);
+    cart.selectMenu(*first);
 }
 
 QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
@@ -304,9 +303,8 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
         cart.addItem(CartLineBuilder::plainLine(item, weight));
         co_return;
     }
-    ZantoDatabase &db = _services.database();
-    const std::vector<ItemOption> rows =
-            co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(optionIds)).get();
+    const CatalogueQueries catalogue(_services.database());
+    const std::vector<ItemOption> rows = co_await catalogue.options(optionIds);
     if (!self || isClosed())
         co_return;
     const std::vector<ItemOption> offered = CartLineBuilder::activeOptions(rows);

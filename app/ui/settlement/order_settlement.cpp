@@ -5,7 +5,7 @@
 #include "data/local/order_inputs.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
+#include "data/local/till_queries.h"
 #include "data/sync/terminal_config.h"
 #include "providers.h"
 #include "ui/after_sale.h"
@@ -84,10 +84,8 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     SettlementMark mark(uuid);
 
     // Read the order again: the list that offered it may be older than a payment made meanwhile.
-    ZantoDatabase &database = services.database();
-    const auto &orders = database.orders();
-    const std::optional<Order> current =
-            co_await database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
+    const TillQueries till(services.database());
+    const std::optional<Order> current = co_await till.order(uuid);
     if (!current || !orderIsOpen(*current))
         throw OrderNotOpenError();
     if (!isOpen(context) || !context->navigator())
