@@ -10,24 +10,21 @@
 
 #include <chrono>
 
-class ConnectionBadge;
-class AppBar;
 class CartPanel;
 class CatalogueImages;
 class CategoryRail;
-class FlowLayout;
 class ItemGrid;
 class QBoxLayout;
 class QFrame;
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 class QTimer;
-class QToolButton;
 class QWidget;
 class SalesCheckout;
+class SalesContextBar;
 class SalesScreenController;
 class SalesScreenData;
+class SalesTitleBar;
 class ServiceContainer;
 struct Item;
 
@@ -84,7 +81,6 @@ private:
     void _splitWorkArea();
     void _scheduleRender();
     void _render();
-    void _renderBar(const SalesRules &rules);
     void _renderContext(const SalesRules &rules);
     void _renderCart();
     void _renderCatalogue();
@@ -104,19 +100,9 @@ private:
     bool _revoked = false;
     bool _closedPage = false;
     bool _itemsWithoutImage = true;
-    QList<SalesRules::ContextChip> _shownChips;
 
-    AppBar *_bar = nullptr;
-    ConnectionBadge *_badge = nullptr;
-    QToolButton *_syncButton = nullptr;
-    QToolButton *_drawerButton = nullptr;
-    QPushButton *_customerButton = nullptr;
-    QPushButton *_tableButton = nullptr;
-    QToolButton *_languageButton = nullptr;
-    QToolButton *_logoutButton = nullptr;
-    QToolButton *_menuButton = nullptr;
-    QWidget *_contextBar = nullptr;
-    FlowLayout *_contextLayout = nullptr;
+    SalesTitleBar *_titleBar = nullptr;
+    SalesContextBar *_contextBar = nullptr;
     QFrame *_weightBanner = nullptr;
     QLabel *_weightLabel = nullptr;
     QWidget *_workArea = nullptr;
