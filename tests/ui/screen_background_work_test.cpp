@@ -88,7 +88,7 @@ TEST(ScreenBackgroundWork, ARefusedTerminalOnlyAsksForTheRevokedScreen)
     EXPECT_EQ(refused.size(), 1);
     EXPECT_TRUE(synced.isEmpty());
     EXPECT_FALSE(afterRan);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForBackgroundWork(f.services));
     EXPECT_EQ(f.printJob().attempts, 0) << "no flush after a refused cycle";
 }
 
@@ -121,9 +121,10 @@ TEST(ScreenBackgroundWork, TheTimerRunsASyncStepEveryIntervalUntilClosed)
     EXPECT_GE(ticked.size(), 2);
     work.close();
     EXPECT_FALSE(work.isTimerActive());
-    QTest::qWait(100); // let the cycle in flight end
+    // The cycle in flight ends; after it nothing is due any more.
+    ASSERT_TRUE(waitForBackgroundWork(f.services));
     const qint64 seen = f.heartbeats();
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.heartbeats(), seen);
     work.startTimer();
     EXPECT_FALSE(work.isTimerActive()) << "a closed work never starts again";

@@ -177,6 +177,8 @@ QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenContr
 {
     if (!controller || controller->_busy)
         co_return QString();
+    // It lowers the busy counter also once the screen is gone: the container keeps count of it.
+    const TaskTracker::Hold running = services.tasks().hold();
     controller->setBusy(true);
     const AppStrings strings = services.strings();
     QString notice;

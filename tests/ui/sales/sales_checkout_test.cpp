@@ -168,7 +168,8 @@ TEST_F(SalesCheckoutTest, PaidSaleIsRecordedThenPrintedSyncedAndFlushedInThatOrd
     EXPECT_EQ(activity, (QList<int>{1, 0}));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 15000)) << events.join(u' ').toStdString();
-    QTest::qWait(100);
+    // Once the work after the sale ended, nothing more reaches the printer or the back office.
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_EQ(events, (QStringList{u"print"_s, u"print"_s, u"sync"_s, u"print"_s}));
     const auto preparations = rig.printRows(u"preparation"_s);
     ASSERT_EQ(preparations.size(), 1u);
@@ -219,7 +220,7 @@ TEST_F(SalesCheckoutTest, ReceiptSwitchedOffSendsNoneAndPrintsOnlyThePreparation
     EXPECT_EQ(rig.payloadOf(u"order.created"_s)["receipt_print_mode"], "none");
     ASSERT_TRUE(rig.waitForSyncRequests());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
 }
 
@@ -240,7 +241,7 @@ TEST_F(SalesCheckoutTest, PreparationTicketsOnlyInLocalMode)
         local.navigator()->push(again);
         await(local.checkout().sendToPreparation());
         ASSERT_TRUE(local.waitForSyncRequests(2));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForBackgroundWork(*local.services));
         EXPECT_EQ(local.orders().size(), 2u);
         EXPECT_TRUE(local.printRows(u"preparation"_s).empty());
     }
@@ -289,7 +290,7 @@ TEST_F(SalesCheckoutTest, GivingUpAfterAFailedRecordingKeepsTheCartAndTheScreen)
     EXPECT_TRUE(rig.screenOpen());
     EXPECT_FALSE(rig.screen->controller->isBusy());
     EXPECT_EQ(rig.services->appActivity(), 0);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
     EXPECT_TRUE(rig.shell.backOffice.requests().isEmpty());
 
@@ -362,7 +363,7 @@ TEST_F(SalesCheckoutTest, HeldOrderStaysOpenUnpaidAndPrintsNothing)
     EXPECT_TRUE(rig.cart().state().isEmpty());
     EXPECT_EQ(rig.record->busyFlags, (QList<bool>{true, false}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.record->syncs == 1; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"preparation"_s).empty());
 }
 

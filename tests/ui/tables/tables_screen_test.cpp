@@ -5,6 +5,7 @@
 #include "data/local/zanto_database.h"
 #include "session/terminal_config_controller.h"
 #include "support/await.h"
+#include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -422,7 +423,7 @@ TEST(TablesScreen, OrderDetailsOfferSettlingThenRefresh)
     EXPECT_FALSE(screen->isBusy());
     ASSERT_NE(f.window.messenger()->current(), nullptr);
     EXPECT_EQ(f.window.messenger()->current()->message(), f.services->strings().actionFailed());
-    QTest::qWait(50);
+    // A refresh would have run inside the settle: its requests were answered before it ended.
     EXPECT_EQ(f.backOffice.requests().size(), afterFirst);
 
     // An order paid meanwhile is refused in words of its own.
@@ -579,7 +580,8 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 6; }, 2000));
     EXPECT_GE(screen->grid()->cellSize(), TablesRules::minimumCardWidth);
     f.window.resize(1366, 768);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 8; }, 2000));
+    settleLayouts();
     const int cell = screen->grid()->cellSize();
     TableCard *first = screen->grid()->cards().front();
     EXPECT_EQ(first->width(), cell);
