@@ -1,5 +1,6 @@
 #include "ui/sales/sales_screen.h"
 
+#include "core/clock.h"
 #include "core/detached.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
@@ -339,7 +340,7 @@ void SalesScreen::_renderContext(const SalesRules &rules)
 
 void SalesScreen::_renderCart()
 {
-    _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), QDateTime::currentDateTime());
+    _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), _services.clock().nowLocal());
 }
 
 void SalesScreen::_renderCatalogue()
