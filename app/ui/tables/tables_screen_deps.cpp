@@ -3,7 +3,6 @@
 #include "ui/printing/print_queue_services.h"
 #include "ui/routes.h"
 #include "ui/settlement/order_details_dialog.h"
-#include "ui/settlement/order_settlement.h"
 
 TablesScreenDeps TablesScreenDeps::withDefaults() &&
 {
