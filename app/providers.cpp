@@ -21,6 +21,7 @@
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "ui/after_sale.h"
+#include "ui/closing/closing_hook.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
 #include "ui/cart/cart_controller.h"
@@ -267,6 +268,20 @@ AfterSale &ServiceContainer::afterSale()
     if (!_afterSale)
         _afterSale = std::make_unique<AfterSale>(*this);
     return *_afterSale;
+}
+
+ClosingHook &ServiceContainer::ordersScreenCloseSessionHook()
+{
+    if (!_closeSessionHook)
+        _closeSessionHook = std::make_unique<ClosingHook>();
+    return *_closeSessionHook;
+}
+
+ClosingHook &ServiceContainer::ordersScreenCloseDayHook()
+{
+    if (!_closeDayHook)
+        _closeDayHook = std::make_unique<ClosingHook>();
+    return *_closeDayHook;
 }
 
 std::function<void(Json)> ServiceContainer::staffRevocationCallback()

@@ -17,6 +17,7 @@ class AfterSale;
 class AppStateRepository;
 class CartController;
 class Clock;
+class ClosingHook;
 class CustomerRepository;
 class HttpClientFactory;
 class DatabaseSyncStateStore;
@@ -129,6 +130,11 @@ public:
     [[nodiscard]] std::function<void(Json)> staffRevocationCallback();
     void onStaffRevoked(Json device);
 
+    // The orders screen's closing of the own session and of the business day while an orders
+    // screen is open, so the session journal above it can run them; empty otherwise.
+    ClosingHook &ordersScreenCloseSessionHook();
+    ClosingHook &ordersScreenCloseDayHook();
+
     // The busy counter: raised while a sale is being recorded, kept within 0..999.
     [[nodiscard]] int appActivity() const { return _appActivity; }
     void setAppActivity(int value);
@@ -173,5 +179,7 @@ private:
     std::unique_ptr<TillSync> _tillSync;
     std::unique_ptr<AfterSale> _afterSale;
     std::optional<Json> _staffRevoked;
+    std::unique_ptr<ClosingHook> _closeSessionHook;
+    std::unique_ptr<ClosingHook> _closeDayHook;
     int _appActivity = 0;
 };

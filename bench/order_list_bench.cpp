@@ -5,10 +5,14 @@
 // run, every column of every row read; for a search over every order, the count of its candidates
 // on the search index comes first, as in the program. Counters give the mean of both and their ratio per filter;
 // a table at the end gives each filter's milliseconds and the plan SQLite chose for it. The aim is
-// 50 ms for every filter, those without a session scope included.
+// 50 ms for every filter, those without a session scope included. Last, the opening of the file,
+// with its search index and without it: how soon the first job is answered, how long the index
+// takes to be trusted (built in the background when missing), and the longest any job waited
+// meanwhile.
 
 #include "data/local/data_directory.h"
 #include "data/local/order_list_query.h"
+#include "data/local/order_search_index.h"
 #include "data/local/zanto_database.h"
 
 #include "support/await.h"
@@ -20,11 +24,13 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -168,6 +174,9 @@ struct Database
               raw);
         sqlite3_busy_timeout(raw, 5000);
         fill(raw);
+        // The orders written behind the program's back are taken into the search index by its
+        // upkeep; the figures are those of a till whose index is trusted.
+        await(db->connection().whenIdle(), 600000);
     }
     ~Database()
     {
@@ -310,6 +319,49 @@ void BM_OrderListQuery(benchmark::State &state)
                                                planOf(data.raw, sql, values)}};
 }
 
+// Opening the file as the till's start does: the first job's answer, then, job after job (each
+// a check of the index's state), until the index is trusted. Each job waits for at most one step
+// of the index's upkeep: the longest wait is what a sale could meet while the index is built.
+void measureOpening(const char *label)
+{
+    const auto started = SteadyClock::now();
+    ZantoDatabase db(_openConnection());
+    await(db.run([](Connection &) {}), 600000);
+    const double openMs = microseconds(started) / 1000.0;
+    std::vector<double> waitsMs;
+    for (;;) {
+        const auto asked = SteadyClock::now();
+        const bool trusted = await(db.run([](Connection &c) { return OrderSearchIndex::trusted(c); }), 600000);
+        waitsMs.push_back(microseconds(asked) / 1000.0);
+        if (trusted)
+            break;
+    }
+    const double trustedMs = microseconds(started) / 1000.0;
+    std::sort(waitsMs.begin(), waitsMs.end());
+    std::printf("opening %d orders %s: first job answered after %.1f ms; index trusted after %.1f ms"
+                " (%zu jobs meanwhile, waits p99 %.1f ms, longest %.1f ms)\n",
+                kOrders, label, openMs, trustedMs, waitsMs.size(), waitsMs[waitsMs.size() * 99 / 100],
+                waitsMs.back());
+    db.close();
+}
+
+void measureOpenings()
+{
+    Database &data = database();
+    data.db->close();
+    std::printf("\n");
+    measureOpening("with the search index");
+    check(sqlite3_exec(data.raw,
+                       "DROP TRIGGER IF EXISTS orders_search_pending_insert;"
+                       " DROP TRIGGER IF EXISTS orders_search_pending_update;"
+                       " DROP TRIGGER IF EXISTS orders_search_pending_delete;"
+                       " DROP TABLE IF EXISTS orders_search; DROP TABLE IF EXISTS orders_search_pending;"
+                       " DROP TABLE IF EXISTS orders_search_state",
+                       nullptr, nullptr, nullptr),
+          data.raw);
+    measureOpening("without it (built in the background)");
+}
+
 void printFigures()
 {
     std::printf("\n%-30s %10s %10s %7s %5s  plan\n", "filter", "engine ms", "floor ms", "ratio", "rows");
@@ -331,5 +383,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printFigures();
+    measureOpenings();
     return 0;
 }

@@ -111,6 +111,9 @@ struct Bench
         sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
         await(db.run([](Connection &c) { c.executeScript(u"PRAGMA wal_autocheckpoint=0"_s); }));
         fill();
+        // The orders written behind the program's back are taken into the search index by the
+        // database's upkeep; sales are timed on a till whose index is settled.
+        await(db.connection().whenIdle(), 600000);
         checkpoint();
     }
 
@@ -264,6 +267,9 @@ void BM_RecordSale(benchmark::State &state)
         await(bench.db.run([](Connection &) {}));
         handoffs.push_back(microseconds(start));
         raw.push_back(floorMicroseconds(bench.db, [&] { bench.rawSale(statements, sale); }));
+        // Sales come seconds apart: the upkeep the two sales left (their search index entries) is
+        // done before the next one, as on a till, and never overlaps a checkpoint.
+        await(bench.db.connection().whenIdle());
         if (engine.size() % 25 == 0)
             checkpoints.push_back(bench.checkpoint());
     }

@@ -21,6 +21,7 @@
 #include "data/local/zanto_database.h"
 #include "providers.h"
 #include "session/staff_controller.h"
+#include "screen_timing.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
@@ -39,9 +40,7 @@
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/orders_screen_data.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -56,47 +55,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kSales = 10;
+using bench::drain;
+using bench::waitFor;
+const auto now = bench::nowMs;
 
-double now()
-{
-    return double(std::chrono::duration_cast<std::chrono::microseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count())
-           / 1000.0;
-}
+constexpr int kSales = 10;
 
 double threadCpuMs()
 {
     timespec spec{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
     return double(spec.tv_sec) * 1e3 + double(spec.tv_nsec) / 1e6;
-}
-
-// Turns the event loop until nothing is left to do: every answer delivered, every posted update,
-// layout and paint done.
-void drain()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int idle = 0; idle < 3;) {
-        QCoreApplication::sendPostedEvents();
-        if (dispatcher->processEvents(QEventLoop::AllEvents))
-            idle = 0;
-        else
-            ++idle;
-    }
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 class BarePage final : public Page
@@ -187,17 +156,6 @@ double timeChange(OrdersScreen *screen, const std::function<void()> &change)
     return now() - started;
 }
 
-double emptyWindow()
-{
-    const double started = now();
-    QWidget window;
-    window.resize(1366, 768);
-    window.show();
-    drain();
-    window.repaint();
-    return now() - started;
-}
-
 // The same rows, drawn once into a list of their own in a window of the screen's size.
 double bareList(OrdersScreen *screen)
 {
@@ -221,7 +179,7 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
     Rig rig;
     Figures figures;
     for (auto _ : state) {
-        figures.emptyWindowMs = emptyWindow();
+        figures.emptyWindowMs = bench::emptyWindowMs();
 
         double started = now();
         auto *screen = new OrdersScreen(*rig.services);

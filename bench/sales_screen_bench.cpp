@@ -1,22 +1,33 @@
-// The sales screen offscreen on a catalogue of 5,000 items with a cart of 200 lines:
-// - a tap on an item tile until the cart panel shows the new line, painted (aim: one frame, 16 ms),
-//   beside the same work without widgets (the line built and added to a cart of 200 lines);
-// - opening the screen until its grid holds the 5,000 items and its panel the 200 lines, painted
-//   (aim: 150 ms), beside the same work without widgets (the screen's controller and watched
-//   queries answering the same rows).
-// Counters give the mean of both and their ratio.
+// The sales screen offscreen at 1366x768 on a restaurant's catalogue grown to 5,000 items in 25
+// categories, each with its picture in the image cache (800x600 photographs, 200 of them), a
+// quarter with options, and a cart of 200 lines (a quarter with options), the cashier signed in:
+// - first open: the first sales screen of a process (nothing of it built or decoded before), from
+//   the push until its grid holds the 5,000 items and its panel the 200 lines, the visible
+//   pictures drawn and the event loop idle (aim: 150 ms), beside an empty window shown and the
+//   same work without widgets (the controller, the watched queries and the rules); medians of
+//   seven processes of this program;
+// - open: the same once the process has opened it before (mean of five), beside the same work
+//   without widgets;
+// - tap: from a tap on an item tile to the event loop idle (aim: one frame, 16 ms), beside the same
+//   work without widgets (the line built and added to a cart of 200 lines);
+// - tap with options: from a tap on an item with options to its picker drawn and the loop idle,
+//   beside reading the item's options without widgets.
+// The peer service of the screen's background work listens on loopback only, on free ports.
+// It prints one line: sales-screen: first_open_ms=A open_ms=B tap_ms=C tap_options_ms=D
 
 #include "core/json.h"
 #include "core/task_tracker.h"
-#include "data/local/app_state_repository.h"
+#include "data/local/local_image_cache.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "screen_timing.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
+#include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -26,35 +37,49 @@
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/item_grid.h"
+#include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_rules.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTest>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::drain;
+using bench::waitFor;
+const auto now = bench::nowMs;
+
 constexpr int kItems = 5000;
 constexpr int kCategories = 25;
+constexpr int kPictures = 200;
+constexpr int kOptions = 40;
 constexpr int kCartLines = 200;
-
-using SteadyClock = std::chrono::steady_clock;
-
-double microseconds(SteadyClock::time_point from)
-{
-    return std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
-}
+constexpr int kFirstOpens = 7;
+constexpr int kWarmOpens = 5;
+constexpr int kTaps = 30;
+constexpr int kOptionTaps = 10;
 
 class BasePage final : public Page
 {
@@ -62,16 +87,22 @@ public:
     using Page::Page;
 };
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+QString pictureUrl(qint64 itemId)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return u"http://127.0.0.1:9/media/items/%1.jpg"_s.arg(1 + itemId % kPictures);
+}
+
+bool hasOptions(qint64 itemId)
+{
+    return itemId % 4 == 0;
+}
+
+QString optionIdsOf(qint64 itemId)
+{
+    if (!hasOptions(itemId))
+        return u"[]"_s;
+    const qint64 first = 1 + itemId % (kOptions - 3);
+    return u"[%1,%2,%3]"_s.arg(first).arg(first + 1).arg(first + 2);
 }
 
 Item itemRow(qint64 id)
@@ -81,11 +112,70 @@ Item itemRow(qint64 id)
     item.menuId = 1;
     item.categoryId = 1 + id % kCategories;
     item.name = u"Produit "_s + QString::number(id);
+    item.imageUrl = pictureUrl(id);
     item.priceCents = 500 + id % 97 * 25;
     item.isActive = true;
-    item.optionIdsJson = u"[]"_s;
+    item.optionIdsJson = optionIdsOf(id);
     item.unit = u"piece"_s;
     return item;
+}
+
+ItemOption optionRow(qint64 id)
+{
+    ItemOption option{};
+    option.id = id;
+    option.menuId = 1;
+    option.name = u"Option "_s + QString::number(id);
+    option.priceDeltaCents = id % 3 * 500;
+    option.isActive = true;
+    return option;
+}
+
+CartLineModel cartLine(qint64 itemId)
+{
+    const Item item = itemRow(itemId);
+    if (!hasOptions(itemId))
+        return CartLineBuilder::plainLine(item, std::nullopt);
+    const QList<qint64> ids = CartLineBuilder::decodeOptionIds(item.optionIdsJson);
+    std::vector<ItemOption> offered;
+    for (qint64 id : ids)
+        offered.push_back(optionRow(id));
+    return CartLineBuilder::pickedLine(item, offered, {ids.first()}, u"Bien cuit"_s, std::nullopt);
+}
+
+// A photograph's worth of detail (gradients, shapes, grain), so decoding costs what a real one
+// does; one encoding, written under every picture's cached name.
+QByteArray photograph()
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 800, 600);
+    sky.setColorAt(0, QColor(214, 160, 92));
+    sky.setColorAt(1, QColor(96, 48, 24));
+    painter.fillRect(image.rect(), sky);
+    QRandomGenerator random(52);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 120 + int(random.bounded(120)),
+                                         80 + int(random.bounded(170))));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(int(random.bounded(800)), int(random.bounded(600))),
+                            10 + int(random.bounded(90)), 10 + int(random.bounded(70)));
+    }
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = int(random.bounded(24)) - 12;
+            const QRgb pixel = line[x];
+            line[x] = qRgb(qBound(0, qRed(pixel) + grain, 255), qBound(0, qGreen(pixel) + grain, 255),
+                           qBound(0, qBlue(pixel) + grain, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 85);
+    return bytes;
 }
 
 struct Rig
@@ -101,6 +191,12 @@ struct Rig
         Theme::apply(*qApp);
         writeSetting(database, u"zanto_offline_mode"_s, u"1"_s);
         writeSetting(database, u"zanto_show_product_images"_s, u"1"_s);
+        const QByteArray picture = photograph();
+        for (int i = 1; i <= kPictures; ++i) {
+            QFile file(LocalImageCache::_file(pictureUrl(i)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size())
+                qFatal("cannot write the image cache");
+        }
         await(database.transaction([this](Connection &c) {
             MenusCompanion menu;
             menu.id = 1;
@@ -114,6 +210,15 @@ struct Rig
                 category.sortOrder = i;
                 insert(c, database.categories(), category);
             }
+            for (int i = 1; i <= kOptions; ++i) {
+                const ItemOption row = optionRow(i);
+                ItemOptionsCompanion option;
+                option.id = row.id;
+                option.menuId = row.menuId;
+                option.name = row.name;
+                option.priceDeltaCents = row.priceDeltaCents;
+                insert(c, database.itemOptions(), option);
+            }
             for (int i = 1; i <= kItems; ++i) {
                 const Item row = itemRow(i);
                 ItemsCompanion item;
@@ -121,7 +226,9 @@ struct Rig
                 item.menuId = row.menuId;
                 item.categoryId = row.categoryId;
                 item.name = row.name;
+                item.imageUrl = row.imageUrl;
                 item.priceCents = row.priceCents;
+                item.optionIdsJson = row.optionIdsJson;
                 item.sortOrder = i;
                 insert(c, database.items(), item);
             }
@@ -130,23 +237,26 @@ struct Rig
         overrides.database = &database;
         overrides.secureStore = &secrets;
         overrides.config = AppConfig{u"http://127.0.0.1:9"_s};
+        overrides.p2pOptions = loopbackPeerOptions();
         services = std::make_unique<ServiceContainer>(std::move(overrides));
+        await(services->staff().set(
+            Json{{"id", 7}, {"name", "Youssef Alaoui"}, {"role", "cashier"}, {"work_mode", "direct"}}));
         waitFor([this] { return services->cart().isRestored(); });
         CartController &cart = services->cart();
         cart.selectMenu(1);
         for (int i = 1; i <= kCartLines; ++i)
-            cart.addItem(CartLineBuilder::plainLine(itemRow(i), std::nullopt));
+            cart.addItem(cartLine(i));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
         window->navigator()->push(new BasePage());
         window->show();
-        waitFor([] { return false; }, 100);
+        drain();
     }
     ~Rig()
     {
         window.reset();
         waitFor([this] { return services->tasks().isIdle(); }, 30000);
-        waitFor([] { return false; }, 100);
+        drain();
         services.reset();
         database.close();
     }
@@ -158,9 +268,50 @@ struct Rig
         window->navigator()->push(screen);
         return screen;
     }
+    void closeScreen()
+    {
+        window->navigator()->pop();
+        waitFor([this] { return services->tasks().isIdle(); }, 30000);
+        drain();
+    }
     static bool ready(SalesScreen *screen)
     {
         return screen->itemGrid()->itemCount() == kItems && screen->cartPanel()->tileCount() >= kCartLines;
+    }
+
+    // From the push to the screen loaded, drawn and idle; negative when it did not load.
+    double timedOpen(SalesScreen **opened)
+    {
+        const double started = now();
+        SalesScreen *screen = openScreen();
+        if (!waitFor([screen] { return ready(screen); }))
+            return -1;
+        drain();
+        *opened = screen;
+        return now() - started;
+    }
+
+    // The same work without widgets: the controller, the watched queries and the rules.
+    double bareOpen()
+    {
+        const double started = now();
+        SalesScreenController controller(*services);
+        SalesScreenData data(services->database());
+        const CartState &cart = services->cart().state();
+        data.setCatalogue(cart.menuId, cart.categoryId);
+        data.setTable(cart.tableId);
+        waitFor([&data] { return data.items().has_value() && !data.categories().empty(); });
+        const SalesRules rules(services->staff().state(), services->terminalConfig().state(), services->strings());
+        const std::vector<Item> shown = controller.visibleItems(*data.items());
+        QStringList texts;
+        for (const Item &item : shown)
+            texts << rules.money(item.priceCents);
+        for (const CartLineModel &line : cart.lines)
+            texts << rules.money(line.unitPriceCents);
+        benchmark::DoNotOptimize(texts.size());
+        benchmark::DoNotOptimize(rules.panelState(cart, false));
+        controller.close();
+        return now() - started;
     }
 };
 
@@ -174,11 +325,117 @@ Rig &rig()
     return *g_rig;
 }
 
-void BM_TapToCartLine(benchmark::State &state)
+struct Figures
+{
+    double firstOpenMs = -1;
+    double emptyWindowMs = -1;
+    double firstBareOpenMs = -1;
+    double openMs = -1;
+    double bareOpenMs = -1;
+    double tapMs = -1;
+    double bareTapMs = -1;
+    double tapOptionsMs = -1;
+    double bareOptionsMs = -1;
+} g_figures;
+
+// In a process of its own: the first open, then its floors; one line "first-open A B C".
+int runFirstOpen()
 {
     Rig &r = rig();
-    SalesScreen *screen = r.openScreen();
-    if (!waitFor([screen] { return Rig::ready(screen); })) {
+    SalesScreen *screen = nullptr;
+    const double open = r.timedOpen(&screen);
+    if (open < 0)
+        return 1;
+    r.closeScreen();
+    const double empty = bench::emptyWindowMs();
+    const double bare = r.bareOpen();
+    std::printf("first-open %.3f %.3f %.3f\n", open, empty, bare);
+    std::fflush(stdout);
+    g_rig.reset();
+    return 0;
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// A first open happens once per process, so each sample is a process of this program.
+void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
+{
+    std::vector<double> opens, empties, bares;
+    for (auto _ : state) {
+        for (int i = 0; i < kFirstOpens; ++i) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(), {u"--child=first-open"_s});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+                state.SkipWithError("a first open did not load");
+                return;
+            }
+            for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+                const QList<QByteArray> fields = line.trimmed().split(' ');
+                if (fields.size() == 4 && fields[0] == "first-open") {
+                    opens.push_back(fields[1].toDouble());
+                    empties.push_back(fields[2].toDouble());
+                    bares.push_back(fields[3].toDouble());
+                }
+            }
+        }
+    }
+    if (opens.size() != std::size_t(kFirstOpens)) {
+        state.SkipWithError("a first open gave no figures");
+        return;
+    }
+    g_figures.firstOpenMs = median(opens);
+    g_figures.emptyWindowMs = median(empties);
+    g_figures.firstBareOpenMs = median(bares);
+    state.counters["first_open_p50_ms"] = g_figures.firstOpenMs;
+    state.counters["empty_window_p50_ms"] = g_figures.emptyWindowMs;
+    state.counters["no_widgets_p50_ms"] = g_figures.firstBareOpenMs;
+}
+BENCHMARK(BM_FirstOpenOfTheSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OpenSalesScreen(benchmark::State &state)
+{
+    Rig &r = rig();
+    // Warm: the process's first open is its own figure.
+    SalesScreen *first = nullptr;
+    if (r.timedOpen(&first) < 0) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
+    r.closeScreen();
+    double widgetTotal = 0, bareTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        SalesScreen *screen = nullptr;
+        const double open = r.timedOpen(&screen);
+        if (open < 0) {
+            state.SkipWithError("the screen did not load");
+            return;
+        }
+        widgetTotal += open;
+        bareTotal += r.bareOpen();
+        state.PauseTiming();
+        r.closeScreen();
+        ++runs;
+        state.ResumeTiming();
+    }
+    g_figures.openMs = widgetTotal / runs;
+    g_figures.bareOpenMs = bareTotal / runs;
+    state.counters["widgets_ms"] = g_figures.openMs;
+    state.counters["no_widgets_ms"] = g_figures.bareOpenMs;
+    state.counters["ratio"] = widgetTotal / bareTotal;
+}
+BENCHMARK(BM_OpenSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(kWarmOpens);
+
+void BM_TapOnAnItem(benchmark::State &state)
+{
+    Rig &r = rig();
+    SalesScreen *screen = nullptr;
+    if (r.timedOpen(&screen) < 0) {
         state.SkipWithError("the screen did not load");
         return;
     }
@@ -192,116 +449,129 @@ void BM_TapToCartLine(benchmark::State &state)
     ServiceContainer::Overrides overrides;
     overrides.database = &r.database;
     overrides.secureStore = &otherSecrets;
+    overrides.p2pOptions = loopbackPeerOptions();
     auto other = std::make_unique<ServiceContainer>(std::move(overrides));
     CartController &bare = other->cart();
     waitFor([&bare] { return bare.isRestored(); });
     bare.clear();
     for (int i = 1; i <= kCartLines; ++i)
-        bare.addItem(CartLineBuilder::plainLine(itemRow(i), std::nullopt));
+        bare.addItem(cartLine(i));
 
     double widgetTotal = 0, bareTotal = 0;
     int runs = 0;
     int next = kCartLines + 1;
     for (auto _ : state) {
+        while (hasOptions(next))
+            ++next;
         const int row = grid->rowOf(next);
-        const auto started = SteadyClock::now();
+        const double started = now();
         grid->tap(row);
-        QCoreApplication::processEvents();
-        panel->repaint();
-        widgetTotal += microseconds(started);
+        drain();
+        widgetTotal += now() - started;
         if (panel->tileCount() != kCartLines + 1) {
             state.SkipWithError("the tap did not reach the panel");
             break;
         }
 
-        const auto bareStarted = SteadyClock::now();
+        const double bareStarted = now();
         bare.addItem(CartLineBuilder::plainLine(itemRow(next), CartLineBuilder::weightAtTap(itemRow(next), false, 0)));
         benchmark::DoNotOptimize(bare.state().totalCents());
-        bareTotal += microseconds(bareStarted);
+        bareTotal += now() - bareStarted;
 
         state.PauseTiming();
         cart.decrement(kCartLines);
         bare.decrement(kCartLines);
-        QCoreApplication::processEvents();
+        drain();
         ++next;
         ++runs;
         state.ResumeTiming();
     }
     if (runs > 0) {
-        state.counters["widgets_us"] = widgetTotal / runs;
-        state.counters["no_widgets_us"] = bareTotal / runs;
+        g_figures.tapMs = widgetTotal / runs;
+        g_figures.bareTapMs = bareTotal / runs;
+        state.counters["widgets_ms"] = g_figures.tapMs;
+        state.counters["no_widgets_ms"] = g_figures.bareTapMs;
         state.counters["ratio"] = widgetTotal / bareTotal;
     }
-    r.window->navigator()->pop();
-    waitFor([] { return false; }, 50);
+    r.closeScreen();
     other.reset();
 }
+BENCHMARK(BM_TapOnAnItem)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
 
-void BM_OpenSalesScreen(benchmark::State &state)
+void BM_TapOnAnItemWithOptions(benchmark::State &state)
 {
     Rig &r = rig();
+    SalesScreen *screen = nullptr;
+    if (r.timedOpen(&screen) < 0) {
+        state.SkipWithError("the screen did not load");
+        return;
+    }
+    ItemGrid *grid = screen->itemGrid();
+    ZantoDatabase &db = r.database;
     double widgetTotal = 0, bareTotal = 0;
     int runs = 0;
+    qint64 next = 4;
     for (auto _ : state) {
-        const auto started = SteadyClock::now();
-        SalesScreen *screen = r.openScreen();
-        const bool loaded = waitFor([screen] { return Rig::ready(screen); });
-        screen->repaint();
-        widgetTotal += microseconds(started);
-        if (!loaded) {
-            state.SkipWithError("the screen did not load");
+        // Without widgets first, with the loop idle: reading the item's options.
+        const double bareStarted = now();
+        const QList<qint64> ids = CartLineBuilder::decodeOptionIds(itemRow(next).optionIdsJson);
+        const std::vector<ItemOption> rows = await(db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get());
+        benchmark::DoNotOptimize(CartLineBuilder::activeOptions(rows).size());
+        bareTotal += now() - bareStarted;
+        drain();
+
+        const int row = grid->rowOf(next);
+        const double started = now();
+        grid->tap(row);
+        if (!waitFor([&r] { return r.window->findChild<OptionPickerDialog *>() != nullptr; })) {
+            state.SkipWithError("the tap opened no picker");
             break;
         }
-
-        // The same work without widgets: the controller, the watched queries and the rules.
-        const auto bareStarted = SteadyClock::now();
-        {
-            SalesScreenController controller(*r.services);
-            SalesScreenData data(r.services->database());
-            const CartState &cart = r.services->cart().state();
-            data.setCatalogue(cart.menuId, cart.categoryId);
-            data.setTable(cart.tableId);
-            waitFor([&data] { return data.items().has_value() && !data.categories().empty(); });
-            const SalesRules rules(r.services->staff().state(), r.services->terminalConfig().state(),
-                                   r.services->strings());
-            const std::vector<Item> shown = controller.visibleItems(*data.items());
-            QStringList texts;
-            for (const Item &item : shown)
-                texts << rules.money(item.priceCents);
-            for (const CartLineModel &line : cart.lines)
-                texts << rules.money(line.unitPriceCents);
-            benchmark::DoNotOptimize(texts.size());
-            benchmark::DoNotOptimize(rules.panelState(cart, false));
-            controller.close();
-        }
-        bareTotal += microseconds(bareStarted);
+        drain();
+        widgetTotal += now() - started;
 
         state.PauseTiming();
-        r.window->navigator()->pop();
-        waitFor([&r] { return r.services->tasks().isIdle(); }, 30000);
-        waitFor([] { return false; }, 20);
+        QPointer<OptionPickerDialog> picker = r.window->findChild<OptionPickerDialog *>();
+        picker->reject();
+        drain();
+        if (picker) {
+            state.SkipWithError("the picker stayed after its cancel");
+            break;
+        }
+        next += 4;
         ++runs;
         state.ResumeTiming();
     }
     if (runs > 0) {
-        state.counters["widgets_us"] = widgetTotal / runs;
-        state.counters["no_widgets_us"] = bareTotal / runs;
+        g_figures.tapOptionsMs = widgetTotal / runs;
+        g_figures.bareOptionsMs = bareTotal / runs;
+        state.counters["widgets_ms"] = g_figures.tapOptionsMs;
+        state.counters["no_widgets_ms"] = g_figures.bareOptionsMs;
         state.counters["ratio"] = widgetTotal / bareTotal;
     }
+    r.closeScreen();
 }
+BENCHMARK(BM_TapOnAnItemWithOptions)->Unit(benchmark::kMillisecond)->Iterations(kOptionTaps);
 
 } // namespace
-
-BENCHMARK(BM_TapToCartLine)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_OpenSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--child=first-open") == 0)
+            return runFirstOpen();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const Figures &f = g_figures;
+    std::printf("sales-screen: first_open_ms=%.1f open_ms=%.1f tap_ms=%.2f tap_options_ms=%.2f\n", f.firstOpenMs,
+                f.openMs, f.tapMs, f.tapOptionsMs);
+    std::printf("floors: empty_window_ms=%.1f first_open_no_widgets_ms=%.1f open_no_widgets_ms=%.1f "
+                "tap_no_widgets_ms=%.3f options_no_widgets_ms=%.3f\n",
+                f.emptyWindowMs, f.firstBareOpenMs, f.bareOpenMs, f.bareTapMs, f.bareOptionsMs);
     g_rig.reset();
     return 0;
 }

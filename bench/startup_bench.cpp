@@ -1,19 +1,41 @@
-// Start-up to the first painted screen: the application library loaded and started the way the
-// host does it (a fresh data folder, so the first start of a till), against an empty Qt Widgets
-// window of the same size, in the same run. Each sample is a new process of this program; the
-// time runs from the process start to the first paint of the first screen (a page of the root
-// view, or the start-up error screen) or of the empty window. "ratio" is the application's p50
-// over the empty window's p50.
+// Start-up as staff wait for it: the application library loaded and started the way the host does
+// it, each sample a new process of this program, against an empty Qt Widgets window of the same
+// size started the same way, in the same run (the samples interleaved, so both see the same load):
+// - unpaired: a fresh data folder, the first start of a till, to its first screen painted (the
+//   pairing screen, or the start-up error screen);
+// - paired: a till paired and signed in (its terminal and staff tokens in a keyring, the cashier in
+//   its settings) on a year of orders (tests/support/year_of_orders.h), to its first screen painted
+//   and to the orders list shown (the member's 84 cards of today's shift painted). The orders
+//   screen starts the peer service, so this till runs in a network namespace of its own (nothing
+//   but its own loopback), inside a private D-Bus session with its own unlocked keyring, and so
+//   does its empty window. Where no namespace can be made, the paired case says so and is skipped.
+// Times run from the process start to the paint (in the namespace, from the moment the measured
+// program replaces its launcher: the namespace, the session and the keyring are the machine's, a
+// real till finds them running). Ratios are medians over the empty window's.
+// It prints one line per case, e.g.
+//   startup-paired: empty_window_ms=E first_screen_ms=S (Sx) orders_list_ms=L (Lx) samples=N
 
 #include "app_entry.h"
+#include "core/clock.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/keychain_secure_store.h"
+#include "data/local/settings_repository.h"
+#include "data/local/zanto_database.h"
+#include "support/await.h"
+#include "support/memory_secure_store.h"
+#include "support/year_of_orders.h"
+#include "ui/orders/orders_list.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QLibrary>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -22,13 +44,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int kSamples = 15;
+constexpr int kPairedSamples = 9;
+
+// The monotonic clock, shared by every process of the machine: a child reports its paints on it,
+// and the time it started is read on it too.
+qint64 monotonicNs()
+{
+    timespec spec{};
+    clock_gettime(CLOCK_MONOTONIC, &spec);
+    return qint64(spec.tv_sec) * 1000000000 + spec.tv_nsec;
+}
+
+void report(const char *what)
+{
+    std::printf("%s %lld\n", what, static_cast<long long>(monotonicNs()));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::printf("failed %s\n", qPrintable(why));
+    std::fflush(stdout);
+    std::_Exit(1);
+}
 
 // Ends the child at the first paint of a widget it is waiting for.
 class FirstPaint final : public QObject
@@ -40,8 +89,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && m_wanted(watched)) {
-            std::fputs("painted\n", stdout);
-            std::fflush(stdout);
+            report("painted");
             std::_Exit(0);
         }
         return false;
@@ -49,6 +97,48 @@ protected:
 
 private:
     bool (*m_wanted)(QObject *);
+};
+
+// A paired till's two moments: its first screen painted (it must be the orders screen), then a
+// card of the member's final list painted.
+class PairedMilestones final : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (!m_screen) {
+            if (watched->inherits("StartupErrorScreen"))
+                fail(u"the start-up error screen was shown"_s);
+            if (watched->inherits("Page")) {
+                if (!watched->inherits("OrdersScreen"))
+                    fail(u"the first screen is "_s + QString::fromLatin1(watched->metaObject()->className()));
+                m_screen = true;
+                report("screen");
+            }
+            return false;
+        }
+        if (watched->inherits("OrderCard") && listedCards(watched) == YearOfOrders::memberOrdersToday) {
+            report("list");
+            std::_Exit(0);
+        }
+        return false;
+    }
+
+private:
+    // The application library holds its own copy of the list's code, built from the same sources
+    // as this program's: its metaobject is not this program's, so the list is found by name.
+    static int listedCards(QObject *card)
+    {
+        for (QObject *object = card->parent(); object; object = object->parent()) {
+            if (std::strcmp(object->metaObject()->className(), "OrdersList") == 0)
+                return static_cast<const OrdersList *>(object)->model().cardCount();
+        }
+        return -1;
+    }
+
+    bool m_screen = false;
 };
 
 int runEmptyWindow(int argc, char **argv)
@@ -67,16 +157,13 @@ int answerOk(void *, const char *, const char *)
     return ZANTO_CHANNEL_OK;
 }
 
-int runApplication(int argc, char **argv)
+int runApplication(int argc, char **argv, QObject *watcher)
 {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QWidget hostView;
     hostView.resize(1280, 720);
-    FirstPaint watcher([](QObject *object) {
-        return object->inherits("Page") || object->inherits("StartupErrorScreen");
-    });
-    application.installEventFilter(&watcher);
+    application.installEventFilter(watcher);
     hostView.show();
     QLibrary library(QString::fromUtf8(ZANTO_APP_LIBRARY));
     if (!library.load()) {
@@ -91,31 +178,105 @@ int runApplication(int argc, char **argv)
     return QApplication::exec();
 }
 
-// Milliseconds from starting a child to its "painted" line, or a negative number on failure.
-double sample(const QString &mode)
+// Inside the private session: stores the secrets read from the input ("key<TAB>value" lines) in
+// its keyring. Done before each start rather than once, so the start finds the keyring answering.
+int storeSecrets(int argc, char **argv)
 {
-    QTemporaryDir data;
-    QProcess child;
+    QCoreApplication application(argc, argv);
+    KeychainSecureStore keyring;
+    QTextStream input(stdin);
+    for (QString line = input.readLine(); !line.isNull(); line = input.readLine()) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab <= 0)
+            continue;
+        try {
+            await(keyring.write(line.left(tab), line.mid(tab + 1)));
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "keyring: %s\n", error.what());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The moment the measured program starts is when this one replaces itself with it: what comes
+// before (the namespace, the session, the keyring) is the machine's, not the till's.
+int launch(const char *mode)
+{
+    const QByteArray argument = QByteArray("--child=") + mode;
+    report("start");
+    char *const arguments[] = {const_cast<char *>("startup_bench"), const_cast<char *>(argument.constData()), nullptr};
+    execv("/proc/self/exe", arguments);
+    std::perror("execv");
+    return 4;
+}
+
+struct Sample
+{
+    double screenMs = -1;
+    double listMs = -1;
+    QString failure;
+};
+
+QProcessEnvironment baseEnvironment(const QString &dataFolder)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    environment.insert(u"TILLO_ZANTO_DATA_DIR"_s, data.path());
+    environment.insert(u"TILLO_ZANTO_DATA_DIR"_s, dataFolder);
     // Anything the child might send goes to a closed loopback port, never off this machine.
     for (const QString &name : {u"http_proxy"_s, u"https_proxy"_s, u"HTTP_PROXY"_s, u"HTTPS_PROXY"_s,
                                 u"all_proxy"_s, u"ALL_PROXY"_s})
         environment.insert(name, u"http://127.0.0.1:9"_s);
+    return environment;
+}
+
+// Runs a child until it reports its last moment. Times run from its "start" line when it gives
+// one, else from here.
+Sample run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+           const QByteArray &input = {})
+{
+    Sample sample;
+    QProcess child;
     child.setProcessEnvironment(environment);
-    QElapsedTimer timer;
-    timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {mode});
-    if (!child.waitForStarted(10000))
-        return -1;
-    while (!child.canReadLine()) {
-        if (!child.waitForReadyRead(60000))
-            return -1;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    qint64 started = monotonicNs();
+    child.start(program, arguments);
+    if (!child.waitForStarted(10000)) {
+        sample.failure = u"the child did not start"_s;
+        return sample;
     }
-    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    child.write(input);
+    child.closeWriteChannel();
+    const auto sinceStart = [&started](const QByteArray &line) {
+        return double(line.split(' ').value(1).trimmed().toLongLong() - started) / 1e6;
+    };
+    for (bool done = false; !done;) {
+        while (!child.canReadLine()) {
+            if (!child.waitForReadyRead(60000)) {
+                sample.failure = u"no answer: "_s + QString::fromLocal8Bit(child.readAllStandardError().right(2000));
+                child.kill();
+                child.waitForFinished(5000);
+                return sample;
+            }
+        }
+        const QByteArray line = child.readLine();
+        if (line.startsWith("start ")) {
+            started = line.split(' ').value(1).trimmed().toLongLong();
+        } else if (line.startsWith("screen ")) {
+            sample.screenMs = sinceStart(line);
+        } else if (line.startsWith("painted ")) {
+            sample.screenMs = sinceStart(line);
+            done = true;
+        } else if (line.startsWith("list ")) {
+            sample.listMs = sinceStart(line);
+            done = true;
+        } else if (line.startsWith("failed ")) {
+            sample.failure = QString::fromUtf8(line.mid(7).trimmed());
+            done = true;
+        }
+    }
     child.waitForFinished(10000);
-    return child.readLine().startsWith("painted") ? elapsed : -1;
+    return sample;
 }
 
 double median(std::vector<double> samples)
@@ -130,22 +291,172 @@ void BM_StartupToFirstScreen(benchmark::State &state)
     std::vector<double> app;
     for (auto _ : state) {
         for (int i = 0; i < kSamples; ++i) {
-            // Interleaved, so both see the same machine load.
-            const double window = sample(u"--child=empty"_s);
-            const double application = sample(u"--child=app"_s);
-            if (window < 0 || application < 0) {
-                state.SkipWithError("a child did not paint");
+            QTemporaryDir data;
+            const QProcessEnvironment environment = baseEnvironment(data.path());
+            const Sample window = run(QCoreApplication::applicationFilePath(), {u"--child=empty"_s}, environment);
+            const Sample application = run(QCoreApplication::applicationFilePath(), {u"--child=app"_s}, environment);
+            if (window.screenMs < 0 || application.screenMs < 0) {
+                state.SkipWithError(qPrintable(u"a child did not paint: "_s + window.failure + application.failure));
                 return;
             }
-            empty.push_back(window);
-            app.push_back(application);
+            empty.push_back(window.screenMs);
+            app.push_back(application.screenMs);
         }
     }
     state.counters["empty_window_p50_ms"] = median(empty);
     state.counters["application_p50_ms"] = median(app);
     state.counters["ratio"] = median(app) / median(empty);
+    std::printf("startup-unpaired: empty_window_ms=%.1f first_screen_ms=%.1f (%.2fx) samples=%d\n", median(empty),
+                median(app), median(app) / median(empty), kSamples);
 }
 BENCHMARK(BM_StartupToFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What a paired start needs of the machine, or why it cannot be run here.
+struct Isolation
+{
+    QString unshare;
+    QString dbusRun;
+    QString keyringDaemon;
+    QString ip;
+
+    static std::optional<Isolation> find(QString *why)
+    {
+        Isolation tools;
+        tools.unshare = QStandardPaths::findExecutable(u"unshare"_s);
+        tools.dbusRun = QStandardPaths::findExecutable(u"dbus-run-session"_s);
+        tools.keyringDaemon = QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s);
+        tools.ip = QStandardPaths::findExecutable(u"ip"_s);
+        if (tools.unshare.isEmpty() || tools.dbusRun.isEmpty() || tools.keyringDaemon.isEmpty() || tools.ip.isEmpty()) {
+            *why = u"unshare, dbus-run-session, gnome-keyring-daemon or ip is not installed"_s;
+            return std::nullopt;
+        }
+        QProcess probe;
+        probe.start(tools.unshare, {u"--user"_s, u"--map-root-user"_s, u"--net"_s, u"--"_s, tools.ip, u"link"_s,
+                                    u"set"_s, u"lo"_s, u"up"_s});
+        if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+            *why = u"no network namespace can be made here: "_s
+                   + QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+            return std::nullopt;
+        }
+        return tools;
+    }
+
+    // The child's command: its own network (loopback only) and D-Bus session, an unlocked keyring
+    // holding the secrets given on the input, then the measured program.
+    [[nodiscard]] QStringList command(const QString &mode) const
+    {
+        return {u"--user"_s,
+                u"--map-root-user"_s,
+                u"--net"_s,
+                u"--"_s,
+                dbusRun,
+                u"--"_s,
+                u"sh"_s,
+                u"-c"_s,
+                u"\"$3\" link set lo up || exit 90; "
+                "printf 'throw-away' | \"$1\" --unlock --components=secrets >/dev/null 2>&1; "
+                "\"$0\" --child=secrets || exit 91; "
+                "exec \"$0\" --child=launch \"$2\""_s,
+                QCoreApplication::applicationFilePath(),
+                keyringDaemon,
+                mode,
+                ip};
+    }
+};
+
+// A paired till's data folder as the year left it: the year's database with the cashier signed
+// in. Its secrets, written where the till keeps them, come back as "key<TAB>value" lines.
+QByteArray preparePairedFolder(const QString &folder)
+{
+    YearOfOrders::copyInto(folder);
+    const QByteArray path = folder.toLocal8Bit();
+    qputenv("TILLO_ZANTO_DATA_DIR", path);
+    MemorySecureStore secrets;
+    {
+        ZantoDatabase database(_openConnection());
+        DatabaseSyncStateStore table(database);
+        SettingsRepository settings(table, secrets, SystemClock::instance(), [folder] { return folder; });
+        await(settings.setToken(u"bench-terminal-token-7f3c91"_s));
+        await(settings.setStaffToken(u"bench-staff-token-2b8e44"_s));
+        await(settings.setStaff(YearOfOrders::member()));
+        database.close();
+    }
+    qunsetenv("TILLO_ZANTO_DATA_DIR");
+    QByteArray lines;
+    for (auto entry = secrets.values.cbegin(); entry != secrets.values.cend(); ++entry)
+        lines += entry.key().toUtf8() + '\t' + entry.value().toUtf8() + '\n';
+    return lines;
+}
+
+bool copyFolder(const QString &from, const QString &to)
+{
+    const QDir source(from);
+    for (const QString &name : source.entryList(QDir::Files)) {
+        if (!QFile::copy(source.filePath(name), QDir(to).filePath(name)))
+            return false;
+    }
+    return true;
+}
+
+void BM_PairedStartOnAYearOfOrders(benchmark::State &state)
+{
+    QString why;
+    const std::optional<Isolation> isolation = Isolation::find(&why);
+    if (!isolation) {
+        std::printf("startup-paired: skipped (%s)\n", qPrintable(why));
+        state.SkipWithError(qPrintable(u"skipped: "_s + why));
+        return;
+    }
+    QTemporaryDir prepared;
+    const QByteArray secrets = preparePairedFolder(prepared.path());
+
+    std::vector<double> empty;
+    std::vector<double> screen;
+    std::vector<double> list;
+    for (auto _ : state) {
+        for (int i = 0; i < kPairedSamples; ++i) {
+            QTemporaryDir root;
+            const QDir folder(root.path());
+            for (const char *name : {"home", "run", "tmp", "data"})
+                folder.mkpath(QString::fromLatin1(name));
+            QFile::setPermissions(folder.filePath(u"run"_s),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            if (!copyFolder(prepared.path(), folder.filePath(u"data"_s))) {
+                state.SkipWithError("cannot copy the year of orders");
+                return;
+            }
+            QProcessEnvironment environment = baseEnvironment(folder.filePath(u"data"_s));
+            environment.insert(u"HOME"_s, folder.filePath(u"home"_s));
+            environment.insert(u"XDG_DATA_HOME"_s, folder.filePath(u"home/.local/share"_s));
+            environment.insert(u"XDG_CONFIG_HOME"_s, folder.filePath(u"home/.config"_s));
+            environment.insert(u"XDG_CACHE_HOME"_s, folder.filePath(u"home/.cache"_s));
+            environment.insert(u"XDG_RUNTIME_DIR"_s, folder.filePath(u"run"_s));
+            environment.insert(u"TMPDIR"_s, folder.filePath(u"tmp"_s));
+            environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+
+            const Sample window = run(isolation->unshare, isolation->command(u"empty"_s), environment, secrets);
+            const Sample till = run(isolation->unshare, isolation->command(u"paired"_s), environment, secrets);
+            if (window.screenMs < 0 || till.screenMs < 0 || till.listMs < 0) {
+                state.SkipWithError(qPrintable(u"the paired till did not show its list: "_s + window.failure
+                                               + u" / "_s + till.failure));
+                return;
+            }
+            empty.push_back(window.screenMs);
+            screen.push_back(till.screenMs);
+            list.push_back(till.listMs);
+        }
+    }
+    const double floor = median(empty);
+    state.counters["empty_window_p50_ms"] = floor;
+    state.counters["first_screen_p50_ms"] = median(screen);
+    state.counters["orders_list_p50_ms"] = median(list);
+    state.counters["first_screen_ratio"] = median(screen) / floor;
+    state.counters["orders_list_ratio"] = median(list) / floor;
+    std::printf("startup-paired: empty_window_ms=%.1f first_screen_ms=%.1f (%.2fx) orders_list_ms=%.1f (%.2fx) "
+                "samples=%d\n",
+                floor, median(screen), median(screen) / floor, median(list), median(list) / floor, kPairedSamples);
+}
+BENCHMARK(BM_PairedStartOnAYearOfOrders)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
@@ -154,8 +465,20 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--child=empty") == 0)
             return runEmptyWindow(argc, argv);
-        if (std::strcmp(argv[i], "--child=app") == 0)
-            return runApplication(argc, argv);
+        if (std::strcmp(argv[i], "--child=app") == 0) {
+            FirstPaint watcher([](QObject *object) {
+                return object->inherits("Page") || object->inherits("StartupErrorScreen");
+            });
+            return runApplication(argc, argv, &watcher);
+        }
+        if (std::strcmp(argv[i], "--child=paired") == 0) {
+            PairedMilestones watcher;
+            return runApplication(argc, argv, &watcher);
+        }
+        if (std::strcmp(argv[i], "--child=secrets") == 0)
+            return storeSecrets(argc, argv);
+        if (std::strcmp(argv[i], "--child=launch") == 0 && i + 1 < argc)
+            return launch(argv[i + 1]);
     }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -11,18 +11,37 @@
 using namespace Qt::StringLiterals;
 
 HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QSslConfiguration tls)
-    : m_manager(std::move(manager)), m_tls(std::move(tls))
+    : m_manager(std::move(manager)), m_pending(QtFuture::makeReadyFuture(tls)), m_tls(std::move(tls))
+{
+}
+
+HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QFuture<QSslConfiguration> tls)
+    : m_manager(std::move(manager)), m_pending(std::move(tls))
 {
 }
 
 HttpClient::~HttpClient() = default;
 
+const QSslConfiguration &HttpClient::tls() const
+{
+    if (!m_tls)
+        m_tls = m_pending.result();
+    return *m_tls;
+}
+
 QNetworkRequest HttpClient::request(const QUrl &url) const
 {
     QNetworkRequest request(url);
     if (url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0)
-        request.setSslConfiguration(m_tls);
+        request.setSslConfiguration(tls());
     return request;
+}
+
+HttpClientFactory::HttpClientFactory() : HttpClientFactory(&QSslConfiguration::systemCaCertificates) {}
+
+HttpClientFactory::HttpClientFactory(std::function<QList<QSslCertificate>()> systemRoots)
+    : m_systemRoots(std::move(systemRoots))
+{
 }
 
 HttpClientFactory &HttpClientFactory::process()
@@ -52,8 +71,9 @@ std::unique_ptr<HttpClient> HttpClientFactory::createHttpClient(std::optional<QS
     auto manager = std::make_unique<QNetworkAccessManager>();
     if (m_proxy && !m_proxy->isEmpty())
         manager->setProxy(networkProxyFor(*m_proxy));
-    return std::make_unique<HttpClient>(std::move(manager),
-                                        context ? *context : serverSecurityContext());
+    if (context)
+        return std::make_unique<HttpClient>(std::move(manager), *context);
+    return std::make_unique<HttpClient>(std::move(manager), _context());
 }
 
 void HttpClientFactory::_trust(QList<QSslCertificate> &trusted, const QString &pem)
@@ -66,36 +86,58 @@ void HttpClientFactory::_trust(QList<QSslCertificate> &trusted, const QString &p
     }
 }
 
-QList<QSslCertificate> HttpClientFactory::_roots()
+QList<QSslCertificate> HttpClientFactory::_blocks(const QString &pem)
 {
-    // Setting the list switches off the on-demand loading of the system roots: include them.
-    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
-    _trust(trusted, QString::fromUtf8(embeddedCaCertificatesPem));
+    // Block by block, so that one damaged block costs only itself. An object of its own: pool
+    // threads may parse two texts at once.
+    const QRegularExpression block(u"-----BEGIN CERTIFICATE-----[\\s\\S]+?-----END CERTIFICATE-----"_s);
+    QList<QSslCertificate> trusted;
+    auto blocks = block.globalMatch(pem);
+    while (blocks.hasNext())
+        _trust(trusted, blocks.next().captured(0));
     return trusted;
 }
 
 void HttpClientFactory::prepareTrustInBackground()
 {
-    if (!m_roots.isValid() && !m_context)
-        m_roots = QtConcurrent::run(&HttpClientFactory::_roots);
+    if (m_roots)
+        return;
+    m_roots = QtConcurrent::run([systemRoots = m_systemRoots] {
+        // Setting the list switches off the on-demand loading of the system roots: include them.
+        QList<QSslCertificate> trusted = systemRoots();
+        _trust(trusted, QString::fromUtf8(embeddedCaCertificatesPem));
+        return trusted;
+    });
+}
+
+QSslConfiguration HttpClientFactory::_configuration(const QList<QSslCertificate> &trusted)
+{
+    QSslConfiguration context = QSslConfiguration::defaultConfiguration();
+    context.setCaCertificates(trusted);
+    return context;
+}
+
+QFuture<QSslConfiguration> HttpClientFactory::_context()
+{
+    if (m_context)
+        return *m_context;
+    prepareTrustInBackground();
+    if (m_windowsRoots && !m_windowsRoots->isEmpty()) {
+        // The extra roots are parsed on a pool thread of their own while the system's are read (on
+        // Linux they are the whole system bundle: as long to parse as the system's).
+        m_context = QtConcurrent::run([roots = *m_roots, pem = *m_windowsRoots] {
+            const QList<QSslCertificate> extra = _blocks(pem);
+            return _configuration(roots.result() + extra);
+        });
+    } else {
+        m_context = m_roots->then(&HttpClientFactory::_configuration);
+    }
+    return *m_context;
 }
 
 QSslConfiguration HttpClientFactory::serverSecurityContext()
 {
-    if (m_context)
-        return *m_context;
-    QSslConfiguration context = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> trusted = m_roots.isValid() ? m_roots.result() : _roots();
-    if (m_windowsRoots && !m_windowsRoots->isEmpty()) {
-        static const QRegularExpression block(
-            u"-----BEGIN CERTIFICATE-----[\\s\\S]+?-----END CERTIFICATE-----"_s);
-        auto blocks = block.globalMatch(*m_windowsRoots);
-        while (blocks.hasNext())
-            _trust(trusted, blocks.next().captured(0));
-    }
-    context.setCaCertificates(trusted);
-    m_context = context;
-    return context;
+    return _context().result();
 }
 
 QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSource &source)

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,17 +23,24 @@ class HttpClient final
 {
 public:
     HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QSslConfiguration tls);
+    // A client whose TLS context is still being made on a pool thread.
+    HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QFuture<QSslConfiguration> tls);
     ~HttpClient();
     Q_DISABLE_COPY_MOVE(HttpClient)
 
     [[nodiscard]] QNetworkAccessManager &manager() const { return *m_manager; }
-    [[nodiscard]] const QSslConfiguration &tls() const { return m_tls; }
-    // A request to url that carries the client's TLS context.
+    // Waits for the context while it is still being made.
+    [[nodiscard]] const QSslConfiguration &tls() const;
+    // Finished once the TLS context is made: a coroutine awaits it before its first request, so
+    // the thread is not held while the process's roots are read.
+    [[nodiscard]] QFuture<QSslConfiguration> tlsReady() const { return m_pending; }
+    // A request to url that carries the client's TLS context (waiting for it, see tlsReady).
     [[nodiscard]] QNetworkRequest request(const QUrl &url) const;
 
 private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    QSslConfiguration m_tls;
+    QFuture<QSslConfiguration> m_pending;
+    mutable std::optional<QSslConfiguration> m_tls;
 };
 
 // Makes every HTTP client of the process, so that all of them go through the chosen proxy (no
@@ -41,7 +49,9 @@ private:
 class HttpClientFactory final
 {
 public:
-    HttpClientFactory() = default;
+    HttpClientFactory();
+    // systemRoots reads the system's roots (on a pool thread); tests give their own.
+    explicit HttpClientFactory(std::function<QList<QSslCertificate>()> systemRoots);
     Q_DISABLE_COPY_MOVE(HttpClientFactory)
 
     // The process-wide factory.
@@ -52,13 +62,15 @@ public:
     void installHttpOverrides(std::optional<QString> proxy);
     [[nodiscard]] std::optional<QString> installedProxy() const { return m_proxy; }
 
-    // With no context given, the server security context.
+    // With no context given, the server security context; the client is made at once, even while
+    // the roots are still being read (see HttpClient::tlsReady).
     [[nodiscard]] std::unique_ptr<HttpClient>
     createHttpClient(std::optional<QSslConfiguration> context = std::nullopt);
 
+    // Waits for the roots while they are still being read.
     [[nodiscard]] QSslConfiguration serverSecurityContext();
-    // Reads the system's and the embedded roots on a pool thread, so that the first client of the
-    // process (a screen's first request) does not read them on the UI thread.
+    // Reads the system's and the embedded roots on a pool thread (else the first client starts
+    // it), so that no client made at start-up holds the UI thread while they are read.
     void prepareTrustInBackground();
 
     // Once per factory: fetches the system's extra roots (at most the source's time limit) and
@@ -73,10 +85,14 @@ public:
 
 private:
     static void _trust(QList<QSslCertificate> &trusted, const QString &pem);
-    [[nodiscard]] static QList<QSslCertificate> _roots();
+    [[nodiscard]] static QList<QSslCertificate> _blocks(const QString &pem);
+    [[nodiscard]] static QSslConfiguration _configuration(const QList<QSslCertificate> &trusted);
+    // The server security context, made on a pool thread.
+    [[nodiscard]] QFuture<QSslConfiguration> _context();
 
+    std::function<QList<QSslCertificate>()> m_systemRoots;
     std::optional<QString> m_proxy;
     std::optional<QString> m_windowsRoots;
-    std::optional<QSslConfiguration> m_context;
-    QFuture<QList<QSslCertificate>> m_roots;
+    std::optional<QFuture<QSslConfiguration>> m_context;
+    std::optional<QFuture<QList<QSslCertificate>>> m_roots;
 };

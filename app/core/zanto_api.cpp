@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QUrl>
 
+#include <QCoro/QCoroFuture>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -159,6 +161,12 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
         throw HttpFailure(method, call.path, 0, QNetworkReply::ProtocolUnknownError, nullptr,
                           u"invalid server address"_s);
 
+    const auto terminalToken = co_await readUsableToken(state->terminalTokenReader, call);
+    const auto staffToken = co_await readUsableToken(state->staffTokenReader, call);
+    const QString version = versionFor(*state);
+    // The process's roots may still be read on a pool thread at start-up: wait for them without
+    // holding the UI thread, once the call's readers have run (as its caller expects them to).
+    (void)co_await state->client->tlsReady();
     QNetworkRequest request = state->client->request(url);
     // A redirect would carry the tokens elsewhere; a 3xx is a failure like any status outside 2xx.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -167,16 +175,13 @@ QCoro::Task<Answer> send(std::shared_ptr<ZantoApi::State> state, ZantoApi::Call 
     request.setRawHeader("X-Terminal-Type", "screen");
     for (const auto &[name, value] : std::as_const(call.headers))
         request.setRawHeader(name, value);
-
-    const auto terminalToken = co_await readUsableToken(state->terminalTokenReader, call);
     if (terminalToken) {
         request.setRawHeader("Authorization", "Bearer " + terminalToken->toLatin1());
         request.setRawHeader("Accept", "application/json");
     }
-    const auto staffToken = co_await readUsableToken(state->staffTokenReader, call);
     if (staffToken)
         request.setRawHeader("X-Staff-Token", staffToken->toLatin1());
-    request.setRawHeader("X-App-Version", versionFor(*state).toLatin1());
+    request.setRawHeader("X-App-Version", version.toLatin1());
 
     QByteArray payload;
     if (call.body) {

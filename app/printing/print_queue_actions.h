@@ -1,17 +1,27 @@
 #pragma once
 
 #include "core/json.h"
+#include "data/local/database_connection.h"
+#include "data/local/tables.h"
 
 #include <QtGlobal>
 
 #include <QCoro/QCoroTask>
 
-// What the print queue dialog asks of the printing service. The dialog reads the rows of the print
-// outbox itself (a watched query) and changes them only through these calls.
+#include <functional>
+#include <vector>
+
+// What the print queue dialog asks of the printing service: the live rows of the print outbox,
+// and every change it makes to them.
 class PrintQueueActions
 {
 public:
     virtual ~PrintQueueActions() = default;
+
+    // The newest 200 rows, newest first, delivered again whenever the outbox changes, until the
+    // handle is dropped.
+    [[nodiscard]] virtual WatchHandle watchQueue(std::function<void(const std::vector<PrintOutboxData> &)> listener,
+                                                 std::function<void(const QString &)> onError = {}) = 0;
 
     // The stored pause flag of the queue, and its new value.
     virtual QCoro::Task<bool> printPaused() = 0;

@@ -58,21 +58,6 @@ PrintQueueTone printQueueServerTone(const QString &status)
     return PrintQueueTone::Waiting;
 }
 
-QString printQueueToneColor(PrintQueueTone tone)
-{
-    switch (tone) {
-    case PrintQueueTone::Error:
-        return u"#B3261E"_s;
-    case PrintQueueTone::Primary:
-        return u"#1565C0"_s;
-    case PrintQueueTone::Done:
-        return u"#388E3C"_s;
-    case PrintQueueTone::Waiting:
-        break;
-    }
-    return u"#EF6C00"_s;
-}
-
 QString printQueueTypeLabel(const QString &type, const AppStrings &strings)
 {
     if (type == u"receipt")

@@ -8,8 +8,9 @@
 
 #include <optional>
 
-// Texts of the print queue dialog, kept free of widgets.
+// Texts of the print queue dialog, kept free of widgets; its colours are the UI's.
 
+// What a job's status says to the eye; the dialog picks the colour.
 enum class PrintQueueTone { Error, Primary, Done, Waiting };
 enum class PrintQueueTypeIcon { Receipt, Kitchen, Summary };
 
@@ -17,8 +18,6 @@ enum class PrintQueueTypeIcon { Receipt, Kitchen, Summary };
 [[nodiscard]] QString printQueueStatusLabel(const QString &status, const AppStrings &strings);
 [[nodiscard]] PrintQueueTone printQueueLocalTone(const QString &status);
 [[nodiscard]] PrintQueueTone printQueueServerTone(const QString &status);
-// The colour of a tone; Error and Primary come from the caller's palette.
-[[nodiscard]] QString printQueueToneColor(PrintQueueTone tone);
 
 // The translated name of a ticket type; an unknown type is shown as it is.
 [[nodiscard]] QString printQueueTypeLabel(const QString &type, const AppStrings &strings);

@@ -72,7 +72,7 @@ public:
     QCoro::Task<void> setPrintPaused(bool paused) override;
     // The newest 200 rows, newest first, delivered again whenever the table changes.
     [[nodiscard]] WatchHandle watchQueue(std::function<void(const std::vector<PrintOutboxData> &)> listener,
-                                         std::function<void(const QString &)> onError = {});
+                                         std::function<void(const QString &)> onError = {}) override;
     QCoro::Task<bool> _sendPayload(QString json);
 
     // Printers and receipts.

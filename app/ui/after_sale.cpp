@@ -6,7 +6,7 @@
 #include "printing/print_service.h"
 #include "providers.h"
 #include "ui/kit/page.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 #include "ui/till_sync.h"
 
 #include <QLoggingCategory>

@@ -1,10 +1,9 @@
 #include "ui/routes.h"
 
-#include "core/json.h"
 #include "providers.h"
-#include "session/terminal_config_controller.h"
 #include "ui/journal/session_journal_screen.h"
 #include "ui/orders/orders_screen.h"
+#include "ui/printing/print_queue_services.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/settings/settings_screen.h"
@@ -13,7 +12,6 @@
 #include "ui/tables/tables_screen.h"
 #include "ui/terminal_revoked_screen.h"
 #include "ui/update/updates_screen.h"
-#include "update/update_labels.h"
 
 namespace Routes {
 
@@ -36,15 +34,17 @@ Page *make(Screen screen, ServiceContainer &services)
         return new SessionJournalScreen(services);
     case Screen::Catalog:
         return new CatalogScreen(services);
-    case Screen::Updates: {
-        const Json &stored = jsonMember(services.terminalConfig().state(), "settings");
-        return new UpdatesScreen(services.config().baseUrl, UpdateLabels::of(services.locale()),
-                                 stored.is_object() ? stored : Json::object());
-    }
+    case Screen::Updates:
+        return new UpdatesScreen(services);
     case Screen::TerminalRevoked:
         return new TerminalRevokedScreen(services);
     }
     return nullptr;
+}
+
+QCoro::Task<> showPrintQueue(QWidget *context, ServiceContainer &services)
+{
+    return showPrintQueueDialog(context, services);
 }
 
 } // namespace Routes

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
+
 class Page;
+class QWidget;
 class ServiceContainer;
 
 // The screens one screen opens from another. Only routes.cpp knows how each is built: a screen
@@ -23,5 +26,9 @@ namespace Routes {
 
 // A new page of that screen over the container's services, not yet on any stack.
 [[nodiscard]] Page *make(Screen screen, ServiceContainer &services);
+
+// Opens the print queue over context's window with the container's services; completes when it
+// closes.
+QCoro::Task<> showPrintQueue(QWidget *context, ServiceContainer &services);
 
 } // namespace Routes

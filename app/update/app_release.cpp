@@ -105,7 +105,9 @@ AppRelease AppRelease::fromJson(const Json &json)
     const auto versionIt = json.find("version");
     const QString cleaned = versionIt == json.end() ? QString() : withoutLeadingV(textForm(*versionIt));
     const qsizetype plus = cleaned.indexOf(u'+');
-    release.version = plus < 0 ? cleaned : cleaned.left(plus);
+    // Blanks left next to the removed "v" or before the "+" ("v 1.4.0", "1.4.0 +15") are no part of
+    // the version: kept, they would be trimmed away when the saved release is read back.
+    release.version = (plus < 0 ? cleaned : cleaned.left(plus)).trimmed();
     if (const auto build = wholeNumber(json, "build_number"))
         release.buildNumber = *build;
     else if (plus >= 0)
@@ -127,7 +129,10 @@ Json AppRelease::toJson() const
     Json json = Json::object();
     json["application"] = toStd(application);
     json["platform"] = toStd(platform);
-    json["version"] = toStd(version);
+    // Reading removes one leading "v": a version that still begins with one ("vv1.0" read as
+    // "v1.0") is written with another in front, so that it reads back as itself.
+    const bool leadingV = version.startsWith(u'v') || version.startsWith(u'V');
+    json["version"] = toStd(leadingV ? QString(u'v' + version) : version);
     json["build_number"] = buildNumber;
     json["url"] = toStd(url);
     json["sha256"] = toStd(sha256);

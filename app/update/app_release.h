@@ -11,8 +11,11 @@
 class AppRelease final
 {
 public:
+    // "version" is read as its text trimmed, without one leading "v" or "V", cut before the first
+    // "+" and trimmed again; the part after the "+" gives the build when "build_number" does not.
     [[nodiscard]] static AppRelease fromJson(const Json &json);
-    // The twelve keys in their order, so that fromJson of the result gives the same release.
+    // The twelve keys in their order, so that fromJson of the result gives the same release,
+    // whatever version text the release was read from.
     [[nodiscard]] Json toJson() const;
 
     // The version alone when the build is below 1, else version + "+" + build.

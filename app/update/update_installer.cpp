@@ -1,6 +1,6 @@
 #include "update_installer.h"
 
-#include "update_service.h"
+#include "installer_digest.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,10 +49,10 @@ QCoro::Task<UpdateInstallOutcome> UpdateInstaller::install(QString file, AppRele
         co_return UpdateInstallOutcome::unsupported;
 
     // The file may have changed since it was downloaded: only the bytes the release announced run.
-    const QString expected = release.sha256.trimmed().toLower();
+    const QString expected = InstallerDigest::expected(release);
     QString actual;
     try {
-        actual = co_await UpdateService::_digest(file);
+        actual = co_await InstallerDigest::of(file);
     } catch (...) {
         co_return UpdateInstallOutcome::unsupported;
     }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,6 +15,23 @@ std::optional<int> wholeNumber(const QString &text)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+// A time of day: hours 0 to 23 and minutes 0 to 59, or 24:00 for the end of the day. Anything else
+// from the server is unreadable (and would overflow the minutes).
+std::optional<std::pair<int, int>> timeOfDay(const QString &text)
+{
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto hours = wholeNumber(parts[0]);
+    const auto minutes = wholeNumber(parts[1]);
+    if (!hours || !minutes)
+        return std::nullopt;
+    const bool inDay = *hours >= 0 && *hours <= 23 && *minutes >= 0 && *minutes <= 59;
+    if (!inDay && !(*hours == 24 && *minutes == 0))
+        return std::nullopt;
+    return std::pair(*hours, *minutes);
 }
 
 std::optional<QString> bound(const Json &settings, const char *key, const char *fallbackKey)
@@ -44,27 +63,19 @@ std::optional<QString> UpdatePolicy::_readTime(const Json &value)
 {
     if (!value.is_string())
         return std::nullopt;
-    const QStringList parts = fromStd(value.get<std::string>()).split(u':');
-    if (parts.size() != 2)
+    const auto time = timeOfDay(fromStd(value.get<std::string>()));
+    if (!time)
         return std::nullopt;
-    const auto hours = wholeNumber(parts[0]);
-    const auto minutes = wholeNumber(parts[1]);
-    if (!hours || !minutes)
-        return std::nullopt;
-    return QString::number(*hours).rightJustified(2, u'0') + u':'
-        + QString::number(*minutes).rightJustified(2, u'0');
+    return QString::number(time->first).rightJustified(2, u'0') + u':'
+        + QString::number(time->second).rightJustified(2, u'0');
 }
 
 std::optional<int> UpdatePolicy::_minutes(const QString &bound)
 {
-    const QStringList parts = bound.split(u':');
-    if (parts.size() != 2)
+    const auto time = timeOfDay(bound);
+    if (!time)
         return std::nullopt;
-    const auto hours = wholeNumber(parts[0]);
-    const auto minutes = wholeNumber(parts[1]);
-    if (!hours || !minutes)
-        return std::nullopt;
-    return *hours * 60 + *minutes;
+    return time->first * 60 + time->second;
 }
 
 bool UpdatePolicy::isWithinWindow(const QTime &now) const

@@ -21,6 +21,8 @@ public:
     [[nodiscard]] bool isWithinWindow(const QTime &now) const;
     [[nodiscard]] bool isWithinWindow() const { return isWithinWindow(QTime::currentTime()); }
 
+    // "H:M" with blanks and a sign allowed around each number, as "HH:MM"; none for anything that
+    // is not a time of day (hours 0 to 23, minutes 0 to 59, or 24:00).
     [[nodiscard]] static std::optional<QString> _readTime(const Json &value);
     [[nodiscard]] static std::optional<int> _minutes(const QString &bound);
 

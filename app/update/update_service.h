@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app_release.h"
+#include "installer_download.h"
+#include "installer_store.h"
 #include "update_app_config.h"
+#include "update_feed.h"
 
 #include <QList>
 #include <QString>
@@ -16,13 +19,6 @@
 class HttpClient;
 class HttpClientFactory;
 
-// One installer on disk and the release it belongs to.
-struct DownloadedArtifact
-{
-    AppRelease release;
-    QString file;
-};
-
 struct UpdateServiceOptions
 {
     HttpClientFactory *factory = nullptr; // the process-wide factory when null
@@ -33,11 +29,11 @@ struct UpdateServiceOptions
     std::function<std::optional<QString>()> versionReader; // the platform's version when empty
 };
 
-using UpdateProgress = std::function<void(double)>;
-
-// The terminal's client of the update server and the keeper of the installer files: asks for the
-// latest release and the history, compares versions, downloads installers with resume and checks
-// their SHA-256 digest. It keeps no state between calls; callers make one per operation.
+// The terminal's client of the update server and the keeper of the installer files, as the gate
+// and the updates screen use them: the feed (`UpdateFeed`), the version order (`VersionOrder`),
+// the installer folder (`InstallerStore`), the download (`InstallerDownload`) and the digest
+// (`InstallerDigest`) behind one client. It keeps no state between calls; callers make one per
+// operation.
 class UpdateService final
 {
 public:
@@ -79,16 +75,9 @@ public:
     [[nodiscard]] const UpdateServiceOptions &options() const { return _options; }
 
 private:
-    QCoro::Task<QString> _downloadOnce(AppRelease release, QString expected, UpdateProgress report);
-    QCoro::Task<> _downloadToPart(AppRelease release, QString part, qint64 offset,
-                                  UpdateProgress report);
-    QCoro::Task<QByteArray> _get(QString path, bool *notFound);
-    void _writeSidecar(const AppRelease &release, const QString &file) const;
-    [[nodiscard]] std::optional<DownloadedArtifact> _artifactFromSidecar(const QString &sidecar) const;
-    [[nodiscard]] std::optional<DownloadedArtifact> _inferredArtifact(const QString &file) const;
-
-    QString _baseUrl;
     UpdateServiceOptions _options;
-    UpdateAppConfig _config;
     std::shared_ptr<HttpClient> _client;
+    UpdateFeed _feed;
+    InstallerStore _store;
+    InstallerDownload _downloader;
 };

@@ -4,6 +4,7 @@
 #include "core/zanto_api.h"
 #include "demo/fake_back_office.h"
 #include "support/await.h"
+#include "support/held_roots.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -62,6 +63,27 @@ protected:
     std::optional<QString> version = u"1.2.3"_s;
     int versionReads = 0;
 };
+
+// At start-up the first screen makes its client and calls while the system's roots are still read
+// on a pool thread: neither may hold the UI thread until they are.
+TEST(ZantoApiTrust, ClientAndCallWaitForTheRootsWithoutHoldingTheThread)
+{
+    FakeBackOffice server;
+    ASSERT_TRUE(server.start());
+    HeldRoots roots;
+    ZantoApiOptions options;
+    options.factory = &roots.factory();
+    const auto noToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    ZantoApi api(AppConfig{server.origin()}, noToken, noToken, options);
+    auto call = api.bootstrap();
+    EXPECT_TRUE(eventLoopTurns());
+    EXPECT_FALSE(roots.heldTooLong());
+
+    roots.release();
+    (void)await(std::move(call));
+    EXPECT_EQ(server.requests().size(), 1);
+    EXPECT_FALSE(roots.heldTooLong());
+}
 
 TEST_F(ZantoApiTest, RequestWithoutTokensCarriesOnlyTheTerminalHeaders)
 {

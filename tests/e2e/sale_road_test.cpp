@@ -26,7 +26,7 @@
 #include "support/io_wait.h"
 #include "support/recording_host_channel.h"
 #include "support/shell_fixture.h"
-#include "ui/journal/closing_dialogs.h"
+#include "ui/closing/closing_dialogs.h"
 #include "ui/journal/session_journal_screen.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"

@@ -256,7 +256,7 @@ TEST(SecretsScanChild, PairSignInSellAndSync)
     overrides.config = AppConfig{qEnvironmentVariable("ZANTO_SCAN_ORIGIN")};
     auto services = std::make_unique<ServiceContainer>(overrides);
 
-    PairingController::Services pairingOptions;
+    PairingScreenDeps pairingOptions;
     pairingOptions.pollInterval = std::chrono::milliseconds(50);
     PairingController pairing(*services, pairingOptions);
     await(pairing._start());

@@ -35,8 +35,6 @@ TEST(PrintQueueLabels, StatusesTypesAndTones)
         EXPECT_EQ(printQueueLocalTone(c.status), c.local);
         EXPECT_EQ(printQueueServerTone(c.status), c.server);
     }
-    EXPECT_EQ(printQueueToneColor(PrintQueueTone::Done), u"#388E3C"_s);
-    EXPECT_EQ(printQueueToneColor(PrintQueueTone::Waiting), u"#EF6C00"_s);
 
     struct Type {
         QString type;

@@ -1,8 +1,13 @@
 #include "fake_update_server.h"
 
 #include <QTcpSocket>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+const QString kRoundTrip = u"/__round-trip"_s;
+}
 
 FakeUpdateServer::FakeUpdateServer(QObject *parent) : QObject(parent)
 {
@@ -12,6 +17,10 @@ FakeUpdateServer::FakeUpdateServer(QObject *parent) : QObject(parent)
 
 FakeUpdateServer::~FakeUpdateServer()
 {
+    // The connections still open are the listening server's children and go with it, after the
+    // members their handlers touch: they must not call back into a server half gone.
+    for (QTcpSocket *socket : _server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
     _server.close();
 }
 
@@ -46,6 +55,16 @@ void FakeUpdateServer::setFault(const QString &path, Fault fault, qint64 faultBy
     Route &route = _routes[path];
     route.fault = fault;
     route.faultBytes = faultBytes;
+}
+
+bool FakeUpdateServer::roundTrip()
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, _server.serverPort());
+    probe.write("GET " + kRoundTrip.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return QTest::qWaitFor([&] { return probe.bytesAvailable() > 0 || probe.state() == QAbstractSocket::UnconnectedState; },
+                           10000)
+        && probe.bytesAvailable() > 0;
 }
 
 QList<UpdateServerRequest> FakeUpdateServer::requestsFor(const QString &path) const
@@ -88,6 +107,10 @@ void FakeUpdateServer::_onData(QTcpSocket *socket)
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
             request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    if (request.path == kRoundTrip) {
+        _send(socket, 204, {"Content-Length: 0"}, {});
+        return;
     }
     _requests.append(request);
     _answer(socket, request);

@@ -55,6 +55,10 @@ public:
     void setFile(const QString &path, const QByteArray &bytes);
     void setFault(const QString &path, Fault fault, qint64 faultBytes = 0);
 
+    // Sends a request of its own and waits for its answer: what a client sent before has arrived by
+    // then, so a test can tell that nothing was asked without waiting for a time. Not recorded.
+    [[nodiscard]] bool roundTrip();
+
     [[nodiscard]] const QList<UpdateServerRequest> &requests() const { return _requests; }
     [[nodiscard]] QList<UpdateServerRequest> requestsFor(const QString &path) const;
     void clearRequests() { _requests.clear(); }

@@ -117,6 +117,42 @@ TEST(AppReleaseJson, ToJsonRoundTripsInKeyOrder)
     EXPECT_EQ(AppRelease::fromJson(bare.toJson()), bare);
 }
 
+TEST(AppReleaseJson, EveryVersionTextReadsBackAsItselfFromTheSavedForm)
+{
+    struct Case
+    {
+        const char *json;
+        QString version;
+        qint64 build;
+    };
+    const Case cases[] = {
+        {R"({"version":"1.4.0"})", u"1.4.0"_s, 0},
+        {R"({"version":"v1.4.0+15"})", u"1.4.0"_s, 15},
+        {R"({"version":"1.4.0 +15"})", u"1.4.0"_s, 15},
+        {R"({"version":"v 1.4.0"})", u"1.4.0"_s, 0},
+        {R"({"version":" V 2.0 + 3 "})", u"2.0"_s, 3},
+        {R"({"version":"vv1.0"})", u"v1.0"_s, 0},
+        {R"({"version":"Vv1.0+2"})", u"v1.0"_s, 2},
+        {R"({"version":"vv"})", u"v"_s, 0},
+        {R"({"version":"+15"})", u""_s, 15},
+        {R"({"version":"1.4.0+12+3"})", u"1.4.0"_s, 0},
+        {R"({"version":"1.0\u0000x"})", u"1.0"_s + QChar(0) + u"x"_s, 0},
+        {R"({"version":{"v":"1+2"}})", u"{\"v\":\"1"_s, 0},
+        {R"({"version":"1.4.0","build_number":-2})", u"1.4.0"_s, -2},
+        {R"({"build_number":7})", u""_s, 7},
+    };
+    for (const Case &c : cases) {
+        const AppRelease read = release(c.json);
+        EXPECT_EQ(read.version, c.version) << c.json;
+        EXPECT_EQ(read.buildNumber, c.build) << c.json;
+        // As the sidecar beside an installer keeps it: written as text, read again.
+        EXPECT_EQ(AppRelease::fromJson(Json::parse(read.toJson().dump())), read) << c.json;
+    }
+    // As earlier builds saved those versions: still read, without the stray blank.
+    EXPECT_EQ(release(R"({"version":"1.4.0 ","build_number":15})").displayVersion(), u"1.4.0+15"_s);
+    EXPECT_EQ(release(R"({"version":" 1.4.0","build_number":0})").version, u"1.4.0"_s);
+}
+
 TEST(InstalledVersionText, ReadsVersionAndBuild)
 {
     EXPECT_EQ(InstalledVersion::parse(u"0.5.50+167"_s), installed(u"0.5.50"_s, 167));

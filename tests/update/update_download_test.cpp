@@ -106,6 +106,30 @@ TEST_F(UpdateDownloadTest, DownloadsVerifiesAndWritesTheSidecar)
     EXPECT_TRUE(await(client->verify(file, release())));
 }
 
+TEST_F(UpdateDownloadTest, ADownloadedInstallerIsListedWithTheReleaseItWasDownloadedFor)
+{
+    auto client = service();
+    for (const char *version : {"1.4.0 +15", "v 1.4.1", "vv1.0", "2.0+7"}) {
+        Json announced = Json::object();
+        announced["version"] = version;
+        announced["url"] = toStd(server.urlFor(kPath));
+        announced["sha256"] = toStd(sha(bytes));
+        announced["size"] = bytes.size();
+        const AppRelease wanted = AppRelease::fromJson(announced);
+        const QString file = await(client->download(wanted, [](double) {}));
+        EXPECT_EQ(file, client->artifactFile(wanted)) << version;
+        bool listed = false;
+        for (const DownloadedArtifact &artifact : client->downloadedArtifacts()) {
+            if (artifact.file != file)
+                continue;
+            listed = true;
+            EXPECT_EQ(artifact.release, wanted) << version;
+            EXPECT_EQ(client->artifactFile(artifact.release), file) << version;
+        }
+        EXPECT_TRUE(listed) << version;
+    }
+}
+
 TEST_F(UpdateDownloadTest, BlankDigestFailsBeforeAnyRequestAndNeverVerifies)
 {
     auto client = service();

@@ -129,7 +129,7 @@ TEST_F(UpdateGateControllerTest, DisabledGateNeverAsksAndShowsNothing)
     g->onResumed();
     g->setInputs(u"http://127.0.0.1:9"_s, Json{{"a", 1}});
     await(g->_check());
-    QTest::qWait(50);
+    ASSERT_TRUE(server.roundTrip());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_FALSE(checkTimer().isActive());
     EXPECT_FALSE(ticker().isActive());

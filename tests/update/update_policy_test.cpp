@@ -47,6 +47,11 @@ TEST(UpdatePolicy, WindowBoundsAndCrossingMidnight)
         {R"({"update_window_start":"08:00","window_start":"10:00","update_window_end":"12:00"})", "09:00", true},
         {R"({"update_window_start":null,"window_start":"10:00","update_window_end":"12:00"})", "09:00", false},
         {R"({"update_window_start":" 7:5","update_window_end":"+9:00"})", "07:05", true},
+        {R"({"update_window_start":"18:00","update_window_end":"24:00"})", "23:59", true},
+        {R"({"update_window_start":"18:00","update_window_end":"24:00"})", "17:59", false},
+        // A bound that is no time of day is unreadable: no restriction.
+        {R"({"update_window_start":"25:70","update_window_end":"09:00"})", "23:00", true},
+        {R"({"update_window_start":"35791395:00","update_window_end":"09:00"})", "23:00", true},
         {"{}", "12:00", true},
     };
     for (const Case &c : cases)
@@ -62,11 +67,25 @@ TEST(UpdatePolicy, ReadsTheSwitchAndNormalisesBounds)
     EXPECT_THROW(policy(R"({"auto_update_enabled":1})"), InvalidDataError);
 
     EXPECT_EQ(UpdatePolicy::_readTime(Json("7:5")), u"07:05"_s);
-    EXPECT_EQ(UpdatePolicy::_readTime(Json("25:70")), u"25:70"_s);
-    EXPECT_EQ(UpdatePolicy::_minutes(u"25:70"_s), 1570);
     EXPECT_FALSE(UpdatePolicy::_readTime(Json("8h00")));
     EXPECT_FALSE(UpdatePolicy::_readTime(Json(800)));
     const UpdatePolicy empty = policy("{}");
     EXPECT_FALSE(empty.windowStart);
     EXPECT_FALSE(empty.windowEnd);
+}
+
+TEST(UpdatePolicy, BoundsOutsideTheDayAreUnreadable)
+{
+    const std::pair<QString, std::optional<int>> cases[] = {
+        {u"00:00"_s, 0},          {u"23:59"_s, 1439},        {u"24:00"_s, 1440},
+        {u"24:01"_s, std::nullopt}, {u"25:70"_s, std::nullopt}, {u"12:60"_s, std::nullopt},
+        {u"-1:00"_s, std::nullopt}, {u"08:-5"_s, std::nullopt},
+        // Past these, hours times 60 no longer fit an int.
+        {u"35791395:00"_s, std::nullopt}, {u"2147483647:2147483647"_s, std::nullopt},
+    };
+    for (const auto &[bound, minutes] : cases) {
+        EXPECT_EQ(UpdatePolicy::_minutes(bound), minutes) << bound.toStdString();
+        EXPECT_EQ(UpdatePolicy::_readTime(Json(bound.toStdString())).has_value(), minutes.has_value())
+            << bound.toStdString();
+    }
 }

@@ -3,9 +3,13 @@
 #include "core/http_failure.h"
 #include "core/zanto_api.h"
 #include "support/fake_update_server.h"
+#include "support/held_roots.h"
 #include "update/update_service.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +53,26 @@ TEST_F(UpdateServiceTest, CheckReadsTheLatestReleaseWithAFreshAnswer)
     EXPECT_EQ(request.header("cache-control"), "no-cache");
     EXPECT_FALSE(request.hasHeader("authorization"));
     EXPECT_FALSE(request.hasHeader("x-staff-token"));
+}
+
+// The update gate's first check runs as the program starts, while the system's roots may still be
+// read on a pool thread: it waits for them without holding the UI thread.
+TEST_F(UpdateServiceTest, CheckWaitsForTheRootsWithoutHoldingTheThread)
+{
+    server.setJson(kUpdate, Json::parse(R"({"version":"1.3.0","build_number":8})"));
+    HeldRoots roots;
+    UpdateServiceOptions options;
+    options.factory = &roots.factory();
+    UpdateService client(server.origin(), options);
+    auto check = client.check();
+    EXPECT_TRUE(eventLoopTurns());
+    EXPECT_FALSE(roots.heldTooLong());
+
+    roots.release();
+    const auto latest = await(std::move(check));
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->version, u"1.3.0"_s);
+    EXPECT_FALSE(roots.heldTooLong());
 }
 
 TEST_F(UpdateServiceTest, CheckGivesNoneForUnusableAnswers)
@@ -162,4 +186,20 @@ TEST_F(UpdateServiceTest, CurrentVersionComesFromTheProgramsVersion)
     EXPECT_EQ(client.currentVersion(), (InstalledVersion{u"0.5.50"_s, 0}));
     version = std::nullopt;
     EXPECT_THROW((void)client.currentVersion(), InvalidDataError);
+}
+
+// A client still connected, its answer stalled, when the server of a test goes away: the server
+// closes the connection without calling back into what it already destroyed.
+TEST(FakeUpdateServerTeardown, AConnectionStillOpenGoesWithTheServer)
+{
+    auto server = std::make_unique<FakeUpdateServer>();
+    server->setFile(u"/files/setup.exe"_s, QByteArray(1000, 'x'));
+    server->setFault(u"/files/setup.exe"_s, FakeUpdateServer::Fault::Stall, 10);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, quint16(QUrl(server->origin()).port()));
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("GET /files/setup.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 5000));
+    server.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
 }

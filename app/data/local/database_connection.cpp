@@ -82,9 +82,16 @@ void DatabaseConnection::workerLoop()
         Item item;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
-                break;
+            m_wake.wait(lock, [this] {
+                return m_stopping || !m_queue.empty() || m_idleDue || !m_idleWaiters.empty();
+            });
+            if (m_queue.empty()) {
+                if (m_stopping)
+                    break;
+                lock.unlock();
+                runIdleStep();
+                continue;
+            }
             item = std::move(m_queue.front());
             m_queue.pop_front();
         }
@@ -105,9 +112,61 @@ void DatabaseConnection::workerLoop()
         if (!changed.isEmpty())
             QMetaObject::invokeMethod(this, [this, changed] { onTablesChanged(changed); },
                                       Qt::QueuedConnection);
+        if (m_connection.isOpen()) {
+            std::lock_guard lock(m_mutex);
+            m_idleDue = true;
+        }
         deliverOnUiThread(std::move(item.done));
     }
     m_connection.close();
+    std::vector<std::function<void()>> waiters;
+    {
+        std::lock_guard lock(m_mutex);
+        waiters.swap(m_idleWaiters);
+    }
+    for (auto &done : waiters)
+        deliverOnUiThread(std::move(done));
+}
+
+void DatabaseConnection::runIdleStep()
+{
+    bool more = false;
+    if (m_idleHook && m_connection.isOpen()) {
+        try {
+            more = m_idleHook(m_connection);
+        } catch (...) {
+            more = false;
+        }
+        // Upkeep changes no data that anything watches.
+        (void)m_connection.takeCommittedChanges();
+    }
+    std::vector<std::function<void()>> waiters;
+    {
+        std::lock_guard lock(m_mutex);
+        m_idleDue = more;
+        if (!more)
+            waiters.swap(m_idleWaiters);
+    }
+    for (auto &done : waiters)
+        deliverOnUiThread(std::move(done));
+}
+
+void DatabaseConnection::notifyWhenIdle(std::function<void()> done)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_closed && m_worker.joinable()) {
+            m_idleWaiters.push_back(std::move(done));
+            m_wake.notify_one();
+            return;
+        }
+    }
+    deliverOnUiThread(std::move(done));
+}
+
+QCoro::Task<> DatabaseConnection::whenIdle()
+{
+    co_await IdleAwaiter(this);
 }
 
 void DatabaseConnection::close()

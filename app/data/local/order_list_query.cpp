@@ -46,11 +46,13 @@ Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const Orde
 {
     query.where(where(orders, filter, now));
     if (!match.isEmpty()) {
-        // The candidates: every order whose searched texts may hold the text, and the one whose
-        // ticket number it names. The LIKE conditions above still decide.
+        // The candidates: every order whose searched texts may hold the text, the one whose ticket
+        // number it names, and those changed since the index took them in. The LIKE conditions
+        // above still decide.
         query.where(rawSql(rowidOf(OrdersTable::info().name).sql
                                + u" IN (SELECT rowid FROM orders_search WHERE orders_search MATCH ?"
-                                 " UNION ALL SELECT rowid FROM orders WHERE server_number = ?)"_s,
+                                 " UNION ALL SELECT rowid FROM orders WHERE server_number = ?"
+                                 " UNION ALL SELECT order_rowid FROM orders_search_pending)"_s,
                            {SqlValue(match), SqlValue(searchNumber(filter.search))}));
     }
     for (OrderingTerm &term : orderingTerms(orders, filter.newestFirst))
@@ -59,9 +61,16 @@ Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const Orde
     return query;
 }
 
+QString OrderListQuery::searchText(const QString &search)
+{
+    QString text = search;
+    text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
+    return text.trimmed();
+}
+
 qint64 OrderListQuery::searchNumber(const QString &search)
 {
-    QString text = search.trimmed();
+    QString text = searchText(search);
     if (text.startsWith(u"CMD-"_s, Qt::CaseInsensitive))
         text = text.mid(4);
     else if (text.startsWith(u'#'))
@@ -109,7 +118,7 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     if (const auto start = periodStart(filter.period, now))
         where = where && (o.createdAt >= *start);
 
-    const QString search = filter.search.trimmed();
+    const QString search = searchText(filter.search);
     if (!search.isEmpty()) {
         // The delivery columns are empty on most orders: the test for NULL spares those rows a
         // LIKE that could only give NULL, which is most of what a search over every order costs.
@@ -143,27 +152,28 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
 }
 
 const QString OrderListQuery::candidateCountSql =
-    u"SELECT count(*) FROM (SELECT 1 FROM orders_search WHERE orders_search MATCH ? LIMIT ?)"_s;
+    u"SELECT (SELECT count(*) FROM (SELECT 1 FROM orders_search WHERE orders_search MATCH ?1 LIMIT ?2))"
+    " + (SELECT count(*) FROM (SELECT 1 FROM orders_search_pending LIMIT ?2))"_s;
 
 QString OrderListQuery::candidateMatch(const OrderListFilter &filter)
 {
     if (scopeDrives(filter.scope))
         return {};
-    return OrderSearchIndex::matchFor(filter.search.trimmed());
+    return OrderSearchIndex::matchFor(searchText(filter.search));
 }
 
 QString OrderListQuery::drivingMatch(Connection &c, const OrderListFilter &filter)
 {
     const QString match = candidateMatch(filter);
-    if (match.isEmpty())
+    if (match.isEmpty() || !OrderSearchIndex::trusted(c))
         return {};
     try {
         const auto counted = c.query(candidateCountSql, {match, indexedSearchLimit});
         if (!counted.empty() && std::get<qint64>(counted.front().at(0)) < indexedSearchLimit)
             return match;
     } catch (const DatabaseError &) {
-        // No search index in this file (this SQLite could not make it): the walk gives the same
-        // rows, only slower.
+        // The walk gives the same rows, only slower.
+        OrderSearchIndex::distrust(c);
     }
     return {};
 }
@@ -184,7 +194,14 @@ Select<OrdersTable> OrderListQuery::select(const ZantoDatabase &database, const 
 std::vector<Order> OrderListQuery::rows(Connection &c, const OrdersTable &orders, const OrderListFilter &filter,
                                         const QDateTime &now)
 {
-    return select(orders, filter, now, drivingMatch(c, filter)).get(c);
+    if (const QString match = drivingMatch(c, filter); !match.isEmpty()) {
+        try {
+            return select(orders, filter, now, match).get(c);
+        } catch (const DatabaseError &) {
+            OrderSearchIndex::distrust(c);
+        }
+    }
+    return select(orders, filter, now).get(c);
 }
 
 QCoro::Task<std::vector<Order>> OrderListQuery::get(const ZantoDatabase &database, const OrderListFilter &filter,

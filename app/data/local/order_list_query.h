@@ -38,7 +38,7 @@ struct OrderListFilter
     QString payment = QStringLiteral("all");  // all, cash, card, mixed
     QString period = QStringLiteral("all");   // all, today, week
     std::optional<qint64> waiterId;           // none: no waiter condition
-    QString search;                           // trimmed by the query
+    QString search;                           // read through OrderListQuery::searchText
     bool newestFirst = true;
     OrderSessionScope scope;
 
@@ -46,9 +46,10 @@ struct OrderListFilter
 };
 
 // The orders list: one select over `orders`, every value bound (search text included). A search
-// over every order is first counted on the search index: when it names few enough orders, those
-// are read and sorted; otherwise the creation index is walked until the list is full, which is
-// quick exactly when many orders match.
+// over every order is first counted on the search index, when that is trusted: when it names few
+// enough orders, those are read and sorted; otherwise the creation index is walked until the list
+// is full, which is quick exactly when many orders match. An index that fails a search is
+// distrusted and the orders are walked instead.
 class OrderListQuery final
 {
 public:
@@ -58,6 +59,10 @@ public:
     // and sorted) costs less than the walk, which stops early only when matches are plentiful.
     static constexpr qint64 indexedSearchLimit = 5000;
 
+    // The text a search looks for: without control characters, which no one types and which
+    // SQLite's LIKE would read as the end of the text (a NUL), then trimmed. Both ways of reading
+    // the list (through the search index, or walking the orders) look for this same text.
+    [[nodiscard]] static QString searchText(const QString &search);
     // The server number a search text names: the text without a leading "CMD-" or "#" (any case),
     // read as an integer; -1 when it is not one, which no order carries.
     [[nodiscard]] static qint64 searchNumber(const QString &search);
@@ -73,7 +78,7 @@ public:
     // session scope to drive the read instead; empty otherwise.
     [[nodiscard]] static QString candidateMatch(const OrderListFilter &filter);
     // The search index's query that should drive the read, empty when the walk should: the
-    // candidate match, when it names fewer than indexedSearchLimit orders.
+    // candidate match, when the index is trusted and it names fewer than indexedSearchLimit orders.
     [[nodiscard]] static QString drivingMatch(Connection &c, const OrderListFilter &filter);
     // The select, driven by the search index when `match` is given (from drivingMatch).
     [[nodiscard]] static Select<OrdersTable> select(const ZantoDatabase &database, const OrderListFilter &filter,

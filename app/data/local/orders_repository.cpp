@@ -502,21 +502,8 @@ QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)
 {
-    return m_database.run([this, sessionId](Connection &c) {
-        QStringList paid;
-        for (const Order &order : _sessionOrders(c, sessionId)) {
-            if (order.paymentStatus == kPaid)
-                paid << order.clientUuid;
-        }
-        Json list = Json::array();
-        if (paid.isEmpty())
-            return list;
-        const auto &items = m_database.orderItems();
-        const auto lines = select(items).where(items.orderUuid.in(paid)).orderBy(items.id.asc()).get(c);
-        for (const SoldItem &item : soldItemsOfLines(lines))
-            list.push_back(item.toJson());
-        return list;
-    });
+    return m_database.run(
+        [this, sessionId](Connection &c) { return soldItemsOfOrders(c, m_database, _sessionOrders(c, sessionId)); });
 }
 
 bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)

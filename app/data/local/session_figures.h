@@ -8,7 +8,10 @@
 
 #include <vector>
 
-// A session's takings for its closing report and the session journal.
+class Connection;
+class ZantoDatabase;
+
+// A session's or a business day's takings, for its closing, its report and the session journal.
 struct SessionTotals
 {
     qint64 cardCents = 0;
@@ -19,6 +22,36 @@ struct SessionTotals
     qint64 unpaidCents = 0;
 
     bool operator==(const SessionTotals &) const = default;
+};
+
+// The two ways in which the figures of one screen or report differ from a session's own. How a
+// paid order splits into cash, card and online is written once (addTakings); these say only where
+// its online takings go and what its total covers.
+struct FigureRules
+{
+    // Orders paid online without cash or card parts count as cash: onlineCents stays 0.
+    bool onlineAsCash = false;
+    // The total holds the unpaid orders too, not only the paid ones.
+    bool totalHoldsUnpaid = false;
+
+    // A session's own figures (the orders repository, the journal's sessions): online apart.
+    static constexpr FigureRules session() { return {}; }
+    // The closing dialogs of the own session and of the day, and the reports printed from them.
+    static constexpr FigureRules closing() { return {.onlineAsCash = true}; }
+    // A business day of the journal, whose line shows what the day took in, paid or not.
+    static constexpr FigureRules journalDay() { return {.onlineAsCash = true, .totalHoldsUnpaid = true}; }
+};
+
+// What one order (neither cancelled nor merged) brings to the figures.
+struct OrderTakings
+{
+    bool paid = false;
+    QString paymentMethod;
+    qint64 totalCents = 0;
+    qint64 cashCents = 0;
+    qint64 cardCents = 0;
+
+    [[nodiscard]] static OrderTakings of(const Order &order);
 };
 
 // One group of sold lines: the same catalogue item, or the same name for lines without one.
@@ -33,7 +66,16 @@ struct SoldItem
     bool operator==(const SoldItem &) const = default;
 };
 
-// Figures over orders already reduced to the session's (neither cancelled nor merged).
-[[nodiscard]] SessionTotals totalsOfOrders(const std::vector<Order> &orders);
+// Counts one order: an unpaid one by its total; a paid one by its cash and card parts when it has
+// one above 0, else wholly by its method (card, online, anything else as cash).
+void addTakings(SessionTotals &totals, const OrderTakings &order, FigureRules rules);
+// Figures over orders already reduced to the session's or the day's.
+[[nodiscard]] SessionTotals totalsOfOrders(const std::vector<Order> &orders,
+                                           FigureRules rules = FigureRules::session());
 // Groups the lines of paid orders, by total descending then name ascending.
 [[nodiscard]] std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines);
+// The sold items of the paid ones among `orders`, read in the order the lines were written, as
+// report maps; an empty list when none is paid.
+[[nodiscard]] Json soldItemsOfOrders(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders);
+// The orders of one business day that are neither cancelled nor merged.
+[[nodiscard]] std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid);

@@ -1,6 +1,7 @@
 #include "data/local/zanto_database.h"
 
 #include "data/local/data_directory.h"
+#include "data/local/order_search_index.h"
 
 #include <QDir>
 
@@ -16,6 +17,7 @@ ZantoDatabase::ZantoDatabase(std::unique_ptr<DatabaseConnection> connection, QOb
     : QObject(parent), m_connection(std::move(connection))
 {
     m_connection->setOpenHook([this](Connection &c) { migration().open(c); });
+    m_connection->setIdleHook([failures = 0](Connection &c) mutable { return OrderSearchIndex::step(c, failures); });
 }
 
 ZantoDatabase::~ZantoDatabase()

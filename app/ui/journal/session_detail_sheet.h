@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session_journal_data.h"
+#include "data/local/session_journal_repository.h"
 
 #include "i18n/app_strings.h"
 #include "ui/kit/overlay_dialog.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "journal_rights.h"
-#include "session_journal_data.h"
 
+#include "data/local/session_journal_repository.h"
 #include "i18n/app_strings.h"
 
 #include <QCoro/QCoroTask>
@@ -14,25 +14,23 @@
 #include <optional>
 #include <vector>
 
-class Clock;
-class ClosingPrompter;
 class Page;
-class Prompter;
 class ServiceContainer;
 
-// The session journal's state and rules: the lists a load gives, the filters, search and
-// selection, the rights, and the session and day actions. The screen draws what this holds and
-// redraws on changed(). Results that arrive after the screen left are dropped.
+// The session journal's list: what a load gives, the filters, search and selection, and the
+// rights. The screen draws what this holds and redraws on changed(); the actions change it through
+// clearSelection() and load(). Results that arrive after the screen left are dropped.
 class SessionJournalController final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SessionJournalController)
 
 public:
-    static constexpr int menuHookDelayMs = 150;
+    SessionJournalController(ServiceContainer &services, Page *screen);
 
-    SessionJournalController(ServiceContainer &services, Page *screen, Prompter &prompter,
-                             ClosingPrompter &closing, const Clock &clock);
+    [[nodiscard]] ServiceContainer &services() const { return _services; }
+    // The journal is still on the navigation stack.
+    [[nodiscard]] bool isShown() const;
 
     // Loading. load() always leaves the loading state, even when a query fails.
     QCoro::Task<> load();
@@ -69,6 +67,7 @@ public:
     [[nodiscard]] const QSet<qint64> &selectedIds() const { return _selectedIds; }
     void toggle(qint64 sessionId);
     void toggleAll();
+    void clearSelection();
     [[nodiscard]] std::vector<SessionJournalEntry> selectedEntries() const;
     [[nodiscard]] bool canCloseSelection() const;
     [[nodiscard]] bool canPrintSelection() const;
@@ -82,36 +81,7 @@ public:
     [[nodiscard]] AppStrings strings() const;
     [[nodiscard]] QString money(qint64 cents) const;
 
-    // Session actions.
-    QCoro::Task<> mergeSelected();
-    QCoro::Task<> printSelected();
-    QCoro::Task<bool> print(SessionJournalEntry entry, std::optional<Json> items = std::nullopt,
-                            std::optional<bool> includeItems = std::nullopt, bool preview = true,
-                            bool showFeedback = true);
-    QCoro::Task<> closeSelected();
-    QCoro::Task<> confirmCloseOne(SessionJournalEntry entry);
-    // The detail sheet's print: stores the switch, then prints with the sheet's items.
-    void printFromSheet(const SessionJournalEntry &entry, const Json &items, bool includeItems);
-    [[nodiscard]] QCoro::Task<Json> itemsForSession(qint64 sessionId);
-
-    // Day actions.
-    QCoro::Task<> printDay(DayJournalEntry entry);
-    QCoro::Task<> confirmCloseDay(DayJournalEntry entry);
-
-    // The menu's closing items, while the orders screen beneath offers them.
-    [[nodiscard]] bool offersCloseSession() const;
-    [[nodiscard]] bool offersCloseDay() const;
-    // Leaves the journal, waits, then runs the orders screen's action when it is still offered.
-    QCoro::Task<> runCloseSessionHook();
-    QCoro::Task<> runCloseDayHook();
-    // Signs out and leaves the login screen alone on the stack.
-    QCoro::Task<> logout();
-
-    // Report maps and texts.
-    [[nodiscard]] Json reportPayload(const SessionJournalEntry &entry, const Json &items, bool includeItems) const;
-    [[nodiscard]] static Json dayReportPayload(const DayJournalEntry &entry, const std::optional<Json> &items);
-    [[nodiscard]] static QString reference(const Session &session);
-    [[nodiscard]] static QString formatDateTime(const std::optional<QDateTime> &time);
+    // "14/03/2025" from a stored day; a text that is no date stays as it is.
     [[nodiscard]] static QString formatDay(const QString &date);
     [[nodiscard]] static QString roleLabel(const QString &role);
 
@@ -119,18 +89,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    [[nodiscard]] bool _shown() const;
-    void _clearSelection();
-    void _notice(const QString &message);
-    QCoro::Task<> _syncOnce();
-    QCoro::Task<> _runHookLater(bool daySide);
-
     ServiceContainer &_services;
     QPointer<Page> _screen;
-    Prompter &_prompter;
-    ClosingPrompter &_closing;
-    const Clock &_clock;
-    SessionJournalData _data;
+    SessionJournalRepository _repository;
 
     bool _loading = true;
     bool _showItems = true;

@@ -1,14 +1,16 @@
 #include "session_journal_screen.h"
 
-#include "closing_dialogs.h"
 #include "session_detail_sheet.h"
+#include "session_journal_actions.h"
 #include "session_journal_controller.h"
+#include "session_journal_exits.h"
 
-#include "core/clock.h"
 #include "core/detached.h"
+#include "printing/report_payloads.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/closing/closing_dialogs.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/busy_ring.h"
 #include "ui/kit/buttons.h"
@@ -21,7 +23,7 @@
 #include "ui/kit/tap_frame.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
-#include "ui/printing/print_queue_services.h"
+#include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
 
 #include <QCheckBox>
@@ -93,35 +95,31 @@ public:
 
 } // namespace
 
-SessionJournalScreen::SessionJournalScreen(ServiceContainer &services, QWidget *parent)
+SessionJournalScreen::SessionJournalScreen(ServiceContainer &services, SessionJournalDeps deps, QWidget *parent)
     : Page(parent), _services(services)
-{
-    _ownPrompter = std::make_unique<OverlayPrompter>(this);
-    _ownClosing = std::make_unique<OverlayClosingPrompter>(this, services.strings());
-    _init(*_ownPrompter, *_ownClosing, SystemClock::instance(), true);
-}
-
-SessionJournalScreen::SessionJournalScreen(ServiceContainer &services, Prompter &prompter, ClosingPrompter &closing,
-                                           const Clock &clock, bool loadAtOnce, QWidget *parent)
-    : Page(parent), _services(services)
-{
-    _init(prompter, closing, clock, loadAtOnce);
-}
-
-SessionJournalScreen::~SessionJournalScreen() = default;
-
-void SessionJournalScreen::_init(Prompter &prompter, ClosingPrompter &closing, const Clock &clock, bool loadAtOnce)
 {
     setObjectName(u"sessionJournalScreen"_s);
-    _controller = new SessionJournalController(_services, this, prompter, closing, clock);
+    if (!deps.prompter) {
+        _ownPrompter = std::make_unique<OverlayPrompter>(this);
+        deps.prompter = _ownPrompter.get();
+    }
+    if (!deps.closing) {
+        _ownClosing = std::make_unique<OverlayClosingPrompter>(this, services.strings());
+        deps.closing = _ownClosing.get();
+    }
+    _controller = new SessionJournalController(_services, this);
+    _actions = new SessionJournalActions(*_controller, *deps.prompter, *deps.closing);
+    _exits = new SessionJournalExits(_services, this);
     _build();
     connect(_controller, &SessionJournalController::changed, this, [this] { _render(); });
     connect(&_services.staff(), &StaffController::changed, this, [this] { _render(); });
     connect(&_services.terminalConfig(), &TerminalConfigController::changed, this, [this] { _render(); });
     _render();
-    if (loadAtOnce)
+    if (deps.loadAtOnce)
         _start(_controller->load());
 }
+
+SessionJournalScreen::~SessionJournalScreen() = default;
 
 void SessionJournalScreen::_start(QCoro::Task<> task)
 {
@@ -147,7 +145,7 @@ void SessionJournalScreen::_build()
     connect(_search, &QToolButton::clicked, this, [this] { showSearchDialog(); });
     connect(_selectAll, &QToolButton::clicked, this, [this] { _controller->toggleAll(); });
     connect(_language, &QToolButton::clicked, this, [this] { _start(showLanguageDialog(this, _services)); });
-    connect(_logout, &QToolButton::clicked, this, [this] { _start(_controller->logout()); });
+    connect(_logout, &QToolButton::clicked, this, [this] { _start(_exits->logout()); });
 
     // A menu button, so assistive tools announce what a press opens.
     auto *menu = new QMenu(_menu);
@@ -159,20 +157,20 @@ void SessionJournalScreen::_build()
         const QColor color = Theme::onSurfaceVariant();
         QAction *queue = menu->addAction(iconFor(Icon::Print, color), texts.printQueue());
         queue->setObjectName(u"print_queue"_s);
-        connect(queue, &QAction::triggered, this, [this] { _start(showPrintQueueDialog(this, _services)); });
-        const bool session = _controller->offersCloseSession();
-        const bool day = _controller->offersCloseDay();
+        connect(queue, &QAction::triggered, this, [this] { _start(Routes::showPrintQueue(this, _services)); });
+        const bool session = _exits->offersCloseSession();
+        const bool day = _exits->offersCloseDay();
         if (session || day)
             menu->addSeparator();
         if (session) {
             QAction *close = menu->addAction(iconFor(Icon::LockClock, color), u"Fermer ma session"_s);
             close->setObjectName(u"close_session"_s);
-            connect(close, &QAction::triggered, this, [this] { runDetached(_controller->runCloseSessionHook()); });
+            connect(close, &QAction::triggered, this, [this] { runDetached(_exits->runCloseSessionHook()); });
         }
         if (day) {
             QAction *close = menu->addAction(iconFor(Icon::EventAvailable, color), u"Fermer la journée"_s);
             close->setObjectName(u"close_day"_s);
-            connect(close, &QAction::triggered, this, [this] { runDetached(_controller->runCloseDayHook()); });
+            connect(close, &QAction::triggered, this, [this] { runDetached(_exits->runCloseDayHook()); });
         }
     });
 
@@ -264,9 +262,9 @@ void SessionJournalScreen::_build()
     _mergeSelection = iconButton(Icon::Merge, {}, _selectionBar, u"mergeSelection"_s);
     for (QToolButton *button : {_closeSelection, _printSelection, _mergeSelection})
         bar->addWidget(button);
-    connect(_closeSelection, &QToolButton::clicked, this, [this] { _start(_controller->closeSelected()); });
-    connect(_printSelection, &QToolButton::clicked, this, [this] { _start(_controller->printSelected()); });
-    connect(_mergeSelection, &QToolButton::clicked, this, [this] { _start(_controller->mergeSelected()); });
+    connect(_closeSelection, &QToolButton::clicked, this, [this] { _start(_actions->closeSelected()); });
+    connect(_printSelection, &QToolButton::clicked, this, [this] { _start(_actions->printSelected()); });
+    connect(_mergeSelection, &QToolButton::clicked, this, [this] { _start(_actions->mergeSelected()); });
     layout->addWidget(_selectionBar);
 }
 
@@ -415,7 +413,7 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
         auto *check = new QCheckBox(tile);
         check->setObjectName(u"sessionCheck_%1"_s.arg(session.id));
         check->setChecked(_controller->selectedIds().contains(session.id));
-        check->setAccessibleName(SessionJournalController::reference(session));
+        check->setAccessibleName(ReportPayloads::sessionReference(session));
         check->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
         const qint64 id = session.id;
         connect(check, &QCheckBox::clicked, this, [this, id] { _controller->toggle(id); });
@@ -427,19 +425,19 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
 
     auto *lines = new QVBoxLayout();
     lines->setSpacing(0);
-    QString heading = SessionJournalController::reference(session);
+    QString heading = ReportPayloads::sessionReference(session);
     if (!entry.waiterName.isEmpty())
         heading += u" · "_s + entry.waiterName;
     // A long waiter name goes on to a second line rather than being cut.
     QLabel *headingLabel = journalText(heading, tile, u"sessionHeading"_s, Theme::TextRole::RowTitle);
     headingLabel->setWordWrap(true);
     lines->addWidget(headingLabel);
-    const QString opened = SessionJournalController::formatDateTime(session.openedAt);
+    const QString opened = ReportPayloads::journalDateTime(session.openedAt);
     // From the opening to the closing: the arrow points the way the line reads.
     const QString arrow = layoutDirection() == Qt::RightToLeft ? u" \u2190 "_s : u" \u2192 "_s;
     const QString second = session.status == u"open"_s
                                ? opened + arrow + texts.openSessions()
-                               : opened + arrow + SessionJournalController::formatDateTime(session.closedAt);
+                               : opened + arrow + ReportPayloads::journalDateTime(session.closedAt);
     lines->addWidget(journalText(second, tile, u"sessionTimes"_s, Theme::TextRole::Detail));
     lines->addWidget(journalText(QString::number(entry.totals.count) + u' ' + texts.orders(), tile, u"sessionCount"_s,
                                  Theme::TextRole::Detail));
@@ -450,17 +448,17 @@ QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QW
     if (rights.printSessions) {
         QToolButton *print = iconButton(Icon::Print, texts.printSession(), tile,
                                         u"sessionPrint_%1"_s.arg(session.id));
-        connect(print, &QToolButton::clicked, this, [this, entry] { _start([](QPointer<SessionJournalController> c, SessionJournalEntry e) -> QCoro::Task<> {
-            if (!c)
+        connect(print, &QToolButton::clicked, this, [this, entry] { _start([](QPointer<SessionJournalActions> actions, SessionJournalEntry e) -> QCoro::Task<> {
+            if (!actions)
                 co_return;
-            co_await c->print(e);
-        }(_controller, entry)); });
+            co_await actions->print(e);
+        }(_actions, entry)); });
         row->addWidget(print);
     }
     if (_controller->canCloseEntry(entry)) {
         QToolButton *close = iconButton(Icon::LockClock, texts.closeSessionAction(), tile,
                                         u"sessionClose_%1"_s.arg(session.id));
-        connect(close, &QToolButton::clicked, this, [this, entry] { _start(_controller->confirmCloseOne(entry)); });
+        connect(close, &QToolButton::clicked, this, [this, entry] { _start(_actions->confirmCloseOne(entry)); });
         row->addWidget(close);
     }
     tile->setAccessibleName(heading);
@@ -495,12 +493,12 @@ QWidget *SessionJournalScreen::_dayTile(int index, QWidget *parent)
     row->addLayout(lines, 1);
     row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"dayTotal"_s, Theme::TextRole::RowTitle));
     QToolButton *print = iconButton(Icon::Print, texts.printDay(), tile, u"dayPrint_%1"_s.arg(entry.day.id));
-    connect(print, &QToolButton::clicked, this, [this, entry] { _start(_controller->printDay(entry)); });
+    connect(print, &QToolButton::clicked, this, [this, entry] { _start(_actions->printDay(entry)); });
     row->addWidget(print);
     if (open && _controller->rights().closeDay) {
         QToolButton *close = iconButton(Icon::EventAvailable, texts.closeDay(), tile,
                                         u"dayClose_%1"_s.arg(entry.day.id));
-        connect(close, &QToolButton::clicked, this, [this, entry] { _start(_controller->confirmCloseDay(entry)); });
+        connect(close, &QToolButton::clicked, this, [this, entry] { _start(_actions->confirmCloseDay(entry)); });
         row->addWidget(close);
     }
     return tile;
@@ -526,7 +524,7 @@ void SessionJournalScreen::openDetail(const SessionJournalEntry &entry)
     _start([](QPointer<SessionJournalScreen> self, SessionJournalEntry entry) -> QCoro::Task<> {
         if (!self)
             co_return;
-        const Json items = co_await self->_controller->itemsForSession(entry.session.id);
+        const Json items = co_await self->_actions->itemsForSession(entry.session.id);
         if (!self || !self->isOnStack())
             co_return;
         SessionJournalController *controller = self->_controller;
@@ -534,23 +532,24 @@ void SessionJournalScreen::openDetail(const SessionJournalEntry &entry)
         SessionDetailSheetData data;
         data.strings = self->_services.strings();
         data.entry = entry;
-        data.reference = SessionJournalController::reference(entry.session);
+        data.reference = ReportPayloads::sessionReference(entry.session);
         data.items = items;
         data.initialIncludeProducts = controller->showItems();
         data.canPrint = rights.printSessions;
         data.canClose = controller->canCloseEntry(entry);
         data.formatDateTime = [](const std::optional<QDateTime> &time) {
-            return SessionJournalController::formatDateTime(time);
+            return ReportPayloads::journalDateTime(time);
         };
         QPointer<SessionJournalController> guarded(controller);
+        QPointer<SessionJournalActions> actions(self->_actions);
         data.money = [guarded](qint64 cents) { return guarded ? guarded->money(cents) : QString::number(cents); };
-        data.onClose = [guarded, entry] {
-            if (guarded)
-                runDetached(guarded->confirmCloseOne(entry));
+        data.onClose = [actions, entry] {
+            if (actions)
+                runDetached(actions->confirmCloseOne(entry));
         };
-        data.onPrint = [guarded, entry, items](bool include) {
-            if (guarded)
-                guarded->printFromSheet(entry, items, include);
+        data.onPrint = [actions, entry, items](bool include) {
+            if (actions)
+                actions->printFromSheet(entry, items, include);
         };
         co_await showOverlay(new SessionDetailSheet(self, std::move(data)));
     }(self, entry));

@@ -8,7 +8,6 @@
 #include <memory>
 
 class ClosingPrompter;
-class Clock;
 class OverlayClosingPrompter;
 class OverlayPrompter;
 class Prompter;
@@ -22,8 +21,19 @@ class QVBoxLayout;
 class QWidget;
 class AppBar;
 class ServiceContainer;
+class SessionJournalActions;
 class SessionJournalController;
+class SessionJournalExits;
 struct SessionJournalEntry;
+
+// What the journal asks through beyond the container; each empty member takes the real one.
+struct SessionJournalDeps
+{
+    Prompter *prompter = nullptr;       // else overlay questions over the journal
+    ClosingPrompter *closing = nullptr; // else the merge and preview dialogs and notices over it
+    // Off: nothing is read until the list's load() is called (a test fills its rows first).
+    bool loadAtOnce = true;
+};
 
 // The journal of the terminal's sessions and business days: filters, search, selection, the
 // session and day actions, and each session's detail sheet.
@@ -33,14 +43,12 @@ class SessionJournalScreen final : public Page
     Q_DISABLE_COPY_MOVE(SessionJournalScreen)
 
 public:
-    // Asks with overlay dialogs over this screen.
-    explicit SessionJournalScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    // Tests hand their own prompters and clock, and may skip the first load.
-    SessionJournalScreen(ServiceContainer &services, Prompter &prompter, ClosingPrompter &closing, const Clock &clock,
-                         bool loadAtOnce, QWidget *parent = nullptr);
+    explicit SessionJournalScreen(ServiceContainer &services, SessionJournalDeps deps = {}, QWidget *parent = nullptr);
     ~SessionJournalScreen() override;
 
     [[nodiscard]] SessionJournalController &controller() const { return *_controller; }
+    [[nodiscard]] SessionJournalActions &actions() const { return *_actions; }
+    [[nodiscard]] SessionJournalExits &exits() const { return *_exits; }
     // Opens the detail sheet of one session (reads its sold products first).
     void openDetail(const SessionJournalEntry &entry);
     void showSearchDialog();
@@ -48,7 +56,6 @@ public:
     void retranslate() override;
 
 private:
-    void _init(Prompter &prompter, ClosingPrompter &closing, const Clock &clock, bool loadAtOnce);
     void _build();
     void _render();
     void _renderFilters();
@@ -62,6 +69,8 @@ private:
     std::unique_ptr<OverlayPrompter> _ownPrompter;
     std::unique_ptr<OverlayClosingPrompter> _ownClosing;
     SessionJournalController *_controller = nullptr;
+    SessionJournalActions *_actions = nullptr;
+    SessionJournalExits *_exits = nullptr;
 
     AppBar *_bar = nullptr;
     QToolButton *_refresh = nullptr;

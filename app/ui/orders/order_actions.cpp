@@ -23,8 +23,8 @@
 #include "ui/after_sale.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/printing/ticket_preview_dialog.h"
 #include "ui/settlement/order_settlement.h"
+#include "ui/ticket_preview_dialog.h"
 #include "ui/till_sync.h"
 #include "ui/kit/money_text.h"
 

@@ -13,10 +13,10 @@
 #include "orders_list.h"
 #include "orders_rights.h"
 #include "orders_screen_data.h"
-#include "orders_screen_hooks.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/closing/closing_hook.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
@@ -128,8 +128,8 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actio
     connect(_renderTimer, &QTimer::timeout, this, &OrdersScreen::_render);
 
     QPointer<OrdersScreen> self(this);
-    ordersScreenCloseSessionHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeSession); });
-    ordersScreenCloseDayHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeDay); });
+    services.ordersScreenCloseSessionHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeSession); });
+    services.ordersScreenCloseDayHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeDay); });
     _work->open();
 
     _build();
@@ -181,8 +181,8 @@ OrdersScreen::~OrdersScreen()
 
 void OrdersScreen::_closeHooks()
 {
-    ordersScreenCloseSessionHook().clear(this);
-    ordersScreenCloseDayHook().clear(this);
+    _services.ordersScreenCloseSessionHook().clear(this);
+    _services.ordersScreenCloseDayHook().clear(this);
 }
 
 void OrdersScreen::onClosed()

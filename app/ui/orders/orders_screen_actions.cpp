@@ -3,10 +3,9 @@
 #include "order_actions.h"
 #include "orders_screen.h"
 #include "providers.h"
-#include "ui/journal/closing_dialogs.h"
-#include "ui/journal/closing_flows.h"
+#include "ui/closing/closing_dialogs.h"
+#include "ui/closing/closing_flows.h"
 #include "ui/kit/navigator.h"
-#include "ui/printing/print_queue_services.h"
 #include "ui/settlement/order_settlement.h"
 #include "ui/routes.h"
 
@@ -86,7 +85,7 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
         co_return;
     };
     actions.openPrintQueue = [](OrdersScreen &screen) -> QCoro::Task<> {
-        co_await showPrintQueueDialog(&screen, screen.services());
+        co_await Routes::showPrintQueue(&screen, screen.services());
     };
     actions.closeSession = [](OrdersScreen &screen) -> QCoro::Task<> {
         co_await closingOf(screen).closeSession(screen.ownSessionId());

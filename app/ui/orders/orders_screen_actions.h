@@ -50,7 +50,7 @@ struct OrdersScreenActions
     ScreenAction openSessionJournal;
     ScreenAction openPrintQueue;
     ScreenAction openTables;
-    // Published in the process-wide hooks while the screen is open.
+    // Published in the container's closing hooks while the screen is open.
     ScreenAction closeSession;
     ScreenAction closeDay;
 

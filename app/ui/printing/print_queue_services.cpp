@@ -4,20 +4,16 @@
 #include "printing/print_service.h"
 #include "providers.h"
 #include "ui/kit/overlay_prompter.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/printing/print_queue_dialog.h"
 
-PrintQueueDialogServices printQueueServicesOf(ServiceContainer &services, Prompter &prompter)
+PrintQueueServices printQueueServicesOf(ServiceContainer &services, Prompter &prompter)
 {
-    PrintQueueDialogServices s;
-    s.database = &services.database();
+    PrintQueueServices s;
     s.actions = &services.printService();
     s.settings = &services.settings();
     s.prompter = &prompter;
     // Read at each request: a refresh after a proxy change goes through the new client.
     s.serverJobs = [&services] { return services.api().printJobs(); };
-    s.previewTicket = [](QWidget *context, QString html, AppStrings strings) {
-        return showTicketPreviewDialog(context, std::move(html), std::move(strings));
-    };
     return s;
 }
 
@@ -26,6 +22,6 @@ QCoro::Task<> showPrintQueueDialog(QWidget *context, ServiceContainer &services)
     if (!context)
         co_return;
     OverlayPrompter prompter(context);
-    PrintQueueDialogServices dialogServices = printQueueServicesOf(services, prompter);
-    co_await showPrintQueueDialog(context, std::move(dialogServices), services.strings());
+    PrintQueueServices queue = printQueueServicesOf(services, prompter);
+    co_await showPrintQueueDialog(context, std::move(queue), services.strings());
 }

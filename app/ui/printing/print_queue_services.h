@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/printing/print_queue_dialog.h"
+#include "ui/printing/print_queue_controller.h"
 
 #include <QCoro/QCoroTask>
 
@@ -8,11 +8,12 @@ class Prompter;
 class QWidget;
 class ServiceContainer;
 
-// The print queue dialog's services taken from the container: its database, settings and print
-// service, the back office's print jobs of the current API client, and the ticket preview dialog.
-// The container and the prompter must outlive the dialog.
-[[nodiscard]] PrintQueueDialogServices printQueueServicesOf(ServiceContainer &services, Prompter &prompter);
+// The print queue's services taken from the container: its settings and print service and the
+// back office's print jobs of the current API client. The container and the prompter must outlive
+// the dialog.
+[[nodiscard]] PrintQueueServices printQueueServicesOf(ServiceContainer &services, Prompter &prompter);
 
 // Opens the print queue over context's window with the container's services, asking its
-// confirmations with overlay dialogs; completes when it closes.
+// confirmations with overlay dialogs; completes when it closes. Screens reach it through
+// Routes::showPrintQueue.
 QCoro::Task<> showPrintQueueDialog(QWidget *context, ServiceContainer &services);

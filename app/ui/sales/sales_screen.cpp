@@ -20,7 +20,6 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
-#include "ui/printing/print_queue_services.h"
 #include "ui/routes.h"
 #include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_panel.h"
@@ -382,7 +381,7 @@ void SalesScreen::_openMenu()
     for (const QString &entry : menuEntries()) {
         if (entry == u"print_queue"_s) {
             menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this,
-                            [this] { _start(showPrintQueueDialog(this, _services)); })
+                            [this] { _start(Routes::showPrintQueue(this, _services)); })
                 ->setObjectName(entry);
         } else {
             menu->addAction(iconFor(Icon::Settings, Theme::onSurface()), strings.settings(), this,

@@ -62,6 +62,8 @@ public:
     [[nodiscard]] const QString &bridgeUrl() const { return _bridgeUrl; }
     [[nodiscard]] const QString &reading() const { return _reading; }
     [[nodiscard]] bool isPolling() const { return _timer.isActive(); }
+    // Its timeout is a poll's tick.
+    [[nodiscard]] const QTimer &pollTimer() const { return _timer; }
     [[nodiscard]] bool isRequestInFlight() const { return _inFlight; }
 
     // The page's brands or profiles: stored value and the text shown (French fixed texts or keys

@@ -97,12 +97,13 @@ void fillCombo(QComboBox *combo, const QList<QPair<QString, QString>> &items, co
 
 } // namespace
 
-DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKind kind, DeviceBridgeTiming timing,
+DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKind kind, DeviceSettingsDeps deps,
                                            QWidget *parent)
     : Page(parent), _services(services)
 {
     setObjectName(kind == DeviceKind::Scale ? u"scale_settings_screen"_s : u"scanner_settings_screen"_s);
-    _controller = new DeviceSettingsController(kind, services.settings(), services.httpFactory(), timing, this);
+    _controller = new DeviceSettingsController(kind, services.settings(), services.httpFactory(),
+                                               deps.timing, this);
 
     const SettingsPageFrame frame = buildSettingsPageFrame(this);
     QVBoxLayout *layout = frame.layout;

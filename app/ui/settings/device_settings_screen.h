@@ -16,6 +16,13 @@ class QStackedWidget;
 class ServiceContainer;
 class SettingsSwitchRow;
 
+// What a scale or scanner page uses beyond the container; tests hand in other values.
+struct DeviceSettingsDeps
+{
+    // How the bridge is polled; the production timing unless changed.
+    DeviceBridgeTiming timing;
+};
+
 // The page of one peripheral, scale or scanner: its switch, brand, mode, port and bridge, each
 // change stored at once, and the last reading fetched from the bridge every second.
 class DeviceSettingsScreen : public Page
@@ -24,7 +31,7 @@ class DeviceSettingsScreen : public Page
     Q_DISABLE_COPY_MOVE(DeviceSettingsScreen)
 
 public:
-    DeviceSettingsScreen(ServiceContainer &services, DeviceKind kind, DeviceBridgeTiming timing,
+    DeviceSettingsScreen(ServiceContainer &services, DeviceKind kind, DeviceSettingsDeps deps = {},
                          QWidget *parent = nullptr);
     ~DeviceSettingsScreen() override;
 

@@ -1,8 +1,8 @@
 #include "printer_settings_controller.h"
 
 #include "core/detached.h"
+#include "data/local/imported_printers.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "printing/printer_channel.h"
@@ -19,35 +19,39 @@ using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcPrinterSettings, "zanto.settings.printer")
 
-PrinterSettingsServices PrinterSettingsServices::of(ServiceContainer &services)
+PrinterSettingsServices PrinterSettingsServices::of(ServiceContainer &services, PrinterSettingsDeps deps)
 {
     PrinterSettingsServices s;
+    static_cast<PrinterSettingsDeps &>(s) = std::move(deps);
     s.settings = &services.settings();
     s.terminalConfig = &services.terminalConfig();
     s.printService = &services.printService();
-    s.database = &services.database();
-    s.listSpoolerPrinters = []() -> QCoro::Task<QStringList> {
-        const WindowsPrinter spooler(SpoolerApi::system());
-        co_return co_await spooler.listPrintersAsync();
-    };
-    s.discover = []() -> QCoro::Task<QList<DiscoveredPrinter>> {
-        const PrinterDiscovery discovery(PrinterChannel::unavailable(), NetworkInterfaceLister::system());
-        co_return co_await discovery.discover();
-    };
-    s.bluetoothPrinters = []() -> QCoro::Task<QList<DiscoveredPrinter>> {
-        const PrinterDiscovery discovery(PrinterChannel::unavailable(), NetworkInterfaceLister::system());
-        co_return co_await discovery.bluetoothPrinters();
-    };
-    s.refreshCatalog = [container = &services]() -> QCoro::Task<void> {
-        co_await container->syncWorker().refreshCatalog();
-    };
+    s.serverPrinters = [database = &services.database()] { return ImportedPrinters::all(*database); };
+    if (!s.listSpoolerPrinters)
+        s.listSpoolerPrinters = []() -> QCoro::Task<QStringList> {
+            const WindowsPrinter spooler(SpoolerApi::system());
+            co_return co_await spooler.listPrintersAsync();
+        };
+    if (!s.discover)
+        s.discover = []() -> QCoro::Task<QList<DiscoveredPrinter>> {
+            const PrinterDiscovery discovery(PrinterChannel::unavailable(), NetworkInterfaceLister::system());
+            co_return co_await discovery.discover();
+        };
+    if (!s.bluetoothPrinters)
+        s.bluetoothPrinters = []() -> QCoro::Task<QList<DiscoveredPrinter>> {
+            const PrinterDiscovery discovery(PrinterChannel::unavailable(), NetworkInterfaceLister::system());
+            co_return co_await discovery.bluetoothPrinters();
+        };
+    if (!s.refreshCatalog)
+        s.refreshCatalog = [container = &services]() -> QCoro::Task<void> {
+            co_await container->syncWorker().refreshCatalog();
+        };
     s.strings = [container = &services] { return container->strings(); };
     return s;
 }
 
-PrinterSettingsController::PrinterSettingsController(PrinterSettingsServices services, Prompter &prompter,
-                                                     QObject *parent)
-    : QObject(parent), _services(std::move(services)), _prompter(prompter)
+PrinterSettingsController::PrinterSettingsController(PrinterSettingsServices services, QObject *parent)
+    : QObject(parent), _services(std::move(services))
 {
 }
 
@@ -145,8 +149,7 @@ QCoro::Task<> PrinterSettingsController::load()
 QCoro::Task<> PrinterSettingsController::loadServerPrinters()
 {
     QPointer<PrinterSettingsController> self(this);
-    ZantoDatabase &database = *_services.database;
-    std::vector<Printer> rows = co_await database.select(database.printers()).get();
+    std::vector<Printer> rows = co_await _services.serverPrinters();
     if (!self)
         co_return;
     _serverPrinters = std::move(rows);
@@ -242,7 +245,7 @@ QCoro::Task<> PrinterSettingsController::scanNetwork()
     request.title = strings.printerNetwork();
     for (const DiscoveredPrinter &printer : found)
         request.options << scanEntry(printer);
-    const std::optional<int> picked = co_await _prompter.pick(std::move(request));
+    const std::optional<int> picked = co_await _services.prompter->pick(std::move(request));
     if (!self || !picked || *picked < 0 || *picked >= found.size())
         co_return;
     const DiscoveredPrinter &chosen = found.at(*picked);

@@ -22,15 +22,13 @@ class Prompter;
 class ServiceContainer;
 class SettingsRepository;
 class TerminalConfigController;
-class ZantoDatabase;
 
-// What the printer settings work with; every pointer outlives the page.
-struct PrinterSettingsServices
+// What the printer settings page uses beyond the container: its questions and the printers it
+// looks for. Each empty entry takes the real one; tests hand in fakes.
+struct PrinterSettingsDeps
 {
-    SettingsRepository *settings = nullptr;
-    TerminalConfigController *terminalConfig = nullptr;
-    PrintService *printService = nullptr;
-    ZantoDatabase *database = nullptr;
+    // Overlay dialogs over the page when null.
+    Prompter *prompter = nullptr;
     // The spooler's printers, sorted; [] when it lists none or fails.
     std::function<QCoro::Task<QStringList>()> listSpoolerPrinters;
     // The paired Bluetooth printers then the network printers answering on port 9100.
@@ -38,11 +36,23 @@ struct PrinterSettingsServices
     std::function<QCoro::Task<QList<DiscoveredPrinter>>()> bluetoothPrinters;
     // The full catalogue from the back office (printers included).
     std::function<QCoro::Task<void>()> refreshCatalog;
+};
+
+// What the printer settings work with: the deps, with the container's services behind them. Every
+// pointer outlives the page.
+struct PrinterSettingsServices : PrinterSettingsDeps
+{
+    SettingsRepository *settings = nullptr;
+    TerminalConfigController *terminalConfig = nullptr;
+    PrintService *printService = nullptr;
+    // The printers the catalogue brought.
+    std::function<QCoro::Task<std::vector<Printer>>()> serverPrinters;
     // The texts of the current language.
     std::function<AppStrings()> strings;
 
-    // The container's services with the system spooler, discovery and the sync worker.
-    [[nodiscard]] static PrinterSettingsServices of(ServiceContainer &services);
+    // The container's services; the deps' empty searches take the system spooler, discovery and
+    // the sync worker. The prompter stays as given.
+    [[nodiscard]] static PrinterSettingsServices of(ServiceContainer &services, PrinterSettingsDeps deps = {});
 };
 
 // The rules of the printer settings page: loading the form with its fallbacks, saving it whole,
@@ -57,7 +67,8 @@ public:
     // Notices: a plain snack bar, or the dismissible one of the printer problems.
     enum class NoticeKind { Plain, Dismissible };
 
-    PrinterSettingsController(PrinterSettingsServices services, Prompter &prompter, QObject *parent = nullptr);
+    // `services.prompter` must be set.
+    explicit PrinterSettingsController(PrinterSettingsServices services, QObject *parent = nullptr);
     ~PrinterSettingsController() override;
 
     [[nodiscard]] bool isLoaded() const { return _loaded; }
@@ -113,7 +124,6 @@ private:
     void _notify(const QString &message, NoticeKind kind = NoticeKind::Plain);
 
     PrinterSettingsServices _services;
-    Prompter &_prompter;
     PrinterSettingsForm _form;
     bool _loaded = false;
     bool _busy = false;

@@ -1,6 +1,7 @@
 #include "printer_settings_screen.h"
 
 #include "ui/widgets/segmented_choice.h"
+#include "printer_settings_server_list.h"
 #include "settings_switch_row.h"
 #include "ui/kit/waiting_page.h"
 #include "ui/settings/settings_page_frame.h"
@@ -15,7 +16,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
-#include "ui/printing/print_queue_services.h"
+#include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
 
 #include <QComboBox>
@@ -42,10 +43,6 @@ const QString kBluetoothAddress = u"Adresse MAC Bluetooth"_s;
 const QString kBluetoothHint = u"AA:BB:CC:DD:EE:FF"_s;
 const QString kHostHint = u"192.168.1.50"_s;
 const QString kRestaurantPrinters = u"Imprimantes du restaurant"_s;
-const QString kNoServerPrinters = u"Aucune imprimante importée pour l’instant."_s;
-const QString kImported = u"Importée"_s;
-const QString kImport = u"Importer les imprimantes du serveur"_s;
-const QString kImporting = u"Synchronisation…"_s;
 
 // The print icon carrying the number of jobs still to print on its corner; the plain icon at 0.
 QIcon queueIcon(int waiting, QSize *size)
@@ -106,26 +103,15 @@ QPlainTextEdit *multiLineField(QWidget *parent, const QString &name)
 
 } // namespace
 
-PrinterSettingsScreen::PrinterSettingsScreen(ServiceContainer &services, QWidget *parent)
+PrinterSettingsScreen::PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsDeps deps, QWidget *parent)
     : Page(parent), _services(services)
-{
-    _ownPrompter = std::make_unique<OverlayPrompter>(this);
-    _init(PrinterSettingsServices::of(services), *_ownPrompter);
-}
-
-PrinterSettingsScreen::PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsServices printing,
-                                             Prompter &prompter, QWidget *parent)
-    : Page(parent), _services(services)
-{
-    _init(std::move(printing), prompter);
-}
-
-PrinterSettingsScreen::~PrinterSettingsScreen() = default;
-
-void PrinterSettingsScreen::_init(PrinterSettingsServices printing, Prompter &prompter)
 {
     setObjectName(u"printer_settings_screen"_s);
-    _controller = new PrinterSettingsController(std::move(printing), prompter, this);
+    if (!deps.prompter) {
+        _ownPrompter = std::make_unique<OverlayPrompter>(this);
+        deps.prompter = _ownPrompter.get();
+    }
+    _controller = new PrinterSettingsController(PrinterSettingsServices::of(services, std::move(deps)), this);
     _build();
     connect(_controller, &PrinterSettingsController::changed, this, [this] { _render(); });
     connect(_controller, &PrinterSettingsController::notice, this,
@@ -142,6 +128,8 @@ void PrinterSettingsScreen::_init(PrinterSettingsServices printing, Prompter &pr
     _controller->watchQueue();
     QMetaObject::invokeMethod(this, [this] { _start(_controller->load()); }, Qt::QueuedConnection);
 }
+
+PrinterSettingsScreen::~PrinterSettingsScreen() = default;
 
 void PrinterSettingsScreen::_start(QCoro::Task<> task)
 {
@@ -388,18 +376,12 @@ void PrinterSettingsScreen::_build()
     body->addWidget(_save);
 
     _queue = Buttons::outlined({}, content, u"printer_queue"_s);
-    connect(_queue, &QPushButton::clicked, this, [this] { _start(showPrintQueueDialog(this, _services)); });
+    connect(_queue, &QPushButton::clicked, this, [this] { _start(Routes::showPrintQueue(this, _services)); });
     body->addWidget(_queue);
 
     _serverHeading = _heading(body, u"printer_server_heading"_s);
-    _serverList = new QWidget(content);
-    _serverList->setObjectName(u"printer_server_list"_s);
-    _serverLayoutBox = new QVBoxLayout(_serverList);
-    _serverLayoutBox->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(_serverList);
-    _import = Buttons::outlined({}, content, u"printer_import"_s);
-    connect(_import, &QPushButton::clicked, this, [this] { _start(_controller->importServerPrinters()); });
-    body->addWidget(_import);
+    _serverPrinters = new PrinterSettingsServerList(*_controller, content);
+    body->addWidget(_serverPrinters);
     body->addStretch(1);
 }
 
@@ -525,79 +507,6 @@ void PrinterSettingsScreen::_render()
     }
 
     _serverHeading->setText(kRestaurantPrinters);
-    _renderServerPrinters();
-    Buttons::setPlainText(_import, _controller->isImporting() ? kImporting : kImport);
-    _import->setIcon(_controller->isImporting() ? iconFor(Icon::HourglassEmpty, Theme::primary(), 24) : QIcon());
-    _import->setEnabled(!_controller->isImporting());
+    _serverPrinters->render(strings);
     _rendering = false;
-}
-
-void PrinterSettingsScreen::_renderServerPrinters()
-{
-    const AppStrings strings = _services.strings();
-    QString key = strings.testPrint();
-    for (const Printer &printer : _controller->serverPrinters())
-        key += u'|' + QString::number(printer.id) + u'/' + fromStd(printer.toJson().dump());
-    if (key == _serverKey) {
-        for (QToolButton *test : std::as_const(_testButtons))
-            test->setEnabled(!_controller->isBusy());
-        return;
-    }
-    _serverKey = key;
-    _testButtons.clear();
-    while (QLayoutItem *item = _serverLayoutBox->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    const std::vector<Printer> &printers = _controller->serverPrinters();
-    if (printers.empty()) {
-        QLabel *empty = PlainLabel::create(kNoServerPrinters, _serverList, u"printer_server_empty"_s);
-        empty->setWordWrap(true);
-        _serverLayoutBox->addWidget(empty);
-        empty->show();
-        return;
-    }
-    int index = 0;
-    for (const Printer &printer : printers) {
-        auto *row = new QFrame(_serverList);
-        row->setObjectName(u"printer_server_row_%1"_s.arg(index));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 4, 0, 4);
-        auto *icon = new QLabel(row);
-        icon->setFixedSize(28, 28);
-        icon->setPixmap(iconFor(printer.isPreparation ? Icon::Kitchen : Icon::Receipt, Theme::primary(), 28)
-                            .pixmap(28, 28));
-        line->addWidget(icon);
-        auto *texts = new QVBoxLayout();
-        auto *top = new QHBoxLayout();
-        PlainLabel *name = PlainLabel::create(printer.name, row, u"printer_server_name"_s);
-        name->setElideMode(Qt::ElideRight);
-        Theme::setTextRole(name, Theme::TextRole::RowTitle);
-        QLabel *tag = PlainLabel::create(kImported, row, u"printer_server_tag"_s);
-        Theme::setTextRole(tag, Theme::TextRole::Detail);
-        tag->setStyleSheet(u"QLabel { background: %1; color: %2; padding: 2px 6px; }"_s.arg(
-            Theme::toneBackground(Theme::Tone::Success).name(), Theme::toneText(Theme::Tone::Success).name()));
-        top->addWidget(name, 1);
-        top->addWidget(tag);
-        texts->addLayout(top);
-        PlainLabel *details = PlainLabel::create(PrinterSettingsController::serverPrinterDetails(printer), row,
-                                                 u"printer_server_details"_s);
-        details->setWordWrap(true);
-        Theme::setTextRole(details, Theme::TextRole::Detail);
-        texts->addWidget(details);
-        line->addLayout(texts, 1);
-        QToolButton *test = iconButton(Icon::Print, strings.testPrint(), row, u"printer_server_test_%1"_s.arg(index));
-        test->setEnabled(!_controller->isBusy());
-        connect(test, &QToolButton::clicked, this, [this, printer] {
-            runDetached([](PrinterSettingsController *controller, Printer printer) -> QCoro::Task<> {
-                co_await controller->testServerPrinter(std::move(printer));
-            }(_controller, printer));
-        });
-        line->addWidget(test);
-        _testButtons << test;
-        _serverLayoutBox->addWidget(row);
-        row->show();
-        ++index;
-    }
 }

@@ -10,6 +10,7 @@
 
 class AppBar;
 class PlainLabel;
+class PrinterSettingsServerList;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,20 +31,16 @@ class PrinterSettingsScreen final : public Page
     Q_DISABLE_COPY_MOVE(PrinterSettingsScreen)
 
 public:
-    explicit PrinterSettingsScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    // With the printing services and the questions given (tests).
-    PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsServices printing, Prompter &prompter,
-                          QWidget *parent = nullptr);
+    explicit PrinterSettingsScreen(ServiceContainer &services, PrinterSettingsDeps deps = {},
+                                   QWidget *parent = nullptr);
     ~PrinterSettingsScreen() override;
 
     [[nodiscard]] PrinterSettingsController &controller() const { return *_controller; }
     void retranslate() override;
 
 private:
-    void _init(PrinterSettingsServices printing, Prompter &prompter);
     void _build();
     void _render();
-    void _renderServerPrinters();
     void _start(QCoro::Task<> task);
     QLabel *_heading(QVBoxLayout *layout, const QString &name);
     QComboBox *_combo(QVBoxLayout *layout, const QString &name, QLabel **label);
@@ -105,10 +102,5 @@ private:
     QPushButton *_save = nullptr;
     QPushButton *_queue = nullptr;
     QLabel *_serverHeading = nullptr;
-    QWidget *_serverList = nullptr;
-    QVBoxLayout *_serverLayoutBox = nullptr;
-    QPushButton *_import = nullptr;
-    // What the restaurant rows were last built from: they are built again only when it changes.
-    QString _serverKey;
-    QList<QToolButton *> _testButtons;
+    PrinterSettingsServerList *_serverPrinters = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "scale_settings_screen.h"
 
-ScaleSettingsScreen::ScaleSettingsScreen(ServiceContainer &services, DeviceBridgeTiming timing, QWidget *parent)
-    : DeviceSettingsScreen(services, DeviceKind::Scale, timing, parent)
+ScaleSettingsScreen::ScaleSettingsScreen(ServiceContainer &services, DeviceSettingsDeps deps, QWidget *parent)
+    : DeviceSettingsScreen(services, DeviceKind::Scale, std::move(deps), parent)
 {
 }

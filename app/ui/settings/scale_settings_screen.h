@@ -9,5 +9,5 @@ class ScaleSettingsScreen final : public DeviceSettingsScreen
     Q_DISABLE_COPY_MOVE(ScaleSettingsScreen)
 
 public:
-    explicit ScaleSettingsScreen(ServiceContainer &services, DeviceBridgeTiming timing = {}, QWidget *parent = nullptr);
+    explicit ScaleSettingsScreen(ServiceContainer &services, DeviceSettingsDeps deps = {}, QWidget *parent = nullptr);
 };

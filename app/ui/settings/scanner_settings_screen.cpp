@@ -1,6 +1,6 @@
 #include "scanner_settings_screen.h"
 
-ScannerSettingsScreen::ScannerSettingsScreen(ServiceContainer &services, DeviceBridgeTiming timing, QWidget *parent)
-    : DeviceSettingsScreen(services, DeviceKind::Scanner, timing, parent)
+ScannerSettingsScreen::ScannerSettingsScreen(ServiceContainer &services, DeviceSettingsDeps deps, QWidget *parent)
+    : DeviceSettingsScreen(services, DeviceKind::Scanner, std::move(deps), parent)
 {
 }

@@ -9,5 +9,5 @@ class ScannerSettingsScreen final : public DeviceSettingsScreen
     Q_DISABLE_COPY_MOVE(ScannerSettingsScreen)
 
 public:
-    explicit ScannerSettingsScreen(ServiceContainer &services, DeviceBridgeTiming timing = {}, QWidget *parent = nullptr);
+    explicit ScannerSettingsScreen(ServiceContainer &services, DeviceSettingsDeps deps = {}, QWidget *parent = nullptr);
 };

@@ -32,31 +32,24 @@
 
 using namespace Qt::StringLiterals;
 
-SettingsScreen::SettingsScreen(ServiceContainer &services, QWidget *parent) : Page(parent), _services(services)
-{
-    _ownPrompter = std::make_unique<OverlayPrompter>(this);
-    _ownStartup = createSessionStartup(SystemProcessRunner::instance());
-    _init(*_ownPrompter, *_ownStartup);
-}
-
-SettingsScreen::SettingsScreen(ServiceContainer &services, Prompter &prompter, SessionStartup &startup,
-                               QWidget *parent)
+SettingsScreen::SettingsScreen(ServiceContainer &services, SettingsScreenDeps deps, QWidget *parent)
     : Page(parent), _services(services)
 {
-    _init(prompter, startup);
-}
-
-SettingsScreen::~SettingsScreen() = default;
-
-void SettingsScreen::_init(Prompter &prompter, SessionStartup &startup)
-{
     setObjectName(u"settings_screen"_s);
+    if (!deps.prompter) {
+        _ownPrompter = std::make_unique<OverlayPrompter>(this);
+        deps.prompter = _ownPrompter.get();
+    }
+    if (!deps.startup) {
+        _ownStartup = createSessionStartup(SystemProcessRunner::instance());
+        deps.startup = _ownStartup.get();
+    }
     SettingsHubController::Services hub;
     hub.settings = &_services.settings();
     hub.staff = &_services.staff();
     hub.api = [container = &_services]() -> ZantoApi & { return container->api(); };
-    hub.startup = &startup;
-    hub.prompter = &prompter;
+    hub.startup = deps.startup;
+    hub.prompter = deps.prompter;
     hub.strings = [container = &_services] { return container->strings(); };
     _controller = new SettingsHubController(std::move(hub), this);
 
@@ -123,6 +116,8 @@ void SettingsScreen::_init(Prompter &prompter, SessionStartup &startup)
     // Read once, after the first frame.
     QMetaObject::invokeMethod(this, [this] { _start(_controller->load()); }, Qt::QueuedConnection);
 }
+
+SettingsScreen::~SettingsScreen() = default;
 
 void SettingsScreen::_start(QCoro::Task<> task)
 {

@@ -16,6 +16,16 @@ class SettingsLinkRow;
 class SettingsSwitchRow;
 enum class SettingsHubEntry;
 
+// What the settings hub uses beyond the container. Each empty entry takes the real one; tests hand
+// in fakes.
+struct SettingsScreenDeps
+{
+    // Overlay dialogs over the screen when null.
+    Prompter *prompter = nullptr;
+    // The system's start-with-the-session layer when null.
+    SessionStartup *startup = nullptr;
+};
+
 // The settings hub: offline mode, start with the system and automatic updates as switches, the
 // member's rights, and the way to the journal, the device and catalogue pages and the updates.
 class SettingsScreen final : public Page
@@ -24,10 +34,7 @@ class SettingsScreen final : public Page
     Q_DISABLE_COPY_MOVE(SettingsScreen)
 
 public:
-    explicit SettingsScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    // With the questions and the start-with-the-session layer given (tests).
-    SettingsScreen(ServiceContainer &services, Prompter &prompter, SessionStartup &startup,
-                   QWidget *parent = nullptr);
+    explicit SettingsScreen(ServiceContainer &services, SettingsScreenDeps deps = {}, QWidget *parent = nullptr);
     ~SettingsScreen() override;
 
     [[nodiscard]] SettingsHubController &controller() const { return *_controller; }
@@ -39,7 +46,6 @@ public:
     void retranslate() override;
 
 private:
-    void _init(Prompter &prompter, SessionStartup &startup);
     void _render();
     void _start(QCoro::Task<> task);
     [[nodiscard]] QWidget *_rowOf(SettingsHubEntry entry) const;

@@ -65,13 +65,8 @@ QCoro::Task<void> storeToken(ServiceContainer &services, QString token)
 
 } // namespace
 
-PairingController::PairingController(ServiceContainer &services, QObject *parent)
-    : PairingController(services, Services(), parent)
-{
-}
-
-PairingController::PairingController(ServiceContainer &services, Services options, QObject *parent)
-    : QObject(parent), _services(services), _options(std::move(options))
+PairingController::PairingController(ServiceContainer &services, PairingScreenDeps deps, QObject *parent)
+    : QObject(parent), _services(services), _options(std::move(deps))
 {
     _pollTimer.setInterval(_options.pollInterval);
     connect(&_pollTimer, &QTimer::timeout, this, [this] { runDetached(_poll()); });

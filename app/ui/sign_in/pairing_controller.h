@@ -13,6 +13,21 @@
 
 class ServiceContainer;
 
+inline constexpr std::chrono::milliseconds kPairingPollInterval{3000};
+
+// What the pairing screen and its controller use beyond the container. Each empty entry takes
+// the real one; tests hand in fakes and a short poll.
+struct PairingScreenDeps
+{
+    std::chrono::milliseconds pollInterval = kPairingPollInterval;
+    // The proxy chosen when the setting is empty; the environment, then the system, by default.
+    std::function<QCoro::Task<std::optional<QString>>()> systemProxy;
+    // The certificate a failed TLS handshake met; the process-wide diagnostics by default.
+    std::function<QCoro::Task<QString>(QString)> describeTlsFailure;
+    // The lines of the network diagnostics; the process-wide diagnostics by default.
+    std::function<QCoro::Task<QStringList>(QString)> runNetworkDiagnostics;
+};
+
 // The rules of the pairing screen, without widgets: taking over or starting a pairing attempt,
 // the periodic poll and the claim of the terminal token, the pasted token, the proxy and the
 // network diagnostics report. Once a token is stored it announces paired() exactly once.
@@ -22,26 +37,14 @@ class PairingController final : public QObject
     Q_DISABLE_COPY_MOVE(PairingController)
 
 public:
-    static constexpr std::chrono::milliseconds defaultPollInterval{3000};
+    static constexpr std::chrono::milliseconds defaultPollInterval = kPairingPollInterval;
 
     enum class Failure { None, Connection, Clock };
-
-    struct Services
-    {
-        std::chrono::milliseconds pollInterval = defaultPollInterval;
-        // The proxy chosen when the setting is empty; the environment, then the system, by default.
-        std::function<QCoro::Task<std::optional<QString>>()> systemProxy;
-        // The certificate a failed TLS handshake met; the process-wide diagnostics by default.
-        std::function<QCoro::Task<QString>(QString)> describeTlsFailure;
-        // The lines of the network diagnostics; the process-wide diagnostics by default.
-        std::function<QCoro::Task<QStringList>(QString)> runNetworkDiagnostics;
-    };
 
     static const QString clockMessage;
     static const QString proxySavedMessage;
 
-    explicit PairingController(ServiceContainer &services, QObject *parent = nullptr);
-    PairingController(ServiceContainer &services, Services options, QObject *parent = nullptr);
+    explicit PairingController(ServiceContainer &services, PairingScreenDeps deps = {}, QObject *parent = nullptr);
     ~PairingController() override;
 
     [[nodiscard]] bool isStarting() const { return _starting; }
@@ -83,7 +86,7 @@ private:
     QCoro::Task<> _finishPairing();
 
     ServiceContainer &_services;
-    Services _options;
+    PairingScreenDeps _options;
     std::optional<QString> _attemptUuid;
     std::optional<QString> _code;
     std::optional<QString> _pairUrl;

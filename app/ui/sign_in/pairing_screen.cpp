@@ -38,17 +38,11 @@ void logPairingFailure(const QString &error)
 }
 } // namespace
 
-PairingScreen::PairingScreen(ServiceContainer &services, QWidget *parent)
-    : PairingScreen(services, PairingController::Services(), parent)
-{
-}
-
-PairingScreen::PairingScreen(ServiceContainer &services, PairingController::Services options,
-                             QWidget *parent)
+PairingScreen::PairingScreen(ServiceContainer &services, PairingScreenDeps deps, QWidget *parent)
     : Page(parent), _services(services)
 {
     setObjectName(u"pairing_screen"_s);
-    _controller = new PairingController(services, std::move(options), this);
+    _controller = new PairingController(services, std::move(deps), this);
     _build();
     connect(_controller, &PairingController::changed, this, &PairingScreen::_refresh);
     connect(_controller, &PairingController::paired, this, &PairingScreen::_openLogin);

@@ -20,9 +20,7 @@ class PairingScreen final : public Page
     Q_DISABLE_COPY_MOVE(PairingScreen)
 
 public:
-    explicit PairingScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    PairingScreen(ServiceContainer &services, PairingController::Services options,
-                  QWidget *parent = nullptr);
+    explicit PairingScreen(ServiceContainer &services, PairingScreenDeps deps = {}, QWidget *parent = nullptr);
     ~PairingScreen() override;
 
     [[nodiscard]] PairingController &controller() const { return *_controller; }

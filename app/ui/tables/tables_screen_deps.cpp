@@ -1,6 +1,5 @@
 #include "ui/tables/tables_screen_deps.h"
 
-#include "ui/printing/print_queue_services.h"
 #include "ui/routes.h"
 #include "ui/settlement/order_details_dialog.h"
 
@@ -28,7 +27,7 @@ TablesScreenDeps TablesScreenDeps::withDefaults() &&
         deps.makeSettings = [](ServiceContainer &services) { return Routes::make(Screen::Settings, services); };
     if (!deps.showPrintQueue) {
         deps.showPrintQueue = [](QWidget *context, ServiceContainer &services) {
-            return showPrintQueueDialog(context, services);
+            return Routes::showPrintQueue(context, services);
         };
     }
     return deps;

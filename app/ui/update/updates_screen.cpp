@@ -1,6 +1,8 @@
 #include "updates_screen.h"
 
 #include "core/detached.h"
+#include "providers.h"
+#include "session/terminal_config_controller.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
@@ -77,20 +79,21 @@ QLabel *wrapped(const QString &text, QWidget *parent, const QString &name = {})
 
 } // namespace
 
-UpdatesScreen::UpdatesScreen(QString baseUrl, const UpdateLabels &labels, Json settings,
-                             Prompter *prompter, UpdateServiceOptions serviceOptions,
-                             UpdateInstallerOptions installerOptions, QWidget *parent)
-    : Page(parent), _labels(labels),
-      _controller(new UpdatesScreenController(std::move(baseUrl), labels, std::move(settings),
-                                              std::move(serviceOptions), std::move(installerOptions), {},
-                                              this))
+UpdatesScreen::UpdatesScreen(ServiceContainer &services, UpdatesScreenDeps deps, QWidget *parent)
+    : Page(parent), _labels(UpdateLabels::of(services.locale()))
 {
     setObjectName(u"updates_screen"_s);
-    if (!prompter) {
+    if (!deps.service.factory)
+        deps.service.factory = &services.httpFactory();
+    const Json &stored = jsonMember(services.terminalConfig().state(), "settings");
+    _controller = new UpdatesScreenController(services.config().baseUrl, _labels,
+                                              stored.is_object() ? stored : Json::object(),
+                                              std::move(deps.service), std::move(deps.installer), {}, this);
+    if (!deps.prompter) {
         _ownPrompter = std::make_unique<OverlayPrompter>(this);
-        prompter = _ownPrompter.get();
+        deps.prompter = _ownPrompter.get();
     }
-    _prompter = prompter;
+    _prompter = deps.prompter;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

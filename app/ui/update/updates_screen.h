@@ -12,6 +12,7 @@
 
 class AppBar;
 class Prompter;
+class ServiceContainer;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -19,6 +20,19 @@ class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class UpdatesScreenController;
+
+// What the updates screen uses beyond the container. Each empty entry takes the real one; tests
+// hand in fakes.
+struct UpdatesScreenDeps
+{
+    // Overlay dialogs over the screen when null.
+    Prompter *prompter = nullptr;
+    // The container's HTTP factory (the process's proxy and trust), the per-user folder and the
+    // program's own version unless set.
+    UpdateServiceOptions service;
+    // The system launcher, quitting the event loop, unless set.
+    UpdateInstallerOptions installer;
+};
 
 // The page of installed and published versions and of the installers on disk, where an operator
 // downloads, installs and deletes them by hand. It keeps the language it was opened with.
@@ -28,9 +42,9 @@ class UpdatesScreen final : public Page
     Q_DISABLE_COPY_MOVE(UpdatesScreen)
 
 public:
-    UpdatesScreen(QString baseUrl, const UpdateLabels &labels, Json settings,
-                  Prompter *prompter = nullptr, UpdateServiceOptions serviceOptions = {},
-                  UpdateInstallerOptions installerOptions = {}, QWidget *parent = nullptr);
+    // The update server is the container's origin; texts, update window and language are those
+    // of the moment it opens.
+    explicit UpdatesScreen(ServiceContainer &services, UpdatesScreenDeps deps = {}, QWidget *parent = nullptr);
     ~UpdatesScreen() override;
 
     [[nodiscard]] UpdatesScreenController &controller() const { return *_controller; }
@@ -51,7 +65,7 @@ private:
     QWidget *_sectionTitle(const QString &text, const QString &name);
 
     const UpdateLabels &_labels;
-    UpdatesScreenController *_controller;
+    UpdatesScreenController *_controller = nullptr;
     std::unique_ptr<Prompter> _ownPrompter;
     Prompter *_prompter;
     AppBar *_bar = nullptr;

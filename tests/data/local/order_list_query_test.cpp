@@ -29,9 +29,45 @@ struct QueryFixture : OrdersFixture
         return companion;
     }
     void add(const OrdersCompanion &companion) { await(db.insert(db.orders(), companion)); }
+    // Server numbers 42 (a) and 420 (b), a delivery to Amine Alaoui (c) and one to a name with
+    // accents and quotes (d).
+    void addSearchedOrders()
+    {
+        auto a = order(u"a"_s, now.addSecs(-60));
+        a.serverNumber = std::optional<qint64>(42);
+        a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
+        add(a);
+        auto b = order(u"b"_s, now.addSecs(-50));
+        b.serverNumber = std::optional<qint64>(420);
+        b.localNumber = std::optional<QString>(u"T3F9A-142"_s);
+        add(b);
+        auto c = order(u"c"_s, now.addSecs(-40));
+        c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
+        c.deliveryMethodId = std::optional<qint64>(2);
+        c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
+        c.deliveryPhone = std::optional<QString>(u"0612345678"_s);
+        c.deliveryAddress = std::optional<QString>(u"12 rue des Orangers"_s);
+        add(c);
+        auto d = order(u"d"_s, now.addSecs(-30));
+        d.localNumber = std::optional<QString>(u"T3F9A-8"_s);
+        d.deliveryMethodId = std::optional<qint64>(2);
+        d.deliveryCustomerName = std::optional<QString>(u"Élodie \"Lo\" Benoît"_s);
+        add(d);
+    }
 
-    // As the screen reads it: through the search index when that is the quicker way.
-    QStringList run(const OrderListFilter &filter) { return uuidsOf(await(OrderListQuery::get(db, filter, now))); }
+    // As the screen reads it: through the search index when that is the quicker way, once the
+    // database's upkeep has taken every order in.
+    QStringList run(const OrderListFilter &filter)
+    {
+        settleUpkeep();
+        return uuidsOf(await(OrderListQuery::get(db, filter, now)));
+    }
+    QString drivingMatch(const OrderListFilter &filter)
+    {
+        settleUpkeep();
+        return await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
+    }
+    void settleUpkeep() { await(db.connection().whenIdle()); }
     // Always walking the orders, never through the search index.
     QStringList walk(const OrderListFilter &filter)
     {
@@ -60,26 +96,7 @@ TEST(OrderListQuery, SearchNumberReadsEveryWayStaffWriteATicket)
 TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryContact)
 {
     QueryFixture f;
-    auto a = f.order(u"a"_s, f.now.addSecs(-60));
-    a.serverNumber = std::optional<qint64>(42);
-    a.localNumber = std::optional<QString>(u"T3F9A-1"_s);
-    f.add(a);
-    auto b = f.order(u"b"_s, f.now.addSecs(-50));
-    b.serverNumber = std::optional<qint64>(420);
-    b.localNumber = std::optional<QString>(u"T3F9A-142"_s);
-    f.add(b);
-    auto c = f.order(u"c"_s, f.now.addSecs(-40));
-    c.localNumber = std::optional<QString>(u"T3F9A-7"_s);
-    c.deliveryMethodId = std::optional<qint64>(2);
-    c.deliveryCustomerName = std::optional<QString>(u"Amine Alaoui"_s);
-    c.deliveryPhone = std::optional<QString>(u"0612345678"_s);
-    c.deliveryAddress = std::optional<QString>(u"12 rue des Orangers"_s);
-    f.add(c);
-    auto d = f.order(u"d"_s, f.now.addSecs(-30));
-    d.localNumber = std::optional<QString>(u"T3F9A-8"_s);
-    d.deliveryMethodId = std::optional<qint64>(2);
-    d.deliveryCustomerName = std::optional<QString>(u"Élodie \"Lo\" Benoît"_s);
-    f.add(d);
+    f.addSearchedOrders();
 
     const std::pair<QString, QStringList> cases[] = {
         {u"CMD-0042"_s, {u"a"_s}},
@@ -107,6 +124,35 @@ TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryCon
         // The search index only chooses which orders to look at: the walk finds the same ones.
         EXPECT_EQ(f.run(filter), f.walk(filter)) << text.toStdString();
     }
+}
+
+TEST(OrderListQuery, ControlCharactersInASearchAreDroppedAlikeThroughTheIndexAndTheWalk)
+{
+    QueryFixture f;
+    f.addSearchedOrders();
+
+    const QChar nul(0);
+    const std::pair<QString, QStringList> cases[] = {
+        // SQLite's LIKE would stop at the NUL and look for names ending in "Alaoui".
+        {u"Alaoui"_s + nul + u"x"_s, {}},
+        {u"Ala"_s + nul + u"oui"_s, {u"c"_s}},
+        {nul + u"Amine"_s, {u"c"_s}},
+        {u"Amine\tAlaoui"_s, {}},
+        {u"CMD-"_s + nul + u"42"_s, {u"a"_s}},
+        {u"T3F9A-\u001b7"_s, {u"c"_s}},
+        {QString(nul), {u"a"_s, u"b"_s, u"c"_s, u"d"_s}}, // nothing left to look for
+    };
+    for (const auto &[text, expected] : cases) {
+        OrderListFilter filter;
+        filter.search = text;
+        EXPECT_EQ(f.sorted(filter), expected) << text.toStdString();
+        EXPECT_EQ(f.run(filter), f.walk(filter)) << text.toStdString();
+    }
+    EXPECT_EQ(OrderListQuery::searchText(u" \u0007Amine\r\n"_s), u"Amine"_s);
+    // Such a search is read through the index like any other, which it never puts out of use.
+    OrderListFilter filter;
+    filter.search = u"Ala"_s + nul + u"oui"_s;
+    EXPECT_EQ(f.drivingMatch(filter), u"\"Alaoui\""_s);
 }
 
 TEST(OrderListQuery, TheSearchIndexDrivesOnlySearchesThatNameFewOrdersWithoutASessionScope)
@@ -141,7 +187,7 @@ TEST(OrderListQuery, TheSearchIndexDrivesOnlySearchesThatNameFewOrdersWithoutASe
         filter.search = c.search;
         if (c.scope)
             filter.scope = *c.scope;
-        const QString match = await(f.db.run([filter](Connection &conn) { return OrderListQuery::drivingMatch(conn, filter); }));
+        const QString match = f.drivingMatch(filter);
         EXPECT_EQ(!match.isEmpty(), c.indexed) << c.name;
         EXPECT_EQ(f.run(filter), f.walk(filter)) << c.name;
     }
@@ -300,6 +346,7 @@ namespace {
 // depend on how many orders the table holds, so a small file shows what a year of orders gets.
 QString planOf(ZantoDatabase &db, const OrderListFilter &filter, const QDateTime &now)
 {
+    await(db.connection().whenIdle()); // the search index built and trusted
     const QString match = await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
     const Select<OrdersTable> query = OrderListQuery::select(db, filter, now, match);
     SqlValues values;

@@ -296,8 +296,9 @@ TEST(SchemaMigration, CurrentFileWithoutTheOpeningIndexesGetsThemAtOpenAndKeepsI
         c.open(databasePath(dir));
         for (const IndexInfo *index : ZantoDatabase::openingIndexes())
             c.executeScript(u"DROP INDEX "_s + index->name);
-        c.executeScript(u"DROP TRIGGER orders_search_insert; DROP TRIGGER orders_search_update;"
-                        " DROP TRIGGER orders_search_delete; DROP TABLE orders_search"_s);
+        c.executeScript(u"DROP TRIGGER orders_search_pending_insert; DROP TRIGGER orders_search_pending_update;"
+                        " DROP TRIGGER orders_search_pending_delete; DROP TABLE orders_search;"
+                        " DROP TABLE orders_search_pending; DROP TABLE orders_search_state"_s);
     }
     const auto without = describeSchema(databasePath(dir));
     for (const IndexInfo *index : ZantoDatabase::openingIndexes())

@@ -137,6 +137,41 @@ TEST(SessionFigures, TotalsFollowPaymentPartsThenMethod)
                                      .totalCents = 4800, .unpaidCents = 800}));
 }
 
+// One set of orders through the three ways of counting: only where online takings go and what
+// the total covers may differ.
+TEST(SessionFigures, EachFigureRuleChangesOnlyWhatItNames)
+{
+    Order unpaid;
+    unpaid.paymentStatus = u"unpaid"_s;
+    unpaid.paymentMethod = u"online"_s;
+    unpaid.totalCents = 800;
+    const std::vector<Order> orders = {
+        paidOrder(u"a"_s, 2000, "online", 500, 1500), // parts win over the method
+        paidOrder(u"b"_s, 1200, "card", 0, 0),
+        paidOrder(u"c"_s, 900, "online", 0, 0),
+        paidOrder(u"d"_s, 700, "mixed", 0, 0),
+        unpaid,
+    };
+    struct Case
+    {
+        const char *name;
+        FigureRules rules;
+        SessionTotals expected;
+    };
+    const Case cases[] = {
+        {"session", FigureRules::session(),
+         {.cardCents = 2700, .cashCents = 1200, .count = 5, .onlineCents = 900, .totalCents = 4800, .unpaidCents = 800}},
+        {"closing", FigureRules::closing(),
+         {.cardCents = 2700, .cashCents = 2100, .count = 5, .onlineCents = 0, .totalCents = 4800, .unpaidCents = 800}},
+        {"journal day", FigureRules::journalDay(),
+         {.cardCents = 2700, .cashCents = 2100, .count = 5, .onlineCents = 0, .totalCents = 5600, .unpaidCents = 800}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(totalsOfOrders(orders, c.rules), c.expected);
+    }
+}
+
 TEST(SessionFigures, SessionOrdersLeaveOutMergedAndCancelledAndGroupSoldItems)
 {
     OrdersFixture f;

@@ -6,9 +6,11 @@
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/shell_fixture.h"
-#include "ui/journal/fake_closing_prompter.h"
-#include "ui/journal/journal_rows.h"
+#include "ui/closing/fake_closing_prompter.h"
+#include "support/journal_rows.h"
+#include "ui/journal/session_journal_actions.h"
 #include "ui/journal/session_journal_controller.h"
+#include "ui/journal/session_journal_exits.h"
 #include "ui/journal/session_journal_screen.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
@@ -34,12 +36,16 @@ struct JournalRig
         await(services->staff().set(staff));
         navigator.resize(1366, 768);
         navigator.push(below);
-        screen = new SessionJournalScreen(*services, prompter, closing, clock, false);
+        screen = new SessionJournalScreen(*services, deps());
         navigator.push(screen);
     }
 
+    // The scripted prompters; the first load waits for the test.
+    SessionJournalDeps deps() { return SessionJournalDeps{&prompter, &closing, false}; }
     ZantoDatabase &db() { return services->database(); }
     SessionJournalController &journal() { return screen->controller(); }
+    SessionJournalActions &actions() { return screen->actions(); }
+    SessionJournalExits &exits() { return screen->exits(); }
     void load() { await(journal().load()); }
     std::vector<OutboxData> operations(const QString &type)
     {

@@ -1,9 +1,6 @@
-#include "ui/journal/closing_dialogs.h"
-#include "ui/journal/closing_flows.h"
 #include "ui/journal/journal_rig.h"
 #include "ui/journal/session_detail_sheet.h"
 
-#include "core/money.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
 #include "ui/widgets/field_keyboard.h"
@@ -37,38 +34,6 @@ void fill(JournalRig &rig)
     addLine(db, u"b"_s, 4, u"Tajine poulet citron"_s, 1, 12000);
 }
 
-CloseSessionQuestion sessionQuestion(const AppStrings &t)
-{
-    CloseSessionQuestion q;
-    q.title = t.closeSession();
-    q.message = t.confirmCloseSession();
-    q.countLine = u"2 "_s + t.talons();
-    q.totalLine = t.sessionTotal() + u" : "_s + Money::format(16500);
-    q.cashLabel = ClosingFlows::countedCashLabel;
-    q.cashHint = Money::format(4500);
-    q.noteLabel = ClosingFlows::closeNoteLabel;
-    q.itemsLabel = t.printSoldProducts();
-    q.cancelText = t.cancel();
-    q.confirmText = t.closeSession();
-    return q;
-}
-
-CloseDayQuestion dayQuestion(const AppStrings &t)
-{
-    CloseDayQuestion q;
-    q.title = t.closeDay();
-    q.message = t.confirmCloseDay();
-    q.countLine = u"2 "_s + t.talons();
-    q.totalLine = t.sessionTotal() + u" : "_s + Money::format(16500);
-    q.splitLine = t.paymentCash() + u" : "_s + Money::format(4500) + u" · "_s + t.paymentCard() + u" : "_s
-                  + Money::format(12000) + u" · "_s + t.filterUnpaid() + u" : "_s + Money::format(0);
-    q.reportLabel = ClosingFlows::dayReportLabel;
-    q.itemsLabel = t.printSoldProducts();
-    q.cancelText = t.cancel();
-    q.confirmText = t.closeDay();
-    return q;
-}
-
 } // namespace
 
 TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
@@ -78,7 +43,7 @@ TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
     await(rig.services->settings().setSessionReportShowItems(true));
     const auto journal = [&rig] {
         return static_cast<QWidget *>(
-            new SessionJournalScreen(*rig.services, rig.prompter, rig.closing, rig.clock, false));
+            new SessionJournalScreen(*rig.services, rig.deps()));
     };
     const auto loaded = [](QWidget *shown) -> SessionJournalController & {
         SessionJournalController &controller = static_cast<SessionJournalScreen *>(shown)->controller();
@@ -127,13 +92,5 @@ TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
     };
     problems << renderScreenshots(u"journal_search_dialog"_s, journal, options);
 
-    ScreenshotOptions dialogs;
-    dialogs.services = rig.services;
-    problems << renderScreenshots(u"journal_close_session"_s, [&rig](MainWindow &window) -> QWidget * {
-        return new CloseSessionDialog(&window, sessionQuestion(rig.services->strings()));
-    }, dialogs);
-    problems << renderScreenshots(u"journal_close_day"_s, [&rig](MainWindow &window) -> QWidget * {
-        return new CloseDayDialog(&window, dayQuestion(rig.services->strings()));
-    }, dialogs);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }

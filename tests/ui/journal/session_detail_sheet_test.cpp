@@ -1,6 +1,8 @@
 #include "ui/journal/journal_rig.h"
 #include "ui/journal/session_detail_sheet.h"
 
+#include "printing/report_payloads.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -34,7 +36,7 @@ TEST(SessionDetailSheet, OnlineLineOnlyWithOnlinePayments)
         data.entry.session.id = 3;
         data.entry.totals.onlineCents = online;
         data.reference = u"S-3"_s;
-        data.formatDateTime = [](const std::optional<QDateTime> &t) { return SessionJournalController::formatDateTime(t); };
+        data.formatDateTime = [](const std::optional<QDateTime> &t) { return ReportPayloads::journalDateTime(t); };
         data.money = [](qint64 cents) { return QString::number(cents); };
         auto *sheet = new SessionDetailSheet(&anchor, data);
         EXPECT_EQ(sheet->findChild<QWidget *>(u"onlineValue"_s) != nullptr, online > 0);

@@ -1,5 +1,7 @@
 #include "ui/journal/journal_rig.h"
-#include "ui/orders/orders_screen_hooks.h"
+
+#include "printing/report_payloads.h"
+#include "ui/closing/closing_hook.h"
 
 #include "data/local/orders_repository.h"
 
@@ -14,12 +16,12 @@ TEST(SessionJournal, ReferencesAndTexts)
     Session session;
     session.id = 42;
     session.number = 7;
-    EXPECT_EQ(SessionJournalController::reference(session), u"S-0007"_s);
+    EXPECT_EQ(ReportPayloads::sessionReference(session), u"S-0007"_s);
     session.number = 12345;
-    EXPECT_EQ(SessionJournalController::reference(session), u"S-12345"_s);
+    EXPECT_EQ(ReportPayloads::sessionReference(session), u"S-12345"_s);
     session.number = std::nullopt;
-    EXPECT_EQ(SessionJournalController::reference(session), u"S-42"_s);
-    EXPECT_EQ(SessionJournalController::formatDateTime(std::nullopt), u"\u2014"_s);
+    EXPECT_EQ(ReportPayloads::sessionReference(session), u"S-42"_s);
+    EXPECT_EQ(ReportPayloads::journalDateTime(std::nullopt), u"\u2014"_s);
     EXPECT_EQ(SessionJournalController::formatDay(u"2025-03-14"_s), u"14/03/2025"_s);
     EXPECT_EQ(SessionJournalController::formatDay(u"mars 14"_s), u"mars 14"_s);
     EXPECT_EQ(SessionJournalController::roleLabel(u"cleaner"_s), u"Femme de ménage"_s);
@@ -178,12 +180,12 @@ TEST(SessionJournal, MixedSelectionMergesNothingAndClosesTheOpenOnes)
     SessionJournalController &j = rig.journal();
     j.setStatusFilter(u"all"_s);
     j.toggleAll();
-    await(j.mergeSelected());
+    await(rig.actions().mergeSelected());
     EXPECT_TRUE(rig.closing.mergeQuestions.empty());
     EXPECT_TRUE(rig.shell.backOffice.requestsTo("POST", u"/sessions/merge"_s).isEmpty());
 
     rig.prompter.confirmAnswers.push_back(true);
-    await(j.closeSelected());
+    await(rig.actions().closeSelected());
     ASSERT_EQ(rig.prompter.confirms.size(), 1u);
     EXPECT_EQ(rig.prompter.confirms[0].message, u"2 sélectionnée(s)"_s);
     const auto closings = rig.operations(u"session.closed"_s);
@@ -223,7 +225,7 @@ TEST(SessionJournal, MergeShowsTheReferenceOrTheServersMessage)
         j.setStatusFilter(u"closed"_s);
         j.toggleAll();
         rig.closing.mergeAnswers.push_back(true);
-        await(j.mergeSelected());
+        await(rig.actions().mergeSelected());
         ASSERT_EQ(rig.closing.mergeQuestions.size(), 1u);
         EXPECT_EQ(rig.closing.mergeQuestions[0].countLine, u"2 sélectionnée(s)"_s);
         const auto requests = rig.shell.backOffice.requestsTo("POST", u"/sessions/merge"_s);
@@ -248,13 +250,13 @@ TEST(SessionJournal, PreviewOnlyForALinesPrint)
     const SessionJournalEntry entry = j.openEntries().front();
 
     rig.closing.previewAnswers.push_back(false);
-    EXPECT_FALSE(await(j.print(entry)));
+    EXPECT_FALSE(await(rig.actions().print(entry)));
     EXPECT_EQ(rig.closing.previews.size(), 1);
     EXPECT_TRUE(rig.printJobs().empty());
     EXPECT_TRUE(rig.closing.notices.isEmpty());
 
     j.toggle(7);
-    await(j.printSelected());
+    await(rig.actions().printSelected());
     EXPECT_EQ(rig.closing.previews.size(), 1);
     ASSERT_EQ(rig.printJobs().size(), 1u);
     const Json report = Json::parse(toStd(rig.printJobs()[0].payloadJson))["report"];
@@ -263,7 +265,7 @@ TEST(SessionJournal, PreviewOnlyForALinesPrint)
     EXPECT_TRUE(report.contains("online"));
 
     rig.prompter.confirmAnswers.push_back(true);
-    await(j.confirmCloseOne(j.openEntries().front()));
+    await(rig.actions().confirmCloseOne(j.openEntries().front()));
     EXPECT_EQ(rig.closing.previews.size(), 1);
     EXPECT_EQ(rig.prompter.confirms.back().message, u"S-0007 · Nadia\n\nConfirmez la fermeture de cette session."_s);
     const auto closings = rig.operations(u"session.closed"_s);
@@ -282,7 +284,7 @@ TEST(SessionJournal, DayReportAndDayClose)
     rig.load();
     SessionJournalController &j = rig.journal();
     const DayJournalEntry day = j.visibleDays().front();
-    await(j.printDay(day));
+    await(rig.actions().printDay(day));
     ASSERT_EQ(rig.printJobs().size(), 1u); // printed here whatever the mode
     const Json report = Json::parse(toStd(rig.printJobs()[0].payloadJson))["report"];
     EXPECT_EQ(report["date"], "2025-03-14");
@@ -293,7 +295,7 @@ TEST(SessionJournal, DayReportAndDayClose)
     EXPECT_NE(rig.screen->findChild<QWidget *>(u"dayClose_1"_s), nullptr);
 
     rig.prompter.confirmAnswers.push_back(true);
-    await(j.confirmCloseDay(day));
+    await(rig.actions().confirmCloseDay(day));
     EXPECT_EQ(rig.prompter.confirms.back().message,
               u"14/03/2025\n\nFermer la journée de caisse ? Toutes les sessions ouvertes seront cloturées."_s);
     const auto closings = rig.operations(u"day.closed"_s);
@@ -322,29 +324,44 @@ TEST(SessionJournal, MenuRunsTheOrdersScreensClosingAfterLeaving)
     JournalRig rig(Json{{"id", 1}, {"role", "cashier"}, {"can_close_day", true}});
     int runs = 0;
     const int owner = 0;
-    ordersScreenCloseDayHook().set(&owner, [&runs]() -> QCoro::Task<> {
+    rig.services->ordersScreenCloseDayHook().set(&owner, [&runs]() -> QCoro::Task<> {
         ++runs;
         co_return;
     });
-    EXPECT_TRUE(rig.journal().offersCloseDay());
-    EXPECT_FALSE(rig.journal().offersCloseSession()); // no close-session hook set
-    auto running = rig.journal().runCloseDayHook();
+    EXPECT_TRUE(rig.exits().offersCloseDay());
+    EXPECT_FALSE(rig.exits().offersCloseSession()); // no close-session hook set
+    auto running = rig.exits().runCloseDayHook();
     EXPECT_EQ(rig.navigator.currentPage(), rig.below);
     EXPECT_EQ(runs, 0);
     await(std::move(running));
     EXPECT_EQ(runs, 1);
 
     JournalRig again(Json{{"id", 1}, {"role", "cashier"}, {"can_close_day", true}});
-    auto emptied = again.journal().runCloseDayHook();
-    ordersScreenCloseDayHook().clear(&owner); // the orders screen closed meanwhile
+    again.services->ordersScreenCloseDayHook().set(&owner, [&runs]() -> QCoro::Task<> {
+        ++runs;
+        co_return;
+    });
+    auto emptied = again.exits().runCloseDayHook();
+    again.services->ordersScreenCloseDayHook().clear(&owner); // the orders screen closed meanwhile
     await(std::move(emptied));
     EXPECT_EQ(runs, 1);
+}
+
+// The clean-up before each load counts its 7 days back from the container's clock.
+TEST(SessionJournal, TheCleanUpCountsItsDaysOnTheContainersClock)
+{
+    JournalRig rig(manager());
+    const QDateTime now = rig.clock.nowUtc();
+    addSessionRow(rig.db(), {.id = 1, .status = u"closed"_s, .openedAt = now.addDays(-8)});
+    addSessionRow(rig.db(), {.id = 2, .status = u"closed"_s, .openedAt = now.addDays(-6)});
+    rig.load();
+    EXPECT_EQ(rig.ids(rig.journal().closedEntries()), std::vector<qint64>{2});
 }
 
 TEST(SessionJournal, SignOutLeavesTheLoginScreenAlone)
 {
     JournalRig rig(manager());
-    await(rig.journal().logout());
+    await(rig.exits().logout());
     EXPECT_EQ(rig.navigator.depth(), 1);
     EXPECT_EQ(rig.navigator.currentPage()->metaObject()->className(), std::string("LoginScreen"));
     EXPECT_FALSE(rig.services->staff().state().has_value());
@@ -369,7 +386,7 @@ TEST(SessionJournal, LeavingWhileItReadsTouchesNothingOfTheGoneScreen)
         const DayJournalEntry day = rig.journal().visibleDays().front();
 
         // The journal goes before the database answers.
-        auto reading = printing ? rig.journal().printDay(day) : rig.journal().load();
+        auto reading = printing ? rig.actions().printDay(day) : rig.journal().load();
         ASSERT_TRUE(rig.navigator.removePage(rig.screen));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         await(std::move(reading));

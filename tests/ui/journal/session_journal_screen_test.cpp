@@ -106,7 +106,7 @@ TEST(SessionJournalScreen, TheSearchIsTypedOnTheTillsOwnKeysInTheBarAndInItsDial
     addSessionRow(rig.db(), {.id = 11, .number = 11, .waiterId = 1, .openedAt = morning});
     MainWindow window;
     window.resize(1024, 768);
-    auto *screen = new SessionJournalScreen(*rig.services, rig.prompter, rig.closing, rig.clock, false);
+    auto *screen = new SessionJournalScreen(*rig.services, rig.deps());
     window.navigator()->push(screen);
     window.show();
     await(screen->controller().load());

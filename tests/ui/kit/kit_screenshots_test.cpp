@@ -1,6 +1,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_queue_actions.h"
+#include "printing/print_service.h"
 #include "printing/ticket_preview_html.h"
 #include "support/await.h"
 #include "support/fake_prompter.h"
@@ -20,7 +21,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_dialog.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/startup_error_screen.h"
 #include "ui/tables/tables_screen.h"
@@ -52,6 +53,14 @@ AppStrings shotStrings()
 class StillActions final : public PrintQueueActions
 {
 public:
+    // The rows the dialog lists come from the container's own print service.
+    PrintService *rows = nullptr;
+
+    WatchHandle watchQueue(std::function<void(const std::vector<PrintOutboxData> &)> listener,
+                           std::function<void(const QString &)> onError) override
+    {
+        return rows->watchQueue(std::move(listener), std::move(onError));
+    }
     QCoro::Task<bool> printPaused() override { co_return false; }
     QCoro::Task<void> setPrintPaused(bool) override { co_return; }
     QCoro::Task<bool> retryJob(qint64) override { co_return false; }
@@ -262,8 +271,8 @@ TEST_F(KitScreenshots, PrintQueueDialogWithRows)
     const QStringList problems = renderScreenshots(
         u"dialog_print_queue"_s,
         [this](MainWindow &window) -> QWidget * {
-            PrintQueueDialogServices s;
-            s.database = &database;
+            PrintQueueServices s;
+            actions.rows = &shell.printService();
             s.actions = &actions;
             s.settings = &shell.settings();
             s.prompter = &prompter;

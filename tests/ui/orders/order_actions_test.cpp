@@ -22,8 +22,8 @@
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
-#include "ui/printing/ticket_preview_dialog.h"
 #include "ui/settlement/order_settlement.h"
+#include "ui/ticket_preview_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

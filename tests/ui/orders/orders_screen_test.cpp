@@ -6,6 +6,7 @@
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
+#include "ui/closing/closing_hook.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -20,7 +21,6 @@
 #include "ui/orders/orders_list.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/orders_screen_data.h"
-#include "ui/orders/orders_screen_hooks.h"
 #include "ui/terminal_revoked_screen.h"
 #include "ui/widgets/field_keyboard.h"
 #include "ui/widgets/keyboard_keys.h"
@@ -294,8 +294,8 @@ TEST(OrdersScreen, ARefusedTerminalReplacesEveryScreenWithTheRevokedOne)
     Navigator *navigator = f.window.navigator();
     ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TerminalRevokedScreen *>(navigator->currentPage()); }, 10000));
     EXPECT_EQ(navigator->depth(), 1);
-    EXPECT_FALSE(ordersScreenCloseSessionHook().isSet());
-    EXPECT_FALSE(ordersScreenCloseDayHook().isSet());
+    EXPECT_FALSE(f.services->ordersScreenCloseSessionHook().isSet());
+    EXPECT_FALSE(f.services->ordersScreenCloseDayHook().isSet());
 }
 
 TEST(OrdersScreen, TheHooksAreClearedOnlyByTheScreenTheyPointTo)
@@ -303,23 +303,23 @@ TEST(OrdersScreen, TheHooksAreClearedOnlyByTheScreenTheyPointTo)
     ScreenFixture f;
     Calls first;
     OrdersScreen *older = f.open(&first);
-    EXPECT_EQ(ordersScreenCloseSessionHook().owner(), older);
+    EXPECT_EQ(f.services->ordersScreenCloseSessionHook().owner(), older);
     Calls second;
     auto *newer = new OrdersScreen(*f.services, recording(second));
     f.window.navigator()->push(newer);
-    EXPECT_EQ(ordersScreenCloseSessionHook().owner(), newer);
+    EXPECT_EQ(f.services->ordersScreenCloseSessionHook().owner(), newer);
 
     f.window.navigator()->removePage(older);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(ordersScreenCloseSessionHook().isSet()) << "the older screen left the newer one's hooks";
-    EXPECT_EQ(ordersScreenCloseDayHook().owner(), newer);
-    await(ordersScreenCloseSessionHook().action()());
+    ASSERT_TRUE(f.services->ordersScreenCloseSessionHook().isSet()) << "the older screen left the newer one's hooks";
+    EXPECT_EQ(f.services->ordersScreenCloseDayHook().owner(), newer);
+    await(f.services->ordersScreenCloseSessionHook().action()());
     EXPECT_EQ(second.log, QStringList{u"closeSession"_s});
     EXPECT_TRUE(first.log.isEmpty());
 
     f.window.navigator()->replaceAll(new Page);
-    EXPECT_FALSE(ordersScreenCloseSessionHook().isSet());
-    EXPECT_FALSE(ordersScreenCloseDayHook().isSet());
+    EXPECT_FALSE(f.services->ordersScreenCloseSessionHook().isSet());
+    EXPECT_FALSE(f.services->ordersScreenCloseDayHook().isSet());
 }
 
 TEST(OrdersScreen, TheUnpaidReminderShowsItsFixedText)

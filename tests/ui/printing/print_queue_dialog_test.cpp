@@ -18,6 +18,7 @@
 #include <QCoro/QCoroSignal>
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -48,6 +49,13 @@ public:
     std::unique_ptr<QAction> gate;
     std::vector<qint64> retried;
 
+    WatchHandle watchQueue(std::function<void(const std::vector<PrintOutboxData> &)> listener,
+                           std::function<void(const QString &)> onError) override
+    {
+        const auto &t = db.printOutbox();
+        return db.select(t).orderBy({t.createdAt.desc(), t.id.desc()}).limit(200).watch(std::move(listener),
+                                                                                          std::move(onError));
+    }
     QCoro::Task<bool> printPaused() override { return settings.printPaused(); }
     QCoro::Task<void> setPrintPaused(bool paused) override { return settings.setPrintPaused(paused); }
     QCoro::Task<Json> effectivePrinter() override { co_return printer; }
@@ -147,10 +155,9 @@ protected:
         return await(db.insert(db.printOutbox(), job));
     }
 
-    PrintQueueDialogServices services()
+    PrintQueueServices services()
     {
-        PrintQueueDialogServices s;
-        s.database = &db;
+        PrintQueueServices s;
         s.actions = &actions;
         s.settings = &settings;
         s.prompter = &prompter;
@@ -165,7 +172,7 @@ protected:
             co_return answer;
         };
         s.applicationVersion = [] { return std::optional<QString>(u"2.4.1"_s); };
-        s.previewTicket = [this](QWidget *, QString html, AppStrings) -> QCoro::Task<bool> {
+        s.previewTicket = [this](QString html) -> QCoro::Task<bool> {
             previews.push_back(html);
             const bool answer = !previewAnswers.empty() && previewAnswers.front();
             if (!previewAnswers.empty())
@@ -579,4 +586,33 @@ TEST_F(PrintQueueDialogTest, ServerTabShowsTheLastGoodAnswer)
     EXPECT_EQ(message->text(), u"Aucun ticket côté serveur."_s);
     EXPECT_TRUE(message->isVisibleTo(dialog()));
     EXPECT_FALSE(counters->isVisibleTo(dialog())) << "an empty counts object shows no counters";
+}
+
+// A print changes one row of the outbox: only that row is made again, the others keep their
+// widgets (and a tap under way on them), and the list keeps the newest first.
+TEST_F(PrintQueueDialogTest, AnOutboxChangeRedrawsOnlyTheRowsItTouched)
+{
+    const qint64 first = addJob(u"receipt"_s, u"failed"_s);
+    const qint64 second = addJob(u"receipt"_s, u"pending"_s);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(first) && row(second); }, patience));
+    QPointer<QWidget> untouched = row(first);
+    QPointer<QWidget> printed = row(second);
+
+    const qint64 third = addJob(u"preparation"_s, u"pending"_s);
+    PrintOutboxCompanion done;
+    done.status = u"done"_s;
+    await(db.update(db.printOutbox(), done, db.printOutbox().id == second));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return row(third) && printed.isNull() && row(second) && row(second)->property("status") == u"done"_s;
+    }, patience));
+    EXPECT_EQ(row(first), untouched.data());
+
+    QStringList order;
+    auto *list = dialog()->findChild<QWidget *>(u"printQueueLocalList"_s);
+    for (int i = 0; i < list->layout()->count(); ++i)
+        if (QWidget *widget = list->layout()->itemAt(i)->widget(); widget && widget->objectName().startsWith(u"printQueueRow_"_s))
+            order << widget->objectName();
+    EXPECT_EQ(order, (QStringList{u"printQueueRow_"_s + QString::number(third), u"printQueueRow_"_s + QString::number(second),
+                                  u"printQueueRow_"_s + QString::number(first)}));
 }

@@ -10,6 +10,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/printing/print_queue_dialog.h"
 #include "ui/printing/print_queue_services.h"
 
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "support/loopback_http_proxy.h"
 #include "support/memory_sync_state_store.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -59,6 +60,13 @@ public:
 
     [[nodiscard]] QString origin() const { return u"http://127.0.0.1:%1"_s.arg(serverPort()); }
 };
+
+// Waits for that many ticks of the controller's poll.
+bool ticksPass(const DeviceSettingsController &controller, int ticks)
+{
+    QSignalSpy ticked(&controller.pollTimer(), &QTimer::timeout);
+    return QTest::qWaitFor([&] { return ticked.size() >= ticks; }, 5000);
+}
 
 struct DeviceRig
 {
@@ -210,7 +218,7 @@ TEST(DeviceSettingsController, ASlowBridgeIsNotAskedAgainUntilItsRequestEnds)
     auto controller = rig.open(DeviceKind::Scale);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRequestInFlight(); }, 5000));
     // Several ticks pass (20 ms each) while the request stalls: still one request.
-    QTest::qWait(150);
+    ASSERT_TRUE(ticksPass(*controller, 5));
     EXPECT_EQ(bridge.paths.size(), 1);
     // The transfer time-out ends it, and the next tick asks again.
     ASSERT_TRUE(readingBecomes(*controller, u"indisponible"_s));
@@ -227,7 +235,7 @@ TEST(DeviceSettingsController, NoRequestUnlessEnabledInBridgeModeWithAnAddress)
     rig.table.rows.insert(u"zanto_scale_bridge_url"_s, bridge.origin());
     auto controller = rig.open(DeviceKind::Scale);
     EXPECT_EQ(controller->mode(), u"usb"_s) << "an unknown stored mode reads as usb";
-    QTest::qWait(100);
+    ASSERT_TRUE(ticksPass(*controller, 5));
     EXPECT_TRUE(bridge.paths.isEmpty());
     EXPECT_EQ(controller->reading(), u"—"_s);
 
@@ -237,13 +245,14 @@ TEST(DeviceSettingsController, NoRequestUnlessEnabledInBridgeModeWithAnAddress)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bridge.paths.isEmpty(); }, 5000));
     await(controller->setEnabled(false));
     EXPECT_EQ(rig.table.rows.value(u"zanto_scale_enabled"_s), u"0"_s);
-    QTest::qWait(60);
+    // A request sent before the switch went off ends first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRequestInFlight(); }, 5000));
     const int asked = bridge.paths.size();
-    QTest::qWait(100);
+    ASSERT_TRUE(ticksPass(*controller, 5));
     EXPECT_EQ(bridge.paths.size(), asked);
     await(controller->setEnabled(true));
     await(controller->setBridgeUrl(u"   "_s));
-    QTest::qWait(100);
+    ASSERT_TRUE(ticksPass(*controller, 5));
     EXPECT_EQ(bridge.paths.size(), asked);
 }
 

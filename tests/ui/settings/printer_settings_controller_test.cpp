@@ -33,7 +33,8 @@ struct PrinterRig : ShellFixture
 
     PrinterSettingsServices printing()
     {
-        PrinterSettingsServices s = PrinterSettingsServices::of(services);
+        PrinterSettingsDeps s;
+        s.prompter = &prompter;
         // Copies: the fakes answer the same list every time.
         s.listSpoolerPrinters = [this]() -> QCoro::Task<QStringList> {
             QStringList names = spooler;
@@ -47,12 +48,12 @@ struct PrinterRig : ShellFixture
             QList<DiscoveredPrinter> printers = paired;
             co_return printers;
         };
-        return s;
+        return PrinterSettingsServices::of(services, std::move(s));
     }
 
     PrinterSettingsController &open(std::optional<PrinterSettingsServices> given = std::nullopt)
     {
-        controller = std::make_unique<PrinterSettingsController>(given ? *given : printing(), prompter);
+        controller = std::make_unique<PrinterSettingsController>(given ? *given : printing());
         QObject::connect(controller.get(), &PrinterSettingsController::notice,
                          [this](const QString &message, auto) { notices << message; });
         await(services.terminalConfig()._load());

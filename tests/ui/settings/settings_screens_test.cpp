@@ -53,9 +53,10 @@ struct ScreensRig : ShellFixture
                                     {"permissions", {"view_session_journal"}}}));
     }
 
-    PrinterSettingsServices printing()
+    PrinterSettingsDeps printing()
     {
-        PrinterSettingsServices s = PrinterSettingsServices::of(services);
+        PrinterSettingsDeps s;
+        s.prompter = &prompter;
         s.listSpoolerPrinters = []() -> QCoro::Task<QStringList> { co_return QStringList{}; };
         s.discover = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return QList<DiscoveredPrinter>{}; };
         s.bluetoothPrinters = []() -> QCoro::Task<QList<DiscoveredPrinter>> { co_return QList<DiscoveredPrinter>{}; };
@@ -106,7 +107,7 @@ TEST(SettingsScreens, HubShowsTheEntriesTheMemberMaySeeAndOpensThem)
     MainWindow window;
     window.resize(1366, 768);
     window.show();
-    auto *hub = new SettingsScreen(rig.services, rig.prompter, rig.startup);
+    auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
     window.navigator()->push(hub);
     EXPECT_FALSE(hub->isEntryShown(SettingsHubEntry::OfflineMode)) << "hidden until the stored value is read";
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub->controller().isLoaded(); }, 10000));
@@ -147,7 +148,7 @@ TEST(SettingsScreens, TheRightsDialogRefreshesFromTheBackOffice)
     MainWindow window;
     window.resize(1366, 768);
     window.show();
-    auto *hub = new SettingsScreen(rig.services, rig.prompter, rig.startup);
+    auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
     window.navigator()->push(hub);
     hub->openEntry(SettingsHubEntry::EmployeeRights);
     EmployeeRightsDialog *dialog = nullptr;
@@ -174,7 +175,7 @@ TEST(SettingsScreens, PagesNameEveryControl)
     window.resize(1366, 768);
     window.show();
 
-    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     window.navigator()->push(printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().serverPrinters().size() == 1; }, 10000));
     // The print queue is offered here to whoever reached the settings; only the menus ask for the
@@ -230,7 +231,7 @@ TEST(SettingsScreens, AWheelOverAClosedDropDownScrollsThePageAndNeverChangesTheS
     window.resize(1024, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     window.navigator()->push(printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
     auto *preparation = printer->findChild<QComboBox *>(u"printer_preparation_mode"_s);
@@ -268,7 +269,7 @@ TEST(SettingsScreens, ThePrintersFieldsAreTypedOnTheTillsOwnKeys)
     MainWindow window;
     window.resize(1366, 768);
     window.show();
-    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     window.navigator()->push(printer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
     printer->findChild<QPushButton *>(u"printer_connection_network"_s)->click();
@@ -332,7 +333,7 @@ TEST(SettingsScreens, Screenshots)
         ASSERT_TRUE(QTest::qWaitFor([hub] { return hub->controller().isLoaded(); }, 10000));
     };
     problems += renderScreenshots(u"settings_hub"_s, [&] {
-        return new SettingsScreen(rig.services, rig.prompter, rig.startup);
+        return new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
     }, options);
 
     options.settle = {};
@@ -358,7 +359,7 @@ TEST(SettingsScreens, Screenshots)
         page->controller().togglePort();
     };
     problems += renderScreenshots(u"settings_printer"_s, [&] {
-        return new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+        return new PrinterSettingsScreen(rig.services, rig.printing());
     }, options);
 
     // The printer's address typed on the till's keys: the page scrolls it into sight above them.
@@ -372,7 +373,7 @@ TEST(SettingsScreens, Screenshots)
         ASSERT_NE(FieldKeyboard::keyboardOf(host), nullptr);
     };
     problems += renderScreenshots(u"settings_printer_keys"_s, [&] {
-        return new PrinterSettingsScreen(rig.services, rig.printing(), rig.prompter);
+        return new PrinterSettingsScreen(rig.services, rig.printing());
     }, options);
 
     const DeviceBridgeTiming slow{1h, 2s, 5s};
@@ -381,8 +382,8 @@ TEST(SettingsScreens, Screenshots)
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
     };
-    problems += renderScreenshots(u"settings_scale"_s, [&] { return new ScaleSettingsScreen(rig.services, slow); }, options);
-    problems += renderScreenshots(u"settings_scanner"_s, [&] { return new ScannerSettingsScreen(rig.services, slow); },
+    problems += renderScreenshots(u"settings_scale"_s, [&] { return new ScaleSettingsScreen(rig.services, {slow}); }, options);
+    problems += renderScreenshots(u"settings_scanner"_s, [&] { return new ScannerSettingsScreen(rig.services, {slow}); },
                                   options);
 
     options.settle = [](QWidget *shown) {

@@ -1,8 +1,8 @@
 #include "ui/sales/checkout_rig.h"
 
 #include "data/local/order_inputs.h"
-#include "ui/printing/ticket_preview_dialog.h"
 #include "ui/settlement/order_settlement.h"
+#include "ui/ticket_preview_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@ struct PairingFixture : ShellFixture
         return overrides;
     }
 
-    PairingController &make(PairingController::Services options = {})
+    PairingController &make(PairingScreenDeps options = {})
     {
         if (options.pollInterval == PairingController::defaultPollInterval)
             options.pollInterval = std::chrono::milliseconds(20);
@@ -75,7 +75,8 @@ TEST(PairingController, StartsAnAttemptPollsAndClaimsTheTokenOnce)
               (Json{{"secret", "claim-secret"}}));
     EXPECT_FALSE(pairing.isPolling());
     EXPECT_EQ(f.calls("GET", u"/bootstrap"_s), 1);
-    QTest::qWait(100);
+    // A poll once paired asks nothing and announces nothing.
+    await(pairing._poll());
     EXPECT_EQ(paired.size(), 1);
 }
 
@@ -94,7 +95,8 @@ TEST(PairingController, SlowAnswersNeverClaimTwice)
     QSignalSpy paired(&pairing, &PairingController::paired);
     await(pairing._start());
     ASSERT_TRUE(paired.wait(5000));
-    QTest::qWait(300);
+    EXPECT_FALSE(pairing.isPolling());
+    await(pairing._poll());
     EXPECT_EQ(claims, 1);
     EXPECT_EQ(f.calls("GET", u"/pair/pairing-1"_s), 1);
     EXPECT_EQ(paired.size(), 1);
@@ -220,18 +222,18 @@ TEST(PairingController, SavingTheProxyRebuildsTheClientThroughIt)
 TEST(PairingController, TheDiagnosticsReportShowsItsLinesOrWhatFailed)
 {
     PairingFixture f;
-    PairingController::Services lines;
+    PairingScreenDeps lines;
     lines.runNetworkDiagnostics = [](QString origin) -> QCoro::Task<QStringList> {
         co_return QStringList{u"Serveur : "_s + origin, u"DNS : OK"_s};
     };
     EXPECT_EQ(await(f.make(lines).diagnosticsReport()),
               u"Serveur : "_s + f.backOffice.origin() + u"\nDNS : OK"_s);
 
-    PairingController::Services none;
+    PairingScreenDeps none;
     none.runNetworkDiagnostics = [](QString) -> QCoro::Task<QStringList> { co_return QStringList{}; };
     EXPECT_EQ(await(f.make(none).diagnosticsReport()), u"Test impossible."_s);
 
-    PairingController::Services failing;
+    PairingScreenDeps failing;
     failing.runNetworkDiagnostics = [](QString) -> QCoro::Task<QStringList> {
         throw std::runtime_error("resolver gone");
         co_return QStringList{};

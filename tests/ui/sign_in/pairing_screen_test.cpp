@@ -40,7 +40,7 @@ struct PairingScreenFixture : ShellFixture
 
     void open(std::chrono::milliseconds interval = std::chrono::milliseconds(20))
     {
-        PairingController::Services options;
+        PairingScreenDeps options;
         options.pollInterval = interval;
         options.systemProxy = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         options.runNetworkDiagnostics = [](QString origin) -> QCoro::Task<QStringList> {

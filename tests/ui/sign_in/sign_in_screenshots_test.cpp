@@ -50,9 +50,9 @@ struct Shots : ShellFixture
         return o;
     }
 
-    PairingController::Services quietPairing() const
+    PairingScreenDeps quietPairing() const
     {
-        PairingController::Services o;
+        PairingScreenDeps o;
         o.pollInterval = std::chrono::hours(1);
         o.runNetworkDiagnostics = [](QString origin) -> QCoro::Task<QStringList> {
             co_return QStringList{u"Serveur : "_s + origin, u"DNS : 127.0.0.1 (OK)"_s,

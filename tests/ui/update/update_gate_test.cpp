@@ -3,6 +3,7 @@
 #include "ui/kit/overlay_dialog.h"
 #include "ui/update/update_banner.h"
 #include "ui/update/update_details_dialog.h"
+#include "support/screenshots.h"
 #include "ui/update_gate.h"
 #include "update_ui_fixture.h"
 
@@ -38,7 +39,7 @@ struct GateRig : UpdateUiFixture
             return !server.requestsFor(u"/api/v1/apps/zanto/windows/update"_s).isEmpty() && !c.isChecking()
                 && !c.isDownloading();
         }, 10000));
-        QTest::qWait(1);
+        settleLayouts();
     }
 };
 
@@ -49,7 +50,7 @@ TEST(UpdateGateView, DisabledGateShowsOnlyItsChild)
     GateRig rig;
     rig.publish(u"2.0.0"_s, 3);
     rig.make(true);
-    QTest::qWait(100);
+    ASSERT_TRUE(rig.server.roundTrip());
     EXPECT_TRUE(rig.server.requests().isEmpty());
     EXPECT_FALSE(rig.gate->banner()->isVisible());
     EXPECT_TRUE(rig.content->isVisible());

@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "support/screenshots.h"
+#include "support/shell_fixture.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/main_window.h"
 #include "ui/update/update_banner.h"
@@ -91,17 +92,22 @@ TEST(UpdateScreenshots, UpdatesScreen)
                                 Json{{"version", "1.0.0"}, {"build_number", 1}, {"size", 48 * 1048576},
                                      {"published_at", "2026-01-12T09:30:00"}, {"notes", "Première version."}}}));
     rig.writeFile(u"tillo-zanto-1.9.0.exe"_s, QByteArray(1536, 'x'));
+    ShellFixture shell;
+    ServiceContainer &services = UpdateUiFixture::containerFor(
+        shell, rig.server.origin(), Json{{"update_window_start", "22:00"}, {"update_window_end", "06:00"}}, u"fr"_s);
     ScreenshotOptions options;
+    options.services = &services;
     options.settle = [](QWidget *shown) {
         auto *screen = qobject_cast<UpdatesScreen *>(shown);
         ASSERT_NE(screen, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
-        QTest::qWait(20);
+        settleLayouts();
     };
     const QStringList problems = renderScreenshots(u"updates_screen"_s, [&]() -> QWidget * {
-        return new UpdatesScreen(rig.server.origin(), UpdateLabels::of(screenshotLanguage()),
-                                 Json{{"update_window_start", "22:00"}, {"update_window_end", "06:00"}},
-                                 nullptr, rig.serviceOptions(), rig.installerOptions());
+        UpdatesScreenDeps deps;
+        deps.service = rig.serviceOptions();
+        deps.installer = rig.installerOptions();
+        return new UpdatesScreen(services, std::move(deps));
     }, options);
     EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
 }

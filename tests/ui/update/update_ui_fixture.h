@@ -1,5 +1,9 @@
 #pragma once
 
+#include "data/local/settings_repository.h"
+#include "providers.h"
+#include "session/terminal_config_controller.h"
+#include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/fake_update_gate_timer.h"
 #include "support/fake_update_server.h"
@@ -56,6 +60,21 @@ struct UpdateUiFixture
             return std::unique_ptr<UpdateGateTimer>(std::move(timer));
         };
         return options;
+    }
+
+    // A container for the updates screen: this update server (or another origin) as its origin, the
+    // language and the terminal's settings map. `shell` gives the database and the rest.
+    template<typename Shell>
+    static ServiceContainer &containerFor(Shell &shell, const QString &origin, const Json &settings,
+                                          const QString &language)
+    {
+        ServiceContainer::Overrides overrides;
+        overrides.config = AppConfig{origin};
+        overrides.locale = language;
+        ServiceContainer &services = shell.makeServices(overrides);
+        await(services.settings().saveTerminalConfig(Json{{"settings", settings}}));
+        await(services.terminalConfig()._load());
+        return services;
     }
 
     // Publishes a release with its installer as the latest one; gives its JSON.

@@ -1,4 +1,6 @@
 #include "support/fake_prompter.h"
+#include "support/screenshots.h"
+#include "support/shell_fixture.h"
 #include "ui/update/updates_screen.h"
 #include "update/updates_screen_controller.h"
 #include "update_ui_fixture.h"
@@ -16,15 +18,20 @@ namespace {
 
 struct ScreenRig : UpdateUiFixture
 {
+    ShellFixture shell;
     FakePrompter prompter;
     std::unique_ptr<UpdatesScreen> screen;
 
     UpdatesScreen &open(const QString &origin = {}, Json settings = Json::object(),
                         const QString &language = u"fr"_s)
     {
-        screen = std::make_unique<UpdatesScreen>(origin.isEmpty() ? server.origin() : origin,
-                                                 UpdateLabels::of(language), std::move(settings), &prompter,
-                                                 serviceOptions(), installerOptions());
+        screen.reset();
+        ServiceContainer &services = containerFor(shell, origin.isEmpty() ? server.origin() : origin, settings, language);
+        UpdatesScreenDeps deps;
+        deps.prompter = &prompter;
+        deps.service = serviceOptions();
+        deps.installer = installerOptions();
+        screen = std::make_unique<UpdatesScreen>(services, std::move(deps));
         screen->resize(1024, 900);
         screen->show();
         loaded();
@@ -34,7 +41,7 @@ struct ScreenRig : UpdateUiFixture
     void loaded()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
-        QTest::qWait(1);
+        dropReplacedCards();
     }
 
     void idle()
@@ -42,7 +49,14 @@ struct ScreenRig : UpdateUiFixture
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return !screen->controller().isBusy() && !screen->controller().isLoading();
         }, 10000));
-        QTest::qWait(1);
+        dropReplacedCards();
+    }
+
+    // The cards a rebuild replaced go at once, so that only those on show are counted.
+    static void dropReplacedCards()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleLayouts();
     }
 
     QString text(const QString &name) const

@@ -1,4 +1,4 @@
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "data/local/query.h"
+#include "data/local/session_figures.h"
 #include "data/local/tables.h"
 
 #include <QCoro/QCoroTask>
@@ -17,22 +18,18 @@ class SettingsRepository;
 class ZantoDatabase;
 
 // The figures shown when a member closes a session or the business day, and printed on its report.
-struct CloseTotals
+// Counted with FigureRules::closing(): online takings are cash here, so onlineCents stays 0.
+struct CloseTotals : SessionTotals
 {
-    qint64 cardCents = 0;
-    qint64 cashCents = 0;
-    qint64 count = 0;
     std::optional<QString> openedAt;
     std::optional<QString> sessionNumber;
-    qint64 totalCents = 0;
-    qint64 unpaidCents = 0;
     std::optional<QString> waiterName;
 
     bool operator==(const CloseTotals &) const = default;
 };
 
-// Reads the closing figures of the member's current session and of the open business day, and
-// builds the closing reports. Widget-free: the orders screen's closing flows and tests use it.
+// Reads the closing figures of the member's current session and of the open business day, for the
+// orders screen's closing flows.
 class ClosingFigures final
 {
 public:
@@ -54,12 +51,6 @@ public:
     [[nodiscard]] static QString dateTimeText(const QDateTime &time);
     // The day's opening time from its stored date text ("2025-03-14" or an ISO date-time).
     [[nodiscard]] static std::optional<QDateTime> parseDayDate(const QString &text);
-
-    // Report maps, keys in print order; items only when given.
-    [[nodiscard]] static Json sessionReport(const CloseTotals &totals, const QDateTime &now,
-                                            const std::optional<Json> &items);
-    [[nodiscard]] static Json dayReport(const CloseTotals &totals, const QDateTime &now,
-                                        const std::optional<Json> &items);
 
     // The counted cash typed by the member: a finite, non-negative decimal ("," or "." as the
     // separator, blanks around allowed); anything else gives none.

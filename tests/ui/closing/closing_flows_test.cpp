@@ -1,4 +1,4 @@
-#include "ui/journal/closing_flows.h"
+#include "ui/closing/closing_flows.h"
 
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
@@ -6,8 +6,8 @@
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
-#include "ui/journal/fake_closing_prompter.h"
-#include "ui/journal/journal_rows.h"
+#include "ui/closing/fake_closing_prompter.h"
+#include "support/journal_rows.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/sign_in/login_screen.h"
@@ -39,7 +39,7 @@ struct ClosingRig
         services = &shell.makeServices(overrides);
         navigator.push(new Page);
         navigator.push(screen);
-        flows = new ClosingFlows(*services, screen, prompter, clock);
+        flows = new ClosingFlows(*services, screen, prompter);
         flows->setStarter([this](QCoro::Task<> task) { started.push_back(std::move(task)); });
         await(services->staff().set(Json{{"id", 5}, {"name", "Amal"}, {"role", "cashier"}}));
         await(services->settings().setReceiptPrintMode(mode));
@@ -121,6 +121,8 @@ TEST(CloseSession, WithoutACurrentSessionClosesThePendingOneAndSignsOut)
     EXPECT_EQ(reports[0]["opened_at"], "");
     EXPECT_EQ(reports[0]["waiter"], "Amal");
     EXPECT_TRUE(reports[0].contains("items"));
+    // Closed at the container's time, not the machine's.
+    EXPECT_EQ(reports[0]["closed_at"], toStd(ClosingFigures::dateTimeText(rig.clock.nowLocal())));
 
     EXPECT_FALSE(rig.services->staff().state().has_value());
     EXPECT_TRUE(rig.loginAlone());
@@ -265,6 +267,8 @@ TEST(CloseDay, PrintDecisionTable)
         ASSERT_EQ(reports.size(), row.printedHere ? 1u : 0u);
         if (row.printedHere) {
             EXPECT_EQ(reports[0]["opened_at"], "2026-03-14 00:00:00.000");
+            EXPECT_EQ(reports[0]["date"], toStd(rig.clock.nowLocal().date().toString(Qt::ISODate)));
+            EXPECT_EQ(reports[0]["closed_at"], toStd(ClosingFigures::dateTimeText(rig.clock.nowLocal())));
             EXPECT_EQ(reports[0]["closed_by"], "Amal");
             EXPECT_DOUBLE_EQ(reports[0]["total"].get<double>(), 8.0);
         }

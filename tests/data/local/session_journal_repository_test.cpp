@@ -1,12 +1,12 @@
-// ctest-label: data
-#include "ui/journal/session_journal_data.h"
+#include "data/local/session_journal_repository.h"
 
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
+#include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
 #include "support/orders_fixture.h"
-#include "ui/journal/journal_rows.h"
+#include "support/journal_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ struct JournalFixture : OrdersFixture
     DatabaseSyncStateStore store{db};
     MemorySecureStore secrets;
     SettingsRepository settings{store, secrets, clock, [] { return dataDirectory(); }};
-    SessionJournalData data{db, settings, clock};
+    SessionJournalRepository journal{db, settings, clock};
 
     void signIn(Json staff) { await(settings.setStaff(std::move(staff))); }
     std::vector<qint64> ids(const std::vector<SessionJournalEntry> &entries)
@@ -39,7 +39,7 @@ struct JournalFixture : OrdersFixture
 
 } // namespace
 
-TEST(SessionJournalData, StoredFiguresWinOverLocalOrders)
+TEST(SessionJournalRepository, StoredFiguresWinOverLocalOrders)
 {
     JournalFixture f;
     f.signIn(Json{{"id", 1}, {"role", "manager"}});
@@ -54,7 +54,7 @@ TEST(SessionJournalData, StoredFiguresWinOverLocalOrders)
     addOrder(f.db, {.uuid = u"e"_s, .sessionId = 2, .paymentStatus = u"unpaid"_s, .totalCents = 250});
     addOrder(f.db, {.uuid = u"x"_s, .sessionId = 2, .totalCents = 999, .status = u"cancelled"_s});
 
-    const JournalSnapshot snapshot = await(f.data.load());
+    const JournalSnapshot snapshot = await(f.journal.load());
     ASSERT_EQ(snapshot.closedEntries.size(), 2u);
     const SessionTotals stored = snapshot.closedEntries[1].totals; // id 1 (highest id first)
     EXPECT_EQ(stored, (SessionTotals{3000, 5000, 3, 1000, 9000, 200}));
@@ -62,7 +62,7 @@ TEST(SessionJournalData, StoredFiguresWinOverLocalOrders)
     EXPECT_EQ(computed, (SessionTotals{800, 400, 4, 700, 1900, 250}));
 }
 
-TEST(SessionJournalData, ComputedFiguresMatchTheRepositoryForEverySession)
+TEST(SessionJournalRepository, ComputedFiguresMatchTheRepositoryForEverySession)
 {
     JournalFixture f;
     for (qint64 id = 1; id <= 5; ++id) {
@@ -73,14 +73,14 @@ TEST(SessionJournalData, ComputedFiguresMatchTheRepositoryForEverySession)
                             .method = n % 2 ? u"card"_s : u"online"_s, .totalCents = 100 * (n + 1),
                             .cashCents = n == 4 ? 200 : 0});
     }
-    const QHash<qint64, SessionTotals> grouped = await(f.data.computedTotals({1, 2, 3, 4, 5}));
+    const QHash<qint64, SessionTotals> grouped = await(f.journal.computedTotals({1, 2, 3, 4, 5}));
     for (qint64 id = 1; id <= 5; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(grouped.value(id), await(f.orders.totalsForSession(id)));
     }
 }
 
-TEST(SessionJournalData, ViewAllRightDecidesWhoseSessionsAreListed)
+TEST(SessionJournalRepository, ViewAllRightDecidesWhoseSessionsAreListed)
 {
     struct Case
     {
@@ -102,28 +102,28 @@ TEST(SessionJournalData, ViewAllRightDecidesWhoseSessionsAreListed)
         addSessionRow(f.db, {.id = 2, .waiterId = 8});
         addSessionRow(f.db, {.id = 3, .waiterId = 8, .status = u"closed"_s});
         addDayRow(f.db, 1, u"d1"_s, u"2026-03-14"_s);
-        const JournalSnapshot snapshot = await(f.data.load());
+        const JournalSnapshot snapshot = await(f.journal.load());
         EXPECT_EQ(f.ids(snapshot.openEntries), c.all ? std::vector<qint64>({2, 1}) : std::vector<qint64>({1}));
         EXPECT_EQ(snapshot.closedEntries.size(), c.all ? 1u : 0u);
         EXPECT_EQ(snapshot.dayEntries.size(), 1u);
     }
 }
 
-TEST(SessionJournalData, LimitsAndMergedSessions)
+TEST(SessionJournalRepository, LimitsAndMergedSessions)
 {
     JournalFixture f;
     f.signIn(Json{{"id", 1}, {"role", "manager"}});
     for (qint64 id = 1; id <= 60; ++id)
         addSessionRow(f.db, {.id = id, .status = u"closed"_s, .ordersCount = 1});
     addSessionRow(f.db, {.id = 61, .status = u"merged"_s, .ordersCount = 1});
-    const JournalSnapshot snapshot = await(f.data.load());
+    const JournalSnapshot snapshot = await(f.journal.load());
     ASSERT_EQ(snapshot.closedEntries.size(), 50u);
     EXPECT_EQ(snapshot.closedEntries.front().session.id, 60);
     EXPECT_EQ(snapshot.closedEntries.back().session.id, 11);
     EXPECT_TRUE(snapshot.openEntries.empty());
 }
 
-TEST(SessionJournalData, WaiterNamesFromTheStaffTableOrTheOwnMap)
+TEST(SessionJournalRepository, WaiterNamesFromTheStaffTableOrTheOwnMap)
 {
     JournalFixture f;
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "manager"}});
@@ -132,7 +132,7 @@ TEST(SessionJournalData, WaiterNamesFromTheStaffTableOrTheOwnMap)
     addSessionRow(f.db, {.id = 2, .waiterId = 8});
     addSessionRow(f.db, {.id = 3, .waiterId = 9});
     addSessionRow(f.db, {.id = 4});
-    const JournalSnapshot snapshot = await(f.data.load());
+    const JournalSnapshot snapshot = await(f.journal.load());
     ASSERT_EQ(snapshot.openEntries.size(), 4u);
     EXPECT_EQ(snapshot.openEntries[0].waiterName, u""_s);
     EXPECT_EQ(snapshot.openEntries[1].waiterName, u""_s);
@@ -141,7 +141,7 @@ TEST(SessionJournalData, WaiterNamesFromTheStaffTableOrTheOwnMap)
     EXPECT_EQ(snapshot.staffRoles.value(8), u"waiter"_s);
 }
 
-TEST(SessionJournalData, DayTotalsCountUnpaidAndOnlineAsTheDaySays)
+TEST(SessionJournalRepository, DayTotalsCountUnpaidAndOnlineAsTheDaySays)
 {
     JournalFixture f;
     addDayRow(f.db, 1, u"d1"_s, u"2026-03-14"_s);
@@ -150,13 +150,13 @@ TEST(SessionJournalData, DayTotalsCountUnpaidAndOnlineAsTheDaySays)
     addOrder(f.db, {.uuid = u"b"_s, .dayUuid = u"d1"_s, .paymentStatus = u"unpaid"_s, .totalCents = 300});
     addOrder(f.db, {.uuid = u"c"_s, .dayUuid = u"d1"_s, .totalCents = 500, .status = u"merged"_s});
     addOrder(f.db, {.uuid = u"d"_s, .dayUuid = u""_s, .totalCents = 500});
-    const JournalSnapshot snapshot = await(f.data.load());
+    const JournalSnapshot snapshot = await(f.journal.load());
     ASSERT_EQ(snapshot.dayEntries.size(), 2u);
     EXPECT_EQ(snapshot.dayEntries[1].totals, (SessionTotals{0, 1000, 2, 0, 1300, 300})); // highest id first
     EXPECT_EQ(snapshot.dayEntries[0].totals, SessionTotals{});
 }
 
-TEST(SessionJournalData, PurgeRemovesOnlyOldEmptyHistory)
+TEST(SessionJournalRepository, PurgeRemovesOnlyOldEmptyHistory)
 {
     JournalFixture f; // now: 2026-03-14 12:00 UTC
     const QDateTime now = f.clock.nowUtc();
@@ -179,7 +179,7 @@ TEST(SessionJournalData, PurgeRemovesOnlyOldEmptyHistory)
     addDayRow(f.db, 5, std::nullopt, before, u"closed"_s); // no UUID: kept
     addOrder(f.db, {.uuid = u"b"_s, .dayUuid = u"d4"_s, .totalCents = 100});
 
-    await(f.data.purgeEmptyHistory());
+    await(f.journal.purgeEmptyHistory());
     const auto sessions = await(f.db.select(f.db.sessions()).orderBy(f.db.sessions().id.asc()).get());
     std::vector<qint64> kept;
     for (const Session &s : sessions)
@@ -193,7 +193,17 @@ TEST(SessionJournalData, PurgeRemovesOnlyOldEmptyHistory)
     EXPECT_EQ(f.count(u"outbox"_s), 0);
 }
 
-TEST(SessionJournalData, DayItemsOnlyFromThatDaysPaidOrders)
+// The clean-up is one transaction: when a part of it fails, nothing of it is deleted.
+TEST(SessionJournalRepository, APurgeThatFailsDeletesNothing)
+{
+    JournalFixture f;
+    addSessionRow(f.db, {.id = 1, .status = u"closed"_s, .openedAt = f.clock.nowUtc().addDays(-8)});
+    executeSql(f.db, u"DROP TABLE business_days"_s);
+    EXPECT_ANY_THROW(await(f.journal.purgeEmptyHistory()));
+    EXPECT_EQ(f.count(u"sessions"_s), 1);
+}
+
+TEST(SessionJournalRepository, DayItemsOnlyFromThatDaysPaidOrders)
 {
     JournalFixture f;
     addOrder(f.db, {.uuid = u"a"_s, .dayUuid = u"d1"_s, .totalCents = 1});
@@ -204,7 +214,7 @@ TEST(SessionJournalData, DayItemsOnlyFromThatDaysPaidOrders)
     addLine(f.db, u"c"_s, 2, u"Café"_s, 1, 800);
     BusinessDay day;
     day.clientUuid = u"d1"_s;
-    EXPECT_EQ(await(f.data.itemsForBusinessDay(day)), (Json::array({{{"name", "Thé"}, {"quantity", 2}, {"total", 10.0}}})));
+    EXPECT_EQ(await(f.journal.itemsForBusinessDay(day)), (Json::array({{{"name", "Thé"}, {"quantity", 2}, {"total", 10.0}}})));
     day.clientUuid = std::nullopt;
-    EXPECT_EQ(await(f.data.itemsForBusinessDay(day)), Json::array());
+    EXPECT_EQ(await(f.journal.itemsForBusinessDay(day)), Json::array());
 }

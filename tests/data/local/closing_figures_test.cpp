@@ -1,12 +1,11 @@
-// ctest-label: data
-#include "ui/journal/closing_figures.h"
+#include "data/local/closing_figures.h"
 
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
 #include "support/memory_secure_store.h"
 #include "support/orders_fixture.h"
-#include "ui/journal/journal_rows.h"
+#include "support/journal_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +20,6 @@ struct ClosingFixture : OrdersFixture
     SettingsRepository settings{store, secrets, clock, [] { return dataDirectory(); }};
     ClosingFigures figures{db, orders, settings};
 };
-
-std::vector<std::string> keysOf(const Json &map)
-{
-    std::vector<std::string> keys;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
-}
 
 } // namespace
 
@@ -77,35 +68,6 @@ TEST(ClosingFigures, StaffIdFromTheMapOrItsNestedStaff)
     EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", "x"}, {"staff", {{"id", 9}}}}), 9);
     EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"staff", "9"}}), std::nullopt);
     EXPECT_EQ(ClosingFigures::staffIdOf(std::nullopt), std::nullopt);
-}
-
-TEST(ClosingFigures, ReportMapsKeepTheirKeyOrder)
-{
-    CloseTotals totals;
-    totals.count = 3;
-    totals.totalCents = 1250;
-    totals.cashCents = 1000;
-    totals.cardCents = 250;
-    totals.unpaidCents = 400;
-    const QDateTime now(QDate(2026, 3, 14), QTime(18, 5, 7, 250), Qt::LocalTime);
-
-    const Json session = ClosingFigures::sessionReport(totals, now, Json::array());
-    EXPECT_EQ(keysOf(session), (std::vector<std::string>{"session", "waiter", "opened_at", "closed_at", "orders_count",
-                                                          "total", "cash", "card", "unpaid", "items"}));
-    EXPECT_EQ(session["session"], "\u2014");
-    EXPECT_EQ(session["waiter"], "");
-    EXPECT_EQ(session["opened_at"], "");
-    EXPECT_EQ(session["closed_at"], "2026-03-14 18:05:07.250");
-    EXPECT_DOUBLE_EQ(session["total"].get<double>(), 12.5);
-    EXPECT_FALSE(ClosingFigures::sessionReport(totals, now, std::nullopt).contains("items"));
-    EXPECT_FALSE(session.contains("online"));
-
-    totals.waiterName = u"Amal"_s;
-    const Json day = ClosingFigures::dayReport(totals, now, std::nullopt);
-    EXPECT_EQ(keysOf(day), (std::vector<std::string>{"date", "opened_at", "closed_at", "closed_by", "orders_count",
-                                                      "total", "cash", "card", "unpaid"}));
-    EXPECT_EQ(day["date"], "2026-03-14");
-    EXPECT_EQ(day["closed_by"], "Amal");
 }
 
 TEST(ClosingFigures, SessionTotalsWithoutACurrentSessionAreZero)

@@ -10,6 +10,7 @@
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
+#include "printing/report_payloads.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
@@ -60,14 +61,9 @@ QCoro::Task<> syncOnce(SyncWorker *worker)
 
 } // namespace
 
-ClosingFlows::ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter, const Clock &clock)
-    : QObject(screen), _services(services), _screen(screen), _prompter(prompter), _clock(clock),
-      _figures(services.database(), services.orders(), services.settings())
-{
-}
-
 ClosingFlows::ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter)
-    : ClosingFlows(services, screen, prompter, SystemClock::instance())
+    : QObject(screen), _services(services), _screen(screen), _prompter(prompter),
+      _figures(services.database(), services.orders(), services.settings())
 {
 }
 
@@ -98,7 +94,6 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     RunningGuard guard(self, _running);
     // Past the dialog only these copies are used: the screen, and this object with it, may go.
     ServiceContainer &services = _services;
-    const Clock &clock = _clock;
     ClosingFigures figures = _figures;
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
@@ -140,7 +135,7 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
         if (answer->showItems) {
             items = co_await figures.currentSessionItems(ownSessionId);
         }
-        report = ClosingFigures::sessionReport(totals, clock.nowLocal(), items);
+        report = ReportPayloads::closedSession(totals, services.clock().nowLocal(), items);
     }
     const std::optional<double> countedCash = ClosingFigures::parseCountedCash(answer->countedCash);
     const QString note = answer->note.trimmed();
@@ -162,7 +157,6 @@ QCoro::Task<> ClosingFlows::closeDay()
     QPointer<ClosingFlows> self(this);
     RunningGuard guard(self, _running);
     ServiceContainer &services = _services;
-    const Clock &clock = _clock;
     ClosingFigures figures = _figures;
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
@@ -207,7 +201,7 @@ QCoro::Task<> ClosingFlows::closeDay()
         if (answer->showItems) {
             items = co_await figures.currentDayItems();
         }
-        report = ClosingFigures::dayReport(totals, clock.nowLocal(), items);
+        report = ReportPayloads::closedDay(totals, services.clock().nowLocal(), items);
     }
     // Without an open or pending day nothing is queued: the figures and the report then cover the
     // open sessions' orders, and the member is signed out all the same.

@@ -4,10 +4,11 @@
 
 #include <functional>
 
-// The two process-wide slots through which the session journal, opened above the orders screen,
-// runs that screen's closing of the own session and of the business day. Each slot remembers the
-// screen that set it, so a screen closing late never clears the slot of a newer one.
-class OrdersScreenHook final
+// A slot through which the session journal, opened above the orders screen, runs that screen's
+// closing of the own session or of the business day. The service container holds the two slots
+// (ordersScreenCloseSessionHook, ordersScreenCloseDayHook). Each slot remembers the screen that
+// set it, so a screen closing late never clears the slot of a newer one.
+class ClosingHook final
 {
 public:
     using Action = std::function<QCoro::Task<>()>;
@@ -24,6 +25,3 @@ private:
     const void *_owner = nullptr;
     Action _action;
 };
-
-[[nodiscard]] OrdersScreenHook &ordersScreenCloseSessionHook();
-[[nodiscard]] OrdersScreenHook &ordersScreenCloseDayHook();

@@ -44,9 +44,10 @@ struct JournalSnapshot
     bool showItems = true;
 };
 
-// Reads the session journal from the local database: the clean-up of empty history, the session
-// and day lists with their limits, the waiters' names and every line's figures. Widget-free.
-class SessionJournalData final
+// The session journal's reads and its one write: the clean-up of empty history, the session and
+// day lists with their limits, the waiters' names and every line's figures. A copy works on the
+// same database and settings, so work that outlives the journal holds one of its own.
+class SessionJournalRepository final
 {
 public:
     static constexpr int closedLimit = 50;
@@ -54,16 +55,17 @@ public:
     static constexpr int dayLimit = 100;
     static constexpr qint64 purgeAgeSeconds = 604800;
 
-    SessionJournalData(ZantoDatabase &database, SettingsRepository &settings, const Clock &clock);
+    SessionJournalRepository(ZantoDatabase &database, SettingsRepository &settings, const Clock &clock);
 
-    // Clean-up first, then every list; `staff` is the signed-in member's map (it may be none).
+    // Clean-up first, then every list for the signed-in member.
     [[nodiscard]] QCoro::Task<JournalSnapshot> load();
     // Deletes closed or merged sessions older than 7 days that hold no order and no server figures,
-    // and closed days older than that without an order.
+    // and closed days older than that without an order, in one transaction: a pull that brings an
+    // order meanwhile waits, so no row is deleted under an order it has just been given.
     [[nodiscard]] QCoro::Task<> purgeEmptyHistory();
-    // Figures of each business day by its client UUID (online payments count as cash).
+    // Figures of each business day by its client UUID.
     [[nodiscard]] QCoro::Task<std::map<QString, SessionTotals>> dayTotals();
-    // Figures of the sessions without server figures, from their local orders, in one grouped query.
+    // Figures of the sessions without server figures, from their local orders, in one query.
     [[nodiscard]] QCoro::Task<QHash<qint64, SessionTotals>> computedTotals(QList<qint64> sessionIds);
     // The sold items of a day's paid orders; none without a client UUID.
     [[nodiscard]] QCoro::Task<Json> itemsForBusinessDay(BusinessDay day);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/journal/closing_prompter.h"
+#include "ui/closing/closing_prompter.h"
 
 #include <QStringList>
 

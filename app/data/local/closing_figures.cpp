@@ -2,7 +2,6 @@
 
 #include "data/local/orders_repository.h"
 #include "data/local/row_statuses.h"
-#include "data/local/session_figures.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 
@@ -59,22 +58,8 @@ Select<OrdersTable> ClosingFigures::currentSessionOrdersQuery(ZantoDatabase &dat
 CloseTotals ClosingFigures::countOrders(const std::vector<Order> &orders)
 {
     CloseTotals totals;
-    for (const Order &order : orders) {
-        ++totals.count;
-        if (order.paymentStatus != u"paid"_s) {
-            totals.unpaidCents += order.totalCents;
-            continue;
-        }
-        totals.totalCents += order.totalCents;
-        if (order.cashCents > 0 || order.cardCents > 0) {
-            totals.cashCents += order.cashCents;
-            totals.cardCents += order.cardCents;
-        } else if (order.paymentMethod == u"card"_s) {
-            totals.cardCents += order.totalCents;
-        } else {
-            totals.cashCents += order.totalCents;
-        }
-    }
+    // The closing dialogs have no online line: what was paid online is counted as cash there.
+    static_cast<SessionTotals &>(totals) = totalsOfOrders(orders, FigureRules::closing());
     return totals;
 }
 
@@ -116,22 +101,22 @@ QCoro::Task<Json> ClosingFigures::currentSessionItems(std::optional<qint64> sess
 QCoro::Task<ClosingFigures::DayOrders> ClosingFigures::_dayOrders()
 {
     const std::optional<QString> dayUuid = co_await _orders.openDayClientUuid();
-    std::vector<Order> found = co_await _database.run([this, dayUuid](Connection &c) {
-        const auto &orders = _database.orders();
-        const Expr live = orders.status.notIn({kCancelled, kMerged});
-        if (dayUuid && !dayUuid->isEmpty())
-            return select(orders).where(orders.businessDayUuid == *dayUuid && live).get(c);
-        const auto &sessions = _database.sessions();
-        QList<qint64> open;
-        for (const Session &session : select(sessions).where(sessions.status == u"open"_s).get(c))
-            open << session.id;
-        if (open.isEmpty())
-            return std::vector<Order>{};
-        return select(orders).where(orders.staffSessionId.in(open) && live).get(c);
-    });
     std::optional<QString> usable;
     if (dayUuid && !dayUuid->isEmpty())
         usable = dayUuid;
+    std::vector<Order> found = co_await _database.run([database = &_database, usable](Connection &c) {
+        if (usable)
+            return ordersOfDay(c, *database, *usable);
+        // Without a day, open or pending, the day is what the open sessions took.
+        const auto &sessions = database->sessions();
+        QList<qint64> open;
+        for (const Session &session : select(sessions).where(sessions.status == RowStatus::kOpen).get(c))
+            open << session.id;
+        if (open.isEmpty())
+            return std::vector<Order>{};
+        const auto &orders = database->orders();
+        return select(orders).where(orders.staffSessionId.in(open) && orders.status.notIn({kCancelled, kMerged})).get(c);
+    });
     co_return DayOrders{usable, std::move(found)};
 }
 
@@ -179,62 +164,16 @@ QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
 
 QCoro::Task<Json> ClosingFigures::currentDayItems()
 {
-    const DayOrders day = co_await _dayOrders();
-    QStringList paid;
-    for (const Order &order : day.orders) {
-        if (order.paymentStatus == u"paid"_s)
-            paid << order.clientUuid;
-    }
-    Json list = Json::array();
-    if (paid.isEmpty())
-        co_return list;
-    const std::vector<OrderItem> lines = co_await _database.select(_database.orderItems())
-                                                 .where(_database.orderItems().orderUuid.in(paid))
-                                                 .orderBy(_database.orderItems().id.asc())
-                                                 .get();
-    for (const SoldItem &item : soldItemsOfLines(lines))
-        list.push_back(item.toJson());
-    co_return list;
+    DayOrders day = co_await _dayOrders();
+    co_return co_await _database.run([database = &_database, orders = std::move(day.orders)](Connection &c) {
+        return soldItemsOfOrders(c, *database, orders);
+    });
 }
 
 QString ClosingFigures::dateTimeText(const QDateTime &time)
 {
     // Our times carry milliseconds only, so the microsecond digits are always left out.
     return time.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-}
-
-Json ClosingFigures::sessionReport(const CloseTotals &totals, const QDateTime &now, const std::optional<Json> &items)
-{
-    Json report = Json::object();
-    report["session"] = toStd(totals.sessionNumber.value_or(u"\u2014"_s));
-    report["waiter"] = toStd(totals.waiterName.value_or(QString()));
-    report["opened_at"] = toStd(totals.openedAt.value_or(QString()));
-    report["closed_at"] = toStd(dateTimeText(now));
-    report["orders_count"] = totals.count;
-    report["total"] = double(totals.totalCents) / 100.0;
-    report["cash"] = double(totals.cashCents) / 100.0;
-    report["card"] = double(totals.cardCents) / 100.0;
-    report["unpaid"] = double(totals.unpaidCents) / 100.0;
-    if (items)
-        report["items"] = *items;
-    return report;
-}
-
-Json ClosingFigures::dayReport(const CloseTotals &totals, const QDateTime &now, const std::optional<Json> &items)
-{
-    Json report = Json::object();
-    report["date"] = toStd(now.toLocalTime().date().toString(u"yyyy-MM-dd"_s));
-    report["opened_at"] = toStd(totals.openedAt.value_or(QString()));
-    report["closed_at"] = toStd(dateTimeText(now));
-    report["closed_by"] = toStd(totals.waiterName.value_or(QString()));
-    report["orders_count"] = totals.count;
-    report["total"] = double(totals.totalCents) / 100.0;
-    report["cash"] = double(totals.cashCents) / 100.0;
-    report["card"] = double(totals.cardCents) / 100.0;
-    report["unpaid"] = double(totals.unpaidCents) / 100.0;
-    if (items)
-        report["items"] = *items;
-    return report;
 }
 
 std::optional<double> ClosingFigures::parseCountedCash(const QString &text)

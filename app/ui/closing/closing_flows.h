@@ -1,6 +1,6 @@
 #pragma once
 
-#include "closing_figures.h"
+#include "data/local/closing_figures.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class Clock;
 class ClosingPrompter;
 class Page;
 class ServiceContainer;
@@ -28,8 +27,7 @@ class ClosingFlows final : public QObject
 
 public:
     // screen: the orders screen, whose being on the stack decides the navigation; prompter must
-    // live as long as the screen.
-    ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter, const Clock &clock);
+    // live as long as the screen. The reports' times come from the container's clock.
     ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter);
 
     QCoro::Task<> closeSession(std::optional<qint64> ownSessionId);
@@ -60,7 +58,6 @@ private:
     ServiceContainer &_services;
     QPointer<Page> _screen;
     ClosingPrompter &_prompter;
-    const Clock &_clock;
     ClosingFigures _figures;
     bool _running = false;
     Starter _starter;

@@ -3,7 +3,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 #include "ui/widgets/field_keyboard.h"
 
 #include <QCheckBox>

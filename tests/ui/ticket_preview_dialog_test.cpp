@@ -3,7 +3,7 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/printing/ticket_preview_dialog.h"
+#include "ui/ticket_preview_dialog.h"
 
 #include <QCoreApplication>
 #include <QLabel>

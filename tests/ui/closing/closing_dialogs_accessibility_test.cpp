@@ -1,4 +1,4 @@
-#include "ui/journal/closing_dialogs.h"
+#include "ui/closing/closing_dialogs.h"
 
 #include "support/accessibility_driver.h"
 #include "ui/widgets/field_keyboard.h"

@@ -1,0 +1,80 @@
+#include "session_journal_exits.h"
+
+#include "journal_rights.h"
+
+#include "data/local/app_state_repository.h"
+#include "providers.h"
+#include "session/staff_controller.h"
+#include "ui/closing/closing_hook.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
+#include "ui/routes.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QCoro::Task<> runHookAfterDelay(ServiceContainer &services, bool daySide)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(SessionJournalExits::menuHookDelayMs));
+    // Read again: the orders screen may have closed meanwhile.
+    ClosingHook::Action hook =
+        (daySide ? services.ordersScreenCloseDayHook() : services.ordersScreenCloseSessionHook()).action();
+    if (!hook)
+        co_return;
+    co_await hook();
+}
+
+} // namespace
+
+SessionJournalExits::SessionJournalExits(ServiceContainer &services, Page *screen)
+    : QObject(screen), _services(services), _screen(screen)
+{
+}
+
+bool SessionJournalExits::offersCloseSession() const
+{
+    return _services.ordersScreenCloseSessionHook().isSet() && JournalRights::of(_services.staff().state()).closeSession;
+}
+
+bool SessionJournalExits::offersCloseDay() const
+{
+    return _services.ordersScreenCloseDayHook().isSet() && JournalRights::of(_services.staff().state()).closeDay;
+}
+
+QCoro::Task<> SessionJournalExits::runCloseSessionHook()
+{
+    return _runHookLater(false);
+}
+
+QCoro::Task<> SessionJournalExits::runCloseDayHook()
+{
+    return _runHookLater(true);
+}
+
+QCoro::Task<> SessionJournalExits::_runHookLater(bool daySide)
+{
+    // Nothing of this object is used after the pop: the journal and its parts go with it.
+    ServiceContainer &services = _services;
+    if (_screen) {
+        if (Navigator *navigator = _screen->navigator())
+            navigator->removePage(_screen);
+    }
+    return runHookAfterDelay(services, daySide);
+}
+
+QCoro::Task<> SessionJournalExits::logout()
+{
+    ServiceContainer &services = _services;
+    QPointer<Page> screen = _screen;
+    co_await services.staff().signOut();
+    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
+    if (!screen || !screen->isOnStack())
+        co_return;
+    if (Navigator *navigator = screen->navigator())
+        navigator->replaceAll(Routes::make(Screen::Login, services));
+}

@@ -1,0 +1,188 @@
+#include "installer_store.h"
+
+#include "core/errors.h"
+#include "core/json.h"
+#include "core/outside_json.h"
+#include "version_order.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+InstallerStore::InstallerStore(QString folder, UpdateAppConfig config)
+    : _configuredFolder(std::move(folder)), _config(std::move(config))
+{
+}
+
+QString InstallerStore::_folder() const
+{
+    return _configuredFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                       : _configuredFolder;
+}
+
+QString InstallerStore::directory() const
+{
+    const QString folder = _folder();
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(u"Cannot create the download folder"_s);
+    return folder;
+}
+
+void InstallerStore::removeIfExists(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileSystemError(u"Cannot delete "_s + QFileInfo(path).fileName());
+}
+
+qint64 InstallerStore::fileLength(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() ? info.size() : 0;
+}
+
+QString InstallerStore::safeName(const QString &text)
+{
+    QString safe = text;
+    for (QChar &c : safe) {
+        const bool allowed = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
+            || c == u'.' || c == u'_' || c == u'-';
+        if (!allowed)
+            c = u'_';
+    }
+    return safe;
+}
+
+QString InstallerStore::extensionFor(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    QString segment;
+    if (parsed.isValid())
+        segment = parsed.path().section(u'/', -1);
+    if (segment.endsWith(u".tar.gz"_s))
+        return u".tar.gz"_s;
+    if (segment.endsWith(u".apk"_s))
+        return u".apk"_s;
+    return u".exe"_s;
+}
+
+QString InstallerStore::artifactFile(const AppRelease &release) const
+{
+    const QString name = _config.artifactPrefix + u'-' + safeName(release.displayVersion()) + extensionFor(release.url);
+    return QDir(directory()).filePath(name);
+}
+
+std::optional<QString> InstallerStore::existingArtifact(const AppRelease &release) const
+{
+    const QString file = artifactFile(release);
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return std::nullopt;
+    if (release.size > 0 && info.size() != release.size)
+        return std::nullopt;
+    return file;
+}
+
+void InstallerStore::writeSidecar(const AppRelease &release, const QString &file) const
+{
+    Json sidecar = Json::object();
+    sidecar["release"] = release.toJson();
+    sidecar["downloaded_at"] = toStd(QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
+    sidecar["size"] = fileLength(file);
+    QSaveFile out(sidecarOf(file));
+    if (!out.open(QIODevice::WriteOnly))
+        throw FileSystemError(u"Cannot write "_s + QFileInfo(out.fileName()).fileName());
+    out.write(QByteArray::fromStdString(sidecar.dump()));
+    if (!out.commit())
+        throw FileSystemError(u"Cannot write "_s + QFileInfo(out.fileName()).fileName());
+}
+
+std::optional<DownloadedArtifact> InstallerStore::_artifactFromSidecar(const QString &sidecar) const
+{
+    try {
+        QFile in(sidecar);
+        if (!in.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const Json json = parseOutsideJson(in.readAll());
+        if (!json.is_object())
+            return std::nullopt;
+        const auto release = json.find("release");
+        if (release == json.end() || !release->is_object())
+            return std::nullopt;
+        DownloadedArtifact artifact{AppRelease::fromJson(*release), sidecar.chopped(5)};
+        if (!QFileInfo(artifact.file).isFile())
+            return std::nullopt;
+        return artifact;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<DownloadedArtifact> InstallerStore::_inferredArtifact(const QString &file) const
+{
+    const QString prefix = _config.artifactPrefix + u'-';
+    QString rest = QFileInfo(file).fileName().mid(prefix.size());
+    bool matched = false;
+    for (const QString &extension : {u".tar.gz"_s, u".apk"_s, u".exe"_s}) {
+        if (rest.endsWith(extension)) {
+            rest.chop(extension.size());
+            matched = true;
+            break;
+        }
+    }
+    if (!matched)
+        return std::nullopt;
+    if (rest.startsWith(u"update-"_s))
+        rest.remove(0, 7);
+    if (rest.isEmpty())
+        return std::nullopt;
+    AppRelease release;
+    release.application = _config.appId;
+    release.platform = UpdateAppConfig::platform();
+    release.version = rest;
+    return DownloadedArtifact{release, file};
+}
+
+QList<DownloadedArtifact> InstallerStore::downloadedArtifacts() const
+{
+    QList<DownloadedArtifact> artifacts;
+    const QDir dir(_folder());
+    if (!dir.exists())
+        return artifacts;
+    const QString prefix = _config.artifactPrefix + u'-';
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isFile())
+            continue;
+        const QString name = entry.fileName();
+        const QString path = entry.filePath();
+        if (name.startsWith(prefix) && name.endsWith(u".json"_s)) {
+            if (auto artifact = _artifactFromSidecar(path))
+                artifacts.append(std::move(*artifact));
+            continue;
+        }
+        if (!name.startsWith(prefix) || name.endsWith(u".part"_s) || name.endsWith(u".json"_s)
+            || QFileInfo::exists(sidecarOf(path)))
+            continue;
+        if (auto artifact = _inferredArtifact(path))
+            artifacts.append(std::move(*artifact));
+    }
+    std::stable_sort(artifacts.begin(), artifacts.end(), [](const DownloadedArtifact &a, const DownloadedArtifact &b) {
+        return VersionOrder::compare(a.release.version, b.release.version) > 0;
+    });
+    return artifacts;
+}
+
+void InstallerStore::deleteArtifact(const DownloadedArtifact &artifact) const
+{
+    removeIfExists(artifact.file);
+    removeIfExists(sidecarOf(artifact.file));
+    removeIfExists(partOf(artifact.file));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/http_client_factory.h"
+
+#include <QSslCertificate>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
+// A factory whose system roots are still being read until release(), as at a till's start-up
+// while a pool thread reads them. A read held past five seconds gives up and is remembered, so a
+// caller that waits for the roots fails its test instead of hanging it.
+class HeldRoots final
+{
+public:
+    HeldRoots()
+        : m_released(m_release.get_future().share()), m_heldTooLong(std::make_shared<std::atomic<bool>>(false)),
+          m_factory([released = m_released, heldTooLong = m_heldTooLong] {
+              if (released.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+                  *heldTooLong = true;
+              return QList<QSslCertificate>();
+          })
+    {
+    }
+    ~HeldRoots() { release(); }
+    HeldRoots(const HeldRoots &) = delete;
+    HeldRoots &operator=(const HeldRoots &) = delete;
+
+    [[nodiscard]] HttpClientFactory &factory() { return m_factory; }
+    void release()
+    {
+        if (!m_done) {
+            m_done = true;
+            m_release.set_value();
+        }
+    }
+    [[nodiscard]] bool heldTooLong() const { return *m_heldTooLong; }
+
+private:
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    std::shared_ptr<std::atomic<bool>> m_heldTooLong;
+    bool m_done = false;
+    HttpClientFactory m_factory;
+};
+
+// Whether this thread's event loop still turns (a zero timer fires within two seconds): nothing
+// holds it, waiting for the roots.
+inline bool eventLoopTurns()
+{
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    return QTest::qWaitFor([&turned] { return turned; }, 2000);
+}

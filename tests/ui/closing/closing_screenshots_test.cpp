@@ -1,0 +1,63 @@
+#include "ui/closing/closing_dialogs.h"
+#include "ui/closing/closing_flows.h"
+
+#include "core/money.h"
+#include "support/screenshots.h"
+#include "support/shell_fixture.h"
+#include "ui/kit/main_window.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CloseSessionQuestion sessionQuestion(const AppStrings &t)
+{
+    CloseSessionQuestion q;
+    q.title = t.closeSession();
+    q.message = t.confirmCloseSession();
+    q.countLine = u"2 "_s + t.talons();
+    q.totalLine = t.sessionTotal() + u" : "_s + Money::format(16500);
+    q.cashLabel = ClosingFlows::countedCashLabel;
+    q.cashHint = Money::format(4500);
+    q.noteLabel = ClosingFlows::closeNoteLabel;
+    q.itemsLabel = t.printSoldProducts();
+    q.cancelText = t.cancel();
+    q.confirmText = t.closeSession();
+    return q;
+}
+
+CloseDayQuestion dayQuestion(const AppStrings &t)
+{
+    CloseDayQuestion q;
+    q.title = t.closeDay();
+    q.message = t.confirmCloseDay();
+    q.countLine = u"2 "_s + t.talons();
+    q.totalLine = t.sessionTotal() + u" : "_s + Money::format(16500);
+    q.splitLine = t.paymentCash() + u" : "_s + Money::format(4500) + u" · "_s + t.paymentCard() + u" : "_s
+                  + Money::format(12000) + u" · "_s + t.filterUnpaid() + u" : "_s + Money::format(0);
+    q.reportLabel = ClosingFlows::dayReportLabel;
+    q.itemsLabel = t.printSoldProducts();
+    q.cancelText = t.cancel();
+    q.confirmText = t.closeDay();
+    return q;
+}
+
+} // namespace
+
+TEST(ClosingScreenshots, TheClosingDialogsFitEveryScreen)
+{
+    ShellFixture shell;
+    ServiceContainer &services = shell.makeServices();
+    ScreenshotOptions dialogs;
+    dialogs.services = &services;
+    QStringList problems;
+    problems << renderScreenshots(u"closing_session"_s, [&services](MainWindow &window) -> QWidget * {
+        return new CloseSessionDialog(&window, sessionQuestion(services.strings()));
+    }, dialogs);
+    problems << renderScreenshots(u"closing_day"_s, [&services](MainWindow &window) -> QWidget * {
+        return new CloseDayDialog(&window, dayQuestion(services.strings()));
+    }, dialogs);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
