@@ -10,7 +10,7 @@
 
 // The owner of work that runs on after whoever started it: a screen's start-up, a sync step and
 // the flush it leaves running, what follows a recorded sale. It counts that work and says when the
-// last piece ended, so whoever ends the services it runs on (a test, the end of the process) can
+// last of it ended, so whoever ends the services it runs on (a test, the end of the process) can
 // wait for it instead of guessing a time.
 class TaskTracker final : public QObject
 {
@@ -18,7 +18,7 @@ class TaskTracker final : public QObject
     Q_DISABLE_COPY_MOVE(TaskTracker)
 
 public:
-    // Counts one piece of work for as long as it lives. It holds the tracker weakly: a tracker gone
+    // Counts one task for as long as it lives. It holds the tracker weakly: a tracker gone
     // first is simply no longer told.
     class Hold final
     {
@@ -49,7 +49,7 @@ public:
     [[nodiscard]] bool isIdle() const { return _running == 0; }
 
 Q_SIGNALS:
-    // The last counted piece of work ended.
+    // The last counted task ended.
     void idle();
 
 private:

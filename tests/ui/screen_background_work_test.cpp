@@ -1,3 +1,4 @@
+#include "core/task_tracker.h"
 #include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
@@ -66,7 +67,8 @@ TEST(ScreenBackgroundWork, AGoodCycleFlushesPrintsAndReloadsTheConfiguration)
     EXPECT_EQ(synced.size(), 1);
     EXPECT_TRUE(refused.isEmpty());
     EXPECT_TRUE(work.online());
-    // The flush is not awaited by the step; it runs right after.
+    // The flush is not awaited by the step; it runs right after, counted among the container's work.
+    EXPECT_FALSE(f.services.tasks().isIdle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.printJob().attempts > 0 || f.printJob().status != u"pending"_s; }, ioWait(5000)));
 }
 

@@ -44,7 +44,6 @@ SalesScreenController::SalesScreenController(ServiceContainer &services, SalesSc
 
 SalesScreenController::~SalesScreenController()
 {
-    _notifier.dropDefaults();
     close();
 }
 
