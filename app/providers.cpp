@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/http_client_factory.h"
+#include "core/task_tracker.h"
 #include "core/uuid_generator.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/app_state_repository.h"
@@ -19,10 +20,12 @@
 #include "printing/print_service.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/after_sale.h"
 #include "ui/closing/closing_hook.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
+#include "ui/till_sync.h"
 
 #include <QLoggingCategory>
 
@@ -244,6 +247,27 @@ P2PSyncService &ServiceContainer::p2pSyncService()
             database(), outbox(), secureStorage(), _terminalUuid, u"Caisse"_s, u"client"_s,
             _overrides.p2pOptions ? *_overrides.p2pOptions : P2PSyncOptions());
     return *_p2pSyncService;
+}
+
+TaskTracker &ServiceContainer::tasks()
+{
+    if (!_tasks)
+        _tasks = std::make_unique<TaskTracker>();
+    return *_tasks;
+}
+
+TillSync &ServiceContainer::tillSync()
+{
+    if (!_tillSync)
+        _tillSync = std::make_unique<TillSync>(*this);
+    return *_tillSync;
+}
+
+AfterSale &ServiceContainer::afterSale()
+{
+    if (!_afterSale)
+        _afterSale = std::make_unique<AfterSale>(*this);
+    return *_afterSale;
 }
 
 ClosingHook &ServiceContainer::ordersScreenCloseSessionHook()

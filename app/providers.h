@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class AfterSale;
 class AppStateRepository;
 class CartController;
 class Clock;
@@ -27,6 +28,8 @@ struct P2PSyncOptions;
 class PrintService;
 class SyncWorker;
 class SecureStore;
+class TaskTracker;
+class TillSync;
 class SettingsRepository;
 class StaffController;
 class TerminalConfigController;
@@ -111,6 +114,14 @@ public:
     SyncWorker &syncWorker();
     // The peer service, shared by the screens that start and stop it (counted).
     P2PSyncService &p2pSyncService();
+    // The owner of the work screens leave running on these services (start-ups, sync steps, what
+    // follows a sale): whoever ends the container first waits until it is idle.
+    TaskTracker &tasks();
+    // The sync step of the working screens, and the one place that reads the stored terminal
+    // configuration again.
+    TillSync &tillSync();
+    // What follows a recorded order, a settlement or a split (tickets, then the sync).
+    AfterSale &afterSale();
 
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
@@ -164,6 +175,9 @@ private:
     std::unique_ptr<SyncWorker> _syncWorker;
     std::vector<std::unique_ptr<SyncWorker>> _retiredSyncWorkers;
     std::unique_ptr<P2PSyncService> _p2pSyncService;
+    std::unique_ptr<TaskTracker> _tasks;
+    std::unique_ptr<TillSync> _tillSync;
+    std::unique_ptr<AfterSale> _afterSale;
     std::optional<Json> _staffRevoked;
     std::unique_ptr<ClosingHook> _closeSessionHook;
     std::unique_ptr<ClosingHook> _closeDayHook;

@@ -15,6 +15,7 @@
 // It prints one line: orders-screen: open_ms=A filter_max_ms=F search_max_ms=S sale_ui_ms=U cards=C
 
 #include "core/http_client_factory.h"
+#include "core/task_tracker.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -108,7 +109,7 @@ struct Rig
     ~Rig()
     {
         window.reset();
-        waitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 30000);
+        waitFor([this] { return services->tasks().isIdle(); }, 30000);
         drain();
         services.reset();
         database->close();
@@ -198,7 +199,7 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
             state.SkipWithError("the member's list is not the shift's");
             return;
         }
-        waitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; });
+        waitFor([&rig] { return rig.services->tasks().isIdle(); });
         drain();
 
         OrderFilters everyWaiter;

@@ -16,6 +16,7 @@
 // It prints one line: sales-screen: first_open_ms=A open_ms=B tap_ms=C tap_options_ms=D
 
 #include "core/json.h"
+#include "core/task_tracker.h"
 #include "data/local/local_image_cache.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -32,7 +33,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/item_grid.h"
@@ -254,7 +255,7 @@ struct Rig
     ~Rig()
     {
         window.reset();
-        waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        waitFor([this] { return services->tasks().isIdle(); }, 30000);
         drain();
         services.reset();
         database.close();
@@ -270,7 +271,7 @@ struct Rig
     void closeScreen()
     {
         window->navigator()->pop();
-        waitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        waitFor([this] { return services->tasks().isIdle(); }, 30000);
         drain();
     }
     static bool ready(SalesScreen *screen)

@@ -1,13 +1,13 @@
 #include "screen_background_work.h"
 
 #include "core/detached.h"
-#include "session/terminal_config_controller.h"
+#include "core/task_tracker.h"
 #include "core/zanto_api.h"
 #include "data/local/app_state_repository.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/sync_worker.h"
-#include "printing/print_service.h"
 #include "providers.h"
+#include "ui/till_sync.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -23,21 +23,12 @@ void logBackgroundFailure(const QString &error)
 
 } // namespace
 
-class ScreenBackgroundWork::StepMark final
-{
-public:
-    StepMark() { ++s_stepsInFlight; }
-    ~StepMark() { --s_stepsInFlight; }
-    StepMark(const StepMark &) = delete;
-    StepMark &operator=(const StepMark &) = delete;
-};
-
 ScreenBackgroundWork::ScreenBackgroundWork(ServiceContainer &services, QString resumeScreen, QObject *parent)
     : QObject(parent), _services(services), _resumeScreen(std::move(resumeScreen))
 {
     _timer.setInterval(_interval);
     connect(&_timer, &QTimer::timeout, this, [this] {
-        runDetached(
+        _services.tasks().start(
             [](ScreenBackgroundWork *work) -> QCoro::Task<> {
                 co_await work->syncStep();
             }(this),
@@ -92,7 +83,7 @@ QCoro::Task<> ScreenBackgroundWork::refreshCatalogue()
 QCoro::Task<> ScreenBackgroundWork::reloadConfiguration()
 {
     try {
-        co_await _services.terminalConfig()._load();
+        co_await _services.tillSync().reloadConfiguration();
     } catch (const std::exception &error) {
         logBackgroundFailure(QString::fromUtf8(error.what()));
     }
@@ -110,28 +101,16 @@ QCoro::Task<bool> ScreenBackgroundWork::hasToken()
 
 QCoro::Task<SyncOutcome> ScreenBackgroundWork::syncStep()
 {
-    const StepMark mark;
-    QPointer<ScreenBackgroundWork> self(this);
     ServiceContainer &services = _services;
-    const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
-    if (outcome.unauthorized()) {
-        if (self && !_closed)
-            Q_EMIT terminalRefused();
-        co_return outcome;
-    }
-    if (outcome.ok()) {
-        runDetached(
-            [](ServiceContainer *container) -> QCoro::Task<> {
-                const StepMark mark;
-                co_await container->printService().flush();
-            }(&services),
-            logBackgroundFailure);
-        co_await services.terminalConfig()._load();
-    } else {
-        co_await services.p2pSyncService().relayToHub();
-    }
+    const TaskTracker::Hold running = services.tasks().hold();
+    QPointer<ScreenBackgroundWork> self(this);
+    const SyncOutcome outcome = co_await services.tillSync().syncStep();
     if (!self || _closed)
         co_return outcome;
+    if (outcome.unauthorized()) {
+        Q_EMIT terminalRefused();
+        co_return outcome;
+    }
     _online = outcome.ok();
     if (_afterSync) {
         co_await _afterSync(outcome);
@@ -156,6 +135,6 @@ void ScreenBackgroundWork::close()
     _timer.stop();
     if (_peerStarted) {
         _peerStarted = false;
-        runDetached(_services.p2pSyncService().stop(), logBackgroundFailure);
+        _services.tasks().start(_services.p2pSyncService().stop(), logBackgroundFailure);
     }
 }

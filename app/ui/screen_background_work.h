@@ -16,7 +16,8 @@ class ServiceContainer;
 // periodic sync step with what follows each outcome, the peer service and the resume entry. It
 // holds the container only, never the screen; the screen wires terminalRefused to its navigator
 // and adds its own steps through setAfterSync and ticked. Closing it (or deleting it) stops the
-// timer and the peer service it started; work already under way finishes without signalling.
+// timer and the peer service it started; work already under way finishes without signalling, owned
+// by the container's task tracker.
 class ScreenBackgroundWork final : public QObject
 {
     Q_OBJECT
@@ -38,15 +39,14 @@ public:
     QCoro::Task<> startPeerService();
     // The full catalogue and configuration reload from the back office; a failure is ignored.
     QCoro::Task<> refreshCatalogue();
-    // Re-reads the stored terminal configuration; a failure is ignored.
+    // Asks TillSync to read the stored terminal configuration again; a failure is ignored.
     QCoro::Task<> reloadConfiguration();
     // Whether a terminal token is stored (false when it cannot be read).
     QCoro::Task<bool> hasToken();
 
-    // One sync cycle and what follows it: on ok the print outbox is flushed (not awaited) and the
-    // configuration reloaded, on a refused terminal terminalRefused is emitted and nothing else
-    // runs, otherwise the operations are relayed to the hub. Then the after-sync work of the
-    // screen runs, and synced is emitted. Answers the outcome.
+    // The till's sync step (TillSync), then, while this work is open: on a refused terminal
+    // terminalRefused is emitted and nothing else runs; otherwise the after-sync work of the
+    // screen runs and synced is emitted. Answers the outcome.
     QCoro::Task<SyncOutcome> syncStep();
     // Work the screen adds after each step that was not refused (scope, reminder ...).
     void setAfterSync(std::function<QCoro::Task<>(SyncOutcome)> afterSync) { _afterSync = std::move(afterSync); }
@@ -59,11 +59,6 @@ public:
     [[nodiscard]] bool isClosed() const { return _closed; }
     [[nodiscard]] bool online() const { return _online; }
 
-    // Sync steps still running in the process, with the outbox flush each one starts (those of
-    // closed works included): they run to their end on the container's services, so whoever ends
-    // the container waits for this to reach 0.
-    [[nodiscard]] static int stepsInFlight() { return s_stepsInFlight; }
-
 Q_SIGNALS:
     // The back office refused the terminal: every screen gives way to the terminal-revoked one.
     void terminalRefused();
@@ -71,8 +66,6 @@ Q_SIGNALS:
     void synced(bool ok);
 
 private:
-    class StepMark;
-
     ServiceContainer &_services;
     QString _resumeScreen;
     std::chrono::milliseconds _interval = defaultInterval;
@@ -81,5 +74,4 @@ private:
     bool _peerStarted = false;
     bool _closed = false;
     bool _online = true;
-    static inline int s_stepsInFlight = 0;
 };

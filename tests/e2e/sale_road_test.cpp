@@ -31,10 +31,10 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/orders/orders_screen.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
-#include "ui/sales/payment_screen.h"
+#include "ui/settlement/payment_screen.h"
 #include "ui/sales/sales_checkout.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sign_in/login_screen.h"
@@ -232,11 +232,11 @@ struct Till : ShellFixture
 
     ~Till()
     {
-        (void)QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, 30000);
+        (void)waitForBackgroundWork(*services, 30000);
         if (Navigator *navigator = window->navigator())
             while (navigator->canPop())
                 navigator->pop();
-        (void)QTest::qWaitFor([] { return SalesScreenController::startsInFlight() == 0; }, 30000);
+        (void)waitForBackgroundWork(*services, 30000);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // A sync cycle still under way uses the container's services to its end.
@@ -406,7 +406,7 @@ struct Till : ShellFixture
         if (!payment || !tap(payment, method) || !tap(payment, fr.confirm()))
             return false;
         if (!QTest::qWaitFor([&] { return orders().size() == before + 1; }, ioWait(10000))
-            || !QTest::qWaitFor([] { return SalesCheckout::backgroundInFlight() == 0; }, ioWait(15000)))
+            || !waitForBackgroundWork(*services, ioWait(15000)))
             return false;
         while (navigator()->currentPage() != ordersScreen && navigator()->canPop())
             navigator()->pop();
@@ -639,7 +639,7 @@ TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServe
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed() == 1; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders()[0].serverNumber.has_value(); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesCheckout::backgroundInFlight() == 0; }, 15000));
+    ASSERT_TRUE(waitForBackgroundWork(*till.services, 15000));
 
     const Order order = till.orders()[0];
     EXPECT_EQ(order.paymentStatus, u"paid"_s);

@@ -55,7 +55,8 @@ struct ShellFixture
     {
         // A working screen's start-up runs to its end on the container's services, also after the
         // screen closed: the container must outlive it.
-        (void)waitForBackgroundWork();
+        if (services)
+            (void)waitForBackgroundWork(*services);
         settle(database);
         services.reset();
         database.close();

@@ -57,7 +57,8 @@ struct LaunchFixture
 
     ~LaunchFixture()
     {
-        (void)waitForBackgroundWork();
+        if (ServiceContainer *services = window.findChild<ServiceContainer *>())
+            (void)waitForBackgroundWork(*services);
         settle(database);
         database.close();
     }

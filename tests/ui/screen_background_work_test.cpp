@@ -1,3 +1,4 @@
+#include "core/task_tracker.h"
 #include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
@@ -66,7 +67,8 @@ TEST(ScreenBackgroundWork, AGoodCycleFlushesPrintsAndReloadsTheConfiguration)
     EXPECT_EQ(synced.size(), 1);
     EXPECT_TRUE(refused.isEmpty());
     EXPECT_TRUE(work.online());
-    // The flush is not awaited by the step; it runs right after.
+    // The flush is not awaited by the step; it runs right after, counted among the container's work.
+    EXPECT_FALSE(f.services.tasks().isIdle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.printJob().attempts > 0 || f.printJob().status != u"pending"_s; }, ioWait(5000)));
 }
 
@@ -88,7 +90,7 @@ TEST(ScreenBackgroundWork, ARefusedTerminalOnlyAsksForTheRevokedScreen)
     EXPECT_EQ(refused.size(), 1);
     EXPECT_TRUE(synced.isEmpty());
     EXPECT_FALSE(afterRan);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForBackgroundWork(f.services));
     EXPECT_EQ(f.printJob().attempts, 0) << "no flush after a refused cycle";
 }
 
@@ -121,9 +123,10 @@ TEST(ScreenBackgroundWork, TheTimerRunsASyncStepEveryIntervalUntilClosed)
     EXPECT_GE(ticked.size(), 2);
     work.close();
     EXPECT_FALSE(work.isTimerActive());
-    QTest::qWait(100); // let the cycle in flight end
+    // The cycle in flight ends; after it nothing is due any more.
+    ASSERT_TRUE(waitForBackgroundWork(f.services));
     const qint64 seen = f.heartbeats();
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.heartbeats(), seen);
     work.startTimer();
     EXPECT_FALSE(work.isTimerActive()) << "a closed work never starts again";

@@ -26,25 +26,9 @@ std::optional<QDateTime> occurredAt(const QString &payloadJson)
 
 } // namespace
 
-QCoro::Task<std::optional<Order>> OrderQueries::order(ZantoDatabase &db, QString clientUuid)
-{
-    return db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingleOrNull();
-}
-
 QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QString clientUuid)
 {
     return db.select(db.orderItems()).where(db.orderItems().orderUuid == clientUuid).get();
-}
-
-QCoro::Task<QHash<qint64, QString>> OrderQueries::optionNames(ZantoDatabase &db, QList<qint64> ids)
-{
-    QHash<qint64, QString> names;
-    if (ids.isEmpty())
-        co_return names;
-    const std::vector<ItemOption> rows = co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get();
-    for (const ItemOption &row : rows)
-        names.insert(row.id, row.name);
-    co_return names;
 }
 
 QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)
@@ -93,21 +77,6 @@ ResolvedSessionScope OrderQueries::resolveScope(const SessionScopeRows &rows, st
     return resolved;
 }
 
-WatchHandle OrderQueries::watchOpenSessionNumber(ZantoDatabase &db, qint64 memberId,
-                                                 std::function<void(std::optional<qint64>)> listener,
-                                                 std::function<void(const QString &)> onError)
-{
-    return db.select(db.sessions())
-        .where((db.sessions().status == u"open"_s) && (db.sessions().waiterId == memberId))
-        .orderBy({db.sessions().number.desc(), db.sessions().id.desc()})
-        .limit(1)
-        .watch(
-            [listener = std::move(listener)](const std::vector<Session> &rows) {
-                listener(rows.empty() ? std::nullopt : rows.front().number);
-            },
-            std::move(onError));
-}
-
 WatchHandle OrderQueries::watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
                                             std::function<void(SessionTotal)> listener,
                                             std::function<void(const QString &)> onError)
@@ -130,15 +99,6 @@ WatchHandle OrderQueries::watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
             listener(total);
         },
         std::move(onError));
-}
-
-WatchHandle OrderQueries::watchTablesByName(ZantoDatabase &db,
-                                            std::function<void(const std::vector<ZantoTable> &)> listener,
-                                            std::function<void(const QString &)> onError)
-{
-    return db.select(db.zantoTables())
-        .orderBy({db.zantoTables().name.asc(), db.zantoTables().id.asc()})
-        .watch(std::move(listener), std::move(onError));
 }
 
 WatchHandle OrderQueries::watchStaff(ZantoDatabase &db, std::function<void(const std::vector<StaffData> &)> listener,

@@ -48,11 +48,8 @@ struct ResolvedSessionScope
 class OrderQueries final
 {
 public:
-    [[nodiscard]] static QCoro::Task<std::optional<Order>> order(ZantoDatabase &db, QString clientUuid);
     // In the database's own order.
     [[nodiscard]] static QCoro::Task<std::vector<OrderItem>> lines(ZantoDatabase &db, QString clientUuid);
-    // The names of the item options among ids that the catalogue still holds.
-    [[nodiscard]] static QCoro::Task<QHash<qint64, QString>> optionNames(ZantoDatabase &db, QList<qint64> ids);
     // Orders still to be paid, over the whole table: unpaid, neither cancelled nor merged.
     [[nodiscard]] static QCoro::Task<qint64> openOrderCount(ZantoDatabase &db);
     [[nodiscard]] static QCoro::Task<SessionScopeRows> sessionScopeRows(ZantoDatabase &db);
@@ -63,17 +60,10 @@ public:
     [[nodiscard]] static ResolvedSessionScope resolveScope(const SessionScopeRows &rows,
                                                            std::optional<qint64> memberId);
 
-    // The number of the member's open session (the highest), none without one.
-    [[nodiscard]] static WatchHandle watchOpenSessionNumber(ZantoDatabase &db, qint64 memberId,
-                                                            std::function<void(std::optional<qint64>)> listener,
-                                                            std::function<void(const QString &)> onError);
     [[nodiscard]] static WatchHandle watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
                                                        std::function<void(SessionTotal)> listener,
                                                        std::function<void(const QString &)> onError);
-    // The restaurant's tables by name, and its staff by name: the names the lists and pickers show.
-    [[nodiscard]] static WatchHandle watchTablesByName(ZantoDatabase &db,
-                                                       std::function<void(const std::vector<ZantoTable> &)> listener,
-                                                       std::function<void(const QString &)> onError);
+    // The restaurant's staff by name: the names the lists and pickers show.
     [[nodiscard]] static WatchHandle watchStaff(ZantoDatabase &db,
                                                 std::function<void(const std::vector<StaffData> &)> listener,
                                                 std::function<void(const QString &)> onError);

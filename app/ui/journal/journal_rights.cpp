@@ -1,5 +1,8 @@
 #include "journal_rights.h"
 
+#include "data/local/row_statuses.h"
+#include "data/local/tables.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -59,4 +62,11 @@ JournalRights JournalRights::of(const std::optional<Json> &staff)
                           || role == u"cashier"_s || role == u"manager"_s;
     rights.closeDay = flagIsTrue(map, "can_close_day") || listHolds(map, "close_day");
     return rights;
+}
+
+bool JournalRights::closesSession(const Session &session, std::optional<qint64> ownId) const
+{
+    if (session.status != RowStatus::kOpen || !closeSession)
+        return false;
+    return closeOtherSessions || (ownId && session.waiterId && *session.waiterId == *ownId);
 }

@@ -35,9 +35,14 @@ AppStrings SessionJournalController::strings() const
     return _services.strings();
 }
 
+QString SessionJournalController::currency() const
+{
+    return _services.terminalConfig().config().currency();
+}
+
 QString SessionJournalController::money(qint64 cents) const
 {
-    return moneyText(cents, _services.terminalConfig().config().currency());
+    return moneyText(cents, currency());
 }
 
 JournalRights SessionJournalController::rights() const
@@ -52,12 +57,7 @@ std::optional<qint64> SessionJournalController::staffId() const
 
 bool SessionJournalController::canCloseEntry(const SessionJournalEntry &entry) const
 {
-    if (entry.session.status != kOpen)
-        return false;
-    const JournalRights granted = rights();
-    const std::optional<qint64> own = staffId();
-    return granted.closeSession
-           && (granted.closeOtherSessions || (own && entry.session.waiterId && *entry.session.waiterId == *own));
+    return rights().closesSession(entry.session, staffId());
 }
 
 QCoro::Task<> SessionJournalController::load()

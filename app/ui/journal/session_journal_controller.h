@@ -79,6 +79,7 @@ public:
     // The close button of an open session's line or sheet.
     [[nodiscard]] bool canCloseEntry(const SessionJournalEntry &entry) const;
     [[nodiscard]] AppStrings strings() const;
+    [[nodiscard]] QString currency() const;
     [[nodiscard]] QString money(qint64 cents) const;
 
     // "14/03/2025" from a stored day; a text that is no date stays as it is.

@@ -1,5 +1,6 @@
 #include "session_journal_screen.h"
 
+#include "journal_list.h"
 #include "session_detail_sheet.h"
 #include "session_journal_actions.h"
 #include "session_journal_controller.h"
@@ -12,29 +13,23 @@
 #include "session/terminal_config_controller.h"
 #include "ui/closing/closing_dialogs.h"
 #include "ui/kit/app_bar.h"
-#include "ui/kit/busy_ring.h"
 #include "ui/kit/buttons.h"
-#include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/menu_button.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/plain_label.h"
-#include "ui/kit/tap_frame.h"
+#include "ui/kit/row_widgets.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
 #include "ui/widgets/field_keyboard.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,24 +37,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PlainLabel *journalText(const QString &text, QWidget *parent, const QString &name, Theme::TextRole role)
-{
-    PlainLabel *label = PlainLabel::create(text, parent, name);
-    label->setWordWrap(false);
-    Theme::setTextRole(label, role);
-    return label;
-}
+using ComboItems = QList<std::pair<QString, QVariant>>;
 
-// A round badge: a number, or an icon, in a 40 px circle.
-QLabel *roundBadge(QWidget *parent, const QString &name, const QColor &background)
+// Refills a drop-down only when its items changed, so a tick or a reload leaves one that is open
+// or focused alone.
+void setItems(QComboBox *box, const ComboItems &items)
 {
-    auto *badge = new QLabel(parent);
-    badge->setObjectName(name);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFixedSize(40, 40);
-    Theme::setTextRole(badge, Theme::TextRole::Caption);
-    badge->setStyleSheet(u"QLabel#%1 { border-radius: 20px; background: %2; }"_s.arg(name, background.name()));
-    return badge;
+    bool same = box->count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = box->itemText(i) == items[i].first && box->itemData(i) == items[i].second;
+    if (same)
+        return;
+    box->clear();
+    for (const auto &[text, data] : items)
+        box->addItem(text, data);
 }
 
 // The search dialog: a field over the current search text, cancel and search.
@@ -237,17 +228,22 @@ void SessionJournalScreen::_build()
         _controller->setQuery({});
     });
 
-    _progress = busyRing(this, 40);
-    _progress->setObjectName(u"journalProgress"_s);
-    layout->addWidget(_progress, 1, Qt::AlignCenter);
-
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(u"journalList"_s);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    KineticScroll::enable(_scroll);
-    layout->addWidget(_scroll, 1);
+    _list = new JournalList(this);
+    layout->addWidget(_list, 1);
+    connect(_list, &JournalList::openRequested, this, [this](const SessionJournalEntry &entry) { openDetail(entry); });
+    connect(_list, &JournalList::toggleRequested, this, [this](qint64 id) { _controller->toggle(id); });
+    connect(_list, &JournalList::printRequested, this, [this](const SessionJournalEntry &entry) {
+        _start([](QPointer<SessionJournalActions> actions, SessionJournalEntry e) -> QCoro::Task<> {
+            if (actions)
+                co_await actions->print(e);
+        }(_actions, entry));
+    });
+    connect(_list, &JournalList::closeRequested, this,
+            [this](const SessionJournalEntry &entry) { _start(_actions->confirmCloseOne(entry)); });
+    connect(_list, &JournalList::printDayRequested, this,
+            [this](const DayJournalEntry &entry) { _start(_actions->printDay(entry)); });
+    connect(_list, &JournalList::closeDayRequested, this,
+            [this](const DayJournalEntry &entry) { _start(_actions->confirmCloseDay(entry)); });
 
     _selectionBar = new QFrame(this);
     _selectionBar->setObjectName(u"journalSelectionBar"_s);
@@ -255,7 +251,7 @@ void SessionJournalScreen::_build()
     _selectionBar->setAttribute(Qt::WA_StyledBackground);
     auto *bar = new QHBoxLayout(_selectionBar);
     bar->setContentsMargins(12, 6, 12, 6);
-    _selectionCount = journalText({}, _selectionBar, u"selectionCount"_s, Theme::TextRole::RowTitle);
+    _selectionCount = rowText({}, _selectionBar, u"selectionCount"_s, Theme::TextRole::RowTitle);
     bar->addWidget(_selectionCount, 1);
     _closeSelection = iconButton(Icon::LockClock, {}, _selectionBar, u"closeSelection"_s);
     _printSelection = iconButton(Icon::Print, {}, _selectionBar, u"printSelection"_s);
@@ -298,12 +294,10 @@ void SessionJournalScreen::_render()
     _denied->setText(texts.accessDenied());
     _denied->setVisible(!rights.viewJournal);
     _filters->setVisible(rights.viewJournal && !loading);
-    _progress->setVisible(rights.viewJournal && loading);
-    _scroll->setVisible(rights.viewJournal && !loading);
+    _list->setVisible(rights.viewJournal);
     if (rights.viewJournal) {
         _renderFilters();
-        if (!loading)
-            _renderList();
+        _renderList();
     }
     _renderSelectionBar();
 }
@@ -311,11 +305,10 @@ void SessionJournalScreen::_render()
 void SessionJournalScreen::_renderFilters()
 {
     const AppStrings texts = _services.strings();
-    _updatingFilters = true;
-    _employee->clear();
-    _employee->addItem(texts.allEmployees());
+    ComboItems employees{{texts.allEmployees(), {}}};
     for (const StaffData &row : _controller->staffRows())
-        _employee->addItem(row.name, QVariant::fromValue(row.id));
+        employees.append({row.name, QVariant::fromValue(row.id)});
+    setItems(_employee, employees);
     const std::optional<qint64> employee = _controller->employeeFilter();
     _employee->setCurrentIndex(employee ? std::max(0, _employee->findData(QVariant::fromValue(*employee))) : 0);
     _employee->setToolTip(texts.filterByEmployee());
@@ -323,17 +316,16 @@ void SessionJournalScreen::_renderFilters()
     _employee->setAccessibleName(texts.filterByEmployee());
     _employeeClear->setVisible(employee.has_value());
 
-    _status->clear();
-    _status->addItem(texts.allSessions(), u"all"_s);
-    _status->addItem(texts.openSessions(), u"open"_s);
-    _status->addItem(texts.closedSessions(), u"closed"_s);
+    setItems(_status, {{texts.allSessions(), u"all"_s},
+                       {texts.openSessions(), u"open"_s},
+                       {texts.closedSessions(), u"closed"_s}});
     _status->setCurrentIndex(std::max(0, _status->findData(_controller->statusFilter())));
     _status->setAccessibleName(_status->currentText());
 
-    _role->clear();
-    _role->addItem(texts.allTypes());
+    ComboItems roles{{texts.allTypes(), {}}};
     for (const QString &role : _controller->roleOptions())
-        _role->addItem(SessionJournalController::roleLabel(role), role);
+        roles.append({SessionJournalController::roleLabel(role), role});
+    setItems(_role, roles);
     const std::optional<QString> role = _controller->roleFilter();
     _role->setCurrentIndex(role ? std::max(0, _role->findData(*role)) : 0);
     _role->setAccessibleName(_role->currentText());
@@ -343,165 +335,42 @@ void SessionJournalScreen::_renderFilters()
     if (_searchField->text() != _controller->query())
         _searchField->setText(_controller->query());
     _searchClear->setVisible(!_controller->query().isEmpty());
-    _updatingFilters = false;
 }
 
 void SessionJournalScreen::_renderList()
 {
-    const AppStrings texts = _services.strings();
-    const int scrolled = _scroll->verticalScrollBar()->value();
-    auto *content = new QWidget();
-    content->setObjectName(u"journalListContent"_s);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(4);
-    const auto open = _controller->visibleOpenEntries();
-    const auto days = _controller->visibleDays();
-    const auto closed = _controller->visibleClosedEntries();
-    if (!open.empty()) {
-        layout->addWidget(journalText(texts.openSessions(), content, u"openSessionsHeader"_s, Theme::TextRole::RowTitle));
-        for (const SessionJournalEntry &entry : open) {
-            layout->addWidget(_sessionTile(entry, content));
-            layout->addWidget(divider(content, 1));
-        }
-        layout->addWidget(divider(content, 3));
+    // A covered journal draws nothing; it catches up when it is shown again.
+    _listStale = !isCurrent();
+    if (_listStale)
+        return;
+    if (_controller->isLoading()) {
+        _list->showLoading();
+        return;
     }
-    if (!days.empty()) {
-        layout->addWidget(journalText(texts.day(), content, u"daysHeader"_s, Theme::TextRole::RowTitle));
-        for (int i = 0; i < int(days.size()); ++i) {
-            layout->addWidget(_dayTile(i, content));
-            layout->addWidget(divider(content, 1));
-        }
-        layout->addWidget(divider(content, 3));
-    }
-    if (!closed.empty()) {
-        layout->addWidget(
-            journalText(texts.closedSessions(), content, u"closedSessionsHeader"_s, Theme::TextRole::RowTitle));
-        for (const SessionJournalEntry &entry : closed) {
-            layout->addWidget(_sessionTile(entry, content));
-            layout->addWidget(divider(content, 1));
-        }
-    }
-    if (open.empty() && days.empty() && closed.empty()) {
-        layout->addStretch(1);
-        layout->addWidget(new IconView(Icon::History, Theme::onSurfaceVariant(), Theme::largeIconSize, content), 0,
-                          Qt::AlignHCenter);
-        auto *message = PlainLabel::create(_controller->emptyMessage(), content, u"journalEmpty"_s);
-        message->setAlignment(Qt::AlignCenter);
-        layout->addWidget(message);
-    }
-    layout->addStretch(1);
-    _scroll->setWidget(content);
-    _scroll->verticalScrollBar()->setValue(scrolled);
+    JournalListInputs inputs;
+    inputs.openEntries = _controller->visibleOpenEntries();
+    inputs.days = _controller->visibleDays();
+    inputs.closedEntries = _controller->visibleClosedEntries();
+    inputs.strings = _services.strings();
+    inputs.currency = _controller->currency();
+    inputs.rights = _controller->rights();
+    inputs.staffId = _controller->staffId();
+    inputs.selectedIds = _controller->selectedIds();
+    inputs.direction = layoutDirection();
+    _list->showRows(inputs, _controller->emptyMessage());
 }
 
-QWidget *SessionJournalScreen::_sessionTile(const SessionJournalEntry &entry, QWidget *parent)
+void SessionJournalScreen::onShown()
 {
-    const AppStrings texts = _services.strings();
-    const JournalRights rights = _controller->rights();
-    const Session &session = entry.session;
-    auto *tile = new TapFrame(parent);
-    tile->setObjectName(u"sessionTile_%1"_s.arg(session.id));
-    connect(tile, &TapFrame::tapped, this, [this, entry] { openDetail(entry); });
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(4, 4, 4, 4);
-    // A floor on the row's height, not a fixed minimum on the tile: that would let the list
-    // squeeze the tile's lines below their own height.
-    row->addStrut(64);
-    row->setSpacing(8);
-    if (rights.selectSessions()) {
-        auto *check = new QCheckBox(tile);
-        check->setObjectName(u"sessionCheck_%1"_s.arg(session.id));
-        check->setChecked(_controller->selectedIds().contains(session.id));
-        check->setAccessibleName(ReportPayloads::sessionReference(session));
-        check->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
-        const qint64 id = session.id;
-        connect(check, &QCheckBox::clicked, this, [this, id] { _controller->toggle(id); });
-        row->addWidget(check);
-    }
-    QLabel *badge = roundBadge(tile, u"sessionBadge"_s, Theme::toneBackground(Theme::Tone::Primary));
-    badge->setText(session.number ? QString::number(*session.number) : u"\u2014"_s);
-    row->addWidget(badge);
-
-    auto *lines = new QVBoxLayout();
-    lines->setSpacing(0);
-    QString heading = ReportPayloads::sessionReference(session);
-    if (!entry.waiterName.isEmpty())
-        heading += u" · "_s + entry.waiterName;
-    // A long waiter name goes on to a second line rather than being cut.
-    QLabel *headingLabel = journalText(heading, tile, u"sessionHeading"_s, Theme::TextRole::RowTitle);
-    headingLabel->setWordWrap(true);
-    lines->addWidget(headingLabel);
-    const QString opened = ReportPayloads::journalDateTime(session.openedAt);
-    // From the opening to the closing: the arrow points the way the line reads.
-    const QString arrow = layoutDirection() == Qt::RightToLeft ? u" \u2190 "_s : u" \u2192 "_s;
-    const QString second = session.status == u"open"_s
-                               ? opened + arrow + texts.openSessions()
-                               : opened + arrow + ReportPayloads::journalDateTime(session.closedAt);
-    lines->addWidget(journalText(second, tile, u"sessionTimes"_s, Theme::TextRole::Detail));
-    lines->addWidget(journalText(QString::number(entry.totals.count) + u' ' + texts.orders(), tile, u"sessionCount"_s,
-                                 Theme::TextRole::Detail));
-    row->addLayout(lines, 1);
-
-    row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"sessionTotal"_s,
-                               Theme::TextRole::RowTitle));
-    if (rights.printSessions) {
-        QToolButton *print = iconButton(Icon::Print, texts.printSession(), tile,
-                                        u"sessionPrint_%1"_s.arg(session.id));
-        connect(print, &QToolButton::clicked, this, [this, entry] { _start([](QPointer<SessionJournalActions> actions, SessionJournalEntry e) -> QCoro::Task<> {
-            if (!actions)
-                co_return;
-            co_await actions->print(e);
-        }(_actions, entry)); });
-        row->addWidget(print);
-    }
-    if (_controller->canCloseEntry(entry)) {
-        QToolButton *close = iconButton(Icon::LockClock, texts.closeSessionAction(), tile,
-                                        u"sessionClose_%1"_s.arg(session.id));
-        connect(close, &QToolButton::clicked, this, [this, entry] { _start(_actions->confirmCloseOne(entry)); });
-        row->addWidget(close);
-    }
-    tile->setAccessibleName(heading);
-    return tile;
+    if (_listStale && _controller->rights().viewJournal)
+        _renderList();
 }
 
-QWidget *SessionJournalScreen::_dayTile(int index, QWidget *parent)
+void SessionJournalScreen::changeEvent(QEvent *event)
 {
-    const AppStrings texts = _services.strings();
-    const DayJournalEntry entry = _controller->visibleDays().at(std::size_t(index));
-    const bool open = entry.day.status == u"open"_s;
-    auto *tile = new QFrame(parent);
-    tile->setObjectName(u"dayTile_%1"_s.arg(entry.day.id));
-    auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->addStrut(52);
-    row->setSpacing(8);
-    QLabel *badge = roundBadge(tile, u"dayBadge"_s, open ? Theme::primary() : Theme::toneBackground(Theme::Tone::Neutral));
-    auto *badgeLayout = new QHBoxLayout(badge);
-    badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(new IconView(Icon::CalendarMonth, open ? Theme::onPrimary() : Theme::onSurfaceVariant(), 22,
-                                        badge),
-                           0, Qt::AlignCenter);
-    row->addWidget(badge);
-    auto *lines = new QVBoxLayout();
-    lines->setSpacing(0);
-    lines->addWidget(journalText(SessionJournalController::formatDay(entry.day.date), tile, u"dayDate"_s,
-                                 Theme::TextRole::RowTitle));
-    lines->addWidget(journalText((open ? texts.dayOpen() : texts.dayClosed()) + u" · "_s
-                                     + QString::number(entry.totals.count) + u' ' + texts.orders(),
-                                 tile, u"dayState"_s, Theme::TextRole::Detail));
-    row->addLayout(lines, 1);
-    row->addWidget(journalText(_controller->money(entry.totals.totalCents), tile, u"dayTotal"_s, Theme::TextRole::RowTitle));
-    QToolButton *print = iconButton(Icon::Print, texts.printDay(), tile, u"dayPrint_%1"_s.arg(entry.day.id));
-    connect(print, &QToolButton::clicked, this, [this, entry] { _start(_actions->printDay(entry)); });
-    row->addWidget(print);
-    if (open && _controller->rights().closeDay) {
-        QToolButton *close = iconButton(Icon::EventAvailable, texts.closeDay(), tile,
-                                        u"dayClose_%1"_s.arg(entry.day.id));
-        connect(close, &QToolButton::clicked, this, [this, entry] { _start(_actions->confirmCloseDay(entry)); });
-        row->addWidget(close);
-    }
-    return tile;
+    Page::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        _render();
 }
 
 void SessionJournalScreen::_renderSelectionBar()

@@ -8,16 +8,14 @@
 #include <memory>
 
 class ClosingPrompter;
+class JournalList;
 class OverlayClosingPrompter;
 class OverlayPrompter;
 class Prompter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
-class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 class QWidget;
 class AppBar;
 class ServiceContainer;
@@ -54,6 +52,11 @@ public:
     void showSearchDialog();
 
     void retranslate() override;
+    [[nodiscard]] JournalList *list() const { return _list; }
+
+protected:
+    void onShown() override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void _build();
@@ -61,8 +64,6 @@ private:
     void _renderFilters();
     void _renderList();
     void _renderSelectionBar();
-    QWidget *_sessionTile(const SessionJournalEntry &entry, QWidget *parent);
-    QWidget *_dayTile(int index, QWidget *parent);
     void _start(QCoro::Task<> task);
 
     ServiceContainer &_services;
@@ -88,12 +89,11 @@ private:
     QComboBox *_role = nullptr;
     QLineEdit *_searchField = nullptr;
     QToolButton *_searchClear = nullptr;
-    QWidget *_progress = nullptr;
-    QScrollArea *_scroll = nullptr;
+    JournalList *_list = nullptr;
+    bool _listStale = true;
     QWidget *_selectionBar = nullptr;
     QLabel *_selectionCount = nullptr;
     QToolButton *_closeSelection = nullptr;
     QToolButton *_printSelection = nullptr;
     QToolButton *_mergeSelection = nullptr;
-    bool _updatingFilters = false;
 };

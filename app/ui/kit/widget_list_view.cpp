@@ -291,6 +291,8 @@ void WidgetListView::_release(const QString &key)
     if (!widget)
         return;
     widget->hide();
+    if (_delegate)
+        _delegate->unbind(widget);
     const int kind = widget->property("widgetListKind").toInt();
     QList<QWidget *> &spare = _spare[kind];
     if (spare.size() < kSparePerKind)
@@ -299,7 +301,7 @@ void WidgetListView::_release(const QString &key)
         widget->deleteLater();
 }
 
-QString WidgetListView::_focusedKey() const
+QString WidgetListView::focusedKey() const
 {
     QWidget *focus = QApplication::focusWidget();
     if (!focus || !_content->isAncestorOf(focus))
@@ -326,7 +328,7 @@ std::pair<int, int> WidgetListView::_range() const
 
 void WidgetListView::_releaseOutside(int first, int last)
 {
-    const QString focused = _focusedKey();
+    const QString focused = focusedKey();
     const QStringList built = _built.keys();
     for (const QString &key : built) {
         const int index = _indexOfKey.value(key, -1);

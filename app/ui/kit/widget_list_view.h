@@ -24,6 +24,9 @@ public:
     // Shows the row in the widget: a new one, one that showed another row of the same kind, or the
     // same row after its data changed.
     virtual void bind(QWidget *widget, const QModelIndex &index) = 0;
+    // The widget no longer shows a row (it waits, hidden, for another row of its kind, or goes):
+    // whatever names it by its row (object names, accessible names) should go with the row.
+    virtual void unbind(QWidget *widget) { Q_UNUSED(widget); }
 };
 
 // A vertical list of widgets (cards with buttons of their own) over a list model, built only for
@@ -59,6 +62,8 @@ public:
     void scrollToTop();
     // Runs a pending update at once (it otherwise runs as the event loop turns).
     void updateNow();
+    // The key of the row whose widget holds the focus; empty when none does.
+    [[nodiscard]] QString focusedKey() const;
 
     // For tests and benches: widgets made, and binds done, since the view was made.
     [[nodiscard]] int createdCount() const { return _created; }
@@ -103,7 +108,6 @@ private:
     void _release(const QString &key);
     [[nodiscard]] int _measure(QWidget *widget) const;
     [[nodiscard]] int _rowWidth() const;
-    [[nodiscard]] QString _focusedKey() const;
 
     QAbstractItemModel *_model = nullptr;
     WidgetListDelegate *_delegate = nullptr;

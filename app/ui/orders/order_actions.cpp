@@ -6,8 +6,7 @@
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/sync/sync_worker.h"
-#include "order_details_dialog.h"
+#include "ui/settlement/order_details_dialog.h"
 #include "order_grouping.h"
 #include "orders_background_work.h"
 #include "orders_rights.h"
@@ -20,12 +19,14 @@
 #include "split_order_dialog.h"
 #include "table_pick_dialog.h"
 #include "ui/action_failure.h"
+#include "ui/after_sale.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/ticket_preview_dialog.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/till_sync.h"
 #include "ui/kit/money_text.h"
-#include "data/local/order_queries.h"
+#include "data/local/till_queries.h"
 
 #include <QLoggingCategory>
 
@@ -61,7 +62,7 @@ void showPrintOutcome(OrdersScreen *screen, bool printed)
 
 QCoro::Task<std::optional<Order>> readOrder(ServiceContainer &services, QString clientUuid)
 {
-    co_return co_await OrderQueries::order(services.database(), std::move(clientUuid));
+    co_return co_await TillQueries(services.database()).order(std::move(clientUuid));
 }
 
 // The screen's sync step; its failure never undoes the action that ran it.
@@ -76,16 +77,11 @@ QCoro::Task<> syncQuietly(QPointer<OrdersScreen> screen)
     }
 }
 
-// A cycle in the background, then the screen's session scope while the screen is still open.
-QCoro::Task<> syncThenScope(ServiceContainer &services, QPointer<OrdersBackgroundWork> work)
+// The screen's session scope after a cycle, while the screen is still open.
+QCoro::Task<> refreshScopeIfOpen(QPointer<OrdersBackgroundWork> work)
 {
-    try {
-        co_await services.syncWorker().syncOnce();
-        if (work && !work->isClosed()) {
-            co_await work->refreshSessionScope();
-        }
-    } catch (const std::exception &error) {
-        logOrderActionsFailure(errorText(error));
+    if (work && !work->isClosed()) {
+        co_await work->refreshSessionScope();
     }
 }
 
@@ -234,7 +230,7 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
             showPlain(screen.data(), QString::fromUtf16(kNoMemberMessage), std::chrono::milliseconds(4000));
         co_return;
     }
-    runDetached(syncThenScope(services, work), logOrderActionsFailure);
+    services.tillSync().cycleInBackground([work]() -> QCoro::Task<> { return refreshScopeIfOpen(work); });
     if (!screen || !screen->navigator() || !salesScreen)
         co_return;
     co_await screen->navigator()->pushForResult<bool>(salesScreen(services));
@@ -303,24 +299,9 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         const QString mode = co_await services.settings().preparationPrintMode();
         const QString created = co_await services.orders().splitOrder(order->clientUuid, request->lines,
                                                                       request->tableId, mode);
-        if (mode == u"local"_s) {
-            const bool preview = co_await services.settings().printPreviewEnabled();
-            if (preview) {
-                const std::optional<QString> html = co_await services.printService().previewPreparation(created,
-                                                                                                        strings);
-                if (html) {
-                    bool print = false;
-                    if (screen) {
-                        print = co_await showTicketPreviewDialog(screen.data(), *html, strings);
-                    }
-                    declined = !print;
-                }
-            }
-            if (!declined) {
-                // A ticket that cannot be printed waits in the print outbox; the split stands.
-                (void)co_await services.printService().printPreparation(created);
-            }
-        }
+        const bool printed = co_await services.afterSale().afterSplit(created, mode, QPointer<QWidget>(screen.data()),
+                                                                      strings);
+        declined = !printed;
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
         failed = true;

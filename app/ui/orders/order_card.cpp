@@ -3,6 +3,7 @@
 #include "order_list_model.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/row_widgets.h"
 #include "ui/kit/theme.h"
 
 #include <QCheckBox>
@@ -12,36 +13,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-PlainLabel *cardLine(QWidget *parent, const QString &name, Theme::TextRole role)
-{
-    PlainLabel *label = PlainLabel::create(QString(), parent, name);
-    label->setWordWrap(false);
-    Theme::setTextRole(label, role);
-    return label;
-}
-
-void setShown(QWidget *widget, bool shown)
-{
-    if (widget->isVisibleTo(widget->parentWidget()) != shown)
-        widget->setVisible(shown);
-}
-
-void setText(QLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
-
-void setTip(QToolButton *button, const QString &tip)
-{
-    if (button->toolTip() != tip)
-        setIconButtonText(button, tip);
-}
-
-} // namespace
 
 OrderCard::OrderCard(QWidget *parent) : TapFrame(parent)
 {
@@ -63,24 +34,24 @@ OrderCard::OrderCard(QWidget *parent) : TapFrame(parent)
 
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
-    _title = cardLine(this, u"order_title"_s, Theme::TextRole::RowTitle);
+    _title = rowText(QString(), this, u"order_title"_s, Theme::TextRole::RowTitle);
     // A long table or delivery name goes on to a second line rather than being cut.
     _title->setWordWrap(true);
     texts->addWidget(_title);
     auto *first = new QHBoxLayout();
     first->setSpacing(8);
-    _total = cardLine(this, u"order_total"_s, Theme::TextRole::RowTitle);
+    _total = rowText(QString(), this, u"order_total"_s, Theme::TextRole::RowTitle);
     first->addWidget(_total);
-    _paymentState = cardLine(this, u"order_payment_state"_s, Theme::TextRole::Detail);
+    _paymentState = rowText(QString(), this, u"order_payment_state"_s, Theme::TextRole::Detail);
     first->addWidget(_paymentState);
-    _paymentMethod = cardLine(this, u"order_payment_method"_s, Theme::TextRole::Detail);
+    _paymentMethod = rowText(QString(), this, u"order_payment_method"_s, Theme::TextRole::Detail);
     first->addWidget(_paymentMethod);
     first->addStretch(1);
     texts->addLayout(first);
-    _details = cardLine(this, u"order_details"_s, Theme::TextRole::Detail);
+    _details = rowText(QString(), this, u"order_details"_s, Theme::TextRole::Detail);
     _details->setWordWrap(true);
     texts->addWidget(_details);
-    _delivery = cardLine(this, u"order_delivery"_s, Theme::TextRole::Detail);
+    _delivery = rowText(QString(), this, u"order_delivery"_s, Theme::TextRole::Detail);
     _delivery->setWordWrap(true);
     // Two lines at most; the rest is cut.
     _delivery->setMaximumHeight(_delivery->fontMetrics().lineSpacing() * 2 + 2);
@@ -114,7 +85,7 @@ void OrderCard::bind(const OrderCardData &data)
     _order = data.order;
     setObjectName(u"order_card_"_s + _order.clientUuid);
 
-    setShown(_select, data.open);
+    setShownIfChanged(_select, data.open);
     {
         // Showing another order's state is no tick by the member.
         const QSignalBlocker quiet(_select);
@@ -124,30 +95,30 @@ void OrderCard::bind(const OrderCardData &data)
     // The box ticks this order for a merge: it reads as the order it ticks.
     if (_select->accessibleName() != data.title)
         _select->setAccessibleName(data.title);
-    setShown(_state, !data.open);
+    setShownIfChanged(_state, !data.open);
     _state->setIcon(data.paid ? Icon::CheckCircle : Icon::History);
     _state->setColor(data.paid ? Theme::toneText(Theme::Tone::Success) : Theme::onSurfaceVariant());
     _state->setObjectName(data.paid ? u"order_paid_icon"_s : u"order_history_icon"_s);
 
-    setText(_title, data.title);
-    setText(_total, data.total);
-    setText(_paymentState, data.paymentState);
+    setTextIfChanged(_title, data.title);
+    setTextIfChanged(_total, data.total);
+    setTextIfChanged(_paymentState, data.paymentState);
     if (firstBind || data.paid != paidBefore) {
         _paymentState->setStyleSheet(
             data.paid ? u"color: %1;"_s.arg(Theme::toneText(Theme::Tone::Success).name()) : QString());
     }
-    setShown(_paymentMethod, data.order.paymentMethod.has_value());
-    setText(_paymentMethod, data.order.paymentMethod.value_or(QString()));
-    setText(_details, data.details);
-    setShown(_delivery, !data.delivery.isEmpty());
-    setText(_delivery, data.delivery);
+    setShownIfChanged(_paymentMethod, data.order.paymentMethod.has_value());
+    setTextIfChanged(_paymentMethod, data.order.paymentMethod.value_or(QString()));
+    setTextIfChanged(_details, data.details);
+    setShownIfChanged(_delivery, !data.delivery.isEmpty());
+    setTextIfChanged(_delivery, data.delivery);
 
-    setShown(_print, data.canPrint);
-    setShown(_split, data.open);
-    setShown(_settle, data.open);
-    setTip(_print, data.printTip);
-    setTip(_split, data.splitTip);
-    setTip(_settle, data.settleTip);
+    setShownIfChanged(_print, data.canPrint);
+    setShownIfChanged(_split, data.open);
+    setShownIfChanged(_settle, data.open);
+    setTipIfChanged(_print, data.printTip);
+    setTipIfChanged(_split, data.splitTip);
+    setTipIfChanged(_settle, data.settleTip);
     _print->setEnabled(!data.busy);
     _split->setEnabled(!data.busy);
     _settle->setEnabled(!data.busy);

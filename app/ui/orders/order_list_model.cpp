@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-OrderListModel::OrderListModel(QObject *parent) : QAbstractListModel(parent) {}
+OrderListModel::OrderListModel(QObject *parent) : KeyedListModel(parent) {}
 
 OrderListModel::~OrderListModel() = default;
 
@@ -62,98 +62,28 @@ std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
 
 void OrderListModel::update(const OrderListInputs &inputs)
 {
-    _apply(rowsFor(inputs));
-}
-
-void OrderListModel::_apply(std::vector<OrderListRow> next)
-{
-    QSet<QString> nextKeys;
-    nextKeys.reserve(static_cast<qsizetype>(next.size()));
-    for (const OrderListRow &row : next)
-        nextKeys.insert(row.key);
-
-    // Rows that left, in runs from the end so the indexes of the rest stay true.
-    for (int end = static_cast<int>(_rows.size()) - 1; end >= 0;) {
-        if (nextKeys.contains(_rows[static_cast<std::size_t>(end)].key)) {
-            --end;
-            continue;
-        }
-        int start = end;
-        while (start > 0 && !nextKeys.contains(_rows[static_cast<std::size_t>(start - 1)].key))
-            --start;
-        beginRemoveRows({}, start, end);
-        _rows.erase(_rows.begin() + start, _rows.begin() + end + 1);
-        endRemoveRows();
-        end = start - 1;
-    }
-
-    // Then, place by place, the row that belongs there: already there, moved up from further
-    // down, or new.
-    for (int i = 0; i < static_cast<int>(next.size()); ++i) {
-        OrderListRow &wanted = next[static_cast<std::size_t>(i)];
-        const bool there = i < static_cast<int>(_rows.size()) && _rows[static_cast<std::size_t>(i)].key == wanted.key;
-        if (!there) {
-            int from = -1;
-            for (int j = i + 1; j < static_cast<int>(_rows.size()); ++j) {
-                if (_rows[static_cast<std::size_t>(j)].key == wanted.key) {
-                    from = j;
-                    break;
-                }
-            }
-            if (from >= 0) {
-                beginMoveRows({}, from, from, {}, i);
-                OrderListRow moving = std::move(_rows[static_cast<std::size_t>(from)]);
-                _rows.erase(_rows.begin() + from);
-                _rows.insert(_rows.begin() + i, std::move(moving));
-                endMoveRows();
-            } else {
-                beginInsertRows({}, i, i);
-                _rows.insert(_rows.begin() + i, std::move(wanted));
-                endInsertRows();
-                continue;
-            }
-        }
-        OrderListRow &current = _rows[static_cast<std::size_t>(i)];
-        if (!(current == wanted)) {
-            current = std::move(wanted);
-            const QModelIndex changed = index(i);
-            Q_EMIT dataChanged(changed, changed);
-        }
-    }
-
+    apply(rowsFor(inputs));
     _cards = 0;
-    for (const OrderListRow &row : _rows)
+    for (const OrderListRow &row : rows())
         _cards += std::holds_alternative<OrderCardData>(row.content) ? 1 : 0;
-}
-
-int OrderListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
 }
 
 QVariant OrderListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
-    const OrderListRow &row = _rows[static_cast<std::size_t>(index.row())];
-    const bool card = std::holds_alternative<OrderCardData>(row.content);
+    const OrderListRow &shown = row(index.row());
+    const bool card = std::holds_alternative<OrderCardData>(shown.content);
     switch (role) {
     case KeyRole:
-        return row.key;
+        return shown.key;
     case KindRole:
         return card ? CardKind : HeaderKind;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return card ? std::get<OrderCardData>(row.content).title : std::get<OrderGroupHeaderData>(row.content).label;
+        return card ? std::get<OrderCardData>(shown.content).title
+                    : std::get<OrderGroupHeaderData>(shown.content).label;
     default:
         return {};
     }
-}
-
-QHash<int, QByteArray> OrderListModel::roleNames() const
-{
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(KeyRole, "key");
-    names.insert(KindRole, "kind");
-    return names;
 }

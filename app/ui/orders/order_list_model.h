@@ -4,8 +4,8 @@
 #include "i18n/app_strings.h"
 #include "order_grouping.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/keyed_list_model.h"
 
-#include <QAbstractListModel>
 #include <QSet>
 #include <QStringList>
 
@@ -72,13 +72,12 @@ struct OrderListInputs
 // group is folded), in the list's order. Each update words every row again and reports only the
 // difference: rows that left, rows that came (at their place), rows that moved and rows whose
 // wording changed, each by its key ("group:" and the group's key, "order:" and the order's UUID).
-class OrderListModel final : public QAbstractListModel
+class OrderListModel final : public KeyedListModel<OrderListRow>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OrderListModel)
 
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, KindRole };
     enum Kind { HeaderKind = 0, CardKind = 1 };
 
     explicit OrderListModel(QObject *parent = nullptr);
@@ -90,17 +89,10 @@ public:
 
     void update(const OrderListInputs &inputs);
 
-    [[nodiscard]] const OrderListRow &row(int index) const { return _rows[static_cast<std::size_t>(index)]; }
-    [[nodiscard]] const std::vector<OrderListRow> &rows() const { return _rows; }
     [[nodiscard]] int cardCount() const { return _cards; }
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
-    void _apply(std::vector<OrderListRow> next);
-
-    std::vector<OrderListRow> _rows;
     int _cards = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
+#include "core/task_tracker.h"
 #include "session/staff_controller.h"
 #include "core/staff_rights.h"
 #include "core/zanto_api.h"
@@ -12,7 +13,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
 
@@ -58,8 +58,7 @@ QCoro::Task<> OrdersBackgroundWork::start()
     QPointer<OrdersBackgroundWork> self(this);
     if (_work.isClosed())
         co_return;
-    ++s_startsInFlight;
-    const auto done = qScopeGuard([] { --s_startsInFlight; });
+    const TaskTracker::Hold running = _services.tasks().hold();
     _work.startTimer();
     // Tasks start at once: the four steps run side by side and are awaited together.
     auto peers = _work.startPeerService();

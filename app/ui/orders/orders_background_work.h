@@ -35,13 +35,11 @@ public:
     // As the screen opens: the resume entry.
     void open();
     // After the first frame: the timer, then the four start-up steps side by side (peer service,
-    // profile, catalogue, configuration), the shift, the scope and a first sync step.
+    // profile, catalogue, configuration), the shift, the scope and a first sync step. Its steps run
+    // to the end on the container's services, owned by its task tracker.
     QCoro::Task<> start();
     void close();
     [[nodiscard]] bool isClosed() const { return _work.isClosed(); }
-    // Start-ups still running in the process, those of closed screens included: their steps run
-    // to the end on the container's services.
-    [[nodiscard]] static int startsInFlight() { return s_startsInFlight; }
 
     QCoro::Task<SyncOutcome> sync() { return _work.syncStep(); }
     // Never fails. Without force it runs only until it has once succeeded.
@@ -76,5 +74,4 @@ private:
     std::optional<qint64> _ownSessionId;
     std::optional<QDateTime> _lastReminderAt;
     bool _profileLoaded = false;
-    static inline int s_startsInFlight = 0;
 };

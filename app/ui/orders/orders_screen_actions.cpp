@@ -6,7 +6,7 @@
 #include "ui/closing/closing_dialogs.h"
 #include "ui/closing/closing_flows.h"
 #include "ui/kit/navigator.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/routes.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include "data/local/order_list_answer.h"
 #include "data/local/order_queries.h"
 #include "data/local/tables.h"
-#include "data/local/till_status_queries.h"
+#include "data/local/catalogue_queries.h"
+#include "data/local/till_queries.h"
 
 #include <QLoggingCategory>
 
@@ -30,8 +31,7 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     _watches[ListWatch].start = [this] { return _watchList(); };
     _watches[TablesWatch].tables = {ZantoTablesTable::info().name};
     _watches[TablesWatch].start = [this] {
-        return OrderQueries::watchTablesByName(
-            _db,
+        return CatalogueQueries(_db).watchTables(
             [this](const std::vector<ZantoTable> &rows) {
                 QHash<qint64, QString> names;
                 for (const ZantoTable &row : rows)
@@ -60,8 +60,7 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     };
     _watches[PendingWatch].tables = {OutboxTable::info().name};
     _watches[PendingWatch].start = [this] {
-        return watchPendingOutboxCount(
-            _db,
+        return TillQueries(_db).watchPendingOperations(
             [this](qint64 count) {
                 if (count == _pending)
                     return;
@@ -72,8 +71,7 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     };
     _watches[DayWatch].tables = {BusinessDaysTable::info().name};
     _watches[DayWatch].start = [this] {
-        return watchOpenBusinessDay(
-            _db,
+        return TillQueries(_db).watchOpenBusinessDay(
             [this](const std::optional<QString> &date) {
                 if (date == _dayDate)
                     return;
@@ -183,8 +181,8 @@ WatchHandle OrdersScreenData::_watchSessionNumber()
         }
         return {};
     }
-    return OrderQueries::watchOpenSessionNumber(
-        _db, *_memberId,
+    return TillQueries(_db).watchOpenSessionNumber(
+        *_memberId,
         [this](std::optional<qint64> number) {
             if (number == _sessionNumber)
                 return;

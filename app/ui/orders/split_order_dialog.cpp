@@ -9,6 +9,7 @@
 #include "ui/kit/theme.h"
 #include "ui/widgets/step_names.h"
 #include "data/local/order_queries.h"
+#include "data/local/catalogue_queries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,8 +113,8 @@ SplitOrderDialog::SplitOrderDialog(QWidget *anchor, ZantoDatabase &database, Ord
     connect(move, &QPushButton::clicked, this, &SplitOrderDialog::submit);
 
     _fillTables({});
-    _tablesWatch = OrderQueries::watchTablesByName(
-        _db, [this](const std::vector<ZantoTable> &rows) { _fillTables(rows); },
+    _tablesWatch = CatalogueQueries(_db).watchTables(
+        [this](const std::vector<ZantoTable> &rows) { _fillTables(rows); },
         [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
     runDetached(_load(), [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
 }

@@ -3,7 +3,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
-#include "data/local/order_queries.h"
+#include "data/local/catalogue_queries.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -45,8 +45,7 @@ TablePickDialog::TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppSt
         ->setAccessibleName(_strings.cancel());
 
     _fill({});
-    _watch = OrderQueries::watchTablesByName(
-        database,
+    _watch = CatalogueQueries(database).watchTables(
         [this](const std::vector<ZantoTable> &rows) {
             _fill(rows);
             Q_EMIT tablesShown();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "i18n/app_strings.h"
-#include "ui/sales/cart_line_model.h"
+#include "ui/cart/cart_line_model.h"
 
 #include <QWidget>
 

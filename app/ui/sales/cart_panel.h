@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/sales/cart_state.h"
+#include "ui/cart/cart_state.h"
 #include "ui/sales/sales_rules.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "ui/sales/destination_dialog.h"
 
-#include "data/local/zanto_database.h"
+#include "data/local/catalogue_queries.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
@@ -38,15 +38,13 @@ DestinationDialog::DestinationDialog(QWidget *anchor, ZantoDatabase &database, A
     contentLayout()->addWidget(scroll);
     addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"destination_cancel"_s);
 
-    _watch = database.select(database.zantoTables())
-                 .orderBy({database.zantoTables().name.asc(), database.zantoTables().id.asc()})
-                 .watch(
-                     [this](const std::vector<ZantoTable> &rows) {
-                         _tables = rows;
-                         _loaded = true;
-                         _render();
-                     },
-                     [](const QString &error) { qCWarning(lcDestination).noquote() << error; });
+    _watch = CatalogueQueries(database).watchTables(
+        [this](const std::vector<ZantoTable> &rows) {
+            _tables = rows;
+            _loaded = true;
+            _render();
+        },
+        [](const QString &error) { qCWarning(lcDestination).noquote() << error; });
     _render();
 }
 

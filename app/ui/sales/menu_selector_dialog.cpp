@@ -1,6 +1,6 @@
 #include "menu_selector_dialog.h"
 
-#include "data/local/zanto_database.h"
+#include "data/local/catalogue_queries.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
@@ -41,11 +41,9 @@ MenuSelectorDialog::MenuSelectorDialog(QWidget *anchor, ZantoDatabase &database,
     addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"menu_selector_cancel"_s)
         ->setAccessibleName(strings.cancel());
 
-    const MenusTable &menus = database.menus();
-    _watch = database.select(menus)
-                 .orderBy({menus.name.asc(), menus.id.asc()})
-                 .watch([this](const std::vector<MenusData> &rows) { _show(rows); },
-                        [](const QString &error) { qCWarning(lcMenuSelector).noquote() << error; });
+    _watch = CatalogueQueries(database).watchMenus(
+        [this](const std::vector<MenusData> &rows) { _show(rows); },
+        [](const QString &error) { qCWarning(lcMenuSelector).noquote() << error; });
 }
 
 QList<QPushButton *> MenuSelectorDialog::rows() const

@@ -2,33 +2,31 @@
 
 #include "date_picker_dialog.h"
 #include "hold_dialog.h"
-#include "payment_screen.h"
-#include "sales_checkout_host.h"
+#include "ui/settlement/payment_screen.h"
+#include "sales_screen_controller.h"
 #include "sales_order_input.h"
 #include "schedule_dialog.h"
 #include "schedule_planner.h"
 #include "time_picker_dialog.h"
 
-#include "cart_controller.h"
-#include "core/detached.h"
+#include "ui/cart/cart_controller.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/p2p/p2p_sync_service.h"
-#include "data/sync/sync_outcome.h"
-#include "data/sync/sync_worker.h"
 #include "data/sync/terminal_config.h"
 #include "printing/print_service.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "ui/after_sale.h"
 #include "ui/action_failure.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/routes.h"
+#include "ui/till_sync.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
@@ -88,7 +86,7 @@ public:
         _raised = true;
         _services.raiseActivity();
         if (_owner && _page)
-            _owner->_host.setBusyFlag(true);
+            _owner->_controller.setBusyFlag(true);
     }
     void lower()
     {
@@ -97,7 +95,7 @@ public:
         _raised = false;
         _services.lowerActivity();
         if (_owner && _page)
-            _owner->_host.setBusyFlag(false);
+            _owner->_controller.setBusyFlag(false);
     }
 
 private:
@@ -107,17 +105,9 @@ private:
     bool _raised = false;
 };
 
-class SalesCheckout::BackgroundMark final
-{
-public:
-    BackgroundMark() { ++s_backgroundInFlight; }
-    ~BackgroundMark() { --s_backgroundInFlight; }
-    BackgroundMark(const BackgroundMark &) = delete;
-    BackgroundMark &operator=(const BackgroundMark &) = delete;
-};
-
-SalesCheckout::SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent)
-    : QObject(parent), _services(services), _host(host)
+SalesCheckout::SalesCheckout(ServiceContainer &services, SalesScreenController &controller, Page &page,
+                             QObject *parent)
+    : QObject(parent), _services(services), _controller(controller), _page(&page)
 {
 }
 
@@ -129,13 +119,13 @@ QCoro::Task<> SalesCheckout::checkout()
 QCoro::Task<> SalesCheckout::hold()
 {
     auto running = _run([this]() -> QCoro::Task<> {
-        if (_host.isBusy())
+        if (_controller.isBusy())
             co_return;
         QPointer<SalesCheckout> self(this);
-        QPointer<Page> page = _host.salesPage();
+        QPointer<Page> page = _page;
         const bool hasTable = _services.cart().state().tableId.has_value();
-        const std::optional<HoldAnswer> answer = co_await HoldDialog::ask(page, _services.strings(), hasTable,
-                                                                          _host.showSendToKitchen());
+        const std::optional<HoldAnswer> answer = co_await HoldDialog::ask(
+                page, _services.strings(), hasTable, _controller.rules().showSendToKitchen());
         if (!answer || !self || !isOpen(page))
             co_return;
         if (*answer == HoldAnswer::send) {
@@ -162,7 +152,7 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
     if (_inFlight)
         co_return;
     InFlight guard(this);
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const AppStrings strings = _services.strings();
     std::exception_ptr failure;
     try {
@@ -178,9 +168,9 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
 
 bool SalesCheckout::_passesTableRules(const CartState &snapshot)
 {
-    if ((!snapshot.tableId && !_host.canOrderWithoutTable())
-        || (snapshot.deliveryMethodId && !_host.canUseOffPremise())) {
-        _host.showTableRequired();
+    const SalesRules rules = _controller.rules();
+    if ((!snapshot.tableId && !rules.canOrderWithoutTable()) || (snapshot.deliveryMethodId && !rules.canUseOffPremise())) {
+        Q_EMIT _controller.tableRequired();
         return false;
     }
     return true;
@@ -203,9 +193,9 @@ QCoro::Task<> SalesCheckout::_checkout()
 {
     QPointer<SalesCheckout> self(this);
     ServiceContainer &services = _services;
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.isEmpty() || _host.isBusy())
+    if (snapshot.isEmpty() || _controller.isBusy())
         co_return;
     if (!_passesTableRules(snapshot))
         co_return;
@@ -218,8 +208,9 @@ QCoro::Task<> SalesCheckout::_checkout()
 
     const AppStrings strings = services.strings();
     const QStringList paymentCurrencies = TerminalConfig(services.terminalConfig().state()).paymentCurrencies();
-    auto *payment = new PaymentScreen(snapshot.totalCents(), _host.currency(), _host.currencies(),
-                                      paymentCurrencies, strings);
+    const SalesRules rules = _controller.rules();
+    auto *payment = new PaymentScreen(snapshot.totalCents(), rules.currency(), rules.currencies(), paymentCurrencies,
+                                      strings);
     const std::optional<PaymentOutcome> outcome = co_await navigator->pushForResult<PaymentOutcome>(payment);
     if (!outcome || !self || !isOpen(page))
         co_return;
@@ -228,10 +219,10 @@ QCoro::Task<> SalesCheckout::_checkout()
     // so everything it needs of the screen is taken now.
     BusyHold busy(services, this, page);
     busy.raise();
-    const bool receiptPrinting = _host.receiptPrintingEnabled();
-    const std::optional<qint64> waiterId = _host.currentStaffId();
-    const bool marksDineIn = _host.marksDineInWithoutTable();
-    const std::function<QCoro::Task<>()> notifyPrinterIssue = _host.printerIssueNotifier();
+    const bool receiptPrinting = _controller.receiptPrintingEnabled();
+    const std::optional<qint64> waiterId = _controller.currentStaffId();
+    const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
+    const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
 
     std::optional<QString> orderUuid;
     QString preparationMode;
@@ -275,51 +266,15 @@ QCoro::Task<> SalesCheckout::_checkout()
     _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());
     if (isOpen(page))
         page->finish();
-    runDetached(_afterSale(services, *orderUuid, preparationMode, snapshot.scheduledAt, receiptPrinting,
-                           notifyPrinterIssue),
-                [](const QString &message) { logCheckoutFailure(u"after sale:"_s, message); });
-}
-
-QCoro::Task<> SalesCheckout::_afterSale(ServiceContainer &services, QString orderUuid,
-                                        QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
-                                        bool receiptPrinting, std::function<QCoro::Task<>()> notifyPrinterIssue)
-{
-    const BackgroundMark running;
-    PrintService &printing = services.printService();
-    if (preparationPrintMode == u"local") {
-        bool printed = true;
-        try {
-            printed = co_await printing.printPreparation(orderUuid, false, scheduledFor);
-        } catch (const std::exception &error) {
-            logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
-        }
-        if (!printed && notifyPrinterIssue) {
-            co_await notifyPrinterIssue();
-        }
-    }
-    if (receiptPrinting) {
-        bool printed = true;
-        try {
-            printed = co_await printing.printOrderReceipt(orderUuid);
-        } catch (const std::exception &error) {
-            logCheckoutFailure(u"receipt:"_s, QString::fromUtf8(error.what()));
-        }
-        if (!printed && notifyPrinterIssue) {
-            co_await notifyPrinterIssue();
-        }
-    }
-    try {
-        co_await services.syncWorker().syncOnce();
-    } catch (const std::exception &error) {
-        logCheckoutFailure(u"sync after sale:"_s, QString::fromUtf8(error.what()));
-    }
-    co_await printing.flush();
+    // Printing and sync go on after the screen closed: they keep services and ids, never the screen.
+    services.afterSale().afterPaidSale({*orderUuid, preparationMode, snapshot.scheduledAt}, receiptPrinting,
+                                       notifyPrinterIssue);
 }
 
 QCoro::Task<> SalesCheckout::_sendToPreparation()
 {
     QPointer<SalesCheckout> self(this);
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const OpenOrderResult result = co_await _createOpenOrder(true);
     // A guard that stopped the order closes the screen too; a failed recording keeps it open with
     // its cart so the cashier can try again.
@@ -331,9 +286,9 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
 {
     QPointer<SalesCheckout> self(this);
     ServiceContainer &services = _services;
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.isEmpty() || _host.isBusy())
+    if (snapshot.isEmpty() || _controller.isBusy())
         co_return OpenOrderResult::stopped;
     if (!_passesTableRules(snapshot))
         co_return OpenOrderResult::stopped;
@@ -344,9 +299,9 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     const AppStrings strings = services.strings();
     BusyHold busy(services, this, page);
     busy.raise();
-    const std::optional<qint64> waiterId = _host.currentStaffId();
-    const bool marksDineIn = _host.marksDineInWithoutTable();
-    const std::function<QCoro::Task<>()> notifyPrinterIssue = _host.printerIssueNotifier();
+    const std::optional<qint64> waiterId = _controller.currentStaffId();
+    const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
+    const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
 
     std::optional<QString> orderUuid;
     QString preparationMode;
@@ -369,69 +324,31 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     recording.recorded();
     busy.lower();
     _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
-    runDetached(_afterOpenOrder(services, self, page, *orderUuid, preparationMode, snapshot.scheduledAt,
-                                preparation, notifyPrinterIssue),
-                [](const QString &message) { logCheckoutFailure(u"after open order:"_s, message); });
+    services.afterSale().afterOpenOrder({*orderUuid, preparationMode, snapshot.scheduledAt}, preparation,
+                                        notifyPrinterIssue,
+                                        [self, page, &services] { return _syncStep(self, page, services); });
     co_return OpenOrderResult::recorded;
 }
 
-QCoro::Task<> SalesCheckout::_afterOpenOrder(ServiceContainer &services, QPointer<SalesCheckout> checkout,
-                                             QPointer<Page> page, QString orderUuid,
-                                             QString preparationPrintMode, std::optional<QDateTime> scheduledFor,
-                                             bool preparation, std::function<QCoro::Task<>()> notifyPrinterIssue)
+QCoro::Task<> SalesCheckout::_syncStep(QPointer<SalesCheckout> checkout, QPointer<Page> page,
+                                       ServiceContainer &services)
 {
-    const BackgroundMark running;
-    if (preparation && preparationPrintMode == u"local") {
-        bool printed = true;
-        try {
-            printed = co_await services.printService().printPreparation(orderUuid, false, scheduledFor);
-        } catch (const std::exception &error) {
-            logCheckoutFailure(u"preparation ticket:"_s, QString::fromUtf8(error.what()));
-        }
-        if (!printed && notifyPrinterIssue) {
-            co_await notifyPrinterIssue();
-        }
-    }
-    try {
-        // The screen's own sync step while it is open; once it closed (a send to preparation
-        // closes it at once) the same cycle runs on the services alone.
-        if (checkout && isOpen(page)) {
-            co_await checkout->_host.sync();
-        } else {
-            co_await _syncWithoutScreen(services);
-        }
-    } catch (const std::exception &error) {
-        logCheckoutFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
-    }
-    try {
-        co_await services.syncWorker().refreshCatalog();
-    } catch (...) {
-        // The next cycle or opening refreshes the catalogue again.
-    }
-}
-
-QCoro::Task<> SalesCheckout::_syncWithoutScreen(ServiceContainer &services)
-{
-    const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
-    // A refused terminal is handled by the screen below on its own cycle.
-    if (outcome.unauthorized())
+    // The screen's own sync step while it is open; once it closed (a send to preparation closes
+    // it at once) the till's, whose refused terminal the screen below handles on its own cycle.
+    if (checkout && isOpen(page)) {
+        co_await checkout->_controller.syncStep();
         co_return;
-    if (outcome.ok()) {
-        // Awaited here, unlike the screen's own step: this task already runs in the background.
-        co_await services.printService().flush();
-        co_await services.terminalConfig()._load();
-    } else {
-        co_await services.p2pSyncService().relayToHub();
     }
+    co_await services.tillSync().syncStep();
 }
 
 QCoro::Task<> SalesCheckout::_openSchedule()
 {
     QPointer<SalesCheckout> self(this);
     ServiceContainer &services = _services;
-    const QPointer<Page> page = _host.salesPage();
+    const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.tableId || !_host.canUseOffPremise())
+    if (snapshot.tableId || !_controller.rules().canUseOffPremise())
         co_return;
     const SchedulePlanner::Settings settings = SchedulePlanner::settingsFrom(services.terminalConfig().state());
     const AppStrings strings = services.strings();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cart_state.h"
+#include "ui/cart/cart_state.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -13,12 +13,14 @@
 
 class Navigator;
 class Page;
-class SalesCheckoutHost;
+class SalesScreenController;
 class ServiceContainer;
 
 // Turns the cart into an order: paid at once (checkout), held, or sent to preparation unpaid,
 // and schedules a take-away or delivery order. The sales screen owns it and wires its cart
-// panel's buttons to these entries.
+// panel's buttons to these entries. Its rules, busy flag, staff and sync step come from the
+// screen's controller; the page is only where the payment screen and the dialogs open, and what a
+// checkout or a send to preparation closes. Work that outlives the screen keeps services and ids.
 class SalesCheckout final : public QObject
 {
     Q_OBJECT
@@ -27,7 +29,8 @@ class SalesCheckout final : public QObject
 public:
     static const QString kScheduleExpired;
 
-    SalesCheckout(ServiceContainer &services, SalesCheckoutHost &host, QObject *parent = nullptr);
+    SalesCheckout(ServiceContainer &services, SalesScreenController &controller, Page &page,
+                  QObject *parent = nullptr);
 
     QCoro::Task<> checkout();
     QCoro::Task<> hold();
@@ -38,10 +41,6 @@ public:
     // Whether one of the entries above is running (a second tap meanwhile does nothing).
     [[nodiscard]] bool isActionInFlight() const { return _inFlight; }
 
-    // Printing and sync after recorded orders, still running in the process (those of closed
-    // screens included): they run to their end on the container's services.
-    [[nodiscard]] static int backgroundInFlight() { return s_backgroundInFlight; }
-
     // The settings action of a printer notice raised after the screen closed: pushes the settings
     // hub on the navigator that showed the sales screen when the signed-in member may open it.
     [[nodiscard]] static std::function<void()> settingsAction(ServiceContainer &services,
@@ -50,7 +49,6 @@ public:
 private:
     class InFlight;
     class BusyHold;
-    class BackgroundMark;
     enum class OpenOrderResult { recorded, stopped, failed };
 
     [[nodiscard]] bool _passesTableRules(const CartState &snapshot);
@@ -63,21 +61,14 @@ private:
                                                   CartState snapshot);
     static QCoro::Task<bool> _confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
                                                    QDateTime scheduled, int preparationMinutes);
-    static QCoro::Task<> _afterSale(ServiceContainer &services, QString orderUuid, QString preparationPrintMode,
-                                    std::optional<QDateTime> scheduledFor, bool receiptPrinting,
-                                    std::function<QCoro::Task<>()> notifyPrinterIssue);
-    static QCoro::Task<> _afterOpenOrder(ServiceContainer &services, QPointer<SalesCheckout> checkout,
-                                         QPointer<Page> page, QString orderUuid, QString preparationPrintMode,
-                                         std::optional<QDateTime> scheduledFor, bool preparation,
-                                         std::function<QCoro::Task<>()> notifyPrinterIssue);
-    static QCoro::Task<> _syncWithoutScreen(ServiceContainer &services);
+    static QCoro::Task<> _syncStep(QPointer<SalesCheckout> checkout, QPointer<Page> page, ServiceContainer &services);
     static void _notify(const QPointer<Page> &page, const QString &text);
     // Runs an entry unless one is in flight, and shows any failure it did not handle itself while
     // the screen is open.
     QCoro::Task<> _run(std::function<QCoro::Task<>()> body);
 
     ServiceContainer &_services;
-    SalesCheckoutHost &_host;
+    SalesScreenController &_controller;
+    QPointer<Page> _page;
     bool _inFlight = false;
-    static inline int s_backgroundInFlight = 0;
 };

@@ -1,9 +1,10 @@
 #include "ui/sales/sales_screen.h"
 
+#include "core/clock.h"
 #include "core/detached.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
-#include "data/local/zanto_database.h"
+#include "data/local/catalogue_queries.h"
 #include "i18n/app_strings.h"
 #include "printing/print_service.h"
 #include "providers.h"
@@ -11,7 +12,6 @@
 #include "session/terminal_config_controller.h"
 #include "ui/action_failure.h"
 #include "ui/kit/app_bar.h"
-#include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/menu_button.h"
@@ -21,7 +21,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/catalogue_images.h"
 #include "ui/sales/category_rail.h"
@@ -29,15 +29,13 @@
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/delivery_dialog.h"
 #include "ui/sales/destination_dialog.h"
-#include "ui/sales/fitting_button.h"
-#include "ui/sales/flow_layout.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_checkout.h"
+#include "ui/sales/sales_context_bar.h"
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
-#include "ui/widgets/connection_badge.h"
-#include "ui/kit/tap_accessibility.h"
+#include "ui/sales/sales_title_bar.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -63,55 +61,16 @@ void logSalesScreenFailure(const QString &error)
     qCWarning(lcSalesScreen).noquote() << error;
 }
 
-Icon chipIcon(SalesRules::ContextChip::Kind kind)
-{
-    using Kind = SalesRules::ContextChip::Kind;
-    switch (kind) {
-    case Kind::Table:
-        return Icon::TableRestaurant;
-    case Kind::Delivery:
-        return Icon::DeliveryDining;
-    case Kind::Waiter:
-        return Icon::Person;
-    case Kind::Contact:
-        return Icon::Phone;
-    case Kind::Session:
-        return Icon::Schedule;
-    case Kind::Day:
-        return Icon::CalendarMonth;
-    }
-    return Icon::Info;
-}
-
-// One chip of the context bar: an icon, the label, " : " and the value.
-QWidget *contextChip(QWidget *parent, Icon icon, const QString &label, const QString &value)
-{
-    auto *chip = new QFrame(parent);
-    chip->setObjectName(u"sales_context_chip"_s);
-    chip->setStyleSheet(u"QFrame#sales_context_chip { border: 1px solid #CAC4D0; background: #FFFFFF; }"_s);
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(8, 2, 8, 2);
-    row->setSpacing(6);
-    auto *iconLabel = new QLabel(chip);
-    iconLabel->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 18, parent->layoutDirection(),
-                                       parent->devicePixelRatioF()));
-    row->addWidget(iconLabel);
-    auto *text = PlainLabel::create(label + u" : "_s + value, chip, u"sales_context_text"_s);
-    text->setWordWrap(false);
-    row->addWidget(text);
-    return chip;
-}
-
 } // namespace
 
-SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
-    : Page(parent), _services(services), _notifier(services.printService(), services.strings())
+SalesScreen::SalesScreen(ServiceContainer &services, SalesScreenDeps deps, QWidget *parent)
+    : Page(parent), _services(services)
 {
     setObjectName(u"sales_screen"_s);
-    _controller = new SalesScreenController(services, this);
+    _controller = new SalesScreenController(services, std::move(deps), this);
     _data = new SalesScreenData(services.database(), this);
     _images = new CatalogueImages(&services.httpFactory(), this);
-    _checkout = new SalesCheckout(services, *this, this);
+    _checkout = new SalesCheckout(services, *_controller, *this, this);
     _renderTimer = new QTimer(this);
     _renderTimer->setSingleShot(true);
     _renderTimer->setInterval(0);
@@ -126,6 +85,14 @@ SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
         _scheduleRender();
     });
     connect(_controller, &SalesScreenController::terminalRefused, this, &SalesScreen::_terminalRefused);
+    // The busy flag disables the panel's buttons in the same frame.
+    connect(_controller, &SalesScreenController::busyChanged, this, &SalesScreen::_renderCart);
+    connect(_controller, &SalesScreenController::tableRequired, this, [this] {
+        if (_closedPage)
+            return;
+        if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
+            messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
+    });
     connect(_data, &SalesScreenData::contextChanged, this, &SalesScreen::_scheduleRender);
     connect(_data, &SalesScreenData::categoriesChanged, this, &SalesScreen::_renderCatalogue);
     connect(_data, &SalesScreenData::itemsChanged, this, &SalesScreen::_renderItems);
@@ -147,10 +114,7 @@ SalesScreen::SalesScreen(ServiceContainer &services, QWidget *parent)
     QTimer::singleShot(0, this, [this] { runDetached(_controller->start(), logSalesScreenFailure); });
 }
 
-SalesScreen::~SalesScreen()
-{
-    _notifier.dropDefaults();
-}
+SalesScreen::~SalesScreen() = default;
 
 void SalesScreen::_start(QCoro::Task<> task)
 {
@@ -158,9 +122,14 @@ void SalesScreen::_start(QCoro::Task<> task)
     runShowingFailure(this, std::move(task), [services] { return services->strings(); }, logSalesScreenFailure);
 }
 
+bool SalesScreen::isBusy() const
+{
+    return _controller->isBusy();
+}
+
 SalesRules SalesScreen::rules() const
 {
-    return SalesRules(_services.staff().state(), _services.terminalConfig().state(), _services.strings());
+    return _controller->rules();
 }
 
 void SalesScreen::_build()
@@ -169,46 +138,17 @@ void SalesScreen::_build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _bar = new AppBar(QString(), this);
-    _badge = new ConnectionBadge(_bar, u"sales_online_badge"_s);
-    _bar->addAction(_badge);
-    _syncButton = iconButton(Icon::Sync, QString(), _bar, u"sales_sync"_s);
-    connect(_syncButton, &QToolButton::clicked, this, [this] { _start(manualSync()); });
-    _bar->addAction(_syncButton);
-    _drawerButton = iconButton(Icon::Payments, QString(), _bar, u"sales_drawer"_s);
-    connect(_drawerButton, &QToolButton::clicked, this, [this] { _start(openDrawer()); });
-    _bar->addAction(_drawerButton);
-    // A long name or method shrinks its type before it is cut; either is shown whole in the cart
-    // panel or the context bar.
-    _customerButton = new FittingButton(_bar);
-    Buttons::setVariant(_customerButton, Buttons::Variant::Outlined);
-    _customerButton->setObjectName(u"sales_customer"_s);
-    _customerButton->setMaximumWidth(180);
-    connect(_customerButton, &QPushButton::clicked, this, [this] { _start(openCustomer()); });
-    _bar->addAction(_customerButton);
-    _tableButton = new FittingButton(_bar);
-    Buttons::setVariant(_tableButton, Buttons::Variant::Outlined);
-    _tableButton->setObjectName(u"sales_destination"_s);
-    _tableButton->setMaximumWidth(180);
-    connect(_tableButton, &QPushButton::clicked, this, [this] { _start(openDestination()); });
-    _bar->addAction(_tableButton);
-    _languageButton = iconButton(Icon::Language, QString(), _bar, u"sales_language"_s);
-    connect(_languageButton, &QToolButton::clicked, this,
-            [this] { _start(showLanguageDialog(this, _services)); });
-    _bar->addAction(_languageButton);
-    _logoutButton = iconButton(Icon::Logout, QString(), _bar, u"sales_logout"_s);
-    connect(_logoutButton, &QToolButton::clicked, this, [this] { _start(logout()); });
-    _bar->addAction(_logoutButton);
-    _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"sales_menu"_s);
-    TapAccessibility::markOpensMenu(_menuButton);
-    connect(_menuButton, &QToolButton::clicked, this, &SalesScreen::_openMenu);
-    _bar->addAction(_menuButton);
-    column->addWidget(_bar);
+    _titleBar = new SalesTitleBar(this);
+    connect(_titleBar, &SalesTitleBar::syncTapped, this, [this] { _start(manualSync()); });
+    connect(_titleBar, &SalesTitleBar::drawerTapped, this, [this] { _start(openDrawer()); });
+    connect(_titleBar, &SalesTitleBar::customerTapped, this, [this] { _start(openCustomer()); });
+    connect(_titleBar, &SalesTitleBar::destinationTapped, this, [this] { _start(openDestination()); });
+    connect(_titleBar, &SalesTitleBar::languageTapped, this, [this] { _start(showLanguageDialog(this, _services)); });
+    connect(_titleBar, &SalesTitleBar::logoutTapped, this, [this] { _start(logout()); });
+    connect(_titleBar, &SalesTitleBar::menuTapped, this, &SalesScreen::_openMenu);
+    column->addWidget(_titleBar->bar());
 
-    _contextBar = new QWidget(this);
-    _contextBar->setObjectName(u"sales_context_bar"_s);
-    _contextLayout = new FlowLayout(_contextBar, 6);
-    _contextLayout->setContentsMargins(12, 6, 12, 6);
+    _contextBar = new SalesContextBar(this);
     column->addWidget(_contextBar);
 
     _weightBanner = new QFrame(this);
@@ -320,13 +260,12 @@ void SalesScreen::resizeEvent(QResizeEvent *event)
 
 void SalesScreen::onShown()
 {
-    _notifier.setDefaults(SnackBarMessenger::of(this), _settingsAction());
+    _controller->printerNotices().setDefaults(SnackBarMessenger::of(this), _settingsAction());
 }
 
 void SalesScreen::onClosed()
 {
     _closedPage = true;
-    _notifier.dropDefaults();
     _controller->close();
     if (!_revoked) {
         runDetached(_services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s),
@@ -356,7 +295,7 @@ void SalesScreen::_scheduleRender()
 
 void SalesScreen::retranslate()
 {
-    _notifier.setStrings(_services.strings());
+    _controller->printerNotices().setStrings(_services.strings());
     _render();
     _renderCart();
     _renderItems();
@@ -367,7 +306,12 @@ void SalesScreen::_render()
 {
     _renderTimer->stop();
     const SalesRules rules = this->rules();
-    _renderBar(rules);
+    SalesTitleBar::State bar;
+    bar.online = _controller->online();
+    bar.pendingOperations = _data->pendingOperations();
+    bar.busy = _controller->isBusy();
+    bar.menuShown = !menuEntries().isEmpty();
+    _titleBar->render(rules, _services.cart().state(), bar);
     _renderContext(rules);
     const bool scaleOn = _controller->scaleOn();
     _weightBanner->setVisible(scaleOn);
@@ -383,35 +327,6 @@ void SalesScreen::_render()
     _renderCart();
 }
 
-void SalesScreen::_renderBar(const SalesRules &rules)
-{
-    const AppStrings &strings = rules.strings();
-    const CartState &cart = _services.cart().state();
-    const bool busy = _controller->isBusy();
-    _bar->setTitle(strings.appTitle());
-    _bar->setBackText(strings.close());
-    const bool online = _controller->online();
-    _badge->setState(online, online ? strings.online()
-                                    : strings.offline() + u" • "_s + QString::number(_data->pendingOperations()));
-    setIconButtonText(_syncButton, strings.sync());
-    _syncButton->setEnabled(!busy);
-    setIconButtonText(_drawerButton, strings.openDrawer());
-    _drawerButton->setEnabled(!busy);
-
-    const SalesRules::PanelState state = rules.panelState(cart, busy);
-    static_cast<FittingButton *>(_customerButton)->setFittedText(SalesRules::customerLabel(cart));
-    _customerButton->setIcon(iconFor(cart.hasCustomer() ? Icon::Person : Icon::PersonAdd, Theme::primary()));
-    _customerButton->setEnabled(state.customerEnabled);
-    static_cast<FittingButton *>(_tableButton)->setFittedText(rules.destinationLabel(cart));
-    _tableButton->setIcon(iconFor(rules.destinationIsDelivery(cart) ? Icon::DeliveryDining : Icon::TableRestaurant,
-                                  Theme::primary()));
-    _tableButton->setEnabled(state.destinationEnabled);
-    setIconButtonText(_languageButton, strings.language());
-    setIconButtonText(_logoutButton, strings.logout());
-    setIconButtonText(_menuButton, strings.menu());
-    _menuButton->setVisible(!menuEntries().isEmpty());
-}
-
 void SalesScreen::_renderContext(const SalesRules &rules)
 {
     const CartState &cart = _services.cart().state();
@@ -419,21 +334,12 @@ void SalesScreen::_renderContext(const SalesRules &rules)
     _data->setMember(_controller->currentStaffId());
     const std::optional<QString> tableName =
         _data->table() ? std::optional<QString>(_data->table()->name) : std::nullopt;
-    const auto chips = rules.contextChips(cart, tableName, _data->sessionNumber(), _data->dayDate());
-    if (chips == _shownChips && _contextLayout->count() == chips.size())
-        return;
-    _shownChips = chips;
-    while (QLayoutItem *item = _contextLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const SalesRules::ContextChip &chip : chips)
-        _contextLayout->addWidget(contextChip(_contextBar, chipIcon(chip.kind), chip.label, chip.value));
+    _contextBar->setChips(rules.contextChips(cart, tableName, _data->sessionNumber(), _data->dayDate()));
 }
 
 void SalesScreen::_renderCart()
 {
-    _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), QDateTime::currentDateTime());
+    _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), _services.clock().nowLocal());
 }
 
 void SalesScreen::_renderCatalogue()
@@ -483,7 +389,7 @@ void SalesScreen::_openMenu()
                 ->setObjectName(entry);
         }
     }
-    MenuButtons::popup(menu, _menuButton);
+    MenuButtons::popup(menu, _titleBar->menuButton());
 }
 
 void SalesScreen::_terminalRefused()
@@ -577,9 +483,8 @@ QCoro::Task<> SalesScreen::openDestination()
     }
     const qint64 tableId = *choice;
     cart.selectTable(tableId);
-    ZantoDatabase &db = services.database();
-    const std::optional<ZantoTable> table =
-            co_await db.select(db.zantoTables()).where(db.zantoTables().id == tableId).getSingleOrNull();
+    const CatalogueQueries catalogue(services.database());
+    const std::optional<ZantoTable> table = co_await catalogue.table(tableId);
     if (!self || _closedPage)
         co_return;
     if (table && table->menuId)
@@ -642,79 +547,4 @@ QCoro::Task<> SalesScreen::addItem(Item item)
         return askOptions(self, services, rules, std::move(name), std::move(options));
     };
     co_await _controller->addItem(std::move(item), std::move(picker));
-}
-
-bool SalesScreen::isBusy() const
-{
-    return _controller->isBusy();
-}
-
-void SalesScreen::setBusyFlag(bool busy)
-{
-    _controller->setBusyFlag(busy);
-    _renderCart();
-}
-
-bool SalesScreen::receiptPrintingEnabled() const
-{
-    return _controller->receiptPrintingEnabled();
-}
-
-std::optional<qint64> SalesScreen::currentStaffId() const
-{
-    return _controller->currentStaffId();
-}
-
-bool SalesScreen::canOrderWithoutTable() const
-{
-    return rules().canOrderWithoutTable();
-}
-
-bool SalesScreen::canUseOffPremise() const
-{
-    return rules().canUseOffPremise();
-}
-
-bool SalesScreen::marksDineInWithoutTable() const
-{
-    return rules().marksDineInWithoutTable();
-}
-
-bool SalesScreen::showSendToKitchen() const
-{
-    return rules().showSendToKitchen();
-}
-
-void SalesScreen::showTableRequired()
-{
-    if (_closedPage)
-        return;
-    if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-        messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
-}
-
-QString SalesScreen::currency() const
-{
-    return rules().currency();
-}
-
-Json SalesScreen::currencies() const
-{
-    return rules().currencies();
-}
-
-QCoro::Task<> SalesScreen::sync()
-{
-    try {
-        co_await _controller->syncStep();
-    } catch (const std::exception &error) {
-        logSalesScreenFailure(QString::fromUtf8(error.what()));
-    }
-}
-
-std::function<QCoro::Task<>()> SalesScreen::printerIssueNotifier()
-{
-    if (!_closedPage)
-        _notifier.setDefaults(SnackBarMessenger::of(this), _settingsAction());
-    return _notifier.capture();
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "ui/kit/page.h"
-#include "ui/sales/printer_issue_notifier.h"
-#include "ui/sales/sales_checkout_host.h"
 #include "ui/sales/sales_rules.h"
+#include "ui/sales/sales_screen_deps.h"
 
 #include <QPointer>
 
@@ -11,24 +10,21 @@
 
 #include <chrono>
 
-class ConnectionBadge;
-class AppBar;
 class CartPanel;
 class CatalogueImages;
 class CategoryRail;
-class FlowLayout;
 class ItemGrid;
 class QBoxLayout;
 class QFrame;
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 class QTimer;
-class QToolButton;
 class QWidget;
 class SalesCheckout;
+class SalesContextBar;
 class SalesScreenController;
 class SalesScreenData;
+class SalesTitleBar;
 class ServiceContainer;
 struct Item;
 
@@ -36,7 +32,7 @@ struct Item;
 // the weight banner, the category rail, the item grid and the cart panel. The rules and the
 // background work live in SalesScreenController, SalesRules, SalesScreenData and
 // PrinterIssueNotifier; this page shows them and forwards the taps.
-class SalesScreen final : public Page, public SalesCheckoutHost
+class SalesScreen final : public Page
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SalesScreen)
@@ -44,18 +40,18 @@ class SalesScreen final : public Page, public SalesCheckoutHost
 public:
     static constexpr int wideLayoutWidth = 900;
 
-    explicit SalesScreen(ServiceContainer &services, QWidget *parent = nullptr);
+    explicit SalesScreen(ServiceContainer &services, SalesScreenDeps deps = {}, QWidget *parent = nullptr);
     ~SalesScreen() override;
 
     [[nodiscard]] ServiceContainer &services() const { return _services; }
     [[nodiscard]] SalesScreenController &controller() const { return *_controller; }
     [[nodiscard]] SalesScreenData &data() const { return *_data; }
     [[nodiscard]] SalesCheckout &checkoutFlow() const { return *_checkout; }
-    [[nodiscard]] PrinterIssueNotifier &printerNotices() { return _notifier; }
     [[nodiscard]] ItemGrid *itemGrid() const { return _grid; }
     [[nodiscard]] CategoryRail *categoryRail() const { return _rail; }
     [[nodiscard]] CartPanel *cartPanel() const { return _panel; }
     [[nodiscard]] bool isWideLayout() const { return _wide; }
+    [[nodiscard]] bool isBusy() const;
     [[nodiscard]] SalesRules rules() const;
 
     // The title bar's actions, as a tap would run them.
@@ -71,22 +67,6 @@ public:
     // The menu of the title bar, with its entries for the member's rights.
     [[nodiscard]] QStringList menuEntries() const;
 
-    // SalesCheckoutHost
-    [[nodiscard]] Page *salesPage() override { return this; }
-    [[nodiscard]] bool isBusy() const override;
-    void setBusyFlag(bool busy) override;
-    [[nodiscard]] bool receiptPrintingEnabled() const override;
-    [[nodiscard]] std::optional<qint64> currentStaffId() const override;
-    [[nodiscard]] bool canOrderWithoutTable() const override;
-    [[nodiscard]] bool canUseOffPremise() const override;
-    [[nodiscard]] bool marksDineInWithoutTable() const override;
-    [[nodiscard]] bool showSendToKitchen() const override;
-    void showTableRequired() override;
-    [[nodiscard]] QString currency() const override;
-    [[nodiscard]] Json currencies() const override;
-    QCoro::Task<> sync() override;
-    [[nodiscard]] std::function<QCoro::Task<>()> printerIssueNotifier() override;
-
     void retranslate() override;
 
 protected:
@@ -101,7 +81,6 @@ private:
     void _splitWorkArea();
     void _scheduleRender();
     void _render();
-    void _renderBar(const SalesRules &rules);
     void _renderContext(const SalesRules &rules);
     void _renderCart();
     void _renderCatalogue();
@@ -116,25 +95,14 @@ private:
     SalesScreenData *_data = nullptr;
     CatalogueImages *_images = nullptr;
     SalesCheckout *_checkout = nullptr;
-    PrinterIssueNotifier _notifier;
     QTimer *_renderTimer = nullptr;
     bool _wide = true;
     bool _revoked = false;
     bool _closedPage = false;
     bool _itemsWithoutImage = true;
-    QList<SalesRules::ContextChip> _shownChips;
 
-    AppBar *_bar = nullptr;
-    ConnectionBadge *_badge = nullptr;
-    QToolButton *_syncButton = nullptr;
-    QToolButton *_drawerButton = nullptr;
-    QPushButton *_customerButton = nullptr;
-    QPushButton *_tableButton = nullptr;
-    QToolButton *_languageButton = nullptr;
-    QToolButton *_logoutButton = nullptr;
-    QToolButton *_menuButton = nullptr;
-    QWidget *_contextBar = nullptr;
-    FlowLayout *_contextLayout = nullptr;
+    SalesTitleBar *_titleBar = nullptr;
+    SalesContextBar *_contextBar = nullptr;
     QFrame *_weightBanner = nullptr;
     QLabel *_weightLabel = nullptr;
     QWidget *_workArea = nullptr;

@@ -1,18 +1,19 @@
 #include "ui/sales/sales_screen_controller.h"
 
 #include "core/detached.h"
+#include "core/task_tracker.h"
 #include "session/staff_controller.h"
+#include "session/terminal_config_controller.h"
 #include "core/staff_rights.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
+#include "data/local/catalogue_queries.h"
 #include "data/sync/sync_worker.h"
 #include "providers.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/scale_reader.h"
 
 #include <QLoggingCategory>
-#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -28,8 +29,9 @@ void logSalesFailure(const QString &error)
 
 } // namespace
 
-SalesScreenController::SalesScreenController(ServiceContainer &services, QObject *parent)
-    : QObject(parent), _services(services), _work(services, QStringLiteral("sales")),
+SalesScreenController::SalesScreenController(ServiceContainer &services, SalesScreenDeps deps, QObject *parent)
+    : QObject(parent), _services(services), _deps(std::move(deps)), _work(services, QStringLiteral("sales")),
+      _notifier(services.printService(), services.strings()),
       _scalePeriod(ScaleReader::defaultPeriod), _scaleConnect(ScaleReader::defaultConnectTimeout),
       _scaleTransfer(ScaleReader::defaultTransferTimeout)
 {
@@ -43,6 +45,16 @@ SalesScreenController::SalesScreenController(ServiceContainer &services, QObject
 SalesScreenController::~SalesScreenController()
 {
     close();
+}
+
+SalesRules SalesScreenController::rules() const
+{
+    return SalesRules(_services.staff().state(), _services.terminalConfig().state(), _services.strings());
+}
+
+std::function<QCoro::Task<>()> SalesScreenController::printerIssue() const
+{
+    return _deps.printerIssue ? _deps.printerIssue : _notifier.capture();
 }
 
 QCoro::Task<> SalesScreenController::_afterSync(SyncOutcome)
@@ -69,6 +81,7 @@ void SalesScreenController::open()
 
 void SalesScreenController::close()
 {
+    _notifier.dropDefaults();
     if (_scale) {
         _scale->stop();
         _scale->deleteLater();
@@ -105,9 +118,8 @@ QCoro::Task<> SalesScreenController::start()
     QPointer<SalesScreenController> self(this);
     if (isClosed())
         co_return;
-    ++s_startsInFlight;
-    const auto done = qScopeGuard([] { --s_startsInFlight; });
     ServiceContainer &services = _services;
+    const TaskTracker::Hold running = services.tasks().hold();
     SettingsRepository &settings = services.settings();
     try {
         const bool receiptPrinting = co_await settings.receiptPrintingEnabled();
@@ -164,6 +176,8 @@ QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenContr
 {
     if (!controller || controller->_busy)
         co_return QString();
+    // It lowers the busy counter also once the screen is gone: the container keeps count of it.
+    const TaskTracker::Hold running = services.tasks().hold();
     controller->setBusy(true);
     const AppStrings strings = services.strings();
     QString notice;
@@ -194,6 +208,15 @@ QCoro::Task<QString> SalesScreenController::manualSync(QPointer<SalesScreenContr
 QCoro::Task<> SalesScreenController::reloadAfterSettings()
 {
     QPointer<SalesScreenController> self(this);
+    co_await readDisplaySettings();
+    if (!self || isClosed())
+        co_return;
+    co_await _work.syncStep();
+}
+
+QCoro::Task<> SalesScreenController::readDisplaySettings()
+{
+    QPointer<SalesScreenController> self(this);
     SettingsRepository &settings = _services.settings();
     auto receipts = settings.receiptPrintingEnabled();
     auto withoutImage = settings.showProductsWithoutImage();
@@ -207,7 +230,6 @@ QCoro::Task<> SalesScreenController::reloadAfterSettings()
     _productsWithoutImage = productsWithoutImage;
     _productImages = productImages;
     Q_EMIT changed();
-    co_await _work.syncStep();
 }
 
 void SalesScreenController::setBusy(bool busy)
@@ -226,6 +248,7 @@ void SalesScreenController::setBusyFlag(bool busy)
     if (busy == _busy)
         return;
     _busy = busy;
+    Q_EMIT busyChanged(busy);
     Q_EMIT changed();
 }
 
@@ -253,11 +276,10 @@ QCoro::Task<> SalesScreenController::checkMenu()
     _menuCheckPending = false;
     if (isClosed())
         co_return;
-    ZantoDatabase &db = _services.database();
+    const CatalogueQueries catalogue(_services.database());
     CartController &cart = _services.cart();
     if (const auto menuId = cart.state().menuId) {
-        const std::optional<MenusData> menu =
-                co_await db.select(db.menus()).where(db.menus().id == *menuId).getSingleOrNull();
+        const std::optional<MenusData> menu = co_await catalogue.menu(*menuId);
         if (menu || !self || isClosed())
             co_return;
         // Only the menu that was found missing is dropped; another chosen meanwhile stays.
@@ -266,10 +288,10 @@ QCoro::Task<> SalesScreenController::checkMenu()
     }
     if (cart.state().menuId)
         co_return;
-    const std::vector<MenusData> menus = co_await db.select(db.menus()).orderBy(db.menus().id.asc()).limit(1).get();
-    if (menus.empty() || !self || isClosed() || cart.state().menuId)
+    const std::optional<qint64> first = co_await catalogue.firstMenuId();
+    if (!first || !self || isClosed() || cart.state().menuId)
         co_return;
-    cart.selectMenu(menus.front().id);
+    cart.selectMenu(*first);
 }
 
 QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
@@ -282,9 +304,8 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
         cart.addItem(CartLineBuilder::plainLine(item, weight));
         co_return;
     }
-    ZantoDatabase &db = _services.database();
-    const std::vector<ItemOption> rows =
-            co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(optionIds)).get();
+    const CatalogueQueries catalogue(_services.database());
+    const std::vector<ItemOption> rows = co_await catalogue.options(optionIds);
     if (!self || isClosed())
         co_return;
     const std::vector<ItemOption> offered = CartLineBuilder::activeOptions(rows);

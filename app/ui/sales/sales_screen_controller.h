@@ -2,6 +2,9 @@
 
 #include "core/json.h"
 #include "data/local/tables.h"
+#include "ui/sales/printer_issue_notifier.h"
+#include "ui/sales/sales_rules.h"
+#include "ui/sales/sales_screen_deps.h"
 #include "ui/screen_background_work.h"
 
 #include <QObject>
@@ -26,9 +29,10 @@ struct OptionPickerResult
 };
 
 // The sales screen's state and rules without a widget: the start-up sequence, the sync step and
-// its outcome, the busy flag with the container's busy counter, the settings it reads, the scale
-// poll, the menu check and the adding of items to the cart. The screen shows what it holds and
-// forwards the taps; the background work is the one shared with the orders screen.
+// its outcome, the busy flag with the container's busy counter, the settings it reads, the
+// order-taking rules of the moment, the printer-problem notice, the scale poll, the menu check and
+// the adding of items to the cart. The screen shows what it holds and forwards the taps; the
+// checkout reads its rules here; the background work is the one shared with the orders screen.
 class SalesScreenController final : public QObject
 {
     Q_OBJECT
@@ -38,7 +42,11 @@ public:
     using OptionPicker =
         std::function<QCoro::Task<std::optional<OptionPickerResult>>(QString itemName, std::vector<ItemOption> options)>;
 
-    explicit SalesScreenController(ServiceContainer &services, QObject *parent = nullptr);
+    explicit SalesScreenController(ServiceContainer &services, QObject *parent = nullptr)
+        : SalesScreenController(services, SalesScreenDeps(), parent)
+    {
+    }
+    SalesScreenController(ServiceContainer &services, SalesScreenDeps deps, QObject *parent = nullptr);
     ~SalesScreenController() override;
 
     [[nodiscard]] ScreenBackgroundWork &backgroundWork() { return _work; }
@@ -50,13 +58,12 @@ public:
     // As the screen opens: the resume entry.
     void open();
     // After the first frame: the settings, the scale poll, the peer service, a sync step, the
-    // catalogue when a token is stored, then the 20-second timer. Never fails.
+    // catalogue when a token is stored, then the 20-second timer. Never fails. It runs to its end
+    // on the container's services, owned by its task tracker, also once the screen closed.
     QCoro::Task<> start();
     // The screen closed: timers, scale poll and peer service end; work under way finishes quietly.
     void close();
     [[nodiscard]] bool isClosed() const { return _work.isClosed(); }
-    // Start-ups still running in the process, those of closed screens included.
-    [[nodiscard]] static int startsInFlight() { return s_startsInFlight; }
 
     // One sync step; a failure reaches the caller.
     QCoro::Task<> syncStep();
@@ -66,6 +73,8 @@ public:
     static QCoro::Task<QString> manualSync(QPointer<SalesScreenController> controller, ServiceContainer &services);
     // After the settings screen closed: the display settings again, then a sync step.
     QCoro::Task<> reloadAfterSettings();
+    // The display settings (receipt printing, products without image, product images) read again.
+    QCoro::Task<> readDisplaySettings();
 
     [[nodiscard]] bool online() const { return _work.online(); }
     [[nodiscard]] bool isBusy() const { return _busy; }
@@ -73,6 +82,13 @@ public:
     void setBusy(bool busy);
     // The flag alone.
     void setBusyFlag(bool busy);
+
+    // The signed-in member's order-taking rules and the terminal's money, as they stand now.
+    [[nodiscard]] SalesRules rules() const;
+    // The printer-problem notice of this opening of the screen; the screen sets its defaults.
+    [[nodiscard]] PrinterIssueNotifier &printerNotices() { return _notifier; }
+    // The notice as a callable that outlives the screen (what a sale's printing raises).
+    [[nodiscard]] std::function<QCoro::Task<>()> printerIssue() const;
 
     [[nodiscard]] bool receiptPrintingEnabled() const { return _receiptPrinting; }
     [[nodiscard]] bool showProductsWithoutImage() const { return _productsWithoutImage; }
@@ -105,6 +121,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void busyChanged(bool busy);
+    // An order was refused because the member must choose a table first; the screen says so.
+    void tableRequired();
     void terminalRefused();
 
 private:
@@ -113,7 +132,9 @@ private:
     void _startScale(const QString &bridgeUrl);
 
     ServiceContainer &_services;
+    SalesScreenDeps _deps;
     ScreenBackgroundWork _work;
+    PrinterIssueNotifier _notifier;
     ScaleReader *_scale = nullptr;
     std::chrono::milliseconds _scalePeriod;
     std::chrono::milliseconds _scaleConnect;
@@ -125,5 +146,4 @@ private:
     bool _scaleOn = false;
     bool _menuCheckPending = false;
     std::optional<Json> _storedStaff;
-    static inline int s_startsInFlight = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "data/local/catalogue_queries.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables.h"
+#include "data/local/till_queries.h"
 
 #include <QObject>
 #include <QString>
@@ -36,12 +38,6 @@ public:
     // The active items of the menu and category, in grid order; none until the first answer.
     [[nodiscard]] const std::optional<std::vector<Item>> &items() const { return _items; }
 
-    // The grid's rows: LEFT OUTER JOIN of items with their category, items without a category
-    // first, active items only; a filter applies only when given.
-    [[nodiscard]] static std::vector<Item> queryItems(ZantoDatabase &database, Connection &connection,
-                                                      std::optional<qint64> menuId,
-                                                      std::optional<qint64> categoryId);
-
 Q_SIGNALS:
     void contextChanged();
     void categoriesChanged();
@@ -50,7 +46,8 @@ Q_SIGNALS:
 private:
     void _watchCatalogue();
 
-    ZantoDatabase &_db;
+    CatalogueQueries _catalogue;
+    TillQueries _till;
     bool _tableSet = false;
     bool _memberSet = false;
     bool _catalogueSet = false;

@@ -9,9 +9,8 @@
 #include "core/proxy_settings.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
-#include "data/sync/sync_worker.h"
 #include "providers.h"
-#include "session/terminal_config_controller.h"
+#include "ui/till_sync.h"
 #include "sign_in_text.h"
 
 #include <QLoggingCategory>
@@ -51,16 +50,8 @@ PairingAttempt attemptFrom(const Json &map)
 // The catalogue, then the configuration; neither failure keeps the terminal from the login screen.
 QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
 {
-    bool refreshed = false;
     try {
-        co_await services.syncWorker().refreshCatalog();
-        refreshed = true;
-    } catch (...) {
-    }
-    if (!refreshed)
-        co_return;
-    try {
-        co_await services.terminalConfig()._load();
+        co_await services.tillSync().refreshCatalogue();
     } catch (...) {
     }
 }

@@ -2,12 +2,11 @@
 
 #include "core/http_failure.h"
 #include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
-#include "data/sync/sync_worker.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
+#include "ui/till_sync.h"
 #include "sign_in_text.h"
 
 #include <QPointer>
@@ -132,16 +131,8 @@ QCoro::Task<void> rememberOfflineCredential(ServiceContainer &services, SignInAt
 // The catalogue, then the configuration; neither failure stops the sign-in.
 QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
 {
-    bool refreshed = false;
     try {
-        co_await services.syncWorker().refreshCatalog();
-        refreshed = true;
-    } catch (...) {
-    }
-    if (!refreshed)
-        co_return;
-    try {
-        co_await services.terminalConfig()._load();
+        co_await services.tillSync().refreshCatalogue();
     } catch (...) {
     }
 }

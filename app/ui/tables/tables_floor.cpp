@@ -1,6 +1,5 @@
 #include "ui/tables/tables_floor.h"
 
-#include "data/local/zanto_database.h"
 #include "ui/tables/tables_rules.h"
 
 #include <QLoggingCategory>
@@ -9,25 +8,21 @@ using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcTablesFloor, "zanto.tables.floor")
 
-TablesFloor::TablesFloor(ZantoDatabase &database, QObject *parent) : QObject(parent), _db(database)
+TablesFloor::TablesFloor(ZantoDatabase &database, QObject *parent)
+    : QObject(parent), _catalogue(database), _till(database)
 {
-    const ZantoTablesTable &tables = _db.zantoTables();
-    _tablesWatch = _db.select(tables)
-                       .orderBy({tables.name.asc(), tables.id.asc()})
-                       .watch([this](const std::vector<ZantoTable> &rows) { _applyTables(rows); },
-                              [this](const QString &error) {
-                                  qCWarning(lcTablesFloor).noquote() << error;
-                                  _tables.reset();
-                                  Q_EMIT changed();
-                              });
-    _pendingWatch = _db.select(_db.outbox())
-                        .where(_db.outbox().status == u"pending"_s)
-                        .watchCount(
-                            [this](const qint64 &count) {
-                                _pending = count;
-                                Q_EMIT changed();
-                            },
-                            [](const QString &error) { qCWarning(lcTablesFloor).noquote() << error; });
+    _tablesWatch = _catalogue.watchTables([this](const std::vector<ZantoTable> &rows) { _applyTables(rows); },
+                                          [this](const QString &error) {
+                                              qCWarning(lcTablesFloor).noquote() << error;
+                                              _tables.reset();
+                                              Q_EMIT changed();
+                                          });
+    _pendingWatch = _till.watchPendingOperations(
+        [this](qint64 count) {
+            _pending = count;
+            Q_EMIT changed();
+        },
+        [](const QString &error) { qCWarning(lcTablesFloor).noquote() << error; });
 }
 
 TablesFloor::~TablesFloor() = default;
@@ -71,23 +66,16 @@ void TablesFloor::setRestriction(std::optional<qint64> waiterId)
 
 void TablesFloor::_watchOrders()
 {
-    const OrdersTable &orders = _db.orders();
-    Expr filter = orders.tableId.isNotNull() && (orders.paymentStatus == u"unpaid"_s)
-                  && orders.status.notIn({u"cancelled"_s, u"merged"_s});
-    if (_waiterId)
-        filter = std::move(filter) && (orders.waiterId == *_waiterId);
     _ordersLoaded = false;
-    _ordersWatch = _db.select(orders)
-                       .where(std::move(filter))
-                       .orderBy({orders.createdAt.asc(), orders.clientUuid.asc()})
-                       .watch(
-                           [this](const std::vector<Order> &rows) {
-                               QHash<qint64, std::vector<Order>> byTable;
-                               for (const Order &row : rows)
-                                   byTable[*row.tableId].push_back(row);
-                               _orders = std::move(byTable);
-                               _ordersLoaded = true;
-                               Q_EMIT changed();
-                           },
-                           [](const QString &error) { qCWarning(lcTablesFloor).noquote() << error; });
+    _ordersWatch = _till.watchUnpaidTableOrders(
+        _waiterId,
+        [this](const std::vector<Order> &rows) {
+            QHash<qint64, std::vector<Order>> byTable;
+            for (const Order &row : rows)
+                byTable[*row.tableId].push_back(row);
+            _orders = std::move(byTable);
+            _ordersLoaded = true;
+            Q_EMIT changed();
+        },
+        [](const QString &error) { qCWarning(lcTablesFloor).noquote() << error; });
 }

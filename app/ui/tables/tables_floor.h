@@ -1,7 +1,9 @@
 #pragma once
 
+#include "data/local/catalogue_queries.h"
 #include "data/local/database_connection.h"
 #include "data/local/tables.h"
+#include "data/local/till_queries.h"
 
 #include <QHash>
 #include <QObject>
@@ -49,7 +51,8 @@ private:
     void _watchOrders();
     void _applyTables(const std::vector<ZantoTable> &rows);
 
-    ZantoDatabase &_db;
+    CatalogueQueries _catalogue;
+    TillQueries _till;
     std::optional<qint64> _waiterId;
     bool _restrictionSet = false;
     std::optional<std::vector<ZantoTable>> _tables;

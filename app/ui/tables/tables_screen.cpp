@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
-#include "data/sync/sync_worker.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
 #include "session/staff_controller.h"
@@ -16,8 +15,9 @@
 #include "ui/kit/theme.h"
 #include "ui/action_failure.h"
 #include "ui/language_dialog.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/routes.h"
+#include "ui/till_sync.h"
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
 #include "ui/tables/tables_grid.h"
@@ -95,13 +95,8 @@ protected:
 
 } // namespace
 
-TablesScreen::TablesScreen(ServiceContainer &services, QWidget *parent)
-    : TablesScreen(services, TablesScreenCalls::defaults(), parent)
-{
-}
-
-TablesScreen::TablesScreen(ServiceContainer &services, TablesScreenCalls calls, QWidget *parent)
-    : Page(parent), _services(services), _calls(std::move(calls))
+TablesScreen::TablesScreen(ServiceContainer &services, TablesScreenDeps deps, QWidget *parent)
+    : Page(parent), _services(services), _deps(std::move(deps).withDefaults())
 {
     setObjectName(u"tables_screen"_s);
     _floor = new TablesFloor(services.database(), this);
@@ -146,8 +141,8 @@ void TablesScreen::_build()
     const AppStrings strings = _services.strings();
     _ordersButton = iconButton(Icon::ReceiptLong, strings.orders(), _bar, u"tables_orders"_s);
     connect(_ordersButton, &QToolButton::clicked, this, [this] {
-        if (Navigator *navigator = this->navigator(); navigator && _calls.makeOrders)
-            navigator->push(_calls.makeOrders(_services));
+        if (Navigator *navigator = this->navigator())
+            navigator->push(_deps.makeOrders(_services));
     });
     _bar->addAction(_ordersButton);
     _refreshButton = iconButton(Icon::Refresh, strings.refresh(), _bar, u"tables_refresh"_s);
@@ -300,8 +295,7 @@ void TablesScreen::_renderBar()
     _menu->clear();
     if (staffCanSeePrintQueue(staff)) {
         _menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this, [this] {
-                  if (_calls.showPrintQueue)
-                      runTapped(this, _services, _calls.showPrintQueue(this, _services));
+                  runTapped(this, _services, _deps.showPrintQueue(this, _services));
               })
             ->setObjectName(u"print_queue"_s);
     }
@@ -340,11 +334,11 @@ void TablesScreen::_renderRooms()
 QCoro::Task<> TablesScreen::_openTable(ZantoTable table)
 {
     Navigator *navigator = this->navigator();
-    if (!isCurrent() || !navigator || !_calls.makeSales)
+    if (!isCurrent() || !navigator)
         co_return;
     ServiceContainer &services = _services;
     services.cart().selectTable(table.id);
-    co_await navigator->pushForResult<bool>(_calls.makeSales(services));
+    co_await navigator->pushForResult<bool>(_deps.makeSales(services));
     // The sales screen recorded itself as the screen to resume; from here a start shows the home
     // screen again. The container outlives this screen, so this is written even if it closed.
     co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
@@ -358,17 +352,8 @@ QCoro::Task<> TablesScreen::_refresh()
     ServiceContainer &services = _services;
     _busy = true;
     _renderBar();
-    bool online = false;
-    try {
-        SyncWorker &worker = services.syncWorker();
-        co_await worker.refreshCatalog();
-        const SyncOutcome outcome = co_await worker.syncOnce();
-        // A refused terminal is not acted on here: the badge simply turns orange.
-        online = outcome.ok();
-    } catch (...) {
-        // Already logged by the sync service; the badge says it all.
-        online = false;
-    }
+    // A refused terminal is not acted on here: the badge simply turns orange.
+    const bool online = co_await services.tillSync().refreshAndCycle();
     if (!self)
         co_return;
     _online = online;
@@ -378,7 +363,7 @@ QCoro::Task<> TablesScreen::_refresh()
 
 QCoro::Task<> TablesScreen::_settle(Order order)
 {
-    if (_settling || !_calls.settle)
+    if (_settling)
         co_return;
     QPointer<TablesScreen> self(this);
     _settling = true;
@@ -386,7 +371,7 @@ QCoro::Task<> TablesScreen::_settle(Order order)
     const QString currency = TablesRules::currency(config);
     std::exception_ptr failure;
     try {
-        co_await _calls.settle(QPointer<Page>(this), _services, config, currency, std::move(order),
+        co_await _deps.settle(QPointer<Page>(this), _services, config, currency, std::move(order),
                                _services.strings());
     } catch (...) {
         failure = std::current_exception();
@@ -437,8 +422,6 @@ QCoro::Task<> TablesScreen::_logout()
 
 QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
 {
-    if (!_calls.showDetails)
-        co_return;
     std::function<void()> checkout;
     if (order.paymentStatus != u"paid") {
         QPointer<TablesScreen> self(this);
@@ -449,17 +432,17 @@ QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
     }
     const QString currency = TablesRules::currency(_services.terminalConfig().state());
     const bool sendToPreparation = TablesRules::offersSendToPreparation(_services.staff().state());
-    co_await _calls.showDetails(this, _services, std::move(order), _services.strings(), currency, table.name,
+    co_await _deps.showDetails(this, _services, std::move(order), _services.strings(), currency, table.name,
                                 std::move(checkout), {}, {}, sendToPreparation);
 }
 
 QCoro::Task<> TablesScreen::_openSettings()
 {
     Navigator *navigator = this->navigator();
-    if (!navigator || !_calls.makeSettings)
+    if (!navigator)
         co_return;
     QPointer<TablesScreen> self(this);
-    co_await navigator->pushForResult<bool>(_calls.makeSettings(_services));
+    co_await navigator->pushForResult<bool>(_deps.makeSettings(_services));
     if (!self)
         co_return;
     co_await _refresh();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/kit/page.h"
-#include "ui/tables/tables_screen_calls.h"
+#include "ui/tables/tables_screen_deps.h"
 
 #include <QCoro/QCoroTask>
 
@@ -29,8 +29,7 @@ class TablesScreen final : public Page
     Q_DISABLE_COPY_MOVE(TablesScreen)
 
 public:
-    explicit TablesScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    TablesScreen(ServiceContainer &services, TablesScreenCalls calls, QWidget *parent = nullptr);
+    explicit TablesScreen(ServiceContainer &services, TablesScreenDeps deps = {}, QWidget *parent = nullptr);
     ~TablesScreen() override;
 
     [[nodiscard]] TablesFloor &floor() const { return *_floor; }
@@ -69,7 +68,7 @@ private:
     void _updateColumns();
 
     ServiceContainer &_services;
-    TablesScreenCalls _calls;
+    TablesScreenDeps _deps;
     TablesFloor *_floor = nullptr;
     bool _busy = false;
     bool _online = true;

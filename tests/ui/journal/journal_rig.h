@@ -16,7 +16,8 @@
 #include "ui/kit/page.h"
 
 // A journal screen over a fresh container, with scripted prompters, on a navigator above another
-// page (the orders screen's place). Nothing is loaded until the test says so.
+// page (the orders screen's place), shown at a till's size so its list builds the lines in view.
+// Nothing is loaded until the test says so.
 struct JournalRig
 {
     FakeClock clock;
@@ -35,6 +36,7 @@ struct JournalRig
         services = &shell.makeServices(overrides);
         await(services->staff().set(staff));
         navigator.resize(1366, 768);
+        navigator.show();
         navigator.push(below);
         screen = new SessionJournalScreen(*services, deps());
         navigator.push(screen);

@@ -5,6 +5,7 @@
 
 #include "data/local/orders_repository.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,7 +66,10 @@ TEST(SessionJournal, FiltersSectionsAndEmptyMessages)
     EXPECT_EQ(empty.journal().emptyMessage(), u"Aucune session ouverte."_s);
     empty.journal().setStatusFilter(u"all"_s);
     EXPECT_EQ(empty.journal().emptyMessage(), u"Aucune session clôturée."_s);
-    EXPECT_NE(empty.screen->findChild<QWidget *>(u"journalEmpty"_s), nullptr);
+    auto *message = empty.screen->findChild<QLabel *>(u"journalEmpty"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(empty.screen));
+    EXPECT_EQ(message->text(), u"Aucune session clôturée."_s);
 }
 
 TEST(SessionJournal, Searches)

@@ -1,5 +1,7 @@
 #include "support/accessibility_driver.h"
+#include "ui/journal/journal_list.h"
 #include "ui/journal/journal_rig.h"
+#include "ui/journal/journal_tiles.h"
 #include "ui/journal/session_detail_sheet.h"
 
 #include "ui/kit/main_window.h"
@@ -7,9 +9,11 @@
 #include "ui/widgets/field_keyboard.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,7 +36,124 @@ void pressKeys(QWidget *keyboard, const QStringList &names)
     }
 }
 
+// Forty open sessions, an open day and a closed session: more lines than a screen holds.
+void fillLongShift(JournalRig &rig)
+{
+    addStaffRow(rig.db(), 1, u"Nadia"_s, u"manager"_s);
+    addStaffRow(rig.db(), 5, u"Karim"_s, u"waiter"_s);
+    const QDateTime morning(QDate(2026, 3, 14), QTime(8, 0), Qt::UTC);
+    for (qint64 id = 1; id <= 40; ++id)
+        addSessionRow(rig.db(), {.id = id, .number = id, .waiterId = id % 2 ? 5 : 1, .openedAt = morning.addSecs(id * 60)});
+    addSessionRow(rig.db(), {.id = 50, .number = 50, .waiterId = 5, .status = u"closed"_s, .openedAt = morning.addDays(-1),
+                             .closedAt = morning.addDays(-1).addSecs(28800), .ordersCount = 23, .salesTotalCents = 184550});
+    addDayRow(rig.db(), 1, u"d1"_s, u"2026-03-14"_s);
+}
+
+// The session lines built now, by session id.
+QHash<qint64, QWidget *> builtTiles(JournalList *list)
+{
+    QHash<qint64, QWidget *> tiles;
+    for (QWidget *widget : list->view()->builtWidgets()) {
+        if (auto *tile = qobject_cast<JournalSessionTile *>(widget))
+            tiles.insert(tile->row().session.id, tile);
+    }
+    return tiles;
+}
+
+// Every line built both times kept its widget, and the lines of interest are among them.
+::testing::AssertionResult sameTiles(const QHash<qint64, QWidget *> &before, const QHash<qint64, QWidget *> &after,
+                                     std::initializer_list<qint64> shown)
+{
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.contains(it.key()) && before.value(it.key()) != it.value())
+            return ::testing::AssertionFailure() << "session " << it.key() << " got another widget";
+    }
+    for (const qint64 id : shown) {
+        if (!after.contains(id) || after.value(id) != before.value(id))
+            return ::testing::AssertionFailure() << "session " << id << " is not the line it was";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
+
+TEST(SessionJournalScreen, ATickOrAReloadBindsOnlyWhatChangedWhileScrollTicksAndFocusStay)
+{
+    JournalRig rig(manager(1));
+    fillLongShift(rig);
+    rig.navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.navigator));
+    rig.load();
+    JournalList *list = rig.screen->list();
+    WidgetListView *view = list->view();
+    JournalSessionTile *ticked = list->sessionTile(25);
+    ASSERT_NE(ticked, nullptr);
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the line is below the first screen";
+    const QHash<qint64, QWidget *> lines = builtTiles(list);
+    const int made = view->createdCount();
+    int binds = view->bindCount();
+
+    ticked->selectBox()->click();
+    EXPECT_EQ(rig.journal().selectedIds(), QSet<qint64>{25});
+    EXPECT_EQ(view->bindCount(), binds + 1) << "the tick binds its own line and no other";
+    EXPECT_TRUE(sameTiles(lines, builtTiles(list), {24, 25, 26}));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+
+    QToolButton *print = list->builtSessionTile(24)->printButton();
+    ASSERT_NE(print, nullptr);
+    print->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return print->hasFocus(); }, 2000));
+    binds = view->bindCount();
+
+    // The same rows read again: nothing to draw, nothing lost.
+    rig.load();
+    EXPECT_EQ(view->bindCount(), binds);
+    EXPECT_EQ(view->createdCount(), made);
+    EXPECT_TRUE(sameTiles(lines, builtTiles(list), {24, 25, 26}));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(ticked->selectBox()->isChecked());
+    EXPECT_TRUE(print->hasFocus());
+
+    // One session's figures came from the server: its line alone is bound again.
+    executeSql(rig.db(), u"UPDATE sessions SET orders_count = 4, sales_total_cents = 9900 WHERE id = 26"_s);
+    rig.load();
+    EXPECT_EQ(view->bindCount(), binds + 1);
+    EXPECT_EQ(list->builtSessionTile(26)->findChild<QLabel *>(u"sessionCount"_s)->text(), u"4 Commandes"_s);
+    EXPECT_EQ(view->createdCount(), made);
+    EXPECT_TRUE(sameTiles(lines, builtTiles(list), {24, 25, 26}));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
+    EXPECT_TRUE(ticked->selectBox()->isChecked());
+    EXPECT_TRUE(print->hasFocus());
+}
+
+TEST(SessionJournalScreen, ACoveredJournalDrawsNoListAndCatchesUpWhenShownAgain)
+{
+    JournalRig rig(manager(1));
+    addSessionRow(rig.db(), {.id = 1, .number = 1, .waiterId = 1});
+    addSessionRow(rig.db(), {.id = 2, .number = 2, .waiterId = 1, .status = u"closed"_s, .ordersCount = 1});
+    rig.load();
+    JournalList *list = rig.screen->list();
+    ASSERT_NE(list->builtSessionTile(1), nullptr);
+    ASSERT_EQ(list->builtSessionTile(2), nullptr);
+    const int binds = list->view()->bindCount();
+    const int rows = list->model().rowCount();
+
+    rig.navigator.push(new Page);
+    rig.journal().setStatusFilter(u"all"_s);
+    rig.load();
+    EXPECT_EQ(list->view()->bindCount(), binds);
+    EXPECT_EQ(list->model().rowCount(), rows);
+
+    rig.navigator.pop();
+    EXPECT_NE(list->builtSessionTile(2), nullptr);
+    EXPECT_NE(rig.screen->findChild<QWidget *>(u"sessionTile_2"_s), nullptr);
+
+    // A line that left keeps no name of its session, whatever becomes of its widget.
+    rig.journal().setStatusFilter(u"closed"_s);
+    EXPECT_EQ(rig.screen->findChild<QWidget *>(u"sessionTile_1"_s), nullptr);
+    EXPECT_EQ(rig.screen->findChild<QWidget *>(u"sessionClose_1"_s), nullptr);
+}
 
 TEST(SessionJournalScreen, APushedJournalShowsItsWayBackAndLeavesThroughIt)
 {

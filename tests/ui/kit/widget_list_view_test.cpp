@@ -42,6 +42,8 @@ public:
         row->text = index.data().toString();
         row->setFixedHeight(index.data(HeightRole).toInt());
     }
+    void unbind(QWidget *widget) override { unbound << static_cast<RowWidget *>(widget)->text; }
+    QStringList unbound;
 };
 
 struct ListFixture
@@ -96,6 +98,7 @@ TEST(WidgetListView, AChangeBindsItsRowOnlyAndEveryOtherRowKeepsItsWidgetAndFocu
     QWidget *fifth = f.widget(5);
     fifth->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fifth->hasFocus(); }, 2000));
+    EXPECT_EQ(f.view.focusedKey(), u"row5"_s);
     const int binds = f.view.bindCount();
 
     f.model.item(3)->setText(u"changed"_s);
@@ -118,6 +121,36 @@ TEST(WidgetListView, AChangeBindsItsRowOnlyAndEveryOtherRowKeepsItsWidgetAndFocu
     f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
     EXPECT_EQ(f.widget(5), fifth);
     EXPECT_TRUE(fifth->hasFocus());
+}
+
+TEST(WidgetListView, AWidgetThatStopsShowingARowIsUnboundAndOnlyThen)
+{
+    ListFixture f(50);
+    f.model.item(3)->setText(u"changed"_s);
+    f.view.updateNow();
+    EXPECT_TRUE(f.delegate.unbound.isEmpty()) << "a row bound again still shows its row";
+
+    f.model.removeRow(4);
+    f.view.updateNow();
+    EXPECT_EQ(f.delegate.unbound, QStringList{u"row4"_s});
+
+    QStringList before;
+    for (QWidget *widget : f.view.builtWidgets())
+        before << static_cast<RowWidget *>(widget)->text;
+    f.delegate.unbound.clear();
+    f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
+    QStringList after;
+    for (QWidget *widget : f.view.builtWidgets())
+        after << static_cast<RowWidget *>(widget)->text;
+    QStringList left;
+    for (const QString &row : before) {
+        if (!after.contains(row))
+            left << row;
+    }
+    ASSERT_FALSE(left.isEmpty());
+    left.sort();
+    f.delegate.unbound.sort();
+    EXPECT_EQ(f.delegate.unbound, left);
 }
 
 TEST(WidgetListView, TheFirstRowInViewStaysInPlaceWhenRowsAboveItComeOrGo)

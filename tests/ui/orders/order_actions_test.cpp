@@ -17,12 +17,13 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/orders/order_actions.h"
 #include "ui/orders/order_card.h"
-#include "ui/orders/order_details_dialog.h"
+#include "ui/settlement/order_details_dialog.h"
+#include "ui/orders/orders_background_work.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/ticket_preview_dialog.h"
-#include "ui/sales/order_settlement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,7 +90,7 @@ struct ActionsFixture : ShellFixture
         LanguageDirection::apply(Qt::LeftToRight);
         // A flush started by a sync step joins this one: none outlives the services.
         try {
-            (void)waitForBackgroundWork();
+            (void)waitForBackgroundWork(*services);
             await(services->printService().flush());
         } catch (...) {
         }
@@ -121,7 +122,7 @@ struct ActionsFixture : ShellFixture
         window.navigator()->push(screen);
         window.show();
         // The start-up work (its sync step included) is over before the test acts.
-        EXPECT_TRUE(QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, ioWait(15000)));
+        EXPECT_TRUE(waitForBackgroundWork(*services, ioWait(15000)));
         return screen;
     }
 

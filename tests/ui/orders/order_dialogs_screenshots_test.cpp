@@ -7,7 +7,7 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
-#include "ui/orders/order_details_dialog.h"
+#include "ui/settlement/order_details_dialog.h"
 #include "ui/orders/split_order_dialog.h"
 #include "ui/orders/table_pick_dialog.h"
 

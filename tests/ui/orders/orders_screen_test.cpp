@@ -482,9 +482,9 @@ void settleDatabase(ZantoDatabase &database)
     QCoreApplication::sendPostedEvents();
 }
 
-bool startUpEnded()
+bool startUpEnded(ServiceContainer &services)
 {
-    return QTest::qWaitFor([] { return OrdersBackgroundWork::startsInFlight() == 0; }, 10000);
+    return waitForBackgroundWork(services, 10000);
 }
 
 } // namespace
@@ -497,7 +497,7 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
     f.addMix();
     OrdersScreen *screen = f.open(&f.calls);
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
-    ASSERT_TRUE(startUpEnded());
+    ASSERT_TRUE(startUpEnded(*f.services));
 
     QCheckBox *box = ScreenFixture::card(screen, u"away-open"_s)->selectBox();
     box->click();
@@ -541,7 +541,7 @@ TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
     f.addMix();
     OrdersScreen *screen = f.open(&f.calls);
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
-    ASSERT_TRUE(startUpEnded());
+    ASSERT_TRUE(startUpEnded(*f.services));
     settleDatabase(f.database);
     const int answers = screen->data().answers();
     const int binds = screen->list()->view()->bindCount();
@@ -587,7 +587,7 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
     f.window.show();
     EXPECT_FALSE(screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible()) << "no answer yet is no empty list";
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
-    ASSERT_TRUE(startUpEnded());
+    ASSERT_TRUE(startUpEnded(*f.services));
     settleDatabase(f.database);
     EXPECT_FALSE(seen.contains(u"last-year"_s)) << "the member's older orders are never read into the list";
     EXPECT_EQ(screen->data().answers(), 1);

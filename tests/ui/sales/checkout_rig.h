@@ -3,8 +3,10 @@
 #include "core/json.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
+#include "session/staff_controller.h"
 #include "printing/print_service.h"
 #include "providers.h"
+#include "ui/till_sync.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
@@ -16,10 +18,10 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/cart_controller.h"
-#include "ui/sales/payment_screen.h"
+#include "ui/cart/cart_controller.h"
+#include "ui/settlement/payment_screen.h"
 #include "ui/sales/sales_checkout.h"
-#include "ui/sales/sales_checkout_host.h"
+#include "ui/sales/sales_screen_controller.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -46,57 +48,34 @@ inline QCoro::Task<> countIssue(std::shared_ptr<HostRecord> record)
     ++record->printerIssues;
     co_return;
 }
-inline QCoro::Task<> countSync(std::shared_ptr<HostRecord> record)
-{
-    ++record->syncs;
-    co_return;
-}
 } // namespace checkout_rig
 
-// The sales screen as checkout sees it: a page that is its own host and owns its SalesCheckout,
-// so both go away together when the page is closed, like the real screen.
-class FakeSalesScreen final : public Page, public SalesCheckoutHost
+// The sales screen as checkout sees it: a page that owns the screen's controller and its
+// SalesCheckout, so all go away together when the page is closed, like the real screen. The
+// printer notice is counted in place of the screen's throttled one.
+class FakeSalesScreen final : public Page
 {
 public:
-    FakeSalesScreen(ServiceContainer &services, std::shared_ptr<HostRecord> record)
-        : record(std::move(record)), checkout(new SalesCheckout(services, *this, this))
+    FakeSalesScreen(ServiceContainer &services, std::shared_ptr<HostRecord> record) : record(std::move(record))
     {
+        SalesScreenDeps deps;
+        deps.printerIssue = [kept = this->record] { return checkout_rig::countIssue(kept); };
+        controller = new SalesScreenController(services, std::move(deps), this);
+        checkout = new SalesCheckout(services, *controller, *this, this);
+        const std::shared_ptr<HostRecord> kept = this->record;
+        QObject::connect(controller, &SalesScreenController::busyChanged, this,
+                         [kept](bool busy) { kept->busyFlags << busy; });
+        QObject::connect(controller, &SalesScreenController::tableRequired, this, [kept] { ++kept->tableRequired; });
+        QObject::connect(&controller->backgroundWork(), &ScreenBackgroundWork::synced, this,
+                         [kept] { ++kept->syncs; });
     }
 
     std::shared_ptr<HostRecord> record;
-    SalesCheckout *checkout;
-    bool busy = false;
-    bool receiptPrinting = true;
-    std::optional<qint64> staffId = 7;
-    bool withoutTable = true;
-    bool offPremise = true;
-    bool dineInWithoutTable = false;
-    bool sendShown = true;
+    SalesScreenController *controller = nullptr;
+    SalesCheckout *checkout = nullptr;
 
-    Page *salesPage() override { return this; }
-    bool isBusy() const override { return busy; }
-    void setBusyFlag(bool value) override
-    {
-        busy = value;
-        record->busyFlags << value;
-    }
-    bool receiptPrintingEnabled() const override { return receiptPrinting; }
-    std::optional<qint64> currentStaffId() const override { return staffId; }
-    bool canOrderWithoutTable() const override { return withoutTable; }
-    bool canUseOffPremise() const override { return offPremise; }
-    bool marksDineInWithoutTable() const override { return dineInWithoutTable; }
-    bool showSendToKitchen() const override { return sendShown; }
-    void showTableRequired() override { ++record->tableRequired; }
-    QString currency() const override { return u"MAD"_s; }
-    Json currencies() const override
-    {
-        return Json::array({{{"code", "MAD"}, {"rate", 1}, {"decimals", 2}}, {{"code", "EUR"}, {"rate", 10}}});
-    }
-    QCoro::Task<> sync() override { return checkout_rig::countSync(record); }
-    std::function<QCoro::Task<>()> printerIssueNotifier() override
-    {
-        return [record = record] { return checkout_rig::countIssue(record); };
-    }
+protected:
+    void onClosed() override { controller->close(); }
 };
 
 // A container over a fresh database and a fake back office, a fake printer as the receipt
@@ -125,6 +104,9 @@ struct CheckoutRig
         printerConfig["port"] = printer.serverPort();
         await(services->settings().setPrinterConfig(printerConfig));
         setPreparationMode(u"local"_s);
+        // A cashier of a terminal selling in dirhams, with euros accepted.
+        signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+        setSettings(Json::object());
         EXPECT_TRUE(QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000)));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
@@ -138,7 +120,7 @@ struct CheckoutRig
     ~CheckoutRig()
     {
         // Background work of a recorded order runs to its end on the container's services.
-        (void)waitForBackgroundWork();
+        (void)waitForBackgroundWork(*services);
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -149,6 +131,22 @@ struct CheckoutRig
     ZantoDatabase &db() { return services->database(); }
 
     void setPreparationMode(const QString &mode) { await(services->settings().setPreparationPrintMode(mode)); }
+    // The signed-in member, whose order-taking rules the checkout follows.
+    void signIn(Json staff) { await(services->staff().set(std::move(staff))); }
+    // The terminal configuration's `settings` map (what the cart panel shows).
+    void setSettings(Json settings)
+    {
+        Json config{{"currency", "MAD"},
+                    {"currencies", Json::array({{{"code", "MAD"}, {"rate", 1}, {"decimals", 2}}, {{"code", "EUR"}, {"rate", 10}}})},
+                    {"settings", std::move(settings)}};
+        await(services->settings().saveTerminalConfig(config));
+        await(services->tillSync().reloadConfiguration());
+    }
+    void setReceiptPrinting(bool on)
+    {
+        await(services->settings().setReceiptPrintingEnabled(on));
+        await(screen->controller->readDisplaySettings());
+    }
     void setReceiptMode(const QString &mode) { await(services->settings().setReceiptPrintMode(mode)); }
 
     // Two lines: 2 x 12.50 and one 8.00 line of menu 3.

@@ -5,7 +5,7 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/customer_cart_update.h"
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/customer_lookup.h"
@@ -145,7 +145,7 @@ TEST(CustomerDialog, KeyboardTypingDebounceSaveRulesAndRemoval)
     inputs.hasCustomer = true;
     auto *dialog = new CustomerDialog(f.window, f.services, inputs);
     dialog->open();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isOpen(); }));
     // No digit: the fixed message, and the dialog stays.
     dialog->submit();
     EXPECT_EQ(dialog->error(), u"Saisissez un numéro de téléphone."_s);
@@ -153,7 +153,9 @@ TEST(CustomerDialog, KeyboardTypingDebounceSaveRulesAndRemoval)
 
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"06"_s);
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Phone)->text(), u"06"_s);
-    QTest::qWait(dialog->lookup().debounceMs() + 100);
+    QSignalSpy started(&dialog->lookup(), &CustomerLookup::started);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->lookup().debouncePending(); }));
+    EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(f.searches(), 0) << "two characters start no look-up";
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"1"_s);
     EXPECT_TRUE(dialog->lookup().debouncePending());
@@ -191,7 +193,9 @@ TEST(DeliveryDialog, TwelveDigitsStartTheLookUpWhichFillsBlankFieldsAndClosesThe
     dialog->open();
     EXPECT_EQ(dialog->selectedMethodId(), 1) << "a method gone from the configuration starts on the first";
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"21261234567"_s);
-    QTest::qWait(dialog->lookup().debounceMs() + 100);
+    QSignalSpy started(&dialog->lookup(), &CustomerLookup::started);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->lookup().debouncePending(); }));
+    EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(f.searches(), 0) << "eleven digits start no look-up";
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"8"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->found(); }));
@@ -400,7 +404,18 @@ TEST(CustomerDialogs, Screenshots)
     });
     ScreenshotOptions options;
     options.services = &services;
-    options.settle = [](QWidget *) { QTest::qWait(150); };
+    // Until the recent numbers, a pending look-up or the directory's first page have answered.
+    options.settle = [](QWidget *shown) {
+        QCoreApplication::processEvents();
+        if (auto *customer = qobject_cast<CustomerDialog *>(shown))
+            EXPECT_TRUE(QTest::qWaitFor([customer] { return !customer->recentNumbers().empty(); }, ioWait(5000)));
+        if (auto *form = qobject_cast<CustomerFormDialog *>(shown)) {
+            EXPECT_TRUE(QTest::qWaitFor([form] { return !form->lookup().debouncePending() && !form->lookup().searching(); },
+                                        ioWait(5000)));
+        }
+        if (auto *directory = qobject_cast<PhoneDirectoryDialog *>(shown))
+            EXPECT_TRUE(QTest::qWaitFor([directory] { return !directory->model().loading(); }, ioWait(5000)));
+    };
     const auto customer = renderScreenshots(u"customer_dialog"_s, [&](MainWindow &window) -> QWidget * {
         auto *dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
         QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Name); });

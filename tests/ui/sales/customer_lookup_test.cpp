@@ -230,7 +230,7 @@ TEST(CustomerLookup, TypingWaitsForThePauseAndShortTextResets)
     EXPECT_EQ(f.searches, 1) << "one look-up per pause";
     ASSERT_TRUE(lookup->profile());
     lookup->phoneEdited(u"06"_s);
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lookup->debouncePending(); }, 5000));
     EXPECT_FALSE(lookup->profile()) << "two characters clear the profile";
 }
 

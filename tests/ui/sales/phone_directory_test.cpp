@@ -67,7 +67,7 @@ TEST(PhoneDirectoryModel, PagesGrowTheListUntilTheServerHasNoMore)
     EXPECT_EQ(model.entries().size(), 12u);
     EXPECT_FALSE(model.hasMore());
     model.scrolled(1000, 1000);
-    QTest::qWait(50);
+    EXPECT_FALSE(model.loadingMore());
     EXPECT_EQ(f.offsets, (std::vector<int>{0, 5, 10})) << "no request once has_more is false";
 }
 

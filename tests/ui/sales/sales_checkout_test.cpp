@@ -29,15 +29,14 @@ protected:
 
 TEST_F(SalesCheckoutTest, WaiterWithoutTableGetsTheNoticeAndNoPaymentScreen)
 {
-    rig.screen->withoutTable = false;
+    rig.signIn(Json{{"id", 7}, {"role", "waiter"}});
     rig.fillCart();
     await(rig.checkout().checkout());
     EXPECT_EQ(rig.record->tableRequired, 1);
     EXPECT_EQ(rig.navigator()->currentPage(), rig.screen.data());
 
     // A delivery cart for a member who may not sell off the premises.
-    rig.screen->withoutTable = true;
-    rig.screen->offPremise = false;
+    rig.signIn(Json{{"id", 7}, {"role", "waiter"}, {"can_order_without_table", true}, {"can_use_off_premise", false}});
     rig.cart().selectDelivery(1, u"coursier"_s, u"Coursier"_s, {}, {}, {});
     await(rig.checkout().checkout());
     EXPECT_EQ(rig.record->tableRequired, 2);
@@ -55,7 +54,7 @@ TEST_F(SalesCheckoutTest, EmptyCartOrBusyScreenDoNothingSilently)
 {
     await(rig.checkout().checkout());
     rig.fillCart();
-    rig.screen->busy = true;
+    rig.screen->controller->setBusyFlag(true);
     await(rig.checkout().checkout());
     await(rig.checkout().hold());
     EXPECT_EQ(rig.navigator()->currentPage(), rig.screen.data());
@@ -169,7 +168,8 @@ TEST_F(SalesCheckoutTest, PaidSaleIsRecordedThenPrintedSyncedAndFlushedInThatOrd
     EXPECT_EQ(activity, (QList<int>{1, 0}));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 15000)) << events.join(u' ').toStdString();
-    QTest::qWait(100);
+    // Once the work after the sale ended, nothing more reaches the printer or the back office.
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_EQ(events, (QStringList{u"print"_s, u"print"_s, u"sync"_s, u"print"_s}));
     const auto preparations = rig.printRows(u"preparation"_s);
     ASSERT_EQ(preparations.size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(SalesCheckoutTest, PaidSaleIsRecordedThenPrintedSyncedAndFlushedInThatOrd
 
 TEST_F(SalesCheckoutTest, OrderArgumentsComeFromTheSnapshotAndTheOutcome)
 {
-    rig.screen->dineInWithoutTable = true;
+    rig.signIn(Json{{"id", 7}, {"role", "waiter"}, {"can_order_without_table", true}});
     rig.setReceiptMode(u"agent"_s);
     rig.fillCart();
     rig.cart().selectCustomer(5, u"212600000001"_s, u"Salma"_s, true);
@@ -214,13 +214,13 @@ TEST_F(SalesCheckoutTest, OrderArgumentsComeFromTheSnapshotAndTheOutcome)
 
 TEST_F(SalesCheckoutTest, ReceiptSwitchedOffSendsNoneAndPrintsOnlyThePreparation)
 {
-    rig.screen->receiptPrinting = false;
+    rig.setReceiptPrinting(false);
     rig.fillCart();
     checkoutWith(kCash);
     EXPECT_EQ(rig.payloadOf(u"order.created"_s)["receipt_print_mode"], "none");
     ASSERT_TRUE(rig.waitForSyncRequests());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
 }
 
@@ -241,7 +241,7 @@ TEST_F(SalesCheckoutTest, PreparationTicketsOnlyInLocalMode)
         local.navigator()->push(again);
         await(local.checkout().sendToPreparation());
         ASSERT_TRUE(local.waitForSyncRequests(2));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForBackgroundWork(*local.services));
         EXPECT_EQ(local.orders().size(), 2u);
         EXPECT_TRUE(local.printRows(u"preparation"_s).empty());
     }
@@ -261,7 +261,7 @@ TEST_F(SalesCheckoutTest, FailedRecordingAfterPaymentOffersToRetryWithTheSamePay
     EXPECT_EQ(question->messageLabel()->text(), AppStrings::of(u"fr"_s).actionFailed());
     // Still paid and not recorded: the terminal counts as busy and the cart is untouched.
     EXPECT_EQ(rig.services->appActivity(), 1);
-    EXPECT_TRUE(rig.screen->busy);
+    EXPECT_TRUE(rig.screen->controller->isBusy());
     EXPECT_EQ(rig.cart().state(), before);
 
     executeSql(rig.db(), u"DROP TRIGGER refuse_orders"_s);
@@ -288,9 +288,9 @@ TEST_F(SalesCheckoutTest, GivingUpAfterAFailedRecordingKeepsTheCartAndTheScreen)
     await(std::move(task));
     EXPECT_EQ(rig.cart().state(), before);
     EXPECT_TRUE(rig.screenOpen());
-    EXPECT_FALSE(rig.screen->busy);
+    EXPECT_FALSE(rig.screen->controller->isBusy());
     EXPECT_EQ(rig.services->appActivity(), 0);
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
     EXPECT_TRUE(rig.shell.backOffice.requests().isEmpty());
 
@@ -329,7 +329,7 @@ TEST_F(SalesCheckoutTest, HoldDialogFollowsTheTableAndTheSendSwitch)
     rig.fillCart();
     for (const Case &c : cases) {
         rig.cart().selectTable(c.table ? std::optional<qint64>(4) : std::nullopt);
-        rig.screen->sendShown = c.sendShown;
+        rig.setSettings(Json{{"show_send_to_kitchen", c.sendShown}});
         auto task = rig.checkout().hold();
         auto *dialog = rig.waitForOverlay<HoldDialog>();
         ASSERT_NE(dialog, nullptr);
@@ -363,7 +363,7 @@ TEST_F(SalesCheckoutTest, HeldOrderStaysOpenUnpaidAndPrintsNothing)
     EXPECT_TRUE(rig.cart().state().isEmpty());
     EXPECT_EQ(rig.record->busyFlags, (QList<bool>{true, false}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.record->syncs == 1; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"preparation"_s).empty());
 }
 

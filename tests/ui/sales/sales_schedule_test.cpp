@@ -88,7 +88,7 @@ TEST_F(SalesScheduleTest, TableCartOrWaiterGetsNoDialog)
     rig.cart().selectTable(3);
     await(rig.checkout().openSchedule());
     rig.cart().selectTable(std::nullopt);
-    rig.screen->offPremise = false;
+    rig.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_use_off_premise", false}});
     await(rig.checkout().openSchedule());
     EXPECT_EQ(rig.window->findChild<ScheduleDialog *>(), nullptr);
 }

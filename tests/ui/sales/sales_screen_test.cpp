@@ -14,7 +14,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/category_rail.h"
@@ -72,8 +72,8 @@ struct SalesFixture : ShellFixture
             while (navigator->canPop())
                 navigator->pop();
         }
-        (void)waitForBackgroundWork();
-        QTest::qWait(20);
+        (void)waitForBackgroundWork(*services);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         LanguageDirection::apply(Qt::LeftToRight);
     }
 
@@ -229,11 +229,14 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, ioWait(2000)))
         << badge->text().toStdString();
+    QPointer<SalesScreen> closing(screen);
     f.window.navigator()->pop();
+    EXPECT_FALSE(screen->controller().backgroundWork().isTimerActive()) << "no tick after the screen closed";
     // A heartbeat sent before the pop may still reach the back office: count once it has ended.
-    ASSERT_TRUE(waitForBackgroundWork());
+    ASSERT_TRUE(waitForBackgroundWork(*f.services));
     const auto after = f.backOffice.requestsTo("POST", u"/heartbeat"_s).size();
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, ioWait(5000)));
+    QCoreApplication::processEvents();
     EXPECT_EQ(f.backOffice.requestsTo("POST", u"/heartbeat"_s).size(), after) << "no tick after the screen closed";
 }
 
@@ -265,7 +268,7 @@ TEST(SalesScreen, TheBusyCounterComesDownAfterAManualSyncEvenWhenTheScreenClosed
     EXPECT_FALSE(screen->findChild<QToolButton *>(u"sales_drawer"_s)->isEnabled());
     f.window.navigator()->pop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 2; }, ioWait(5000)));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*f.services));
     EXPECT_EQ(f.services->appActivity(), 2);
     EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
 }
@@ -367,7 +370,7 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
     QPointer<SalesScreen> screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
-    const auto notify = screen->printerIssueNotifier();
+    const auto notify = screen->controller().printerIssue();
     f.window.navigator()->pop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, ioWait(5000)));
 
@@ -537,9 +540,8 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     auto *dialog = f.waitForDialog<OptionPickerDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->done(OverlayDialog::Dismissed);
-    QTest::qWait(50);
-    EXPECT_TRUE(f.services->cart().state().isEmpty());
     (void)QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, ioWait(2000));
+    EXPECT_TRUE(f.services->cart().state().isEmpty());
 
     screen->itemGrid()->tap(0);
     dialog = f.waitForDialog<OptionPickerDialog>();
@@ -649,7 +651,7 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, ioWait(2000));
     EXPECT_EQ(destination->text(), fr.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
-    EXPECT_FALSE(screen->canOrderWithoutTable());
+    EXPECT_FALSE(screen->rules().canOrderWithoutTable());
 
     // The waiter's destination dialog lists only the tables.
     QPointer<SalesScreen> guard(screen);
@@ -724,7 +726,8 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     }
     f.window.resize(768, 1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout(); }, ioWait(2000)));
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return screen->categoryRail()->width() == 180 && screen->cartPanel()->width() > 700; },
+                          ioWait(2000));
     EXPECT_EQ(screen->categoryRail()->width(), 180);
     EXPECT_GT(screen->cartPanel()->width(), 700) << "the panel goes under the catalogue";
 

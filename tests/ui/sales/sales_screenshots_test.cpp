@@ -9,7 +9,7 @@
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
-#include "ui/sales/cart_controller.h"
+#include "ui/cart/cart_controller.h"
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -38,7 +38,7 @@ struct ShotFixture : ShellFixture
     }
     ~ShotFixture()
     {
-        (void)waitForBackgroundWork();
+        (void)waitForBackgroundWork(*services);
         LanguageDirection::apply(Qt::LeftToRight);
     }
 
@@ -179,11 +179,16 @@ ScreenshotOptions salesScreenOptions(ShotFixture &f)
 {
     ScreenshotOptions options;
     options.services = f.services.get();
-    options.settle = [](QWidget *shown) {
-        auto *screen = qobject_cast<SalesScreen *>(shown);
-        if (screen)
-            (void)QTest::qWaitFor([screen] { return screen->itemGrid()->itemCount() > 0; }, ioWait(5000));
-        QTest::qWait(200);
+    // Until the grid is filled and the start-up (with the watched queries it follows) has ended.
+    options.settle = [&f](QWidget *shown) {
+        if (auto *screen = qobject_cast<SalesScreen *>(shown)) {
+            (void)QTest::qWaitFor([screen] {
+                return screen->itemGrid()->itemCount() > 0 && screen->controller().backgroundWork().isTimerActive();
+            }, ioWait(5000));
+        }
+        (void)waitForBackgroundWork(*f.services);
+        settle(f.database);
+        settleLayouts();
     };
     return options;
 }
@@ -220,9 +225,10 @@ TEST(Screenshots, SalesDialogs)
     ScreenshotOptions options;
     options.services = f.services.get();
     QStringList cut;
-    const auto settleWholeRows = [&cut](const QString &list) {
-        return [&cut, list](QWidget *shown) {
-            QTest::qWait(150);
+    const auto settleWholeRows = [&cut, &f](const QString &list) {
+        return [&cut, &f, list](QWidget *shown) {
+            settle(f.database);
+            settleLayouts();
             const QSize screen = shown->window()->size();
             if (screen.height() > screen.width())
                 cut += cutRows(shown, list);

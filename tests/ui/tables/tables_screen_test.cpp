@@ -5,6 +5,7 @@
 #include "data/local/zanto_database.h"
 #include "session/terminal_config_controller.h"
 #include "support/await.h"
+#include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -12,8 +13,8 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/sales/cart_controller.h"
-#include "ui/sales/order_settlement.h"
+#include "ui/cart/cart_controller.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
@@ -53,9 +54,9 @@ struct Recorded
     QPointer<Page> sales;
 };
 
-TablesScreenCalls recording(Recorded &record)
+TablesScreenDeps recording(Recorded &record)
 {
-    TablesScreenCalls calls;
+    TablesScreenDeps calls;
     calls.settle = [&record](QPointer<Page>, ServiceContainer &, Json, QString currency, Order order,
                              AppStrings) -> QCoro::Task<bool> {
         record.log << u"settle:"_s + order.clientUuid + u':' + currency;
@@ -422,7 +423,7 @@ TEST(TablesScreen, OrderDetailsOfferSettlingThenRefresh)
     EXPECT_FALSE(screen->isBusy());
     ASSERT_NE(f.window.messenger()->current(), nullptr);
     EXPECT_EQ(f.window.messenger()->current()->message(), f.services->strings().actionFailed());
-    QTest::qWait(50);
+    // A refresh would have run inside the settle: its requests were answered before it ended.
     EXPECT_EQ(f.backOffice.requests().size(), afterFirst);
 
     // An order paid meanwhile is refused in words of its own.
@@ -579,7 +580,8 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 6; }, 2000));
     EXPECT_GE(screen->grid()->cellSize(), TablesRules::minimumCardWidth);
     f.window.resize(1366, 768);
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 8; }, 2000));
+    settleLayouts();
     const int cell = screen->grid()->cellSize();
     TableCard *first = screen->grid()->cards().front();
     EXPECT_EQ(first->width(), cell);

@@ -1,4 +1,4 @@
-#include "ui/orders/order_details_rules.h"
+#include "ui/settlement/order_details_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class Page;
 class ServiceContainer;
 
@@ -20,3 +22,7 @@ class ServiceContainer;
 // the error of any other step that fails (the steps before it stay done).
 QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &services, Json config,
                                    QString currency, Order order, AppStrings strings);
+
+// The settlement as a collaborator a screen is handed (settleZantoOrder, or a test's fake).
+using SettleOrder = std::function<QCoro::Task<bool>(QPointer<Page> context, ServiceContainer &services, Json config,
+                                                    QString currency, Order order, AppStrings strings)>;

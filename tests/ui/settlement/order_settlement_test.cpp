@@ -1,8 +1,8 @@
-#include "checkout_rig.h"
+#include "ui/sales/checkout_rig.h"
 
 #include "data/local/order_inputs.h"
+#include "ui/settlement/order_settlement.h"
 #include "ui/ticket_preview_dialog.h"
-#include "ui/sales/order_settlement.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
+#include "ui/settlement/order_settlement.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -14,24 +15,23 @@ class Page;
 class QWidget;
 class ServiceContainer;
 
-// What the tables screen opens or hands over to other screens, so a test can put fakes in their
-// place. defaults() holds the real ones.
-struct TablesScreenCalls
+// What the tables screen opens or hands over to other screens and dialogs, so a test can put fakes
+// in their place. Each empty entry takes the real one.
+struct TablesScreenDeps
 {
-    using Settle = std::function<QCoro::Task<bool>(QPointer<Page> context, ServiceContainer &services, Json config,
-                                                   QString currency, Order order, AppStrings strings)>;
     using Details = std::function<QCoro::Task<>(
         QWidget *context, ServiceContainer &services, Order order, AppStrings strings, QString currency,
         QString label, std::function<void()> onCheckout, std::function<void()> onPrintReceipt,
         std::function<void()> onPrintLabels, bool showSendToPreparation)>;
     using MakePage = std::function<Page *(ServiceContainer &services)>;
 
-    Settle settle;
+    SettleOrder settle;
     Details showDetails;
     MakePage makeSales;
     MakePage makeOrders;
     MakePage makeSettings;
     std::function<QCoro::Task<>(QWidget *context, ServiceContainer &services)> showPrintQueue;
 
-    [[nodiscard]] static TablesScreenCalls defaults();
+    // These with every empty entry filled with the real one.
+    [[nodiscard]] TablesScreenDeps withDefaults() &&;
 };

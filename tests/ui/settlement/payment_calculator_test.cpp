@@ -1,6 +1,6 @@
 // ctest-label: core
 #include "core/money.h"
-#include "ui/sales/payment_calculator.h"
+#include "ui/settlement/payment_calculator.h"
 
 #include <gtest/gtest.h>
 

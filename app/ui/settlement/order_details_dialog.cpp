@@ -17,6 +17,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/money_text.h"
 #include "data/local/order_queries.h"
+#include "data/local/catalogue_queries.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -145,7 +146,10 @@ QCoro::Task<OrderDetailsData> ZantoOrderDetailsDialog::_read(ServiceContainer &s
                 ids << id;
         }
     }
-    data.optionNames = co_await OrderQueries::optionNames(db, ids);
+    if (!ids.isEmpty()) {
+        for (const ItemOption &row : co_await CatalogueQueries(db).options(ids))
+            data.optionNames.insert(row.id, row.name);
+    }
     data.preparationPrintMode = co_await services.settings().preparationPrintMode();
     data.preparationQueued = co_await services.printService().preparationAlreadyQueued(orderUuid);
     co_return data;

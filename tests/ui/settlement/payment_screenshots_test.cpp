@@ -1,5 +1,5 @@
 #include "support/screenshots.h"
-#include "ui/sales/payment_screen.h"
+#include "ui/settlement/payment_screen.h"
 #include "ui/widgets/letter_keyboard.h"
 #include "ui/widgets/mini_keyboard.h"
 #include "ui/widgets/numeric_keypad.h"

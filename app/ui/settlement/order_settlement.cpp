@@ -5,14 +5,12 @@
 #include "data/local/order_inputs.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
-#include "data/sync/sync_worker.h"
+#include "data/local/till_queries.h"
 #include "data/sync/terminal_config.h"
-#include "printing/print_service.h"
 #include "providers.h"
+#include "ui/after_sale.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/ticket_preview_dialog.h"
 
 #include <QSet>
 
@@ -86,10 +84,8 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     SettlementMark mark(uuid);
 
     // Read the order again: the list that offered it may be older than a payment made meanwhile.
-    ZantoDatabase &database = services.database();
-    const auto &orders = database.orders();
-    const std::optional<Order> current =
-            co_await database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
+    const TillQueries till(services.database());
+    const std::optional<Order> current = co_await till.order(uuid);
     if (!current || !orderIsOpen(*current))
         throw OrderNotOpenError();
     if (!isOpen(context) || !context->navigator())
@@ -115,29 +111,6 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     if (recorded == PayOrderResult::notOpen)
         throw OrderNotOpenError();
 
-    PrintService &printing = services.printService();
-    if (receiptEnabled) {
-        bool print = true;
-        const bool previewEnabled = co_await settings.printPreviewEnabled();
-        if (previewEnabled) {
-            const std::optional<QString> preview = co_await printing.previewOrderReceipt(uuid, strings);
-            if (preview && isOpen(context)) {
-                print = co_await showTicketPreviewDialog(context, *preview, strings);
-            }
-        }
-        // Declining the preview skips the receipt only: the kitchen still gets its ticket and the
-        // payment still goes out with this cycle.
-        if (print) {
-            co_await printing.printOrderReceipt(uuid);
-        }
-    }
-    if (preparationMode == u"local") {
-        const bool queued = co_await printing.preparationAlreadyQueued(uuid);
-        if (!queued) {
-            co_await printing.printPreparation(uuid, true);
-        }
-    }
-    co_await services.syncWorker().syncOnce();
-    co_await printing.flush();
+    co_await services.afterSale().afterSettlement(uuid, receiptEnabled, preparationMode, context, strings);
     co_return true;
 }

@@ -3,7 +3,7 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/sales/payment_screen.h"
+#include "ui/settlement/payment_screen.h"
 #include "ui/widgets/numeric_keypad.h"
 
 #include <QAbstractButton>
