@@ -1,4 +1,7 @@
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QSet>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -69,5 +72,80 @@ TEST(Layers, CoreFoldersIncludeOnlyTheLayersBelowThem)
         }
     }
     EXPECT_GT(filesRead, 100) << "the sources were not found under " << appDir.toStdString();
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+}
+
+namespace {
+
+// The class headers of Qt Widgets ("QWidget", "QLabel"...), read from Qt's own include folder.
+QSet<QString> widgetHeaders()
+{
+    QSet<QString> names;
+    QDirIterator it(QLibraryInfo::path(QLibraryInfo::HeadersPath) + u"/QtWidgets"_s, QDir::Files);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).fileName();
+        if (!name.contains(u'.'))
+            names.insert(name);
+    }
+    names.insert(u"QtWidgets"_s);
+    return names;
+}
+
+QString read(const QString &file)
+{
+    QFile source(file);
+    return source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll()) : QString();
+}
+
+} // namespace
+
+TEST(Layers, NoWidgetCodeBelowTheScreens)
+{
+    const QString appDir = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app/"_s;
+    const QSet<QString> widgets = widgetHeaders();
+    ASSERT_TRUE(widgets.contains(u"QWidget"_s)) << "Qt Widgets' headers were not found";
+    const QRegularExpression include(uR"re(^\s*#\s*include\s+<(?:QtWidgets/)?([A-Za-z]+)>)re"_s,
+                                     QRegularExpression::MultilineOption);
+    QStringList violations;
+    for (const auto &[folder, allowed] : allowedIncludes()) {
+        QDirIterator it(appDir + folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            auto matches = include.globalMatch(read(file));
+            while (matches.hasNext()) {
+                const QString header = matches.next().captured(1);
+                if (widgets.contains(header))
+                    violations << file.mid(appDir.size()) + u" includes <"_s + header + u'>';
+            }
+        }
+    }
+    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+}
+
+// Screens ask repositories and query objects of the data layer; none runs a database job itself.
+TEST(Layers, NoScreenCallsTheDatabaseDirectly)
+{
+    const QString uiDir = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app/ui"_s;
+    const QStringList engine{u"data/local/zanto_database.h"_s, u"data/local/query.h"_s,
+                             u"data/local/connection.h"_s};
+    const QRegularExpression include(uR"re(^\s*#\s*include\s+"([^"]+)")re"_s, QRegularExpression::MultilineOption);
+    const QRegularExpression job(uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
+    QStringList violations;
+    int filesRead = 0;
+    QDirIterator it(uiDir, {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString text = read(file);
+        ++filesRead;
+        auto matches = include.globalMatch(text);
+        while (matches.hasNext()) {
+            const QString included = matches.next().captured(1);
+            if (engine.contains(included))
+                violations << file.mid(uiDir.size() + 1) + u" includes "_s + included;
+        }
+        if (const auto found = job.match(text); found.hasMatch())
+            violations << file.mid(uiDir.size() + 1) + u" runs "_s + found.captured(0);
+    }
+    EXPECT_GT(filesRead, 100);
     EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
 }

@@ -193,14 +193,15 @@ int DatabaseConnection::activeWatchCount() const
 
 WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
                                          std::function<std::function<void()>(Connection &)> job,
-                                         std::function<void(const QString &)> onError)
+                                         std::function<void(const QString &)> onError, bool runNow)
 {
     auto watch = std::make_shared<WatchState>();
     watch->tables = std::move(tables);
     watch->job = std::move(job);
     watch->onError = std::move(onError);
     m_watches.push_back(watch);
-    trigger(watch);
+    if (runNow)
+        trigger(watch);
     std::weak_ptr<WatchState> weak = watch;
     QPointer<DatabaseConnection> self(this);
     return WatchHandle(

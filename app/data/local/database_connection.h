@@ -108,17 +108,19 @@ public:
 
     // Registers a query that runs now and again after every committed change to one of `tables`;
     // `deliver` gets each result on the UI thread. At most one run is in flight and one queued.
+    // Without runNow the first run waits for the first change: the caller already holds the answer
+    // of a job that ran before any change it has not been told of.
     template<typename R>
     WatchHandle watch(QSet<QString> tables, std::function<R(Connection &)> query,
                       std::function<void(const R &)> deliver,
-                      std::function<void(const QString &)> onError = {})
+                      std::function<void(const QString &)> onError = {}, bool runNow = true)
     {
         auto job = [query = std::move(query), deliver = std::move(deliver)](
                        Connection &connection) -> std::function<void()> {
             auto result = std::make_shared<R>(query(connection));
             return [result, deliver] { deliver(*result); };
         };
-        return watchRaw(std::move(tables), std::move(job), std::move(onError));
+        return watchRaw(std::move(tables), std::move(job), std::move(onError), runNow);
     }
 
     // Resumes on the UI thread once no job waits and the upkeep has nothing left to do (at once
@@ -208,7 +210,7 @@ private:
     struct WatchState;
     WatchHandle watchRaw(QSet<QString> tables,
                          std::function<std::function<void()>(Connection &)> job,
-                         std::function<void(const QString &)> onError);
+                         std::function<void(const QString &)> onError, bool runNow);
     void trigger(const std::shared_ptr<WatchState> &watch);
     void setPaused(const std::shared_ptr<WatchState> &watch, bool paused);
     void onTablesChanged(const QSet<QString> &tables);

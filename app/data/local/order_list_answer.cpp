@@ -4,21 +4,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-qint64 integerAt(const SqlValues &row, std::size_t index)
-{
-    if (index >= row.size())
-        return 0;
-    if (const auto *value = std::get_if<qint64>(&row[index]))
-        return *value;
-    if (const auto *value = std::get_if<double>(&row[index]))
-        return static_cast<qint64>(*value);
-    return 0;
-}
-
-} // namespace
-
 OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
                                        const QDateTime &now)
 {
@@ -44,12 +29,25 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
     return answer;
 }
 
+QCoro::Task<ScopedOrderList> OrderListAnswers::readScoped(ZantoDatabase &database, OrderListFilter filter,
+                                                          std::optional<qint64> memberId, QDateTime now)
+{
+    return database.run([&database, filter = std::move(filter), memberId, now](Connection &c) {
+        ScopedOrderList list;
+        list.scope = OrderQueries::resolveScope(OrderQueries::sessionScopeRows(c, database), memberId);
+        list.filter = filter;
+        list.filter.scope = list.scope.scope;
+        list.answer = read(c, database, list.filter, now);
+        return list;
+    });
+}
+
 WatchHandle OrderListAnswers::watch(const ZantoDatabase &database, const OrderListFilter &filter, const QDateTime &now,
                                     std::function<void(const OrderListAnswer &)> listener,
-                                    std::function<void(const QString &)> onError)
+                                    std::function<void(const QString &)> onError, bool runNow)
 {
     return database.connection().watch<OrderListAnswer>(
         {OrdersTable::info().name, OrderItemsTable::info().name},
         [database = &database, filter, now](Connection &c) { return read(c, *database, filter, now); },
-        std::move(listener), std::move(onError));
+        std::move(listener), std::move(onError), runNow);
 }

@@ -2,6 +2,9 @@
 
 #include "data/local/database_connection.h"
 #include "data/local/order_list_query.h"
+#include "data/local/order_queries.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QHash>
 #include <QString>
@@ -21,15 +24,28 @@ struct OrderListAnswer
     QHash<QString, qint64> itemCounts;
 };
 
+// The session scope and the list within it, read in one job: the list a screen shows as it opens,
+// after one round trip to the database rather than one for the scope and one for the list.
+struct ScopedOrderList
+{
+    ResolvedSessionScope scope;
+    OrderListFilter filter; // the conditions asked, the scope put in
+    OrderListAnswer answer;
+};
+
 class OrderListAnswers final
 {
 public:
+    // The filter's own scope is replaced by the one the open sessions give.
+    [[nodiscard]] static QCoro::Task<ScopedOrderList> readScoped(ZantoDatabase &database, OrderListFilter filter,
+                                                                 std::optional<qint64> memberId, QDateTime now);
     [[nodiscard]] static OrderListAnswer read(Connection &c, const ZantoDatabase &database,
                                               const OrderListFilter &filter, const QDateTime &now);
     // The answer now and after every committed write to the orders or their lines, until the
     // handle is dropped.
+    // Without runNow it first runs after the next change (the caller holds the answer of now).
     [[nodiscard]] static WatchHandle watch(const ZantoDatabase &database, const OrderListFilter &filter,
                                            const QDateTime &now,
                                            std::function<void(const OrderListAnswer &)> listener,
-                                           std::function<void(const QString &)> onError = {});
+                                           std::function<void(const QString &)> onError = {}, bool runNow = true);
 };

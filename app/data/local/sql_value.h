@@ -16,5 +16,18 @@ using SqlValues = std::vector<SqlValue>;
     return std::holds_alternative<std::monostate>(value);
 }
 
+// The integer at index of a row of figures: an integer, a real truncated, or 0 (NULL, text, or no
+// such column).
+[[nodiscard]] inline qint64 integerAt(const SqlValues &row, std::size_t index)
+{
+    if (index >= row.size())
+        return 0;
+    if (const auto *value = std::get_if<qint64>(&row[index]))
+        return *value;
+    if (const auto *value = std::get_if<double>(&row[index]))
+        return static_cast<qint64>(*value);
+    return 0;
+}
+
 // Text form for messages and tests: NULL, 42, 1.5, 'text'.
 [[nodiscard]] QString sqlValueToText(const SqlValue &value);

@@ -6,7 +6,6 @@
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "ui/settlement/order_details_dialog.h"
 #include "order_grouping.h"
 #include "orders_background_work.h"
@@ -27,6 +26,7 @@
 #include "ui/ticket_preview_dialog.h"
 #include "ui/till_sync.h"
 #include "ui/kit/money_text.h"
+#include "data/local/till_queries.h"
 
 #include <QLoggingCategory>
 
@@ -62,10 +62,7 @@ void showPrintOutcome(OrdersScreen *screen, bool printed)
 
 QCoro::Task<std::optional<Order>> readOrder(ServiceContainer &services, QString clientUuid)
 {
-    ZantoDatabase &db = services.database();
-    std::optional<Order> order =
-            co_await db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingleOrNull();
-    co_return order;
+    co_return co_await TillQueries(services.database()).order(std::move(clientUuid));
 }
 
 // The screen's sync step; its failure never undoes the action that ran it.

@@ -8,8 +8,8 @@
 #include "core/zanto_api.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "providers.h"
+#include "data/local/order_queries.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -23,27 +23,6 @@ namespace {
 void logOrdersWorkFailure(const QString &error)
 {
     qCWarning(lcOrdersWork).noquote() << error;
-}
-
-struct ScopeRows
-{
-    std::vector<Session> open;
-    std::vector<OutboxData> pendingOpenings;
-};
-
-std::optional<QDateTime> occurredAt(const QString &payloadJson)
-{
-    const Json payload = Json::parse(toStd(payloadJson), nullptr, false);
-    if (payload.is_discarded() || !payload.is_object())
-        return std::nullopt;
-    const auto at = payload.find("occurred_at");
-    if (at == payload.end() || !at->is_string())
-        return std::nullopt;
-    // A text without a zone designator reads as local time, as Qt's ISO reading does.
-    const QDateTime time = QDateTime::fromString(fromStd(at->get<std::string>()), Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toUTC();
 }
 
 } // namespace
@@ -157,44 +136,23 @@ QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
 QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
 {
     QPointer<OrdersBackgroundWork> self(this);
-    ZantoDatabase &db = _services.database();
-    const ScopeRows rows = co_await db.run([&db](Connection &c) {
-        ScopeRows rows;
-        rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
-        if (rows.open.empty()) {
-            rows.pendingOpenings = select(db.outbox())
-                                       .where((db.outbox().type == u"session.opened"_s)
-                                              && (db.outbox().status == u"pending"_s))
-                                       .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
-                                       .get(c);
-        }
-        return rows;
-    });
+    const SessionScopeRows rows = co_await OrderQueries::sessionScopeRows(_services.database());
     if (!self || _work.isClosed())
         co_return;
     const std::optional<qint64> memberId = co_await _memberId();
     if (!self)
         co_return;
 
-    OrderSessionScope scope;
-    scope.loaded = true;
-    std::optional<qint64> own;
-    for (const Session &session : rows.open) {
-        scope.openSessionIds.insert(session.id);
-        if (session.openedAt && (!scope.start || *session.openedAt < *scope.start))
-            scope.start = *session.openedAt;
-        if (memberId && session.waiterId == memberId && (!own || session.id > *own))
-            own = session.id;
-    }
-    for (const OutboxData &opening : rows.pendingOpenings) {
-        const auto at = occurredAt(opening.payloadJson);
-        if (at && (!scope.start || *at < *scope.start))
-            scope.start = *at;
-    }
+    const ResolvedSessionScope resolved = OrderQueries::resolveScope(rows, memberId);
+    adoptScope(resolved);
+}
+
+void OrdersBackgroundWork::adoptScope(const ResolvedSessionScope &resolved)
+{
     if (_work.isClosed())
-        co_return;
-    _scope = std::move(scope);
-    _ownSessionId = own;
+        return;
+    _scope = resolved.scope;
+    _ownSessionId = resolved.ownSessionId;
     Q_EMIT scopeChanged();
 }
 
@@ -226,11 +184,7 @@ QCoro::Task<> OrdersBackgroundWork::_afterSync(SyncOutcome outcome)
 QCoro::Task<> OrdersBackgroundWork::_remindUnpaid()
 {
     QPointer<OrdersBackgroundWork> self(this);
-    ZantoDatabase &db = _services.database();
-    auto query = db.select(db.orders())
-                     .where((db.orders().paymentStatus == u"unpaid"_s)
-                            && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}));
-    const qint64 count = co_await query.count();
+    const qint64 count = co_await OrderQueries::openOrderCount(_services.database());
     if (!self || _work.isClosed() || count == 0)
         co_return;
     const QDateTime now = _clock.nowUtc();

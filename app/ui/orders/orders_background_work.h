@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/order_list_query.h"
+#include "data/local/order_queries.h"
 #include "ui/screen_background_work.h"
 
 #include <QDateTime>
@@ -44,6 +45,8 @@ public:
     // Never fails. Without force it runs only until it has once succeeded.
     QCoro::Task<> refreshStaffProfile(bool force = false);
     QCoro::Task<> refreshSessionScope();
+    // A scope read elsewhere (the screen's first list reads it in the same job).
+    void adoptScope(const ResolvedSessionScope &resolved);
     QCoro::Task<> ensureShiftOpen();
 
     [[nodiscard]] const OrderSessionScope &scope() const { return _scope; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "orders_screen_actions.h"
 #include "orders_view_state.h"
 #include "ui/kit/page.h"
@@ -10,23 +11,21 @@
 
 #include <optional>
 
-class AppBar;
-class IconView;
-class QMenu;
 class AppStrings;
 class OrderCard;
+class OrdersAccessDenied;
+class OrdersFilterBar;
+class OrdersHeader;
 class OrdersList;
+class OrdersTotalBar;
+struct OrdersHeaderView;
 class OrdersRights;
 class OrdersBackgroundWork;
 class OrdersScreenData;
 class QFrame;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
-class QToolButton;
-class QVBoxLayout;
 class QWidget;
 class ServiceContainer;
 
@@ -91,16 +90,14 @@ private:
 
     static QCoro::Task<> runHook(QPointer<OrdersScreen> screen,
                                  OrdersScreenActions::ScreenAction OrdersScreenActions::*which);
-    static QCoro::Task<> _loadScope(QPointer<OrdersScreen> screen);
+    static QCoro::Task<> _openScoped(QPointer<OrdersScreen> screen);
     void _build();
-    void _buildDenied(QWidget *page);
     // Whether the list query started anew.
     bool _refreshQuery();
     void _filtersChanged();
     void _schedule(int parts);
     void _render();
-    void _renderIdentity();
-    void _renderFilters();
+    [[nodiscard]] OrdersHeaderView _headerView(const AppStrings &strings, const Json &config) const;
     void _renderList(const AppStrings &strings, const OrdersRights &rights);
     void _run(const OrdersScreenActions::ScreenAction &action);
     void _runOn(const OrdersScreenActions::OrderAction &action, const QString &clientUuid);
@@ -122,40 +119,12 @@ private:
     QTimer *_renderTimer = nullptr;
 
     QStackedWidget *_stack = nullptr;
-    AppBar *_bar = nullptr;
-    IconView *_onlineDot = nullptr;
-    QLabel *_onlineBadge = nullptr;
-    QToolButton *_syncButton = nullptr;
-    QToolButton *_tablesButton = nullptr;
-    QToolButton *_languageButton = nullptr;
-    QToolButton *_logoutButton = nullptr;
-    QToolButton *_menuButton = nullptr;
-    QMenu *_menu = nullptr;
-    QLabel *_memberChip = nullptr;
-    QLabel *_sessionChip = nullptr;
-    QLabel *_dayChip = nullptr;
-    QFrame *_offlineBanner = nullptr;
-    QLabel *_offlineText = nullptr;
-    QPushButton *_offlineSync = nullptr;
-    QLineEdit *_search = nullptr;
-    QToolButton *_searchClear = nullptr;
-    QToolButton *_sortButton = nullptr;
-    QToolButton *_filtersButton = nullptr;
-    QLabel *_filtersBadge = nullptr;
-    QPushButton *_chipAll = nullptr;
-    QPushButton *_chipUnpaid = nullptr;
-    QPushButton *_chipPaid = nullptr;
-    QPushButton *_clearButton = nullptr;
-    QFrame *_hint = nullptr;
-    QLabel *_hintText = nullptr;
-    QFrame *_totalBar = nullptr;
-    QLabel *_totalCount = nullptr;
-    QLabel *_totalAmount = nullptr;
+    OrdersHeader *_header = nullptr;
+    OrdersFilterBar *_filterBar = nullptr;
+    OrdersTotalBar *_totalBar = nullptr;
     OrdersList *_list = nullptr;
-    QPushButton *_newOrder = nullptr;
     QFrame *_mergeBar = nullptr;
     QPushButton *_mergeButton = nullptr;
-    AppBar *_deniedBar = nullptr;
-    QLabel *_deniedText = nullptr;
-    QPushButton *_deniedTables = nullptr;
+    QPushButton *_newOrder = nullptr;
+    OrdersAccessDenied *_denied = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include "core/clock.h"
 #include "data/local/order_list_answer.h"
-#include "data/local/zanto_database.h"
-#include "ui/till_status_watches.h"
+#include "data/local/order_queries.h"
+#include "data/local/tables.h"
+#include "data/local/catalogue_queries.h"
+#include "data/local/till_queries.h"
 
 #include <QLoggingCategory>
 
@@ -18,16 +20,6 @@ void logError(const QString &error)
     qCWarning(lcOrdersData).noquote() << error;
 }
 
-qint64 integerAt(const SqlValues &row, std::size_t index)
-{
-    if (index >= row.size())
-        return 0;
-    if (const auto *value = std::get_if<qint64>(&row[index]))
-        return *value;
-    if (const auto *value = std::get_if<double>(&row[index]))
-        return static_cast<qint64>(*value);
-    return 0;
-}
 
 } // namespace
 
@@ -39,22 +31,22 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     _watches[ListWatch].start = [this] { return _watchList(); };
     _watches[TablesWatch].tables = {ZantoTablesTable::info().name};
     _watches[TablesWatch].start = [this] {
-        return _db.select(_db.zantoTables())
-            .watch(
-                [this](const std::vector<ZantoTable> &rows) {
-                    QHash<qint64, QString> names;
-                    for (const ZantoTable &row : rows)
-                        names.insert(row.id, row.name);
-                    if (names != _lookups.tableNames) {
-                        _lookups.tableNames = std::move(names);
-                        Q_EMIT lookupsChanged();
-                    }
-                },
-                logError);
+        return CatalogueQueries(_db).watchTables(
+            [this](const std::vector<ZantoTable> &rows) {
+                QHash<qint64, QString> names;
+                for (const ZantoTable &row : rows)
+                    names.insert(row.id, row.name);
+                if (names != _lookups.tableNames) {
+                    _lookups.tableNames = std::move(names);
+                    Q_EMIT lookupsChanged();
+                }
+            },
+            logError);
     };
     _watches[StaffWatch].tables = {StaffTable::info().name};
     _watches[StaffWatch].start = [this] {
-        return _db.select(_db.staff()).watch(
+        return OrderQueries::watchStaff(
+            _db,
             [this](const std::vector<StaffData> &rows) {
                 QHash<qint64, QString> names;
                 for (const StaffData &row : rows)
@@ -68,8 +60,7 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     };
     _watches[PendingWatch].tables = {OutboxTable::info().name};
     _watches[PendingWatch].start = [this] {
-        return watchPendingOutboxCount(
-            _db,
+        return TillQueries(_db).watchPendingOperations(
             [this](qint64 count) {
                 if (count == _pending)
                     return;
@@ -80,8 +71,7 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     };
     _watches[DayWatch].tables = {BusinessDaysTable::info().name};
     _watches[DayWatch].start = [this] {
-        return watchOpenBusinessDay(
-            _db,
+        return TillQueries(_db).watchOpenBusinessDay(
             [this](const std::optional<QString> &date) {
                 if (date == _dayDate)
                     return;
@@ -134,6 +124,19 @@ bool OrdersScreenData::setFilter(const OrderListFilter &filter)
     return true;
 }
 
+void OrdersScreenData::seed(const OrderListFilter &filter, const OrderListAnswer &answer)
+{
+    _filter = filter;
+    ++_answers;
+    _orders = answer.orders;
+    _lookups.itemCounts = answer.itemCounts;
+    // Hidden, the watch starts when the screen shows again, and runs then: the orders may have
+    // changed meanwhile.
+    _seeded = _active;
+    Q_EMIT listChanged();
+    _restart(ListWatch);
+}
+
 void OrdersScreenData::setMember(std::optional<qint64> memberId)
 {
     if (_memberSet && memberId == _memberId)
@@ -156,6 +159,8 @@ WatchHandle OrdersScreenData::_watchList()
 {
     if (!_filter)
         return {};
+    // A seeded answer is the answer of now: the watch first runs on the next change.
+    const bool runNow = !std::exchange(_seeded, false);
     return OrderListAnswers::watch(
         _db, *_filter, _clock.nowUtc(),
         [this](const OrderListAnswer &answer) {
@@ -164,7 +169,7 @@ WatchHandle OrdersScreenData::_watchList()
             _lookups.itemCounts = answer.itemCounts;
             Q_EMIT listChanged();
         },
-        logError);
+        logError, runNow);
 }
 
 WatchHandle OrdersScreenData::_watchSessionNumber()
@@ -176,46 +181,30 @@ WatchHandle OrdersScreenData::_watchSessionNumber()
         }
         return {};
     }
-    return _db.select(_db.sessions())
-        .where((_db.sessions().status == u"open"_s) && (_db.sessions().waiterId == *_memberId))
-        .orderBy({_db.sessions().number.desc(), _db.sessions().id.desc()})
-        .limit(1)
-        .watch(
-            [this](const std::vector<Session> &rows) {
-                const std::optional<qint64> number = rows.empty() ? std::nullopt : rows.front().number;
-                if (number == _sessionNumber)
-                    return;
-                _sessionNumber = number;
-                Q_EMIT headerChanged();
-            },
-            logError);
+    return TillQueries(_db).watchOpenSessionNumber(
+        *_memberId,
+        [this](std::optional<qint64> number) {
+            if (number == _sessionNumber)
+                return;
+            _sessionNumber = number;
+            Q_EMIT headerChanged();
+        },
+        logError);
 }
 
 WatchHandle OrdersScreenData::_watchTotal()
 {
     if (!_ownSessionId) {
-        if (_total.count != 0 || _total.paidCents != 0) {
+        if (_total != SessionTotal()) {
             _total = {};
             Q_EMIT headerChanged();
         }
         return {};
     }
-    const OrdersTable &orders = _db.orders();
-    auto query = _db.select(orders).where(orders.status.notIn({u"cancelled"_s, u"merged"_s})
-                                          && (orders.staffSessionId == *_ownSessionId));
-    const std::vector<Expr> columns{
-        rawSql(u"COUNT(*)"_s),
-        rawSql(u"COALESCE(SUM(CASE WHEN payment_status = 'paid' THEN total_cents ELSE 0 END), 0)"_s)};
-    return _db.watch<std::vector<SqlValues>>(
-        {OrdersTable::info().name},
-        [query, columns](Connection &c) { return Select<OrdersTable>(query).values(c, columns); },
-        [this](const std::vector<SqlValues> &rows) {
-            SessionTotal total;
-            if (!rows.empty()) {
-                total.count = integerAt(rows.front(), 0);
-                total.paidCents = integerAt(rows.front(), 1);
-            }
-            if (total.count == _total.count && total.paidCents == _total.paidCents)
+    return OrderQueries::watchSessionTotal(
+        _db, *_ownSessionId,
+        [this](SessionTotal total) {
+            if (total == _total)
                 return;
             _total = total;
             Q_EMIT headerChanged();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/local/database_connection.h"
+#include "data/local/order_list_answer.h"
 #include "data/local/order_list_query.h"
+#include "data/local/order_queries.h"
 #include "order_grouping.h"
 
 #include <QObject>
@@ -13,14 +15,6 @@
 
 class Clock;
 class ZantoDatabase;
-
-// The orders of the session total: every order of the member's session but cancelled and merged
-// ones; the amount adds the paid ones only.
-struct SessionTotal
-{
-    qint64 count = 0;
-    qint64 paidCents = 0;
-};
 
 // Every watched query the orders screen shows: the list with its item counts, the table and staff
 // names, the pending operations, the member's open session, the open business day and the session
@@ -42,6 +36,9 @@ public:
     // Runs the list query again for other conditions, at the current time; false when the
     // conditions are those of the running query.
     bool setFilter(const OrderListFilter &filter);
+    // An answer read elsewhere for these conditions (the screen's first list): shown at once, and
+    // the conditions then watched as setFilter would.
+    void seed(const OrderListFilter &filter, const OrderListAnswer &answer);
     [[nodiscard]] bool hasFilter() const { return _filter.has_value(); }
     // The member (session chip) and the member's own session (total bar).
     void setMember(std::optional<qint64> memberId);
@@ -85,6 +82,7 @@ private:
     bool _active = false;
     Watch _watches[WatchCount];
     std::optional<OrderListFilter> _filter;
+    bool _seeded = false;
     std::optional<qint64> _memberId;
     std::optional<qint64> _ownSessionId;
     bool _memberSet = false;

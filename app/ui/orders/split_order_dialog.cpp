@@ -2,13 +2,14 @@
 #include "ui/kit/waiting_page.h"
 
 #include "core/detached.h"
-#include "data/local/zanto_database.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/widgets/step_names.h"
+#include "data/local/order_queries.h"
+#include "data/local/catalogue_queries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,10 +113,9 @@ SplitOrderDialog::SplitOrderDialog(QWidget *anchor, ZantoDatabase &database, Ord
     connect(move, &QPushButton::clicked, this, &SplitOrderDialog::submit);
 
     _fillTables({});
-    _tablesWatch = _db.select(_db.zantoTables())
-                       .orderBy({_db.zantoTables().name.asc()})
-                       .watch([this](const std::vector<ZantoTable> &rows) { _fillTables(rows); },
-                              [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
+    _tablesWatch = CatalogueQueries(_db).watchTables(
+        [this](const std::vector<ZantoTable> &rows) { _fillTables(rows); },
+        [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
     runDetached(_load(), [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
 }
 
@@ -124,8 +124,7 @@ SplitOrderDialog::~SplitOrderDialog() = default;
 QCoro::Task<> SplitOrderDialog::_load()
 {
     QPointer<SplitOrderDialog> self(this);
-    ZantoDatabase &db = _db;
-    auto reading = db.select(db.orderItems()).where(db.orderItems().orderUuid == _order.clientUuid).get();
+    auto reading = OrderQueries::lines(_db, _order.clientUuid);
     std::vector<OrderItem> rows;
     try {
         rows = co_await std::move(reading);

@@ -1,9 +1,9 @@
 #include "table_pick_dialog.h"
 
-#include "data/local/zanto_database.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
+#include "data/local/catalogue_queries.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -45,14 +45,12 @@ TablePickDialog::TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppSt
         ->setAccessibleName(_strings.cancel());
 
     _fill({});
-    _watch = database.select(database.zantoTables())
-                 .orderBy({database.zantoTables().name.asc()})
-                 .watch(
-                     [this](const std::vector<ZantoTable> &rows) {
-                         _fill(rows);
-                         Q_EMIT tablesShown();
-                     },
-                     [](const QString &error) { qCWarning(lcTablePick).noquote() << error; });
+    _watch = CatalogueQueries(database).watchTables(
+        [this](const std::vector<ZantoTable> &rows) {
+            _fill(rows);
+            Q_EMIT tablesShown();
+        },
+        [](const QString &error) { qCWarning(lcTablePick).noquote() << error; });
 }
 
 TablePickDialog::~TablePickDialog() = default;

@@ -5,7 +5,6 @@
 #include "core/detached.h"
 #include "core/money.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "printing/print_service.h"
 #include "printing/ticket_reference.h"
 #include "providers.h"
@@ -17,6 +16,8 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/money_text.h"
+#include "data/local/order_queries.h"
+#include "data/local/catalogue_queries.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -137,7 +138,7 @@ QCoro::Task<OrderDetailsData> ZantoOrderDetailsDialog::_read(ServiceContainer &s
 {
     ZantoDatabase &db = services.database();
     OrderDetailsData data;
-    data.items = co_await db.select(db.orderItems()).where(db.orderItems().orderUuid == orderUuid).get();
+    data.items = co_await OrderQueries::lines(db, orderUuid);
     QList<qint64> ids;
     for (const OrderItem &item : data.items) {
         for (qint64 id : OrderDetailsRules::optionIds(item.optionIdsJson)) {
@@ -146,9 +147,7 @@ QCoro::Task<OrderDetailsData> ZantoOrderDetailsDialog::_read(ServiceContainer &s
         }
     }
     if (!ids.isEmpty()) {
-        const std::vector<ItemOption> rows =
-                co_await db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get();
-        for (const ItemOption &row : rows)
+        for (const ItemOption &row : co_await CatalogueQueries(db).options(ids))
             data.optionNames.insert(row.id, row.name);
     }
     data.preparationPrintMode = co_await services.settings().preparationPrintMode();

@@ -645,3 +645,21 @@ TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
     EXPECT_EQ(screen->cards().front()->order().clientUuid, u"delivery-open"_s);
 }
+
+// Covered before its first list came (the member went straight to the tables): the sale taken
+// meanwhile is listed once the screen is back on top.
+TEST(OrdersScreen, CoveredBeforeItsFirstListItShowsWhatWasSoldMeanwhile)
+{
+    ScreenFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.openShift(7);
+    f.add(f.order(u"before"_s, 5, 1200));
+    OrdersScreen *screen = f.open(&f.calls);
+    f.window.navigator()->push(new Page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->data().answers() == 1; }, 5000));
+    f.add(f.order(u"meanwhile"_s, 1, 800));
+    settleDatabase(f.database);
+    f.window.navigator()->pop();
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 2));
+    EXPECT_NE(screen->cardFor(u"meanwhile"_s), nullptr);
+}

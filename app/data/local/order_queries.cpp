@@ -1,0 +1,115 @@
+#include "data/local/order_queries.h"
+
+#include "core/json.h"
+#include "core/outside_json.h"
+#include "data/local/zanto_database.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+
+std::optional<QDateTime> occurredAt(const QString &payloadJson)
+{
+    const Json payload = parseOutsideJson(payloadJson);
+    if (payload.is_discarded() || !payload.is_object())
+        return std::nullopt;
+    const auto at = payload.find("occurred_at");
+    if (at == payload.end() || !at->is_string())
+        return std::nullopt;
+    // A text without a zone designator reads as local time, as Qt's ISO reading does.
+    const QDateTime time = QDateTime::fromString(fromStd(at->get<std::string>()), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toUTC();
+}
+
+} // namespace
+
+QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QString clientUuid)
+{
+    return db.select(db.orderItems()).where(db.orderItems().orderUuid == clientUuid).get();
+}
+
+QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)
+{
+    return db.select(db.orders())
+        .where((db.orders().paymentStatus == u"unpaid"_s) && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}))
+        .count();
+}
+
+QCoro::Task<SessionScopeRows> OrderQueries::sessionScopeRows(ZantoDatabase &db)
+{
+    return db.run([&db](Connection &c) { return sessionScopeRows(c, db); });
+}
+
+SessionScopeRows OrderQueries::sessionScopeRows(Connection &c, const ZantoDatabase &db)
+{
+    SessionScopeRows rows;
+    rows.open = select(db.sessions()).where(db.sessions().status == u"open"_s).get(c);
+    if (rows.open.empty()) {
+        rows.pendingOpenings = select(db.outbox())
+                                   .where((db.outbox().type == u"session.opened"_s)
+                                          && (db.outbox().status == u"pending"_s))
+                                   .orderBy({db.outbox().createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
+                                   .get(c);
+    }
+    return rows;
+}
+
+ResolvedSessionScope OrderQueries::resolveScope(const SessionScopeRows &rows, std::optional<qint64> memberId)
+{
+    ResolvedSessionScope resolved;
+    OrderSessionScope &scope = resolved.scope;
+    scope.loaded = true;
+    for (const Session &session : rows.open) {
+        scope.openSessionIds.insert(session.id);
+        if (session.openedAt && (!scope.start || *session.openedAt < *scope.start))
+            scope.start = *session.openedAt;
+        if (memberId && session.waiterId == memberId && (!resolved.ownSessionId || session.id > *resolved.ownSessionId))
+            resolved.ownSessionId = session.id;
+    }
+    for (const OutboxData &opening : rows.pendingOpenings) {
+        const auto at = occurredAt(opening.payloadJson);
+        if (at && (!scope.start || *at < *scope.start))
+            scope.start = *at;
+    }
+    return resolved;
+}
+
+WatchHandle OrderQueries::watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
+                                            std::function<void(SessionTotal)> listener,
+                                            std::function<void(const QString &)> onError)
+{
+    const OrdersTable &orders = db.orders();
+    auto query = db.select(orders).where(orders.status.notIn({u"cancelled"_s, u"merged"_s})
+                                         && (orders.staffSessionId == sessionId));
+    const std::vector<Expr> columns{
+        rawSql(u"COUNT(*)"_s),
+        rawSql(u"COALESCE(SUM(CASE WHEN payment_status = 'paid' THEN total_cents ELSE 0 END), 0)"_s)};
+    return db.watch<std::vector<SqlValues>>(
+        {OrdersTable::info().name},
+        [query, columns](Connection &c) { return Select<OrdersTable>(query).values(c, columns); },
+        [listener = std::move(listener)](const std::vector<SqlValues> &rows) {
+            SessionTotal total;
+            if (!rows.empty()) {
+                total.count = integerAt(rows.front(), 0);
+                total.paidCents = integerAt(rows.front(), 1);
+            }
+            listener(total);
+        },
+        std::move(onError));
+}
+
+WatchHandle OrderQueries::watchStaff(ZantoDatabase &db, std::function<void(const std::vector<StaffData> &)> listener,
+                                     std::function<void(const QString &)> onError)
+{
+    return db.select(db.staff())
+        .orderBy({db.staff().name.asc(), db.staff().id.asc()})
+        .watch(std::move(listener), std::move(onError));
+}
+
+QCoro::Task<std::vector<StaffData>> OrderQueries::staffByName(ZantoDatabase &db)
+{
+    return db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/local/database_connection.h"
+#include "data/local/order_list_query.h"
+#include "data/local/tables.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Connection;
+class ZantoDatabase;
+
+// The orders of a session total: every order of the session but cancelled and merged ones; the
+// amount adds the paid ones only.
+struct SessionTotal
+{
+    qint64 count = 0;
+    qint64 paidCents = 0;
+
+    friend bool operator==(const SessionTotal &, const SessionTotal &) = default;
+};
+
+// What bounds the orders list to the open shifts: the open session rows, and, only when none is
+// open, the session openings still waiting in the outbox (oldest first).
+struct SessionScopeRows
+{
+    std::vector<Session> open;
+    std::vector<OutboxData> pendingOpenings;
+};
+
+// The session scope of the orders list as the open shifts give it, with the member's own open
+// session (the highest id among theirs), none without a member or without such a session.
+struct ResolvedSessionScope
+{
+    OrderSessionScope scope;
+    std::optional<qint64> ownSessionId;
+};
+
+// The reads the screens make of orders and of what surrounds them, each a job of the database
+// worker; screens ask these and never run a database job themselves.
+class OrderQueries final
+{
+public:
+    // In the database's own order.
+    [[nodiscard]] static QCoro::Task<std::vector<OrderItem>> lines(ZantoDatabase &db, QString clientUuid);
+    // Orders still to be paid, over the whole table: unpaid, neither cancelled nor merged.
+    [[nodiscard]] static QCoro::Task<qint64> openOrderCount(ZantoDatabase &db);
+    [[nodiscard]] static QCoro::Task<SessionScopeRows> sessionScopeRows(ZantoDatabase &db);
+    [[nodiscard]] static SessionScopeRows sessionScopeRows(Connection &c, const ZantoDatabase &db);
+    // The scope starts at the earliest opening among the open sessions, or, with none open, among
+    // the pending openings (their payload's "occurred_at"; a payload that does not read is left
+    // aside).
+    [[nodiscard]] static ResolvedSessionScope resolveScope(const SessionScopeRows &rows,
+                                                           std::optional<qint64> memberId);
+
+    [[nodiscard]] static WatchHandle watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
+                                                       std::function<void(SessionTotal)> listener,
+                                                       std::function<void(const QString &)> onError);
+    // The restaurant's staff by name: the names the lists and pickers show.
+    [[nodiscard]] static WatchHandle watchStaff(ZantoDatabase &db,
+                                                std::function<void(const std::vector<StaffData> &)> listener,
+                                                std::function<void(const QString &)> onError);
+    [[nodiscard]] static QCoro::Task<std::vector<StaffData>> staffByName(ZantoDatabase &db);
+};
