@@ -83,12 +83,12 @@ void report(const char *what)
 class FirstPaint final : public QObject
 {
 public:
-    explicit FirstPaint(bool (*wanted)(QObject *)) : m_wanted(wanted) {}
+    explicit FirstPaint(bool (*wanted)(QObject *)) : _wanted(wanted) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && m_wanted(watched)) {
+        if (event->type() == QEvent::Paint && _wanted(watched)) {
             report("painted");
             std::_Exit(0);
         }
@@ -96,7 +96,7 @@ protected:
     }
 
 private:
-    bool (*m_wanted)(QObject *);
+    bool (*_wanted)(QObject *);
 };
 
 // A paired till's two moments: its first screen painted (it must be the orders screen), then a
@@ -108,13 +108,13 @@ protected:
     {
         if (event->type() != QEvent::Paint)
             return false;
-        if (!m_screen) {
+        if (!_screen) {
             if (watched->inherits("StartupErrorScreen"))
                 fail(u"the start-up error screen was shown"_s);
             if (watched->inherits("Page")) {
                 if (!watched->inherits("OrdersScreen"))
                     fail(u"the first screen is "_s + QString::fromLatin1(watched->metaObject()->className()));
-                m_screen = true;
+                _screen = true;
                 report("screen");
             }
             return false;
@@ -138,7 +138,7 @@ private:
         return -1;
     }
 
-    bool m_screen = false;
+    bool _screen = false;
 };
 
 int runEmptyWindow(int argc, char **argv)

@@ -20,30 +20,30 @@ void BackOfficeBooks::attach(const std::shared_ptr<BackOfficeBooks> &books, Fake
 Json BackOfficeBooks::pullAnswer() const
 {
     Json orders = Json::array();
-    for (const Json &order : m_orders) {
+    for (const Json &order : _orders) {
         const Json uuid = order.value("client_uuid", Json());
-        if (!uuid.is_string() || !m_leftToTerminal.contains(uuid.get<std::string>()))
+        if (!uuid.is_string() || !_leftToTerminal.contains(uuid.get<std::string>()))
             orders.push_back(order);
     }
     return Json{{"server_time", toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs))},
                 {"orders", orders},
                 {"customers", Json::array()},
-                {"days", m_days},
-                {"sessions", m_sessions}};
+                {"days", _days},
+                {"sessions", _sessions}};
 }
 
 Json BackOfficeBooks::state() const
 {
     Json left = Json::array();
-    for (const std::string &uuid : m_leftToTerminal)
+    for (const std::string &uuid : _leftToTerminal)
         left.push_back(uuid);
-    return Json{{"days", m_days},
-                {"sessions", m_sessions},
-                {"orders", m_orders},
+    return Json{{"days", _days},
+                {"sessions", _sessions},
+                {"orders", _orders},
                 {"left_to_terminal", left},
-                {"seats", m_seats},
-                {"tables_revision", m_tablesRevision},
-                {"next_id", m_nextId}};
+                {"seats", _seats},
+                {"tables_revision", _tablesRevision},
+                {"next_id", _nextId}};
 }
 
 bool BackOfficeBooks::restore(const Json &state)
@@ -81,17 +81,17 @@ bool BackOfficeBooks::restore(const Json &state)
             || !seat.value("units", Json()).is_number_integer() || !(table.is_null() || table.is_number_integer()))
             return false;
     }
-    m_days = state["days"];
-    m_sessions = state["sessions"];
-    m_orders = state["orders"];
-    m_leftToTerminal = std::move(uuids);
-    m_seats = seats;
-    m_tablesRevision = tablesRevision.get<qint64>();
+    _days = state["days"];
+    _sessions = state["sessions"];
+    _orders = state["orders"];
+    _leftToTerminal = std::move(uuids);
+    _seats = seats;
+    _tablesRevision = tablesRevision.get<qint64>();
     // Ids stay unique even when the file's counter lags behind its rows.
-    m_nextId = next->get<qint64>();
-    for (const Json *table : {&m_days, &m_sessions, &m_orders})
+    _nextId = next->get<qint64>();
+    for (const Json *table : {&_days, &_sessions, &_orders})
         for (const Json &row : *table)
-            m_nextId = std::max(m_nextId, row["id"].get<qint64>());
+            _nextId = std::max(_nextId, row["id"].get<qint64>());
     return true;
 }
 
@@ -105,12 +105,12 @@ Json *BackOfficeBooks::find(Json &rows, const char *key, const Json &value)
 
 Json *BackOfficeBooks::openDay()
 {
-    return find(m_days, "status", "open");
+    return find(_days, "status", "open");
 }
 
 Json *BackOfficeBooks::openSessionOf(const Json &waiterId)
 {
-    for (Json &session : m_sessions)
+    for (Json &session : _sessions)
         if (session["status"] == "open" && session["waiter_id"] == waiterId)
             return &session;
     return nullptr;
@@ -119,12 +119,12 @@ Json *BackOfficeBooks::openSessionOf(const Json &waiterId)
 void BackOfficeBooks::leaveToTerminal(const Json &clientUuid)
 {
     if (clientUuid.is_string())
-        m_leftToTerminal.insert(clientUuid.get<std::string>());
+        _leftToTerminal.insert(clientUuid.get<std::string>());
 }
 
 bool BackOfficeBooks::leftToTerminal(const Json &clientUuid) const
 {
-    return clientUuid.is_string() && m_leftToTerminal.contains(clientUuid.get<std::string>());
+    return clientUuid.is_string() && _leftToTerminal.contains(clientUuid.get<std::string>());
 }
 
 namespace {
@@ -205,7 +205,7 @@ qint64 unitsOf(const Json &lines)
 std::set<qint64> BackOfficeBooks::occupiedTables() const
 {
     std::set<qint64> tables;
-    for (const auto &[uuid, seat] : m_seats.items())
+    for (const auto &[uuid, seat] : _seats.items())
         if (seat["open"].get<bool>() && seat["table_id"].is_number_integer())
             tables.insert(seat["table_id"].get<qint64>());
     return tables;
@@ -215,15 +215,15 @@ Json *BackOfficeBooks::seatOf(const Json &clientUuid)
 {
     if (!clientUuid.is_string())
         return nullptr;
-    const auto found = m_seats.find(clientUuid.get<std::string>());
-    return found == m_seats.end() ? nullptr : &*found;
+    const auto found = _seats.find(clientUuid.get<std::string>());
+    return found == _seats.end() ? nullptr : &*found;
 }
 
 void BackOfficeBooks::seat(const Json &clientUuid, const Json &tableId, bool open, qint64 units)
 {
     if (!clientUuid.is_string())
         return;
-    m_seats[clientUuid.get<std::string>()] =
+    _seats[clientUuid.get<std::string>()] =
         Json{{"table_id", tableId.is_number_integer() ? tableId : Json()}, {"open", open}, {"units", units}};
     tableTouched(tableId);
 }
@@ -231,7 +231,7 @@ void BackOfficeBooks::seat(const Json &clientUuid, const Json &tableId, bool ope
 void BackOfficeBooks::tableTouched(const Json &tableId)
 {
     if (tableId.is_number_integer())
-        ++m_tablesRevision;
+        ++_tablesRevision;
 }
 
 Json BackOfficeBooks::delivery(const Json &payload) const
@@ -245,8 +245,8 @@ Json BackOfficeBooks::delivery(const Json &payload) const
         delivery["method_id"] = methodId;
     if (!methodKey.is_null())
         delivery["method_key"] = methodKey;
-    if (m_deliveryMethods.is_array()) {
-        for (const Json &method : m_deliveryMethods) {
+    if (_deliveryMethods.is_array()) {
+        for (const Json &method : _deliveryMethods) {
             if (!method.is_object())
                 continue;
             const bool same = (!methodId.is_null() && method.value("id", Json()) == methodId)
@@ -269,8 +269,8 @@ Json BackOfficeBooks::delivery(const Json &payload) const
 
 void BackOfficeBooks::setMenus(const Json &menus)
 {
-    m_menuItems.clear();
-    m_optionDeltas.clear();
+    _menuItems.clear();
+    _optionDeltas.clear();
     if (!menus.is_array())
         return;
     for (const Json &menu : menus) {
@@ -278,7 +278,7 @@ void BackOfficeBooks::setMenus(const Json &menus)
             continue;
         for (const Json &option : listOf(menu, "options"))
             if (option.is_object() && option.value("id", Json()).is_number_integer())
-                m_optionDeltas[option["id"].get<qint64>()] = centsOf(option.value("price_delta", Json(0))).value_or(0);
+                _optionDeltas[option["id"].get<qint64>()] = centsOf(option.value("price_delta", Json(0))).value_or(0);
         for (const Json &item : listOf(menu, "items")) {
             if (!item.is_object() || !item.value("id", Json()).is_number_integer())
                 continue;
@@ -288,7 +288,7 @@ void BackOfficeBooks::setMenus(const Json &menus)
             for (const Json &id : listOf(item, "option_ids"))
                 if (id.is_number_integer())
                     entry.options.insert(id.get<qint64>());
-            m_menuItems[item["id"].get<qint64>()] = std::move(entry);
+            _menuItems[item["id"].get<qint64>()] = std::move(entry);
         }
     }
 }
@@ -303,8 +303,8 @@ Json BackOfficeBooks::pricedLine(const Json &line) const
     const Json weight = line.value("weight", Json());
     if (weight.is_number())
         priced["weight"] = weight;
-    const auto item = itemId.is_number_integer() ? m_menuItems.find(itemId.get<qint64>()) : m_menuItems.end();
-    if (item == m_menuItems.end())
+    const auto item = itemId.is_number_integer() ? _menuItems.find(itemId.get<qint64>()) : _menuItems.end();
+    if (item == _menuItems.end())
         return priced;
     // As the till prices its cart: the dish's price and, once each, the offered options chosen.
     qint64 unit = item->second.priceCents;
@@ -314,7 +314,7 @@ Json BackOfficeBooks::pricedLine(const Json &line) const
             chosen.insert(id.get<qint64>());
     for (const qint64 id : chosen)
         if (item->second.options.contains(id))
-            if (const auto delta = m_optionDeltas.find(id); delta != m_optionDeltas.end())
+            if (const auto delta = _optionDeltas.find(id); delta != _optionDeltas.end())
                 unit += delta->second;
     double total = double(unit) * (weight.is_number() ? weight.get<double>() : double(quantity));
     if (!std::isfinite(total) || std::fabs(total) > 9.0e15)
@@ -329,7 +329,7 @@ Json BackOfficeBooks::split(const Json &payload)
 {
     const Json sourceUuid = payload.value("source_client_uuid", Json());
     const Json targetUuid = payload.value("target_client_uuid", Json());
-    Json *source = sourceUuid.is_string() ? find(m_orders, "client_uuid", sourceUuid) : nullptr;
+    Json *source = sourceUuid.is_string() ? find(_orders, "client_uuid", sourceUuid) : nullptr;
     const bool known = source && linesKnown(*source) && !leftToTerminal(sourceUuid);
     Json remaining = source ? source->value("items", Json::array()) : Json::array();
     if (!remaining.is_array())
@@ -375,8 +375,8 @@ Json BackOfficeBooks::split(const Json &payload)
             (*from)["quantity"] = had - quantity;
     }
 
-    Json order = {{"id", ++m_nextId},
-                  {"number", m_orders.size() + 1},
+    Json order = {{"id", ++_nextId},
+                  {"number", _orders.size() + 1},
                   {"client_uuid", targetUuid},
                   {"local_reference", payload.value("local_reference", Json())},
                   {"table_id", payload.value("table_id", Json())},
@@ -407,20 +407,20 @@ Json BackOfficeBooks::split(const Json &payload)
         leaveToTerminal(sourceUuid);
         leaveToTerminal(targetUuid);
     }
-    m_orders.push_back(order); // `source` points into the list: last
+    _orders.push_back(order); // `source` points into the list: last
     return order;
 }
 
 std::optional<Json> BackOfficeBooks::merge(const Json &payload)
 {
     const Json targetUuid = payload.value("target_client_uuid", Json());
-    Json *target = targetUuid.is_string() ? find(m_orders, "client_uuid", targetUuid) : nullptr;
+    Json *target = targetUuid.is_string() ? find(_orders, "client_uuid", targetUuid) : nullptr;
     bool guessed = !target || leftToTerminal(targetUuid);
     std::set<Json> done{targetUuid};
     for (const Json &sourceUuid : listOf(payload, "source_client_uuids")) {
         if (!done.insert(sourceUuid).second)
             continue;
-        Json *source = find(m_orders, "client_uuid", sourceUuid);
+        Json *source = find(_orders, "client_uuid", sourceUuid);
         if (!source) {
             guessed = true;
             continue;
@@ -466,26 +466,26 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
         return Json{{"uuid", operation.value("uuid", Json())}, {"status", "failed"}, {"error", why}};
     };
     if (type == "day.opened") {
-        m_days.push_back({{"id", ++m_nextId},
+        _days.push_back({{"id", ++_nextId},
                           {"client_uuid", clientUuid},
                           {"date", toStd(QDate::currentDate().toString(Qt::ISODate))},
                           {"status", "open"}});
-        return applied(m_nextId);
+        return applied(_nextId);
     }
     if (type == "session.opened") {
-        m_sessions.push_back({{"id", ++m_nextId},
+        _sessions.push_back({{"id", ++_nextId},
                               {"client_uuid", clientUuid},
-                              {"number", m_sessions.size() + 1},
+                              {"number", _sessions.size() + 1},
                               {"waiter_id", payload.value("waiter_id", Json())},
                               {"opened_at", payload.value("occurred_at", Json())},
                               {"status", "open"}});
-        return applied(m_nextId);
+        return applied(_nextId);
     }
     if (type == "order.created") {
         const Json *session = openSessionOf(payload.value("waiter_id", Json()));
         const Json *day = openDay();
-        Json order = {{"id", ++m_nextId},
-                      {"number", m_orders.size() + 1},
+        Json order = {{"id", ++_nextId},
+                      {"number", _orders.size() + 1},
                       {"client_uuid", clientUuid},
                       {"local_reference", payload.value("local_reference", Json())},
                       {"table_id", payload.value("table_id", Json())},
@@ -505,7 +505,7 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
                 lines.push_back(pricedLine(line));
         order["items"] = std::move(lines);
         seat(clientUuid, order["table_id"], order["payment_status"] != "paid", unitsOf(payload.value("items", Json())));
-        m_orders.push_back(order);
+        _orders.push_back(order);
         Json entry = applied(order["id"]);
         entry["number"] = order["number"];
         return entry;
@@ -553,7 +553,7 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
             (*settled)["open"] = false;
             tableTouched((*settled)["table_id"]);
         }
-        Json *order = find(m_orders, "client_uuid", clientUuid);
+        Json *order = find(_orders, "client_uuid", clientUuid);
         if (!order)
             return leftToTerminal(clientUuid) ? std::nullopt : std::optional(refused("unknown order"));
         (*order)["payment_status"] = "paid";
@@ -561,10 +561,10 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
         return applied((*order)["id"]);
     }
     if (type == "session.closed") {
-        Json *session = find(m_sessions, "client_uuid", clientUuid);
+        Json *session = find(_sessions, "client_uuid", clientUuid);
         // A shift closed from the journal may be named by the back office's id alone.
         if (!session && clientUuid.is_null() && payload.contains("session_id"))
-            session = find(m_sessions, "id", payload["session_id"]);
+            session = find(_sessions, "id", payload["session_id"]);
         if (!session || (*session)["status"] != "open")
             return refused("no open session");
         (*session)["status"] = "closed";
@@ -572,11 +572,11 @@ std::optional<Json> BackOfficeBooks::record(const Json &operation)
         return applied((*session)["id"]);
     }
     if (type == "day.closed") {
-        Json *day = find(m_days, "client_uuid", clientUuid);
+        Json *day = find(_days, "client_uuid", clientUuid);
         if (!day || (*day)["status"] != "open")
             return refused("no open day");
         (*day)["status"] = "closed";
-        for (Json &session : m_sessions) {
+        for (Json &session : _sessions) {
             if (session["status"] == "open") {
                 session["status"] = "closed";
                 session["closed_at"] = payload.value("occurred_at", Json());

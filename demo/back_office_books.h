@@ -41,7 +41,7 @@ public:
 
     // The delivery methods of the catalogue ("id", "key", "name"): an order's delivery on the pull
     // names its method as the back office does.
-    void setDeliveryMethods(Json methods) { m_deliveryMethods = std::move(methods); }
+    void setDeliveryMethods(Json methods) { _deliveryMethods = std::move(methods); }
     // The menus of the catalogue ("items" with "price", "unit" and "option_ids", "options" with
     // "price_delta"): the lines of an order are priced from them as the terminal prices its cart.
     void setMenus(const Json &menus);
@@ -55,11 +55,11 @@ public:
     [[nodiscard]] std::set<qint64> occupiedTables() const;
     // Counts the operations that named a table: the catalogue's revision follows it, so a terminal
     // rewrites its tables (their status included) whenever one may have changed.
-    [[nodiscard]] qint64 tablesRevision() const { return m_tablesRevision; }
+    [[nodiscard]] qint64 tablesRevision() const { return _tablesRevision; }
 
-    [[nodiscard]] const Json &days() const { return m_days; }
-    [[nodiscard]] const Json &sessions() const { return m_sessions; }
-    [[nodiscard]] const Json &orders() const { return m_orders; }
+    [[nodiscard]] const Json &days() const { return _days; }
+    [[nodiscard]] const Json &sessions() const { return _sessions; }
+    [[nodiscard]] const Json &orders() const { return _orders; }
 
 private:
     static Json *find(Json &rows, const char *key, const Json &value);
@@ -75,23 +75,23 @@ private:
     Json *seatOf(const Json &clientUuid);
     void tableTouched(const Json &tableId);
 
-    Json m_days = Json::array();
-    Json m_sessions = Json::array();
-    Json m_orders = Json::array();
-    Json m_deliveryMethods = Json::array();
+    Json _days = Json::array();
+    Json _sessions = Json::array();
+    Json _orders = Json::array();
+    Json _deliveryMethods = Json::array();
     struct MenuItem
     {
         qint64 priceCents = 0;
         Json name;
         std::set<qint64> options; // the options it offers
     };
-    std::map<qint64, MenuItem> m_menuItems;
-    std::map<qint64, qint64> m_optionDeltas; // cents, by option id
+    std::map<qint64, MenuItem> _menuItems;
+    std::map<qint64, qint64> _optionDeltas; // cents, by option id
     // Client uuids of orders whose totals the books could only guess: not handed back on the pull.
-    std::set<std::string> m_leftToTerminal;
+    std::set<std::string> _leftToTerminal;
     // By order client uuid: "table_id", "open" and "units" (the quantities its lines add up to,
     // so a split that moves them all leaves the source empty).
-    Json m_seats = Json::object();
-    qint64 m_tablesRevision = 0;
-    qint64 m_nextId = 300;
+    Json _seats = Json::object();
+    qint64 _tablesRevision = 0;
+    qint64 _nextId = 300;
 };

@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
-CapturePrinter::CapturePrinter(Mode mode, QObject *parent) : QTcpServer(parent), m_mode(mode) {}
+CapturePrinter::CapturePrinter(Mode mode, QObject *parent) : QTcpServer(parent), _mode(mode) {}
 
 CapturePrinter::~CapturePrinter()
 {
-    for (qintptr descriptor : m_heldDescriptors)
+    for (qintptr descriptor : _heldDescriptors)
         ::close(static_cast<int>(descriptor));
 }
 
@@ -22,10 +22,10 @@ bool CapturePrinter::start(const QHostAddress &address, quint16 port)
 
 void CapturePrinter::incomingConnection(qintptr descriptor)
 {
-    ++m_accepted;
-    if (m_mode == Mode::NeverRead) {
+    ++_accepted;
+    if (_mode == Mode::NeverRead) {
         // Holding the bare descriptor: a QTcpSocket would drain the kernel buffer on its own.
-        m_heldDescriptors.push_back(descriptor);
+        _heldDescriptors.push_back(descriptor);
         return;
     }
     capture(descriptor);
@@ -33,7 +33,7 @@ void CapturePrinter::incomingConnection(qintptr descriptor)
 
 void CapturePrinter::resumeReading()
 {
-    const std::vector<qintptr> held = std::exchange(m_heldDescriptors, {});
+    const std::vector<qintptr> held = std::exchange(_heldDescriptors, {});
     for (qintptr descriptor : held)
         capture(descriptor);
 }
@@ -46,7 +46,7 @@ void CapturePrinter::capture(qintptr descriptor)
     connect(socket, &QTcpSocket::readyRead, this, [socket, buffer] { *buffer += socket->readAll(); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket, buffer] {
         *buffer += socket->readAll();
-        m_jobs.append(*buffer);
+        _jobs.append(*buffer);
         if (onJob)
             onJob(*buffer);
         socket->deleteLater();

@@ -24,14 +24,14 @@ public:
     bool start(const QHostAddress &address = QHostAddress(QHostAddress::LocalHost), quint16 port = 0);
     void refuse() { close(); }
     // The mode of connections accepted from now on.
-    void setMode(Mode mode) { m_mode = mode; }
+    void setMode(Mode mode) { _mode = mode; }
     // A jammed printer that recovers: every held connection is read from now on, and its job is
     // captured once its peer has closed.
     void resumeReading();
 
     // Bytes of each connection that has ended (peer closed), in order of arrival.
-    [[nodiscard]] const QList<QByteArray> &jobs() const { return m_jobs; }
-    [[nodiscard]] int accepted() const { return m_accepted; }
+    [[nodiscard]] const QList<QByteArray> &jobs() const { return _jobs; }
+    [[nodiscard]] int accepted() const { return _accepted; }
     // Called with each job's bytes as soon as it has ended.
     std::function<void(const QByteArray &)> onJob;
 
@@ -41,8 +41,8 @@ protected:
 private:
     void capture(qintptr descriptor);
 
-    Mode m_mode;
-    int m_accepted = 0;
-    QList<QByteArray> m_jobs;
-    std::vector<qintptr> m_heldDescriptors;
+    Mode _mode;
+    int _accepted = 0;
+    QList<QByteArray> _jobs;
+    std::vector<qintptr> _heldDescriptors;
 };

@@ -55,9 +55,9 @@ QString formValue(const QByteArray &body, const QString &key)
 } // namespace
 
 DemoBackOffice::DemoBackOffice(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options))
+    : QObject(parent), _options(std::move(options))
 {
-    m_pairingCode = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
+    _pairingCode = QString::number(QRandomGenerator::system()->bounded(100000, 1000000));
     installRoutes();
 }
 
@@ -65,12 +65,12 @@ DemoBackOffice::~DemoBackOffice() = default;
 
 QString DemoBackOffice::printedPath() const
 {
-    return QDir(m_options.folder).filePath(u"printed.txt"_s);
+    return QDir(_options.folder).filePath(u"printed.txt"_s);
 }
 
 QString DemoBackOffice::booksPath() const
 {
-    return QDir(m_options.folder).filePath(u"books.json"_s);
+    return QDir(_options.folder).filePath(u"books.json"_s);
 }
 
 void DemoBackOffice::loadBooks()
@@ -80,8 +80,8 @@ void DemoBackOffice::loadBooks()
         return;
     const Json state = Json::parse(file.readAll().toStdString(), nullptr, false);
     file.close();
-    if (m_books->restore(state)) {
-        m_savedBooks = QByteArray::fromStdString(m_books->state().dump(1));
+    if (_books->restore(state)) {
+        _savedBooks = QByteArray::fromStdString(_books->state().dump(1));
         return;
     }
     // Set aside, never overwritten: the person may want to look at it.
@@ -94,21 +94,21 @@ void DemoBackOffice::loadBooks()
 
 void DemoBackOffice::saveBooks()
 {
-    const QByteArray state = QByteArray::fromStdString(m_books->state().dump(1));
-    if (state == m_savedBooks)
+    const QByteArray state = QByteArray::fromStdString(_books->state().dump(1));
+    if (state == _savedBooks)
         return;
     QSaveFile file(booksPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(state) != state.size() || !file.commit()) {
         QTextStream(stdout) << "The books could not be written to " << booksPath() << Qt::endl;
         return;
     }
-    m_savedBooks = state;
+    _savedBooks = state;
 }
 
 QList<quint16> DemoBackOffice::printerPorts() const
 {
     QList<quint16> ports;
-    for (const auto &printer : m_printers)
+    for (const auto &printer : _printers)
         ports << printer->serverPort();
     return ports;
 }
@@ -132,7 +132,7 @@ bool DemoBackOffice::openTicketFile()
         while (!earlier.atEnd()) {
             const QString line = QString::fromUtf8(earlier.readLine());
             if (const auto match = header.match(line); match.hasMatch())
-                m_lastTicket = std::max(m_lastTicket, match.captured(1).toInt());
+                _lastTicket = std::max(_lastTicket, match.captured(1).toInt());
         }
     }
     const QString marker = u"#### Demo back office started "_s
@@ -140,7 +140,7 @@ bool DemoBackOffice::openTicketFile()
         + u" ####\n"_s;
     QFile printed(printedPath());
     if (!printed.open(QIODevice::Append) || printed.write(marker.toUtf8()) < 0) {
-        m_error = u"cannot write "_s + printedPath();
+        _error = u"cannot write "_s + printedPath();
         return false;
     }
     return true;
@@ -148,34 +148,34 @@ bool DemoBackOffice::openTicketFile()
 
 bool DemoBackOffice::start()
 {
-    if (!QDir().mkpath(m_options.folder)) {
-        m_error = u"cannot create the folder "_s + m_options.folder;
+    if (!QDir().mkpath(_options.folder)) {
+        _error = u"cannot create the folder "_s + _options.folder;
         return false;
     }
     loadBooks();
 
     for (qsizetype i = 0; i < printerNames.size(); ++i) {
         auto printer = std::make_unique<CapturePrinter>(CapturePrinter::Mode::Capture, this);
-        const quint16 wanted = m_options.printerPort == 0 ? 0 : quint16(m_options.printerPort + i);
+        const quint16 wanted = _options.printerPort == 0 ? 0 : quint16(_options.printerPort + i);
         if (!printer->start(QHostAddress(QHostAddress::LocalHost), wanted)) {
-            m_error = u"the capture printer cannot listen on 127.0.0.1:"_s + QString::number(wanted);
+            _error = u"the capture printer cannot listen on 127.0.0.1:"_s + QString::number(wanted);
             return false;
         }
         const QString name = printerNames.at(i);
         printer->onJob = [this, name](const QByteArray &bytes) { capture(name, bytes); };
-        m_printers.push_back(std::move(printer));
+        _printers.push_back(std::move(printer));
     }
     if (!openTicketFile())
         return false;
-    if (!m_server.start(m_options.port)) {
-        m_error = u"the back office cannot listen on 127.0.0.1:"_s + QString::number(m_options.port);
+    if (!_server.start(_options.port)) {
+        _error = u"the back office cannot listen on 127.0.0.1:"_s + QString::number(_options.port);
         return false;
     }
-    m_logo = RestaurantPictures::logoRaster(RestaurantCatalogue::receiptDots);
-    m_books->setDeliveryMethods(RestaurantCatalogue::deliveryMethods());
-    m_books->setMenus(RestaurantCatalogue::menus());
+    _logo = RestaurantPictures::logoRaster(RestaurantCatalogue::receiptDots);
+    _books->setDeliveryMethods(RestaurantCatalogue::deliveryMethods());
+    _books->setMenus(RestaurantCatalogue::menus());
 
-    QString version = m_options.releaseVersion.trimmed();
+    QString version = _options.releaseVersion.trimmed();
     if (version.isEmpty())
         version = platformApplicationVersion().value_or(u"0.0.0"_s);
     const QByteArray installer = installerBytes(version);
@@ -184,7 +184,7 @@ bool DemoBackOffice::start()
         if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'-')
             c = u'_';
     }
-    m_release = Json{{"application", "zanto"},
+    _release = Json{{"application", "zanto"},
                      {"platform", "windows"},
                      {"version", toStd(version)},
                      {"url", toStd(origin() + u"/downloads/"_s + fileName)},
@@ -195,7 +195,7 @@ bool DemoBackOffice::start()
                      {"size", installer.size()},
                      {"published_at", toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))}};
 
-    QSaveFile info(QDir(m_options.folder).filePath(u"demo.txt"_s));
+    QSaveFile info(QDir(_options.folder).filePath(u"demo.txt"_s));
     if (info.open(QIODevice::WriteOnly)) {
         info.write(summary().toUtf8());
         info.commit();
@@ -208,10 +208,10 @@ Json DemoBackOffice::catalogue() const
     RestaurantPrinterPorts ports;
     if (const QList<quint16> listening = printerPorts(); listening.size() == 3)
         ports = {listening[0], listening[1], listening[2]};
-    Json answer = RestaurantCatalogue::bootstrap(ports, m_books->occupiedTables(), m_logo);
+    Json answer = RestaurantCatalogue::bootstrap(ports, _books->occupiedTables(), _logo);
     // A new revision whenever an order may have taken or freed a table: the terminal writes the
     // catalogue's rows again, the tables' status with them, in its next sync cycle.
-    answer["revision"] = "atlas-1-tables-" + std::to_string(m_books->tablesRevision());
+    answer["revision"] = "atlas-1-tables-" + std::to_string(_books->tablesRevision());
     answer["server_time"] = toStd(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     return answer;
 }
@@ -221,12 +221,12 @@ QString DemoBackOffice::summary() const
     QString text;
     QTextStream out(&text);
     out << "Demo back office: " << origin() << " (" << RestaurantCatalogue::restaurantName << ")\n";
-    out << "Pairing code: " << m_pairingCode;
-    if (m_options.autoPair)
+    out << "Pairing code: " << _pairingCode;
+    if (_options.autoPair)
         out << " (approved automatically)\n";
     else
-        out << "\n  when the terminal shows it, approve it at " << origin() << "/pair?code=" << m_pairingCode
-            << "\n  or: curl -d code=" << m_pairingCode << ' ' << origin() << "/pair\n";
+        out << "\n  when the terminal shows it, approve it at " << origin() << "/pair?code=" << _pairingCode
+            << "\n  or: curl -d code=" << _pairingCode << ' ' << origin() << "/pair\n";
     out << "Staff PINs:\n";
     for (const RestaurantStaffMember &member : RestaurantCatalogue::staff())
         out << "  " << member.pin << "  " << fromStd(member.session["name"].get<std::string>()) << " ("
@@ -235,16 +235,16 @@ QString DemoBackOffice::summary() const
     out << "Printers: " << printerList();
     out << "\nPrinted tickets (decoded text, pictures beside it): " << printedPath() << "\n";
     out << "Business days, shifts and orders kept in: " << booksPath() << "\n";
-    if (m_release.contains("version"))
-        out << "Release on the update route: " << fromStd(m_release["version"].get<std::string>()) << "\n";
+    if (_release.contains("version"))
+        out << "Release on the update route: " << fromStd(_release["version"].get<std::string>()) << "\n";
     return text;
 }
 
 bool DemoBackOffice::approve(const QString &code)
 {
-    if (code.trimmed() != m_pairingCode)
+    if (code.trimmed() != _pairingCode)
         return false;
-    for (Attempt &attempt : m_attempts)
+    for (Attempt &attempt : _attempts)
         attempt.paired = true;
     return true;
 }
@@ -261,18 +261,18 @@ void DemoBackOffice::installReleaseRoutes()
     // The update routes live beside the API, not under it: the terminal's update client asks the
     // origin directly and never sends a token there.
     const QString apps = u"/outside/api/v1/apps/"_s + UpdateAppConfig().appId + u"/windows"_s;
-    m_server.setRoute("GET", apps + u"/update"_s, [this](const RecordedRequest &, const auto &) {
-        return FakeReply::json(m_release);
+    _server.setRoute("GET", apps + u"/update"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json(_release);
     });
-    m_server.setRoute("GET", apps + u"/releases"_s, [this](const RecordedRequest &, const auto &) {
-        return FakeReply::json({{"releases", Json::array({m_release})}});
+    _server.setRoute("GET", apps + u"/releases"_s, [this](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"releases", Json::array({_release})}});
     });
-    m_server.setRoute("GET", u"/outside/downloads/:file"_s, [this](const RecordedRequest &request, const auto &) {
-        const QString url = fromStd(m_release.value("url", std::string()));
+    _server.setRoute("GET", u"/outside/downloads/:file"_s, [this](const RecordedRequest &request, const auto &) {
+        const QString url = fromStd(_release.value("url", std::string()));
         // Only the installer of the release; the path arrives still percent-encoded.
         if (!url.endsWith(request.path.mid(QStringLiteral("/outside").size())))
             return FakeReply::withStatus(404, {{"message", "not found"}});
-        FakeReply reply = FakeReply::raw(installerBytes(fromStd(m_release["version"].get<std::string>())));
+        FakeReply reply = FakeReply::raw(installerBytes(fromStd(_release["version"].get<std::string>())));
         reply.contentType = "application/octet-stream";
         return reply;
     });
@@ -281,7 +281,7 @@ void DemoBackOffice::installReleaseRoutes()
 QString DemoBackOffice::keepPicture(int ticket, int index, const QImage &picture) const
 {
     const QString name = u"printed-"_s + QString::number(ticket) + u'-' + QString::number(index) + u".png"_s;
-    QSaveFile file(QDir(m_options.folder).filePath(name));
+    QSaveFile file(QDir(_options.folder).filePath(name));
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit())
         return {};
     return name;
@@ -291,7 +291,7 @@ void DemoBackOffice::capture(const QString &printerName, const QByteArray &bytes
 {
     if (bytes.isEmpty())
         return; // a connection test, not a ticket
-    const int ticket = ++m_lastTicket;
+    const int ticket = ++_lastTicket;
     int pictures = 0;
     const QString decoded = EscPosDecoder::decode(bytes, [&](const QImage &picture) {
         return keepPicture(ticket, ++pictures, picture);
@@ -312,42 +312,42 @@ void DemoBackOffice::installRoutes()
 {
     installReleaseRoutes();
     // Without days and shifts on the pull, a terminal could never close its shift or its day.
-    BackOfficeBooks::attach(m_books, m_server);
+    BackOfficeBooks::attach(_books, _server);
     // The catalogue changes answer is the whole catalogue: only its revision tells the terminal
     // whether to write it.
-    m_server.setRoute("GET", u"/bootstrap"_s,
+    _server.setRoute("GET", u"/bootstrap"_s,
                       [this](const RecordedRequest &, const auto &) { return FakeReply::json(catalogue()); });
-    m_server.setRoute("GET", u"/catalog/changes"_s,
+    _server.setRoute("GET", u"/catalog/changes"_s,
                       [this](const RecordedRequest &, const auto &) { return FakeReply::json(catalogue()); });
     // One line per request, so a person can follow the terminal; bodies and headers carry
     // secrets and are never written.
-    m_server.onAnswered = [this](const RecordedRequest &request, const FakeReply &reply) {
+    _server.onAnswered = [this](const RecordedRequest &request, const FakeReply &reply) {
         // Kept before the terminal hears that its operations were taken.
         if (request.method == "POST" && request.path == u"/sync/push"_s)
             saveBooks();
         QTextStream(stdout) << QTime::currentTime().toString(u"HH:mm:ss"_s) << ' ' << request.method << ' '
                             << request.path << " -> " << reply.status << Qt::endl;
     };
-    m_server.setRoute("POST", u"/pair"_s, [this](const RecordedRequest &, const auto &) {
-        const QString uuid = u"demo-pairing-"_s + QString::number(m_nextAttempt++);
+    _server.setRoute("POST", u"/pair"_s, [this](const RecordedRequest &, const auto &) {
+        const QString uuid = u"demo-pairing-"_s + QString::number(_nextAttempt++);
         Attempt attempt;
         attempt.secret = randomHex(16);
-        attempt.paired = m_options.autoPair;
-        m_attempts.insert(uuid, attempt);
+        attempt.paired = _options.autoPair;
+        _attempts.insert(uuid, attempt);
         return FakeReply::json({{"uuid", toStd(uuid)},
-                                {"code", toStd(m_pairingCode)},
-                                {"pair_url", toStd(origin() + u"/pair?code="_s + m_pairingCode)},
+                                {"code", toStd(_pairingCode)},
+                                {"pair_url", toStd(origin() + u"/pair?code="_s + _pairingCode)},
                                 {"secret", toStd(attempt.secret)}});
     });
-    m_server.setRoute("GET", u"/pair/:uuid"_s, [this](const RecordedRequest &, const auto &params) {
-        const auto found = m_attempts.constFind(params.value(u"uuid"_s));
-        if (found == m_attempts.cend())
+    _server.setRoute("GET", u"/pair/:uuid"_s, [this](const RecordedRequest &, const auto &params) {
+        const auto found = _attempts.constFind(params.value(u"uuid"_s));
+        if (found == _attempts.cend())
             return FakeReply::withStatus(404, {{"message", "unknown pairing attempt"}});
         return FakeReply::json({{"status", found->paired ? "paired" : "pending"}});
     });
-    m_server.setRoute("POST", u"/pair/:uuid/claim"_s, [this](const RecordedRequest &request, const auto &params) {
-        const auto found = m_attempts.find(params.value(u"uuid"_s));
-        if (found == m_attempts.end())
+    _server.setRoute("POST", u"/pair/:uuid/claim"_s, [this](const RecordedRequest &request, const auto &params) {
+        const auto found = _attempts.find(params.value(u"uuid"_s));
+        if (found == _attempts.end())
             return FakeReply::withStatus(404, {{"message", "unknown pairing attempt"}});
         const Json body = request.json();
         const bool secretMatches = body.is_object() && body.contains("secret") && body["secret"].is_string()
@@ -359,7 +359,7 @@ void DemoBackOffice::installRoutes()
         found->claimed = true;
         return FakeReply::json({{"token", toStd(u"demo-terminal-"_s + randomHex(16))}});
     });
-    m_server.setRoute("POST", u"/login"_s, [](const RecordedRequest &request, const auto &) {
+    _server.setRoute("POST", u"/login"_s, [](const RecordedRequest &request, const auto &) {
         const Json body = request.json();
         if (body.is_object() && body.contains("pin") && body["pin"].is_string()) {
             const QString pin = fromStd(body["pin"].get<std::string>());
@@ -371,7 +371,7 @@ void DemoBackOffice::installRoutes()
         }
         return FakeReply::withStatus(401, {{"message", "Identifiants invalides"}});
     });
-    m_server.setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &params) {
+    _server.setRoute("GET", u"/staff/:id"_s, [](const RecordedRequest &, const auto &params) {
         const qint64 id = params.value(u"id"_s).toLongLong();
         for (const RestaurantStaffMember &member : RestaurantCatalogue::staff()) {
             if (member.session["id"].get<qint64>() == id)
@@ -396,8 +396,8 @@ void DemoBackOffice::installRoutes()
         return reply;
     };
     // Relative picture addresses may be resolved against the origin or against the API.
-    m_server.setRoute("GET", u"/storage/:kind/:file"_s, servePicture);
-    m_server.setRoute("GET", u"/outside/storage/:kind/:file"_s, servePicture);
+    _server.setRoute("GET", u"/storage/:kind/:file"_s, servePicture);
+    _server.setRoute("GET", u"/outside/storage/:kind/:file"_s, servePicture);
 
     // The demo's own page: where a person approves the pairing code the terminal shows.
     const auto pairPage = [this](const QString &code, bool submitted) {
@@ -412,14 +412,14 @@ void DemoBackOffice::installRoutes()
                 "<button type=\"submit\">Connecter</button></form>"_s;
         return html(htmlPage(u"Connexion d’une caisse"_s, body), submitted ? 404 : 200);
     };
-    m_server.setRoute("GET", u"/outside"_s, [pairPage](const RecordedRequest &, const auto &) {
+    _server.setRoute("GET", u"/outside"_s, [pairPage](const RecordedRequest &, const auto &) {
         return pairPage(QString(), false);
     });
-    m_server.setRoute("GET", u"/outside/pair"_s, [pairPage](const RecordedRequest &request, const auto &) {
+    _server.setRoute("GET", u"/outside/pair"_s, [pairPage](const RecordedRequest &request, const auto &) {
         const auto code = request.queryValue(u"code"_s);
         return pairPage(code.value_or(QString()), code.has_value());
     });
-    m_server.setRoute("POST", u"/outside/pair"_s, [pairPage](const RecordedRequest &request, const auto &) {
+    _server.setRoute("POST", u"/outside/pair"_s, [pairPage](const RecordedRequest &request, const auto &) {
         return pairPage(formValue(request.body, u"code"_s), true);
     });
 }

@@ -45,23 +45,23 @@ public:
     // Starts the printers and the server; false with errorText() when one cannot listen or the
     // tickets' file cannot be written.
     [[nodiscard]] bool start();
-    [[nodiscard]] QString errorText() const { return m_error; }
+    [[nodiscard]] QString errorText() const { return _error; }
 
-    [[nodiscard]] QString origin() const { return m_server.origin(); }
-    [[nodiscard]] quint16 port() const { return m_server.port(); }
-    [[nodiscard]] QString pairingCode() const { return m_pairingCode; }
+    [[nodiscard]] QString origin() const { return _server.origin(); }
+    [[nodiscard]] quint16 port() const { return _server.port(); }
+    [[nodiscard]] QString pairingCode() const { return _pairingCode; }
     [[nodiscard]] QString printedPath() const;
     // Where the books are kept between runs, beside the tickets' file.
     [[nodiscard]] QString booksPath() const;
     [[nodiscard]] QList<quint16> printerPorts() const;
-    [[nodiscard]] FakeBackOffice &server() { return m_server; }
+    [[nodiscard]] FakeBackOffice &server() { return _server; }
     // The business days, shifts and orders the terminals' pushes opened, as the pull hands them back.
-    [[nodiscard]] const BackOfficeBooks &books() const { return *m_books; }
+    [[nodiscard]] const BackOfficeBooks &books() const { return *_books; }
     // The catalogue as the back office answers it now: the tables' status follows the books.
     [[nodiscard]] Json catalogue() const;
 
     // The release the update route announces, with the digest of the installer it serves.
-    [[nodiscard]] const Json &release() const { return m_release; }
+    [[nodiscard]] const Json &release() const { return _release; }
     [[nodiscard]] static QByteArray installerBytes(const QString &version);
 
     // What a newcomer needs: the address, the pairing code, the PINs and the tickets' file.
@@ -88,16 +88,16 @@ private:
     void loadBooks();
     void saveBooks();
 
-    Options m_options;
-    FakeBackOffice m_server;
-    std::shared_ptr<BackOfficeBooks> m_books = std::make_shared<BackOfficeBooks>();
-    QByteArray m_savedBooks;
-    std::vector<std::unique_ptr<CapturePrinter>> m_printers;
-    QHash<QString, Attempt> m_attempts;
-    QString m_pairingCode;
-    QByteArray m_logo;
-    Json m_release = Json::object();
-    QString m_error;
-    int m_nextAttempt = 1;
-    int m_lastTicket = 0;
+    Options _options;
+    FakeBackOffice _server;
+    std::shared_ptr<BackOfficeBooks> _books = std::make_shared<BackOfficeBooks>();
+    QByteArray _savedBooks;
+    std::vector<std::unique_ptr<CapturePrinter>> _printers;
+    QHash<QString, Attempt> _attempts;
+    QString _pairingCode;
+    QByteArray _logo;
+    Json _release = Json::object();
+    QString _error;
+    int _nextAttempt = 1;
+    int _lastTicket = 0;
 };

@@ -137,60 +137,60 @@ FakeBackOffice::~FakeBackOffice() = default;
 void FakeBackOffice::useTls(const QSslConfiguration &configuration)
 {
     sslSetup(configuration);
-    m_tls = true;
+    _tls = true;
 }
 
 bool FakeBackOffice::start(quint16 port)
 {
-    m_port = listen(QHostAddress::LocalHost, port);
-    return m_port != 0;
+    _port = listen(QHostAddress::LocalHost, port);
+    return _port != 0;
 }
 
 QString FakeBackOffice::origin() const
 {
-    return (m_tls ? u"https://127.0.0.1:"_s : u"http://127.0.0.1:"_s) + QString::number(m_port);
+    return (_tls ? u"https://127.0.0.1:"_s : u"http://127.0.0.1:"_s) + QString::number(_port);
 }
 
 void FakeBackOffice::setRoute(const QByteArray &method, const QString &pattern, Handler handler)
 {
     const QStringList segments = pattern.split(u'/', Qt::SkipEmptyParts);
-    for (Route &route : m_routes) {
+    for (Route &route : _routes) {
         if (route.method == method && route.segments == segments) {
             route.handler = std::move(handler);
             return;
         }
     }
-    m_routes.push_back(Route{method, segments, std::move(handler), std::nullopt});
+    _routes.push_back(Route{method, segments, std::move(handler), std::nullopt});
 }
 
 void FakeBackOffice::overrideRoute(const QByteArray &method, const QString &pattern, FakeReply reply)
 {
     const QStringList segments = pattern.split(u'/', Qt::SkipEmptyParts);
-    for (Route &route : m_routes) {
+    for (Route &route : _routes) {
         if (route.method == method && route.segments == segments) {
             route.override = std::move(reply);
             return;
         }
     }
-    m_routes.push_back(Route{method, segments, {}, std::move(reply)});
+    _routes.push_back(Route{method, segments, {}, std::move(reply)});
 }
 
 void FakeBackOffice::overrideAll(FakeReply reply)
 {
-    m_overrideAll = std::move(reply);
+    _overrideAll = std::move(reply);
 }
 
 void FakeBackOffice::clearOverrides()
 {
-    m_overrideAll.reset();
-    for (Route &route : m_routes)
+    _overrideAll.reset();
+    for (Route &route : _routes)
         route.override.reset();
 }
 
 QList<RecordedRequest> FakeBackOffice::requestsTo(const QByteArray &method, const QString &path) const
 {
     QList<RecordedRequest> found;
-    for (const RecordedRequest &request : m_requests) {
+    for (const RecordedRequest &request : _requests) {
         if (request.method == method && request.path == path)
             found.append(request);
     }
@@ -199,9 +199,9 @@ QList<RecordedRequest> FakeBackOffice::requestsTo(const QByteArray &method, cons
 
 std::optional<RecordedRequest> FakeBackOffice::lastRequest() const
 {
-    if (m_requests.isEmpty())
+    if (_requests.isEmpty())
         return std::nullopt;
-    return m_requests.constLast();
+    return _requests.constLast();
 }
 
 FakeBackOffice::Route *FakeBackOffice::findRoute(const QByteArray &method, const QString &path,
@@ -211,7 +211,7 @@ FakeBackOffice::Route *FakeBackOffice::findRoute(const QByteArray &method, const
     const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
     Route *best = nullptr;
     qsizetype bestParams = 0;
-    for (Route &route : m_routes) {
+    for (Route &route : _routes) {
         if (route.method != method || route.segments.size() != segments.size())
             continue;
         QHash<QString, QString> found;
@@ -234,24 +234,24 @@ FakeBackOffice::Route *FakeBackOffice::findRoute(const QByteArray &method, const
 
 void FakeBackOffice::failAtRandom(quint32 seed, double rate, int slowestMs)
 {
-    m_random.seed(seed);
-    m_faultRate = rate;
-    m_slowestMs = std::max(0, slowestMs);
+    _random.seed(seed);
+    _faultRate = rate;
+    _slowestMs = std::max(0, slowestMs);
 }
 
 std::optional<FakeReply> FakeBackOffice::randomFault(const RecordedRequest &request, Route *route,
                                                      const QHash<QString, QString> &params, int &lateByMs)
 {
-    if (m_faultRate <= 0.0 || m_random.generateDouble() >= m_faultRate)
+    if (_faultRate <= 0.0 || _random.generateDouble() >= _faultRate)
         return std::nullopt;
-    ++m_faultsServed;
-    if (m_slowestMs > 0 && m_random.bounded(7) == 0) {
-        lateByMs = 1 + int(m_random.bounded(m_slowestMs));
+    ++_faultsServed;
+    if (_slowestMs > 0 && _random.bounded(7) == 0) {
+        lateByMs = 1 + int(_random.bounded(_slowestMs));
         return std::nullopt;
     }
-    if (route && route->handler && m_random.bounded(2) == 1)
+    if (route && route->handler && _random.bounded(2) == 1)
         (void)route->handler(request, params); // took effect; the answer is lost below
-    switch (m_random.bounded(6)) {
+    switch (_random.bounded(6)) {
     case 0: return FakeReply::withStatus(500, Json{{"message", "boom"}});
     case 1: return FakeReply::withStatus(503);
     case 2: return FakeReply::stall();
@@ -272,7 +272,7 @@ FakeReply FakeBackOffice::push(const RecordedRequest &request)
                 && operation["uuid"].is_string()
             ? fromStd(operation["uuid"].get<std::string>())
             : QString();
-        if (const auto known = m_pushResults.constFind(uuid); known != m_pushResults.cend()) {
+        if (const auto known = _pushResults.constFind(uuid); known != _pushResults.cend()) {
             Json repeated = *known;
             repeated["status"] = "duplicate";
             results.push_back(repeated);
@@ -280,15 +280,15 @@ FakeReply FakeBackOffice::push(const RecordedRequest &request)
         }
         std::optional<Json> entry = pushScript ? pushScript(operation) : std::nullopt;
         if (!entry) {
-            entry = Json{{"uuid", toStd(uuid)}, {"status", "applied"}, {"subject_id", ++m_nextSubjectId}};
+            entry = Json{{"uuid", toStd(uuid)}, {"status", "applied"}, {"subject_id", ++_nextSubjectId}};
             if (operation.value("type", std::string()) == "order.created")
-                (*entry)["number"] = ++m_nextOrderNumber;
+                (*entry)["number"] = ++_nextOrderNumber;
         }
         if (entry->is_null())
             continue;
         if (entry->is_object() && entry->value("status", std::string()) == "applied") {
-            m_pushed.push_back(operation);
-            m_pushResults.insert(uuid, *entry);
+            _pushed.push_back(operation);
+            _pushResults.insert(uuid, *entry);
         }
         results.push_back(*entry);
     }
@@ -297,8 +297,8 @@ FakeReply FakeBackOffice::push(const RecordedRequest &request)
 
 FakeReply FakeBackOffice::answer(const RecordedRequest &request)
 {
-    if (m_overrideAll)
-        return *m_overrideAll;
+    if (_overrideAll)
+        return *_overrideAll;
     QHash<QString, QString> params;
     Route *route = findRoute(request.method, request.path, params);
     int lateByMs = 0;
@@ -317,8 +317,8 @@ FakeReply FakeBackOffice::routeAnswer(const RecordedRequest &request, Route *rou
         return FakeReply::withStatus(404, Json{{"message", "not found"}});
     if (route->override)
         return *route->override;
-    if (m_requiredToken && !request.path.startsWith(u"/pair"_s)
-        && request.header("Authorization") != "Bearer " + m_requiredToken->toUtf8())
+    if (_requiredToken && !request.path.startsWith(u"/pair"_s)
+        && request.header("Authorization") != "Bearer " + _requiredToken->toUtf8())
         return FakeReply::withStatus(401, Json{{"message", "unauthorized"}});
     if (!route->handler)
         return FakeReply::withStatus(404, Json{{"message", "not found"}});
@@ -339,7 +339,7 @@ bool FakeBackOffice::handleRequest(const QHttpServerRequest &request, QTcpSocket
     recorded.rawQuery = request.url().query(QUrl::FullyEncoded);
     recorded.headers = request.headers();
     recorded.body = request.body();
-    m_requests.append(recorded);
+    _requests.append(recorded);
 
     FakeReply reply;
     try {

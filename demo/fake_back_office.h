@@ -76,7 +76,7 @@ public:
     void useTls(const QSslConfiguration &configuration);
     // Listens on 127.0.0.1, on the port given (0: one the system chooses). False when it cannot.
     [[nodiscard]] bool start(quint16 port = 0);
-    [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] quint16 port() const { return _port; }
     // "http://127.0.0.1:port" (https with TLS): the server origin to hand to the client.
     [[nodiscard]] QString origin() const;
 
@@ -88,15 +88,15 @@ public:
     void clearOverrides();
 
     // When set, requests outside pairing without "Authorization: Bearer <token>" get 401.
-    void requireTerminalToken(std::optional<QString> token) { m_requiredToken = std::move(token); }
+    void requireTerminalToken(std::optional<QString> token) { _requiredToken = std::move(token); }
 
     // Called with each request and the reply chosen for it, before the reply goes out.
     std::function<void(const RecordedRequest &, const FakeReply &)> onAnswered;
 
-    [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
+    [[nodiscard]] const QList<RecordedRequest> &requests() const { return _requests; }
     [[nodiscard]] QList<RecordedRequest> requestsTo(const QByteArray &method, const QString &path) const;
     [[nodiscard]] std::optional<RecordedRequest> lastRequest() const;
-    void clearRequests() { m_requests.clear(); }
+    void clearRequests() { _requests.clear(); }
 
     // Random faults on every route: 5xx statuses, stalls, dropped connections and malformed
     // bodies, about `rate` of the requests, from a seeded generator so a run can be replayed.
@@ -104,8 +104,8 @@ public:
     // With `slowestMs` above 0, some faults are slow answers instead: the right answer, sent
     // 1 to `slowestMs` ms late.
     void failAtRandom(quint32 seed, double rate, int slowestMs = 0);
-    void stopFailing() { m_faultRate = 0.0; }
-    [[nodiscard]] int faultsServed() const { return m_faultsServed; }
+    void stopFailing() { _faultRate = 0.0; }
+    [[nodiscard]] int faultsServed() const { return _faultsServed; }
 
     // State behind the default routes.
     QString pairingStatus = QStringLiteral("pending");
@@ -141,7 +141,7 @@ public:
     // a null value to leave the operation out of "results", or none for the default.
     std::function<std::optional<Json>(const Json &operation)> pushScript;
     // Accepted operations, in the order the server accepted them.
-    [[nodiscard]] const Json &pushedOperations() const { return m_pushed; }
+    [[nodiscard]] const Json &pushedOperations() const { return _pushed; }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -164,18 +164,18 @@ private:
     std::optional<FakeReply> randomFault(const RecordedRequest &request, Route *route,
                                          const QHash<QString, QString> &params, int &lateByMs);
 
-    std::vector<Route> m_routes;
-    std::optional<FakeReply> m_overrideAll;
-    std::optional<QString> m_requiredToken;
-    QList<RecordedRequest> m_requests;
-    Json m_pushed = Json::array();
-    QHash<QString, Json> m_pushResults;
-    qint64 m_nextSubjectId = 1000;
-    qint64 m_nextOrderNumber = 0;
-    QRandomGenerator m_random;
-    double m_faultRate = 0.0;
-    int m_slowestMs = 0;
-    int m_faultsServed = 0;
-    quint16 m_port = 0;
-    bool m_tls = false;
+    std::vector<Route> _routes;
+    std::optional<FakeReply> _overrideAll;
+    std::optional<QString> _requiredToken;
+    QList<RecordedRequest> _requests;
+    Json _pushed = Json::array();
+    QHash<QString, Json> _pushResults;
+    qint64 _nextSubjectId = 1000;
+    qint64 _nextOrderNumber = 0;
+    QRandomGenerator _random;
+    double _faultRate = 0.0;
+    int _slowestMs = 0;
+    int _faultsServed = 0;
+    quint16 _port = 0;
+    bool _tls = false;
 };

@@ -13,9 +13,9 @@ public:
     [[nodiscard]] QString format(double amount) const;
 
 private:
-    QLocale m_locale;
-    int m_decimalDigits;
-    QString m_beforeNumber;
-    QString m_afterNumber;
-    QString m_zero;
+    QLocale _locale;
+    int _decimalDigits;
+    QString _beforeNumber;
+    QString _afterNumber;
+    QString _zero;
 };

@@ -10,13 +10,13 @@ class ZantoError : public std::runtime_error
 {
 public:
     explicit ZantoError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+        : std::runtime_error(message.toStdString()), _message(message)
     {
     }
-    [[nodiscard]] const QString &message() const noexcept { return m_message; }
+    [[nodiscard]] const QString &message() const noexcept { return _message; }
 
 private:
-    QString m_message;
+    QString _message;
 };
 
 // A failure of SQLite itself (open, prepare, step, constraint).
@@ -46,13 +46,13 @@ class HttpError : public ZantoError
 {
 public:
     HttpError(const QString &method, const QString &path, int status, const QString &reason = {})
-        : ZantoError(describe(method, path, status, reason)), m_method(method), m_path(path),
-          m_status(status)
+        : ZantoError(describe(method, path, status, reason)), _method(method), _path(path),
+          _status(status)
     {
     }
-    [[nodiscard]] int status() const noexcept { return m_status; }
-    [[nodiscard]] const QString &method() const noexcept { return m_method; }
-    [[nodiscard]] const QString &path() const noexcept { return m_path; }
+    [[nodiscard]] int status() const noexcept { return _status; }
+    [[nodiscard]] const QString &method() const noexcept { return _method; }
+    [[nodiscard]] const QString &path() const noexcept { return _path; }
 
 private:
     static QString describe(const QString &method, const QString &path, int status,
@@ -65,9 +65,9 @@ private:
             text += QStringLiteral(": ") + reason;
         return text;
     }
-    QString m_method;
-    QString m_path;
-    int m_status = 0;
+    QString _method;
+    QString _path;
+    int _status = 0;
 };
 
 // A printer that could not be reached or did not take a job (TCP, spooler or printer channel).

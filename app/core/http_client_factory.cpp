@@ -11,12 +11,12 @@
 using namespace Qt::StringLiterals;
 
 HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QSslConfiguration tls)
-    : m_manager(std::move(manager)), m_pending(QtFuture::makeReadyFuture(tls)), m_tls(std::move(tls))
+    : _manager(std::move(manager)), _pending(QtFuture::makeReadyFuture(tls)), _tls(std::move(tls))
 {
 }
 
 HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QFuture<QSslConfiguration> tls)
-    : m_manager(std::move(manager)), m_pending(std::move(tls))
+    : _manager(std::move(manager)), _pending(std::move(tls))
 {
 }
 
@@ -24,9 +24,9 @@ HttpClient::~HttpClient() = default;
 
 const QSslConfiguration &HttpClient::tls() const
 {
-    if (!m_tls)
-        m_tls = m_pending.result();
-    return *m_tls;
+    if (!_tls)
+        _tls = _pending.result();
+    return *_tls;
 }
 
 QNetworkRequest HttpClient::request(const QUrl &url) const
@@ -40,7 +40,7 @@ QNetworkRequest HttpClient::request(const QUrl &url) const
 HttpClientFactory::HttpClientFactory() : HttpClientFactory(&QSslConfiguration::systemCaCertificates) {}
 
 HttpClientFactory::HttpClientFactory(std::function<QList<QSslCertificate>()> systemRoots)
-    : m_systemRoots(std::move(systemRoots))
+    : _systemRoots(std::move(systemRoots))
 {
 }
 
@@ -54,7 +54,7 @@ void HttpClientFactory::installHttpOverrides(std::optional<QString> proxy)
 {
     if (proxy)
         *proxy = proxy->trimmed();
-    m_proxy = std::move(proxy);
+    _proxy = std::move(proxy);
 }
 
 QNetworkProxy HttpClientFactory::networkProxyFor(const QString &text)
@@ -69,8 +69,8 @@ QNetworkProxy HttpClientFactory::networkProxyFor(const QString &text)
 std::unique_ptr<HttpClient> HttpClientFactory::createHttpClient(std::optional<QSslConfiguration> context)
 {
     auto manager = std::make_unique<QNetworkAccessManager>();
-    if (m_proxy && !m_proxy->isEmpty())
-        manager->setProxy(networkProxyFor(*m_proxy));
+    if (_proxy && !_proxy->isEmpty())
+        manager->setProxy(networkProxyFor(*_proxy));
     if (context)
         return std::make_unique<HttpClient>(std::move(manager), *context);
     return std::make_unique<HttpClient>(std::move(manager), _context());
@@ -100,9 +100,9 @@ QList<QSslCertificate> HttpClientFactory::_blocks(const QString &pem)
 
 void HttpClientFactory::prepareTrustInBackground()
 {
-    if (m_roots)
+    if (_roots)
         return;
-    m_roots = QtConcurrent::run([systemRoots = m_systemRoots] {
+    _roots = QtConcurrent::run([systemRoots = _systemRoots] {
         // Setting the list switches off the on-demand loading of the system roots: include them.
         QList<QSslCertificate> trusted = systemRoots();
         _trust(trusted, QString::fromUtf8(embeddedCaCertificatesPem));
@@ -119,20 +119,20 @@ QSslConfiguration HttpClientFactory::_configuration(const QList<QSslCertificate>
 
 QFuture<QSslConfiguration> HttpClientFactory::_context()
 {
-    if (m_context)
-        return *m_context;
+    if (_securityContext)
+        return *_securityContext;
     prepareTrustInBackground();
-    if (m_windowsRoots && !m_windowsRoots->isEmpty()) {
+    if (_windowsRoots && !_windowsRoots->isEmpty()) {
         // The extra roots are parsed on a pool thread of their own while the system's are read (on
         // Linux they are the whole system bundle: as long to parse as the system's).
-        m_context = QtConcurrent::run([roots = *m_roots, pem = *m_windowsRoots] {
+        _securityContext = QtConcurrent::run([roots = *_roots, pem = *_windowsRoots] {
             const QList<QSslCertificate> extra = _blocks(pem);
             return _configuration(roots.result() + extra);
         });
     } else {
-        m_context = m_roots->then(&HttpClientFactory::_configuration);
+        _securityContext = _roots->then(&HttpClientFactory::_configuration);
     }
-    return *m_context;
+    return *_securityContext;
 }
 
 QSslConfiguration HttpClientFactory::serverSecurityContext()
@@ -142,7 +142,7 @@ QSslConfiguration HttpClientFactory::serverSecurityContext()
 
 QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSource &source)
 {
-    if (m_windowsRoots)
+    if (_windowsRoots)
         co_return;
     std::optional<QString> pem;
     try {
@@ -155,8 +155,8 @@ QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSour
     const QString text = pem->trimmed();
     if (!text.contains(u"BEGIN CERTIFICATE"_s))
         co_return;
-    m_windowsRoots = text;
-    m_context.reset();
+    _windowsRoots = text;
+    _securityContext.reset();
 }
 
 QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates()

@@ -28,19 +28,19 @@ public:
     ~HttpClient();
     Q_DISABLE_COPY_MOVE(HttpClient)
 
-    [[nodiscard]] QNetworkAccessManager &manager() const { return *m_manager; }
+    [[nodiscard]] QNetworkAccessManager &manager() const { return *_manager; }
     // Waits for the context while it is still being made.
     [[nodiscard]] const QSslConfiguration &tls() const;
     // Finished once the TLS context is made: a coroutine awaits it before its first request, so
     // the thread is not held while the process's roots are read.
-    [[nodiscard]] QFuture<QSslConfiguration> tlsReady() const { return m_pending; }
+    [[nodiscard]] QFuture<QSslConfiguration> tlsReady() const { return _pending; }
     // A request to url that carries the client's TLS context (waiting for it, see tlsReady).
     [[nodiscard]] QNetworkRequest request(const QUrl &url) const;
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
-    QFuture<QSslConfiguration> m_pending;
-    mutable std::optional<QSslConfiguration> m_tls;
+    std::unique_ptr<QNetworkAccessManager> _manager;
+    QFuture<QSslConfiguration> _pending;
+    mutable std::optional<QSslConfiguration> _tls;
 };
 
 // Makes every HTTP client of the process, so that all of them go through the chosen proxy (no
@@ -60,7 +60,7 @@ public:
     // Clients made afterwards use this proxy (host:port, optionally user:password@host:port);
     // existing clients keep theirs. None or an empty text: the platform's default choice.
     void installHttpOverrides(std::optional<QString> proxy);
-    [[nodiscard]] std::optional<QString> installedProxy() const { return m_proxy; }
+    [[nodiscard]] std::optional<QString> installedProxy() const { return _proxy; }
 
     // With no context given, the server security context; the client is made at once, even while
     // the roots are still being read (see HttpClient::tlsReady).
@@ -77,7 +77,7 @@ public:
     // trusts them from then on. Never fails; a failed attempt leaves nothing and may be retried.
     QCoro::Task<> loadWindowsRootCertificates(RootCertificateSource &source);
     QCoro::Task<> loadWindowsRootCertificates();
-    [[nodiscard]] bool hasWindowsRoots() const { return m_windowsRoots.has_value(); }
+    [[nodiscard]] bool hasWindowsRoots() const { return _windowsRoots.has_value(); }
 
     // The proxy for a host:port text. A text that does not read as one still gives a proxy that
     // cannot be reached, so nothing ever goes out directly instead.
@@ -90,9 +90,9 @@ private:
     // The server security context, made on a pool thread.
     [[nodiscard]] QFuture<QSslConfiguration> _context();
 
-    std::function<QList<QSslCertificate>()> m_systemRoots;
-    std::optional<QString> m_proxy;
-    std::optional<QString> m_windowsRoots;
-    std::optional<QFuture<QSslConfiguration>> m_context;
-    std::optional<QFuture<QList<QSslCertificate>>> m_roots;
+    std::function<QList<QSslCertificate>()> _systemRoots;
+    std::optional<QString> _proxy;
+    std::optional<QString> _windowsRoots;
+    std::optional<QFuture<QSslConfiguration>> _securityContext;
+    std::optional<QFuture<QList<QSslCertificate>>> _roots;
 };

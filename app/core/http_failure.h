@@ -14,36 +14,36 @@ class HttpFailure final : public HttpError
 public:
     HttpFailure(const QString &method, const QString &path, int status,
                 QNetworkReply::NetworkError transportError, Json body, const QString &reason = {})
-        : HttpError(method, path, status, reason), m_transportError(transportError),
-          m_body(std::move(body))
+        : HttpError(method, path, status, reason), _transportError(transportError),
+          _body(std::move(body))
     {
     }
 
     // Status 0: no response came (connection, TLS, proxy, time-out).
     [[nodiscard]] bool hasResponse() const noexcept { return status() > 0; }
-    [[nodiscard]] QNetworkReply::NetworkError transportError() const noexcept { return m_transportError; }
+    [[nodiscard]] QNetworkReply::NetworkError transportError() const noexcept { return _transportError; }
     [[nodiscard]] bool isTlsFailure() const noexcept
     {
-        return m_transportError == QNetworkReply::SslHandshakeFailedError;
+        return _transportError == QNetworkReply::SslHandshakeFailedError;
     }
     [[nodiscard]] bool isTimeout() const noexcept
     {
-        return m_transportError == QNetworkReply::TimeoutError;
+        return _transportError == QNetworkReply::TimeoutError;
     }
     // The decoded response body (null when there was none or it was not JSON).
-    [[nodiscard]] const Json &body() const noexcept { return m_body; }
+    [[nodiscard]] const Json &body() const noexcept { return _body; }
     // The body's "message" text when the body is an object that holds one.
     [[nodiscard]] std::optional<QString> serverMessage() const
     {
-        if (m_body.is_object()) {
-            const auto it = m_body.find("message");
-            if (it != m_body.end() && it->is_string())
+        if (_body.is_object()) {
+            const auto it = _body.find("message");
+            if (it != _body.end() && it->is_string())
                 return fromStd(it->get<std::string>());
         }
         return std::nullopt;
     }
 
 private:
-    QNetworkReply::NetworkError m_transportError;
-    Json m_body;
+    QNetworkReply::NetworkError _transportError;
+    Json _body;
 };

@@ -14,21 +14,21 @@ class LateLibrary
 {
 public:
     // `version`: the major version the headers were built for (the file name's suffix), or -1.
-    explicit LateLibrary(const QString &fileName, int version = -1) : m_library(fileName, version)
+    explicit LateLibrary(const QString &fileName, int version = -1) : _library(fileName, version)
     {
-        m_library.setLoadHints(QLibrary::PreventUnloadHint);
-        m_complete = m_library.load();
-        if (!m_complete)
-            m_why = m_library.errorString();
+        _library.setLoadHints(QLibrary::PreventUnloadHint);
+        _complete = _library.load();
+        if (!_complete)
+            _why = _library.errorString();
     }
 
     template <typename Function>
     void resolve(Function &function, const char *name)
     {
-        function = m_complete ? reinterpret_cast<Function>(m_library.resolve(name)) : nullptr;
-        if (m_complete && !function) {
-            m_complete = false;
-            m_why = m_library.errorString();
+        function = _complete ? reinterpret_cast<Function>(_library.resolve(name)) : nullptr;
+        if (_complete && !function) {
+            _complete = false;
+            _why = _library.errorString();
         }
     }
 
@@ -51,11 +51,11 @@ public:
     }
 
     // The library loaded and every function asked for so far was found.
-    [[nodiscard]] bool complete() const noexcept { return m_complete; }
-    [[nodiscard]] const QString &why() const noexcept { return m_why; }
+    [[nodiscard]] bool complete() const noexcept { return _complete; }
+    [[nodiscard]] const QString &why() const noexcept { return _why; }
 
 private:
-    QLibrary m_library;
-    bool m_complete = false;
-    QString m_why;
+    QLibrary _library;
+    bool _complete = false;
+    QString _why;
 };

@@ -111,15 +111,15 @@ HostResolver &SystemHostResolver::instance()
 
 NetworkDiagnostics::NetworkDiagnostics(HttpClientFactory &factory, HostResolver &resolver,
                                        NetworkDiagnosticsTimeouts timeouts)
-    : m_factory(factory), m_resolver(resolver), m_timeouts(timeouts)
+    : _factory(factory), _resolver(resolver), _timeouts(timeouts)
 {
 }
 
 QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origin)
 {
-    HttpClientFactory &factory = m_factory;
-    HostResolver &resolver = m_resolver;
-    const NetworkDiagnosticsTimeouts timeouts = m_timeouts;
+    HttpClientFactory &factory = _factory;
+    HostResolver &resolver = _resolver;
+    const NetworkDiagnosticsTimeouts timeouts = _timeouts;
 
     QStringList lines;
     lines.append(u"Serveur : "_s + origin);
@@ -228,8 +228,8 @@ QCoro::Task<QStringList> NetworkDiagnostics::runNetworkDiagnostics(QString origi
 
 QCoro::Task<QString> NetworkDiagnostics::describeTlsFailure(QString origin)
 {
-    const QSslConfiguration context = m_factory.serverSecurityContext();
-    const auto timeout = m_timeouts.tls;
+    const QSslConfiguration context = _factory.serverSecurityContext();
+    const auto timeout = _timeouts.tls;
     const QUrl url(origin, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         co_return QString();

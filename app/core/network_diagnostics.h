@@ -53,9 +53,9 @@ public:
     [[nodiscard]] QCoro::Task<QString> describeTlsFailure(QString origin);
 
 private:
-    HttpClientFactory &m_factory;
-    HostResolver &m_resolver;
-    NetworkDiagnosticsTimeouts m_timeouts;
+    HttpClientFactory &_factory;
+    HostResolver &_resolver;
+    NetworkDiagnosticsTimeouts _timeouts;
 };
 
 // The same with the process-wide factory and the production time limits.

@@ -8,7 +8,7 @@
 #include <cstring>
 
 OneShotBody::OneShotBody(QByteArray data, QObject *parent)
-    : QIODevice(parent), m_data(std::move(data))
+    : QIODevice(parent), _data(std::move(data))
 {
     open(QIODevice::ReadOnly);
 }
@@ -16,7 +16,7 @@ OneShotBody::OneShotBody(QByteArray data, QObject *parent)
 bool OneShotBody::seek(qint64 position)
 {
     // Going back once the transport has read anything would be a second send.
-    if (m_read && position < pos())
+    if (_read && position < pos())
         return false;
     return QIODevice::seek(position);
 }
@@ -29,11 +29,11 @@ bool OneShotBody::reset()
 
 qint64 OneShotBody::readData(char *data, qint64 maxSize)
 {
-    const qint64 left = std::max<qint64>(0, m_data.size() - pos());
+    const qint64 left = std::max<qint64>(0, _data.size() - pos());
     const qint64 count = std::min(left, maxSize);
     if (count > 0) {
-        std::memcpy(data, m_data.constData() + pos(), static_cast<size_t>(count));
-        m_read = true;
+        std::memcpy(data, _data.constData() + pos(), static_cast<size_t>(count));
+        _read = true;
     }
     return count;
 }

@@ -18,7 +18,7 @@ public:
     explicit OneShotBody(QByteArray data, QObject *parent = nullptr);
 
     [[nodiscard]] bool isSequential() const override { return false; }
-    [[nodiscard]] qint64 size() const override { return m_data.size(); }
+    [[nodiscard]] qint64 size() const override { return _data.size(); }
     bool seek(qint64 position) override;
     bool reset() override;
 
@@ -31,6 +31,6 @@ protected:
     qint64 writeData(const char *data, qint64 maxSize) override;
 
 private:
-    QByteArray m_data;
-    bool m_read = false;
+    QByteArray _data;
+    bool _read = false;
 };

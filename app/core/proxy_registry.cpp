@@ -17,7 +17,7 @@ constexpr auto regTimeout = 10s;
 } // namespace
 
 RegQueryProxyRegistry::RegQueryProxyRegistry(ProcessRunner &runner, QString regProgram)
-    : m_runner(runner), m_regProgram(std::move(regProgram))
+    : _runner(runner), _regProgram(std::move(regProgram))
 {
 }
 
@@ -25,7 +25,7 @@ QCoro::Task<std::optional<QString>> RegQueryProxyRegistry::value(QString name)
 {
     const QStringList arguments{u"query"_s, internetSettingsKey, u"/v"_s, name};
     // A tool that cannot be run throws ProcessError to the caller; a missing value is no proxy.
-    const ProcessResult result = co_await m_runner.run(m_regProgram, arguments, regTimeout);
+    const ProcessResult result = co_await _runner.run(_regProgram, arguments, regTimeout);
     if (result.exitCode != 0)
         co_return std::nullopt;
     co_return valueFromListing(name, QString::fromLocal8Bit(result.standardOutput));

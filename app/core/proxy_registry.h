@@ -31,8 +31,8 @@ public:
                                                                  const QString &listing);
 
 private:
-    ProcessRunner &m_runner;
-    QString m_regProgram;
+    ProcessRunner &_runner;
+    QString _regProgram;
 };
 
 // Systems without a registry have no value at all, so only the environment chooses a proxy there.

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 PowerShellRootCertificateSource::PowerShellRootCertificateSource(
     ProcessRunner &runner, QString powershellProgram, std::chrono::milliseconds timeout)
-    : m_runner(runner), m_program(std::move(powershellProgram)), m_timeout(timeout)
+    : _runner(runner), _program(std::move(powershellProgram)), _timeout(timeout)
 {
 }
 
@@ -31,7 +31,7 @@ QCoro::Task<std::optional<QString>> PowerShellRootCertificateSource::exportPem()
     const QStringList arguments{u"-NoProfile"_s, u"-NonInteractive"_s, u"-Command"_s, script()};
     ProcessResult result;
     try {
-        result = co_await m_runner.run(m_program, arguments, m_timeout);
+        result = co_await _runner.run(_program, arguments, _timeout);
     } catch (const ProcessError &) {
         co_return std::nullopt;
     }
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<QString>> PowerShellRootCertificateSource::exportPem()
 }
 
 PemBundleRootCertificateSource::PemBundleRootCertificateSource(QString path)
-    : m_path(std::move(path))
+    : _path(std::move(path))
 {
 }
 
@@ -49,7 +49,7 @@ QCoro::Task<std::optional<QString>> PemBundleRootCertificateSource::exportPem()
 {
     // Read and decoded on a pool thread: the bundle is a few hundred kilobytes, read at start-up
     // while the UI thread has its own work before the first screen.
-    QFuture<std::optional<QString>> reading = QtConcurrent::run([path = m_path]() -> std::optional<QString> {
+    QFuture<std::optional<QString>> reading = QtConcurrent::run([path = _path]() -> std::optional<QString> {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;

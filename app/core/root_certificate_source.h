@@ -30,9 +30,9 @@ public:
     [[nodiscard]] static QString script();
 
 private:
-    ProcessRunner &m_runner;
-    QString m_program;
-    std::chrono::milliseconds m_timeout;
+    ProcessRunner &_runner;
+    QString _program;
+    std::chrono::milliseconds _timeout;
 };
 
 // Reads a PEM bundle file, the system store of Linux distributions.
@@ -43,7 +43,7 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> exportPem() override;
 
 private:
-    QString m_path;
+    QString _path;
 };
 
 [[nodiscard]] std::unique_ptr<RootCertificateSource> makePlatformRootCertificateSource();

@@ -18,25 +18,25 @@ public:
 
     void fire()
     {
-        if (m_fired)
+        if (_fired)
             return;
-        m_fired = true;
+        _fired = true;
         Q_EMIT fired();
     }
-    [[nodiscard]] bool hasFired() const { return m_fired; }
+    [[nodiscard]] bool hasFired() const { return _fired; }
 
     // True when the latch fired within the time limit (a negative limit waits without one).
     [[nodiscard]] QCoro::Task<bool> wait(std::chrono::milliseconds timeout)
     {
-        if (m_fired)
+        if (_fired)
             co_return true;
         co_await qCoro(this, &SignalLatch::fired, timeout);
-        co_return m_fired;
+        co_return _fired;
     }
 
 Q_SIGNALS:
     void fired();
 
 private:
-    bool m_fired = false;
+    bool _fired = false;
 };

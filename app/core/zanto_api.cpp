@@ -230,22 +230,22 @@ bool statusIn(const HttpFailure &failure, std::initializer_list<int> statuses)
 
 ZantoApi::ZantoApi(AppConfig config, ApiTokenReader staffTokenReader,
                    ApiTokenReader terminalTokenReader, ZantoApiOptions options)
-    : m_state(std::make_shared<State>())
+    : _state(std::make_shared<State>())
 {
     HttpClientFactory &factory = options.factory ? *options.factory : HttpClientFactory::process();
-    m_state->baseUrl = apiBase(config.baseUrl);
-    m_state->staffTokenReader = std::move(staffTokenReader);
-    m_state->terminalTokenReader = std::move(terminalTokenReader);
-    m_state->versionReader = std::move(options.versionReader);
-    m_state->timeouts = options.timeouts;
-    m_state->client = factory.createHttpClient();
+    _state->baseUrl = apiBase(config.baseUrl);
+    _state->staffTokenReader = std::move(staffTokenReader);
+    _state->terminalTokenReader = std::move(terminalTokenReader);
+    _state->versionReader = std::move(options.versionReader);
+    _state->timeouts = options.timeouts;
+    _state->client = factory.createHttpClient();
 }
 
 ZantoApi::~ZantoApi() = default;
 
 QString ZantoApi::baseUrl() const
 {
-    return m_state->baseUrl;
+    return _state->baseUrl;
 }
 
 QCoro::Task<Json> ZantoApi::pull(std::optional<QString> since, bool full)
@@ -255,7 +255,7 @@ QCoro::Task<Json> ZantoApi::pull(std::optional<QString> since, bool full)
         call.query.append({u"since"_s, *since});
     if (full)
         call.query.append({u"full"_s, u"1"_s});
-    const Answer answer = co_await send(m_state, std::move(call));
+    const Answer answer = co_await send(_state, std::move(call));
     co_return object(answer, true);
 }
 
@@ -264,7 +264,7 @@ QCoro::Task<Json> ZantoApi::catalogChanges(std::optional<QString> since)
     Call call = makeCall("GET", u"/catalog/changes"_s);
     if (since)
         call.query.append({u"since"_s, *since});
-    const Answer answer = co_await send(m_state, std::move(call));
+    const Answer answer = co_await send(_state, std::move(call));
     co_return object(answer, true);
 }
 
@@ -274,7 +274,7 @@ QCoro::Task<Json> ZantoApi::push(Json operations)
         throw InvalidDataError(u"POST /sync/push: the operations are not a list"_s);
     Json body = Json::object();
     body["operations"] = std::move(operations);
-    const Answer answer = co_await send(m_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
+    const Answer answer = co_await send(_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
     const Json json = object(answer, true);
     co_return member(answer, json, "results", Json::array(),
                      [](const Json &v) { return v.is_array(); }, u"a list"_s);
@@ -285,7 +285,7 @@ QCoro::Task<QString> ZantoApi::updateTicketNumberMode(QString mode)
     const QString fallback = mode == u"local"_s ? u"local"_s : u"server"_s;
     Json body = Json::object();
     body["ticket_number_mode"] = toStd(mode);
-    const Answer answer = co_await send(m_state, makeCall("PUT", u"/settings"_s, std::move(body)));
+    const Answer answer = co_await send(_state, makeCall("PUT", u"/settings"_s, std::move(body)));
     const Json json = object(answer, false);
     const Json kept = member(answer, json, "ticket_number_mode", nullptr,
                              [](const Json &v) { return v.is_string(); }, u"a text"_s);
@@ -297,13 +297,13 @@ QCoro::Task<Json> ZantoApi::heartbeat(std::optional<qint64> staffId)
     Call call = makeCall("POST", u"/heartbeat"_s);
     if (staffId)
         call.headers.append(qMakePair(QByteArrayLiteral("X-Staff-Id"), QByteArray::number(*staffId)));
-    const Answer answer = co_await send(m_state, std::move(call));
+    const Answer answer = co_await send(_state, std::move(call));
     co_return object(answer, true);
 }
 
 QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
 {
-    const Answer answer = co_await send(m_state,
+    const Answer answer = co_await send(_state,
                                         makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
     const Json json = object(answer, false);
     co_return member(answer, json, "staff", Json::object(),
@@ -312,7 +312,7 @@ QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
 
 QCoro::Task<Json> ZantoApi::bootstrap()
 {
-    const Answer answer = co_await send(m_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
+    const Answer answer = co_await send(_state, makeCall("GET", u"/bootstrap"_s, std::nullopt));
     co_return object(answer, true);
 }
 
@@ -320,7 +320,7 @@ QCoro::Task<> ZantoApi::logout(qint64 staffId)
 {
     Json body = Json::object();
     body["staff_id"] = staffId;
-    co_await send(m_state, makeCall("POST", u"/logout"_s, std::move(body)));
+    co_await send(_state, makeCall("POST", u"/logout"_s, std::move(body)));
 }
 
 QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
@@ -328,13 +328,13 @@ QCoro::Task<Json> ZantoApi::pairStart(QString deviceUuid)
     Json body = Json::object();
     if (!deviceUuid.isEmpty())
         body["device_uuid"] = toStd(deviceUuid);
-    const Answer answer = co_await send(m_state, makeCall("POST", u"/pair"_s, std::move(body)));
+    const Answer answer = co_await send(_state, makeCall("POST", u"/pair"_s, std::move(body)));
     co_return object(answer, true);
 }
 
 QCoro::Task<Json> ZantoApi::pairStatus(QString pairingUuid)
 {
-    const Answer answer = co_await send(m_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
+    const Answer answer = co_await send(_state, makeCall("GET", u"/pair/"_s + encoded(pairingUuid), std::nullopt));
     co_return object(answer, true);
 }
 
@@ -346,7 +346,7 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
         body["secret"] = toStd(*secret);
     std::optional<Answer> answer;
     try {
-        answer = co_await send(m_state,
+        answer = co_await send(_state,
                                makeCall("POST", u"/pair/"_s + encoded(pairingUuid) + u"/claim"_s, std::move(body)));
     } catch (const HttpFailure &failure) {
         if (!statusIn(failure, {409}))
@@ -364,7 +364,7 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
 
 QCoro::Task<Json> ZantoApi::printJobs()
 {
-    const Answer answer = co_await send(m_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
+    const Answer answer = co_await send(_state, makeCall("GET", u"/print-jobs"_s, std::nullopt));
     co_return object(answer, false);
 }
 
@@ -374,7 +374,7 @@ QCoro::Task<Json> ZantoApi::recentPhoneNumbers(int offset)
     parameters.append(qMakePair(u"limit"_s, u"5"_s));
     parameters.append(qMakePair(u"offset"_s, QString::number(offset)));
     const Answer answer = co_await send(
-            m_state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
+            _state, makeCall("GET", u"/phone-numbers/recent"_s, std::nullopt, std::move(parameters)));
     co_return object(answer, false);
 }
 
@@ -382,7 +382,7 @@ QCoro::Task<Json> ZantoApi::searchCustomers(QString query)
 {
     QList<QPair<QString, QString>> parameters;
     parameters.append(qMakePair(u"q"_s, query));
-    const Answer answer = co_await send(m_state,
+    const Answer answer = co_await send(_state,
                                         makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
     const Json json = object(answer, true);
     co_return member(answer, json, "customers", Json::array(),
@@ -402,7 +402,7 @@ QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
         body["password"] = toStd(*password);
     std::optional<Answer> answer;
     try {
-        answer = co_await send(m_state, makeCall("POST", u"/login"_s, std::move(body)));
+        answer = co_await send(_state, makeCall("POST", u"/login"_s, std::move(body)));
     } catch (const HttpFailure &failure) {
         if (!statusIn(failure, {401, 422}))
             throw;
@@ -414,7 +414,7 @@ QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,
 
 QCoro::Task<> ZantoApi::printOrderLabels(qint64 serverOrderId)
 {
-    co_await send(m_state, makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
+    co_await send(_state, makeCall("POST", u"/orders/"_s + QString::number(serverOrderId) + u"/labels"_s));
 }
 
 QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> sessionIds, bool keepOpen)
@@ -426,13 +426,13 @@ QCoro::Task<Json> ZantoApi::mergeSessions(qint64 waiterId, QList<qint64> session
     body["waiter_id"] = waiterId;
     body["session_ids"] = std::move(ids);
     body["keep_open"] = keepOpen;
-    const Answer answer = co_await send(m_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
+    const Answer answer = co_await send(_state, makeCall("POST", u"/sessions/merge"_s, std::move(body)));
     co_return object(answer, true);
 }
 
 QCoro::Task<std::optional<QString>> ZantoApi::readToken()
 {
-    auto state = m_state;
+    auto state = _state;
     if (!state->terminalTokenReader)
         co_return std::nullopt;
     co_return co_await state->terminalTokenReader();

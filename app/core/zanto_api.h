@@ -98,5 +98,5 @@ public:
     };
 
 private:
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> _state;
 };

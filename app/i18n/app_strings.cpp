@@ -65,7 +65,7 @@ AppStrings::AppStrings(const QString &languageCode, Table table)
 }
 
 AppStrings::AppStrings(std::shared_ptr<const Table> table, const QString &languageCode)
-    : m_languageCode(languageCode), m_table(std::move(table))
+    : _languageCode(languageCode), _table(std::move(table))
 {
 }
 
@@ -109,9 +109,9 @@ const QStringList &AppStrings::keys()
 
 QString AppStrings::_t(const QString &key) const
 {
-    if (m_table) {
-        const auto own = m_table->constFind(key);
-        if (own != m_table->cend())
+    if (_table) {
+        const auto own = _table->constFind(key);
+        if (own != _table->cend())
             return *own;
     }
     const Table &fallback = *french();

@@ -34,8 +34,8 @@ public:
     // Every key, in table order.
     [[nodiscard]] static const QStringList &keys();
 
-    [[nodiscard]] QString languageCode() const { return m_languageCode; }
-    [[nodiscard]] bool isRtl() const { return m_languageCode == u"ar"; }
+    [[nodiscard]] QString languageCode() const { return _languageCode; }
+    [[nodiscard]] bool isRtl() const { return _languageCode == u"ar"; }
 
     [[nodiscard]] QString text(const QString &key) const { return _t(key); }
     [[nodiscard]] QString operator[](const QString &key) const { return _t(key); }
@@ -48,6 +48,6 @@ private:
     AppStrings(std::shared_ptr<const Table> table, const QString &languageCode);
     [[nodiscard]] QString _t(const QString &key) const;
 
-    QString m_languageCode;
-    std::shared_ptr<const Table> m_table;
+    QString _languageCode;
+    std::shared_ptr<const Table> _table;
 };

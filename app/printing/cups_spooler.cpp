@@ -128,13 +128,13 @@ bool connectTo(const CupsLibrary &cups, const QString &server, http_t *&http)
 } // namespace
 
 CupsSpooler::CupsSpooler(QString server, QString library)
-    : m_server(std::move(server)), m_library(std::move(library))
+    : _server(std::move(server)), _library(std::move(library))
 {
 }
 
 const CupsLibrary *CupsSpooler::cups()
 {
-    const CupsLibrary *cups = loadedLibrary(m_library);
+    const CupsLibrary *cups = loadedLibrary(_library);
     if (!cups)
         t_lastError = kLibraryMissing;
     return cups;
@@ -146,7 +146,7 @@ std::optional<QStringList> CupsSpooler::enumPrinters()
     if (!cups)
         return std::nullopt;
     http_t *http = nullptr;
-    if (!connectTo(*cups, m_server, http))
+    if (!connectTo(*cups, _server, http))
         return std::nullopt;
     cups_dest_t *dests = nullptr;
     const int count = cups->getDests2(http, &dests);
@@ -170,7 +170,7 @@ bool CupsSpooler::openPrinter(const QString &name, Handle &handle)
         return false;
     auto doc = std::make_unique<CupsDocument>();
     doc->cups = cups;
-    if (!connectTo(*cups, m_server, doc->http))
+    if (!connectTo(*cups, _server, doc->http))
         return false;
     doc->ownConnection = doc->http != nullptr;
     doc->printer = name.section(QLatin1Char('/'), 0, 0).toUtf8();

@@ -39,8 +39,8 @@ private:
     // The loaded library, or null (with lastError set) when it cannot be loaded.
     const CupsLibrary *cups();
 
-    QString m_server;
-    QString m_library;
+    QString _server;
+    QString _library;
 };
 
 #endif

@@ -115,13 +115,13 @@ QByteArray textLine(const QString &text) { return EscPosText::ascii(text) + kLf;
 EscPosPrinter::EscPosPrinter(int dots) : EscPosPrinter(dots, Services{}) {}
 
 EscPosPrinter::EscPosPrinter(int dots, Services services)
-    : m_dots(sanitizeDots(dots)), m_services(std::move(services))
+    : _dots(sanitizeDots(dots)), _services(std::move(services))
 {
-    if (!m_services.clock)
-        m_services.clock = &SystemClock::instance();
-    if (!m_services.arabicRenderer) {
-        const Clock *clock = m_services.clock;
-        m_services.arabicRenderer = [clock](Json payload, int dots) {
+    if (!_services.clock)
+        _services.clock = &SystemClock::instance();
+    if (!_services.arabicRenderer) {
+        const Clock *clock = _services.clock;
+        _services.arabicRenderer = [clock](Json payload, int dots) {
             return ArabicRasterRenderer::renderAsync(std::move(payload), dots, *clock);
         };
     }
@@ -132,7 +132,7 @@ int EscPosPrinter::sanitizeDots(qint64 dots)
     return dots >= kMinDots && dots <= kMaxDots ? static_cast<int>(dots) : kDefaultDots;
 }
 
-int EscPosPrinter::columns() const { return std::max(20, m_dots / 12); }
+int EscPosPrinter::columns() const { return std::max(20, _dots / 12); }
 
 QByteArray EscPosPrinter::_line(const QString &left, const QString &right, int width) const
 {
@@ -208,9 +208,9 @@ QCoro::Task<QByteArray> EscPosPrinter::renderAsync(Json payload) const
     const QString type = text(payload, "type");
     const bool arabic = text(payload, "language") == u"ar"_s
         && (type == u"receipt"_s || type == u"test"_s);
-    if (arabic && m_services.arabicRenderer) {
+    if (arabic && _services.arabicRenderer) {
         // The raster job is complete: it already ends with the drawer pulse when one is asked for.
-        co_return co_await m_services.arabicRenderer(payload, m_dots);
+        co_return co_await _services.arabicRenderer(payload, _dots);
     }
     co_return render(payload);
 }
@@ -337,7 +337,7 @@ QByteArray EscPosPrinter::_renderPreparation(const Json &payload) const
     const QString waiter = text(order, "waiter");
     if (!waiter.isEmpty())
         out += _line(u"Serveur"_s, waiter);
-    out += _line(EscPosText::ascii(u"Heure"_s), EscPosText::formatTime(jsonMember(order, "created_at"), *m_services.clock));
+    out += _line(EscPosText::ascii(u"Heure"_s), EscPosText::formatTime(jsonMember(order, "created_at"), *_services.clock));
     out += _separator();
 
     bool firstItem = true;
@@ -388,7 +388,7 @@ QByteArray EscPosPrinter::_renderLabel(const Json &payload) const
             out += textLine(u"Table : "_s + table);
         if (!waiter.isEmpty())
             out += textLine(u"Serveur : "_s + waiter);
-        out += EscPosText::formatTime(jsonMember(order, "created_at"), *m_services.clock) + kLf + _separator();
+        out += EscPosText::formatTime(jsonMember(order, "created_at"), *_services.clock) + kLf + _separator();
         const QString quantity = jsonMember(item, "quantity").is_null() ? u"1"_s : text(item, "quantity");
         const QString name = jsonMember(item, "name").is_null() ? u"-"_s : text(item, "name");
         out += kBold + textLine(quantity + u"x "_s + name) + kBoldOff;
@@ -469,7 +469,7 @@ QList<QByteArray> EscPosPrinter::_testSample(const Json &restaurant, const QStri
     if (key == u"phone"_s)
         return one(u"Telephone : "_s + text(restaurant, "phone"));
     if (key == u"datetime"_s)
-        return {EscPosText::now(*m_services.clock)};
+        return {EscPosText::now(*_services.clock)};
     if (key == u"items"_s)
         return {QByteArray("1x Tajine") + QByteArray(23, ' ') + "12.00",
                 QByteArray("2x The") + QByteArray(24, ' ') + "8.00"};
@@ -506,7 +506,7 @@ QByteArray EscPosPrinter::_renderTest(const Json &payload) const
         for (const QByteArray &line : EscPosText::customLines(jsonMember(payload, "header"), columns()))
             out += line + kLf;
         const QString message = jsonMember(payload, "message").is_null() ? u"Test imprimante OK"_s : text(payload, "message");
-        out += textLine(message) + EscPosText::now(*m_services.clock) + kLf;
+        out += textLine(message) + EscPosText::now(*_services.clock) + kLf;
         for (const QByteArray &line : EscPosText::customLines(jsonMember(payload, "footer"), columns()))
             out += line + kLf;
         return out + QByteArray(3, kLf) + kCut;
@@ -568,7 +568,7 @@ QCoro::Task<> EscPosPrinter::openCashDrawer() const
 QCoro::Task<> EscPosPrinter::_send(QByteArray bytes) const
 {
     if (!bluetoothAddress.isEmpty()) {
-        PrinterChannel &channel = m_services.channel ? *m_services.channel : PrinterChannel::unavailable();
+        PrinterChannel &channel = _services.channel ? *_services.channel : PrinterChannel::unavailable();
         Json list = Json::array();
         for (const char byte : bytes)
             list.push_back(static_cast<int>(static_cast<unsigned char>(byte)));
@@ -580,11 +580,11 @@ QCoro::Task<> EscPosPrinter::_send(QByteArray bytes) const
     }
     if (!windowsPrinter.isEmpty()) {
         const WindowsPrinter systemSpooler(SpoolerApi::system());
-        const WindowsPrinter &spooler = m_services.spooler ? *m_services.spooler : systemSpooler;
+        const WindowsPrinter &spooler = _services.spooler ? *_services.spooler : systemSpooler;
         co_await spooler.printRawAsync(windowsPrinter, bytes);
         co_return;
     }
     if (port < 1 || port > 65535)
         throw PrinterError(u"Port d'imprimante invalide : %1"_s.arg(port));
-    co_await TcpPrinterLink::send(host, static_cast<quint16>(port), bytes, m_services.tcpLimits);
+    co_await TcpPrinterLink::send(host, static_cast<quint16>(port), bytes, _services.tcpLimits);
 }

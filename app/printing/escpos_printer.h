@@ -46,7 +46,7 @@ public:
     QString windowsPrinter;
     QString bluetoothAddress;
 
-    [[nodiscard]] int dots() const { return m_dots; }
+    [[nodiscard]] int dots() const { return _dots; }
     [[nodiscard]] int columns() const;
 
     // The job of a text ticket. Throws InvalidDataError for a field of the wrong kind.
@@ -73,6 +73,6 @@ private:
     [[nodiscard]] QByteArray _renderTest(const Json &payload) const;
     [[nodiscard]] QList<QByteArray> _testSample(const Json &restaurant, const QString &key) const;
 
-    int m_dots;
-    Services m_services;
+    int _dots;
+    Services _services;
 };

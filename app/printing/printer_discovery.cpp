@@ -58,10 +58,10 @@ PrinterDiscovery::PrinterDiscovery(PrinterChannel &channel, const NetworkInterfa
 
 PrinterDiscovery::PrinterDiscovery(PrinterChannel &channel, const NetworkInterfaceLister &interfaces,
                                    Options options)
-    : m_channel(&channel), m_interfaces(&interfaces), m_options(options)
+    : _channel(&channel), _interfaces(&interfaces), _options(options)
 {
-    if (m_options.batchSize < 1)
-        m_options.batchSize = 1;
+    if (_options.batchSize < 1)
+        _options.batchSize = 1;
 }
 
 QStringList PrinterDiscovery::candidates(const QList<QStringList> &interfaceAddresses)
@@ -96,7 +96,7 @@ QStringList PrinterDiscovery::candidates(const QList<QStringList> &interfaceAddr
 
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_bluetoothList() const
 {
-    const Json answer = co_await m_channel->invokeMethod(u"listBluetoothPrinters"_s, Json());
+    const Json answer = co_await _channel->invokeMethod(u"listBluetoothPrinters"_s, Json());
     QList<DiscoveredPrinter> printers;
     if (answer.is_null())
         co_return printers;
@@ -119,19 +119,19 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork() const
 {
     QStringList hosts;
     try {
-        hosts = candidates(m_interfaces->addresses());
+        hosts = candidates(_interfaces->addresses());
     } catch (...) {
         co_return {};
     }
     QList<bool> answered(hosts.size(), false);
-    for (qsizetype start = 0; start < hosts.size(); start += m_options.batchSize) {
-        const qsizetype end = std::min<qsizetype>(start + m_options.batchSize, hosts.size());
+    for (qsizetype start = 0; start < hosts.size(); start += _options.batchSize) {
+        const qsizetype end = std::min<qsizetype>(start + _options.batchSize, hosts.size());
         // Tasks start eagerly: the whole batch is in flight before the first await.
         std::vector<QCoro::Task<bool>> probes;
         probes.reserve(static_cast<size_t>(end - start));
         for (qsizetype i = start; i < end; ++i)
-            probes.push_back(TcpPrinterLink::probe(QHostAddress(hosts[i]), m_options.port,
-                                                   m_options.probeTimeout));
+            probes.push_back(TcpPrinterLink::probe(QHostAddress(hosts[i]), _options.port,
+                                                   _options.probeTimeout));
         for (qsizetype i = start; i < end; ++i) {
             try {
                 answered[i] = co_await std::move(probes[static_cast<size_t>(i - start)]);
@@ -143,7 +143,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork() const
     QList<DiscoveredPrinter> printers;
     for (qsizetype i = 0; i < hosts.size(); ++i) {
         if (answered[i])
-            printers.append({u"network"_s, hosts[i], hosts[i], int(m_options.port), std::nullopt, u"scan"_s});
+            printers.append({u"network"_s, hosts[i], hosts[i], int(_options.port), std::nullopt, u"scan"_s});
     }
     co_return printers;
 }
@@ -163,7 +163,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover() const
 QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::bluetoothPrinters() const
 {
     try {
-        co_await m_channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
+        co_await _channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
         co_return co_await _bluetoothList();
     } catch (...) {
         co_return {};

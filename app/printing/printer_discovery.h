@@ -62,7 +62,7 @@ private:
     QCoro::Task<QList<DiscoveredPrinter>> _bluetoothList() const;
     QCoro::Task<QList<DiscoveredPrinter>> _scanNetwork() const;
 
-    PrinterChannel *m_channel;
-    const NetworkInterfaceLister *m_interfaces;
-    Options m_options;
+    PrinterChannel *_channel;
+    const NetworkInterfaceLister *_interfaces;
+    Options _options;
 };

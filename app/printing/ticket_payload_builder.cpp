@@ -8,13 +8,13 @@
 using namespace Qt::StringLiterals;
 
 TicketPayloadBuilder::TicketPayloadBuilder(ZantoDatabase &database, SettingsRepository &settings)
-    : m_database(database), m_settings(settings)
+    : _database(database), _settings(settings)
 {
 }
 
 QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QString orderUuid)
 {
-    ZantoDatabase &db = m_database;
+    ZantoDatabase &db = _database;
     auto read = [&db, orderUuid = std::move(orderUuid)](Connection &c) -> std::optional<TicketOrderData> {
         auto order = select(db.orders()).where(db.orders().clientUuid == orderUuid).getSingleOrNull(c);
         if (!order)
@@ -55,9 +55,9 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
 QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()
 {
     TicketConfig config;
-    config.terminalConfig = co_await m_settings.terminalConfig();
-    config.printerConfig = co_await m_settings.printerConfig();
-    config.ticketNumberMode = co_await m_settings.ticketNumberMode();
+    config.terminalConfig = co_await _settings.terminalConfig();
+    config.printerConfig = co_await _settings.printerConfig();
+    config.ticketNumberMode = co_await _settings.ticketNumberMode();
     co_return config;
 }
 
@@ -91,21 +91,21 @@ QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildLabelTicket(QString 
 
 QCoro::Task<Json> TicketPayloadBuilder::buildDayReportTicket(Json report)
 {
-    const Json config = co_await m_settings.terminalConfig();
+    const Json config = co_await _settings.terminalConfig();
     co_return reportPayload(u"day_report"_s, config, std::move(report));
 }
 
 QCoro::Task<Json> TicketPayloadBuilder::buildSessionReportTicket(Json report)
 {
-    const Json config = co_await m_settings.terminalConfig();
+    const Json config = co_await _settings.terminalConfig();
     co_return reportPayload(u"session_report"_s, config, std::move(report));
 }
 
 QCoro::Task<Json> TicketPayloadBuilder::_testTicket()
 {
     TicketConfig config;
-    config.terminalConfig = co_await m_settings.terminalConfig();
-    config.printerConfig = co_await m_settings.printerConfig();
-    config.useServerLayout = co_await m_settings.useServerLayout();
+    config.terminalConfig = co_await _settings.terminalConfig();
+    config.printerConfig = co_await _settings.printerConfig();
+    config.useServerLayout = co_await _settings.useServerLayout();
     co_return testPayload(config);
 }

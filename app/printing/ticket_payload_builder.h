@@ -37,6 +37,6 @@ public:
     QCoro::Task<TicketConfig> _readConfig();
 
 private:
-    ZantoDatabase &m_database;
-    SettingsRepository &m_settings;
+    ZantoDatabase &_database;
+    SettingsRepository &_settings;
 };

@@ -12,11 +12,11 @@
 
 using namespace Qt::StringLiterals;
 
-WindowsPrinter::WindowsPrinter(SpoolerApi &spooler) : m_spooler(&spooler) {}
+WindowsPrinter::WindowsPrinter(SpoolerApi &spooler) : _spooler(&spooler) {}
 
 QStringList WindowsPrinter::listPrinters() const
 {
-    const std::optional<QStringList> listed = m_spooler->enumPrinters();
+    const std::optional<QStringList> listed = _spooler->enumPrinters();
     if (!listed)
         return {};
     QStringList names;
@@ -33,21 +33,21 @@ QStringList WindowsPrinter::listPrinters() const
 QString WindowsPrinter::_spoolerError(const char *function) const
 {
     return QString::fromLatin1(function) + u" failed (error "_s
-        + QString::number(m_spooler->lastError()) + u")."_s;
+        + QString::number(_spooler->lastError()) + u")."_s;
 }
 
 void WindowsPrinter::printRaw(const QString &printerName, const QByteArray &bytes) const
 {
     SpoolerApi::Handle handle = 0;
-    if (!m_spooler->openPrinter(printerName, handle))
+    if (!_spooler->openPrinter(printerName, handle))
         throw PrinterError(_spoolerError("OpenPrinterW"));
     bool docStarted = false;
     bool pageStarted = false;
     try {
-        if (m_spooler->startDocPrinter(handle, QString::fromLatin1(kDocumentName), u"RAW"_s) == 0)
+        if (_spooler->startDocPrinter(handle, QString::fromLatin1(kDocumentName), u"RAW"_s) == 0)
             throw PrinterError(_spoolerError("StartDocPrinterW"));
         docStarted = true;
-        if (!m_spooler->startPagePrinter(handle))
+        if (!_spooler->startPagePrinter(handle))
             throw PrinterError(_spoolerError("StartPagePrinter"));
         pageStarted = true;
         qsizetype offset = 0;
@@ -55,7 +55,7 @@ void WindowsPrinter::printRaw(const QString &printerName, const QByteArray &byte
             const auto left = std::min<qsizetype>(bytes.size() - offset,
                                                   std::numeric_limits<quint32>::max());
             quint32 written = 0;
-            if (!m_spooler->writePrinter(handle, bytes.constData() + offset,
+            if (!_spooler->writePrinter(handle, bytes.constData() + offset,
                                          static_cast<quint32>(left), written))
                 throw PrinterError(_spoolerError("WritePrinter"));
             if (written == 0)
@@ -64,15 +64,15 @@ void WindowsPrinter::printRaw(const QString &printerName, const QByteArray &byte
         }
     } catch (...) {
         if (pageStarted)
-            m_spooler->endPagePrinter(handle);
+            _spooler->endPagePrinter(handle);
         if (docStarted)
-            m_spooler->endDocPrinter(handle);
-        m_spooler->closePrinter(handle);
+            _spooler->endDocPrinter(handle);
+        _spooler->closePrinter(handle);
         throw;
     }
-    m_spooler->endPagePrinter(handle);
-    m_spooler->endDocPrinter(handle);
-    m_spooler->closePrinter(handle);
+    _spooler->endPagePrinter(handle);
+    _spooler->endDocPrinter(handle);
+    _spooler->closePrinter(handle);
 }
 
 QCoro::Task<QStringList> WindowsPrinter::listPrintersAsync() const

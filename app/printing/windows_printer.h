@@ -29,5 +29,5 @@ public:
 private:
     [[nodiscard]] QString _spoolerError(const char *function) const;
 
-    SpoolerApi *m_spooler;
+    SpoolerApi *_spooler;
 };

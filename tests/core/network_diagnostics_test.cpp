@@ -20,11 +20,11 @@ namespace {
 class PemSource final : public RootCertificateSource
 {
 public:
-    explicit PemSource(QByteArray pem) : m_pem(std::move(pem)) {}
-    QCoro::Task<std::optional<QString>> exportPem() override { co_return QString::fromUtf8(m_pem); }
+    explicit PemSource(QByteArray pem) : _pem(std::move(pem)) {}
+    QCoro::Task<std::optional<QString>> exportPem() override { co_return QString::fromUtf8(_pem); }
 
 private:
-    QByteArray m_pem;
+    QByteArray _pem;
 };
 
 std::unique_ptr<ZantoApi> apiFor(const QString &origin, HttpClientFactory &factory)

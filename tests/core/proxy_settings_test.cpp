@@ -72,19 +72,19 @@ public:
 class EnvironmentGuard
 {
 public:
-    explicit EnvironmentGuard(const char *name) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {}
+    explicit EnvironmentGuard(const char *name) : _name(name), _old(qgetenv(name)), _had(qEnvironmentVariableIsSet(name)) {}
     ~EnvironmentGuard()
     {
-        if (m_had)
-            qputenv(m_name, m_old);
+        if (_had)
+            qputenv(_name, _old);
         else
-            qunsetenv(m_name);
+            qunsetenv(_name);
     }
 
 private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
+    const char *_name;
+    QByteArray _old;
+    bool _had;
 };
 
 TEST(ProxySettings, SystemProxyPrefersTheEnvironmentThenTheEnabledRegistryProxy)

@@ -59,7 +59,7 @@ class DemoBackOfficeProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(_folder.isValid());
         startDemo();
     }
 
@@ -68,25 +68,25 @@ protected:
     // Starts the program on the test's folder, as the start script does, and reads what it printed.
     void startDemo()
     {
-        ASSERT_TRUE(m_demo.start()) << m_demo.error().toStdString();
+        ASSERT_TRUE(_demo.start()) << _demo.error().toStdString();
 
         ZantoApiOptions options;
-        options.factory = &m_factory;
+        options.factory = &_factory;
         options.versionReader = []() -> std::optional<QString> { return u"1.0.0"_s; };
         const auto none = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        m_api = std::make_unique<ZantoApi>(AppConfig{m_demo.origin()}, none, none, options);
+        _api = std::make_unique<ZantoApi>(AppConfig{_demo.origin()}, none, none, options);
     }
 
     void stopDemo()
     {
-        m_api.reset();
-        m_demo.stop();
+        _api.reset();
+        _demo.stop();
     }
 
-    QTemporaryDir m_folder;
-    DemoProcess m_demo{QString::fromUtf8(ZANTO_DEMO_PROGRAM), m_folder.path()};
-    HttpClientFactory m_factory;
-    std::unique_ptr<ZantoApi> m_api;
+    QTemporaryDir _folder;
+    DemoProcess _demo{QString::fromUtf8(ZANTO_DEMO_PROGRAM), _folder.path()};
+    HttpClientFactory _factory;
+    std::unique_ptr<ZantoApi> _api;
 };
 
 // What a newcomer meets is a restaurant: every dish and drink named once, with a price, in a
@@ -95,7 +95,7 @@ protected:
 // with phones; euros beside dirhams.
 TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurant)
 {
-    const Json answer = await(m_api->bootstrap());
+    const Json answer = await(_api->bootstrap());
     ASSERT_TRUE(answer.is_object());
     ASSERT_EQ(answer["menus"].size(), 1u);
     const Json &menu = answer["menus"][0];
@@ -185,7 +185,7 @@ TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurant)
     EXPECT_FALSE(takes(u"Cuisine"_s, u"Thé à la menthe"_s));
 
     // The catalogue check of the sync cycle sees the same catalogue, so nothing is ever wiped.
-    const Json changes = await(m_api->catalogChanges(std::nullopt));
+    const Json changes = await(_api->catalogChanges(std::nullopt));
     EXPECT_EQ(changes["printers"], answer["printers"]);
     EXPECT_EQ(changes["revision"], answer["revision"]);
     EXPECT_EQ(changes["menus"], answer["menus"]);
@@ -194,7 +194,7 @@ TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurant)
 // The receipt logo is the restaurant's name as a raster image as wide as the receipt printer.
 TEST_F(DemoBackOfficeProgram, ItsLogoIsARasterImageOfTheReceiptPrintersWidth)
 {
-    const Json answer = await(m_api->bootstrap());
+    const Json answer = await(_api->bootstrap());
     const QByteArray logo = QByteArray::fromBase64(QByteArray::fromStdString(answer["images"]["logo"].get<std::string>()));
     int dots = 0;
     for (const Json &printer : answer["printers"])
@@ -228,7 +228,7 @@ TEST_F(DemoBackOfficeProgram, ItsLogoIsARasterImageOfTheReceiptPrintersWidth)
 // address outside the menu finds nothing.
 TEST_F(DemoBackOfficeProgram, ItDrawsThePicturesOfTheMenu)
 {
-    const Json answer = await(m_api->bootstrap());
+    const Json answer = await(_api->bootstrap());
     const Json &menu = answer["menus"][0];
     QStringList pictures;
     for (const Json &category : menu["categories"])
@@ -237,9 +237,9 @@ TEST_F(DemoBackOfficeProgram, ItDrawsThePicturesOfTheMenu)
         pictures << fromStd(item["image_url"].get<std::string>());
     QSet<QByteArray> distinct;
     for (const QString &raw : {pictures.first(), pictures.at(pictures.size() / 2), pictures.last()}) {
-        const auto address = CatalogImport::_absoluteImageUrl(raw, m_api->baseUrl());
+        const auto address = CatalogImport::_absoluteImageUrl(raw, _api->baseUrl());
         ASSERT_TRUE(address.has_value()) << raw.toStdString();
-        EXPECT_TRUE(address->startsWith(m_demo.origin() + u'/')) << address->toStdString();
+        EXPECT_TRUE(address->startsWith(_demo.origin() + u'/')) << address->toStdString();
         const HttpAnswer picture = httpCall("GET", *address);
         EXPECT_EQ(picture.status, 200) << address->toStdString();
         EXPECT_EQ(picture.contentType, "image/png");
@@ -254,48 +254,48 @@ TEST_F(DemoBackOfficeProgram, ItDrawsThePicturesOfTheMenu)
         distinct.insert(picture.body);
     }
     EXPECT_EQ(distinct.size(), 3);
-    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/storage/items/9999.png"_s).status, 404);
-    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/storage/items/101.jpg"_s).status, 404);
-    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/storage/other/101.png"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", _demo.origin() + u"/storage/items/9999.png"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", _demo.origin() + u"/storage/items/101.jpg"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", _demo.origin() + u"/storage/other/101.png"_s).status, 404);
 }
 
 TEST_F(DemoBackOfficeProgram, PairingByCodeGivesATokenOnceApproved)
 {
-    const Json attempt = await(m_api->pairStart(u"device-1"_s));
-    EXPECT_EQ(fromStd(attempt["code"].get<std::string>()), m_demo.pairingCode());
+    const Json attempt = await(_api->pairStart(u"device-1"_s));
+    EXPECT_EQ(fromStd(attempt["code"].get<std::string>()), _demo.pairingCode());
     EXPECT_FALSE(attempt["pair_url"].get<std::string>().empty());
     const QString uuid = fromStd(attempt["uuid"].get<std::string>());
     const QString secret = fromStd(attempt["secret"].get<std::string>());
     ASSERT_FALSE(uuid.isEmpty());
     ASSERT_FALSE(secret.isEmpty());
 
-    EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "pending");
-    EXPECT_EQ(await(m_api->pairClaim(uuid, secret)), std::nullopt) << "not approved yet";
+    EXPECT_EQ(await(_api->pairStatus(uuid))["status"], "pending");
+    EXPECT_EQ(await(_api->pairClaim(uuid, secret)), std::nullopt) << "not approved yet";
 
     // The approval page: the wrong code changes nothing, the code shown approves.
-    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/"_s).status, 200);
-    EXPECT_EQ(httpCall("POST", m_demo.origin() + u"/pair"_s, "code=000000").status, 404);
-    EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "pending");
-    EXPECT_EQ(httpCall("POST", m_demo.origin() + u"/pair"_s, "code=" + m_demo.pairingCode().toUtf8()).status, 200);
-    EXPECT_EQ(await(m_api->pairStatus(uuid))["status"], "paired");
+    EXPECT_EQ(httpCall("GET", _demo.origin() + u"/"_s).status, 200);
+    EXPECT_EQ(httpCall("POST", _demo.origin() + u"/pair"_s, "code=000000").status, 404);
+    EXPECT_EQ(await(_api->pairStatus(uuid))["status"], "pending");
+    EXPECT_EQ(httpCall("POST", _demo.origin() + u"/pair"_s, "code=" + _demo.pairingCode().toUtf8()).status, 200);
+    EXPECT_EQ(await(_api->pairStatus(uuid))["status"], "paired");
 
-    EXPECT_THROW(await(m_api->pairClaim(uuid, u"wrong-secret"_s)), HttpFailure);
-    const auto token = await(m_api->pairClaim(uuid, secret));
+    EXPECT_THROW(await(_api->pairClaim(uuid, u"wrong-secret"_s)), HttpFailure);
+    const auto token = await(_api->pairClaim(uuid, secret));
     ASSERT_TRUE(token.has_value());
     EXPECT_FALSE(token->isEmpty());
-    EXPECT_EQ(await(m_api->pairClaim(uuid, secret)), std::nullopt) << "a token is handed out once";
-    EXPECT_THROW(await(m_api->pairStatus(u"unknown"_s)), HttpFailure);
+    EXPECT_EQ(await(_api->pairClaim(uuid, secret)), std::nullopt) << "a token is handed out once";
+    EXPECT_THROW(await(_api->pairStatus(u"unknown"_s)), HttpFailure);
 }
 
 TEST_F(DemoBackOfficeProgram, SignInByEachPrintedPin)
 {
     const auto pins = QRegularExpression(u"^  (\\d{4})  (\\S+) \\((\\w+), (\\w+) mode\\)$"_s,
                                          QRegularExpression::MultilineOption)
-                          .globalMatch(m_demo.summary());
+                          .globalMatch(_demo.summary());
     int seen = 0;
     for (auto match = pins; match.hasNext();) {
         const auto pin = match.next();
-        const auto answer = await(m_api->login(pin.captured(1), std::nullopt, std::nullopt));
+        const auto answer = await(_api->login(pin.captured(1), std::nullopt, std::nullopt));
         ASSERT_TRUE(answer.has_value()) << pin.captured(0).toStdString();
         const Json &staff = (*answer)["staff"];
         EXPECT_EQ(fromStd(staff["name"].get<std::string>()), pin.captured(2));
@@ -306,7 +306,7 @@ TEST_F(DemoBackOfficeProgram, SignInByEachPrintedPin)
         ++seen;
     }
     EXPECT_EQ(seen, 3);
-    EXPECT_EQ(await(m_api->login(u"9999"_s, std::nullopt, std::nullopt)), std::nullopt);
+    EXPECT_EQ(await(_api->login(u"9999"_s, std::nullopt, std::nullopt)), std::nullopt);
 }
 
 // Each ticket a printer receives is appended to printed.txt under the printer's name; a raster
@@ -314,7 +314,7 @@ TEST_F(DemoBackOfficeProgram, SignInByEachPrintedPin)
 // and marks where the new run begins.
 TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
 {
-    const Json answer = await(m_api->bootstrap());
+    const Json answer = await(_api->bootstrap());
     // Two bytes (16 dots) wide, two rows high: ink on the first dot of the first row and on the last
     // dot of the second.
     const QByteArray raster = QByteArray("\x1d\x76\x30\x00\x02\x00\x02\x00\x80\x00\x00\x01", 12);
@@ -324,7 +324,7 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
     const QByteArray bar = QByteArray("\x1b@", 2) + "1x The a la menthe\n" + QByteArray("\x1dV\x42\x00", 4);
     const QList<QByteArray> jobs = {receipt, kitchen, bar};
     const QStringList names = {u"Caisse"_s, u"Cuisine"_s, u"Bar"_s};
-    const auto blocks = [&] { return m_demo.fileText(u"printed.txt"_s).count(u"\n==== "_s); };
+    const auto blocks = [&] { return _demo.fileText(u"printed.txt"_s).count(u"\n==== "_s); };
 
     // A connection test carries no bytes and prints nothing.
     const quint16 first = quint16(answer["printers"][0]["port"].get<int>());
@@ -336,9 +336,9 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
         await(TcpPrinterLink::send(fromStd(printer["host"].get<std::string>()),
                                    quint16(printer["port"].get<int>()), jobs[i]));
         ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == i + 1; }, 10000))
-            << m_demo.fileText(u"printed.txt"_s).toStdString();
+            << _demo.fileText(u"printed.txt"_s).toStdString();
     }
-    const QString text = m_demo.fileText(u"printed.txt"_s);
+    const QString text = _demo.fileText(u"printed.txt"_s);
     EXPECT_TRUE(text.startsWith(u"#### Demo back office started "_s)) << text.toStdString();
     for (qsizetype i = 0; i < jobs.size(); ++i)
         EXPECT_TRUE(text.contains(u"==== "_s + names[i] + u" · ticket "_s + QString::number(i + 1) + u" · "_s))
@@ -347,7 +347,7 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
     EXPECT_TRUE(text.contains(u"[GS v 0 0 w=2 h=2 (4 bytes)] picture: printed-1-1.png\n||\n|Total 42,00|"_s))
         << text.toStdString();
     EXPECT_FALSE(text.contains(u"[0x"_s)) << "every byte decoded: " << text.toStdString();
-    const QImage picture(m_demo.filePath(u"printed-1-1.png"_s));
+    const QImage picture(_demo.filePath(u"printed-1-1.png"_s));
     ASSERT_EQ(picture.size(), QSize(16, 2));
     EXPECT_LT(qGray(picture.pixel(0, 0)), 128);
     EXPECT_GT(qGray(picture.pixel(1, 0)), 128);
@@ -356,15 +356,15 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
 
     stopDemo();
     startDemo();
-    const Json again = await(m_api->bootstrap());
+    const Json again = await(_api->bootstrap());
     await(TcpPrinterLink::send(u"127.0.0.1"_s, quint16(again["printers"][0]["port"].get<int>()), receipt));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 4; }, 10000)) << m_demo.fileText(u"printed.txt"_s).toStdString();
-    const QString after = m_demo.fileText(u"printed.txt"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 4; }, 10000)) << _demo.fileText(u"printed.txt"_s).toStdString();
+    const QString after = _demo.fileText(u"printed.txt"_s);
     EXPECT_TRUE(after.startsWith(text)) << "the first run's tickets are kept";
     EXPECT_EQ(after.count(u"#### Demo back office started "_s), 2);
     EXPECT_TRUE(after.contains(u"==== Caisse · ticket 4 · "_s)) << after.toStdString();
     EXPECT_TRUE(after.contains(u"picture: printed-4-1.png"_s)) << after.toStdString();
-    EXPECT_TRUE(QFile::exists(m_demo.filePath(u"printed-1-1.png"_s)));
+    EXPECT_TRUE(QFile::exists(_demo.filePath(u"printed-1-1.png"_s)));
 }
 
 TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
@@ -372,10 +372,10 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
     QTemporaryDir downloads;
     ASSERT_TRUE(downloads.isValid());
     UpdateServiceOptions options;
-    options.factory = &m_factory;
+    options.factory = &_factory;
     options.downloadDirectory = downloads.path();
     options.versionReader = []() -> std::optional<QString> { return QStringLiteral(ZANTO_VERSION_TEXT); };
-    UpdateService updates(m_demo.origin(), options);
+    UpdateService updates(_demo.origin(), options);
 
     const auto release = await(updates.check());
     ASSERT_TRUE(release.has_value());
@@ -385,9 +385,9 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
     // By default the demo offers nothing to the terminal it serves; an older terminal would update.
     EXPECT_FALSE(UpdateService::isNewer(*release, updates.currentVersion()));
     EXPECT_TRUE(UpdateService::isNewer(*release, InstalledVersion{u"0.0.1"_s, 0}));
-    EXPECT_TRUE(release->url.startsWith(m_demo.origin() + u'/')) << release->url.toStdString();
+    EXPECT_TRUE(release->url.startsWith(_demo.origin() + u'/')) << release->url.toStdString();
     EXPECT_EQ(release->sha256.size(), 64);
-    EXPECT_TRUE(m_demo.summary().contains(u"Release on the update route: "_s + QStringLiteral(ZANTO_VERSION_TEXT)));
+    EXPECT_TRUE(_demo.summary().contains(u"Release on the update route: "_s + QStringLiteral(ZANTO_VERSION_TEXT)));
 
     const QList<AppRelease> history = await(updates.history());
     ASSERT_EQ(history.size(), 1);
@@ -405,7 +405,7 @@ TEST_F(DemoBackOfficeProgram, ItsReleaseDownloadsAndVerifiesThroughTheUpdater)
               release->sha256);
 
     // Nothing else is served under the downloads path.
-    EXPECT_EQ(httpCall("GET", m_demo.origin() + u"/downloads/other.exe"_s).status, 404);
+    EXPECT_EQ(httpCall("GET", _demo.origin() + u"/downloads/other.exe"_s).status, 404);
 }
 
 Json operation(const std::string &uuid, const char *type, Json payload)
@@ -440,7 +440,7 @@ const Json *rowOf(const Json &rows, const char *clientUuid)
 // pushes later close them; closing the day closes the shifts still open.
 TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClose)
 {
-    auto pushTask = m_api->push(Json::array(
+    auto pushTask = _api->push(Json::array(
         {operation("op-1", "day.opened", {{"client_uuid", "day-a"}}),
          operation("op-2", "session.opened", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
          operation("op-3", "order.created",
@@ -453,7 +453,7 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
         EXPECT_EQ(entry["status"], "applied") << entry.dump();
     EXPECT_TRUE(opened[2]["number"].is_number_integer()) << opened[2].dump();
 
-    const Json first = await(m_api->pull(std::nullopt, true));
+    const Json first = await(_api->pull(std::nullopt, true));
     const Json *day = rowOf(first["days"], "day-a");
     const Json *shift = rowOf(first["sessions"], "shift-a");
     const Json *order = rowOf(first["orders"], "order-a");
@@ -479,7 +479,7 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
               QStringList{shiftId + u"|'day-a'|1250"_s});
 
     // The member closes the shift; a second member's shift is still open when the day closes.
-    auto closeTask = m_api->push(Json::array(
+    auto closeTask = _api->push(Json::array(
         {operation("op-5", "session.closed", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
          operation("op-6", "session.closed", {{"client_uuid", "shift-unknown"}, {"waiter_id", 2}}),
          operation("op-7", "session.opened", {{"client_uuid", "shift-b"}, {"waiter_id", 1}})}));
@@ -488,15 +488,15 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
     EXPECT_EQ(closed[0]["status"], "applied");
     EXPECT_EQ(closed[0]["subject_id"], opened[1]["subject_id"]);
     EXPECT_EQ(closed[1]["status"], "failed") << "a shift the back office never opened is not closed";
-    const Json afterShift = await(m_api->pull(std::nullopt, true));
+    const Json afterShift = await(_api->pull(std::nullopt, true));
     EXPECT_EQ((*rowOf(afterShift["sessions"], "shift-a"))["status"], "closed");
     EXPECT_EQ((*rowOf(afterShift["days"], "day-a"))["status"], "open");
 
-    auto dayTask = m_api->push(Json::array({operation("op-8", "day.closed", {{"client_uuid", "day-a"}})}));
+    auto dayTask = _api->push(Json::array({operation("op-8", "day.closed", {{"client_uuid", "day-a"}})}));
     const Json dayClosed = await(std::move(dayTask));
     ASSERT_EQ(dayClosed.size(), 1u);
     EXPECT_EQ(dayClosed[0]["status"], "applied");
-    const Json last = await(m_api->pull(std::nullopt, true));
+    const Json last = await(_api->pull(std::nullopt, true));
     EXPECT_EQ((*rowOf(last["days"], "day-a"))["status"], "closed");
     ASSERT_NE(rowOf(last["sessions"], "shift-b"), nullptr) << last.dump();
     EXPECT_EQ((*rowOf(last["sessions"], "shift-b"))["status"], "closed");
@@ -507,7 +507,7 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
 // cannot read are set aside, never overwritten, and the demo starts with empty ones.
 TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
 {
-    auto pushTask = m_api->push(Json::array(
+    auto pushTask = _api->push(Json::array(
         {operation("op-1", "day.opened", {{"client_uuid", "day-a"}}),
          operation("op-2", "session.opened", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
          operation("op-3", "order.created",
@@ -515,7 +515,7 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
                     {"delivery_customer_name", "Karim"}, {"delivery_address", "12 rue des Orangers"}})}));
     const Json opened = await(std::move(pushTask));
     ASSERT_EQ(opened.size(), 3u) << opened.dump();
-    const Json before = await(m_api->pull(std::nullopt, true));
+    const Json before = await(_api->pull(std::nullopt, true));
     const Json *delivered = rowOf(before["orders"], "order-a");
     ASSERT_NE(delivered, nullptr) << before.dump();
     EXPECT_EQ((*delivered)["delivery"]["method_name"], "Livreur maison") << delivered->dump();
@@ -529,11 +529,11 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
 
     stopDemo();
     startDemo();
-    const Json after = await(m_api->pull(std::nullopt, true));
+    const Json after = await(_api->pull(std::nullopt, true));
     EXPECT_EQ(after["days"], before["days"]);
     EXPECT_EQ(after["sessions"], before["sessions"]);
     EXPECT_EQ(after["orders"], before["orders"]);
-    auto closeTask = m_api->push(Json::array(
+    auto closeTask = _api->push(Json::array(
         {operation("op-4", "session.closed", {{"client_uuid", "shift-a"}, {"waiter_id", 2}}),
          operation("op-5", "session.opened", {{"client_uuid", "shift-b"}, {"waiter_id", 2}})}));
     const Json closed = await(std::move(closeTask));
@@ -544,16 +544,16 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
         EXPECT_NE(closed[1]["subject_id"], earlier["subject_id"]) << "a new shift gets an id of its own";
 
     stopDemo();
-    const QString books = m_folder.filePath(u"books.json"_s);
+    const QString books = _folder.filePath(u"books.json"_s);
     {
         QFile file(books);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("{\"days\": [1, 2");
     }
     startDemo();
-    const Json empty = await(m_api->pull(std::nullopt, true));
+    const Json empty = await(_api->pull(std::nullopt, true));
     EXPECT_TRUE(empty["days"].empty()) << empty.dump();
-    EXPECT_EQ(m_demo.fileText(u"books.json.unreadable"_s), u"{\"days\": [1, 2"_s);
+    EXPECT_EQ(_demo.fileText(u"books.json.unreadable"_s), u"{\"days\": [1, 2"_s);
 }
 
 // The program's books price the orders' lines from the demo's own menu, so a split-off order comes
@@ -564,7 +564,7 @@ TEST_F(DemoBackOfficeProgram, SplitsAndMergesComeBackOnThePull)
     const auto line = [](qint64 item, int quantity) {
         return Json{{"menu_item_id", item}, {"quantity", quantity}, {"options", Json::array()}};
     };
-    auto pushTask = m_api->push(Json::array(
+    auto pushTask = _api->push(Json::array(
         {operation("op-1", "order.created",
                    {{"client_uuid", "order-a"}, {"table_id", 3}, {"waiter_id", 2}, {"payment_status", "unpaid"},
                     {"total", 72.0}, {"items", Json::array({line(101, 2), line(102, 1)})}}),
@@ -583,7 +583,7 @@ TEST_F(DemoBackOfficeProgram, SplitsAndMergesComeBackOnThePull)
         EXPECT_EQ(entry["status"], "applied") << entry.dump();
         EXPECT_TRUE(entry["subject_id"].is_number_integer()) << entry.dump();
     }
-    const Json pulled = await(m_api->pull(std::nullopt, true));
+    const Json pulled = await(_api->pull(std::nullopt, true));
     const std::vector<std::tuple<const char *, const char *, const char *, double>> expected = {
         {"order-a", "pending", "unpaid", 50.0}, {"order-b", "pending", "paid", 50.0}, {"order-d", "merged", "unpaid", 22.0}};
     for (const auto &[uuid, status, payment, total] : expected) {
@@ -603,7 +603,7 @@ TEST_F(DemoBackOfficeProgram, SplitsAndMergesComeBackOnThePull)
 TEST_F(DemoBackOfficeProgram, TablesAreTakenWhileAnUnpaidOrderStandsAtThem)
 {
     const auto occupied = [this] {
-        const Json answer = await(m_api->bootstrap());
+        const Json answer = await(_api->bootstrap());
         QList<qint64> tables;
         for (const Json &table : answer["tables"])
             if (table["status"] == "occupied")
@@ -655,7 +655,7 @@ TEST_F(DemoBackOfficeProgram, TablesAreTakenWhileAnUnpaidOrderStandsAtThem)
     };
     std::string revision = occupied().second;
     for (const Step &step : steps) {
-        auto pushTask = m_api->push(Json::array({step.operation}));
+        auto pushTask = _api->push(Json::array({step.operation}));
         const Json answered = await(std::move(pushTask));
         ASSERT_EQ(answered.size(), 1u) << step.what;
         EXPECT_EQ(answered[0]["status"], "applied") << step.what << ": " << answered.dump();
@@ -664,9 +664,9 @@ TEST_F(DemoBackOfficeProgram, TablesAreTakenWhileAnUnpaidOrderStandsAtThem)
         EXPECT_NE(now, revision) << step.what << ": the terminal must write its tables again";
         revision = now;
     }
-    const Json changes = await(m_api->catalogChanges(std::nullopt));
+    const Json changes = await(_api->catalogChanges(std::nullopt));
     EXPECT_EQ(changes["revision"], revision);
-    EXPECT_EQ(changes["tables"], await(m_api->bootstrap())["tables"]);
+    EXPECT_EQ(changes["tables"], await(_api->bootstrap())["tables"]);
 
     stopDemo();
     startDemo();

@@ -70,31 +70,31 @@ public:
             const QString order = fromStd(operation["payload"].value("client_uuid", std::string()));
             Json entry = {{"uuid", operation["uuid"]}, {"status", "applied"}};
             if (operation["type"] == "order.created") {
-                Json &row = m_orders[order];
+                Json &row = _orders[order];
                 row = {{"client_uuid", toStd(order)},
-                       {"id", ++m_nextId},
-                       {"number", m_nextId - 5000},
+                       {"id", ++_nextId},
+                       {"number", _nextId - 5000},
                        {"status", "pending"},
                        {"payment_status", operation["payload"]["payment_status"]},
                        {"payment_method", operation["payload"]["payment_method"]}};
                 entry["subject_id"] = row["id"];
                 entry["number"] = row["number"];
-            } else if (operation["type"] == "order.paid" && m_orders.contains(order)) {
-                m_orders[order]["payment_status"] = "paid";
-                m_orders[order]["payment_method"] = operation["payload"]["payment_method"];
+            } else if (operation["type"] == "order.paid" && _orders.contains(order)) {
+                _orders[order]["payment_status"] = "paid";
+                _orders[order]["payment_method"] = operation["payload"]["payment_method"];
             }
-            m_changedAt[order] = ++m_tick;
+            _changedAt[order] = ++_tick;
             return entry;
         };
         server.setRoute("GET", u"/sync/pull"_s, [this](const RecordedRequest &request, const auto &) {
             const auto since = request.queryValue(u"since"_s);
             const qint64 after = since && !request.queryValue(u"full"_s) ? tickOf(*since) : -1;
             Json orders = Json::array();
-            for (auto order = m_orders.cbegin(); order != m_orders.cend(); ++order) {
-                if (m_changedAt.value(order.key()) > after)
+            for (auto order = _orders.cbegin(); order != _orders.cend(); ++order) {
+                if (_changedAt.value(order.key()) > after)
                     orders.push_back(order.value());
             }
-            return FakeReply::json({{"server_time", toStd(timeOf(m_tick))}, {"orders", orders}});
+            return FakeReply::json({{"server_time", toStd(timeOf(_tick))}, {"orders", orders}});
         });
     }
 
@@ -107,10 +107,10 @@ private:
         return parsed.isValid() ? base().secsTo(parsed) : -1;
     }
 
-    QHash<QString, Json> m_orders;
-    QHash<QString, qint64> m_changedAt;
-    qint64 m_nextId = 5000;
-    qint64 m_tick = 0;
+    QHash<QString, Json> _orders;
+    QHash<QString, qint64> _changedAt;
+    qint64 _nextId = 5000;
+    qint64 _tick = 0;
 };
 
 QSet<QString> unpaidOrders(ZantoDatabase &db)

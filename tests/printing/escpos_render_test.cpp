@@ -117,11 +117,11 @@ protected:
     EscPosPrinter printer(int dots)
     {
         EscPosPrinter::Services services;
-        services.clock = &m_clock;
+        services.clock = &_clock;
         return EscPosPrinter(dots, services);
     }
 
-    FakeClock m_clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
+    FakeClock _clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
 };
 
 // Compares with tests/printing/golden/<name>.hex and .txt; ZANTO_UPDATE_GOLDEN=1 rewrites them.
@@ -322,7 +322,7 @@ TEST_F(EscPosRenderTest, ArabicReceiptsAndTestsGoToTheRasterRendererOthersPrintA
 {
     int calls = 0;
     EscPosPrinter::Services services;
-    services.clock = &m_clock;
+    services.clock = &_clock;
     services.arabicRenderer = [&calls](Json, int dots) -> QCoro::Task<QByteArray> {
         ++calls;
         co_return QByteArray("RASTER") + QByteArray::number(dots);

@@ -16,19 +16,19 @@ class FixedInterfaces final : public NetworkInterfaceLister
 {
 public:
     explicit FixedInterfaces(QList<QStringList> addresses, bool fail = false)
-        : m_addresses(std::move(addresses)), m_fail(fail)
+        : _addresses(std::move(addresses)), _fail(fail)
     {
     }
     QList<QStringList> addresses() const override
     {
-        if (m_fail)
+        if (_fail)
             throw std::runtime_error("no interfaces");
-        return m_addresses;
+        return _addresses;
     }
 
 private:
-    QList<QStringList> m_addresses;
-    bool m_fail;
+    QList<QStringList> _addresses;
+    bool _fail;
 };
 
 // Answers each method from a table; a method missing from it fails like a missing handler.

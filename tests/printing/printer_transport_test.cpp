@@ -260,48 +260,48 @@ public:
             why = u"cupsd is not installed"_s;
             return false;
         }
-        const QString root = m_dir.path();
+        const QString root = _dir.path();
         for (const char *sub : {"spool/tmp", "cache", "state", "log", "conf/ppd"})
             QDir().mkpath(root + u"/"_s + QLatin1String(sub));
         FakePrinter probe; // borrow a free port
         probe.start();
-        m_port = probe.serverPort();
+        _port = probe.serverPort();
         probe.close();
         write(u"cupsd.conf"_s, u"Listen 127.0.0.1:%1\nLogLevel warn\nBrowsing No\nWebInterface No\n"
                               "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"
-                              "<Location /admin>\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"_s.arg(m_port));
+                              "<Location /admin>\n  Order allow,deny\n  Allow 127.0.0.1\n</Location>\n"_s.arg(_port));
         write(u"cups-files.conf"_s,
               u"ServerRoot %1/conf\nRequestRoot %1/spool\nTempDir %1/spool/tmp\nCacheDir %1/cache\nStateDir %1/state\n"
               "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\nSystemGroup root\n"_s.arg(root));
         // The scheduler drops to user lp for its filters and backends: let it into its folders.
         QProcess::execute(u"chmod"_s, {u"-R"_s, u"a+rwX"_s, root});
         QFile::setPermissions(root, QFile::permissions(root) | QFileDevice::ExeOther | QFileDevice::ReadOther);
-        m_cupsd.start(cupsd, {u"-f"_s, u"-c"_s, root + u"/cupsd.conf"_s, u"-s"_s, root + u"/cups-files.conf"_s});
-        if (!m_cupsd.waitForStarted(5000)) {
+        _cupsd.start(cupsd, {u"-f"_s, u"-c"_s, root + u"/cupsd.conf"_s, u"-s"_s, root + u"/cups-files.conf"_s});
+        if (!_cupsd.waitForStarted(5000)) {
             why = u"cupsd did not start"_s;
             return false;
         }
         const bool listening = QTest::qWaitFor([&] {
             QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            socket.connectToHost(QHostAddress::LocalHost, _port);
             return socket.waitForConnected(100);
         }, 10000);
         if (!listening)
-            why = u"cupsd does not listen: "_s + QString::fromUtf8(m_cupsd.readAllStandardError());
+            why = u"cupsd does not listen: "_s + QString::fromUtf8(_cupsd.readAllStandardError());
         return listening;
     }
 
     ~PrivateCups()
     {
-        if (m_cupsd.state() != QProcess::NotRunning) {
-            m_cupsd.terminate();
-            if (!m_cupsd.waitForFinished(5000))
-                m_cupsd.kill();
-            m_cupsd.waitForFinished(2000);
+        if (_cupsd.state() != QProcess::NotRunning) {
+            _cupsd.terminate();
+            if (!_cupsd.waitForFinished(5000))
+                _cupsd.kill();
+            _cupsd.waitForFinished(2000);
         }
     }
 
-    [[nodiscard]] QString server() const { return u"127.0.0.1:"_s + QString::number(m_port); }
+    [[nodiscard]] QString server() const { return u"127.0.0.1:"_s + QString::number(_port); }
 
     int lpadmin(const QStringList &arguments, QString &output) const
     {
@@ -315,14 +315,14 @@ public:
 private:
     void write(const QString &name, const QString &text)
     {
-        QFile file(m_dir.path() + u"/"_s + name);
+        QFile file(_dir.path() + u"/"_s + name);
         if (file.open(QIODevice::WriteOnly))
             file.write(text.toUtf8());
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_cupsd;
-    quint16 m_port = 0;
+    QTemporaryDir _dir;
+    QProcess _cupsd;
+    quint16 _port = 0;
 };
 
 } // namespace

@@ -33,9 +33,9 @@ double price(QRandomGenerator &random)
 
 Json CatalogGenerator::menus() const
 {
-    QRandomGenerator random(m_shape.seed);
+    QRandomGenerator random(_shape.seed);
     Json menus = Json::array();
-    const int menuCount = std::max(1, m_shape.menus);
+    const int menuCount = std::max(1, _shape.menus);
     int itemId = 1000;
     int optionId = 5000;
     int categoryId = 100;
@@ -46,7 +46,7 @@ Json CatalogGenerator::menus() const
                      {"names", {{"fr", numbered("Carte", menuId)}, {"ar", numbered("قائمة", menuId)}}}};
         Json categories = Json::array();
         QList<int> categoryIds;
-        for (int c = 0; c < m_shape.categoriesPerMenu; ++c) {
+        for (int c = 0; c < _shape.categoriesPerMenu; ++c) {
             const int id = categoryId++;
             categoryIds << id;
             Json category = {{"id", id},
@@ -54,11 +54,11 @@ Json CatalogGenerator::menus() const
                              {"names", {{"fr", numbered("Rayon", id)}}},
                              {"sort_order", c},
                              {"prep_minutes", random.bounded(0, 25)}};
-            if (m_shape.images)
+            if (_shape.images)
                 category["image_url"] = "/storage/categories/" + std::to_string(id) + ".jpg";
             categories.push_back(category);
         }
-        const int optionsHere = m_shape.options / menuCount + (m < m_shape.options % menuCount ? 1 : 0);
+        const int optionsHere = _shape.options / menuCount + (m < _shape.options % menuCount ? 1 : 0);
         Json options = Json::array();
         QList<int> optionIds;
         for (int o = 0; o < optionsHere; ++o) {
@@ -70,7 +70,7 @@ Json CatalogGenerator::menus() const
                 option["is_active"] = false;
             options.push_back(option);
         }
-        const int itemsHere = m_shape.items / menuCount + (m < m_shape.items % menuCount ? 1 : 0);
+        const int itemsHere = _shape.items / menuCount + (m < _shape.items % menuCount ? 1 : 0);
         Json items = Json::array();
         for (int i = 0; i < itemsHere; ++i) {
             const int id = itemId++;
@@ -89,7 +89,7 @@ Json CatalogGenerator::menus() const
             item["option_ids"] = chosen;
             if (random.bounded(20) == 0)
                 item["is_active"] = false;
-            if (m_shape.images)
+            if (_shape.images)
                 item["image_url"] = random.bounded(2) == 0
                     ? "/storage/items/" + std::to_string(id) + ".png"
                     : "https://cdn.example.test/items/" + std::to_string(id) + ".webp";
@@ -105,10 +105,10 @@ Json CatalogGenerator::menus() const
 
 Json CatalogGenerator::tables() const
 {
-    QRandomGenerator random(m_shape.seed + 1);
+    QRandomGenerator random(_shape.seed + 1);
     Json tables = Json::array();
-    const int rooms = std::max(1, m_shape.rooms);
-    for (int t = 0; t < m_shape.tables; ++t) {
+    const int rooms = std::max(1, _shape.rooms);
+    for (int t = 0; t < _shape.tables; ++t) {
         const int room = t % rooms + 1;
         Json table = {{"id", t + 1},
                       {"code", "T" + std::to_string(t + 1)},
@@ -128,7 +128,7 @@ Json CatalogGenerator::tables() const
 Json CatalogGenerator::staff() const
 {
     Json staff = Json::array();
-    for (int s = 0; s < m_shape.staff; ++s) {
+    for (int s = 0; s < _shape.staff; ++s) {
         const char *role = kRoles[s % int(std::size(kRoles))];
         staff.push_back({{"id", s + 1},
                          {"name", numbered("Employé", s + 1)},
@@ -141,7 +141,7 @@ Json CatalogGenerator::staff() const
 Json CatalogGenerator::printers() const
 {
     Json printers = Json::array();
-    for (int p = 0; p < m_shape.printers; ++p) {
+    for (int p = 0; p < _shape.printers; ++p) {
         const bool kitchen = p > 0;
         printers.push_back({{"id", p + 1},
                             {"name", kitchen ? numbered("Cuisine", p) : std::string("Caisse")},
@@ -163,9 +163,9 @@ Json CatalogGenerator::printers() const
 
 Json CatalogGenerator::customers() const
 {
-    QRandomGenerator random(m_shape.seed + 2);
+    QRandomGenerator random(_shape.seed + 2);
     Json customers = Json::array();
-    for (int c = 0; c < m_shape.customers; ++c) {
+    for (int c = 0; c < _shape.customers; ++c) {
         const int id = c + 1;
         char phone[16];
         std::snprintf(phone, sizeof phone, "06%08d", 10000000 + c);
@@ -208,7 +208,7 @@ Json CatalogGenerator::bootstrap() const
     answer["staff"] = staff();
     answer["printers"] = printers();
     answer["customers"] = customers();
-    answer["revision"] = "rev-" + std::to_string(m_shape.seed);
+    answer["revision"] = "rev-" + std::to_string(_shape.seed);
     answer["server_time"] = "2026-03-14T12:00:30Z";
     return answer;
 }

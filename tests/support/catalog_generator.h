@@ -26,7 +26,7 @@ struct CatalogShape
 class CatalogGenerator final
 {
 public:
-    explicit CatalogGenerator(CatalogShape shape) : m_shape(shape) {}
+    explicit CatalogGenerator(CatalogShape shape) : _shape(shape) {}
 
     [[nodiscard]] Json bootstrap() const;
     [[nodiscard]] Json menus() const;
@@ -37,5 +37,5 @@ public:
     [[nodiscard]] Json configuration() const;
 
 private:
-    CatalogShape m_shape;
+    CatalogShape _shape;
 };

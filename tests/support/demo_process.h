@@ -17,21 +17,21 @@ public:
     [[nodiscard]] bool start();
     void stop();
 
-    [[nodiscard]] QString origin() const { return m_origin; }
-    [[nodiscard]] QString pairingCode() const { return m_code; }
-    [[nodiscard]] QString summary() const { return m_summary; }
-    [[nodiscard]] QString error() const { return m_error; }
+    [[nodiscard]] QString origin() const { return _origin; }
+    [[nodiscard]] QString pairingCode() const { return _code; }
+    [[nodiscard]] QString summary() const { return _summary; }
+    [[nodiscard]] QString error() const { return _error; }
     // A file of its folder.
     [[nodiscard]] QString filePath(const QString &name) const;
     // The text of a file of its folder; empty when it cannot be read.
     [[nodiscard]] QString fileText(const QString &name) const;
 
 private:
-    QString m_program;
-    QString m_folder;
-    QProcess m_process;
-    QString m_origin;
-    QString m_code;
-    QString m_summary;
-    QString m_error;
+    QString _program;
+    QString _folder;
+    QProcess _process;
+    QString _origin;
+    QString _code;
+    QString _summary;
+    QString _error;
 };

@@ -7,10 +7,10 @@
 class EnvGuard
 {
 public:
-    EnvGuard(const char *name, const char *value) : m_name(name)
+    EnvGuard(const char *name, const char *value) : _name(name)
     {
-        m_had = qEnvironmentVariableIsSet(name);
-        m_previous = qgetenv(name);
+        _had = qEnvironmentVariableIsSet(name);
+        _previous = qgetenv(name);
         if (value)
             qputenv(name, value);
         else
@@ -18,16 +18,16 @@ public:
     }
     ~EnvGuard()
     {
-        if (m_had)
-            qputenv(m_name, m_previous);
+        if (_had)
+            qputenv(_name, _previous);
         else
-            qunsetenv(m_name);
+            qunsetenv(_name);
     }
     EnvGuard(const EnvGuard &) = delete;
     EnvGuard &operator=(const EnvGuard &) = delete;
 
 private:
-    const char *m_name;
-    QByteArray m_previous;
-    bool m_had = false;
+    const char *_name;
+    QByteArray _previous;
+    bool _had = false;
 };

@@ -7,14 +7,14 @@ class FakeClock final : public Clock
 {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC))
-        : m_now(std::move(start))
+        : _now(std::move(start))
     {
     }
-    [[nodiscard]] QDateTime nowUtc() const override { return m_now; }
-    void set(QDateTime now) { m_now = now.toUTC(); }
-    void advanceSeconds(qint64 seconds) { m_now = m_now.addSecs(seconds); }
-    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+    [[nodiscard]] QDateTime nowUtc() const override { return _now; }
+    void set(QDateTime now) { _now = now.toUTC(); }
+    void advanceSeconds(qint64 seconds) { _now = _now.addSecs(seconds); }
+    void advanceMs(qint64 ms) { _now = _now.addMSecs(ms); }
 
 private:
-    QDateTime m_now;
+    QDateTime _now;
 };

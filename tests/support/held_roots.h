@@ -18,8 +18,8 @@ class HeldRoots final
 {
 public:
     HeldRoots()
-        : m_released(m_release.get_future().share()), m_heldTooLong(std::make_shared<std::atomic<bool>>(false)),
-          m_factory([released = m_released, heldTooLong = m_heldTooLong] {
+        : _released(_release.get_future().share()), _heldTooLong(std::make_shared<std::atomic<bool>>(false)),
+          _factory([released = _released, heldTooLong = _heldTooLong] {
               if (released.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
                   *heldTooLong = true;
               return QList<QSslCertificate>();
@@ -30,22 +30,22 @@ public:
     HeldRoots(const HeldRoots &) = delete;
     HeldRoots &operator=(const HeldRoots &) = delete;
 
-    [[nodiscard]] HttpClientFactory &factory() { return m_factory; }
+    [[nodiscard]] HttpClientFactory &factory() { return _factory; }
     void release()
     {
-        if (!m_done) {
-            m_done = true;
-            m_release.set_value();
+        if (!_done) {
+            _done = true;
+            _release.set_value();
         }
     }
-    [[nodiscard]] bool heldTooLong() const { return *m_heldTooLong; }
+    [[nodiscard]] bool heldTooLong() const { return *_heldTooLong; }
 
 private:
-    std::promise<void> m_release;
-    std::shared_future<void> m_released;
-    std::shared_ptr<std::atomic<bool>> m_heldTooLong;
-    bool m_done = false;
-    HttpClientFactory m_factory;
+    std::promise<void> _release;
+    std::shared_future<void> _released;
+    std::shared_ptr<std::atomic<bool>> _heldTooLong;
+    bool _done = false;
+    HttpClientFactory _factory;
 };
 
 // Whether this thread's event loop still turns (a zero timer fires within two seconds): nothing

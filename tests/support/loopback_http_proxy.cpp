@@ -28,7 +28,7 @@ void LoopbackHttpProxy::serve(QTcpSocket *client)
             const QByteArray data = client->readAll();
             // A kept-alive connection carries later requests too; record their request lines.
             if (data.startsWith("GET ") || data.startsWith("POST ") || data.startsWith("PUT "))
-                m_requestLines.append(data.left(data.indexOf("\r\n")));
+                _requestLines.append(data.left(data.indexOf("\r\n")));
             (*upstream)->write(data);
             return;
         }
@@ -38,7 +38,7 @@ void LoopbackHttpProxy::serve(QTcpSocket *client)
             return;
         const qsizetype lineEnd = buffer->indexOf("\r\n");
         const QByteArray line = buffer->left(lineEnd);
-        m_requestLines.append(line);
+        _requestLines.append(line);
         const QList<QByteArray> parts = line.split(' ');
         if (parts.size() != 3) {
             client->abort();

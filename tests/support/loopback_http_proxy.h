@@ -13,9 +13,9 @@ class LoopbackHttpProxy final : public QTcpServer
 public:
     explicit LoopbackHttpProxy(QObject *parent = nullptr);
     [[nodiscard]] bool start();
-    [[nodiscard]] const QList<QByteArray> &requestLines() const { return m_requestLines; }
+    [[nodiscard]] const QList<QByteArray> &requestLines() const { return _requestLines; }
 
 private:
     void serve(QTcpSocket *client);
-    QList<QByteArray> m_requestLines;
+    QList<QByteArray> _requestLines;
 };

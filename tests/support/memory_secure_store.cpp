@@ -4,7 +4,7 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
-    if (m_failReads)
+    if (_failReads)
         throw SecureStoreError(u"Cannot read \""_s + key + u"\": store unavailable"_s);
     const auto it = values.constFind(key);
     if (it == values.cend())
@@ -14,7 +14,7 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 
 QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 {
-    if (m_failWrites)
+    if (_failWrites)
         throw SecureStoreError(u"Cannot write \""_s + key + u"\": store unavailable"_s);
     values.insert(key, value);
     ++writes;
@@ -23,7 +23,7 @@ QCoro::Task<void> MemorySecureStore::write(QString key, QString value)
 
 QCoro::Task<void> MemorySecureStore::remove(QString key)
 {
-    if (m_failRemoves)
+    if (_failRemoves)
         throw SecureStoreError(u"Cannot delete \""_s + key + u"\": store unavailable"_s);
     values.remove(key);
     co_return;

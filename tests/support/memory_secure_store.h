@@ -14,16 +14,16 @@ public:
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
 
-    void failReads(bool fail) { m_failReads = fail; }
-    void failWrites(bool fail) { m_failWrites = fail; }
-    void failRemoves(bool fail) { m_failRemoves = fail; }
-    void failAll(bool fail) { m_failReads = m_failWrites = m_failRemoves = fail; }
+    void failReads(bool fail) { _failReads = fail; }
+    void failWrites(bool fail) { _failWrites = fail; }
+    void failRemoves(bool fail) { _failRemoves = fail; }
+    void failAll(bool fail) { _failReads = _failWrites = _failRemoves = fail; }
 
     QMap<QString, QString> values;
     int writes = 0;
 
 private:
-    bool m_failReads = false;
-    bool m_failWrites = false;
-    bool m_failRemoves = false;
+    bool _failReads = false;
+    bool _failWrites = false;
+    bool _failRemoves = false;
 };

@@ -13,17 +13,17 @@ class SequenceUuidGenerator final : public UuidGenerator
 public:
     [[nodiscard]] QString next() override
     {
-        if (!m_queued.isEmpty())
-            return m_queued.takeFirst();
-        return nth(++m_counter);
+        if (!_queued.isEmpty())
+            return _queued.takeFirst();
+        return nth(++_counter);
     }
-    void queue(const QString &uuid) { m_queued << uuid; }
+    void queue(const QString &uuid) { _queued << uuid; }
     [[nodiscard]] static QString nth(qint64 n)
     {
         return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
     }
 
 private:
-    std::atomic<qint64> m_counter = 0;
-    QStringList m_queued;
+    std::atomic<qint64> _counter = 0;
+    QStringList _queued;
 };

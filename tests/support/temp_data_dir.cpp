@@ -2,15 +2,15 @@
 
 TempDataDir::TempDataDir()
 {
-    m_hadPrevious = qEnvironmentVariableIsSet("TILLO_ZANTO_DATA_DIR");
-    m_previous = qgetenv("TILLO_ZANTO_DATA_DIR");
-    qputenv("TILLO_ZANTO_DATA_DIR", m_dir.path().toUtf8());
+    _hadPrevious = qEnvironmentVariableIsSet("TILLO_ZANTO_DATA_DIR");
+    _previous = qgetenv("TILLO_ZANTO_DATA_DIR");
+    qputenv("TILLO_ZANTO_DATA_DIR", _dir.path().toUtf8());
 }
 
 TempDataDir::~TempDataDir()
 {
-    if (m_hadPrevious)
-        qputenv("TILLO_ZANTO_DATA_DIR", m_previous);
+    if (_hadPrevious)
+        qputenv("TILLO_ZANTO_DATA_DIR", _previous);
     else
         qunsetenv("TILLO_ZANTO_DATA_DIR");
 }

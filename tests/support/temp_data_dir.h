@@ -13,11 +13,11 @@ public:
     TempDataDir(const TempDataDir &) = delete;
     TempDataDir &operator=(const TempDataDir &) = delete;
 
-    [[nodiscard]] QString path() const { return m_dir.path(); }
-    [[nodiscard]] QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    [[nodiscard]] QString path() const { return _dir.path(); }
+    [[nodiscard]] QString filePath(const QString &name) const { return _dir.filePath(name); }
 
 private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
+    QTemporaryDir _dir;
+    QByteArray _previous;
+    bool _hadPrevious = false;
 };

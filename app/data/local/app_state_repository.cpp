@@ -9,7 +9,7 @@ AppStateRepository::AppStateRepository(ZantoDatabase &database)
 }
 
 AppStateRepository::AppStateRepository(ZantoDatabase &database, const Clock &clock)
-    : m_database(database), m_clock(clock)
+    : _database(database), _clock(clock)
 {
 }
 
@@ -32,27 +32,27 @@ void AppStateRepository::write(Connection &c, const AppStateEntriesTable &t, con
 
 QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
 {
-    const QDateTime now = m_clock.nowUtc();
-    const AppStateEntriesTable &table = m_database.appStateEntries();
-    co_await m_database.run([&table, key = std::move(key), text = textOf(value), now](Connection &c) {
+    const QDateTime now = _clock.nowUtc();
+    const AppStateEntriesTable &table = _database.appStateEntries();
+    co_await _database.run([&table, key = std::move(key), text = textOf(value), now](Connection &c) {
         write(c, table, key, text, now);
     });
 }
 
 QCoro::Task<void> AppStateRepository::putMade(QString key, std::function<QString()> text)
 {
-    const QDateTime now = m_clock.nowUtc();
-    const AppStateEntriesTable &table = m_database.appStateEntries();
-    co_await m_database.run([&table, key = std::move(key), text = std::move(text), now](Connection &c) {
+    const QDateTime now = _clock.nowUtc();
+    const AppStateEntriesTable &table = _database.appStateEntries();
+    co_await _database.run([&table, key = std::move(key), text = std::move(text), now](Connection &c) {
         write(c, table, key, text(), now);
     });
 }
 
 QCoro::Task<std::optional<QString>> AppStateRepository::get()
 {
-    const auto &table = m_database.appStateEntries();
+    const auto &table = _database.appStateEntries();
     const std::optional<AppStateEntry> row =
-            co_await m_database.select(table).where(table.key == QString::fromUtf16(activeCartKey)).getSingleOrNull();
+            co_await _database.select(table).where(table.key == QString::fromUtf16(activeCartKey)).getSingleOrNull();
     if (!row)
         co_return std::nullopt;
     co_return row->value;

@@ -47,6 +47,6 @@ public:
                       const QDateTime &now);
 
 private:
-    ZantoDatabase &m_database;
-    const Clock &m_clock;
+    ZantoDatabase &_database;
+    const Clock &_clock;
 };

@@ -21,33 +21,33 @@ QString sqlValueToText(const SqlValue &value)
 
 const SqlValue &ResultRow::value(const QString &name) const
 {
-    const auto found = m_names->constFind(name);
-    if (found == m_names->constEnd())
+    const auto found = _names->constFind(name);
+    if (found == _names->constEnd())
         throw InvalidDataError(u"The result has no column "_s + name + u"."_s);
-    return m_values.at(std::size_t(*found));
+    return _values.at(std::size_t(*found));
 }
 
 // A cached statement lent to one call; reset and unbound when the call is done.
 class Connection::Borrowed
 {
 public:
-    Borrowed(sqlite3_stmt *statement, Cached *cached) : m_statement(statement), m_cached(cached) {}
+    Borrowed(sqlite3_stmt *statement, Cached *cached) : _statement(statement), _cached(cached) {}
     Borrowed(const Borrowed &) = delete;
     Borrowed &operator=(const Borrowed &) = delete;
     ~Borrowed()
     {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-        if (m_cached)
-            m_cached->busy = false;
+        sqlite3_reset(_statement);
+        sqlite3_clear_bindings(_statement);
+        if (_cached)
+            _cached->busy = false;
         else
-            sqlite3_finalize(m_statement);
+            sqlite3_finalize(_statement);
     }
-    [[nodiscard]] sqlite3_stmt *get() const { return m_statement; }
+    [[nodiscard]] sqlite3_stmt *get() const { return _statement; }
 
 private:
-    sqlite3_stmt *m_statement;
-    Cached *m_cached;
+    sqlite3_stmt *_statement;
+    Cached *_cached;
 };
 
 Connection::~Connection()
@@ -70,39 +70,39 @@ void Connection::open(const QString &path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    m_db = db;
-    m_path = path;
+    _db = db;
+    _path = path;
 }
 
 void Connection::close()
 {
-    for (auto &[sql, cached] : m_cache)
+    for (auto &[sql, cached] : _cache)
         sqlite3_finalize(cached.statement);
-    m_cache.clear();
-    for (auto &[hash, shaped] : m_shapes)
+    _cache.clear();
+    for (auto &[hash, shaped] : _shapes)
         sqlite3_finalize(shaped->statement);
-    m_shapes.clear();
-    if (m_db) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    _shapes.clear();
+    if (_db) {
+        sqlite3_close(_db);
+        _db = nullptr;
     }
-    m_depth = 0;
-    m_changedAtBegin.clear();
+    _depth = 0;
+    _changedAtBegin.clear();
 }
 
 void Connection::fail(const QString &what, const QString &sql) const
 {
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"not open"_s;
+    const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : u"not open"_s;
     throw DatabaseError(what + u" failed: "_s + message + u" ("_s + sql + u")"_s);
 }
 
 sqlite3_stmt *Connection::prepareText(const QString &sql)
 {
-    if (!m_db)
+    if (!_db)
         throw DatabaseError(u"The database is not open."_s);
     sqlite3_stmt *statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+    if (sqlite3_prepare_v3(_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                            &statement, nullptr)
         != SQLITE_OK)
         fail(u"Preparing a statement"_s, sql);
@@ -113,18 +113,18 @@ sqlite3_stmt *Connection::prepareText(const QString &sql)
 
 Connection::Shaped *Connection::findShape(const ShapeKey &key)
 {
-    const auto [first, last] = m_shapes.equal_range(key.m_hash);
+    const auto [first, last] = _shapes.equal_range(key._hash);
     for (auto it = first; it != last; ++it) {
         Shaped &shaped = *it->second;
-        if (shaped.table != key.m_table || shaped.operation != key.m_operation
-            || shaped.numbers.size() != std::size_t(key.m_numbers.size())
-            || shaped.texts.size() != std::size_t(key.m_texts.size()))
+        if (shaped.table != key._table || shaped.operation != key._operation
+            || shaped.numbers.size() != std::size_t(key._numbers.size())
+            || shaped.texts.size() != std::size_t(key._texts.size()))
             continue;
-        if (!std::equal(shaped.numbers.begin(), shaped.numbers.end(), key.m_numbers.begin()))
+        if (!std::equal(shaped.numbers.begin(), shaped.numbers.end(), key._numbers.begin()))
             continue;
         bool same = true;
         for (std::size_t i = 0; same && i < shaped.texts.size(); ++i)
-            same = shaped.texts[i] == *key.m_texts[qsizetype(i)];
+            same = shaped.texts[i] == *key._texts[qsizetype(i)];
         if (same)
             return &shaped;
     }
@@ -137,55 +137,55 @@ Statement Connection::prepareShape(const ShapeKey &key, QString sql)
     if (findShape(key))  // the kept one is in use further up the stack: a one-off copy
         return Statement(this, statement, std::move(sql));
     auto shaped = std::make_unique<Shaped>();
-    shaped->table = key.m_table;
-    shaped->operation = key.m_operation;
-    shaped->numbers.assign(key.m_numbers.begin(), key.m_numbers.end());
-    for (const QString *text : key.m_texts)
+    shaped->table = key._table;
+    shaped->operation = key._operation;
+    shaped->numbers.assign(key._numbers.begin(), key._numbers.end());
+    for (const QString *text : key._texts)
         shaped->texts.push_back(*text);
     shaped->sql = std::move(sql);
     shaped->statement = statement;
     shaped->busy = true;
-    Shaped *kept = m_shapes.emplace(key.m_hash, std::move(shaped))->second.get();
+    Shaped *kept = _shapes.emplace(key._hash, std::move(shaped))->second.get();
     return Statement(this, kept->statement, &kept->busy, &kept->sql);
 }
 
 Statement::~Statement()
 {
-    sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
-    if (m_busy)
-        *m_busy = false;
+    sqlite3_reset(_statement);
+    sqlite3_clear_bindings(_statement);
+    if (_busy)
+        *_busy = false;
     else
-        sqlite3_finalize(m_statement);
+        sqlite3_finalize(_statement);
 }
 
 void Statement::check(int rc, const char *what)
 {
     if (rc != SQLITE_OK)
-        m_owner->fail(QString::fromUtf8(what), sql());
+        _owner->fail(QString::fromUtf8(what), sql());
 }
 
 void Statement::bindNull(int index)
 {
-    check(sqlite3_bind_null(m_statement, index), "Binding a value");
+    check(sqlite3_bind_null(_statement, index), "Binding a value");
 }
 
 void Statement::bind(int index, qint64 value)
 {
-    check(sqlite3_bind_int64(m_statement, index, value), "Binding a value");
+    check(sqlite3_bind_int64(_statement, index, value), "Binding a value");
 }
 
 void Statement::bind(int index, double value)
 {
-    check(sqlite3_bind_double(m_statement, index, value), "Binding a value");
+    check(sqlite3_bind_double(_statement, index, value), "Binding a value");
 }
 
 void Statement::bind(int index, const QString &value)
 {
-    m_texts.push_back(value.toUtf8());
-    const QByteArray &utf8 = m_texts.back();
+    _texts.push_back(value.toUtf8());
+    const QByteArray &utf8 = _texts.back();
     // QVarLengthArray may move its elements when it grows; the bytes of a QByteArray stay put.
-    check(sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+    check(sqlite3_bind_text64(_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
                               SQLITE_STATIC, SQLITE_UTF8),
           "Binding a value");
 }
@@ -211,11 +211,11 @@ int Statement::bindAll(int first, const SqlValues &values)
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(m_statement);
+    const int rc = sqlite3_step(_statement);
     if (rc == SQLITE_ROW)
         return true;
     if (rc != SQLITE_DONE)
-        m_owner->fail(u"Running a statement"_s, sql());
+        _owner->fail(u"Running a statement"_s, sql());
     return false;
 }
 
@@ -223,42 +223,42 @@ qint64 Statement::run()
 {
     while (step()) {
     }
-    return sqlite3_changes64(m_owner->m_db);
+    return sqlite3_changes64(_owner->_db);
 }
 
 int Statement::type(int column) const
 {
-    return sqlite3_column_type(m_statement, column);
+    return sqlite3_column_type(_statement, column);
 }
 
 bool Statement::isNull(int column) const
 {
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    return sqlite3_column_type(_statement, column) == SQLITE_NULL;
 }
 
 qint64 Statement::integer(int column) const
 {
-    return sqlite3_column_int64(m_statement, column);
+    return sqlite3_column_int64(_statement, column);
 }
 
 double Statement::real(int column) const
 {
-    return sqlite3_column_double(m_statement, column);
+    return sqlite3_column_double(_statement, column);
 }
 
 QString Statement::text(int column) const
 {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(_statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(_statement, column));
 }
 
 SqlValue Statement::value(int column) const
 {
-    switch (sqlite3_column_type(m_statement, column)) {
+    switch (sqlite3_column_type(_statement, column)) {
     case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(m_statement, column));
+        return qint64(sqlite3_column_int64(_statement, column));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_statement, column);
+        return sqlite3_column_double(_statement, column);
     case SQLITE_NULL:
         return {};
     default:
@@ -268,27 +268,27 @@ SqlValue Statement::value(int column) const
 
 int Statement::columnCount() const
 {
-    return sqlite3_column_count(m_statement);
+    return sqlite3_column_count(_statement);
 }
 
 Connection::Borrowed Connection::prepare(const QString &sql)
 {
-    if (!m_db)
+    if (!_db)
         throw DatabaseError(u"The database is not open."_s);
-    auto found = m_cache.find(sql);
-    if (found != m_cache.end() && !found->second.busy) {
+    auto found = _cache.find(sql);
+    if (found != _cache.end() && !found->second.busy) {
         found->second.busy = true;
         return Borrowed(found->second.statement, &found->second);
     }
     sqlite3_stmt *statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+    if (sqlite3_prepare_v3(_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
                            &statement, nullptr)
         != SQLITE_OK)
         fail(u"Preparing a statement"_s, sql);
-    if (found != m_cache.end() || !statement)
+    if (found != _cache.end() || !statement)
         return Borrowed(statement, nullptr);  // the cached one is in use: a one-off copy
-    auto &cached = m_cache[sql];
+    auto &cached = _cache[sql];
     cached.statement = statement;
     cached.busy = true;
     return Borrowed(statement, &cached);
@@ -372,16 +372,16 @@ qint64 Connection::execute(const QString &sql, const SqlValues &values, const QS
     }
     if (rc != SQLITE_DONE)
         fail(u"Running a statement"_s, sql);
-    m_changed.unite(changes);
-    return sqlite3_changes64(m_db);
+    _changed.unite(changes);
+    return sqlite3_changes64(_db);
 }
 
 void Connection::executeScript(const QString &sql)
 {
-    if (!m_db)
+    if (!_db)
         throw DatabaseError(u"The database is not open."_s);
     char *error = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
         const QString message = QString::fromUtf8(error ? error : "unknown error");
         sqlite3_free(error);
         throw DatabaseError(u"Running a statement failed: "_s + message + u" ("_s + sql + u")"_s);
@@ -390,42 +390,42 @@ void Connection::executeScript(const QString &sql)
 
 qint64 Connection::lastInsertRowId() const
 {
-    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+    return _db ? sqlite3_last_insert_rowid(_db) : 0;
 }
 
 void Connection::beginTransaction()
 {
-    m_changedAtBegin.push_back(m_changed);
+    _changedAtBegin.push_back(_changed);
     try {
-        if (m_depth == 0)
+        if (_depth == 0)
             execute(u"BEGIN IMMEDIATE"_s);
         else
-            execute(u"SAVEPOINT zanto_sp_"_s + QString::number(m_depth));
+            execute(u"SAVEPOINT zanto_sp_"_s + QString::number(_depth));
     } catch (...) {
-        m_changedAtBegin.pop_back();
+        _changedAtBegin.pop_back();
         throw;
     }
-    ++m_depth;
+    ++_depth;
 }
 
 void Connection::commitTransaction()
 {
-    if (m_depth == 1)
+    if (_depth == 1)
         execute(u"COMMIT"_s);
     else
-        execute(u"RELEASE zanto_sp_"_s + QString::number(m_depth - 1));
-    --m_depth;
-    m_changedAtBegin.pop_back();
+        execute(u"RELEASE zanto_sp_"_s + QString::number(_depth - 1));
+    --_depth;
+    _changedAtBegin.pop_back();
 }
 
 void Connection::rollbackTransaction()
 {
     // A rollback must not throw over the exception that caused it; SQLite may already have rolled
     // the transaction back by itself (a full disk, for one), which makes our ROLLBACK fail harmlessly.
-    const int depth = m_depth;
+    const int depth = _depth;
     try {
         if (depth == 1) {
-            if (!sqlite3_get_autocommit(m_db))
+            if (!sqlite3_get_autocommit(_db))
                 executeScript(u"ROLLBACK"_s);
         } else {
             const QString name = u"zanto_sp_"_s + QString::number(depth - 1);
@@ -433,15 +433,15 @@ void Connection::rollbackTransaction()
         }
     } catch (...) {
     }
-    --m_depth;
+    --_depth;
     // Tables written only inside the rolled-back part are not announced.
-    m_changed = m_changedAtBegin.back();
-    m_changedAtBegin.pop_back();
+    _changed = _changedAtBegin.back();
+    _changedAtBegin.pop_back();
 }
 
 QSet<QString> Connection::takeCommittedChanges()
 {
-    if (m_depth > 0)
+    if (_depth > 0)
         return {};
-    return std::exchange(m_changed, {});
+    return std::exchange(_changed, {});
 }

@@ -22,18 +22,18 @@ class ResultRow
 {
 public:
     ResultRow(std::shared_ptr<const QHash<QString, int>> names, SqlValues values)
-        : m_names(std::move(names)), m_values(std::move(values))
+        : _names(std::move(names)), _values(std::move(values))
     {
     }
-    [[nodiscard]] const SqlValue &at(int index) const { return m_values.at(std::size_t(index)); }
-    [[nodiscard]] int size() const { return int(m_values.size()); }
+    [[nodiscard]] const SqlValue &at(int index) const { return _values.at(std::size_t(index)); }
+    [[nodiscard]] int size() const { return int(_values.size()); }
     // The value of a named result column; throws InvalidDataError when the result has no such column.
     [[nodiscard]] const SqlValue &value(const QString &name) const;
-    [[nodiscard]] bool has(const QString &name) const { return m_names->contains(name); }
+    [[nodiscard]] bool has(const QString &name) const { return _names->contains(name); }
 
 private:
-    std::shared_ptr<const QHash<QString, int>> m_names;
-    SqlValues m_values;
+    std::shared_ptr<const QHash<QString, int>> _names;
+    SqlValues _values;
 };
 
 // What tells one statement shape from another: the table (and joined table), the operation, some
@@ -43,31 +43,31 @@ private:
 class ShapeKey
 {
 public:
-    ShapeKey(const void *table, quint32 operation) : m_table(table), m_operation(operation)
+    ShapeKey(const void *table, quint32 operation) : _table(table), _operation(operation)
     {
-        m_hash = qHashMulti(0, quintptr(table), operation);
+        _hash = qHashMulti(0, quintptr(table), operation);
     }
     ShapeKey &number(quint64 value)
     {
-        m_numbers.push_back(value);
-        m_hash = qHashMulti(m_hash, value);
+        _numbers.push_back(value);
+        _hash = qHashMulti(_hash, value);
         return *this;
     }
     ShapeKey &text(const QString &value)
     {
-        m_texts.push_back(&value);
-        m_hash = qHash(value, m_hash);
+        _texts.push_back(&value);
+        _hash = qHash(value, _hash);
         return *this;
     }
-    [[nodiscard]] size_t hash() const { return m_hash; }
+    [[nodiscard]] size_t hash() const { return _hash; }
 
 private:
     friend class Connection;
-    const void *m_table;
-    quint32 m_operation;
-    size_t m_hash = 0;
-    QVarLengthArray<quint64, 4> m_numbers;
-    QVarLengthArray<const QString *, 6> m_texts;
+    const void *_table;
+    quint32 _operation;
+    size_t _hash = 0;
+    QVarLengthArray<quint64, 4> _numbers;
+    QVarLengthArray<const QString *, 6> _texts;
 };
 
 class Connection;
@@ -78,12 +78,12 @@ class Statement final
 {
 public:
     Statement(Connection *owner, sqlite3_stmt *statement, bool *busy, const QString *sql)
-        : m_owner(owner), m_statement(statement), m_busy(busy), m_sql(sql)
+        : _owner(owner), _statement(statement), _busy(busy), _sql(sql)
     {
     }
     // A one-off statement (its shape's statement is in use further up the stack).
     Statement(Connection *owner, sqlite3_stmt *statement, QString sql)
-        : m_owner(owner), m_statement(statement), m_busy(nullptr), m_sql(nullptr), m_ownSql(std::move(sql))
+        : _owner(owner), _statement(statement), _busy(nullptr), _sql(nullptr), _ownSql(std::move(sql))
     {
     }
     Statement(const Statement &) = delete;
@@ -112,17 +112,17 @@ public:
     [[nodiscard]] QString text(int column) const;
     [[nodiscard]] SqlValue value(int column) const;
     [[nodiscard]] int columnCount() const;
-    [[nodiscard]] const QString &sql() const { return m_sql ? *m_sql : m_ownSql; }
+    [[nodiscard]] const QString &sql() const { return _sql ? *_sql : _ownSql; }
 
 private:
     void check(int rc, const char *what);
 
-    Connection *m_owner;
-    sqlite3_stmt *m_statement;
-    bool *m_busy;  // null for a one-off statement, finalised when given back
-    const QString *m_sql;
-    QString m_ownSql;
-    QVarLengthArray<QByteArray, 12> m_texts;
+    Connection *_owner;
+    sqlite3_stmt *_statement;
+    bool *_busy;  // null for a one-off statement, finalised when given back
+    const QString *_sql;
+    QString _ownSql;
+    QVarLengthArray<QByteArray, 12> _texts;
 };
 
 // The one SQLite connection, used only on the database worker. Statements are prepared once and
@@ -139,8 +139,8 @@ public:
     // Opens (creating when missing) the file; throws DatabaseError.
     void open(const QString &path);
     void close();
-    [[nodiscard]] bool isOpen() const { return m_db != nullptr; }
-    [[nodiscard]] const QString &path() const { return m_path; }
+    [[nodiscard]] bool isOpen() const { return _db != nullptr; }
+    [[nodiscard]] const QString &path() const { return _path; }
 
     // Runs one statement with bound values and returns its rows.
     std::vector<ResultRow> query(const QString &sql, const SqlValues &values = {});
@@ -171,9 +171,9 @@ public:
             throw;
         }
     }
-    [[nodiscard]] int transactionDepth() const { return m_depth; }
+    [[nodiscard]] int transactionDepth() const { return _depth; }
 
-    void markChanged(const QString &table) { m_changed.insert(table); }
+    void markChanged(const QString &table) { _changed.insert(table); }
     // Tables changed since the last call, once no transaction is open; empty while one is.
     QSet<QString> takeCommittedChanges();
 
@@ -189,7 +189,7 @@ public:
         return prepareShape(key, build());
     }
 
-    [[nodiscard]] int cachedStatementCount() const { return int(m_cache.size() + m_shapes.size()); }
+    [[nodiscard]] int cachedStatementCount() const { return int(_cache.size() + _shapes.size()); }
 
 private:
     friend class Statement;
@@ -219,11 +219,11 @@ private:
     void commitTransaction();
     void rollbackTransaction();
 
-    sqlite3 *m_db = nullptr;
-    QString m_path;
-    std::unordered_map<QString, Cached> m_cache;
-    std::unordered_multimap<size_t, std::unique_ptr<Shaped>> m_shapes;
-    int m_depth = 0;
-    QSet<QString> m_changed;
-    std::vector<QSet<QString>> m_changedAtBegin;
+    sqlite3 *_db = nullptr;
+    QString _path;
+    std::unordered_map<QString, Cached> _cache;
+    std::unordered_multimap<size_t, std::unique_ptr<Shaped>> _shapes;
+    int _depth = 0;
+    QSet<QString> _changed;
+    std::vector<QSet<QString>> _changedAtBegin;
 };

@@ -177,7 +177,7 @@ QCoro::Task<void> storeCustomers(ZantoDatabase &database, Json customers)
 
 } // namespace
 
-CustomerRepository::CustomerRepository(ZantoDatabase &database) : m_database(database) {}
+CustomerRepository::CustomerRepository(ZantoDatabase &database) : _database(database) {}
 
 QCoro::Task<void> CustomerRepository::applyCustomers(Json customers)
 {
@@ -185,15 +185,15 @@ QCoro::Task<void> CustomerRepository::applyCustomers(Json customers)
         co_return;
     if (!customers.is_array())
         throw InvalidDataError(u"Customer data: the customers are not a list."_s);
-    co_await storeCustomers(m_database, std::move(customers));
+    co_await storeCustomers(_database, std::move(customers));
 }
 
 QCoro::Task<std::vector<Customer>> CustomerRepository::search(QString text)
 {
     const QString trimmed = text.trimmed();
     const QString digits = normalizePhone(trimmed);
-    const auto &table = m_database.customers();
-    auto query = m_database.select(table);
+    const auto &table = _database.customers();
+    auto query = _database.select(table);
     if (!trimmed.isEmpty()) {
         if (!digits.isEmpty())
             query.where(table.phone.contains(digits) || table.name.contains(trimmed)
@@ -214,9 +214,9 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
     const QString normalised = normalizePhone(phone);
     if (normalised.isEmpty())
         co_return std::nullopt;
-    const auto &table = m_database.customers();
+    const auto &table = _database.customers();
     const std::vector<Customer> found =
-            co_await m_database.select(table).where(table.phone == normalised).limit(2).get();
+            co_await _database.select(table).where(table.phone == normalised).limit(2).get();
     // Picking one of several would fill in a stranger's name and address for a delivery.
     if (found.size() > 1)
         throw InvalidDataError(u"More than one customer has this phone number."_s);
@@ -227,8 +227,8 @@ QCoro::Task<std::optional<Customer>> CustomerRepository::lookup(QString phone)
 
 QCoro::Task<std::vector<CustomerAddressesData>> CustomerRepository::addresses(qint64 customerId)
 {
-    const auto &table = m_database.customerAddresses();
-    co_return co_await m_database.select(table)
+    const auto &table = _database.customerAddresses();
+    co_return co_await _database.select(table)
             .where(table.customerId == customerId)
             .orderBy(table.isDefault.desc())
             .orderBy(ascending(table.lastUsedAt.isNull()))

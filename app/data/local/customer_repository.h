@@ -40,5 +40,5 @@ public:
     QCoro::Task<std::vector<CustomerAddressesData>> addresses(qint64 customerId);
 
 private:
-    ZantoDatabase &m_database;
+    ZantoDatabase &_database;
 };

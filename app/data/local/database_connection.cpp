@@ -51,7 +51,7 @@ QString describe(std::exception_ptr error)
 } // namespace
 
 DatabaseConnection::DatabaseConnection(PathProvider path, QObject *parent)
-    : QObject(parent), m_path(std::move(path))
+    : QObject(parent), _path(std::move(path))
 {
 }
 
@@ -63,12 +63,12 @@ DatabaseConnection::~DatabaseConnection()
 void DatabaseConnection::post(Job job, std::function<void()> done)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_closed) {
-            if (!m_worker.joinable())
-                m_worker = std::thread([this] { workerLoop(); });
-            m_queue.push_back(Item{std::move(job), std::move(done)});
-            m_wake.notify_one();
+        std::lock_guard lock(_mutex);
+        if (!_closed) {
+            if (!_worker.joinable())
+                _worker = std::thread([this] { workerLoop(); });
+            _queue.push_back(Item{std::move(job), std::move(done)});
+            _wake.notify_one();
             return;
         }
     }
@@ -81,48 +81,48 @@ void DatabaseConnection::workerLoop()
     for (;;) {
         Item item;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] {
-                return m_stopping || !m_queue.empty() || m_idleDue || !m_idleWaiters.empty();
+            std::unique_lock lock(_mutex);
+            _wake.wait(lock, [this] {
+                return _stopping || !_queue.empty() || _idleDue || !_idleWaiters.empty();
             });
-            if (m_queue.empty()) {
-                if (m_stopping)
+            if (_queue.empty()) {
+                if (_stopping)
                     break;
                 lock.unlock();
                 runIdleStep();
                 continue;
             }
-            item = std::move(m_queue.front());
-            m_queue.pop_front();
+            item = std::move(_queue.front());
+            _queue.pop_front();
         }
         std::exception_ptr openError;
-        if (!m_connection.isOpen()) {
+        if (!_connection.isOpen()) {
             try {
-                m_connection.open(m_path());
-                if (m_openHook)
-                    m_openHook(m_connection);
-                (void)m_connection.takeCommittedChanges();  // the schema work is nobody's news
+                _connection.open(_path());
+                if (_openHook)
+                    _openHook(_connection);
+                (void)_connection.takeCommittedChanges();  // the schema work is nobody's news
             } catch (...) {
                 openError = std::current_exception();
-                m_connection.close();
+                _connection.close();
             }
         }
-        item.job(openError ? nullptr : &m_connection, openError);
-        const QSet<QString> changed = m_connection.takeCommittedChanges();
+        item.job(openError ? nullptr : &_connection, openError);
+        const QSet<QString> changed = _connection.takeCommittedChanges();
         if (!changed.isEmpty())
             QMetaObject::invokeMethod(this, [this, changed] { onTablesChanged(changed); },
                                       Qt::QueuedConnection);
-        if (m_connection.isOpen()) {
-            std::lock_guard lock(m_mutex);
-            m_idleDue = true;
+        if (_connection.isOpen()) {
+            std::lock_guard lock(_mutex);
+            _idleDue = true;
         }
         deliverOnUiThread(std::move(item.done));
     }
-    m_connection.close();
+    _connection.close();
     std::vector<std::function<void()>> waiters;
     {
-        std::lock_guard lock(m_mutex);
-        waiters.swap(m_idleWaiters);
+        std::lock_guard lock(_mutex);
+        waiters.swap(_idleWaiters);
     }
     for (auto &done : waiters)
         deliverOnUiThread(std::move(done));
@@ -131,21 +131,21 @@ void DatabaseConnection::workerLoop()
 void DatabaseConnection::runIdleStep()
 {
     bool more = false;
-    if (m_idleHook && m_connection.isOpen()) {
+    if (_idleHook && _connection.isOpen()) {
         try {
-            more = m_idleHook(m_connection);
+            more = _idleHook(_connection);
         } catch (...) {
             more = false;
         }
         // Upkeep changes no data that anything watches.
-        (void)m_connection.takeCommittedChanges();
+        (void)_connection.takeCommittedChanges();
     }
     std::vector<std::function<void()>> waiters;
     {
-        std::lock_guard lock(m_mutex);
-        m_idleDue = more;
+        std::lock_guard lock(_mutex);
+        _idleDue = more;
         if (!more)
-            waiters.swap(m_idleWaiters);
+            waiters.swap(_idleWaiters);
     }
     for (auto &done : waiters)
         deliverOnUiThread(std::move(done));
@@ -154,10 +154,10 @@ void DatabaseConnection::runIdleStep()
 void DatabaseConnection::notifyWhenIdle(std::function<void()> done)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_closed && m_worker.joinable()) {
-            m_idleWaiters.push_back(std::move(done));
-            m_wake.notify_one();
+        std::lock_guard lock(_mutex);
+        if (!_closed && _worker.joinable()) {
+            _idleWaiters.push_back(std::move(done));
+            _wake.notify_one();
             return;
         }
     }
@@ -172,23 +172,23 @@ QCoro::Task<> DatabaseConnection::whenIdle()
 void DatabaseConnection::close()
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_closed)
+        std::lock_guard lock(_mutex);
+        if (_closed)
             return;
-        m_closed = true;
-        m_stopping = true;
-        m_wake.notify_one();
+        _closed = true;
+        _stopping = true;
+        _wake.notify_one();
     }
-    if (m_worker.joinable())
-        m_worker.join();
-    for (const auto &watch : m_watches)
+    if (_worker.joinable())
+        _worker.join();
+    for (const auto &watch : _watches)
         watch->active = false;
-    m_watches.clear();
+    _watches.clear();
 }
 
 int DatabaseConnection::activeWatchCount() const
 {
-    return int(m_watches.size());
+    return int(_watches.size());
 }
 
 WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
@@ -199,7 +199,7 @@ WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
     watch->tables = std::move(tables);
     watch->job = std::move(job);
     watch->onError = std::move(onError);
-    m_watches.push_back(watch);
+    _watches.push_back(watch);
     if (runNow)
         trigger(watch);
     std::weak_ptr<WatchState> weak = watch;
@@ -211,7 +211,7 @@ WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
                 return;
             watch->active = false;
             if (self)
-                std::erase(self->m_watches, watch);
+                std::erase(self->_watches, watch);
         },
         [weak, self](bool paused) {
             auto watch = weak.lock();
@@ -280,7 +280,7 @@ void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
 void DatabaseConnection::onTablesChanged(const QSet<QString> &tables)
 {
     Q_EMIT tablesChanged(tables);
-    const auto watches = m_watches;  // a listener may cancel or add watches
+    const auto watches = _watches;  // a listener may cancel or add watches
     for (const auto &watch : watches)
         if (watch->active && watch->tables.intersects(tables))
             trigger(watch);

@@ -28,19 +28,19 @@ class WatchHandle final
 public:
     WatchHandle() = default;
     explicit WatchHandle(std::function<void()> cancel, std::function<void(bool)> pause = {})
-        : m_cancel(std::move(cancel)), m_pause(std::move(pause))
+        : _cancel(std::move(cancel)), _pause(std::move(pause))
     {
     }
     WatchHandle(WatchHandle &&other) noexcept
-        : m_cancel(std::exchange(other.m_cancel, {})), m_pause(std::exchange(other.m_pause, {}))
+        : _cancel(std::exchange(other._cancel, {})), _pause(std::exchange(other._pause, {}))
     {
     }
     WatchHandle &operator=(WatchHandle &&other) noexcept
     {
         if (this != &other) {
             cancel();
-            m_cancel = std::exchange(other.m_cancel, {});
-            m_pause = std::exchange(other.m_pause, {});
+            _cancel = std::exchange(other._cancel, {});
+            _pause = std::exchange(other._pause, {});
         }
         return *this;
     }
@@ -49,22 +49,22 @@ public:
     ~WatchHandle() { cancel(); }
     void cancel()
     {
-        m_pause = {};
-        if (auto cancel = std::exchange(m_cancel, {}))
+        _pause = {};
+        if (auto cancel = std::exchange(_cancel, {}))
             cancel();
     }
     // A paused query runs and answers nothing; resumed, it runs once if its tables were written
     // meanwhile (or an answer was held back), else it just watches again.
     void setPaused(bool paused)
     {
-        if (m_pause)
-            m_pause(paused);
+        if (_pause)
+            _pause(paused);
     }
-    [[nodiscard]] bool isActive() const { return bool(m_cancel); }
+    [[nodiscard]] bool isActive() const { return bool(_cancel); }
 
 private:
-    std::function<void()> m_cancel;
-    std::function<void(bool)> m_pause;
+    std::function<void()> _cancel;
+    std::function<void(bool)> _pause;
 };
 
 // The lazy connection: building it opens nothing. One worker thread owns the SQLite connection,
@@ -89,12 +89,12 @@ public:
 
     // Runs once per opening, right after the file is opened; a failure fails the triggering job,
     // closes the file again, and the next job tries anew.
-    void setOpenHook(OpenHook hook) { m_openHook = std::move(hook); }
+    void setOpenHook(OpenHook hook) { _openHook = std::move(hook); }
     // One step of upkeep, run on the worker while no job waits: after every job, and again for as
     // long as it answers that work is left. With nothing to do it must answer at once; it must
     // catch its own failures and answer false when it cannot go on, or it would be run again at once.
     using IdleHook = std::function<bool(Connection &)>;
-    void setIdleHook(IdleHook hook) { m_idleHook = std::move(hook); }
+    void setIdleHook(IdleHook hook) { _idleHook = std::move(hook); }
 
     // Runs `job` on the worker; `done` runs afterwards on the UI thread.
     void post(Job job, std::function<void()> done);
@@ -142,15 +142,15 @@ private:
     {
     public:
         JobAwaiter(DatabaseConnection *owner, std::function<R(Connection &)> job)
-            : m_owner(owner), m_job(std::move(job)), m_state(std::make_shared<State>())
+            : _owner(owner), _job(std::move(job)), _state(std::make_shared<State>())
         {
         }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
-            m_state->handle = handle;
-            m_owner->post(
-                [state = m_state, job = std::move(m_job)](Connection *connection,
+            _state->handle = handle;
+            _owner->post(
+                [state = _state, job = std::move(_job)](Connection *connection,
                                                          std::exception_ptr openError) {
                     if (openError) {
                         state->error = openError;
@@ -165,14 +165,14 @@ private:
                         state->error = std::current_exception();
                     }
                 },
-                [state = m_state] { state->handle.resume(); });
+                [state = _state] { state->handle.resume(); });
         }
         R await_resume()
         {
-            if (m_state->error)
-                std::rethrow_exception(m_state->error);
+            if (_state->error)
+                std::rethrow_exception(_state->error);
             if constexpr (!std::is_void_v<R>)
-                return std::move(*m_state->value);
+                return std::move(*_state->value);
         }
 
     private:
@@ -185,24 +185,24 @@ private:
             std::exception_ptr error;
             std::coroutine_handle<> handle;
         };
-        DatabaseConnection *m_owner;
-        std::function<R(Connection &)> m_job;
-        std::shared_ptr<State> m_state;
+        DatabaseConnection *_owner;
+        std::function<R(Connection &)> _job;
+        std::shared_ptr<State> _state;
     };
 
     class IdleAwaiter
     {
     public:
-        explicit IdleAwaiter(DatabaseConnection *owner) : m_owner(owner) {}
+        explicit IdleAwaiter(DatabaseConnection *owner) : _owner(owner) {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
-            m_owner->notifyWhenIdle([handle] { handle.resume(); });
+            _owner->notifyWhenIdle([handle] { handle.resume(); });
         }
         void await_resume() const noexcept {}
 
     private:
-        DatabaseConnection *m_owner;
+        DatabaseConnection *_owner;
     };
     void notifyWhenIdle(std::function<void()> done);
     void runIdleStep();
@@ -216,24 +216,24 @@ private:
     void onTablesChanged(const QSet<QString> &tables);
     void workerLoop();
 
-    PathProvider m_path;
-    OpenHook m_openHook;
-    IdleHook m_idleHook;
+    PathProvider _path;
+    OpenHook _openHook;
+    IdleHook _idleHook;
 
     struct Item
     {
         Job job;
         std::function<void()> done;
     };
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Item> m_queue;
-    bool m_stopping = false;
-    bool m_closed = false;
-    bool m_idleDue = false;
-    std::vector<std::function<void()>> m_idleWaiters;
-    std::thread m_worker;
-    Connection m_connection;  // touched only by the worker
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Item> _queue;
+    bool _stopping = false;
+    bool _closed = false;
+    bool _idleDue = false;
+    std::vector<std::function<void()>> _idleWaiters;
+    std::thread _worker;
+    Connection _connection;  // touched only by the worker
 
-    std::vector<std::shared_ptr<WatchState>> m_watches;  // UI thread only
+    std::vector<std::shared_ptr<WatchState>> _watches;  // UI thread only
 };

@@ -15,7 +15,7 @@ QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QStri
 
 QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
 {
-    return readSyncState(m_database, std::move(key));
+    return readSyncState(_database, std::move(key));
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
@@ -23,13 +23,13 @@ QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
     SyncStateEntriesCompanion entry;
     entry.key = key;
     entry.value = value;
-    co_await m_database.insert(m_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    co_await _database.insert(_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString, QString>> entries)
 {
-    const SyncStateEntriesTable &table = m_database.syncStateEntries();
-    co_await m_database.transaction([&table, entries = std::move(entries)](Connection &c) {
+    const SyncStateEntriesTable &table = _database.syncStateEntries();
+    co_await _database.transaction([&table, entries = std::move(entries)](Connection &c) {
         for (const auto &[key, value] : entries) {
             SyncStateEntriesCompanion entry;
             entry.key = key;
@@ -41,8 +41,8 @@ QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString
 
 QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
 {
-    const auto &table = m_database.syncStateEntries();
-    co_await m_database.deleteWhere(table, table.key == key);
+    const auto &table = _database.syncStateEntries();
+    co_await _database.deleteWhere(table, table.key == key);
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::removeSecret(QString key)
@@ -50,5 +50,5 @@ QCoro::Task<void> DatabaseSyncStateStore::removeSecret(QString key)
     co_await remove(std::move(key));
     // The database zeroes freed content (secure_delete, set at open), but the page that held the
     // value may still sit in the write-ahead log: copy the log back and empty it.
-    co_await m_database.run([](Connection &c) { c.query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); });
+    co_await _database.run([](Connection &c) { c.query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s); });
 }

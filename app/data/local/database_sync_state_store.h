@@ -11,7 +11,7 @@ class ZantoDatabase;
 class DatabaseSyncStateStore final : public SyncStateStore
 {
 public:
-    explicit DatabaseSyncStateStore(ZantoDatabase &database) : m_database(database) {}
+    explicit DatabaseSyncStateStore(ZantoDatabase &database) : _database(database) {}
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString key) override;
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
@@ -20,5 +20,5 @@ public:
     [[nodiscard]] QCoro::Task<void> removeSecret(QString key) override;
 
 private:
-    ZantoDatabase &m_database;
+    ZantoDatabase &_database;
 };

@@ -61,13 +61,13 @@ class Column
 {
 public:
     Column(const QString &table, const QString &name)
-        : m_table(table), m_name(name), m_ref(quoteIdentifier(table) + QStringLiteral(".") + quoteIdentifier(name))
+        : _table(table), _name(name), _ref(quoteIdentifier(table) + QStringLiteral(".") + quoteIdentifier(name))
     {
     }
 
-    [[nodiscard]] const QString &name() const { return m_name; }
-    [[nodiscard]] const QString &table() const { return m_table; }
-    [[nodiscard]] Expr ref() const { return Expr{m_ref, {}}; }
+    [[nodiscard]] const QString &name() const { return _name; }
+    [[nodiscard]] const QString &table() const { return _table; }
+    [[nodiscard]] Expr ref() const { return Expr{_ref, {}}; }
 
     [[nodiscard]] Expr operator==(const T &value) const { return compare(u" = ", value); }
     [[nodiscard]] Expr operator!=(const T &value) const { return compare(u" <> ", value); }
@@ -121,7 +121,7 @@ public:
 private:
     Expr compare(QStringView op, const T &value) const
     {
-        return Expr{QString(m_ref + op + u'?'), {toSqlValue(value)}};
+        return Expr{QString(_ref + op + u'?'), {toSqlValue(value)}};
     }
     template<typename Range>
     Expr membership(const QString &op, const Range &values) const
@@ -136,9 +136,9 @@ private:
         return expr;
     }
 
-    QString m_table;
-    QString m_name;
-    QString m_ref;  // "table"."column", made once
+    QString _table;
+    QString _name;
+    QString _ref;  // "table"."column", made once
 };
 
 // The implicit row id of a table, for tie-breaks between rows written in the same second.

@@ -126,7 +126,7 @@ void KeychainSecureStore::prepareInBackground()
 }
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
-    : m_service(std::move(service)), m_timeout(timeout)
+    : _service(std::move(service)), _timeout(timeout)
 {
 }
 
@@ -134,8 +134,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     if (const QString why = keyringUnreachable(); !why.isEmpty())
         throw SecureStoreError(describe(u"read"_s, key, QKeychain::NoBackendAvailable, why));
-    JobHolder holder{makeJob<QKeychain::ReadPasswordJob>(m_service, key)};
-    if (!co_await runJob(holder, m_timeout, m_unanswered))
+    JobHolder holder{makeJob<QKeychain::ReadPasswordJob>(_service, key)};
+    if (!co_await runJob(holder, _timeout, _unanswered))
         throw SecureStoreError(u"Cannot read \""_s + key
                                + u"\": the system's protected storage did not answer"_s);
     auto *job = static_cast<QKeychain::ReadPasswordJob *>(holder.job.get());
@@ -150,9 +150,9 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
     if (const QString why = keyringUnreachable(); !why.isEmpty())
         throw SecureStoreError(describe(u"write"_s, key, QKeychain::NoBackendAvailable, why));
-    JobHolder holder{makeJob<QKeychain::WritePasswordJob>(m_service, key)};
+    JobHolder holder{makeJob<QKeychain::WritePasswordJob>(_service, key)};
     static_cast<QKeychain::WritePasswordJob *>(holder.job.get())->setTextData(value);
-    if (!co_await runJob(holder, m_timeout, m_unanswered))
+    if (!co_await runJob(holder, _timeout, _unanswered))
         throw SecureStoreError(u"Cannot write \""_s + key
                                + u"\": the system's protected storage did not answer"_s);
     if (holder.job->error() != QKeychain::NoError)
@@ -164,8 +164,8 @@ QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
     if (const QString why = keyringUnreachable(); !why.isEmpty())
         throw SecureStoreError(describe(u"delete"_s, key, QKeychain::NoBackendAvailable, why));
-    JobHolder holder{makeJob<QKeychain::DeletePasswordJob>(m_service, key)};
-    if (!co_await runJob(holder, m_timeout, m_unanswered))
+    JobHolder holder{makeJob<QKeychain::DeletePasswordJob>(_service, key)};
+    if (!co_await runJob(holder, _timeout, _unanswered))
         throw SecureStoreError(u"Cannot delete \""_s + key
                                + u"\": the system's protected storage did not answer"_s);
     const auto error = holder.job->error();

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] QCoro::Task<void> write(QString key, QString value) override;
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
 
-    [[nodiscard]] const QString &service() const noexcept { return m_service; }
+    [[nodiscard]] const QString &service() const noexcept { return _service; }
 
     // Loads the keyring's client library on a pool thread, so the first operation (on Linux,
     // QtKeychain loads the Secret Service library and its GLib modules then, on the UI thread)
@@ -35,9 +35,9 @@ public:
     static void prepareInBackground();
 
 private:
-    QString m_service;
-    std::chrono::milliseconds m_timeout;
+    QString _service;
+    std::chrono::milliseconds _timeout;
     // Jobs that timed out and still run: while any does, the keyring is taken as not answering and
     // every further operation fails at once instead of waiting again.
-    std::shared_ptr<int> m_unanswered = std::make_shared<int>(0);
+    std::shared_ptr<int> _unanswered = std::make_shared<int>(0);
 };

@@ -70,7 +70,7 @@ QString freeEntryId(const QStringList &used, const QString &member)
 } // namespace
 
 OfflineCredentialStore::OfflineCredentialStore(Read read, Write write, Remove remove)
-    : m_read(std::move(read)), m_write(std::move(write)), m_remove(std::move(remove))
+    : _read(std::move(read)), _write(std::move(write)), _remove(std::move(remove))
 {
 }
 
@@ -82,7 +82,7 @@ QString OfflineCredentialStore::memberKeyOf(const Json &staff)
 
 QCoro::Task<OfflineCredentialStore::Index> OfflineCredentialStore::_readIndex()
 {
-    const std::optional<QString> text = co_await m_read(QString::fromLatin1(kIndexKey));
+    const std::optional<QString> text = co_await _read(QString::fromLatin1(kIndexKey));
     Index index;
     if (!text)
         co_return index;
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier
                 OfflineCredentials::credentialText(mode, identifier, secret), index.salt);
         // Most recent first: the members on shift now are found after the fewest reads.
         for (auto it = index.entries.crbegin(); it != index.entries.crend(); ++it) {
-            const std::optional<QString> text = co_await m_read(entryKey(*it));
+            const std::optional<QString> text = co_await _read(entryKey(*it));
             if (!text)
                 continue;
             if (auto staff = OfflineCredentials::fromText(*text).staffUnder(name)) {
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<Json>> OfflineCredentialStore::find(QString identifier
     if (found)
         co_return found;
 
-    const std::optional<QString> legacy = co_await m_read(QString::fromLatin1(kLegacyKey));
+    const std::optional<QString> legacy = co_await _read(QString::fromLatin1(kLegacyKey));
     if (!legacy || legacy->isEmpty())
         co_return std::nullopt;
     auto work = [text = *legacy, identifier, mode, secret] {
@@ -172,37 +172,37 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
     // record stays, so a member's PIN still signs in after an e-mail sign-in and the reverse.
     QString id;
     for (const QString &other : QStringList(index.entries)) {
-        const std::optional<QString> text = co_await m_read(entryKey(other));
+        const std::optional<QString> text = co_await _read(entryKey(other));
         if (!text)
             continue;
         auto records = OfflineCredentials::fromText(*text);
         if (!records.erase(name))
             continue;
         if (records.size() > 0) {
-            co_await m_write(entryKey(other), records.toText());
+            co_await _write(entryKey(other), records.toText());
         } else if (id.isEmpty() && isEntryOf(other, member)) {
             id = other;
         } else {
-            co_await m_remove(entryKey(other));
+            co_await _remove(entryKey(other));
             index.entries.removeAll(other);
         }
     }
     if (id.isEmpty())
         id = freeEntryId(index.entries, member);
 
-    co_await m_write(entryKey(id), record.toText());
+    co_await _write(entryKey(id), record.toText());
     index.entries.removeAll(id);
     index.entries.append(id);
     // The index itself must fit one entry: the credentials used longest ago give way.
     while (index.entries.size() > 1
            && _indexText(index).toUtf8().size() > OfflineCredentials::kMaxStoredBytes) {
         const QString oldest = index.entries.takeFirst();
-        co_await m_remove(entryKey(oldest));
+        co_await _remove(entryKey(oldest));
     }
-    co_await m_write(QString::fromLatin1(kIndexKey), _indexText(index));
+    co_await _write(QString::fromLatin1(kIndexKey), _indexText(index));
 
     // An older version's single map: this credential's record there is outdated now.
-    const std::optional<QString> legacy = co_await m_read(QString::fromLatin1(kLegacyKey));
+    const std::optional<QString> legacy = co_await _read(QString::fromLatin1(kLegacyKey));
     if (legacy && !legacy->isEmpty()) {
         const QByteArray material = OfflineCredentials::credentialText(mode, identifier, secret);
         auto work = [text = *legacy, material]() -> std::optional<QString> {
@@ -215,9 +215,9 @@ QCoro::Task<bool> OfflineCredentialStore::remember(QString identifier, QString m
         QFuture<std::optional<QString>> future = QtConcurrent::run(std::move(work));
         const std::optional<QString> updated = co_await future;
         if (updated && updated->isEmpty()) {
-            co_await m_remove(QString::fromLatin1(kLegacyKey));
+            co_await _remove(QString::fromLatin1(kLegacyKey));
         } else if (updated) {
-            co_await m_write(QString::fromLatin1(kLegacyKey), *updated);
+            co_await _write(QString::fromLatin1(kLegacyKey), *updated);
         }
     }
     co_return true;

@@ -57,7 +57,7 @@ private:
     QCoro::Task<Index> _readIndex();
     [[nodiscard]] static QString _indexText(const Index &index);
 
-    Read m_read;
-    Write m_write;
-    Remove m_remove;
+    Read _read;
+    Write _write;
+    Remove _remove;
 };

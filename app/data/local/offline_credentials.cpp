@@ -64,14 +64,14 @@ OfflineCredentials OfflineCredentials::fromText(const QString &text)
         return credentials;
     for (const auto &[name, record] : parsed.items()) {
         if (isValidRecord(name, record))
-            credentials.m_records[name] = record;
+            credentials._records[name] = record;
     }
     return credentials;
 }
 
 QString OfflineCredentials::toText() const
 {
-    return fromStd(m_records.dump());
+    return fromStd(_records.dump());
 }
 
 QByteArray OfflineCredentials::credentialText(const QString &mode, const QString &identifier,
@@ -113,7 +113,7 @@ std::optional<Json> OfflineCredentials::find(const QString &mode, const QString 
     const WipedBytes material{credentialText(mode, identifier, secret)};
     std::optional<Json> found;
     // Every record is derived, found or not, so the time taken says nothing about which matched.
-    for (const auto &[name, record] : m_records.items()) {
+    for (const auto &[name, record] : _records.items()) {
         if (matches(name, record, material.bytes) && !found)
             found = record.at("staff");
     }
@@ -142,15 +142,15 @@ bool OfflineCredentials::remember(const QString &mode, const QString &identifier
         return false;
 
     std::vector<std::string> stale;
-    for (const auto &[existing, value] : m_records.items()) {
+    for (const auto &[existing, value] : _records.items()) {
         if (matches(existing, value, material.bytes))
             stale.push_back(existing);
     }
     for (const auto &existing : stale)
-        m_records.erase(existing);
-    m_records[name] = std::move(record);
-    while (static_cast<qsizetype>(m_records.dump().size()) > kMaxStoredBytes)
-        m_records.erase(m_records.begin());
+        _records.erase(existing);
+    _records[name] = std::move(record);
+    while (static_cast<qsizetype>(_records.dump().size()) > kMaxStoredBytes)
+        _records.erase(_records.begin());
     return true;
 }
 
@@ -161,8 +161,8 @@ std::string OfflineCredentials::digestName(const QByteArray &material, const QBy
 
 std::optional<Json> OfflineCredentials::staffUnder(const std::string &name) const
 {
-    const auto it = m_records.find(name);
-    if (it == m_records.end())
+    const auto it = _records.find(name);
+    if (it == _records.end())
         return std::nullopt;
     return it->at("staff");
 }
@@ -175,28 +175,28 @@ bool OfflineCredentials::store(const std::string &name, const Json &staff, const
     record["saved_at"] = toStd(savedAtUtc.toUTC().toString(Qt::ISODate));
     record["salt"] = salt.toBase64().toStdString();
     record["rounds"] = rounds;
-    Json next = m_records;
+    Json next = _records;
     next[name] = std::move(record);
     if (static_cast<qsizetype>(next.dump().size()) > kMaxStoredBytes)
         return false;
-    m_records = std::move(next);
+    _records = std::move(next);
     return true;
 }
 
 bool OfflineCredentials::erase(const std::string &name)
 {
-    return m_records.erase(name) > 0;
+    return _records.erase(name) > 0;
 }
 
 bool OfflineCredentials::eraseCredential(const QByteArray &material)
 {
     std::vector<std::string> stale;
-    for (const auto &[name, record] : m_records.items()) {
+    for (const auto &[name, record] : _records.items()) {
         if (matches(name, record, material))
             stale.push_back(name);
     }
     for (const auto &name : stale)
-        m_records.erase(name);
+        _records.erase(name);
     return !stale.empty();
 }
 

@@ -39,7 +39,7 @@ public:
                   const std::optional<QString> &secret, const Json &staff,
                   const QDateTime &savedAtUtc);
 
-    [[nodiscard]] int size() const { return static_cast<int>(m_records.size()); }
+    [[nodiscard]] int size() const { return static_cast<int>(_records.size()); }
 
     // The digest name of a credential under one salt and number of rounds (slow).
     [[nodiscard]] static std::string digestName(const QByteArray &material, const QByteArray &salt,
@@ -66,5 +66,5 @@ public:
 private:
     [[nodiscard]] static bool matches(const std::string &name, const Json &record,
                                       const QByteArray &material);
-    Json m_records = Json::object();
+    Json _records = Json::object();
 };

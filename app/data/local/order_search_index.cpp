@@ -230,15 +230,15 @@ bool backlogOutweighsIndex(Connection &c)
 class PlainDeletes
 {
 public:
-    explicit PlainDeletes(Connection &c) : m_connection(c)
+    explicit PlainDeletes(Connection &c) : _connection(c)
     {
-        m_before = countOf(c, u"PRAGMA secure_delete"_s);
+        _before = countOf(c, u"PRAGMA secure_delete"_s);
         c.query(u"PRAGMA secure_delete = 0"_s);
     }
     ~PlainDeletes()
     {
         try {
-            m_connection.query(u"PRAGMA secure_delete = "_s + QString::number(m_before));
+            _connection.query(u"PRAGMA secure_delete = "_s + QString::number(_before));
         } catch (const DatabaseError &) {
         }
     }
@@ -246,8 +246,8 @@ public:
     PlainDeletes &operator=(const PlainDeletes &) = delete;
 
 private:
-    Connection &m_connection;
-    qint64 m_before = 1;
+    Connection &_connection;
+    qint64 _before = 1;
 };
 
 // An index whose own records are gone cannot even be opened, so SQLite cannot drop it either: its

@@ -64,11 +64,11 @@ bool isWeighed(const OrderItem &line)
 
 OrdersRepository::OrdersRepository(ZantoDatabase &database, OutboxRepository &outbox, QString terminalUuid,
                                    UuidGenerator &uuidGenerator, const Clock &clock)
-    : m_database(database)
-    , m_outbox(outbox)
-    , m_terminalUuid(std::move(terminalUuid))
-    , m_uuidGenerator(uuidGenerator)
-    , m_clock(clock)
+    : _database(database)
+    , _outbox(outbox)
+    , _terminalUuid(std::move(terminalUuid))
+    , _uuidGenerator(uuidGenerator)
+    , _clock(clock)
 {
 }
 
@@ -80,12 +80,12 @@ OrdersRepository::OrdersRepository(ZantoDatabase &database, OutboxRepository &ou
 
 QString OrdersRepository::localSequenceKey() const
 {
-    return u"local_sequence:"_s + m_terminalUuid;
+    return u"local_sequence:"_s + _terminalUuid;
 }
 
 QString OrdersRepository::_nextLocalNumber(Connection &connection)
 {
-    const auto &entries = m_database.syncStateEntries();
+    const auto &entries = _database.syncStateEntries();
     const QString key = localSequenceKey();
     const auto row = select(entries).where(entries.key == key).getSingleOrNull(connection);
     qint64 last = 0;
@@ -100,7 +100,7 @@ QString OrdersRepository::_nextLocalNumber(Connection &connection)
     counter.key = key;
     counter.value = QString::number(next);
     insertOrReplace(connection, entries, counter);
-    return u"T"_s + m_terminalUuid.left(4).toUpper() + u"-"_s + QString::number(next);
+    return u"T"_s + _terminalUuid.left(4).toUpper() + u"-"_s + QString::number(next);
 }
 
 qint64 OrdersRepository::_insertLines(Connection &connection, const QString &orderUuid,
@@ -118,7 +118,7 @@ qint64 OrdersRepository::_insertLines(Connection &connection, const QString &ord
         row.lineTotalCents = totals[i];
         row.optionIdsJson = optionsJson(line.options);
         row.comment = line.comment;
-        insert(connection, m_database.orderItems(), row);
+        insert(connection, _database.orderItems(), row);
         sum += totals[i];
     }
     return sum;
@@ -126,7 +126,7 @@ qint64 OrdersRepository::_insertLines(Connection &connection, const QString &ord
 
 QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 {
-    const QString clientUuid = m_uuidGenerator.next();
+    const QString clientUuid = _uuidGenerator.next();
     std::vector<qint64> totals;
     totals.reserve(input.items.size());
     qint64 total = 0;
@@ -141,16 +141,16 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
         if (withMenu != input.items.end())
             menuId = withMenu->menuId;
     }
-    const QDateTime now = m_clock.nowUtc();
+    const QDateTime now = _clock.nowUtc();
 
     // Everything the job needs travels by value: the job runs on the worker after this returns.
-    return m_database.transaction([this, input = std::move(input), clientUuid, totals, total, menuId,
+    return _database.transaction([this, input = std::move(input), clientUuid, totals, total, menuId,
                                    now](Connection &c) {
         const QString localNumber = _nextLocalNumber(c);
 
         std::optional<qint64> sessionId;
         if (input.waiterId) {
-            const auto &sessions = m_database.sessions();
+            const auto &sessions = _database.sessions();
             const auto rows = select(sessions)
                                   .where(sessions.status == kOpen && sessions.waiterId == *input.waiterId)
                                   .orderBy(sessions.id.desc())
@@ -163,7 +163,7 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
         if (input.tableId) {
             ZantoTablesCompanion occupied;
             occupied.status = u"occupied"_s;
-            update(c, m_database.zantoTables(), occupied, m_database.zantoTables().id == *input.tableId);
+            update(c, _database.zantoTables(), occupied, _database.zantoTables().id == *input.tableId);
         }
 
         OrdersCompanion order;
@@ -193,14 +193,14 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
         order.scheduledFor = input.scheduledFor ? std::optional<QDateTime>(input.scheduledFor->toUTC())
                                                 : std::nullopt;
         order.createdAt = now;
-        insert(c, m_database.orders(), order);
+        insert(c, _database.orders(), order);
 
         _insertLines(c, clientUuid, input.items, totals);
 
-        m_outbox.enqueue(c, u"order.created"_s,
+        _outbox.enqueue(c, u"order.created"_s,
                          OutboxPayloads::orderCreated(input, {clientUuid, localNumber, menuId, total, now}));
         if (input.storedCartAfter)
-            AppStateRepository::write(c, m_database.appStateEntries(),
+            AppStateRepository::write(c, _database.appStateEntries(),
                                       QString::fromUtf16(AppStateRepository::activeCartKey),
                                       *input.storedCartAfter, now);
         return clientUuid;
@@ -209,10 +209,10 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 
 QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, OrderPayment payment)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, clientUuid = std::move(clientUuid), payment = std::move(payment),
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, clientUuid = std::move(clientUuid), payment = std::move(payment),
                                    now](Connection &c) {
-        const auto &orders = m_database.orders();
+        const auto &orders = _database.orders();
         const auto current = select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull(c);
         // A second settlement of the same order would charge the customer twice at the server.
         if (current && !isOpen(*current))
@@ -224,7 +224,7 @@ QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, Order
         paid.cardCents = payment.cardCents;
         paid.synced = false;
         update(c, orders, paid, orders.clientUuid == clientUuid);
-        m_outbox.enqueue(c, u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
+        _outbox.enqueue(c, u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
         return PayOrderResult::paid;
     });
 }
@@ -232,14 +232,14 @@ QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, Order
 QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std::vector<CartLine> lines,
                                                   std::optional<qint64> tableId, QString preparationPrintMode)
 {
-    const QString targetUuid = m_uuidGenerator.next();
-    const QDateTime now = m_clock.nowUtc();
+    const QString targetUuid = _uuidGenerator.next();
+    const QDateTime now = _clock.nowUtc();
 
-    return m_database.transaction([this, sourceClientUuid = std::move(sourceClientUuid), lines = std::move(lines),
+    return _database.transaction([this, sourceClientUuid = std::move(sourceClientUuid), lines = std::move(lines),
                                    tableId, preparationPrintMode = std::move(preparationPrintMode), targetUuid,
                                    now](Connection &c) {
-        const auto &orders = m_database.orders();
-        const auto &items = m_database.orderItems();
+        const auto &orders = _database.orders();
+        const auto &items = _database.orderItems();
         const auto found = select(orders).where(orders.clientUuid == sourceClientUuid).getSingleOrNull(c);
         if (!found || !isOpen(*found))
             throw OrderNotOpenError();
@@ -341,7 +341,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         rest.synced = false;
         update(c, orders, rest, orders.clientUuid == sourceClientUuid);
 
-        m_outbox.enqueue(c, u"order.split"_s,
+        _outbox.enqueue(c, u"order.split"_s,
                          OutboxPayloads::orderSplit(source, targetUuid, localNumber, tableId, preparationPrintMode,
                                                     lines, now));
         return targetUuid;
@@ -353,12 +353,12 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
 {
     sourceClientUuids.removeAll(targetClientUuid);
     if (sourceClientUuids.isEmpty())
-        return m_database.run([](Connection &) {});
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, targetClientUuid = std::move(targetClientUuid),
+        return _database.run([](Connection &) {});
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, targetClientUuid = std::move(targetClientUuid),
                                    sourceClientUuids = std::move(sourceClientUuids), tableId, now](Connection &c) {
-        const auto &orders = m_database.orders();
-        const auto &items = m_database.orderItems();
+        const auto &orders = _database.orders();
+        const auto &items = _database.orderItems();
         QStringList involved = sourceClientUuids;
         involved.prepend(targetClientUuid);
         involved.removeDuplicates();
@@ -383,38 +383,38 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
             target.tableId = tableId;
         update(c, orders, target, orders.clientUuid == targetClientUuid);
 
-        m_outbox.enqueue(c, u"order.merged"_s,
+        _outbox.enqueue(c, u"order.merged"_s,
                          OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
     });
 }
 
 bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const
 {
-    return m_outbox.hasPending(connection, type);
+    return _outbox.hasPending(connection, type);
 }
 
 QCoro::Task<void> OrdersRepository::ensureShiftOpen(qint64 staffId)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, staffId, now](Connection &c) {
-        const auto &days = m_database.businessDays();
-        const auto &sessions = m_database.sessions();
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, staffId, now](Connection &c) {
+        const auto &days = _database.businessDays();
+        const auto &sessions = _database.sessions();
         if (select(days).where(days.status == kOpen).count(c) == 0 && !_hasPending(c, u"day.opened"_s))
-            m_outbox.enqueue(c, u"day.opened"_s, OutboxPayloads::dayOpened(m_uuidGenerator.next(), now));
+            _outbox.enqueue(c, u"day.opened"_s, OutboxPayloads::dayOpened(_uuidGenerator.next(), now));
         if (select(sessions).where(sessions.status == kOpen && sessions.waiterId == staffId).count(c) == 0
             && !_hasPending(c, u"session.opened"_s))
-            m_outbox.enqueue(c, u"session.opened"_s,
-                             OutboxPayloads::sessionOpened(m_uuidGenerator.next(), staffId, now));
+            _outbox.enqueue(c, u"session.opened"_s,
+                             OutboxPayloads::sessionOpened(_uuidGenerator.next(), staffId, now));
     });
 }
 
 QCoro::Task<bool> OrdersRepository::closeShift(bool printReport, qint64 waiterId, std::optional<double> countedCash,
                                                std::optional<QString> closeNote)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, printReport, waiterId, countedCash, closeNote = std::move(closeNote),
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, printReport, waiterId, countedCash, closeNote = std::move(closeNote),
                                    now](Connection &c) {
-        const auto &sessions = m_database.sessions();
+        const auto &sessions = _database.sessions();
         const auto rows = select(sessions)
                               .where(sessions.status == kOpen && sessions.waiterId == waiterId)
                               .orderBy(sessions.id.desc())
@@ -424,10 +424,10 @@ QCoro::Task<bool> OrdersRepository::closeShift(bool printReport, qint64 waiterId
         if (!rows.empty() && rows.front().clientUuid && !rows.front().clientUuid->isEmpty())
             clientUuid = rows.front().clientUuid;
         else
-            clientUuid = m_outbox.newestPendingClientUuid(c, u"session.opened"_s);
+            clientUuid = _outbox.newestPendingClientUuid(c, u"session.opened"_s);
         if (!clientUuid || clientUuid->isEmpty())
             return false;
-        m_outbox.enqueue(c, u"session.closed"_s,
+        _outbox.enqueue(c, u"session.closed"_s,
                          OutboxPayloads::sessionClosed(*clientUuid, waiterId, printReport, countedCash, closeNote, now));
         return true;
     });
@@ -435,54 +435,54 @@ QCoro::Task<bool> OrdersRepository::closeShift(bool printReport, qint64 waiterId
 
 QCoro::Task<void> OrdersRepository::closeSessionById(qint64 sessionId, qint64 closingStaffId, bool printReport)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, sessionId, closingStaffId, printReport, now](Connection &c) {
-        const auto &sessions = m_database.sessions();
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, sessionId, closingStaffId, printReport, now](Connection &c) {
+        const auto &sessions = _database.sessions();
         const auto row = select(sessions).where(sessions.id == sessionId).getSingleOrNull(c);
         const std::optional<QString> clientUuid = row ? row->clientUuid : std::nullopt;
-        m_outbox.enqueue(c, u"session.closed"_s,
+        _outbox.enqueue(c, u"session.closed"_s,
                          OutboxPayloads::sessionClosedById(clientUuid, sessionId, closingStaffId, printReport, now));
     });
 }
 
 std::optional<QString> OrdersRepository::_openDayClientUuid(Connection &connection) const
 {
-    const auto &days = m_database.businessDays();
+    const auto &days = _database.businessDays();
     const auto rows = select(days).where(days.status == kOpen).orderBy(days.id.desc()).limit(1).get(connection);
     if (!rows.empty() && rows.front().clientUuid && !rows.front().clientUuid->isEmpty())
         return rows.front().clientUuid;
-    return m_outbox.newestPendingClientUuid(connection, u"day.opened"_s);
+    return _outbox.newestPendingClientUuid(connection, u"day.opened"_s);
 }
 
 QCoro::Task<std::optional<QString>> OrdersRepository::openDayClientUuid()
 {
-    return m_database.run([this](Connection &c) { return _openDayClientUuid(c); });
+    return _database.run([this](Connection &c) { return _openDayClientUuid(c); });
 }
 
 QCoro::Task<bool> OrdersRepository::closeDay(bool printReport)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, printReport, now](Connection &c) {
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, printReport, now](Connection &c) {
         const std::optional<QString> clientUuid = _openDayClientUuid(c);
         if (!clientUuid || clientUuid->isEmpty())
             return false;
-        m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(*clientUuid, printReport, now));
+        _outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(*clientUuid, printReport, now));
         return true;
     });
 }
 
 QCoro::Task<void> OrdersRepository::closeDayByUuid(QString clientUuid, bool printReport)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.transaction([this, clientUuid = std::move(clientUuid), printReport, now](Connection &c) {
+    const QDateTime now = _clock.nowUtc();
+    return _database.transaction([this, clientUuid = std::move(clientUuid), printReport, now](Connection &c) {
         if (!clientUuid.isEmpty())
-            m_outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(clientUuid, printReport, now));
+            _outbox.enqueue(c, u"day.closed"_s, OutboxPayloads::dayClosed(clientUuid, printReport, now));
     });
 }
 
 std::vector<Order> OrdersRepository::_sessionOrders(Connection &connection, qint64 sessionId) const
 {
-    const auto &orders = m_database.orders();
+    const auto &orders = _database.orders();
     return select(orders)
         .where(orders.staffSessionId == sessionId && orders.status.notIn({kCancelled, kMerged}))
         .orderBy({orders.createdAt.asc(), ascending(rowidOf(u"orders"_s))})
@@ -491,19 +491,19 @@ std::vector<Order> OrdersRepository::_sessionOrders(Connection &connection, qint
 
 QCoro::Task<std::vector<Order>> OrdersRepository::ordersForSession(qint64 sessionId)
 {
-    return m_database.run([this, sessionId](Connection &c) { return _sessionOrders(c, sessionId); });
+    return _database.run([this, sessionId](Connection &c) { return _sessionOrders(c, sessionId); });
 }
 
 QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 {
-    return m_database.run(
+    return _database.run(
         [this, sessionId](Connection &c) { return totalsOfOrders(_sessionOrders(c, sessionId)); });
 }
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)
 {
-    return m_database.run(
-        [this, sessionId](Connection &c) { return soldItemsOfOrders(c, m_database, _sessionOrders(c, sessionId)); });
+    return _database.run(
+        [this, sessionId](Connection &c) { return soldItemsOfOrders(c, _database, _sessionOrders(c, sessionId)); });
 }
 
 bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)

@@ -42,7 +42,7 @@ public:
     OrdersRepository(const OrdersRepository &) = delete;
     OrdersRepository &operator=(const OrdersRepository &) = delete;
 
-    [[nodiscard]] const QString &terminalUuid() const { return m_terminalUuid; }
+    [[nodiscard]] const QString &terminalUuid() const { return _terminalUuid; }
     // The settings key of the local ticket counter.
     [[nodiscard]] QString localSequenceKey() const;
 
@@ -89,9 +89,9 @@ private:
     qint64 _insertLines(Connection &connection, const QString &orderUuid, const std::vector<CartLine> &lines,
                         const std::vector<qint64> &totals);
 
-    ZantoDatabase &m_database;
-    OutboxRepository &m_outbox;
-    QString m_terminalUuid;
-    UuidGenerator &m_uuidGenerator;
-    const Clock &m_clock;
+    ZantoDatabase &_database;
+    OutboxRepository &_outbox;
+    QString _terminalUuid;
+    UuidGenerator &_uuidGenerator;
+    const Clock &_clock;
 };

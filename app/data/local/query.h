@@ -155,67 +155,67 @@ public:
     using Result = std::conditional_t<std::is_void_v<J>, Row, std::pair<Row, std::optional<typename std::conditional_t<std::is_void_v<J>, T, J>::Row>>>;
 
     explicit Select(const T &table, DatabaseConnection *database = nullptr)
-        : m_table(&table), m_database(database)
+        : _table(&table), _database(database)
     {
-        m_spec.table = &T::info();
+        _spec.table = &T::info();
     }
 
     Select &where(Expr filter)
     {
-        m_spec.where = std::move(m_spec.where) && std::move(filter);
+        _spec.where = std::move(_spec.where) && std::move(filter);
         return *this;
     }
     Select &orderBy(OrderingTerm term)
     {
-        m_spec.ordering.push_back(std::move(term));
+        _spec.ordering.push_back(std::move(term));
         return *this;
     }
     Select &orderBy(std::initializer_list<OrderingTerm> terms)
     {
-        m_spec.ordering.insert(m_spec.ordering.end(), terms.begin(), terms.end());
+        _spec.ordering.insert(_spec.ordering.end(), terms.begin(), terms.end());
         return *this;
     }
     Select &limit(qint64 count, qint64 offset = 0)
     {
-        m_spec.limit = count;
-        m_spec.offset = offset;
+        _spec.limit = count;
+        _spec.offset = offset;
         return *this;
     }
     Select &groupBy(Expr expr)
     {
-        m_spec.groupBy.push_back(std::move(expr));
+        _spec.groupBy.push_back(std::move(expr));
         return *this;
     }
     template<typename Other>
     [[nodiscard]] Select<T, Other> leftJoin(const Other &other, Expr on) const
         requires std::is_void_v<J>
     {
-        Select<T, Other> joined(*m_table, m_database);
-        joined.m_spec = m_spec;
-        joined.m_spec.joined = &Other::info();
-        joined.m_spec.on = std::move(on);
-        joined.m_other = &other;
+        Select<T, Other> joined(*_table, _database);
+        joined._spec = _spec;
+        joined._spec.joined = &Other::info();
+        joined._spec.on = std::move(on);
+        joined._other = &other;
         return joined;
     }
 
     [[nodiscard]] std::vector<Result> get(Connection &connection) const
     {
         ShapeKey key(&T::info(), quint32(StatementKind::SelectRows));
-        m_spec.shape(key, true);
-        Statement statement = connection.shaped(key, [&] { return m_spec.text(m_spec.rowColumns(), true); });
-        m_spec.bind(statement, 1, true);
+        _spec.shape(key, true);
+        Statement statement = connection.shaped(key, [&] { return _spec.text(_spec.rowColumns(), true); });
+        _spec.bind(statement, 1, true);
         std::vector<Result> rows;
         if constexpr (std::is_void_v<J>) {
             while (statement.step())
-                rows.push_back(m_table->map(statement, 0));
+                rows.push_back(_table->map(statement, 0));
         } else {
             const int first = int(T::info().columns.size());
             const int joinedKey = first + keyColumnIndex(J::info());
             while (statement.step()) {
                 std::optional<typename J::Row> other;
                 if (!statement.isNull(joinedKey))
-                    other = m_other->map(statement, first);
-                rows.emplace_back(m_table->map(statement, 0), std::move(other));
+                    other = _other->map(statement, first);
+                rows.emplace_back(_table->map(statement, 0), std::move(other));
             }
         }
         return rows;
@@ -243,9 +243,9 @@ public:
     [[nodiscard]] qint64 count(Connection &connection) const
     {
         ShapeKey key(&T::info(), quint32(StatementKind::SelectCount));
-        m_spec.shape(key, false);
-        Statement statement = connection.shaped(key, [&] { return m_spec.text(QStringLiteral("COUNT(*)"), false); });
-        m_spec.bind(statement, 1, false);
+        _spec.shape(key, false);
+        Statement statement = connection.shaped(key, [&] { return _spec.text(QStringLiteral("COUNT(*)"), false); });
+        _spec.bind(statement, 1, false);
         return statement.step() ? statement.integer(0) : 0;
     }
     // Single values: chosen expressions (columns, aggregates), one vector per result row. With
@@ -256,17 +256,17 @@ public:
         key.number(columns.size());
         for (const Expr &column : columns)
             key.text(column.sql);
-        m_spec.shape(key, true);
+        _spec.shape(key, true);
         Statement statement = connection.shaped(key, [&] {
             QStringList texts;
             for (const Expr &column : columns)
                 texts << column.sql;
-            return m_spec.text(texts.join(QStringLiteral(", ")), true);
+            return _spec.text(texts.join(QStringLiteral(", ")), true);
         });
         int next = 1;
         for (const Expr &column : columns)
             next = statement.bindAll(next, column.values);
-        m_spec.bind(statement, next, true);
+        _spec.bind(statement, next, true);
         std::vector<SqlValues> result;
         const int count = statement.columnCount();
         while (statement.step()) {
@@ -303,18 +303,18 @@ public:
                                     std::function<void(const QString &)> onError = {}) const
     {
         return bound().template watch<std::vector<Result>>(
-            m_spec.tables(), [query = *this](Connection &c) { return query.get(c); },
+            _spec.tables(), [query = *this](Connection &c) { return query.get(c); },
             std::move(listener), std::move(onError));
     }
     [[nodiscard]] WatchHandle watchCount(std::function<void(const qint64 &)> listener,
                                          std::function<void(const QString &)> onError = {}) const
     {
         return bound().template watch<qint64>(
-            m_spec.tables(), [query = *this](Connection &c) { return query.count(c); },
+            _spec.tables(), [query = *this](Connection &c) { return query.count(c); },
             std::move(listener), std::move(onError));
     }
 
-    [[nodiscard]] const SelectSpec &spec() const { return m_spec; }
+    [[nodiscard]] const SelectSpec &spec() const { return _spec; }
 
 private:
     template<typename, typename>
@@ -322,15 +322,15 @@ private:
 
     DatabaseConnection &bound() const
     {
-        if (!m_database)
+        if (!_database)
             throw DatabaseError(QStringLiteral("This select is not bound to a database."));
-        return *m_database;
+        return *_database;
     }
 
-    const T *m_table;
-    DatabaseConnection *m_database;
-    SelectSpec m_spec;
-    const std::conditional_t<std::is_void_v<J>, T, J> *m_other = nullptr;
+    const T *_table;
+    DatabaseConnection *_database;
+    SelectSpec _spec;
+    const std::conditional_t<std::is_void_v<J>, T, J> *_other = nullptr;
 };
 
 template<typename T>

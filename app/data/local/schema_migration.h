@@ -13,7 +13,7 @@ class ZantoDatabase;
 class SchemaMigration final
 {
 public:
-    explicit SchemaMigration(const ZantoDatabase &database) : m_database(database) {}
+    explicit SchemaMigration(const ZantoDatabase &database) : _database(database) {}
 
     // Everything that runs when the file is opened, in order.
     void open(Connection &connection) const;
@@ -25,5 +25,5 @@ public:
     static int storedVersion(Connection &connection);
 
 private:
-    const ZantoDatabase &m_database;
+    const ZantoDatabase &_database;
 };

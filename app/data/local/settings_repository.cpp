@@ -42,23 +42,23 @@ std::optional<Json> objectFrom(const std::optional<QString> &text)
 
 SettingsRepository::SettingsRepository(SyncStateStore &table, SecureStore &secrets,
                                        const Clock &clock, FolderProvider dataFolder)
-    : m_table(table), m_secrets(secrets), m_clock(clock), m_dataFolder(std::move(dataFolder))
+    : _table(table), _secrets(secrets), _clock(clock), _dataFolder(std::move(dataFolder))
 {
 }
 
 QCoro::Task<std::optional<QString>> SettingsRepository::_read(QString key)
 {
-    co_return co_await m_table.read(std::move(key));
+    co_return co_await _table.read(std::move(key));
 }
 
 QCoro::Task<void> SettingsRepository::_write(QString key, QString value)
 {
-    co_await m_table.write(std::move(key), std::move(value));
+    co_await _table.write(std::move(key), std::move(value));
 }
 
 QCoro::Task<void> SettingsRepository::_delete(QString key)
 {
-    co_await m_table.remove(std::move(key));
+    co_await _table.remove(std::move(key));
 }
 
 namespace {
@@ -203,7 +203,7 @@ QCoro::Task<void> SettingsRepository::savePrinterSettings(PrinterSettingsValues 
     add(SettingKeys::printPreviewEnabled, values.printPreviewEnabled);
     add(SettingKeys::useServerLayout, values.useServerLayout);
     add(SettingKeys::preparationPrintMode, values.preparationPrintMode);
-    co_await m_table.writeAll(std::move(entries));
+    co_await _table.writeAll(std::move(entries));
 }
 
 template QCoro::Task<bool> SettingsRepository::value(SettingKey<bool>);
@@ -235,7 +235,7 @@ QCoro::Task<QDateTime> SettingsRepository::serverNow()
 {
     const Json config = co_await terminalConfig();
     const qint64 offset = TerminalConfig(config).serverOffsetSeconds();
-    co_return m_clock.nowLocal().addSecs(offset);
+    co_return _clock.nowLocal().addSecs(offset);
 }
 
 // Secrets.
@@ -244,7 +244,7 @@ QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
 {
     std::optional<QString> protectedValue;
     try {
-        protectedValue = co_await m_secrets.read(key);
+        protectedValue = co_await _secrets.read(key);
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
@@ -252,7 +252,7 @@ QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
     if (protectedValue) {
         // A copy left in the table by an older version goes even though it is not needed.
         if (legacy) {
-            co_await m_table.removeSecret(key);
+            co_await _table.removeSecret(key);
         }
         co_return protectedValue;
     }
@@ -260,26 +260,26 @@ QCoro::Task<std::optional<QString>> SettingsRepository::_readSecret(QString key)
         co_return std::nullopt;
     bool moved = false;
     try {
-        co_await m_secrets.write(key, *legacy);
+        co_await _secrets.write(key, *legacy);
         moved = true;
     } catch (const SecureStoreError &error) {
         qCWarning(lcSettings).noquote() << error.message();
     }
     if (moved) {
-        co_await m_table.removeSecret(key);
+        co_await _table.removeSecret(key);
     }
     co_return legacy;
 }
 
 QCoro::Task<void> SettingsRepository::_writeSecret(QString key, QString value)
 {
-    co_await m_secrets.write(key, std::move(value));
+    co_await _secrets.write(key, std::move(value));
     co_await _delete(std::move(key));
 }
 
 QCoro::Task<void> SettingsRepository::_deleteSecret(QString key)
 {
-    co_await m_secrets.remove(key);
+    co_await _secrets.remove(key);
     co_await _delete(std::move(key));
 }
 
@@ -324,7 +324,7 @@ QCoro::Task<void> SettingsRepository::setStaffToken(QString token)
 QStringList SettingsRepository::_tokenFileCandidates() const
 {
     QStringList paths;
-    paths << m_dataFolder() + u"/token.txt"_s;
+    paths << _dataFolder() + u"/token.txt"_s;
     paths << QCoreApplication::applicationDirPath() + u"/token.txt"_s;
     if (qEnvironmentVariableIsSet("HOME"))
         paths << qEnvironmentVariable("HOME") + u"/tillo-zanto/token.txt"_s;
@@ -372,5 +372,5 @@ QCoro::Task<void> SettingsRepository::rememberOfflineCredential(QString identifi
 {
     OfflineCredentialStore store = _offlineStore();
     co_await store.remember(std::move(identifier), std::move(mode), std::move(staff), std::move(secret),
-                            m_clock.nowUtc());
+                            _clock.nowUtc());
 }

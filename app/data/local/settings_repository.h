@@ -184,10 +184,10 @@ private:
     QCoro::Task<void> _deleteSecret(QString key);
     OfflineCredentialStore _offlineStore();
 
-    SyncStateStore &m_table;
-    SecureStore &m_secrets;
-    const Clock &m_clock;
-    FolderProvider m_dataFolder;
+    SyncStateStore &_table;
+    SecureStore &_secrets;
+    const Clock &_clock;
+    FolderProvider _dataFolder;
 };
 
 extern template QCoro::Task<bool> SettingsRepository::value(SettingKey<bool>);

@@ -39,24 +39,24 @@ struct ColumnValue
 class TableBase
 {
 public:
-    TableBase(const ZantoDatabase *database, const TableInfo &info) : m_database(database), m_info(&info) {}
+    TableBase(const ZantoDatabase *database, const TableInfo &info) : _database(database), _info(&info) {}
     virtual ~TableBase() = default;
 
-    [[nodiscard]] const TableInfo &tableInfo() const { return *m_info; }
-    [[nodiscard]] const std::vector<ColumnInfo> &columns() const { return m_info->columns; }
-    [[nodiscard]] const QString &aliasedName() const { return m_info->name; }
-    [[nodiscard]] const QString &actualTableName() const { return m_info->name; }
-    [[nodiscard]] QSet<QString> primaryKey() const { return {m_info->key}; }
-    [[nodiscard]] const ZantoDatabase *database() const { return m_database; }
+    [[nodiscard]] const TableInfo &tableInfo() const { return *_info; }
+    [[nodiscard]] const std::vector<ColumnInfo> &columns() const { return _info->columns; }
+    [[nodiscard]] const QString &aliasedName() const { return _info->name; }
+    [[nodiscard]] const QString &actualTableName() const { return _info->name; }
+    [[nodiscard]] QSet<QString> primaryKey() const { return {_info->key}; }
+    [[nodiscard]] const ZantoDatabase *database() const { return _database; }
 
     bool operator==(const TableBase &other) const
     {
-        return m_info == other.m_info && m_database == other.m_database;
+        return _info == other._info && _database == other._database;
     }
 
 private:
-    const ZantoDatabase *m_database;
-    const TableInfo *m_info;
+    const ZantoDatabase *_database;
+    const TableInfo *_info;
 };
 
 inline size_t qHash(const TableBase &table, size_t seed = 0)

@@ -16,7 +16,7 @@ public:
     Value() = default;
     template<typename U>
         requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, Value>)
-    Value(U &&value) : m_value(std::in_place, std::forward<U>(value))  // NOLINT: implicit on purpose
+    Value(U &&value) : _value(std::in_place, std::forward<U>(value))  // NOLINT: implicit on purpose
     {
     }
 
@@ -24,20 +24,20 @@ public:
     [[nodiscard]] static Value sql(QString expression)
     {
         Value result;
-        result.m_expression = std::move(expression);
+        result._expression = std::move(expression);
         return result;
     }
 
-    [[nodiscard]] bool present() const { return m_value.has_value() || !m_expression.isNull(); }
-    [[nodiscard]] bool isExpression() const { return !m_expression.isNull(); }
-    [[nodiscard]] const QString &expression() const { return m_expression; }
+    [[nodiscard]] bool present() const { return _value.has_value() || !_expression.isNull(); }
+    [[nodiscard]] bool isExpression() const { return !_expression.isNull(); }
+    [[nodiscard]] const QString &expression() const { return _expression; }
     // The plain value; only meaningful when present() and not isExpression().
-    [[nodiscard]] const T &operator*() const { return *m_value; }
-    [[nodiscard]] const T *operator->() const { return &*m_value; }
+    [[nodiscard]] const T &operator*() const { return *_value; }
+    [[nodiscard]] const T *operator->() const { return &*_value; }
 
     bool operator==(const Value &) const = default;
 
 private:
-    std::optional<T> m_value;
-    QString m_expression;
+    std::optional<T> _value;
+    QString _expression;
 };

@@ -14,10 +14,10 @@ std::unique_ptr<DatabaseConnection> _openConnection()
 }
 
 ZantoDatabase::ZantoDatabase(std::unique_ptr<DatabaseConnection> connection, QObject *parent)
-    : QObject(parent), m_connection(std::move(connection))
+    : QObject(parent), _connection(std::move(connection))
 {
-    m_connection->setOpenHook([this](Connection &c) { migration().open(c); });
-    m_connection->setIdleHook([failures = 0](Connection &c) mutable { return OrderSearchIndex::step(c, failures); });
+    _connection->setOpenHook([this](Connection &c) { migration().open(c); });
+    _connection->setIdleHook([failures = 0](Connection &c) mutable { return OrderSearchIndex::step(c, failures); });
 }
 
 ZantoDatabase::~ZantoDatabase()
@@ -27,13 +27,13 @@ ZantoDatabase::~ZantoDatabase()
 
 void ZantoDatabase::close()
 {
-    m_connection->close();
+    _connection->close();
 }
 
 template<typename T>
 const T &ZantoDatabase::lazy(std::unique_ptr<T> &slot) const
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(_mutex);
     if (!slot)
         slot = std::make_unique<T>(this);
     return *slot;
@@ -41,30 +41,30 @@ const T &ZantoDatabase::lazy(std::unique_ptr<T> &slot) const
 
 const SchemaMigration &ZantoDatabase::migration() const
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_migration)
-        m_migration = std::make_unique<SchemaMigration>(*this);
-    return *m_migration;
+    std::lock_guard lock(_mutex);
+    if (!_migration)
+        _migration = std::make_unique<SchemaMigration>(*this);
+    return *_migration;
 }
 
-const MenusTable &ZantoDatabase::menus() const { return lazy(m_menus); }
-const CategoriesTable &ZantoDatabase::categories() const { return lazy(m_categories); }
-const ItemsTable &ZantoDatabase::items() const { return lazy(m_items); }
-const ItemOptionsTable &ZantoDatabase::itemOptions() const { return lazy(m_itemOptions); }
-const ZantoTablesTable &ZantoDatabase::zantoTables() const { return lazy(m_zantoTables); }
-const StaffTable &ZantoDatabase::staff() const { return lazy(m_staff); }
-const OrdersTable &ZantoDatabase::orders() const { return lazy(m_orders); }
-const OrderItemsTable &ZantoDatabase::orderItems() const { return lazy(m_orderItems); }
-const OutboxTable &ZantoDatabase::outbox() const { return lazy(m_outbox); }
-const PrintOutboxTable &ZantoDatabase::printOutbox() const { return lazy(m_printOutbox); }
-const AppStateEntriesTable &ZantoDatabase::appStateEntries() const { return lazy(m_appStateEntries); }
-const PeersTable &ZantoDatabase::peers() const { return lazy(m_peers); }
-const SyncStateEntriesTable &ZantoDatabase::syncStateEntries() const { return lazy(m_syncStateEntries); }
-const BusinessDaysTable &ZantoDatabase::businessDays() const { return lazy(m_businessDays); }
-const SessionsTable &ZantoDatabase::sessions() const { return lazy(m_sessions); }
-const CustomersTable &ZantoDatabase::customers() const { return lazy(m_customers); }
-const CustomerAddressesTable &ZantoDatabase::customerAddresses() const { return lazy(m_customerAddresses); }
-const PrintersTable &ZantoDatabase::printers() const { return lazy(m_printers); }
+const MenusTable &ZantoDatabase::menus() const { return lazy(_menus); }
+const CategoriesTable &ZantoDatabase::categories() const { return lazy(_categories); }
+const ItemsTable &ZantoDatabase::items() const { return lazy(_items); }
+const ItemOptionsTable &ZantoDatabase::itemOptions() const { return lazy(_itemOptions); }
+const ZantoTablesTable &ZantoDatabase::zantoTables() const { return lazy(_zantoTables); }
+const StaffTable &ZantoDatabase::staff() const { return lazy(_staff); }
+const OrdersTable &ZantoDatabase::orders() const { return lazy(_orders); }
+const OrderItemsTable &ZantoDatabase::orderItems() const { return lazy(_orderItems); }
+const OutboxTable &ZantoDatabase::outbox() const { return lazy(_outbox); }
+const PrintOutboxTable &ZantoDatabase::printOutbox() const { return lazy(_printOutbox); }
+const AppStateEntriesTable &ZantoDatabase::appStateEntries() const { return lazy(_appStateEntries); }
+const PeersTable &ZantoDatabase::peers() const { return lazy(_peers); }
+const SyncStateEntriesTable &ZantoDatabase::syncStateEntries() const { return lazy(_syncStateEntries); }
+const BusinessDaysTable &ZantoDatabase::businessDays() const { return lazy(_businessDays); }
+const SessionsTable &ZantoDatabase::sessions() const { return lazy(_sessions); }
+const CustomersTable &ZantoDatabase::customers() const { return lazy(_customers); }
+const CustomerAddressesTable &ZantoDatabase::customerAddresses() const { return lazy(_customerAddresses); }
+const PrintersTable &ZantoDatabase::printers() const { return lazy(_printers); }
 
 const IndexInfo &ZantoDatabase::itemsCategory()
 {

@@ -84,25 +84,25 @@ public:
     // The 18 tables, then the 6 indexes, in creation order.
     [[nodiscard]] static std::vector<SchemaEntity> allSchemaEntities();
     [[nodiscard]] const SchemaMigration &migration() const;
-    [[nodiscard]] DatabaseConnection &connection() const { return *m_connection; }
+    [[nodiscard]] DatabaseConnection &connection() const { return *_connection; }
 
     // Runs `job` on the database worker; resumes on the UI thread with its result or exception.
     template<typename F>
     auto run(F job)
     {
-        return m_connection->run(std::move(job));
+        return _connection->run(std::move(job));
     }
     // Runs `action` as one transaction on the worker; on an exception everything is rolled back.
     template<typename F>
     auto transaction(F action)
     {
-        return m_connection->run(
+        return _connection->run(
             [action = std::move(action)](Connection &c) mutable { return c.transaction(action); });
     }
     template<typename T>
     [[nodiscard]] Select<T> select(const T &table) const
     {
-        return Select<T>(table, m_connection.get());
+        return Select<T>(table, _connection.get());
     }
     template<typename T>
     QCoro::Task<qint64> insert(const T &table, typename T::Companion companion,
@@ -131,7 +131,7 @@ public:
                                     std::function<void(const R &)> listener,
                                     std::function<void(const QString &)> onError = {})
     {
-        return m_connection->watch<R>(std::move(tables), std::move(query), std::move(listener),
+        return _connection->watch<R>(std::move(tables), std::move(query), std::move(listener),
                                       std::move(onError));
     }
 
@@ -142,25 +142,25 @@ private:
     template<typename T>
     const T &lazy(std::unique_ptr<T> &slot) const;
 
-    std::unique_ptr<DatabaseConnection> m_connection;
-    mutable std::mutex m_mutex;
-    mutable std::unique_ptr<MenusTable> m_menus;
-    mutable std::unique_ptr<CategoriesTable> m_categories;
-    mutable std::unique_ptr<ItemsTable> m_items;
-    mutable std::unique_ptr<ItemOptionsTable> m_itemOptions;
-    mutable std::unique_ptr<ZantoTablesTable> m_zantoTables;
-    mutable std::unique_ptr<StaffTable> m_staff;
-    mutable std::unique_ptr<OrdersTable> m_orders;
-    mutable std::unique_ptr<OrderItemsTable> m_orderItems;
-    mutable std::unique_ptr<OutboxTable> m_outbox;
-    mutable std::unique_ptr<PrintOutboxTable> m_printOutbox;
-    mutable std::unique_ptr<AppStateEntriesTable> m_appStateEntries;
-    mutable std::unique_ptr<PeersTable> m_peers;
-    mutable std::unique_ptr<SyncStateEntriesTable> m_syncStateEntries;
-    mutable std::unique_ptr<BusinessDaysTable> m_businessDays;
-    mutable std::unique_ptr<SessionsTable> m_sessions;
-    mutable std::unique_ptr<CustomersTable> m_customers;
-    mutable std::unique_ptr<CustomerAddressesTable> m_customerAddresses;
-    mutable std::unique_ptr<PrintersTable> m_printers;
-    mutable std::unique_ptr<SchemaMigration> m_migration;
+    std::unique_ptr<DatabaseConnection> _connection;
+    mutable std::mutex _mutex;
+    mutable std::unique_ptr<MenusTable> _menus;
+    mutable std::unique_ptr<CategoriesTable> _categories;
+    mutable std::unique_ptr<ItemsTable> _items;
+    mutable std::unique_ptr<ItemOptionsTable> _itemOptions;
+    mutable std::unique_ptr<ZantoTablesTable> _zantoTables;
+    mutable std::unique_ptr<StaffTable> _staff;
+    mutable std::unique_ptr<OrdersTable> _orders;
+    mutable std::unique_ptr<OrderItemsTable> _orderItems;
+    mutable std::unique_ptr<OutboxTable> _outbox;
+    mutable std::unique_ptr<PrintOutboxTable> _printOutbox;
+    mutable std::unique_ptr<AppStateEntriesTable> _appStateEntries;
+    mutable std::unique_ptr<PeersTable> _peers;
+    mutable std::unique_ptr<SyncStateEntriesTable> _syncStateEntries;
+    mutable std::unique_ptr<BusinessDaysTable> _businessDays;
+    mutable std::unique_ptr<SessionsTable> _sessions;
+    mutable std::unique_ptr<CustomersTable> _customers;
+    mutable std::unique_ptr<CustomerAddressesTable> _customerAddresses;
+    mutable std::unique_ptr<PrintersTable> _printers;
+    mutable std::unique_ptr<SchemaMigration> _migration;
 };

@@ -44,8 +44,8 @@ QCoro::Task<void> writePeer(ZantoDatabase &database, PeersCompanion row)
 
 P2PDiscovery::P2PDiscovery(ZantoDatabase &database, QString terminalUuid, QString name,
                            QString role, quint16 port, P2PDiscoveryOptions options, QObject *parent)
-    : QObject(parent), m_database(database), m_terminalUuid(std::move(terminalUuid)),
-      m_name(std::move(name)), m_role(std::move(role)), m_port(port), m_options(std::move(options))
+    : QObject(parent), _database(database), _terminalUuid(std::move(terminalUuid)),
+      _name(std::move(name)), _role(std::move(role)), _port(port), _options(std::move(options))
 {
 }
 
@@ -56,72 +56,72 @@ P2PDiscovery::~P2PDiscovery()
 
 void P2PDiscovery::start()
 {
-    if (m_socket)
+    if (_socket)
         return;
     auto socket = std::make_unique<QUdpSocket>();
     // Exclusive: a second program on the port must make this start fail, not share the beacons.
-    if (!socket->bind(m_options.bindAddress, m_options.listenPort, QUdpSocket::DontShareAddress)) {
+    if (!socket->bind(_options.bindAddress, _options.listenPort, QUdpSocket::DontShareAddress)) {
         throw PeerNetworkError(u"Peer discovery cannot listen on UDP port %1: %2"_s
-                                   .arg(m_options.listenPort)
+                                   .arg(_options.listenPort)
                                    .arg(socket->errorString()));
     }
     connect(socket.get(), &QUdpSocket::readyRead, this, &P2PDiscovery::readPending);
-    m_socket = std::move(socket);
+    _socket = std::move(socket);
 
-    m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(m_options.interval);
-    connect(m_timer.get(), &QTimer::timeout, this, &P2PDiscovery::_announce);
-    m_timer->start();
+    _timer = std::make_unique<QTimer>();
+    _timer->setInterval(_options.interval);
+    connect(_timer.get(), &QTimer::timeout, this, &P2PDiscovery::_announce);
+    _timer->start();
     _announce();
 }
 
 void P2PDiscovery::stop()
 {
-    if (m_timer) {
-        m_timer->stop();
-        m_timer.reset();
+    if (_timer) {
+        _timer->stop();
+        _timer.reset();
     }
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->close();
-        m_socket.reset();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->close();
+        _socket.reset();
     }
 }
 
 bool P2PDiscovery::isRunning() const
 {
-    return m_socket != nullptr;
+    return _socket != nullptr;
 }
 
 quint16 P2PDiscovery::boundPort() const
 {
-    return m_socket ? m_socket->localPort() : 0;
+    return _socket ? _socket->localPort() : 0;
 }
 
 QByteArray P2PDiscovery::beacon() const
 {
     const Json object = {{"app", "tillozanto"},
-                         {"uuid", toStd(m_terminalUuid)},
-                         {"name", toStd(m_name)},
-                         {"role", toStd(m_role)},
-                         {"port", m_port}};
+                         {"uuid", toStd(_terminalUuid)},
+                         {"name", toStd(_name)},
+                         {"role", toStd(_role)},
+                         {"port", _port}};
     return QByteArray::fromStdString(object.dump());
 }
 
 void P2PDiscovery::_announce()
 {
-    if (!m_socket)
+    if (!_socket)
         return;
     const QByteArray bytes = beacon();
-    for (const BeaconTarget &target : std::as_const(m_options.targets))
-        m_socket->writeDatagram(bytes, target.first, target.second);
+    for (const BeaconTarget &target : std::as_const(_options.targets))
+        _socket->writeDatagram(bytes, target.first, target.second);
 }
 
 void P2PDiscovery::readPending()
 {
     // Every waiting datagram, or the socket stops signalling new ones.
-    while (m_socket && m_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+    while (_socket && _socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = _socket->receiveDatagram();
         if (!datagram.isValid())
             continue;
         QPointer<P2PDiscovery> self(this);
@@ -182,11 +182,11 @@ std::optional<PeersCompanion> P2PDiscovery::peerFromBeacon(const QByteArray &dat
 
 QCoro::Task<bool> P2PDiscovery::_handleBeacon(QByteArray datagram, QHostAddress sender)
 {
-    const auto peer = peerFromBeacon(datagram, sender, clockOf(m_options).nowUtc(), m_terminalUuid);
+    const auto peer = peerFromBeacon(datagram, sender, clockOf(_options).nowUtc(), _terminalUuid);
     if (!peer)
         co_return false;
     try {
-        co_await writePeer(m_database, *peer);
+        co_await writePeer(_database, *peer);
         co_return true;
     } catch (const std::exception &error) {
         qCWarning(lcDiscovery) << "Peer row not written:" << error.what();

@@ -55,11 +55,11 @@ public:
     [[nodiscard]] bool isRunning() const;
     // The port the socket is bound to (0 when stopped).
     [[nodiscard]] quint16 boundPort() const;
-    void setTargets(QList<BeaconTarget> targets) { m_options.targets = std::move(targets); }
+    void setTargets(QList<BeaconTarget> targets) { _options.targets = std::move(targets); }
 
-    [[nodiscard]] const QString &terminalUuid() const { return m_terminalUuid; }
-    [[nodiscard]] const QString &role() const { return m_role; }
-    [[nodiscard]] quint16 port() const { return m_port; }
+    [[nodiscard]] const QString &terminalUuid() const { return _terminalUuid; }
+    [[nodiscard]] const QString &role() const { return _role; }
+    [[nodiscard]] quint16 port() const { return _port; }
 
     // The beacon's bytes: {"app","uuid","name","role","port"} as UTF-8 JSON.
     [[nodiscard]] QByteArray beacon() const;
@@ -81,12 +81,12 @@ Q_SIGNALS:
 private:
     void readPending();
 
-    ZantoDatabase &m_database;
-    QString m_terminalUuid;
-    QString m_name;
-    QString m_role;
-    quint16 m_port;
-    P2PDiscoveryOptions m_options;
-    std::unique_ptr<QUdpSocket> m_socket;
-    std::unique_ptr<QTimer> m_timer;
+    ZantoDatabase &_database;
+    QString _terminalUuid;
+    QString _name;
+    QString _role;
+    quint16 _port;
+    P2PDiscoveryOptions _options;
+    std::unique_ptr<QUdpSocket> _socket;
+    std::unique_ptr<QTimer> _timer;
 };

@@ -54,7 +54,7 @@ public:
 class GuardedTcpServer final : public QTcpServer
 {
 public:
-    GuardedTcpServer(qint64 limit, QObject *parent) : QTcpServer(parent), m_limit(limit) {}
+    GuardedTcpServer(qint64 limit, QObject *parent) : QTcpServer(parent), _limit(limit) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -65,7 +65,7 @@ protected:
             return;
         }
         // Connected before the HTTP server's own reader, so it sees the bytes first.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket, limit = m_limit] {
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, limit = _limit] {
             const qint64 received =
                 socket->property(receivedBytesProperty).toLongLong() + socket->bytesAvailable();
             socket->setProperty(receivedBytesProperty, received);
@@ -78,7 +78,7 @@ protected:
     }
 
 private:
-    qint64 m_limit;
+    qint64 _limit;
 };
 
 } // namespace
@@ -86,7 +86,7 @@ private:
 class P2PNode::Server final : public QAbstractHttpServer
 {
 public:
-    explicit Server(P2PNode &node) : m_node(node) {}
+    explicit Server(P2PNode &node) : _node(node) {}
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
@@ -100,7 +100,7 @@ protected:
                     break;
                 }
             }
-            runDetached(m_node.handle(httpMethodName(request.method()),
+            runDetached(_node.handle(httpMethodName(request.method()),
                                       request.url().path(QUrl::FullyEncoded), std::move(secret),
                                       request.body(), socket));
         } catch (const std::exception &error) {
@@ -112,13 +112,13 @@ protected:
     void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override { socket->abort(); }
 
 private:
-    P2PNode &m_node;
+    P2PNode &_node;
 };
 
 P2PNode::P2PNode(OutboxRepository &outbox, QString terminalUuid, QString name, QString role,
                  P2PNodeOptions options, QObject *parent)
-    : QObject(parent), m_outbox(outbox), m_terminalUuid(std::move(terminalUuid)),
-      m_name(std::move(name)), m_role(std::move(role)), m_options(std::move(options))
+    : QObject(parent), _outbox(outbox), _terminalUuid(std::move(terminalUuid)),
+      _name(std::move(name)), _role(std::move(role)), _options(std::move(options))
 {
 }
 
@@ -129,37 +129,37 @@ P2PNode::~P2PNode()
 
 quint16 P2PNode::start(QString secret)
 {
-    if (m_server)
-        return m_listeningPort;
+    if (_server)
+        return _listeningPort;
     auto server = std::make_unique<Server>(*this);
-    auto *listener = new GuardedTcpServer(m_options.maxBodyBytes + kHeaderAllowance, server.get());
-    if (!listener->listen(m_options.bindAddress, m_options.port)) {
+    auto *listener = new GuardedTcpServer(_options.maxBodyBytes + kHeaderAllowance, server.get());
+    if (!listener->listen(_options.bindAddress, _options.port)) {
         throw PeerNetworkError(u"The hub node cannot listen on TCP port %1: %2"_s
-                                   .arg(m_options.port)
+                                   .arg(_options.port)
                                    .arg(listener->errorString()));
     }
     server->bind(listener);
-    m_peerSecret = std::move(secret);
-    m_listeningPort = listener->serverPort();
-    m_server = std::move(server);
-    return m_listeningPort;
+    _peerSecret = std::move(secret);
+    _listeningPort = listener->serverPort();
+    _server = std::move(server);
+    return _listeningPort;
 }
 
 quint16 P2PNode::port() const
 {
-    return m_server ? m_listeningPort : m_options.port;
+    return _server ? _listeningPort : _options.port;
 }
 
 bool P2PNode::isListening() const
 {
-    return m_server != nullptr;
+    return _server != nullptr;
 }
 
 void P2PNode::stop()
 {
-    if (!m_server)
+    if (!_server)
         return;
-    const auto listeners = m_server->servers();
+    const auto listeners = _server->servers();
     for (QTcpServer *listener : listeners) {
         listener->close();
         const auto sockets = listener->findChildren<QTcpSocket *>();
@@ -167,8 +167,8 @@ void P2PNode::stop()
             socket->abort();
     }
     // Deleted later: stop may run from inside one of the server's own signals.
-    m_server.release()->deleteLater();
-    m_listeningPort = 0;
+    _server.release()->deleteLater();
+    _listeningPort = 0;
 }
 
 bool P2PNode::secretsMatch(const QByteArray &given, const QByteArray &expected)
@@ -186,14 +186,14 @@ QCoro::Task<P2PNode::Answer> P2PNode::_dispatch(QByteArray method, QString path,
                                                  std::optional<QByteArray> secret, QByteArray body)
 {
     if (path == u"/p2p/ping"_s) {
-        co_return Answer{200, Json{{"uuid", toStd(m_terminalUuid)},
-                                   {"name", toStd(m_name)},
-                                   {"role", toStd(m_role)},
+        co_return Answer{200, Json{{"uuid", toStd(_terminalUuid)},
+                                   {"name", toStd(_name)},
+                                   {"role", toStd(_role)},
                                    {"port", port()}}};
     }
-    if (m_peerSecret.isEmpty() || !secret || !secretsMatch(*secret, m_peerSecret.toUtf8()))
+    if (_peerSecret.isEmpty() || !secret || !secretsMatch(*secret, _peerSecret.toUtf8()))
         co_return message(401, "Secret P2P invalide.");
-    if (body.size() > m_options.maxBodyBytes)
+    if (body.size() > _options.maxBodyBytes)
         co_return message(413, "Requête trop volumineuse.");
     if (path == u"/p2p/push"_s && method == "POST") {
         co_return co_await _handlePush(std::move(body));
@@ -254,7 +254,7 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
         }
     }
     // Only locals after the first wait: the node may be gone before the last entry is queued.
-    OutboxRepository &outbox = m_outbox;
+    OutboxRepository &outbox = _outbox;
     const Json accepted = {{"accepted", operations.size()}};
     for (Operation &operation : operations) {
         co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);

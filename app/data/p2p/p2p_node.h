@@ -46,9 +46,9 @@ public:
     // Closes the listener and drops open connections at once. Nothing when not listening.
     void stop();
 
-    [[nodiscard]] const QString &terminalUuid() const { return m_terminalUuid; }
-    [[nodiscard]] const QString &name() const { return m_name; }
-    [[nodiscard]] const QString &role() const { return m_role; }
+    [[nodiscard]] const QString &terminalUuid() const { return _terminalUuid; }
+    [[nodiscard]] const QString &name() const { return _name; }
+    [[nodiscard]] const QString &role() const { return _role; }
 
     struct Answer
     {
@@ -72,12 +72,12 @@ private:
                          QByteArray body, QTcpSocket *socket);
     QCoro::Task<Answer> _handlePush(QByteArray body);
 
-    OutboxRepository &m_outbox;
-    QString m_terminalUuid;
-    QString m_name;
-    QString m_role;
-    P2PNodeOptions m_options;
-    QString m_peerSecret;
-    std::unique_ptr<Server> m_server;
-    quint16 m_listeningPort = 0;
+    OutboxRepository &_outbox;
+    QString _terminalUuid;
+    QString _name;
+    QString _role;
+    P2PNodeOptions _options;
+    QString _peerSecret;
+    std::unique_ptr<Server> _server;
+    quint16 _listeningPort = 0;
 };

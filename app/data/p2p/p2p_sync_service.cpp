@@ -38,9 +38,9 @@ OrderingTerm peersInTableOrder()
 P2PSyncService::P2PSyncService(ZantoDatabase &database, OutboxRepository &outbox,
                                SecureStore &secureStorage, QString terminalUuid, QString name,
                                QString role, P2PSyncOptions options, QObject *parent)
-    : QObject(parent), m_database(database), m_outbox(outbox), m_secureStorage(secureStorage),
-      m_terminalUuid(std::move(terminalUuid)), m_name(std::move(name)), m_role(std::move(role)),
-      m_options(std::move(options))
+    : QObject(parent), _database(database), _outbox(outbox), _secureStorage(secureStorage),
+      _terminalUuid(std::move(terminalUuid)), _name(std::move(name)), _role(std::move(role)),
+      _options(std::move(options))
 {
 }
 
@@ -51,87 +51,87 @@ P2PSyncService::~P2PSyncService()
 
 QCoro::Task<void> P2PSyncService::start(bool isHub)
 {
-    if (m_startCount > 0) {
-        ++m_startCount;
+    if (_startCount > 0) {
+        ++_startCount;
         co_return;
     }
-    if (m_starting) {
+    if (_starting) {
         // The other screen's start is still under way: this one counts once it has finished.
-        ++m_joinersWhileStarting;
+        ++_joinersWhileStarting;
         const auto running = co_await qCoro(this, &P2PSyncService::startFinished);
         if (!running)
             throw PeerNetworkError(u"The peer service could not start"_s);
         co_return;
     }
-    m_starting = true;
-    m_joinersWhileStarting = 0;
-    m_stopsWhileStarting = 0;
+    _starting = true;
+    _joinersWhileStarting = 0;
+    _stopsWhileStarting = 0;
     try {
         co_await startNow(isHub);
     } catch (...) {
         stopNow();
-        m_starting = false;
-        m_startCount = 0;
+        _starting = false;
+        _startCount = 0;
         Q_EMIT startFinished(false);
         throw;
     }
-    m_starting = false;
-    m_startCount = 1 + m_joinersWhileStarting - m_stopsWhileStarting;
-    if (m_startCount <= 0) {
-        m_startCount = 0;
+    _starting = false;
+    _startCount = 1 + _joinersWhileStarting - _stopsWhileStarting;
+    if (_startCount <= 0) {
+        _startCount = 0;
         stopNow();
     }
-    Q_EMIT startFinished(m_startCount > 0);
+    Q_EMIT startFinished(_startCount > 0);
 }
 
 QCoro::Task<void> P2PSyncService::startNow(bool isHub)
 {
-    m_role = isHub ? u"hub"_s : u"client"_s;
+    _role = isHub ? u"hub"_s : u"client"_s;
     const QString secret = co_await _secret();
     quint16 announcedPort = P2PNodeOptions::defaultPort;
     if (isHub) {
         P2PNodeOptions nodeOptions;
-        nodeOptions.bindAddress = m_options.bindAddress;
-        nodeOptions.port = m_options.nodePort;
-        m_node = std::make_unique<P2PNode>(m_outbox, m_terminalUuid, m_name, u"hub"_s, nodeOptions);
-        announcedPort = m_node->start(secret);
+        nodeOptions.bindAddress = _options.bindAddress;
+        nodeOptions.port = _options.nodePort;
+        _node = std::make_unique<P2PNode>(_outbox, _terminalUuid, _name, u"hub"_s, nodeOptions);
+        announcedPort = _node->start(secret);
     }
     P2PDiscoveryOptions discoveryOptions;
-    discoveryOptions.bindAddress = m_options.bindAddress;
-    discoveryOptions.listenPort = m_options.discoveryPort;
-    discoveryOptions.targets = m_options.beaconTargets;
-    discoveryOptions.interval = m_options.beaconInterval;
-    discoveryOptions.clock = m_options.clock;
-    m_discovery = std::make_unique<P2PDiscovery>(m_database, m_terminalUuid, m_name, m_role,
+    discoveryOptions.bindAddress = _options.bindAddress;
+    discoveryOptions.listenPort = _options.discoveryPort;
+    discoveryOptions.targets = _options.beaconTargets;
+    discoveryOptions.interval = _options.beaconInterval;
+    discoveryOptions.clock = _options.clock;
+    _discovery = std::make_unique<P2PDiscovery>(_database, _terminalUuid, _name, _role,
                                                  announcedPort, discoveryOptions);
-    m_discovery->start();
+    _discovery->start();
 }
 
 QCoro::Task<void> P2PSyncService::stop()
 {
-    if (m_starting) {
-        ++m_stopsWhileStarting;
+    if (_starting) {
+        ++_stopsWhileStarting;
         co_return;
     }
-    if (m_startCount > 1) {
-        --m_startCount;
+    if (_startCount > 1) {
+        --_startCount;
         co_return;
     }
-    if (m_startCount == 1) {
-        m_startCount = 0;
+    if (_startCount == 1) {
+        _startCount = 0;
         stopNow();
     }
 }
 
 void P2PSyncService::stopNow()
 {
-    if (m_discovery) {
-        m_discovery->stop();
-        m_discovery.release()->deleteLater();
+    if (_discovery) {
+        _discovery->stop();
+        _discovery.release()->deleteLater();
     }
-    if (m_node) {
-        m_node->stop();
-        m_node.release()->deleteLater();
+    if (_node) {
+        _node->stop();
+        _node.release()->deleteLater();
     }
 }
 
@@ -140,11 +140,11 @@ QCoro::Task<QString> P2PSyncService::_secret()
     const QString key = QString::fromLatin1(secretKey);
     std::optional<QString> stored;
     try {
-        stored = co_await m_secureStorage.read(key);
+        stored = co_await _secureStorage.read(key);
     } catch (const std::exception &error) {
         qCWarning(lcPeers) << "Protected storage unreadable:" << error.what();
     }
-    DatabaseSyncStateStore settings(m_database);
+    DatabaseSyncStateStore settings(_database);
     const std::optional<QString> provisioned = co_await settings.read(key);
     const bool hasProvisioned = provisioned && !provisioned->isEmpty();
 
@@ -157,7 +157,7 @@ QCoro::Task<QString> P2PSyncService::_secret()
     }
     if (hasProvisioned) {
         try {
-            co_await m_secureStorage.write(key, *provisioned);
+            co_await _secureStorage.write(key, *provisioned);
             co_await settings.remove(key);
         } catch (const SecureStoreError &error) {
             // Kept where it is until protected storage takes it: losing it would cut the relay.
@@ -165,10 +165,10 @@ QCoro::Task<QString> P2PSyncService::_secret()
         }
         co_return *provisioned;
     }
-    UuidGenerator &uuids = m_options.uuids ? *m_options.uuids : SystemUuidGenerator::instance();
+    UuidGenerator &uuids = _options.uuids ? *_options.uuids : SystemUuidGenerator::instance();
     const QString fresh = uuids.next();
     try {
-        co_await m_secureStorage.write(key, fresh);
+        co_await _secureStorage.write(key, fresh);
     } catch (const SecureStoreError &error) {
         // Used for this run only; the next start makes another.
         qCWarning(lcPeers) << "New peer secret not kept:" << error.what();
@@ -178,22 +178,22 @@ QCoro::Task<QString> P2PSyncService::_secret()
 
 QCoro::Task<std::vector<Peer>> P2PSyncService::_freshHubs()
 {
-    const Clock &clock = m_options.clock ? *m_options.clock : SystemClock::instance();
+    const Clock &clock = _options.clock ? *_options.clock : SystemClock::instance();
     const QDateTime cutoff = clock.nowUtc().addSecs(-freshHubSeconds);
-    const auto &peers = m_database.peers();
-    auto query = m_database.select(peers);
+    const auto &peers = _database.peers();
+    auto query = _database.select(peers);
     query.where(peers.isHub == true && peers.lastSeenAt > cutoff).orderBy(peersInTableOrder());
     co_return co_await query.get();
 }
 
 QCoro::Task<int> P2PSyncService::relayToHub()
 {
-    if (m_role == u"hub"_s)
+    if (_role == u"hub"_s)
         co_return 0;
     const std::vector<Peer> hubs = co_await _freshHubs();
     if (hubs.empty())
         co_return 0;
-    const std::vector<OutboxData> due = co_await m_outbox.pending();
+    const std::vector<OutboxData> due = co_await _outbox.pending();
     if (due.empty())
         co_return 0;
 
@@ -226,11 +226,11 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
     const QHostAddress address(hub.host);
     if (address.isNull() || hub.port < 1 || hub.port > 65535)
         co_return false;
-    if (!m_network) {
-        m_network = std::make_unique<QNetworkAccessManager>();
+    if (!_network) {
+        _network = std::make_unique<QNetworkAccessManager>();
         // The peer secret travels on the local network only, never through a proxy.
-        m_network->setProxy(QNetworkProxy::NoProxy);
-        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        _network->setProxy(QNetworkProxy::NoProxy);
+        _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     QUrl url;
     url.setScheme(u"http"_s);
@@ -244,10 +244,10 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
         request.setRawHeader("X-P2P-Secret", secret.toLatin1());
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(static_cast<int>(m_options.relayReceiveTimeout.count()));
+    request.setTransferTimeout(static_cast<int>(_options.relayReceiveTimeout.count()));
 
     // One relay reaches the hub at most once: the body refuses the transport's own resend.
-    QPointer<QNetworkReply> reply = OneShotBody::send(*m_network, request, "POST", body);
+    QPointer<QNetworkReply> reply = OneShotBody::send(*_network, request, "POST", body);
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
     QObject::connect(&connectTimer, &QTimer::timeout, reply, [reply] {
@@ -255,7 +255,7 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-    connectTimer.start(m_options.relayConnectTimeout);
+    connectTimer.start(_options.relayConnectTimeout);
 
     co_await qCoro(reply.get()).waitForFinished();
     if (!reply)

@@ -62,12 +62,12 @@ public:
     // once per hub that answered. The outbox is not changed. Never throws for a hub's failure.
     QCoro::Task<int> relayToHub();
 
-    [[nodiscard]] const QString &terminalUuid() const { return m_terminalUuid; }
-    [[nodiscard]] const QString &name() const { return m_name; }
-    [[nodiscard]] const QString &role() const { return m_role; }
-    [[nodiscard]] int startCount() const { return m_startCount; }
-    [[nodiscard]] P2PNode *node() const { return m_node.get(); }
-    [[nodiscard]] P2PDiscovery *discovery() const { return m_discovery.get(); }
+    [[nodiscard]] const QString &terminalUuid() const { return _terminalUuid; }
+    [[nodiscard]] const QString &name() const { return _name; }
+    [[nodiscard]] const QString &role() const { return _role; }
+    [[nodiscard]] int startCount() const { return _startCount; }
+    [[nodiscard]] P2PNode *node() const { return _node.get(); }
+    [[nodiscard]] P2PDiscovery *discovery() const { return _discovery.get(); }
 
     // The peer secret: protected storage, else the provisioned settings entry (moved to protected
     // storage), else a new random one kept there.
@@ -84,18 +84,18 @@ private:
     QCoro::Task<void> startNow(bool isHub);
     void stopNow();
 
-    ZantoDatabase &m_database;
-    OutboxRepository &m_outbox;
-    SecureStore &m_secureStorage;
-    QString m_terminalUuid;
-    QString m_name;
-    QString m_role;
-    P2PSyncOptions m_options;
-    std::unique_ptr<P2PNode> m_node;
-    std::unique_ptr<P2PDiscovery> m_discovery;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    int m_startCount = 0;
-    bool m_starting = false;
-    int m_joinersWhileStarting = 0;
-    int m_stopsWhileStarting = 0;
+    ZantoDatabase &_database;
+    OutboxRepository &_outbox;
+    SecureStore &_secureStorage;
+    QString _terminalUuid;
+    QString _name;
+    QString _role;
+    P2PSyncOptions _options;
+    std::unique_ptr<P2PNode> _node;
+    std::unique_ptr<P2PDiscovery> _discovery;
+    std::unique_ptr<QNetworkAccessManager> _network;
+    int _startCount = 0;
+    bool _starting = false;
+    int _joinersWhileStarting = 0;
+    int _stopsWhileStarting = 0;
 };

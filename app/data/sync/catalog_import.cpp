@@ -282,11 +282,11 @@ std::optional<QString> ticketModeOf(const Json &answer)
 
 CatalogImport::CatalogImport(ZantoApi &api, ZantoDatabase &database, SettingsRepository &settings,
                              CustomerRepository &customers, const Clock &clock, ImageCacheStarter startImageCaching)
-    : m_api(api), m_database(database), m_settings(settings), m_customers(customers), m_clock(clock),
-      m_startImageCaching(std::move(startImageCaching))
+    : _api(api), _database(database), _settings(settings), _customers(customers), _clock(clock),
+      _startImageCaching(std::move(startImageCaching))
 {
-    if (!m_startImageCaching)
-        m_startImageCaching = [](const QString &address) { runDetached(cacheImage(address)); };
+    if (!_startImageCaching)
+        _startImageCaching = [](const QString &address) { runDetached(cacheImage(address)); };
 }
 
 std::optional<QString> CatalogImport::_absoluteImageUrl(const QString &url, const QString &apiBaseUrl)
@@ -342,12 +342,12 @@ QStringList CatalogImport::imageAddresses(const Json &answer, const QString &api
 void CatalogImport::startCaching(const QStringList &addresses) const
 {
     for (const QString &address : addresses)
-        m_startImageCaching(address);
+        _startImageCaching(address);
 }
 
 qint64 CatalogImport::offsetTo(const QDateTime &serverTime) const
 {
-    return (serverTime.toMSecsSinceEpoch() - m_clock.nowUtc().toMSecsSinceEpoch()) / 1000;
+    return (serverTime.toMSecsSinceEpoch() - _clock.nowUtc().toMSecsSinceEpoch()) / 1000;
 }
 
 Json CatalogImport::configFromBootstrap(const Json &answer) const
@@ -380,16 +380,16 @@ Json CatalogImport::configFromBootstrap(const Json &answer) const
 QCoro::Task<void> CatalogImport::_persistConfig(Json answer)
 {
     const Json source = std::move(answer);
-    co_await m_settings.saveTerminalConfig(configFromBootstrap(source));
+    co_await _settings.saveTerminalConfig(configFromBootstrap(source));
     if (const auto mode = ticketModeOf(source)) {
-        co_await m_settings.adoptServerTicketNumberMode(*mode);
+        co_await _settings.adoptServerTicketNumberMode(*mode);
     }
 }
 
 QCoro::Task<void> CatalogImport::_mergeServerConfig(Json answer)
 {
     const Json source = std::move(answer);
-    Json config = co_await m_settings.terminalConfig();
+    Json config = co_await _settings.terminalConfig();
     if (!config.is_object())
         config = Json::object();
     for (const char *key : {"currency", "currencies", "payment_currencies", "client", "images"}) {
@@ -414,9 +414,9 @@ QCoro::Task<void> CatalogImport::_mergeServerConfig(Json answer)
             config["server_offset_seconds"] = offsetTo(*parsed);
         }
     }
-    co_await m_settings.saveTerminalConfig(config);
+    co_await _settings.saveTerminalConfig(config);
     if (const auto mode = ticketModeOf(source)) {
-        co_await m_settings.adoptServerTicketNumberMode(*mode);
+        co_await _settings.adoptServerTicketNumberMode(*mode);
     }
 }
 
@@ -424,7 +424,7 @@ QCoro::Task<void> CatalogImport::_importPrinters(Json printers)
 {
     if (!printers.is_array())
         co_return;
-    co_await replacePrinters(m_database, std::move(printers));
+    co_await replacePrinters(_database, std::move(printers));
 }
 
 QCoro::Task<void> CatalogImport::refreshCatalog()
@@ -432,14 +432,14 @@ QCoro::Task<void> CatalogImport::refreshCatalog()
     QString step = u"bootstrap request"_s;
     std::exception_ptr failure;
     try {
-        Json answer = co_await m_api.bootstrap();
+        Json answer = co_await _api.bootstrap();
         step = u"bootstrap answer"_s;
         co_await applyBootstrap(std::move(answer));
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    appendCatalogError(m_clock.nowLocal(), describeFailure(failure, u"Unknown failure"_s),
+    appendCatalogError(_clock.nowLocal(), describeFailure(failure, u"Unknown failure"_s),
                        u"CatalogImport::refreshCatalog ("_s + step + u')');
     std::rethrow_exception(failure);
 }
@@ -463,18 +463,18 @@ QCoro::Task<void> CatalogImport::_applyBootstrap(std::shared_ptr<Json> answer)
     if (const auto it = source.find("customers"); it != source.end())
         customers = std::move(*it);
     const Json rest = configurationPart(source);
-    const QStringList addresses = co_await replaceCatalogue(m_database, std::move(source), m_api.baseUrl());
+    const QStringList addresses = co_await replaceCatalogue(_database, std::move(source), _api.baseUrl());
     startCaching(addresses);
-    co_await m_customers.applyCustomers(std::move(customers));
+    co_await _customers.applyCustomers(std::move(customers));
     co_await _persistConfig(rest);
-    co_await rememberState(m_database, kRevisionKey, cursorText(rest, "revision"));
-    co_await rememberState(m_database, kSinceKey, cursorText(rest, "server_time"));
+    co_await rememberState(_database, kRevisionKey, cursorText(rest, "revision"));
+    co_await rememberState(_database, kSinceKey, cursorText(rest, "server_time"));
 }
 
 QCoro::Task<void> CatalogImport::_refreshCatalogIfChanged()
 {
-    const std::optional<QString> since = co_await readSyncState(m_database, kSinceKey);
-    Json answer = co_await m_api.catalogChanges(since);
+    const std::optional<QString> since = co_await readSyncState(_database, kSinceKey);
+    Json answer = co_await _api.catalogChanges(since);
     co_await applyCatalogChanges(std::move(answer));
 }
 
@@ -489,12 +489,12 @@ QCoro::Task<void> CatalogImport::applyCatalogChanges(Json answer)
     const auto revision = cursorText(source, "revision");
     const auto serverTime = cursorText(source, "server_time");
     if (revision) {
-        const std::optional<QString> stored = co_await readSyncState(m_database, kRevisionKey);
+        const std::optional<QString> stored = co_await readSyncState(_database, kRevisionKey);
         if (stored != revision) {
-            const QStringList addresses = co_await overwriteCatalogue(m_database, std::move(source), m_api.baseUrl());
+            const QStringList addresses = co_await overwriteCatalogue(_database, std::move(source), _api.baseUrl());
             startCaching(addresses);
-            co_await rememberState(m_database, kRevisionKey, revision);
+            co_await rememberState(_database, kRevisionKey, revision);
         }
     }
-    co_await rememberState(m_database, kSinceKey, serverTime);
+    co_await rememberState(_database, kSinceKey, serverTime);
 }

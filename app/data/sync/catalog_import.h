@@ -56,10 +56,10 @@ private:
     [[nodiscard]] Json configFromBootstrap(const Json &answer) const;
     [[nodiscard]] qint64 offsetTo(const QDateTime &serverTime) const;
 
-    ZantoApi &m_api;
-    ZantoDatabase &m_database;
-    SettingsRepository &m_settings;
-    CustomerRepository &m_customers;
-    const Clock &m_clock;
-    ImageCacheStarter m_startImageCaching;
+    ZantoApi &_api;
+    ZantoDatabase &_database;
+    SettingsRepository &_settings;
+    CustomerRepository &_customers;
+    const Clock &_clock;
+    ImageCacheStarter _startImageCaching;
 };

@@ -243,7 +243,7 @@ QCoro::Task<void> applyDaysAndSessions(ZantoDatabase &db, const Json &payload)
 } // namespace
 
 OrdersPull::OrdersPull(ZantoApi &api, ZantoDatabase &database, CustomerRepository &customers, const Clock &clock)
-    : m_api(api), m_database(database), m_customers(customers), m_clock(clock)
+    : _api(api), _database(database), _customers(customers), _clock(clock)
 {
 }
 
@@ -252,7 +252,7 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     const QString incoming = resetAt.is_string() ? fromStd(resetAt.get<std::string>()).trimmed() : QString();
     if (incoming.isEmpty())
         co_return false;
-    const std::optional<QString> stored = co_await readSyncState(m_database, kResetKey);
+    const std::optional<QString> stored = co_await readSyncState(_database, kResetKey);
     if (stored && *stored == incoming)
         co_return false;
     const auto incomingTime = parseTime(incoming);
@@ -265,8 +265,8 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     const bool due = !storedTime || *incomingTime > *storedTime;
     if (!due)
         co_return false;
-    co_await wipe(m_database, *incomingTime);
-    co_await writeState(m_database, kResetKey, incoming);
+    co_await wipe(_database, *incomingTime);
+    co_await writeState(_database, kResetKey, incoming);
     co_return true;
 }
 
@@ -274,9 +274,9 @@ QCoro::Task<void> OrdersPull::_pull(bool full)
 {
     std::optional<QString> since;
     if (!full) {
-        since = co_await readSyncState(m_database, kLastPullKey);
+        since = co_await readSyncState(_database, kLastPullKey);
     }
-    Json answer = co_await m_api.pull(since, full);
+    Json answer = co_await _api.pull(since, full);
     co_await applyPullPayload(std::move(answer));
 }
 
@@ -285,22 +285,22 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
     const Json answer = std::move(payload);
     if (!answer.is_object())
         throw InvalidDataError(u"Server data: the pull answer is not an object."_s);
-    const QDateTime now = m_clock.nowUtc();
+    const QDateTime now = _clock.nowUtc();
     if (const Json *orders = listMember(answer, "orders")) {
         for (const Json &order : *orders) {
             requireObject(order, "orders");
-            co_await applyOrder(m_database, order, now);
+            co_await applyOrder(_database, order, now);
         }
     }
     const Json *customers = member(answer, "customers");
-    co_await m_customers.applyCustomers(customers ? *customers : Json());
-    co_await applyDaysAndSessions(m_database, answer);
+    co_await _customers.applyCustomers(customers ? *customers : Json());
+    co_await applyDaysAndSessions(_database, answer);
     const Json *serverTime = member(answer, "server_time");
     if (serverTime && !serverTime->is_null() && !serverTime->is_string())
         wrongType("server_time", "a text");
     const QString cursor = serverTime && serverTime->is_string() ? fromStd(serverTime->get<std::string>())
                                                                  : isoUtc(now);
     if (!cursor.isEmpty()) {
-        co_await writeState(m_database, kLastPullKey, cursor);
+        co_await writeState(_database, kLastPullKey, cursor);
     }
 }

@@ -28,8 +28,8 @@ public:
     QCoro::Task<void> applyPullPayload(Json payload);
 
 private:
-    ZantoApi &m_api;
-    ZantoDatabase &m_database;
-    CustomerRepository &m_customers;
-    const Clock &m_clock;
+    ZantoApi &_api;
+    ZantoDatabase &_database;
+    CustomerRepository &_customers;
+    const Clock &_clock;
 };

@@ -27,7 +27,7 @@ QString compact(const Json &payload)
 } // namespace
 
 OutboxRepository::OutboxRepository(ZantoDatabase &database, UuidGenerator &uuidGenerator, const Clock &clock)
-    : m_database(database), m_uuidGenerator(uuidGenerator), m_clock(clock)
+    : _database(database), _uuidGenerator(uuidGenerator), _clock(clock)
 {
 }
 
@@ -39,17 +39,17 @@ OutboxRepository::OutboxRepository(ZantoDatabase &database)
 QString OutboxRepository::enqueue(Connection &connection, const QString &type, const Json &payload)
 {
     OutboxCompanion entry;
-    entry.operationUuid = m_uuidGenerator.next();
+    entry.operationUuid = _uuidGenerator.next();
     entry.type = type;
     entry.payloadJson = compact(payload);
-    entry.createdAt = m_clock.nowUtc();
-    insert(connection, m_database.outbox(), entry);
+    entry.createdAt = _clock.nowUtc();
+    insert(connection, _database.outbox(), entry);
     return *entry.operationUuid;
 }
 
 QCoro::Task<QString> OutboxRepository::enqueue(QString type, Json payload)
 {
-    return m_database.run([this, type = std::move(type), payload = std::move(payload)](Connection &c) {
+    return _database.run([this, type = std::move(type), payload = std::move(payload)](Connection &c) {
         return enqueue(c, type, payload);
     });
 }
@@ -57,24 +57,24 @@ QCoro::Task<QString> OutboxRepository::enqueue(QString type, Json payload)
 QCoro::Task<bool> OutboxRepository::enqueueRaw(QString operationUuid, QString type, Json payload,
                                                std::optional<QDateTime> createdAt)
 {
-    const QDateTime created = createdAt && createdAt->isValid() ? createdAt->toUTC() : m_clock.nowUtc();
-    return m_database.run([this, operationUuid = std::move(operationUuid), type = std::move(type),
+    const QDateTime created = createdAt && createdAt->isValid() ? createdAt->toUTC() : _clock.nowUtc();
+    return _database.run([this, operationUuid = std::move(operationUuid), type = std::move(type),
                            payload = std::move(payload), created](Connection &c) {
         OutboxCompanion entry;
         entry.operationUuid = operationUuid;
         entry.type = type;
         entry.payloadJson = compact(payload);
         entry.createdAt = created;
-        insertOrIgnore(c, m_database.outbox(), entry);
+        insertOrIgnore(c, _database.outbox(), entry);
         return true;
     });
 }
 
 std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
 {
-    const auto &outbox = m_database.outbox();
+    const auto &outbox = _database.outbox();
     return select(outbox)
-        .where(outbox.status == u"pending"_s && (outbox.nextAttemptAt.isNull() || outbox.nextAttemptAt <= m_clock.nowUtc()))
+        .where(outbox.status == u"pending"_s && (outbox.nextAttemptAt.isNull() || outbox.nextAttemptAt <= _clock.nowUtc()))
         .orderBy({outbox.createdAt.asc(), ascending(rowidOf(u"outbox"_s))})
         .limit(pendingLimit)
         .get(connection);
@@ -82,7 +82,7 @@ std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
 
 QCoro::Task<std::vector<OutboxData>> OutboxRepository::pending()
 {
-    return m_database.run([this](Connection &c) { return pending(c); });
+    return _database.run([this](Connection &c) { return pending(c); });
 }
 
 void OutboxRepository::markApplied(Connection &connection, const QString &operationUuid) const
@@ -90,12 +90,12 @@ void OutboxRepository::markApplied(Connection &connection, const QString &operat
     OutboxCompanion applied;
     applied.status = u"applied"_s;
     applied.lastError = std::nullopt;
-    update(connection, m_database.outbox(), applied, m_database.outbox().operationUuid == operationUuid);
+    update(connection, _database.outbox(), applied, _database.outbox().operationUuid == operationUuid);
 }
 
 QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)
 {
-    return m_database.run([this, operationUuid = std::move(operationUuid)](Connection &c) {
+    return _database.run([this, operationUuid = std::move(operationUuid)](Connection &c) {
         markApplied(c, operationUuid);
     });
 }
@@ -111,7 +111,7 @@ void OutboxRepository::markFailed(Connection &connection, const QString &operati
                                   const std::optional<QString> &error, const QDateTime &now) const
 {
     connection.transaction([&](Connection &c) {
-        const auto &outbox = m_database.outbox();
+        const auto &outbox = _database.outbox();
         const auto row = select(outbox).where(outbox.operationUuid == operationUuid).getSingleOrNull(c);
         if (!row)
             return;
@@ -127,28 +127,28 @@ void OutboxRepository::markFailed(Connection &connection, const QString &operati
 
 QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optional<QString> error)
 {
-    const QDateTime now = m_clock.nowUtc();
-    return m_database.run([this, operationUuid = std::move(operationUuid), error = std::move(error),
+    const QDateTime now = _clock.nowUtc();
+    return _database.run([this, operationUuid = std::move(operationUuid), error = std::move(error),
                            now](Connection &c) { markFailed(c, operationUuid, error, now); });
 }
 
 QCoro::Task<qint64> OutboxRepository::purgeApplied(QDateTime createdBefore)
 {
-    return m_database.run([this, createdBefore](Connection &c) {
-        const auto &outbox = m_database.outbox();
+    return _database.run([this, createdBefore](Connection &c) {
+        const auto &outbox = _database.outbox();
         return deleteWhere(c, outbox, outbox.status == u"applied"_s && outbox.createdAt < createdBefore);
     });
 }
 
 bool OutboxRepository::hasPending(Connection &connection, const QString &type) const
 {
-    const auto &outbox = m_database.outbox();
+    const auto &outbox = _database.outbox();
     return select(outbox).where(outbox.type == type && outbox.status == u"pending"_s).count(connection) > 0;
 }
 
 std::optional<QString> OutboxRepository::newestPendingClientUuid(Connection &connection, const QString &type) const
 {
-    const auto &outbox = m_database.outbox();
+    const auto &outbox = _database.outbox();
     const auto rows = select(outbox)
                           .where(outbox.type == type && outbox.status == u"pending"_s)
                           .orderBy({outbox.createdAt.desc(), descending(rowidOf(u"outbox"_s))})

@@ -32,7 +32,7 @@ public:
     OutboxRepository(const OutboxRepository &) = delete;
     OutboxRepository &operator=(const OutboxRepository &) = delete;
 
-    [[nodiscard]] ZantoDatabase &database() const { return m_database; }
+    [[nodiscard]] ZantoDatabase &database() const { return _database; }
 
     // Inside the caller's transaction (on the database worker): commits or rolls back with it.
     // Returns the new operation UUID. The payload must be a JSON object.
@@ -58,7 +58,7 @@ public:
     void markApplied(Connection &connection, const QString &operationUuid) const;
     void markFailed(Connection &connection, const QString &operationUuid, const std::optional<QString> &error,
                     const QDateTime &now) const;
-    [[nodiscard]] const Clock &clock() const { return m_clock; }
+    [[nodiscard]] const Clock &clock() const { return _clock; }
 
     // Deletes "applied" entries created before `createdBefore`; pending and failed entries stay
     // until someone handles them. Returns how many went.
@@ -74,7 +74,7 @@ public:
     [[nodiscard]] static qint64 retryDelaySeconds(qint64 attempts);
 
 private:
-    ZantoDatabase &m_database;
-    UuidGenerator &m_uuidGenerator;
-    const Clock &m_clock;
+    ZantoDatabase &_database;
+    UuidGenerator &_uuidGenerator;
+    const Clock &_clock;
 };

@@ -20,19 +20,19 @@ public:
         return SyncOutcome(false, false, std::move(message));
     }
 
-    [[nodiscard]] bool ok() const { return m_ok; }
-    [[nodiscard]] bool unauthorized() const { return m_unauthorized; }
-    [[nodiscard]] const std::optional<QString> &message() const { return m_message; }
+    [[nodiscard]] bool ok() const { return _ok; }
+    [[nodiscard]] bool unauthorized() const { return _unauthorized; }
+    [[nodiscard]] const std::optional<QString> &message() const { return _message; }
 
     friend bool operator==(const SyncOutcome &, const SyncOutcome &) = default;
 
 private:
     SyncOutcome(bool ok, bool unauthorized, std::optional<QString> message)
-        : m_ok(ok), m_unauthorized(unauthorized), m_message(std::move(message))
+        : _ok(ok), _unauthorized(unauthorized), _message(std::move(message))
     {
     }
 
-    bool m_ok;
-    bool m_unauthorized;
-    std::optional<QString> m_message;
+    bool _ok;
+    bool _unauthorized;
+    std::optional<QString> _message;
 };

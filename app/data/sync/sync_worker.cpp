@@ -28,13 +28,13 @@ const QString kLastPurgeAt = u"last_purge_at"_s;
 class RunningFlag final
 {
 public:
-    explicit RunningFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~RunningFlag() { m_flag = false; }
+    explicit RunningFlag(bool &flag) : _flag(flag) { _flag = true; }
+    ~RunningFlag() { _flag = false; }
     RunningFlag(const RunningFlag &) = delete;
     RunningFlag &operator=(const RunningFlag &) = delete;
 
 private:
-    bool &m_flag;
+    bool &_flag;
 };
 
 std::optional<qint64> integerMember(const Json &object, const char *key)

@@ -27,8 +27,8 @@ std::optional<QString> nonEmpty(std::optional<QString> value)
 TerminalConfig::TerminalConfig(Json map)
 {
     if (map.is_object())
-        m_map = std::move(map);
-    m_settings = jsonSection(m_map, "settings");
+        _map = std::move(map);
+    _settings = jsonSection(_map, "settings");
 }
 
 TerminalConfig TerminalConfig::fromText(const std::optional<QString> &text)
@@ -69,13 +69,13 @@ bool TerminalConfig::switchOn(const Json &object, const char *key)
 
 QString TerminalConfig::currency() const
 {
-    return nonEmpty(text(m_map, "currency")).value_or(u"MAD"_s);
+    return nonEmpty(text(_map, "currency")).value_or(u"MAD"_s);
 }
 
 QList<CurrencyConfig> TerminalConfig::currencies() const
 {
     QList<CurrencyConfig> list;
-    const Json *entries = jsonPresent(m_map, "currencies");
+    const Json *entries = jsonPresent(_map, "currencies");
     if (!entries || !entries->is_array())
         return list;
     for (const Json &entry : *entries) {
@@ -107,7 +107,7 @@ int TerminalConfig::currencyDecimals() const
 QStringList TerminalConfig::paymentCurrencies() const
 {
     QStringList codes;
-    const Json *entries = jsonPresent(m_map, "payment_currencies");
+    const Json *entries = jsonPresent(_map, "payment_currencies");
     if (!entries || !entries->is_array())
         return codes;
     for (const Json &entry : *entries) {
@@ -119,7 +119,7 @@ QStringList TerminalConfig::paymentCurrencies() const
 
 Json TerminalConfig::client() const
 {
-    return jsonSection(m_map, "client");
+    return jsonSection(_map, "client");
 }
 
 QString TerminalConfig::clientName() const
@@ -129,13 +129,13 @@ QString TerminalConfig::clientName() const
 
 Json TerminalConfig::images() const
 {
-    return jsonSection(m_map, "images");
+    return jsonSection(_map, "images");
 }
 
 QList<DeliveryMethodConfig> TerminalConfig::deliveryMethods() const
 {
     QList<DeliveryMethodConfig> list;
-    const Json *entries = jsonPresent(m_map, "delivery_methods");
+    const Json *entries = jsonPresent(_map, "delivery_methods");
     if (!entries || !entries->is_array())
         return list;
     for (const Json &entry : *entries) {
@@ -159,59 +159,59 @@ QList<DeliveryMethodConfig> TerminalConfig::deliveryMethods() const
 
 QString TerminalConfig::dataOwner() const
 {
-    return text(m_map, "data_owner").value_or(u"cloud"_s);
+    return text(_map, "data_owner").value_or(u"cloud"_s);
 }
 
 QString TerminalConfig::targetUrl() const
 {
-    return text(m_map, "target_url").value_or(QString());
+    return text(_map, "target_url").value_or(QString());
 }
 
 QString TerminalConfig::serverTime() const
 {
-    return text(m_map, "server_time").value_or(QString());
+    return text(_map, "server_time").value_or(QString());
 }
 
 qint64 TerminalConfig::serverOffsetSeconds() const
 {
     // A century either way is no clock skew; such a value is unreadable, not a time shift.
     constexpr qint64 kLimit = 100LL * 366 * 24 * 3600;
-    return bounded(integer(m_map, "server_offset_seconds"), -kLimit, kLimit).value_or(0);
+    return bounded(integer(_map, "server_offset_seconds"), -kLimit, kLimit).value_or(0);
 }
 
 QString TerminalConfig::ticketNumberMode() const
 {
-    return text(m_settings, "ticket_number_mode") == u"local"_s ? u"local"_s : u"server"_s;
+    return text(_settings, "ticket_number_mode") == u"local"_s ? u"local"_s : u"server"_s;
 }
 
 bool TerminalConfig::showSendToKitchen() const
 {
-    return switchOn(m_settings, "show_send_to_kitchen");
+    return switchOn(_settings, "show_send_to_kitchen");
 }
 
 bool TerminalConfig::showHoldOrder() const
 {
-    return switchOn(m_settings, "show_hold_order");
+    return switchOn(_settings, "show_hold_order");
 }
 
 bool TerminalConfig::showProductImages() const
 {
-    return switchOn(m_settings, "show_product_images");
+    return switchOn(_settings, "show_product_images");
 }
 
 bool TerminalConfig::sessionReportShowItems() const
 {
-    return switchOn(m_settings, "session_report_show_items");
+    return switchOn(_settings, "session_report_show_items");
 }
 
 bool TerminalConfig::waitersCanViewSessionTotal() const
 {
-    return switchOn(m_settings, "waiters_can_view_session_total");
+    return switchOn(_settings, "waiters_can_view_session_total");
 }
 
 ScheduledOrdersConfig TerminalConfig::scheduledOrders() const
 {
-    const Json scheduled = jsonSection(m_settings, "scheduled_orders");
+    const Json scheduled = jsonSection(_settings, "scheduled_orders");
     ScheduledOrdersConfig config;
     const auto pick = [&](const char *key, qint64 low, qint64 high, int fallback) {
         return static_cast<int>(bounded(integer(scheduled, key), low, high).value_or(fallback));
@@ -227,46 +227,46 @@ ScheduledOrdersConfig TerminalConfig::scheduledOrders() const
 
 bool TerminalConfig::autoUpdateEnabled() const
 {
-    return switchOn(m_settings, "auto_update_enabled");
+    return switchOn(_settings, "auto_update_enabled");
 }
 
 std::optional<QString> TerminalConfig::updateWindowStart() const
 {
-    if (auto value = nonEmpty(text(m_settings, "update_window_start")))
+    if (auto value = nonEmpty(text(_settings, "update_window_start")))
         return value;
-    return nonEmpty(text(m_settings, "window_start"));
+    return nonEmpty(text(_settings, "window_start"));
 }
 
 std::optional<QString> TerminalConfig::updateWindowEnd() const
 {
-    if (auto value = nonEmpty(text(m_settings, "update_window_end")))
+    if (auto value = nonEmpty(text(_settings, "update_window_end")))
         return value;
-    return nonEmpty(text(m_settings, "window_end"));
+    return nonEmpty(text(_settings, "window_end"));
 }
 
 std::optional<QString> TerminalConfig::settingsCurrency() const
 {
-    return nonEmpty(text(m_settings, "currency"));
+    return nonEmpty(text(_settings, "currency"));
 }
 
 QString TerminalConfig::receiptHeader() const
 {
-    return text(m_settings, "receipt_header").value_or(QString());
+    return text(_settings, "receipt_header").value_or(QString());
 }
 
 QString TerminalConfig::receiptFooter() const
 {
-    return text(m_settings, "receipt_footer").value_or(QString());
+    return text(_settings, "receipt_footer").value_or(QString());
 }
 
 int TerminalConfig::receiptArabicFontSize() const
 {
-    return static_cast<int>(bounded(integer(m_settings, "receipt_arabic_font_size"), 8, 200).value_or(36));
+    return static_cast<int>(bounded(integer(_settings, "receipt_arabic_font_size"), 8, 200).value_or(36));
 }
 
 std::optional<Json> TerminalConfig::printerLayout() const
 {
-    const Json *layout = jsonPresent(m_settings, "printer_layout");
+    const Json *layout = jsonPresent(_settings, "printer_layout");
     if (layout && layout->is_object())
         return *layout;
     return std::nullopt;
@@ -274,19 +274,19 @@ std::optional<Json> TerminalConfig::printerLayout() const
 
 bool TerminalConfig::printerOpenDrawer() const
 {
-    return switchOn(m_settings, "printer_open_drawer");
+    return switchOn(_settings, "printer_open_drawer");
 }
 
 QString TerminalConfig::printerConnection() const
 {
-    if (auto connection = nonEmpty(text(m_settings, "printer_connection")))
+    if (auto connection = nonEmpty(text(_settings, "printer_connection")))
         return *connection;
     return printerHost() ? u"network"_s : u"usb"_s;
 }
 
 std::optional<QString> TerminalConfig::printerHost() const
 {
-    auto host = nonEmpty(text(m_settings, "printer_host"));
+    auto host = nonEmpty(text(_settings, "printer_host"));
     if (host)
         *host = host->trimmed();
     return host;
@@ -294,59 +294,59 @@ std::optional<QString> TerminalConfig::printerHost() const
 
 int TerminalConfig::printerPort() const
 {
-    return static_cast<int>(bounded(integer(m_settings, "printer_port"), 1, 65535).value_or(9100));
+    return static_cast<int>(bounded(integer(_settings, "printer_port"), 1, 65535).value_or(9100));
 }
 
 std::optional<int> TerminalConfig::printerWidthMm() const
 {
-    const auto width = bounded(integer(m_settings, "printer_width_mm"), 20, 200);
+    const auto width = bounded(integer(_settings, "printer_width_mm"), 20, 200);
     return width ? std::optional<int>(static_cast<int>(*width)) : std::nullopt;
 }
 
 std::optional<int> TerminalConfig::printerDots() const
 {
-    const auto dots = bounded(integer(m_settings, "printer_dots"), 64, 4096);
+    const auto dots = bounded(integer(_settings, "printer_dots"), 64, 4096);
     return dots ? std::optional<int>(static_cast<int>(*dots)) : std::nullopt;
 }
 
 std::optional<QString> TerminalConfig::printerWindowsName() const
 {
-    return nonEmpty(text(m_settings, "printer_windows_name"));
+    return nonEmpty(text(_settings, "printer_windows_name"));
 }
 
 QString TerminalConfig::printerDevice() const
 {
-    return nonEmpty(text(m_settings, "printer_device")).value_or(u"/dev/usb/lp0"_s);
+    return nonEmpty(text(_settings, "printer_device")).value_or(u"/dev/usb/lp0"_s);
 }
 
 std::optional<QString> TerminalConfig::printerBluetoothAddress() const
 {
-    return nonEmpty(text(m_settings, "printer_bluetooth_address"));
+    return nonEmpty(text(_settings, "printer_bluetooth_address"));
 }
 
 std::optional<QString> TerminalConfig::printerBluetoothName() const
 {
-    return nonEmpty(text(m_settings, "printer_bluetooth_name"));
+    return nonEmpty(text(_settings, "printer_bluetooth_name"));
 }
 
 std::optional<qint64> TerminalConfig::usbDeviceId() const
 {
-    return integer(m_settings, "usb_device_id");
+    return integer(_settings, "usb_device_id");
 }
 
 std::optional<qint64> TerminalConfig::usbVendorId() const
 {
-    return bounded(integer(m_settings, "usb_vendor_id"), 0, 0xFFFF);
+    return bounded(integer(_settings, "usb_vendor_id"), 0, 0xFFFF);
 }
 
 std::optional<qint64> TerminalConfig::usbProductId() const
 {
-    return bounded(integer(m_settings, "usb_product_id"), 0, 0xFFFF);
+    return bounded(integer(_settings, "usb_product_id"), 0, 0xFFFF);
 }
 
 std::optional<QString> TerminalConfig::usbName() const
 {
-    return nonEmpty(text(m_settings, "usb_name"));
+    return nonEmpty(text(_settings, "usb_name"));
 }
 
 bool TerminalConfig::applyDisplaySwitches(Json &map, const Json &actions)

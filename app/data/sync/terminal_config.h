@@ -48,9 +48,9 @@ public:
     // The stored text: missing, empty or not a JSON object gives the empty map.
     [[nodiscard]] static TerminalConfig fromText(const std::optional<QString> &text);
 
-    [[nodiscard]] const Json &map() const { return m_map; }
+    [[nodiscard]] const Json &map() const { return _map; }
     // The "settings" object (empty when missing or not an object).
-    [[nodiscard]] const Json &settings() const { return m_settings; }
+    [[nodiscard]] const Json &settings() const { return _settings; }
 
     [[nodiscard]] QString currency() const;
     [[nodiscard]] QList<CurrencyConfig> currencies() const;
@@ -107,6 +107,6 @@ public:
     [[nodiscard]] static bool switchOn(const Json &object, const char *key);
 
 private:
-    Json m_map = Json::object();
-    Json m_settings = Json::object();
+    Json _map = Json::object();
+    Json _settings = Json::object();
 };

@@ -20,7 +20,7 @@ namespace {
 class Env
 {
 public:
-    Env(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    Env(const char *name, const QByteArray &value) : _name(name), _had(qEnvironmentVariableIsSet(name)), _old(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -29,16 +29,16 @@ public:
     }
     ~Env()
     {
-        if (m_had)
-            qputenv(m_name, m_old);
+        if (_had)
+            qputenv(_name, _old);
         else
-            qunsetenv(m_name);
+            qunsetenv(_name);
     }
 
 private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
+    const char *_name;
+    bool _had;
+    QByteArray _old;
 };
 
 void write(const QString &path, const QByteArray &content)

@@ -36,9 +36,9 @@ public:
 
     PictureServer()
     {
-        m_server.listen(QHostAddress(u"127.0.0.1"_s), 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        _server.listen(QHostAddress(u"127.0.0.1"_s), 0);
+        QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -47,24 +47,24 @@ public:
 
     QString url(const QString &path) const
     {
-        return u"http://127.0.0.1:"_s + QString::number(m_server.serverPort()) + path;
+        return u"http://127.0.0.1:"_s + QString::number(_server.serverPort()) + path;
     }
-    void answer(const QString &path, Answer answer) { m_answers.insert(path, std::move(answer)); }
-    int requests(const QString &path) const { return m_requests.value(path); }
+    void answer(const QString &path, Answer answer) { _answers.insert(path, std::move(answer)); }
+    int requests(const QString &path) const { return _requests.value(path); }
 
 private:
     void serve(QTcpSocket *socket)
     {
-        QByteArray &buffer = m_buffers[socket];
+        QByteArray &buffer = _buffers[socket];
         buffer += socket->readAll();
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
         const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
-        m_buffers.remove(socket);
+        _buffers.remove(socket);
         const QString path = requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
-        m_requests[path] += 1;
-        const Answer answer = m_answers.value(path, Answer{404, "missing"});
+        _requests[path] += 1;
+        const Answer answer = _answers.value(path, Answer{404, "missing"});
         if (answer.stall)
             return;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n"
@@ -77,10 +77,10 @@ private:
         socket->disconnectFromHost();
     }
 
-    QTcpServer m_server;
-    QHash<QString, Answer> m_answers;
-    QHash<QString, int> m_requests;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+    QTcpServer _server;
+    QHash<QString, Answer> _answers;
+    QHash<QString, int> _requests;
+    QHash<QTcpSocket *, QByteArray> _buffers;
 };
 
 class LocalImageCacheTest : public ::testing::Test
