@@ -1,6 +1,8 @@
 #include "printing/arabic_raster_renderer.h"
 
 #include "core/errors.h"
+#include "printing/arabic_line_text.h"
+#include "printing/arabic_paragraph.h"
 #include "printing/ticket_value_text.h"
 
 #include <QFont>
@@ -46,232 +48,7 @@ constexpr int kDefaultBaseSize = 36;
 constexpr int kMinBaseSize = 8;
 constexpr int kMaxBaseSize = 72;
 constexpr double kNameScale = 1.35;
-constexpr double kLineHeight = 1.3;
 constexpr double kAmountGap = 0.75;
-
-// One picture pixel is one printer dot: at 72 dpi a point size equals a pixel size, and QFont only
-// takes whole pixel sizes otherwise (the restaurant name is 48.6 px at the default size).
-constexpr int kDotsPerMeter72Dpi = 2835;
-
-QImage makeImage(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGBA8888);
-    if (!image.isNull()) {
-        image.setDotsPerMeterX(kDotsPerMeter72Dpi);
-        image.setDotsPerMeterY(kDotsPerMeter72Dpi);
-    }
-    return image;
-}
-
-const QImage &metricsDevice()
-{
-    static const QImage device = makeImage(1, 1);
-    return device;
-}
-
-QFont ticketFont(double pixelSize, bool bold)
-{
-    QFont font;
-    font.setFamilies({u"Noto Naskh Arabic"_s, u"Noto Sans Arabic"_s, u"DejaVu Sans"_s, u"Arial"_s});
-    font.setPointSizeF(pixelSize);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    return QFont(font, &metricsDevice());
-}
-
-// A ticket's rows use two or three fonts. One font object per size and weight keeps the fonts it
-// resolved for each script, so a row does not look them up again.
-class TicketFonts
-{
-public:
-    const QFont &font(double pixelSize, bool bold)
-    {
-        for (const auto &[size, weight, font] : _fonts)
-            if (size == pixelSize && weight == bold)
-                return font;
-        _fonts.emplace_back(pixelSize, bold, ticketFont(pixelSize, bold));
-        return std::get<2>(_fonts.back());
-    }
-
-private:
-    std::deque<std::tuple<double, bool, QFont>> _fonts;
-};
-
-// Line breaks inside a payload text break the row as the text engine would; QTextLayout only knows
-// the Unicode line separator.
-QString layoutText(QString text)
-{
-    text.replace(u"\r\n"_s, QString(QChar::LineSeparator));
-    text.replace(u'\n', QChar::LineSeparator);
-    text.replace(u'\r', QChar::LineSeparator);
-    return text;
-}
-
-// Phone numbers, references, dates and amounts are left-to-right data inside a right-to-left line:
-// without an isolate the bidi algorithm orders their blank-separated groups right to left, and
-// "0535 00 00 00" would print as "00 00 00 0535". Each run that starts and ends with a digit or a
-// Latin letter (blanks and the punctuation of such data allowed inside) is wrapped in LRI ... PDI.
-//
-// Neutral characters at a line's ends go with the text beside them, not with the paragraph: left
-// alone, "+ Sauce piquante" prints as "Sauce piquante +" and "Merci de votre visite!" as
-// "!Merci de votre visite". So a run whose Latin text is the first (or the last) strong text of its
-// line takes the neutrals before (or after) it into its isolate, unless that would separate a
-// bracket from its partner: "مدفوعة (cash)" keeps its brackets around "cash".
-namespace bidi {
-
-bool isData(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin);
-}
-
-bool isJoiner(QChar c)
-{
-    return c == u' ' || QStringView(u"-/:.,+()°#'&_%").contains(c);
-}
-
-bool isStrong(QChar c)
-{
-    const QChar::Direction direction = c.direction();
-    return direction == QChar::DirL || direction == QChar::DirR || direction == QChar::DirAL;
-}
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-bool hasLatinLetter(QStringView text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; });
-}
-
-// Brackets of the text that find no partner inside it.
-int unpairedBrackets(QStringView text)
-{
-    QString open;
-    int unpaired = 0;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Punctuation_Open) {
-            open += c;
-        } else if (c.category() == QChar::Punctuation_Close) {
-            if (!open.isEmpty() && open.back().mirroredChar() == c)
-                open.chop(1);
-            else
-                ++unpaired;
-        }
-    }
-    return unpaired + int(open.size());
-}
-
-} // namespace bidi
-
-QString isolateLeftToRightRuns(const QString &text)
-{
-    using namespace bidi;
-    struct Run
-    {
-        qsizetype start, end; // [start, end)
-    };
-    std::vector<Run> runs;
-    for (qsizetype i = 0; i < text.size();) {
-        if (!isData(text.at(i))) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1; // one past the last data character of the run
-        for (qsizetype j = i; j < text.size() && (isData(text.at(j)) || isJoiner(text.at(j))); ++j)
-            if (isData(text.at(j)))
-                end = j + 1;
-        runs.push_back({i, end});
-        i = end;
-    }
-    for (size_t r = 0; r < runs.size(); ++r) {
-        Run &run = runs[r];
-        const QStringView inside = QStringView(text).sliced(run.start, run.end - run.start);
-        if (!hasLatinLetter(inside))
-            continue; // digits alone take the line's direction, with the neutrals around them
-        // Only neutrals may lie between the run and its line's end: no strong letter, no other run.
-        const qsizetype previousEnd = r > 0 ? runs[r - 1].end : 0;
-        qsizetype lineStart = run.start;
-        while (lineStart > previousEnd && !isLineBreak(text.at(lineStart - 1)) && !isStrong(text.at(lineStart - 1)))
-            --lineStart;
-        const bool firstOfLine = lineStart == 0 || isLineBreak(text.at(lineStart - 1));
-        const qsizetype nextStart = r + 1 < runs.size() ? runs[r + 1].start : text.size();
-        qsizetype lineEnd = run.end;
-        while (lineEnd < nextStart && !isLineBreak(text.at(lineEnd)) && !isStrong(text.at(lineEnd)))
-            ++lineEnd;
-        const bool lastOfLine = lineEnd == text.size() || isLineBreak(text.at(lineEnd));
-        // From the widest, the first choice that leaves the fewest brackets without their partner.
-        const Run choices[] = {{firstOfLine ? lineStart : run.start, lastOfLine ? lineEnd : run.end},
-                               {run.start, lastOfLine ? lineEnd : run.end},
-                               {firstOfLine ? lineStart : run.start, run.end},
-                               run};
-        Run best = run;
-        int fewest = std::numeric_limits<int>::max();
-        for (const Run &choice : choices) {
-            const int unpaired = unpairedBrackets(QStringView(text).sliced(choice.start, choice.end - choice.start));
-            if (unpaired < fewest) {
-                best = choice;
-                fewest = unpaired;
-            }
-        }
-        run = best;
-    }
-    QString out;
-    out.reserve(text.size() + 2 * qsizetype(runs.size()));
-    qsizetype done = 0;
-    for (const Run &run : runs) {
-        out += QStringView(text).sliced(done, run.start - done);
-        out += QChar(0x2066);
-        out += QStringView(text).sliced(run.start, run.end - run.start);
-        out += QChar(0x2069);
-        done = run.end;
-    }
-    out += QStringView(text).sliced(done);
-    return out;
-}
-
-// What one ticket row can hold. A name, address or header from the back office, or a typed note,
-// may be any length: uncapped, one text would print metres of paper and hold up every job behind
-// it. The cut ends with an ellipsis.
-constexpr qsizetype kMaxRowCharacters = 1000;
-// Qt measures a whole word before it breaks a line inside it, so every line of a text without a
-// break opportunity costs the rest of the text: the work grows with the square of its length. A
-// break opportunity (zero width space) every so many characters keeps each line's work bounded;
-// no word of a real ticket is that long.
-constexpr qsizetype kMaxUnbrokenRun = 40;
-constexpr QChar kBreakOpportunity(0x200B);
-
-QString boundedRowText(const QString &text)
-{
-    if (text.size() <= kMaxRowCharacters)
-        return text;
-    qsizetype cut = kMaxRowCharacters - 1;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
-}
-
-QString withBreakOpportunities(const QString &text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / kMaxUnbrokenRun + 1);
-    qsizetype run = 0;
-    for (const QChar c : text) {
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == QChar::LineSeparator
-            || c == kBreakOpportunity) {
-            run = 0;
-        } else {
-            // Never between the halves of a surrogate pair, nor before a mark of the letter before.
-            if (run >= kMaxUnbrokenRun && !c.isLowSurrogate() && !c.isMark()) {
-                out += kBreakOpportunity;
-                run = 0;
-            }
-            ++run;
-        }
-        out += c;
-    }
-    return out;
-}
 
 bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
@@ -408,67 +185,6 @@ const ArabicRow &ArabicRow::separatorRow()
         return r;
     }();
     return row;
-}
-
-ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
-                                 Qt::LayoutDirection direction, double fontSize, double width)
-    : ArabicParagraph(text, alignment, direction, ticketFont(fontSize, bold), fontSize, width)
-{
-}
-
-ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
-                                 const QFont &font, double fontSize, double width)
-    : _layout(std::make_unique<QTextLayout>(layoutText(text), font))
-{
-    QTextOption option(alignment | Qt::AlignAbsolute);
-    option.setTextDirection(direction);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    _layout->setTextOption(option);
-    _layout->setCacheEnabled(true);
-    const double lineHeight = kLineHeight * fontSize;
-    double y = 0;
-    _layout->beginLayout();
-    for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
-        line.setLineWidth(width);
-        _firstLineWidth = _lineCount == 0 ? line.naturalTextWidth() : _firstLineWidth;
-        // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
-        const double extent = line.ascent() + line.descent();
-        const double baseline = extent > 0 ? lineHeight * line.ascent() / extent : lineHeight;
-        line.setPosition(QPointF(0, y + baseline - line.ascent()));
-        y += lineHeight;
-        ++_lineCount;
-    }
-    _layout->endLayout();
-    _height = std::max(1, _lineCount) * lineHeight;
-}
-
-ArabicParagraph::~ArabicParagraph() = default;
-
-double ArabicParagraph::maxIntrinsicWidth() const
-{
-    // A paragraph that fits on one line is as wide without a limit.
-    if (_lineCount == 1)
-        return _firstLineWidth;
-    QTextLayout unbounded(_layout->text(), _layout->font());
-    unbounded.setTextOption(_layout->textOption());
-    double widest = 0;
-    unbounded.beginLayout();
-    for (QTextLine line = unbounded.createLine(); line.isValid(); line = unbounded.createLine()) {
-        line.setLineWidth(1e6);
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    unbounded.endLayout();
-    return widest;
-}
-
-QList<QGlyphRun> ArabicParagraph::glyphRuns() const
-{
-    return _layout->glyphRuns();
-}
-
-void ArabicParagraph::draw(QPainter &painter, double x, double y) const
-{
-    _layout->draw(&painter, QPointF(x, y));
 }
 
 bool ArabicRasterRenderer::handles(const Json &payload)
@@ -622,7 +338,7 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
 {
     std::vector<ArabicLaidOutRow> laidOut;
     laidOut.reserve(rows.size());
-    TicketFonts fonts;
+    ArabicTicketFonts fonts;
     LaidOutRows &cache = LaidOutRows::ofThisThread();
     int y = 0;
     for (const ArabicRow &row : rows) {
@@ -720,7 +436,7 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
 
 QImage ArabicRasterRenderer::_sliceImage(int width, int height)
 {
-    QImage image = makeImage(width, height);
+    QImage image = arabicTicketImage(width, height);
     if (!image.isNull())
         image.fill(Qt::white);
     return image;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "printing/arabic_paragraph.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,34 +32,6 @@ struct ArabicRow
     std::optional<QString> amount; // printed left to right at the right edge of the row
 
     static const ArabicRow &separatorRow();
-};
-
-// One paragraph laid out at a width, drawn as plain text (never markup).
-class ArabicParagraph final
-{
-public:
-    ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
-                    Qt::LayoutDirection direction, double fontSize, double width);
-    // The same in a font already made for the ticket at that size and weight.
-    ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
-                    const QFont &font, double fontSize, double width);
-    ~ArabicParagraph();
-    ArabicParagraph(const ArabicParagraph &) = delete;
-    ArabicParagraph &operator=(const ArabicParagraph &) = delete;
-
-    [[nodiscard]] double height() const { return _height; }
-    [[nodiscard]] int lineCount() const { return _lineCount; }
-    // The widest line if the paragraph were given unlimited width.
-    [[nodiscard]] double maxIntrinsicWidth() const;
-    // The shaped glyphs with their positions inside the paragraph.
-    [[nodiscard]] QList<QGlyphRun> glyphRuns() const;
-    void draw(QPainter &painter, double x, double y) const;
-
-private:
-    std::unique_ptr<QTextLayout> _layout;
-    double _height = 0;
-    double _firstLineWidth = 0;
-    int _lineCount = 0;
 };
 
 // One row after layout; the paragraphs are shared by every slice the row touches.

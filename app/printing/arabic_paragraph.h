@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <deque>
+#include <memory>
+#include <tuple>
+
+class QImage;
+class QPainter;
+class QTextLayout;
+
+// A white picture for an Arabic ticket, one pixel per printer dot (72 dpi, so a point size is a
+// pixel size); null when it cannot be made.
+[[nodiscard]] QImage arabicTicketImage(int width, int height);
+// The ticket's font at a pixel size, measured on such a picture.
+[[nodiscard]] QFont arabicTicketFont(double pixelSize, bool bold);
+
+// A ticket's rows use two or three fonts. One font object per size and weight keeps the fonts it
+// resolved for each script, so a row does not look them up again.
+class ArabicTicketFonts final
+{
+public:
+    const QFont &font(double pixelSize, bool bold);
+
+private:
+    std::deque<std::tuple<double, bool, QFont>> _fonts;
+};
+
+// One paragraph laid out at a width, drawn as plain text (never markup).
+class ArabicParagraph final
+{
+public:
+    // A line's box is this many times the font size; ascent and descent share it.
+    static constexpr double lineHeight = 1.3;
+
+    ArabicParagraph(const QString &text, Qt::Alignment alignment, bool bold,
+                    Qt::LayoutDirection direction, double fontSize, double width);
+    // The same in a font already made for the ticket at that size and weight.
+    ArabicParagraph(const QString &text, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                    const QFont &font, double fontSize, double width);
+    ~ArabicParagraph();
+    ArabicParagraph(const ArabicParagraph &) = delete;
+    ArabicParagraph &operator=(const ArabicParagraph &) = delete;
+
+    [[nodiscard]] double height() const { return _height; }
+    [[nodiscard]] int lineCount() const { return _lineCount; }
+    // The widest line if the paragraph were given unlimited width.
+    [[nodiscard]] double maxIntrinsicWidth() const;
+    // The shaped glyphs with their positions inside the paragraph.
+    [[nodiscard]] QList<QGlyphRun> glyphRuns() const;
+    void draw(QPainter &painter, double x, double y) const;
+
+private:
+    std::unique_ptr<QTextLayout> _layout;
+    double _height = 0;
+    double _firstLineWidth = 0;
+    int _lineCount = 0;
+};
