@@ -79,13 +79,9 @@ QCoro::Task<> OrdersScreen::runHook(QPointer<OrdersScreen> screen, OrdersScreenA
     co_await action(*screen);
 }
 
-OrdersScreen::OrdersScreen(ServiceContainer &services, QWidget *parent)
-    : OrdersScreen(services, OrdersScreenActions::defaults(), parent)
-{
-}
-
-OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenActions actions, QWidget *parent)
-    : Page(parent), _services(services), _actions(std::move(actions))
+OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QWidget *parent)
+    : Page(parent), _services(services),
+      _actions(deps.actions ? std::move(*deps.actions) : OrdersScreenActions::defaults())
 {
     setObjectName(u"orders_screen"_s);
     _work = new OrdersBackgroundWork(services, this);

@@ -29,6 +29,12 @@ class QTimer;
 class QWidget;
 class ServiceContainer;
 
+// What the orders screen uses beyond the container; an empty member takes the real one.
+struct OrdersScreenDeps
+{
+    std::optional<OrdersScreenActions> actions;
+};
+
 // The cashier's working screen: the orders of the open sessions, grouped by place, with the
 // filters, the identity and session-total bars, and the background work of the terminal while it
 // is open. The rules live in OrdersViewState, OrdersRights, OrderGrouping and the background and
@@ -39,8 +45,7 @@ class OrdersScreen final : public Page
     Q_DISABLE_COPY_MOVE(OrdersScreen)
 
 public:
-    explicit OrdersScreen(ServiceContainer &services, QWidget *parent = nullptr);
-    OrdersScreen(ServiceContainer &services, OrdersScreenActions actions, QWidget *parent = nullptr);
+    explicit OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps = {}, QWidget *parent = nullptr);
     ~OrdersScreen() override;
 
     [[nodiscard]] ServiceContainer &services() const { return _services; }

@@ -117,7 +117,7 @@ struct ActionsFixture : ShellFixture
 
     OrdersScreen *open()
     {
-        screen = new OrdersScreen(*services, actions());
+        screen = new OrdersScreen(*services, {actions()});
         screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
         window.navigator()->push(screen);
         window.show();

@@ -155,7 +155,7 @@ struct ScreenFixture : ShellFixture
 
     OrdersScreen *make(Calls *record = nullptr)
     {
-        auto *screen = record ? new OrdersScreen(*services, recording(*record)) : new OrdersScreen(*services);
+        auto *screen = record ? new OrdersScreen(*services, {recording(*record)}) : new OrdersScreen(*services);
         screen->backgroundWork().setInterval(std::chrono::milliseconds(600000));
         return screen;
     }
@@ -305,7 +305,7 @@ TEST(OrdersScreen, TheHooksAreClearedOnlyByTheScreenTheyPointTo)
     OrdersScreen *older = f.open(&first);
     EXPECT_EQ(f.services->ordersScreenCloseSessionHook().owner(), older);
     Calls second;
-    auto *newer = new OrdersScreen(*f.services, recording(second));
+    auto *newer = new OrdersScreen(*f.services, {recording(second)});
     f.window.navigator()->push(newer);
     EXPECT_EQ(f.services->ordersScreenCloseSessionHook().owner(), newer);
 
