@@ -528,8 +528,8 @@ TEST_F(ZantoApiTest, AConnectionClosedWithoutAnAnswerFailsTheCallAfterOneRequest
                 EXPECT_FALSE(failure.hasResponse());
                 EXPECT_EQ(failure.transportError(), QNetworkReply::RemoteHostClosedError);
             }
-            // Give a resend time to arrive.
-            QTest::qWait(200);
+            // A resend would have reached the server before the call failed: the client reports the
+            // closed connection only once nothing more is tried.
             EXPECT_EQ(server.requests().size(), 1) << (reused ? "reused connection" : "fresh connection");
             server.clearRequests();
         }

@@ -19,6 +19,7 @@
 #include "printing/ticket_reference.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "support/background_work_settle.h"
 #include "support/await.h"
 #include "support/catalog_generator.h"
 #include "support/database_helpers.h"
@@ -672,7 +673,7 @@ TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServe
     }
 
     // Pushed once, and the order now goes by the back office's number.
-    QTest::qWait(200);
+    ASSERT_TRUE(waitForBackgroundWork(*till.services));
     EXPECT_EQ(till.pushed(), 1);
     EXPECT_EQ(ticketReference(u"server"_s, order.serverNumber, order.localNumber), u"CMD-0001"_s);
     const std::optional<QString> preview = await(print.previewOrderReceipt(order.clientUuid, fr));
@@ -730,7 +731,7 @@ TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
                 return true;
         return false;
     }, 15000));
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForBackgroundWork(*till.services));
     const Order paid = till.orders()[0];
     EXPECT_EQ(paid.cardCents, 5000);
     EXPECT_EQ(paid.cashCents, 0);

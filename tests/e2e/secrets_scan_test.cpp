@@ -13,6 +13,7 @@
 #include "data/sync/sync_worker.h"
 #include "demo/fake_back_office.h"
 #include "providers.h"
+#include "support/background_work_settle.h"
 #include "support/await.h"
 #include "ui/sign_in/pairing_controller.h"
 #include "ui/sign_in/sign_in_controller.h"
@@ -292,7 +293,7 @@ TEST(SecretsScanChild, PairSignInSellAndSync)
         ASSERT_TRUE(QFile::copy(data.filePath(name), QDir(copy).filePath(name))) << name.toStdString();
 
     // Work the sign-in left running (the catalogue refresh) ends before the services go.
-    QTest::qWait(300);
+    ASSERT_TRUE(waitForBackgroundWork(*services));
     for (int i = 0; i < 4; ++i)
         await(services->database().run([](Connection &) { return 0; }));
     services.reset();

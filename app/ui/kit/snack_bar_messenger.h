@@ -34,6 +34,8 @@ public:
                               std::optional<std::chrono::milliseconds> duration = std::nullopt);
     void hideCurrent();
     [[nodiscard]] SnackBar *current() const { return _current; }
+    // Whether the notice on screen goes by itself (a notice with an action stays until used).
+    [[nodiscard]] bool currentExpires() const { return _current && _timer.isActive(); }
 
     // Tests shorten the defaults; production keeps plainDuration and dismissibleDuration.
     void setDefaultDurations(std::chrono::milliseconds plain, std::chrono::milliseconds dismissible);

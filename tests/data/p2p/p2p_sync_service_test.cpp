@@ -452,7 +452,7 @@ TEST(PeerService, TheRelaySkipsUnreadablePayloadsAndReachesTheHubAtMostOnce)
     // A hub that closes the connection without answering gets the relay once, not again.
     hub.answer = false;
     hub.bodies.clear();
+    // A resend would have reached the hub before the relay failed.
     EXPECT_EQ(await(client.service->relayToHub()), 0);
-    QTest::qWait(200);
     EXPECT_EQ(hub.bodies.size(), 1);
 }

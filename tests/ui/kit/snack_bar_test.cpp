@@ -86,6 +86,7 @@ TEST_F(SnackBarTest, NoticesLastTheirDurationUnlessTheyCarryAnAction)
         SCOPED_TRACE(c.what);
         c.show();
         ASSERT_NE(messenger()->current(), nullptr);
+        EXPECT_TRUE(messenger()->currentExpires());
         EXPECT_TRUE(goesAway());
     }
 
@@ -94,7 +95,7 @@ TEST_F(SnackBarTest, NoticesLastTheirDurationUnlessTheyCarryAnAction)
                             SnackBarAction{u"Voir"_qs, [&] { ++used; }}, 20ms);
     SnackBar *bar = messenger()->current();
     ASSERT_NE(bar, nullptr);
-    QTest::qWait(200); // ten times the given length, well past both defaults
+    EXPECT_FALSE(messenger()->currentExpires());
     EXPECT_EQ(messenger()->current(), bar);
     QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
     EXPECT_EQ(used, 1);

@@ -1,9 +1,11 @@
+#include "core/signal_latch.h"
 #include "session/staff_controller.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
+#include "support/background_work_settle.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/fake_printer.h"
@@ -49,15 +51,14 @@ struct FakeSettlement
     bool answer = true;
     bool fail = false;
     bool notOpen = false;
-    bool released = false;
+    std::unique_ptr<SignalLatch> released = std::make_unique<SignalLatch>();
 
     OrderActionDeps::Settle settle()
     {
         return [this](QPointer<Page>, ServiceContainer &, Json, QString, Order, AppStrings) -> QCoro::Task<bool> {
             ++calls;
-            while (!released)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-            released = false;
+            (void)co_await released->wait(std::chrono::milliseconds(-1));
+            released = std::make_unique<SignalLatch>();
             if (notOpen)
                 throw OrderNotOpenError();
             if (fail)
@@ -65,7 +66,7 @@ struct FakeSettlement
             co_return answer;
         };
     }
-    void release() { released = true; }
+    void release() { released->fire(); }
 };
 
 struct ActionsFixture : ShellFixture
@@ -233,7 +234,7 @@ TEST(OrderActions, ADeclinedReceiptPreviewPrintsNothingAndSaysNothing)
     ASSERT_NE(preview, nullptr);
     preview->reject();
     await(std::move(printing));
-    QTest::qWait(100);
+    ASSERT_TRUE(waitForBackgroundWork(*f.services));
     EXPECT_TRUE(f.printer.jobs().isEmpty());
     EXPECT_FALSE(f.snackTexts().contains(u"Ticket envoyé à l’imprimante."_s));
     EXPECT_FALSE(f.snackTexts().contains(u"Imprimante injoignable."_s));
@@ -384,7 +385,6 @@ TEST(OrderActions, ASettlementInFlightIsNeverStartedTwice)
     f.addListed(u"b"_s, 3, std::nullopt);
     OrdersScreen *screen = f.open();
     f.card(u"a"_s)->selectBox()->click();
-    QTest::qWait(20);
     f.card(u"b"_s)->selectBox()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, ioWait(5000)));
 
@@ -402,7 +402,6 @@ TEST(OrderActions, ASettlementInFlightIsNeverStartedTwice)
     checkout->click();
     await(std::move(details));
     await(actions.settle(*screen, u"b"_s));
-    QTest::qWait(50);
     EXPECT_EQ(f.settlement.calls, 1);
 
     f.settlement.release();
@@ -534,7 +533,6 @@ TEST(OrderActions, MergeGathersIntoTheOrderTickedFirst)
         OrdersScreen *screen = f.open();
         // B ticked before A: A is merged into B.
         f.card(u"b"_s)->selectBox()->click();
-        QTest::qWait(20);
         f.card(u"a"_s)->selectBox()->click();
         auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return merge->isVisible(); }, ioWait(5000)));

@@ -105,7 +105,9 @@ TEST(OrderDialogs, Screenshots)
         dialog->findChild<QCheckBox *>(u"split_tick_"_s + QString::number(items[2].id))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         dialog->findChild<QAbstractButton *>(u"split_plus_"_s + QString::number(items[0].id))->click();
-        QTest::qWait(50);
+        // The rows the click replaced go, and the new ones are laid out.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleLayouts();
         unnamed << unnamedControls(dialog);
     };
     const QStringList split = renderScreenshots(
@@ -120,7 +122,7 @@ TEST(OrderDialogs, Screenshots)
     ScreenshotOptions pickOptions = options;
     pickOptions.settle = [&](QWidget *shown) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown->findChild<QAbstractButton *>(u"table_pick_8"_s) != nullptr; }, 10000));
-        QTest::qWait(50);
+        settleLayouts();
         unnamed << unnamedControls(shown);
     };
     const QStringList pick = renderScreenshots(
@@ -136,7 +138,7 @@ TEST(OrderDialogs, Screenshots)
         auto *dialog = qobject_cast<ZantoOrderDetailsDialog *>(shown);
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, 10000));
-        QTest::qWait(50);
+        settleLayouts();
         unnamed << unnamedControls(dialog);
     };
     const QStringList details = renderScreenshots(
