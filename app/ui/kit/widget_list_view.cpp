@@ -38,7 +38,7 @@ WidgetListView::WidgetListView(QWidget *parent) : QScrollArea(parent)
     KineticScroll::enable(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!_placing)
-            _place();
+            _place(false);
     });
 }
 
@@ -121,7 +121,7 @@ QWidget *WidgetListView::scrollTo(const QString &key)
         verticalScrollBar()->setValue(row.y);
     else if (row.y + row.height > bottom)
         verticalScrollBar()->setValue(row.y + row.height - viewport()->height());
-    _place();
+    _place(true);
     return _built.value(key);
 }
 
@@ -132,8 +132,16 @@ void WidgetListView::scrollToTop()
 
 void WidgetListView::updateNow()
 {
-    if (!_pending)
+    _update(true);
+}
+
+void WidgetListView::_update(bool withOverscan)
+{
+    if (!_pending) {
+        if (withOverscan && _overscanDue)
+            _place(true);
         return;
+    }
     _pending = false;
     const Anchor anchor = _anchor();
     if (_structureStale)
@@ -141,7 +149,7 @@ void WidgetListView::updateNow()
     _bindStale();
     _layoutRows();
     _restore(anchor);
-    _place();
+    _place(withOverscan);
 }
 
 void WidgetListView::_schedule()
@@ -149,8 +157,9 @@ void WidgetListView::_schedule()
     if (_pending)
         return;
     _pending = true;
-    // Every signal of one model update lands before this runs: the rows are placed once.
-    QMetaObject::invokeMethod(this, &WidgetListView::updateNow, Qt::QueuedConnection);
+    // Every signal of one model update lands before this runs: the rows are placed once, those in
+    // view first.
+    QMetaObject::invokeMethod(this, [this] { _update(false); }, Qt::QueuedConnection);
 }
 
 void WidgetListView::_readRows()
@@ -313,9 +322,9 @@ QString WidgetListView::focusedKey() const
     return {};
 }
 
-std::pair<int, int> WidgetListView::_range() const
+std::pair<int, int> WidgetListView::_range(bool withOverscan) const
 {
-    const int overscan = viewport()->height() * kOverscanScreens;
+    const int overscan = withOverscan ? viewport()->height() * kOverscanScreens : 0;
     const int top = verticalScrollBar()->value();
     const int count = static_cast<int>(_rows.size());
     const int first = std::min(_firstRowBelow(top - overscan), count);
@@ -337,7 +346,7 @@ void WidgetListView::_releaseOutside(int first, int last)
     }
 }
 
-void WidgetListView::_place()
+void WidgetListView::_place(bool withOverscan)
 {
     if (!_model || !_delegate || _placing)
         return;
@@ -348,9 +357,11 @@ void WidgetListView::_place()
         _layoutRows();
     }
     const Anchor anchor = _anchor();
-    auto [first, last] = _range();
-    // Widgets of rows that left go first, so the rows that came can take them.
-    _releaseOutside(first, last);
+    auto [first, last] = _range(withOverscan);
+    // Widgets of rows that left go first, so the rows that came can take them; rows near the
+    // viewport keep theirs even when this pass builds only the rows in it.
+    const auto keep = _range(true);
+    _releaseOutside(keep.first, keep.second);
     for (int pass = 0; pass < kMeasurePasses; ++pass) {
         bool moved = false;
         for (int i = first; i <= last; ++i) {
@@ -367,9 +378,10 @@ void WidgetListView::_place()
             break;
         _layoutRows();
         _restore(anchor);
-        std::tie(first, last) = _range();
+        std::tie(first, last) = _range(withOverscan);
     }
-    _releaseOutside(first, last);
+    const auto kept = _range(true);
+    _releaseOutside(kept.first, kept.second);
 
     const int x = _margins.left();
     const int width = _rowWidth();
@@ -381,17 +393,28 @@ void WidgetListView::_place()
     }
     _placing = false;
     Q_EMIT placed();
+    if (!withOverscan && !_overscanDue && std::make_pair(first, last) != kept) {
+        // The rows just out of view are built as the event loop turns, after this pass is painted.
+        _overscanDue = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _overscanDue = false;
+                _place(true);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void WidgetListView::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    _place();
+    _place(false);
 }
 
 void WidgetListView::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange)
-        _place();
+        _place(false);
 }

@@ -60,7 +60,8 @@ public:
     // Scrolls until the row is whole in view (when it can be) and answers its widget.
     QWidget *scrollTo(const QString &key);
     void scrollToTop();
-    // Runs a pending update at once (it otherwise runs as the event loop turns).
+    // Runs a pending update at once, the rows near the viewport included (they otherwise come as
+    // the event loop turns, after the rows in view).
     void updateNow();
     // The key of the row whose widget holds the focus; empty when none does.
     [[nodiscard]] QString focusedKey() const;
@@ -99,9 +100,11 @@ private:
     [[nodiscard]] int _heightOf(const Row &row) const;
     [[nodiscard]] Anchor _anchor() const;
     void _restore(const Anchor &anchor);
-    void _place();
+    void _update(bool withOverscan);
+    // Builds the rows in view, and, withOverscan, those within a screen of it too.
+    void _place(bool withOverscan);
     // The rows to build: those in the viewport and within one viewport's height of it.
-    [[nodiscard]] std::pair<int, int> _range() const;
+    [[nodiscard]] std::pair<int, int> _range(bool withOverscan) const;
     void _releaseOutside(int first, int last);
     [[nodiscard]] int _firstRowBelow(int y) const;
     QWidget *_build(int index);
@@ -129,6 +132,7 @@ private:
     bool _structureStale = true;
     bool _pending = false;
     bool _placing = false;
+    bool _overscanDue = false;
     int _created = 0;
     int _binds = 0;
 };

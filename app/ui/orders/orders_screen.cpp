@@ -271,10 +271,6 @@ void OrdersScreen::_build()
     bottomRow->addWidget(_newOrder);
     column->addWidget(bottom);
     _stack->addWidget(page);
-
-    _denied = new OrdersAccessDenied(_stack);
-    connect(_denied, &OrdersAccessDenied::tablesRequested, this, [this] { _run(_actions.openTables); });
-    _stack->addWidget(_denied);
 }
 
 bool OrdersScreen::_refreshQuery()
@@ -319,8 +315,15 @@ void OrdersScreen::_render()
     const OrdersRights rights(staff, config);
 
     if (parts & (Bar | Header)) {
+        if (!rights.canViewOrders() && !_denied) {
+            // Made only for a member it is shown to: most never see it.
+            _denied = new OrdersAccessDenied(_stack);
+            connect(_denied, &OrdersAccessDenied::tablesRequested, this, [this] { _run(_actions.openTables); });
+            _stack->addWidget(_denied);
+        }
         _stack->setCurrentIndex(rights.canViewOrders() ? 0 : 1);
-        _denied->present(strings);
+        if (_denied)
+            _denied->present(strings);
         _header->present(_headerView(strings, config), strings);
         _totalBar->setVisible(rights.showsSessionTotal());
         const SessionTotal total = _data->sessionTotal();

@@ -199,3 +199,23 @@ TEST(WidgetListView, RowsOfEveryHeightStandOneUnderTheOtherWithTheirSpacing)
     }
     EXPECT_EQ(view.widget()->height(), y - 6 + 8);
 }
+
+// The rows in view are drawn first; those within a screen of it come as the loop turns after.
+TEST(WidgetListView, RowsInViewComeFirstAndTheirNeighboursNext)
+{
+    QStandardItemModel model;
+    for (int i = 0; i < 1000; ++i)
+        model.appendRow(item(u"row%1"_s.arg(i)));
+    Rows delegate;
+    WidgetListView view;
+    view.setListMargins(QMargins(0, 0, 0, 0));
+    view.setRowSpacing(0);
+    view.resize(300, 400);
+    view.show();
+    view.setModel(&model, KeyRole, KindRole);
+    view.setDelegate(&delegate);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    EXPECT_EQ(view.builtWidgets().size(), 10);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    EXPECT_EQ(view.builtWidgets().size(), 20);
+}
