@@ -21,7 +21,7 @@
 #include "session/terminal_config_controller.h"
 #include "ui/after_sale.h"
 #include "ui/action_failure.h"
-#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/overlay_prompter.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -36,6 +36,15 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The question through the prompter handed in, or with an overlay dialog over anchor.
+QCoro::Task<bool> ask(Prompter *prompter, QPointer<QWidget> anchor, ConfirmRequest request)
+{
+    if (prompter)
+        co_return co_await prompter->confirm(std::move(request));
+    OverlayPrompter overlay(anchor.data());
+    co_return co_await overlay.confirm(std::move(request));
+}
 Q_LOGGING_CATEGORY(lcCheckout, "zanto.checkout")
 
 void logCheckoutFailure(const QString &step, const QString &message)
@@ -223,6 +232,7 @@ QCoro::Task<> SalesCheckout::_checkout()
     const std::optional<qint64> waiterId = _controller.currentStaffId();
     const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
     const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
+    Prompter *const prompter = _controller.prompter();
 
     std::optional<QString> orderUuid;
     QString preparationMode;
@@ -257,7 +267,7 @@ QCoro::Task<> SalesCheckout::_checkout()
         request.confirmText = strings.printQueueRetry();
         request.cancelText = strings.cancel();
         request.dismissible = false;
-        const bool retry = co_await ConfirmDialog::ask(anchor, request);
+        const bool retry = co_await ask(prompter, anchor, request);
         if (!retry)
             co_return;
     }
@@ -387,13 +397,15 @@ QCoro::Task<> SalesCheckout::_openSchedule()
             co_return;
         chosen = SchedulePlanner::combine(*date, *time);
     }
-    const bool accepted = co_await _confirmTightSchedule(services, page, chosen, preparationMinutes);
+    const bool accepted = co_await _confirmTightSchedule(services, page, _controller.prompter(), chosen,
+                                                         preparationMinutes);
     if (accepted && isOpen(page))
         services.cart().selectScheduledAt(chosen);
 }
 
 QCoro::Task<bool> SalesCheckout::_confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
-                                                       QDateTime scheduled, int preparationMinutes)
+                                                       Prompter *prompter, QDateTime scheduled,
+                                                       int preparationMinutes)
 {
     const QDateTime now = co_await services.settings().serverNow();
     if (!SchedulePlanner::isTight(scheduled, preparationMinutes, now))
@@ -406,7 +418,7 @@ QCoro::Task<bool> SalesCheckout::_confirmTightSchedule(ServiceContainer &service
     request.message = SchedulePlanner::tightMessage(preparationMinutes);
     request.confirmText = strings.continueLabel();
     request.cancelText = strings.chooseAnotherTime();
-    const bool confirmed = co_await ConfirmDialog::ask(page, request);
+    const bool confirmed = co_await ask(prompter, page.data(), request);
     co_return confirmed;
 }
 

@@ -13,6 +13,7 @@
 
 class Navigator;
 class Page;
+class Prompter;
 class SalesScreenController;
 class ServiceContainer;
 
@@ -60,7 +61,7 @@ private:
     static QCoro::Task<bool> _ensureFreshSchedule(ServiceContainer &services, QPointer<Page> page,
                                                   CartState snapshot);
     static QCoro::Task<bool> _confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,
-                                                   QDateTime scheduled, int preparationMinutes);
+                                                   Prompter *prompter, QDateTime scheduled, int preparationMinutes);
     static QCoro::Task<> _syncStep(QPointer<SalesCheckout> checkout, QPointer<Page> page, ServiceContainer &services);
     static void _notify(const QPointer<Page> &page, const QString &text);
     // Runs an entry unless one is in flight, and shows any failure it did not handle itself while

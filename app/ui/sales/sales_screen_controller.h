@@ -89,6 +89,8 @@ public:
     [[nodiscard]] PrinterIssueNotifier &printerNotices() { return _notifier; }
     // The notice as a callable that outlives the screen (what a sale's printing raises).
     [[nodiscard]] std::function<QCoro::Task<>()> printerIssue() const;
+    // The prompter handed in, or null for the overlay dialogs.
+    [[nodiscard]] Prompter *prompter() const { return _deps.prompter; }
 
     [[nodiscard]] bool receiptPrintingEnabled() const { return _receiptPrinting; }
     [[nodiscard]] bool showProductsWithoutImage() const { return _productsWithoutImage; }
