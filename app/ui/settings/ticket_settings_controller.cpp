@@ -1,6 +1,5 @@
 #include "ticket_settings_controller.h"
 
-#include "session/terminal_config_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 
@@ -12,10 +11,10 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcTicketSettings, "zanto.settings.tickets")
 
 TicketSettingsController::TicketSettingsController(SettingsRepository &settings,
-                                                   TerminalConfigController &terminalConfig,
+                                                   std::function<QCoro::Task<>()> reloadConfiguration,
                                                    std::function<ZantoApi &()> api,
                                                    std::function<AppStrings()> strings, QObject *parent)
-    : QObject(parent), _settings(settings), _terminalConfig(terminalConfig), _api(std::move(api)),
+    : QObject(parent), _settings(settings), _reloadConfiguration(std::move(reloadConfiguration)), _api(std::move(api)),
       _strings(std::move(strings))
 {
 }
@@ -45,7 +44,7 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
     QPointer<TicketSettingsController> self(this);
     const AppStrings strings = _strings();
     SettingsRepository &settings = _settings;
-    TerminalConfigController &terminalConfig = _terminalConfig;
+    const std::function<QCoro::Task<>()> reloadConfiguration = _reloadConfiguration;
     const std::function<ZantoApi &()> api = _api;
     _saving = true;
     Q_EMIT changed();
@@ -55,7 +54,7 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
     try {
         co_await settings.setTicketNumberMode(mode);
         co_await settings.setPendingTicketNumberMode(mode);
-        co_await terminalConfig._load();
+        co_await reloadConfiguration();
         applied = true;
     } catch (const std::exception &error) {
         qCWarning(lcTicketSettings) << "store:" << error.what();
@@ -85,7 +84,7 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
         const QString confirmedMode = co_await api().updateTicketNumberMode(mode);
         co_await settings.setTicketNumberMode(confirmedMode);
         co_await settings.clearPendingTicketNumberMode();
-        co_await terminalConfig._load();
+        co_await reloadConfiguration();
         confirmed = true;
     } catch (const std::exception &error) {
         // Kept pending: the next sync cycle sends it again.

@@ -10,7 +10,6 @@
 #include <functional>
 
 class SettingsRepository;
-class TerminalConfigController;
 class ZantoApi;
 
 // The rules of the ticket numbering page: the mode applies on the terminal at once, stays pending
@@ -21,7 +20,9 @@ class TicketSettingsController final : public QObject
     Q_DISABLE_COPY_MOVE(TicketSettingsController)
 
 public:
-    TicketSettingsController(SettingsRepository &settings, TerminalConfigController &terminalConfig,
+    // reloadConfiguration reads the stored terminal configuration again once a choice is stored
+    // (the container's TillSync decides how).
+    TicketSettingsController(SettingsRepository &settings, std::function<QCoro::Task<>()> reloadConfiguration,
                              std::function<ZantoApi &()> api, std::function<AppStrings()> strings,
                              QObject *parent = nullptr);
     ~TicketSettingsController() override;
@@ -42,7 +43,7 @@ Q_SIGNALS:
 
 private:
     SettingsRepository &_settings;
-    TerminalConfigController &_terminalConfig;
+    std::function<QCoro::Task<>()> _reloadConfiguration;
     std::function<ZantoApi &()> _api;
     std::function<AppStrings()> _strings;
     bool _loaded = false;

@@ -7,6 +7,7 @@
 
 #include "core/detached.h"
 #include "providers.h"
+#include "ui/till_sync.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
@@ -27,7 +28,8 @@ TicketSettingsScreen::TicketSettingsScreen(ServiceContainer &services, QWidget *
 {
     setObjectName(u"ticket_settings_screen"_s);
     _controller = new TicketSettingsController(
-        services.settings(), services.terminalConfig(), [container = &services]() -> ZantoApi & { return container->api(); },
+        services.settings(), [container = &services] { return container->tillSync().reloadConfiguration(); },
+        [container = &services]() -> ZantoApi & { return container->api(); },
         [container = &services] { return container->strings(); }, this);
 
     const SettingsPageFrame frame = buildSettingsPageFrame(this);

@@ -21,7 +21,7 @@ struct TicketRig : ShellFixture
     std::unique_ptr<TicketSettingsController> open(SettingsRepository &settings, TerminalConfigController &config)
     {
         auto controller = std::make_unique<TicketSettingsController>(
-            settings, config, [this]() -> ZantoApi & { return services.api(); },
+            settings, [&config] { return config._load(); }, [this]() -> ZantoApi & { return services.api(); },
             [this] { return services.strings(); });
         await(controller->load());
         return controller;
