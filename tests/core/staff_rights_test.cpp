@@ -39,3 +39,13 @@ TEST(StaffRights, FlagWhenBooleanElseManagerRole)
         EXPECT_EQ(staffCanSeePrintQueue(c.staff), c.printQueue);
     }
 }
+
+TEST(StaffRights, StaffIdFromTheMapOrItsNestedStaff)
+{
+    EXPECT_EQ(staffIdOf(Json{{"id", 5}}), 5);
+    EXPECT_EQ(staffIdOf(Json{{"id", 7.9}}), 7);
+    EXPECT_EQ(staffIdOf(Json{{"id", "x"}, {"staff", {{"id", 9}}}}), 9);
+    EXPECT_EQ(staffIdOf(Json{{"staff", "9"}}), std::nullopt);
+    EXPECT_EQ(staffIdOf(Json{{"id", 1e300}}), std::nullopt);
+    EXPECT_EQ(staffIdOf(std::nullopt), std::nullopt);
+}

@@ -26,19 +26,6 @@ std::optional<QString> textOf(const Json &map, const char *key)
     return fromStd(it->get<std::string>());
 }
 
-std::optional<qint64> integerOf(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return std::nullopt;
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_number())
-        return std::nullopt;
-    const double value = it->get<double>();
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return qint64(std::trunc(value));
-}
-
 } // namespace
 
 ClosingFigures::ClosingFigures(ZantoDatabase &database, OrdersRepository &orders, SettingsRepository &settings)
@@ -191,14 +178,3 @@ std::optional<double> ClosingFigures::parseCountedCash(const QString &text)
     return value;
 }
 
-std::optional<qint64> ClosingFigures::staffIdOf(const std::optional<Json> &staff)
-{
-    if (!staff || !staff->is_object())
-        return std::nullopt;
-    if (auto id = integerOf(*staff, "id"))
-        return id;
-    const auto nested = staff->find("staff");
-    if (nested != staff->end() && nested->is_object())
-        return integerOf(*nested, "id");
-    return std::nullopt;
-}

@@ -55,8 +55,6 @@ public:
     // The counted cash typed by the member: a finite, non-negative decimal ("," or "." as the
     // separator, blanks around allowed); anything else gives none.
     [[nodiscard]] static std::optional<double> parseCountedCash(const QString &text);
-    // The member's id from a staff session map: its numeric "id", else its "staff" map's.
-    [[nodiscard]] static std::optional<qint64> staffIdOf(const std::optional<Json> &staff);
 
 private:
     struct DayOrders

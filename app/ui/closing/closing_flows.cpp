@@ -2,6 +2,7 @@
 
 #include "closing_prompter.h"
 
+#include "core/staff_rights.h"
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/money.h"
@@ -81,9 +82,9 @@ QCoro::Task<std::optional<qint64>> ClosingFlows::_memberId()
 {
     ServiceContainer &services = _services;
     const std::optional<Json> stored = co_await services.settings().staff();
-    if (auto id = ClosingFigures::staffIdOf(stored))
+    if (auto id = staffIdOf(stored))
         co_return id;
-    co_return ClosingFigures::staffIdOf(services.staff().state());
+    co_return staffIdOf(services.staff().state());
 }
 
 QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)

@@ -1,5 +1,6 @@
 #include "session_journal_controller.h"
 
+#include "core/staff_rights.h"
 #include "data/local/closing_figures.h"
 #include "data/local/row_statuses.h"
 #include "data/sync/sync_worker.h"
@@ -52,7 +53,7 @@ JournalRights SessionJournalController::rights() const
 
 std::optional<qint64> SessionJournalController::staffId() const
 {
-    return ClosingFigures::staffIdOf(_services.staff().state());
+    return staffIdOf(_services.staff().state());
 }
 
 bool SessionJournalController::canCloseEntry(const SessionJournalEntry &entry) const

@@ -61,15 +61,6 @@ TEST(ClosingFigures, CountedCashIsAFiniteNonNegativeDecimal)
     }
 }
 
-TEST(ClosingFigures, StaffIdFromTheMapOrItsNestedStaff)
-{
-    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", 5}}), 5);
-    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", 7.9}}), 7);
-    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"id", "x"}, {"staff", {{"id", 9}}}}), 9);
-    EXPECT_EQ(ClosingFigures::staffIdOf(Json{{"staff", "9"}}), std::nullopt);
-    EXPECT_EQ(ClosingFigures::staffIdOf(std::nullopt), std::nullopt);
-}
-
 TEST(ClosingFigures, SessionTotalsWithoutACurrentSessionAreZero)
 {
     ClosingFixture f;
