@@ -138,7 +138,7 @@ TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
     window.show();
     std::optional<std::optional<Json>> result;
     auto run = [&]() -> QCoro::Task<> {
-        result = co_await PhoneDirectoryDialog::ask(main, f.services.api(), f.services.strings(), u"0600000002"_s);
+        result = co_await PhoneDirectoryDialog::ask(main, f.services, u"0600000002"_s);
     };
     auto running = run();
     PhoneDirectoryDialog *dialog = nullptr;
