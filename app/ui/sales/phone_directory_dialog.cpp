@@ -89,10 +89,12 @@ PhoneDirectoryDialog::PhoneDirectoryDialog(QWidget *anchor, ServiceContainer &se
     connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         _model->scrolled(value, _list->verticalScrollBar()->maximum());
     });
-    // Rows that do not fill the list leave nothing to scroll, and their end is in view already:
-    // without this the entries after the first page could never be reached.
+    // Rows that do not fill the list leave nothing to scroll, and its end is in view already:
+    // without this the entries after the first page could never be reached. A pass placed before
+    // the view read the rows tells nothing yet.
     connect(_list, &WidgetListView::placed, this, [this] {
-        if (_body->currentWidget() == _list && _list->verticalScrollBar()->maximum() == 0)
+        if (_body->currentWidget() == _list && _list->builtWidgets().size() == _rows.rowCount()
+            && _list->widget()->height() <= _list->viewport()->height())
             _model->scrolled(0, 0);
     });
     contentLayout()->addWidget(_body, 1);

@@ -29,7 +29,6 @@ public:
     ~PhoneDirectoryDialog() override;
 
     [[nodiscard]] PhoneDirectoryModel &model() { return *_model; }
-    [[nodiscard]] const PhoneDirectoryListModel &rows() const { return _rows; }
     [[nodiscard]] WidgetListView *list() const { return _list; }
     [[nodiscard]] const std::optional<Json> &picked() const { return _picked; }
     void pick(const Json &entry);
