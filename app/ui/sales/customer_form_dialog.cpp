@@ -287,8 +287,8 @@ void CustomerFormDialog::openPhoneDirectory()
 {
     closeKeyboardNow();
     QPointer<CustomerFormDialog> self(this);
-    auto open = [](QPointer<CustomerFormDialog> self, ZantoApi *api, AppStrings strings, QString phone) -> QCoro::Task<> {
-        const std::optional<Json> picked = co_await PhoneDirectoryDialog::ask(self, *api, std::move(strings), phone);
+    auto open = [](QPointer<CustomerFormDialog> self, ServiceContainer *services, QString phone) -> QCoro::Task<> {
+        const std::optional<Json> picked = co_await PhoneDirectoryDialog::ask(self, *services, phone);
         if (!self || !self->isOpen())
             co_return;
         const QString number = picked ? CustomerProfile::numberOf(*picked, "number_raw", "number") : QString();
@@ -297,7 +297,7 @@ void CustomerFormDialog::openPhoneDirectory()
         else if (!picked)
             self->directoryClosedWithoutChoice();
     };
-    runDetached(open(self, &_services.api(), _strings, field(Field::Phone)->text()));
+    runDetached(open(self, &_services, field(Field::Phone)->text()));
 }
 
 void CustomerFormDialog::phoneChanged(const QString &text)

@@ -1,18 +1,16 @@
 #include "ui/sales/phone_directory_dialog.h"
 
+#include "core/clock.h"
+#include "providers.h"
 #include "ui/kit/buttons.h"
-#include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/sales/phone_directory_model.h"
-#include "ui/sales/tap_row.h"
+#include "ui/sales/phone_directory_tile.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -33,30 +31,11 @@ QProgressBar *busyBar(QWidget *parent, int height)
     bar->setFixedHeight(height);
     return bar;
 }
-
-Icon callTypeIcon(const QString &type)
-{
-    if (type == u"missed")
-        return Icon::CallMissed;
-    if (type == u"outgoing")
-        return Icon::CallMade;
-    return Icon::CallReceived;
-}
-
-QColor typeColor(const QString &type, const QPalette &palette)
-{
-    if (type == u"missed")
-        return QColor(0xB3, 0x26, 0x1E);
-    if (type == u"outgoing")
-        return QColor(0x1B, 0x5E, 0x20);
-    return palette.color(QPalette::Highlight);
-}
 } // namespace
 
-PhoneDirectoryDialog::PhoneDirectoryDialog(QWidget *anchor, ZantoApi &api, AppStrings strings,
-                                           const QString &callerPhone)
-    : OverlayDialog(anchor), _model(new PhoneDirectoryModel(api, callerPhone, this)),
-      _strings(std::move(strings))
+PhoneDirectoryDialog::PhoneDirectoryDialog(QWidget *anchor, ServiceContainer &services, const QString &callerPhone)
+    : OverlayDialog(anchor), _model(new PhoneDirectoryModel(services.api(), callerPhone, this)),
+      _clock(services.clock()), _strings(services.strings())
 {
     setObjectName(u"phoneDirectoryDialog"_s);
     setPanelMaximumWidth(640);
@@ -67,11 +46,11 @@ PhoneDirectoryDialog::PhoneDirectoryDialog(QWidget *anchor, ZantoApi &api, AppSt
     hint->setObjectName(u"phoneDirectoryHint"_s);
     hint->setWordWrap(true);
     header->addWidget(hint, 1);
-    QPushButton *refresh = Buttons::text(_strings.refreshLabel(), panel(), u"phoneDirectoryRefresh"_s);
-    refresh->setToolTip(_strings.refreshLabel());
-    refresh->setAccessibleName(_strings.refreshLabel());
-    connect(refresh, &QPushButton::clicked, this, [this] { _model->loadInBackground(true); });
-    header->addWidget(refresh);
+    QPushButton *reload = Buttons::text(_strings.refreshLabel(), panel(), u"phoneDirectoryRefresh"_s);
+    reload->setToolTip(_strings.refreshLabel());
+    reload->setAccessibleName(_strings.refreshLabel());
+    connect(reload, &QPushButton::clicked, this, [this] { _model->loadInBackground(true); });
+    header->addWidget(reload);
     contentLayout()->addLayout(header);
 
     _body = new QStackedWidget(panel());
@@ -97,21 +76,26 @@ PhoneDirectoryDialog::PhoneDirectoryDialog(QWidget *anchor, ZantoApi &api, AppSt
     empty->setWordWrap(true);
     _body->addWidget(empty);
 
-    _scroll = new QScrollArea(_body);
-    _scroll->setObjectName(u"phoneDirectoryList"_s);
-    _scroll->setWidgetResizable(true);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *rowsHost = new QWidget(_scroll);
-    _rows = new QVBoxLayout(rowsHost);
-    _rows->setContentsMargins(0, 0, 0, 0);
-    _rows->setSpacing(0);
-    _rows->addStretch(1);
-    rowsHost->setStyleSheet(u"TapRow { border-bottom: 1px solid #D9D6E3; }"_s);
-    _scroll->setWidget(rowsHost);
-    _body->addWidget(_scroll);
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        _model->scrolled(value, _scroll->verticalScrollBar()->maximum());
+    _list = new WidgetListView(_body);
+    _list->setObjectName(u"phoneDirectoryList"_s);
+    _list->setFrameShape(QFrame::StyledPanel);
+    _list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    _list->setListMargins(QMargins());
+    _list->setRowSpacing(0);
+    _list->widget()->setStyleSheet(u"PhoneDirectoryTile { border-bottom: 1px solid #D9D6E3; }"_s);
+    _list->setModel(&_rows, PhoneDirectoryListModel::KeyRole, PhoneDirectoryListModel::KindRole);
+    _list->setDelegate(this);
+    _body->addWidget(_list);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        _model->scrolled(value, _list->verticalScrollBar()->maximum());
+    });
+    // Rows that do not fill the list leave nothing to scroll, and its end is in view already:
+    // without this the entries after the first page could never be reached. A pass placed before
+    // the view read the rows tells nothing yet.
+    connect(_list, &WidgetListView::placed, this, [this] {
+        if (_body->currentWidget() == _list && _list->builtWidgets().size() == _rows.rowCount()
+            && _list->widget()->height() <= _list->viewport()->height())
+            _model->scrolled(0, 0);
     });
     contentLayout()->addWidget(_body, 1);
 
@@ -122,9 +106,15 @@ PhoneDirectoryDialog::PhoneDirectoryDialog(QWidget *anchor, ZantoApi &api, AppSt
     QPushButton *close = addButton(_strings.close(), Buttons::Variant::Text, Rejected, u"phoneDirectoryClose"_s);
     close->setAccessibleName(_strings.close());
 
-    connect(_model, &PhoneDirectoryModel::changed, this, &PhoneDirectoryDialog::rebuild);
-    rebuild();
+    connect(_model, &PhoneDirectoryModel::changed, this, &PhoneDirectoryDialog::refresh);
+    refresh();
     fitHeight();
+}
+
+PhoneDirectoryDialog::~PhoneDirectoryDialog()
+{
+    // The rows' widgets go before the model and the delegate they were made by.
+    delete _list;
 }
 
 void PhoneDirectoryDialog::pick(const Json &entry)
@@ -147,99 +137,50 @@ void PhoneDirectoryDialog::fitHeight()
     _body->setFixedHeight(std::max(120, height - 190));
 }
 
-void PhoneDirectoryDialog::rebuild()
+void PhoneDirectoryDialog::refresh()
 {
     const PhoneDirectoryModel &model = *_model;
     _moreSpinner->setVisible(model.loadingMore());
+    _rows.update({model.entries(), model.callerNumber(), _clock.nowLocal()});
+
+    DirectoryPage page = ListPage;
     if (model.loading()) {
-        _body->setCurrentIndex(LoadingPage);
-        return;
-    }
-    if (model.entries().empty()) {
-        if (model.error()) {
+        page = LoadingPage;
+    } else if (model.entries().empty()) {
+        page = model.error() ? ErrorPage : EmptyPage;
+        if (model.error())
             _errorText->setText(*model.error());
-            _body->setCurrentIndex(ErrorPage);
-        } else {
-            _body->setCurrentIndex(EmptyPage);
-        }
-    } else {
-        _body->setCurrentIndex(ListPage);
     }
-    // Rows are rebuilt only for entries not shown yet: the list grows as pages arrive.
-    const int shown = _rows->count() - 1;
-    const int held = static_cast<int>(model.entries().size());
-    if (held < shown) {
-        while (_rows->count() > 1) {
-            QLayoutItem *item = _rows->takeAt(0);
-            delete item->widget();
-            delete item;
-        }
-    }
-    for (int i = _rows->count() - 1; i < held; ++i)
-        _rows->insertWidget(i, makeRow(model.entries()[static_cast<std::size_t>(i)], i));
+    if (_body->currentIndex() != page)
+        _body->setCurrentIndex(page);
+    // The rows are in place when this returns: a tap or an assistive tool acts on what it sees.
+    if (page == ListPage)
+        _list->updateNow();
 }
 
-QWidget *PhoneDirectoryDialog::makeRow(const Json &entry, int index)
+QWidget *PhoneDirectoryDialog::create(int, QWidget *parent)
 {
-    auto *row = new TapRow(_scroll->widget());
-    row->setObjectName(u"phoneEntry_%1"_s.arg(index));
-    row->setFrameShape(QFrame::NoFrame);
-    const bool caller = _model->isCaller(entry);
-    row->setProperty("selected", caller);
-    if (caller) {
-        row->setAutoFillBackground(true);
-        QPalette palette = row->palette();
-        palette.setColor(QPalette::Window, palette.color(QPalette::AlternateBase));
-        row->setPalette(palette);
-    }
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
-    layout->setSpacing(12);
-
-    auto *badge = new QLabel(row);
-    badge->setObjectName(u"callType"_s);
-    badge->setFixedSize(36, 36);
-    const QString type = PhoneDirectoryModel::callType(entry);
-    badge->setProperty("callType", type);
-    const QColor colour = typeColor(type, palette());
-    badge->setStyleSheet(u"border-radius: 18px; background: %1;"_s.arg(colour.name()));
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(Icons::pixmap(callTypeIcon(type), Qt::white, 20, layoutDirection(), devicePixelRatioF()));
-    layout->addWidget(badge, 0, Qt::AlignTop);
-
-    auto *texts = new QVBoxLayout();
-    texts->setSpacing(2);
-    const QString title = PhoneDirectoryModel::title(entry);
-    PlainLabel *titleLabel = PlainLabel::create(title, row, u"entryTitle"_s);
-    QFont bold = titleLabel->font();
-    bold.setWeight(QFont::DemiBold);
-    titleLabel->setFont(bold);
-    texts->addWidget(titleLabel);
-    PlainLabel *subtitle = PlainLabel::create(PhoneDirectoryModel::subtitle(entry, now()), row, u"entrySubtitle"_s);
-    texts->addWidget(subtitle);
-    if (auto addresses = PhoneDirectoryModel::addressLine(entry))
-        texts->addWidget(PlainLabel::create(*addresses, row, u"entryAddresses"_s));
-    if (auto orders = PhoneDirectoryModel::ordersLine(entry))
-        texts->addWidget(PlainLabel::create(*orders, row, u"entryOrders"_s));
-    layout->addLayout(texts, 1);
-
-    QPushButton *choose = Buttons::outlined(_strings.choose(), row, u"entryChoose"_s);
-    choose->setAccessibleName(_strings.choose());
-    choose->setAccessibleDescription(title);
-    layout->addWidget(choose, 0, Qt::AlignVCenter);
-
-    row->setAccessibleName(title);
-    connect(row, &TapRow::tapped, this, [this, entry] { pick(entry); });
-    connect(choose, &QPushButton::clicked, this, [this, entry] { pick(entry); });
-    return row;
+    auto *tile = new PhoneDirectoryTile(_strings.choose(), parent);
+    connect(tile, &PhoneDirectoryTile::chosen, this, &PhoneDirectoryDialog::pick);
+    return tile;
 }
 
-QCoro::Task<std::optional<Json>> PhoneDirectoryDialog::ask(QWidget *anchor, ZantoApi &api,
-                                                          AppStrings strings, QString callerPhone)
+void PhoneDirectoryDialog::bind(QWidget *widget, const QModelIndex &index)
+{
+    static_cast<PhoneDirectoryTile *>(widget)->bind(_rows.row(index.row()));
+}
+
+void PhoneDirectoryDialog::unbind(QWidget *widget)
+{
+    static_cast<PhoneDirectoryTile *>(widget)->unbind();
+}
+
+QCoro::Task<std::optional<Json>> PhoneDirectoryDialog::ask(QWidget *anchor, ServiceContainer &services,
+                                                          QString callerPhone)
 {
     if (!anchor)
         co_return std::nullopt;
-    auto *dialog = new PhoneDirectoryDialog(anchor, api, std::move(strings), callerPhone);
+    auto *dialog = new PhoneDirectoryDialog(anchor, services, callerPhone);
     auto picked = std::make_shared<std::optional<Json>>();
     QObject::connect(dialog, &OverlayDialog::finished, dialog,
                      [dialog, picked](int) { *picked = dialog->picked(); });

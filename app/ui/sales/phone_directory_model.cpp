@@ -94,11 +94,11 @@ void PhoneDirectoryModel::scrolled(int value, int maximum)
         loadInBackground(false);
 }
 
-bool PhoneDirectoryModel::isCaller(const Json &entry) const
+bool PhoneDirectoryModel::isNumber(const Json &entry, const QString &normalisedNumber)
 {
     const Json &number = jsonMember(entry, "number");
-    return !_callerNumber.isEmpty() && number.is_string()
-           && fromStd(number.get<std::string>()) == _callerNumber;
+    return !normalisedNumber.isEmpty() && number.is_string()
+           && fromStd(number.get<std::string>()) == normalisedNumber;
 }
 
 QString PhoneDirectoryModel::shownNumber(const Json &entry)

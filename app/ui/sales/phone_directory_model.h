@@ -39,8 +39,11 @@ public:
     // The list scrolled to `value` of `maximum`: the next page when near the end and there is one.
     void scrolled(int value, int maximum);
 
+    // The calling dialog's number, normalised (empty when it gave none).
+    [[nodiscard]] const QString &callerNumber() const { return _callerNumber; }
     // Whether the entry is the number the calling dialog holds.
-    [[nodiscard]] bool isCaller(const Json &entry) const;
+    [[nodiscard]] bool isCaller(const Json &entry) const { return isNumber(entry, _callerNumber); }
+    [[nodiscard]] static bool isNumber(const Json &entry, const QString &normalisedNumber);
 
     // The texts of an entry's row.
     [[nodiscard]] static QString shownNumber(const Json &entry);

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/model_change_log.h"
 #include "ui/orders/order_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -44,30 +45,6 @@ QStringList keys(const OrderListModel &model)
         keys << model.index(i).data(OrderListModel::KeyRole).toString();
     return keys;
 }
-
-// Every signal of one update, as "kind first[-last][>destination]".
-struct Recorder
-{
-    QStringList log;
-    explicit Recorder(OrderListModel &model)
-    {
-        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [this](const QModelIndex &, int a, int b) {
-            log << u"insert %1-%2"_s.arg(a).arg(b);
-        });
-        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, [this](const QModelIndex &, int a, int b) {
-            log << u"remove %1-%2"_s.arg(a).arg(b);
-        });
-        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model,
-                         [this](const QModelIndex &, int a, int, const QModelIndex &, int to) {
-                             log << u"move %1>%2"_s.arg(a).arg(to);
-                         });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
-                         [this](const QModelIndex &a, const QModelIndex &b) {
-                             log << u"change %1-%2"_s.arg(a.row()).arg(b.row());
-                         });
-        QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] { log << u"reset"_s; });
-    }
-};
 
 } // namespace
 
@@ -141,7 +118,7 @@ TEST(OrderListModel, AnUpdateReportsOnlyWhatChanged)
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         OrderListInputs in = inputs();
         model.update(in);
-        Recorder recorder(model);
+        ModelChangeLog recorder(model);
         c.change(in);
         model.update(in);
         EXPECT_EQ(recorder.log, c.reported);

@@ -432,7 +432,7 @@ TEST(CustomerDialogs, Screenshots)
     }, options);
     EXPECT_TRUE(delivery.isEmpty()) << qPrintable(delivery.join(u'\n'));
     const auto directory = renderScreenshots(u"phone_directory_dialog"_s, [&](MainWindow &window) -> QWidget * {
-        auto *dialog = new PhoneDirectoryDialog(&window, services.api(), services.strings(), u"0600000002"_s);
+        auto *dialog = new PhoneDirectoryDialog(&window, services, u"0600000002"_s);
         dialog->model().loadInBackground(true);
         return dialog;
     }, options);

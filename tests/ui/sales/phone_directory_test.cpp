@@ -1,8 +1,10 @@
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
 #include "ui/sales/phone_directory_dialog.h"
 #include "ui/sales/phone_directory_model.h"
+#include "ui/sales/phone_directory_tile.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,13 +27,32 @@ Json entry(int i, Json extra = Json::object())
     return e;
 }
 
-// Pages of five out of `total` entries; `withNext` decides whether next_offset is sent.
+// A customer known to the back office, with an address and a recent order: a row of three lines.
+Json regular(int i)
+{
+    return entry(i, {{"customer", {{"name", toStd(u"Client %1"_s.arg(i))}}},
+                     {"call_count", 2},
+                     {"addresses", Json::array({{{"address", "12 rue des Orangers"}}})},
+                     {"orders", Json::array({{{"reference", "CMD-0042"}, {"total", 86.5}, {"currency", "MAD"}}})}});
+}
+
+ServiceOverrides onClock(const Clock &clock)
+{
+    ServiceOverrides overrides;
+    overrides.clock = &clock;
+    return overrides;
+}
+
+// Pages of five out of `total` entries, made by `make`; `withNext` decides whether next_offset is
+// sent.
 struct DirectoryFixture : ShellFixture
 {
-    ServiceContainer &services = makeServices();
+    FakeClock clock;
+    ServiceContainer &services = makeServices(onClock(clock));
     int total = 12;
     bool withNext = true;
     bool failNext = false;
+    std::function<Json(int)> make = [](int i) { return entry(i); };
     std::vector<int> offsets;
 
     DirectoryFixture()
@@ -43,12 +64,18 @@ struct DirectoryFixture : ShellFixture
                 return FakeReply::withStatus(500);
             Json numbers = Json::array();
             for (int i = offset; i < std::min(total, offset + 5); ++i)
-                numbers.push_back(entry(i));
+                numbers.push_back(make(i));
             Json answer = {{"numbers", numbers}, {"has_more", offset + 5 < total}};
             if (withNext)
                 answer["next_offset"] = offset + 5;
             return FakeReply::json(answer);
         });
+    }
+
+    ~DirectoryFixture()
+    {
+        // A page still on its way when the test ends is answered after these members are gone.
+        backOffice.overrideRoute("GET", u"/phone-numbers/recent"_s, FakeReply::json(Json::object()));
     }
 };
 
@@ -138,7 +165,7 @@ TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
     window.show();
     std::optional<std::optional<Json>> result;
     auto run = [&]() -> QCoro::Task<> {
-        result = co_await PhoneDirectoryDialog::ask(main, f.services.api(), f.services.strings(), u"0600000002"_s);
+        result = co_await PhoneDirectoryDialog::ask(main, f.services, u"0600000002"_s);
     };
     auto running = run();
     PhoneDirectoryDialog *dialog = nullptr;
@@ -159,4 +186,116 @@ TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
     ASSERT_TRUE(*result);
     EXPECT_EQ((**result)["number"], "212600000002");
+}
+
+namespace {
+
+// The dialog opened over a window of the given size, its first page shown.
+struct OpenDirectory
+{
+    QWidget window;
+    MainWindow *main = nullptr;
+    PhoneDirectoryDialog *dialog = nullptr;
+
+    OpenDirectory(DirectoryFixture &f, QSize size)
+    {
+        window.resize(size);
+        main = MainWindow::attachTo(&window);
+        window.show();
+        dialog = new PhoneDirectoryDialog(main, f.services, QString());
+        dialog->open();
+        dialog->model().loadInBackground(true);
+    }
+
+    [[nodiscard]] bool settledAt(std::size_t entries) const
+    {
+        return dialog->model().entries().size() == entries && !dialog->model().loadingMore();
+    }
+
+    [[nodiscard]] QHash<QString, QWidget *> built() const
+    {
+        QHash<QString, QWidget *> tiles;
+        for (QWidget *tile : dialog->list()->builtWidgets())
+            tiles.insert(static_cast<PhoneDirectoryTile *>(tile)->row().key, tile);
+        return tiles;
+    }
+};
+
+} // namespace
+
+TEST(PhoneDirectoryDialog, ANextPageAddsItsRowsAndLeavesTheShownOnesWhereTheyAre)
+{
+    DirectoryFixture f;
+    f.make = regular;
+    OpenDirectory open(f, QSize(800, 600));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.settledAt(5) && open.dialog->findChild<QWidget *>(u"phoneEntry_4"_s); },
+                                ioWait(5000)));
+    WidgetListView *list = open.dialog->list();
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "five rows of three lines overflow the list";
+    const QHash<QString, QWidget *> first = open.built();
+    ASSERT_EQ(first.size(), 5);
+    QPushButton *choose = first.value(u"number:212600000003"_s)->findChild<QPushButton *>(u"entryChoose"_s);
+    choose->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choose->hasFocus(); }, 2000));
+    const int binds = list->bindCount();
+    const int made = list->createdCount();
+
+    // Scrolled to the end, the list asks for the next page.
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QHash<QString, int> onScreen;
+    for (auto it = first.cbegin(); it != first.cend(); ++it)
+        onScreen.insert(it.key(), it.value()->mapTo(list->viewport(), QPoint()).y());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.settledAt(10); }, ioWait(5000)));
+    EXPECT_EQ(f.offsets, (std::vector<int>{0, 5}));
+
+    const QHash<QString, QWidget *> now = open.built();
+    QStringList added;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (!first.contains(it.key()))
+            added << it.value()->objectName();
+    }
+    ASSERT_FALSE(added.isEmpty());
+    for (const QString &name : std::as_const(added))
+        EXPECT_GE(name.mid(u"phoneEntry_"_s.size()).toInt(), 5) << name.toStdString();
+    EXPECT_EQ(list->bindCount() - binds, added.size()) << "only the rows that came are bound";
+    EXPECT_EQ(list->createdCount() - made, added.size());
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(it.value()->mapTo(list->viewport(), QPoint()).y(), onScreen.value(it.key())) << it.key().toStdString();
+    }
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_TRUE(choose->hasFocus());
+}
+
+// Short rows that leave nothing to scroll show the end of the list: the next page comes at once,
+// until the rows overflow.
+TEST(PhoneDirectoryDialog, AFirstPageThatDoesNotFillTheListIsFollowedByTheNext)
+{
+    DirectoryFixture f;
+    OpenDirectory open(f, QSize(1366, 768));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.settledAt(10); }, ioWait(5000)));
+    open.dialog->list()->updateNow();
+    EXPECT_GT(open.dialog->list()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(open.dialog->model().loadingMore());
+    EXPECT_EQ(f.offsets, (std::vector<int>{0, 5}));
+}
+
+TEST(PhoneDirectoryDialog, TodayIsTheContainersClock)
+{
+    DirectoryFixture f;
+    f.total = 2;
+    const QDateTime afternoon(QDate(2031, 5, 20), QTime(15, 0));
+    f.clock.set(afternoon);
+    f.make = [afternoon](int i) {
+        return entry(i, {{"last_call_at", toStd(afternoon.addSecs(-i * 17 * 3600).toUTC().toString(Qt::ISODate))}});
+    };
+    OpenDirectory open(f, QSize(1366, 768));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.dialog->findChild<QWidget *>(u"phoneEntry_1"_s); }, ioWait(5000)));
+    const auto subtitle = [&](int i) {
+        return open.dialog->findChild<QWidget *>(u"phoneEntry_%1"_s.arg(i))->findChild<QLabel *>(u"entrySubtitle"_s)->text();
+    };
+    EXPECT_EQ(subtitle(0), u"1 appel(s) · Aujourd'hui 15:00"_s);
+    EXPECT_EQ(subtitle(1), u"1 appel(s) · 19/05 22:00"_s);
 }
