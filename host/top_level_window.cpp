@@ -118,7 +118,13 @@ bool TopLevelWindow::processEvent(QEvent *event)
 
 void TopLevelWindow::windowClosed()
 {
-    closeWindow();
-    if (_endsLoopOnClose)
+    if (_endsLoopOnClose) {
+        // The loop ends first; the window and the application in it go on the way out (the
+        // owner's closeWindow). Work still in flight when the user closed the till (a reply, a
+        // keyring answer) may be delivered in this same pass of the loop and would otherwise
+        // resume into services already destroyed. The closed window is already hidden.
         QCoreApplication::exit(0);
+        return;
+    }
+    closeWindow();
 }

@@ -25,7 +25,8 @@ public:
     bool openWindow(const QString &title, QPoint origin, QSize size);
     // Shows the window above the others; false when there is none.
     bool revealOnTop();
-    // When true, a closed window ends the event loop with exit code 0.
+    // When true, a closed window ends the event loop with exit code 0; the window and its
+    // content stay until closeWindow (the owner's, once the loop has returned).
     void setEndsLoopOnClose(bool endsLoopOnClose) { _endsLoopOnClose = endsLoopOnClose; }
     // The content fills the window and holds the keyboard focus.
     void attachChild(QWidget *content);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,35 @@ TEST(TopLevelWindow, RefusedCreationAndClosing)
     EXPECT_EQ(window.window(), nullptr);
     EXPECT_EQ(window.destroyed, destroyedBefore + 1);
     EXPECT_FALSE(window.revealOnTop());
+}
+
+// Work still in flight when the user closes the till (a reply, a keyring answer) can be delivered
+// in the same pass of the loop as the close: it must find the application whole, not torn down
+// under it. The content goes once the loop has ended.
+TEST(TopLevelWindow, ACloseThatEndsTheLoopKeepsTheContentUntilTheLoopHasEnded)
+{
+    CountingWindow window;
+    ASSERT_TRUE(window.openWindow(QStringLiteral("Tillo ZANTO"), QPoint(0, 0), QSize(1280, 720)));
+    QPointer<QWidget> content = new QWidget;
+    window.attachChild(content);
+    window.setEndsLoopOnClose(true);
+    ASSERT_TRUE(window.revealOnTop());
+
+    const int destroyedBefore = window.destroyed;
+    bool wholeAfterClose = false;
+    QTimer::singleShot(0, [&] {
+        window.window()->close();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { wholeAfterClose = !content.isNull(); },
+                                  Qt::QueuedConnection);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(wholeAfterClose);
+    ASSERT_NE(window.window(), nullptr);
+    EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_EQ(window.destroyed, destroyedBefore);
+
+    window.closeWindow();
+    EXPECT_TRUE(content.isNull());
+    EXPECT_EQ(window.window(), nullptr);
+    EXPECT_EQ(window.destroyed, destroyedBefore + 1);
 }
