@@ -13,9 +13,29 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Shows the dialog and reads its answer while it still lives (finished is emitted before it
+// deletes itself); nothing unless it was accepted.
+template<typename Dialog, typename Read>
+QCoro::Task<std::optional<std::invoke_result_t<Read, Dialog &>>> acceptedAnswer(Dialog *shown, Read read)
+{
+    QPointer<Dialog> dialog = shown;
+    auto answer = std::make_shared<std::optional<std::invoke_result_t<Read, Dialog &>>>();
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer, read](int) {
+        if (dialog)
+            *answer = read(*dialog);
+    });
+    const int result = co_await showOverlay(dialog);
+    if (result != OverlayDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}
 
 QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
 {
@@ -144,49 +164,24 @@ QCoro::Task<std::optional<CloseSessionAnswer>> OverlayClosingPrompter::askCloseS
 {
     if (!_anchor)
         co_return std::nullopt;
-    QPointer<CloseSessionDialog> dialog = new CloseSessionDialog(_anchor, question);
-    // The answer is read before the dialog deletes itself: finished is emitted while it lives.
-    auto answer = std::make_shared<CloseSessionAnswer>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int) {
-        if (dialog)
-            *answer = dialog->answer();
-    });
-    const int result = co_await showOverlay(dialog);
-    if (result != OverlayDialog::Accepted)
-        co_return std::nullopt;
-    co_return *answer;
+    co_return co_await acceptedAnswer(new CloseSessionDialog(_anchor, question),
+                                      [](CloseSessionDialog &dialog) { return dialog.answer(); });
 }
 
 QCoro::Task<std::optional<CloseDayAnswer>> OverlayClosingPrompter::askCloseDay(CloseDayQuestion question)
 {
     if (!_anchor)
         co_return std::nullopt;
-    QPointer<CloseDayDialog> dialog = new CloseDayDialog(_anchor, question);
-    auto answer = std::make_shared<CloseDayAnswer>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int) {
-        if (dialog)
-            *answer = dialog->answer();
-    });
-    const int result = co_await showOverlay(dialog);
-    if (result != OverlayDialog::Accepted)
-        co_return std::nullopt;
-    co_return *answer;
+    co_return co_await acceptedAnswer(new CloseDayDialog(_anchor, question),
+                                      [](CloseDayDialog &dialog) { return dialog.answer(); });
 }
 
 QCoro::Task<std::optional<bool>> OverlayClosingPrompter::askMergeSessions(MergeSessionsQuestion question)
 {
     if (!_anchor)
         co_return std::nullopt;
-    QPointer<MergeSessionsDialog> dialog = new MergeSessionsDialog(_anchor, question);
-    auto keepOpen = std::make_shared<bool>(false);
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, keepOpen](int) {
-        if (dialog)
-            *keepOpen = dialog->keepOpenSwitch()->isChecked();
-    });
-    const int result = co_await showOverlay(dialog);
-    if (result != OverlayDialog::Accepted)
-        co_return std::nullopt;
-    co_return *keepOpen;
+    co_return co_await acceptedAnswer(new MergeSessionsDialog(_anchor, question),
+                                      [](MergeSessionsDialog &dialog) { return dialog.keepOpenSwitch()->isChecked(); });
 }
 
 QCoro::Task<bool> OverlayClosingPrompter::previewTicket(QString html)
