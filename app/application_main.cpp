@@ -80,8 +80,9 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     QCoro::Task<> certificatesTask = options.loadRootCertificates ? options.loadRootCertificates()
                                                                   : factory.loadWindowsRootCertificates();
     std::exception_ptr provisionError;
+    ProvisionedToken provisioned;
     try {
-        co_await _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
+        provisioned = co_await _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
     } catch (...) {
         provisionError = std::current_exception();
     }
@@ -109,7 +110,8 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     }
     factory.installHttpOverrides(proxy);
 
-    const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName);
+    const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName,
+                                                              std::move(provisioned));
 
     BuiltApplication built;
     built.overrides.database = &database;
@@ -118,6 +120,7 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     built.overrides.isHub = values.isHub;
     built.overrides.locale = values.locale;
     built.overrides.config = values.config(QString::fromUtf16(ServiceContainer::kDefaultBaseUrl));
+    built.overrides.staff = values.staff;
     built.overrides.apiOptions.factory = &factory;
     built.flags = values.flags();
     co_return built;

@@ -73,14 +73,15 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
         return 1;
 
     previousHandler = qInstallMessageHandler(logToolkitErrors);
-    // Whatever the first screen is, it draws text: the icon font is registered and the system's
-    // fonts listed on a pool thread (the font database is thread-safe) while this one sets the
-    // theme and the database opens, rather than when that screen is built. The icon font goes
-    // first: registering a font after the list is read makes the next text read it again.
+    // Whatever the first screen is, it draws text: the system's fonts are listed and the icon
+    // font registered on a pool thread (the font database is thread-safe) while this one sets the
+    // theme and the database opens, rather than when that screen is built. The list goes first:
+    // a font registered before it is read costs its first use on this thread several
+    // milliseconds more (measured: 5 ms against 0.3 ms), and the first screen's first icon pays it.
     (void)QtConcurrent::run([] {
-        Icons::loadFont();
         (void)QFontDatabase::families();
-    });
+        Icons::loadFont();
+    }).then(application, [] { Theme::openFontsStepwise(); });
     // Early, so the database thread creates or checks the schema while this one sets the theme.
     startOpeningDatabase();
     KeychainSecureStore::prepareInBackground();

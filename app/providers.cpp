@@ -30,6 +30,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -194,7 +195,8 @@ void ServiceContainer::showTouchKeyboard(bool show)
 StaffController &ServiceContainer::staff()
 {
     if (!_staff)
-        _staff = std::make_unique<StaffController>(settings(), [this]() -> ZantoApi & { return api(); });
+        _staff = std::make_unique<StaffController>(
+            settings(), [this]() -> ZantoApi & { return api(); }, std::exchange(_overrides.staff, std::nullopt));
     return *_staff;
 }
 

@@ -46,6 +46,8 @@ struct ServiceOverrides
     std::optional<bool> isHub;           // else false
     std::optional<QString> locale;       // else "fr"
     std::optional<AppConfig> config;     // else the default origin
+    // The signed-in member as start-up read it (none: signed out); else read when first asked.
+    std::optional<std::optional<Json>> staff;
     ZantoApiOptions apiOptions;          // the process-wide HTTP factory by default
     // The peer service's sockets and beacons; else the network's (port 8766 broadcast, node 8765).
     std::shared_ptr<const P2PSyncOptions> p2pOptions;

@@ -31,23 +31,27 @@ StartupFlags StartupValues::flags() const
     return flags;
 }
 
-QCoro::Task<> _provisionPairing(SettingsRepository &settings, QStringList tokenFiles)
+QCoro::Task<ProvisionedToken> _provisionPairing(SettingsRepository &settings, QStringList tokenFiles)
 {
+    ProvisionedToken provisioned;
     const QString envToken = qEnvironmentVariable("TILLO_ZANTO_TOKEN").trimmed();
     if (!envToken.isEmpty()) {
         co_await settings.setToken(envToken);
     } else {
         const auto stored = co_await settings.token();
-        if (!stored || stored->isEmpty()) {
-            if (const auto fromFile = _tokenFromFile(tokenFiles)) {
-                co_await settings.setToken(*fromFile);
-            }
+        const auto fromFile = !stored || stored->isEmpty() ? _tokenFromFile(tokenFiles) : std::nullopt;
+        if (fromFile) {
+            co_await settings.setToken(*fromFile);
+        } else {
+            provisioned.known = true;
+            provisioned.token = stored;
         }
     }
     const QString envOrigin = qEnvironmentVariable("TILLO_ZANTO_BASE_URL").trimmed();
     if (!envOrigin.isEmpty()) {
         co_await settings.setBaseUrl(envOrigin);
     }
+    co_return provisioned;
 }
 
 std::optional<QString> _tokenFromFile(const QStringList &candidates)
@@ -112,8 +116,17 @@ QCoro::Task<std::optional<QString>> _resolveResumeScreen(ZantoDatabase &database
     co_return row->value;
 }
 
+namespace {
+
+QCoro::Task<std::optional<QString>> alreadyRead(std::optional<QString> value)
+{
+    co_return value;
+}
+
+} // namespace
+
 QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRepository &settings,
-                                             QString systemLocaleName)
+                                             QString systemLocaleName, ProvisionedToken provisioned)
 {
     // Started together (tasks run eagerly up to their first wait), awaited in order.
     auto uuid = _resolveTerminalUuid(database);
@@ -121,7 +134,7 @@ QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRe
     auto origin = settings.baseUrl();
     auto locale = _resolveLocale(settings, systemLocaleName);
     auto staff = settings.staff();
-    auto token = settings.token();
+    auto token = provisioned.known ? alreadyRead(std::move(provisioned.token)) : settings.token();
     auto resume = _resolveResumeScreen(database);
     auto blocked = settings.updatesBlocked();
 

@@ -40,10 +40,18 @@ struct StartupValues
     [[nodiscard]] StartupFlags flags() const;
 };
 
+// The stored token as provisioning read it and left it: the start-up reads need not ask the
+// protected storage for it a second time. Unknown when provisioning stored one.
+struct ProvisionedToken
+{
+    bool known = false;
+    std::optional<QString> token;
+};
+
 // Stores the provisioned terminal token and server origin: TILLO_ZANTO_TOKEN (trimmed) replaces
 // any stored token; else, when no token is stored, the first token file that holds one.
 // TILLO_ZANTO_BASE_URL (trimmed) replaces the stored origin.
-QCoro::Task<> _provisionPairing(SettingsRepository &settings, QStringList tokenFiles);
+QCoro::Task<ProvisionedToken> _provisionPairing(SettingsRepository &settings, QStringList tokenFiles);
 
 // The first non-empty (trimmed) token among the files, in order; missing files are skipped, and so
 // is a file that cannot be read or is not valid UTF-8 (with a log entry). A UTF-8 byte-order mark
@@ -55,6 +63,7 @@ QCoro::Task<bool> _resolveHubRole(ZantoDatabase &database);
 QCoro::Task<QString> _resolveLocale(SettingsRepository &settings, QString systemLocaleName);
 QCoro::Task<std::optional<QString>> _resolveResumeScreen(ZantoDatabase &database);
 
-// The eight reads, issued together (the database serves them in order).
+// The eight reads, issued together (the database serves them in order); the token is taken from
+// provisioning when it knows it.
 QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRepository &settings,
-                                             QString systemLocaleName);
+                                             QString systemLocaleName, ProvisionedToken provisioned = {});

@@ -10,9 +10,13 @@
 Q_LOGGING_CATEGORY(lcStaff, "zanto.staff")
 
 StaffController::StaffController(SettingsRepository &settings, std::function<ZantoApi &()> api,
-                                 QObject *parent)
+                                 std::optional<std::optional<Json>> stored, QObject *parent)
     : QObject(parent), _settings(settings), _api(std::move(api))
 {
+    if (stored) {
+        _state = std::move(*stored);
+        return;
+    }
     runDetached(_load(), [](const QString &error) {
         qCWarning(lcStaff).noquote() << error;
     });

@@ -13,7 +13,9 @@ class SettingsRepository;
 class ZantoApi;
 
 // The signed-in staff member as the screens see it: none until the stored session is loaded,
-// then the stored map; set at sign-in, none again after sign-out or revocation.
+// then the stored map; set at sign-in, none again after sign-out or revocation. Start-up has read
+// the stored session already: handed over, it is the state from the first screen on, so that
+// screen does not query as nobody and again as the member.
 class StaffController final : public QObject
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ class StaffController final : public QObject
 public:
     // The API is fetched at each use: the container may have rebuilt it since.
     StaffController(SettingsRepository &settings, std::function<ZantoApi &()> api,
-                    QObject *parent = nullptr);
+                    std::optional<std::optional<Json>> stored = std::nullopt, QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<Json> &state() const { return _state; }
 

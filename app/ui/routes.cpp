@@ -15,29 +15,29 @@
 
 namespace Routes {
 
-Page *make(Screen screen, ServiceContainer &services)
+Page *make(Screen screen, ServiceContainer &services, QWidget *parent)
 {
     switch (screen) {
     case Screen::Pairing:
-        return new PairingScreen(services);
+        return new PairingScreen(services, {}, parent);
     case Screen::Login:
-        return new LoginScreen(services);
+        return new LoginScreen(services, parent);
     case Screen::Orders:
-        return new OrdersScreen(services);
+        return new OrdersScreen(services, {}, parent);
     case Screen::Tables:
-        return new TablesScreen(services);
+        return new TablesScreen(services, {}, parent);
     case Screen::Sales:
-        return new SalesScreen(services);
+        return new SalesScreen(services, {}, parent);
     case Screen::Settings:
-        return new SettingsScreen(services);
+        return new SettingsScreen(services, {}, parent);
     case Screen::SessionJournal:
-        return new SessionJournalScreen(services);
+        return new SessionJournalScreen(services, {}, parent);
     case Screen::Catalog:
-        return new CatalogScreen(services);
+        return new CatalogScreen(services, parent);
     case Screen::Updates:
-        return new UpdatesScreen(services);
+        return new UpdatesScreen(services, {}, parent);
     case Screen::TerminalRevoked:
-        return new TerminalRevokedScreen(services);
+        return new TerminalRevokedScreen(services, parent);
     }
     return nullptr;
 }

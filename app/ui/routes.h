@@ -24,8 +24,9 @@ enum class Screen {
 
 namespace Routes {
 
-// A new page of that screen over the container's services, not yet on any stack.
-[[nodiscard]] Page *make(Screen screen, ServiceContainer &services);
+// A new page of that screen over the container's services, not yet on any stack. Built as the
+// child of the navigator that will show it, it is not re-polished when pushed there.
+[[nodiscard]] Page *make(Screen screen, ServiceContainer &services, QWidget *parent = nullptr);
 
 // Opens the print queue over context's window with the container's services; completes when it
 // closes.

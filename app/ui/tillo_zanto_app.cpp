@@ -72,13 +72,13 @@ Navigator *TilloZantoApp::navigator() const
 Page *TilloZantoApp::_homeScreen()
 {
     if (!_flags.hasToken)
-        return Routes::make(Screen::Pairing, _services);
+        return Routes::make(Screen::Pairing, _services, _navigator);
     if (_flags.hasStaff) {
         if (_flags.tableMode)
-            return Routes::make(Screen::Tables, _services);
-        return Routes::make(Screen::Orders, _services);
+            return Routes::make(Screen::Tables, _services, _navigator);
+        return Routes::make(Screen::Orders, _services, _navigator);
     }
-    return Routes::make(Screen::Login, _services);
+    return Routes::make(Screen::Login, _services, _navigator);
 }
 
 void TilloZantoApp::_afterFirstFrame()

@@ -105,12 +105,13 @@ TEST(ProvisionPairing, EnvironmentStoredTokenAndFiles)
         std::optional<QString> storedToken;
         QByteArray fileContent;
         std::optional<QString> expected;
+        bool known; // the token read was left as it was, so it need not be read again
     };
     const std::vector<Case> cases = {
-        {"environment replaces the stored token", " env-tok ", u"old-tok"_s, "file-tok", u"env-tok"_s},
-        {"blank environment counts as unset", "   ", std::nullopt, "file-tok", u"file-tok"_s},
-        {"a stored token stops the file search", nullptr, u"old-tok"_s, "file-tok", u"old-tok"_s},
-        {"nothing anywhere", nullptr, std::nullopt, "", std::nullopt},
+        {"environment replaces the stored token", " env-tok ", u"old-tok"_s, "file-tok", u"env-tok"_s, false},
+        {"blank environment counts as unset", "   ", std::nullopt, "file-tok", u"file-tok"_s, false},
+        {"a stored token stops the file search", nullptr, u"old-tok"_s, "file-tok", u"old-tok"_s, true},
+        {"nothing anywhere", nullptr, std::nullopt, "", std::nullopt, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,10 +121,31 @@ TEST(ProvisionPairing, EnvironmentStoredTokenAndFiles)
         if (c.storedToken)
             await(s.settings.setToken(*c.storedToken));
         const QString file = s.writeFile(u"token.txt"_s, c.fileContent);
-        await(_provisionPairing(s.settings, {file}));
+        const ProvisionedToken provisioned = await(_provisionPairing(s.settings, {file}));
         EXPECT_EQ(await(s.settings.token()), c.expected);
         EXPECT_FALSE(await(s.settings.baseUrl()).has_value());
+        EXPECT_EQ(provisioned.known, c.known);
+        if (provisioned.known)
+            EXPECT_EQ(provisioned.token, c.expected);
     }
+}
+
+TEST(StartupValues, TheTokenProvisioningReadIsNotAskedOfTheProtectedStorageAgain)
+{
+    Store s;
+    EnvGuard token("TILLO_ZANTO_TOKEN", nullptr);
+    EnvGuard origin("TILLO_ZANTO_BASE_URL", nullptr);
+    await(s.settings.setToken(u"tok"_s));
+    const ProvisionedToken provisioned = await(_provisionPairing(s.settings, {}));
+    ASSERT_TRUE(provisioned.known);
+
+    // From here the protected storage answers nothing: a token read again would be missing.
+    s.secrets.failReads(true);
+    const StartupValues values = await(readStartupValues(s.database, s.settings, u"C"_s, provisioned));
+    EXPECT_EQ(values.token, u"tok"_s);
+    EXPECT_TRUE(values.flags().hasToken);
+    EXPECT_FALSE(await(readStartupValues(s.database, s.settings, u"C"_s)).token.has_value())
+        << "without it, the token is read";
 }
 
 TEST(ProvisionPairing, OriginFromTheEnvironmentIsStoredEvenWithoutAToken)

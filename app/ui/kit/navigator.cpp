@@ -39,7 +39,10 @@ void Navigator::notify(F &&call)
 
 void Navigator::insertOnTop(Page *page)
 {
-    page->setParent(this);
+    // A page built as the navigator's child is not re-parented: with the application's style
+    // sheet, a new parent re-polishes every widget of the page.
+    if (page->parentWidget() != this)
+        page->setParent(this);
     page->attach(this);
     _layout->addWidget(page);
     _pages.emplace_back(page);

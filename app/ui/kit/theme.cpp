@@ -8,10 +8,12 @@
 #include <QEvent>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -173,6 +175,36 @@ QFont Theme::font(int pixelSize, int weight)
     font.setPixelSize(px(pixelSize));
     font.setWeight(QFont::Weight(weight));
     return font;
+}
+
+namespace {
+
+struct ScaleFont
+{
+    int size;
+    int weight;
+};
+
+// The sizes and weights the stylesheet and the screens draw with.
+constexpr ScaleFont scaleFonts[] = {
+    {Theme::bodySize, 400},   {Theme::bodySize, 500},   {Theme::bodySize, 700},
+    {Theme::detailSize, 400}, {Theme::detailSize, 700}, {Theme::titleSize, 500},
+    {Theme::titleSize, 700},  {Theme::detailSize, 600},
+};
+
+void openScaleFont(std::size_t index)
+{
+    if (index >= std::size(scaleFonts) || !QCoreApplication::instance())
+        return;
+    (void)QFontMetrics(Theme::font(scaleFonts[index].size, scaleFonts[index].weight)).height();
+    QTimer::singleShot(0, QCoreApplication::instance(), [index] { openScaleFont(index + 1); });
+}
+
+} // namespace
+
+void Theme::openFontsStepwise()
+{
+    openScaleFont(0);
 }
 
 double Theme::textScale()

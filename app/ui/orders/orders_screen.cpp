@@ -95,6 +95,10 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QW
     services.ordersScreenCloseSessionHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeSession); });
     services.ordersScreenCloseDayHook().set(this, [self] { return runHook(self, &OrdersScreenActions::closeDay); });
     _work->open();
+    // The list is read within the session scope from its very first query: the scope is read now,
+    // with the list in the same job, not only after the start-up work, which waits for the network.
+    // Asked before the widgets are built, so the database reads while they are.
+    runDetached(_openScoped(self), logOrdersScreenFailure);
 
     _build();
     connect(_work, &OrdersBackgroundWork::terminalRefused, this, &OrdersScreen::_terminalRefused);
@@ -117,9 +121,6 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QW
 
     _refreshQuery();
     _render();
-    // The list is read within the session scope from its very first query: the scope is read now,
-    // with the list in the same job, not only after the start-up work, which waits for the network.
-    runDetached(_openScoped(self), logOrdersScreenFailure);
     // The start-up work waits for the first frame, as the screen is shown.
     QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logOrdersScreenFailure); });
 }

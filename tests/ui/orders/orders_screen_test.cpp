@@ -598,6 +598,35 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
     EXPECT_FALSE(screen->list()->isLoading());
 }
 
+TEST(OrdersScreen, AMemberSignedInAtStartIsTheListsWaiterFromItsFirstAnswer)
+{
+    ScreenFixture f;
+    // As start-up hands it over: the stored session read before the container was made.
+    ServiceContainer::Overrides overrides;
+    overrides.staff = std::optional<Json>(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.makeServices(std::move(overrides));
+    ASSERT_TRUE(f.services->staff().state().has_value()) << "known before anything was read";
+    f.openShift(7);
+    f.add(f.order(u"mine"_s, 5, 1200));
+    f.add(f.order(u"colleague"_s, 6, 1500, 8));
+
+    OrdersScreen *screen = f.make(&f.calls);
+    QList<QStringList> answers;
+    QObject::connect(&screen->data(), &OrdersScreenData::listChanged, screen, [&] {
+        QStringList uuids;
+        for (const Order &order : *screen->data().orders())
+            uuids << order.clientUuid;
+        answers << uuids;
+    });
+    f.window.navigator()->push(screen);
+    f.window.show();
+    ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+    ASSERT_TRUE(startUpEnded(*f.services));
+    settleDatabase(f.database);
+    EXPECT_EQ(answers, QList<QStringList>{{u"mine"_s}}) << "no list of every waiter before the member's";
+    EXPECT_EQ(screen->data().answers(), 1);
+}
+
 TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
 {
     ScreenFixture f;
