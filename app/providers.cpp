@@ -44,6 +44,10 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
     _locale = _overrides.locale.value_or(u"fr"_s);
     AppBar::setDefaultBackText(strings().close());
     _isHub = _overrides.isHub.value_or(false);
+    // The member start-up read is the state now: taken at once, so that no later write (a sync
+    // that finds the member revoked) can be hidden behind it.
+    if (_overrides.staff)
+        (void)staff();
 }
 
 // Controllers and the client go first: they hold references to the settings and the database.
