@@ -91,6 +91,12 @@ struct ScreenFixture : ShellFixture
     ~ScreenFixture() { LanguageDirection::apply(Qt::LeftToRight); }
 
     void signIn(Json staff) { await(services->staff().set(std::move(staff))); }
+    // The cashier most tests sign in, on her open shift.
+    void cashierOnShift()
+    {
+        signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+        openShift(7);
+    }
     void openShift(qint64 waiter)
     {
         SessionsCompanion session;
@@ -166,6 +172,12 @@ struct ScreenFixture : ShellFixture
         window.show();
         return screen;
     }
+    // One order of each kind, on a screen that records its actions.
+    OrdersScreen *openWithMix()
+    {
+        addMix();
+        return open(&calls);
+    }
     // Until the start-up work has loaded the scope and the list shows `count` cards.
     static bool waitForCards(OrdersScreen *screen, int count)
     {
@@ -185,8 +197,7 @@ struct ScreenFixture : ShellFixture
 TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
+    f.cashierOnShift();
     f.addMix();
     f.add(f.order(u"someone-else"_s, 3, 100, 9));
     OrdersScreen *screen = f.open(&f.calls);
@@ -455,8 +466,7 @@ TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
 TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
+    f.cashierOnShift();
     OrdersScreen *screen = f.open();
     auto filters = screen->openFilters();
     OrderFiltersDialog *dialog = nullptr;
@@ -492,10 +502,8 @@ bool startUpEnded(ServiceContainer &services)
 TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
-    f.addMix();
-    OrdersScreen *screen = f.open(&f.calls);
+    f.cashierOnShift();
+    OrdersScreen *screen = f.openWithMix();
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
     ASSERT_TRUE(startUpEnded(*f.services));
 
@@ -536,10 +544,8 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
 TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
-    f.addMix();
-    OrdersScreen *screen = f.open(&f.calls);
+    f.cashierOnShift();
+    OrdersScreen *screen = f.openWithMix();
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
     ASSERT_TRUE(startUpEnded(*f.services));
     settleDatabase(f.database);
@@ -569,8 +575,7 @@ TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
 TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
+    f.cashierOnShift();
     auto lastYear = f.order(u"last-year"_s, 525600, 900);
     lastYear.staffSessionId = std::optional<qint64>(99);
     f.add(lastYear);
@@ -630,10 +635,8 @@ TEST(OrdersScreen, AMemberSignedInAtStartIsTheListsWaiterFromItsFirstAnswer)
 TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
-    f.addMix();
-    OrdersScreen *screen = f.open(&f.calls);
+    f.cashierOnShift();
+    OrdersScreen *screen = f.openWithMix();
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
     // Both boxes are found first, as a tool reads the tree before it acts.
     QAccessibleInterface *first =
@@ -654,10 +657,8 @@ TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
 TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
-    f.addMix();
-    OrdersScreen *screen = f.open(&f.calls);
+    f.cashierOnShift();
+    OrdersScreen *screen = f.openWithMix();
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
     auto *search = screen->findChild<QLineEdit *>(u"orders_search"_s);
     QTest::mouseClick(search, Qt::LeftButton);
@@ -680,8 +681,7 @@ TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
 TEST(OrdersScreen, CoveredBeforeItsFirstListItShowsWhatWasSoldMeanwhile)
 {
     ScreenFixture f;
-    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
-    f.openShift(7);
+    f.cashierOnShift();
     f.add(f.order(u"before"_s, 5, 1200));
     OrdersScreen *screen = f.open(&f.calls);
     f.window.navigator()->push(new Page);
