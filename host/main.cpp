@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -35,6 +36,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", window.failure().toLocal8Bit().constData());
         }
     }
+    // Pool jobs started at start-up (the system fonts, the certificate store, the keyring library)
+    // use what the application takes down with it: one still running then frees memory the
+    // teardown already freed. Qt waits for them only after that teardown.
+    QThreadPool::globalInstance()->waitForDone();
 #ifdef Q_OS_WIN
     if (SUCCEEDED(com))
         CoUninitialize();

@@ -93,4 +93,6 @@ TEST(TilloZantoProgram, HandsOverArgumentsAndChannelAndEndsWithZeroOnClose)
     EXPECT_EQ(record.value(QStringLiteral("frameless")), QStringLiteral("1"));
     EXPECT_EQ(record.value(QStringLiteral("onTop")), QStringLiteral("1"));
     EXPECT_EQ(record.value(QStringLiteral("viewFills")), QStringLiteral("1"));
+    // A pool job still running at close ends before the application is taken down.
+    EXPECT_EQ(record.value(QStringLiteral("poolJobSawTeardown")), QStringLiteral("0"));
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -18,5 +19,9 @@ int main(int argc, char **argv)
     // And answers assistive tools as it does there: a press through the accessibility tree is a tap.
     TapAccessibility::install();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // As the program does: what a test left running on the pool (a fixture's certificate read)
+    // ends before the application is taken down under it.
+    QThreadPool::globalInstance()->waitForDone();
+    return failed;
 }

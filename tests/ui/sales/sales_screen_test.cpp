@@ -158,6 +158,15 @@ struct SalesFixture : ShellFixture
         window.show();
         return screen;
     }
+    // The screen opens on every item, then on the first menu once it has looked for one: a tap
+    // before that may find the grid between the two.
+    bool showsMenuItems(SalesScreen *screen, qint64 menu, int count)
+    {
+        return QTest::qWaitFor([&] {
+            return services->cart().state().menuId == std::optional<qint64>(menu)
+                && screen->itemGrid()->itemCount() == count;
+        }, ioWait(5000));
+    }
     static bool started(SalesScreen *screen)
     {
         return QTest::qWaitFor([screen] { return screen->controller().backgroundWork().isTimerActive(); }, ioWait(10000));
@@ -315,7 +324,7 @@ TEST(SalesScreen, ATappedActionThatFailsIsShown)
     f.addItem(1, 5, std::nullopt, u"Burger"_s, 800, u"piece"_s, u"[1]"_s);
     SalesScreen *screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->itemCount() == 1; }, ioWait(5000)));
+    ASSERT_TRUE(f.showsMenuItems(screen, 5, 1));
 
     // The item's options cannot be read: nothing is added, and the cashier is told.
     executeSql(f.database, u"DROP TABLE item_options"_s);
@@ -533,7 +542,7 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     f.addOption(12, u"Retiré"_s, 100, false);
     f.addItem(1, 5, std::nullopt, u"Burger"_s, 800, u"piece"_s, u"[11, 10, 12]"_s);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->itemCount() == 1; }, ioWait(5000)));
+    ASSERT_TRUE(f.showsMenuItems(screen, 5, 1));
 
     // Dismissed: nothing is added.
     screen->itemGrid()->tap(0);
