@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -23,6 +24,22 @@ constexpr int kUnknownHeight = 80;
 // other rows into view; two passes settle any list whose rows are within one screen of their
 // estimate.
 constexpr int kMeasurePasses = 4;
+
+// A rebound row's nested layouts keep the sizes they computed for its previous content until the
+// event loop turns (a changed label only marks its parent's outer layout), so a height read at once
+// would be the old one: a title that now wraps would keep one line. Every level forgets first.
+void forgetLayoutSizes(QLayout *layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QLayout *inner = item->layout())
+            forgetLayoutSizes(inner);
+        else if (QWidget *child = item->widget(); child && child->layout())
+            forgetLayoutSizes(child->layout());
+        item->invalidate();
+    }
+    layout->invalidate();
+}
 
 } // namespace
 
@@ -268,6 +285,8 @@ int WidgetListView::_rowWidth() const
 int WidgetListView::_measure(QWidget *widget) const
 {
     widget->ensurePolished();
+    if (QLayout *layout = widget->layout())
+        forgetLayoutSizes(layout);
     const int width = _rowWidth();
     const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
     return std::max({height, widget->minimumSizeHint().height(), widget->minimumHeight(), 1});

@@ -1,9 +1,11 @@
 #include "ui/kit/widget_list_view.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -218,4 +220,66 @@ TEST(WidgetListView, RowsInViewComeFirstAndTheirNeighboursNext)
     EXPECT_EQ(view.builtWidgets().size(), 10);
     QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
     EXPECT_EQ(view.builtWidgets().size(), 20);
+}
+
+namespace {
+
+// A row as a card builds it: its text in a layout of its own inside the row's.
+class CardRow final : public QWidget
+{
+public:
+    explicit CardRow(QWidget *parent) : QWidget(parent)
+    {
+        auto *outer = new QVBoxLayout(this);
+        auto *texts = new QVBoxLayout();
+        title = new QLabel(this);
+        title->setWordWrap(true);
+        texts->addWidget(title);
+        outer->addLayout(texts);
+    }
+    QLabel *title;
+};
+
+class CardRows final : public WidgetListDelegate
+{
+public:
+    QWidget *create(int, QWidget *parent) override { return new CardRow(parent); }
+    void bind(QWidget *widget, const QModelIndex &index) override
+    {
+        static_cast<CardRow *>(widget)->title->setText(index.data().toString());
+    }
+    void unbind(QWidget *) override {}
+};
+
+} // namespace
+
+// A changed row whose text now wraps is as high as its new text at once, not as its old one.
+TEST(WidgetListView, AChangedRowIsMeasuredForItsNewContentAtOnce)
+{
+    QStandardItemModel model;
+    model.appendRow(item(u"row0"_s));
+    model.appendRow(item(u"row1"_s));
+    model.item(0)->setText(u"Table 5"_s);
+    model.item(1)->setText(u"Table 6"_s);
+    CardRows delegate;
+    WidgetListView view;
+    view.setModel(&model, KeyRole, KindRole);
+    view.setDelegate(&delegate);
+    view.setRowSpacing(6);
+    view.resize(200, 600);
+    view.show();
+    view.updateNow();
+    QApplication::processEvents();
+    QWidget *first = view.widgetFor(u"row0"_s);
+    ASSERT_NE(first, nullptr);
+    const int oneLine = first->height();
+
+    model.item(0)->setText(u"Terrasse côté jardin, grande table familiale, au fond à gauche"_s);
+    view.updateNow();
+    const int measured = first->height();
+    QApplication::processEvents();
+    EXPECT_GT(measured, oneLine);
+    EXPECT_EQ(measured, first->heightForWidth(first->width()));
+    EXPECT_EQ(view.widgetFor(u"row1"_s)->y(), first->y() + measured + 6)
+        << "the row below moved down by the new height";
 }
