@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
-class Navigator;
+class Page;
 class ServiceContainer;
 
-// Signs the staff member out (the server is told when it can be), then leaves the login screen
-// alone on the stack, so no signed-in screen stays reachable below it.
-QCoro::Task<> signOutToLogin(ServiceContainer &services, Navigator *navigator);
+// Signs the staff member out (the server is told when it can be) and records the orders screen as
+// the one a start resumes; then, when `from` is still on its navigator's stack, leaves the login
+// screen alone there, so no signed-in screen stays reachable below it. Answers whether it did:
+// whatever replaced `from` meanwhile owns the navigation.
+QCoro::Task<bool> signOutToLogin(ServiceContainer &services, QPointer<Page> from);

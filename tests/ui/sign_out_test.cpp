@@ -24,9 +24,10 @@ TEST(SignOut, LeavesTheLoginScreenAloneOnTheStack)
         await(services.staff().set(Json{{"id", 4}, {"name", "Amal"}}));
         Navigator navigator;
         navigator.push(new OrdersScreen(services));
-        navigator.push(new SalesScreen(services));
+        auto *sales = new SalesScreen(services);
+        navigator.push(sales);
 
-        await(signOutToLogin(services, &navigator));
+        await(signOutToLogin(services, sales));
         ASSERT_EQ(navigator.depth(), 1);
         EXPECT_NE(qobject_cast<LoginScreen *>(navigator.currentPage()), nullptr);
         EXPECT_FALSE(navigator.canPop());

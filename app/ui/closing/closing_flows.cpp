@@ -6,7 +6,6 @@
 #include "core/clock.h"
 #include "core/detached.h"
 #include "core/money.h"
-#include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
@@ -15,9 +14,8 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/routes.h"
+#include "ui/sign_out.h"
 #include "ui/kit/money_text.h"
 
 using namespace Qt::StringLiterals;
@@ -215,15 +213,10 @@ QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> s
 {
     const Starter start = starter ? starter : Starter([](QCoro::Task<> task) { runDetached(std::move(task)); });
 
-    co_await services.staff().signOut();
-    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
-
     // Whatever replaced the orders screen meanwhile owns the navigation; the report and the sync
     // cycle are this screen's to start, so they wait (the operation for the next cycle).
-    if (!screen || !screen->isOnStack())
+    if (!co_await signOutToLogin(services, screen))
         co_return;
-    if (Navigator *navigator = screen->navigator())
-        navigator->replaceAll(Routes::make(Screen::Login, services));
     if (report)
         start(printReport(&services.printService(), *report, kind == Report::Day));
     start(syncOnce(&services.syncWorker()));

@@ -2,13 +2,12 @@
 
 #include "journal_rights.h"
 
-#include "data/local/app_state_repository.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "ui/closing/closing_hook.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
-#include "ui/routes.h"
+#include "ui/sign_out.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -69,12 +68,5 @@ QCoro::Task<> SessionJournalExits::_runHookLater(bool daySide)
 
 QCoro::Task<> SessionJournalExits::logout()
 {
-    ServiceContainer &services = _services;
-    QPointer<Page> screen = _screen;
-    co_await services.staff().signOut();
-    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
-    if (!screen || !screen->isOnStack())
-        co_return;
-    if (Navigator *navigator = screen->navigator())
-        navigator->replaceAll(Routes::make(Screen::Login, services));
+    (void)co_await signOutToLogin(_services, _screen);
 }
