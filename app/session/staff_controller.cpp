@@ -1,6 +1,7 @@
 #include "staff_controller.h"
 
 #include "core/detached.h"
+#include "core/staff_rights.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 
@@ -79,4 +80,12 @@ void StaffController::_publish(std::optional<Json> staff)
 {
     _state = std::move(staff);
     Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<qint64>> StaffController::memberId()
+{
+    const std::optional<Json> stored = co_await _settings.staff();
+    if (const auto id = staffIdOf(stored))
+        co_return id;
+    co_return staffIdOf(_state);
 }

@@ -27,6 +27,9 @@ public:
                     std::optional<std::optional<Json>> stored = std::nullopt, QObject *parent = nullptr);
 
     [[nodiscard]] const std::optional<Json> &state() const { return _state; }
+    // The member's id as stored, else as held now (none when neither names one): what the till
+    // records a member's work under.
+    [[nodiscard]] QCoro::Task<std::optional<qint64>> memberId();
 
     // Reads the stored session and publishes it (the first read starts it).
     QCoro::Task<> _load();

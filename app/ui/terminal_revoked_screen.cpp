@@ -95,13 +95,13 @@ QCoro::Task<> TerminalRevokedScreen::rePair()
         co_return;
     _rePairing = false;
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(Routes::make(Screen::Pairing, services));
+        navigator->replaceAll(Routes::make(Screen::Pairing, services, navigator));
 }
 
 void TerminalRevokedScreen::retry()
 {
     if (Navigator *navigator = this->navigator())
-        navigator->replaceAll(Routes::make(Screen::Login, _services));
+        navigator->replaceAll(Routes::make(Screen::Login, _services, navigator));
 }
 
 void TerminalRevokedScreen::retranslate()

@@ -84,7 +84,7 @@ Page *TilloZantoApp::_homeScreen()
 void TilloZantoApp::_afterFirstFrame()
 {
     if (_flags.hasToken && _flags.hasStaff && _flags.resumeScreen == u"sales"_s && _navigator)
-        _navigator->push(Routes::make(Screen::Sales, _services));
+        _navigator->push(Routes::make(Screen::Sales, _services, _navigator));
     runDetached(_keyboard.hide());
 }
 
@@ -131,7 +131,7 @@ QCoro::Task<> TilloZantoApp::_handleStaffRevoked(Json device)
     co_await showOverlay(dialog);
     if (!self || !_navigator)
         co_return;
-    _navigator->replaceAll(Routes::make(Screen::Login, _services));
+    _navigator->replaceAll(Routes::make(Screen::Login, _services, _navigator));
 }
 
 void TilloZantoApp::_refreshGate()

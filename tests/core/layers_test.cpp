@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +46,27 @@ QString includedFolder(const QString &path)
     return parts.first();
 }
 
+struct Source
+{
+    QString path;
+    QString text;
+};
+
+// Every header and source file in `folder` (and its subfolders when asked), read whole.
+std::vector<Source> sourcesIn(const QString &folder, bool subfolders = false)
+{
+    std::vector<Source> sources;
+    QDirIterator it(folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files,
+                    subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        sources.push_back({path, QString::fromUtf8(file.readAll())});
+    }
+    return sources;
+}
+
 } // namespace
 
 TEST(Layers, CoreFoldersIncludeOnlyTheLayersBelowThem)
@@ -55,19 +77,14 @@ TEST(Layers, CoreFoldersIncludeOnlyTheLayersBelowThem)
     QStringList violations;
     int filesRead = 0;
     for (const auto &[folder, allowed] : allowedIncludes()) {
-        QDirIterator it(appDir + folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            QFile source(file);
-            ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file.toStdString();
+        for (const Source &source : sourcesIn(appDir + folder)) {
             ++filesRead;
-            const QString text = QString::fromUtf8(source.readAll());
-            auto matches = include.globalMatch(text);
+            auto matches = include.globalMatch(source.text);
             while (matches.hasNext()) {
                 const QString included = matches.next().captured(1);
                 const QString target = includedFolder(included);
                 if (!target.isEmpty() && !allowed.contains(target))
-                    violations << file.mid(appDir.size()) + u" includes "_s + included;
+                    violations << source.path.mid(appDir.size()) + u" includes "_s + included;
             }
         }
     }
@@ -91,12 +108,6 @@ QSet<QString> widgetHeaders()
     return names;
 }
 
-QString read(const QString &file)
-{
-    QFile source(file);
-    return source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll()) : QString();
-}
-
 } // namespace
 
 TEST(Layers, NoWidgetCodeBelowTheScreens)
@@ -107,18 +118,19 @@ TEST(Layers, NoWidgetCodeBelowTheScreens)
     const QRegularExpression include(uR"re(^\s*#\s*include\s+<(?:QtWidgets/)?([A-Za-z]+)>)re"_s,
                                      QRegularExpression::MultilineOption);
     QStringList violations;
+    int filesRead = 0;
     for (const auto &[folder, allowed] : allowedIncludes()) {
-        QDirIterator it(appDir + folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            auto matches = include.globalMatch(read(file));
+        for (const Source &source : sourcesIn(appDir + folder)) {
+            ++filesRead;
+            auto matches = include.globalMatch(source.text);
             while (matches.hasNext()) {
                 const QString header = matches.next().captured(1);
                 if (widgets.contains(header))
-                    violations << file.mid(appDir.size()) + u" includes <"_s + header + u'>';
+                    violations << source.path.mid(appDir.size()) + u" includes <"_s + header + u'>';
             }
         }
     }
+    EXPECT_GT(filesRead, 100) << "the sources were not found under " << appDir.toStdString();
     EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
 }
 
@@ -132,19 +144,16 @@ TEST(Layers, NoScreenCallsTheDatabaseDirectly)
     const QRegularExpression job(uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
     QStringList violations;
     int filesRead = 0;
-    QDirIterator it(uiDir, {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString text = read(file);
+    for (const Source &source : sourcesIn(uiDir, true)) {
         ++filesRead;
-        auto matches = include.globalMatch(text);
+        auto matches = include.globalMatch(source.text);
         while (matches.hasNext()) {
             const QString included = matches.next().captured(1);
             if (engine.contains(included))
-                violations << file.mid(uiDir.size() + 1) + u" includes "_s + included;
+                violations << source.path.mid(uiDir.size() + 1) + u" includes "_s + included;
         }
-        if (const auto found = job.match(text); found.hasMatch())
-            violations << file.mid(uiDir.size() + 1) + u" runs "_s + found.captured(0);
+        if (const auto found = job.match(source.text); found.hasMatch())
+            violations << source.path.mid(uiDir.size() + 1) + u" runs "_s + found.captured(0);
     }
     EXPECT_GT(filesRead, 100);
     EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();

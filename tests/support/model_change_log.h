@@ -29,3 +29,13 @@ struct ModelChangeLog
         QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] { log << u"reset"_s; });
     }
 };
+
+// The keys of a keyed list model's rows, in order.
+template<typename Model>
+QStringList rowKeys(const Model &model)
+{
+    QStringList keys;
+    for (int i = 0; i < model.rowCount(); ++i)
+        keys << model.index(i).data(Model::KeyRole).toString();
+    return keys;
+}

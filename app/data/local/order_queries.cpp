@@ -3,11 +3,11 @@
 #include "core/json.h"
 #include "core/outside_json.h"
 #include "data/local/zanto_database.h"
+#include "data/sync/server_json.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
 
 std::optional<QDateTime> occurredAt(const QString &payloadJson)
 {
@@ -17,11 +17,13 @@ std::optional<QDateTime> occurredAt(const QString &payloadJson)
     const auto at = payload.find("occurred_at");
     if (at == payload.end() || !at->is_string())
         return std::nullopt;
-    // A text without a zone designator reads as local time, as Qt's ISO reading does.
-    const QDateTime time = QDateTime::fromString(fromStd(at->get<std::string>()), Qt::ISODateWithMs);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toUTC();
+    // The outbox writes it in ISO-8601, as the server times it reads.
+    return ServerJson::parseTime(fromStd(at->get<std::string>()));
+}
+
+auto staffByNameQuery(ZantoDatabase &db)
+{
+    return db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()});
 }
 
 } // namespace
@@ -104,12 +106,10 @@ WatchHandle OrderQueries::watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
 WatchHandle OrderQueries::watchStaff(ZantoDatabase &db, std::function<void(const std::vector<StaffData> &)> listener,
                                      std::function<void(const QString &)> onError)
 {
-    return db.select(db.staff())
-        .orderBy({db.staff().name.asc(), db.staff().id.asc()})
-        .watch(std::move(listener), std::move(onError));
+    return staffByNameQuery(db).watch(std::move(listener), std::move(onError));
 }
 
 QCoro::Task<std::vector<StaffData>> OrderQueries::staffByName(ZantoDatabase &db)
 {
-    return db.select(db.staff()).orderBy({db.staff().name.asc(), db.staff().id.asc()}).get();
+    return staffByNameQuery(db).get();
 }

@@ -26,18 +26,11 @@ void forEachTakings(Connection &c, const OrdersTable &orders, const Expr &key, c
                           .values(c, {key, orders.paymentStatus.ref(), orders.paymentMethod.ref(),
                                       orders.totalCents.ref(), orders.cashCents.ref(), orders.cardCents.ref()});
     for (const SqlValues &row : rows) {
-        const auto amount = [&row](std::size_t index) -> qint64 {
-            if (const auto *integer = std::get_if<qint64>(&row.at(index)))
-                return *integer;
-            if (const auto *real = std::get_if<double>(&row.at(index)))
-                return qint64(*real);
-            return 0;
-        };
         const auto text = [&row](std::size_t index) {
             const auto *value = std::get_if<QString>(&row.at(index));
             return value ? *value : QString();
         };
-        add(row.at(0), OrderTakings{text(1) == kPaid, text(2), amount(3), amount(4), amount(5)});
+        add(row.at(0), OrderTakings{text(1) == kPaid, text(2), integerAt(row, 3), integerAt(row, 4), integerAt(row, 5)});
     }
 }
 

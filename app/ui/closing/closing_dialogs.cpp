@@ -20,23 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Shows the dialog and reads its answer while it still lives (finished is emitted before it
-// deletes itself); nothing unless it was accepted.
-template<typename Dialog, typename Read>
-QCoro::Task<std::optional<std::invoke_result_t<Read, Dialog &>>> acceptedAnswer(Dialog *shown, Read read)
-{
-    QPointer<Dialog> dialog = shown;
-    auto answer = std::make_shared<std::optional<std::invoke_result_t<Read, Dialog &>>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer, read](int) {
-        if (dialog)
-            *answer = read(*dialog);
-    });
-    const int result = co_await showOverlay(dialog);
-    if (result != OverlayDialog::Accepted)
-        co_return std::nullopt;
-    co_return *answer;
-}
-
 QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
 {
     auto *box = new QFrame(parent);

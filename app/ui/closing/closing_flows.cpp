@@ -76,15 +76,6 @@ QString ClosingFlows::_money(qint64 cents) const
     return moneyText(cents, _services.terminalConfig().config().currency());
 }
 
-QCoro::Task<std::optional<qint64>> ClosingFlows::_memberId()
-{
-    ServiceContainer &services = _services;
-    const std::optional<Json> stored = co_await services.settings().staff();
-    if (auto id = staffIdOf(stored))
-        co_return id;
-    co_return staffIdOf(services.staff().state());
-}
-
 QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
 {
     if (_running)
@@ -97,7 +88,7 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
 
-    const std::optional<qint64> memberId = co_await _memberId();
+    const std::optional<qint64> memberId = co_await _services.staff().memberId();
     if (!self || !memberId || !_shown())
         co_return;
     const CloseTotals totals = co_await _figures.currentSessionTotals(ownSessionId);
@@ -160,7 +151,7 @@ QCoro::Task<> ClosingFlows::closeDay()
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
 
-    const std::optional<qint64> memberId = co_await _memberId();
+    const std::optional<qint64> memberId = co_await _services.staff().memberId();
     if (!self || !memberId || !_shown())
         co_return;
     SettingsRepository &settings = services.settings();

@@ -48,7 +48,6 @@ public:
 private:
     [[nodiscard]] bool _shown() const;
     [[nodiscard]] QString _money(qint64 cents) const;
-    QCoro::Task<std::optional<qint64>> _memberId();
     enum class Report { Session, Day };
     // Signs out, remembers the orders screen, prints the report and leaves the login screen alone.
     // Static: the screen and this object may be gone by then.

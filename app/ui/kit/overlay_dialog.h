@@ -9,6 +9,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+#include <optional>
+#include <type_traits>
+
 class QBoxLayout;
 class QFrame;
 class QHBoxLayout;
@@ -99,3 +103,21 @@ private:
 // Opens the dialog and resumes when it finishes, with its result (Dismissed when it is destroyed
 // unfinished, for instance with its window).
 QCoro::Task<int> showOverlay(OverlayDialog *dialog);
+
+// Opens the dialog and answers what `read` takes from it, read as it finishes (it deletes itself
+// after): nothing unless it was accepted.
+template<typename Dialog, typename Read>
+QCoro::Task<std::optional<std::decay_t<std::invoke_result_t<Read, Dialog &>>>> acceptedAnswer(Dialog *shown, Read read)
+{
+    using Answer = std::decay_t<std::invoke_result_t<Read, Dialog &>>;
+    QPointer<Dialog> dialog = shown;
+    auto answer = std::make_shared<std::optional<Answer>>();
+    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer, read](int) {
+        if (dialog)
+            *answer = read(*dialog);
+    });
+    const int result = co_await showOverlay(dialog);
+    if (result != OverlayDialog::Accepted)
+        co_return std::nullopt;
+    co_return *answer;
+}

@@ -62,12 +62,8 @@ QCoro::Task<std::optional<int>> PickDialog::ask(QWidget *anchor, PickRequest req
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new PickDialog(anchor, request);
-    // The dialog is gone by the time the caller resumes: keep the choice as it finishes.
-    auto choice = std::make_shared<int>(-1);
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, choice](int) { *choice = dialog->selected(); });
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted || *choice < 0)
+    const auto choice = co_await acceptedAnswer(dialog, [](PickDialog &shown) { return shown.selected(); });
+    if (!choice || *choice < 0)
         co_return std::nullopt;
-    co_return *choice;
+    co_return choice;
 }

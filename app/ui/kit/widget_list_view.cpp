@@ -354,6 +354,15 @@ std::pair<int, int> WidgetListView::_range(bool withOverscan) const
     return {first, last};
 }
 
+bool WidgetListView::_missingIn(std::pair<int, int> range) const
+{
+    for (int i = range.first; i <= range.second; ++i) {
+        if (!_built.contains(_rows[static_cast<std::size_t>(i)].key))
+            return true;
+    }
+    return false;
+}
+
 void WidgetListView::_releaseOutside(int first, int last)
 {
     const QString focused = focusedKey();
@@ -370,6 +379,8 @@ void WidgetListView::_place(bool withOverscan)
     if (!_model || !_delegate || _placing)
         return;
     _placing = true;
+    if (withOverscan)
+        _overscanDue = false; // this pass builds them: a queued one has nothing left to do
     if (_content->width() != viewport()->width() || _measuredWidth != _rowWidth()) {
         _measured.clear();
         _measuredWidth = _rowWidth();
@@ -412,14 +423,14 @@ void WidgetListView::_place(bool withOverscan)
     }
     _placing = false;
     Q_EMIT placed();
-    if (!withOverscan && !_overscanDue && std::make_pair(first, last) != kept) {
+    if (!withOverscan && !_overscanDue && _missingIn(kept)) {
         // The rows just out of view are built as the event loop turns, after this pass is painted.
         _overscanDue = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                _overscanDue = false;
-                _place(true);
+                if (_overscanDue)
+                    _place(true);
             },
             Qt::QueuedConnection);
     }

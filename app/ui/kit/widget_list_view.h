@@ -105,6 +105,8 @@ private:
     void _place(bool withOverscan);
     // The rows to build: those in the viewport and within one viewport's height of it.
     [[nodiscard]] std::pair<int, int> _range(bool withOverscan) const;
+    // Whether a row of the range has no widget yet.
+    [[nodiscard]] bool _missingIn(std::pair<int, int> range) const;
     void _releaseOutside(int first, int last);
     [[nodiscard]] int _firstRowBelow(int y) const;
     QWidget *_build(int index);

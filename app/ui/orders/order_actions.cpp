@@ -214,10 +214,7 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
     }
     std::optional<qint64> memberId;
     try {
-        const std::optional<Json> map = co_await services.settings().staff();
-        memberId = staffIdOf(map);
-        if (!memberId)
-            memberId = staffIdOf(services.staff().state());
+        memberId = co_await services.staff().memberId();
     } catch (...) {
         if (screen)
             screen->setBusy(false);
@@ -235,7 +232,7 @@ QCoro::Task<> OrderActions::newOrder(QPointer<OrdersScreen> screen, OrderActionD
         co_return;
     co_await screen->navigator()->pushForResult<bool>(salesScreen(services));
     try {
-        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
+        co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }
@@ -254,7 +251,7 @@ QCoro::Task<> OrderActions::logout(QPointer<OrdersScreen> screen, OrderActionDep
         logOrderActionsFailure(errorText(error));
     }
     try {
-        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
+        co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));
     }

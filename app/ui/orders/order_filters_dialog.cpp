@@ -146,14 +146,7 @@ QCoro::Task<std::optional<OrderFilters>> showOrderFiltersDialog(QWidget *anchor,
                                                                 std::vector<StaffData> staff,
                                                                 Json deliveryMethods, OrderFilters current)
 {
-    QPointer<OrderFiltersDialog> dialog = new OrderFiltersDialog(anchor, std::move(strings), std::move(staff),
-                                                                 std::move(deliveryMethods), std::move(current));
-    std::optional<OrderFilters> chosen;
-    // The choices are read as the dialog finishes, before it deletes itself.
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, &chosen](int result) {
-        if (result == OverlayDialog::Accepted && dialog)
-            chosen = dialog->filters();
-    });
-    co_await showOverlay(dialog);
-    co_return chosen;
+    co_return co_await acceptedAnswer(new OrderFiltersDialog(anchor, std::move(strings), std::move(staff),
+                                                             std::move(deliveryMethods), std::move(current)),
+                                      [](OrderFiltersDialog &shown) { return shown.filters(); });
 }

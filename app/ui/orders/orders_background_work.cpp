@@ -92,16 +92,6 @@ QCoro::Task<> OrdersBackgroundWork::start()
     }
 }
 
-QCoro::Task<std::optional<qint64>> OrdersBackgroundWork::_memberId()
-{
-    // The container outlives this object, which may be gone once the read is answered.
-    ServiceContainer &services = _services;
-    const std::optional<Json> stored = co_await services.settings().staff();
-    if (const auto id = staffIdOf(stored))
-        co_return id;
-    co_return staffIdOf(services.staff().state());
-}
-
 QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
 {
     QPointer<OrdersBackgroundWork> self(this);
@@ -139,7 +129,7 @@ QCoro::Task<> OrdersBackgroundWork::refreshSessionScope()
     const SessionScopeRows rows = co_await OrderQueries::sessionScopeRows(_services.database());
     if (!self || _work.isClosed())
         co_return;
-    const std::optional<qint64> memberId = co_await _memberId();
+    const std::optional<qint64> memberId = co_await _services.staff().memberId();
     if (!self)
         co_return;
 
@@ -159,7 +149,7 @@ void OrdersBackgroundWork::adoptScope(const ResolvedSessionScope &resolved)
 QCoro::Task<> OrdersBackgroundWork::ensureShiftOpen()
 {
     QPointer<OrdersBackgroundWork> self(this);
-    const std::optional<qint64> id = co_await _memberId();
+    const std::optional<qint64> id = co_await _services.staff().memberId();
     // A screen closed meanwhile (a sign-out closes it) opens no shift for the member who left.
     if (!self || _work.isClosed() || !id)
         co_return;

@@ -65,7 +65,6 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _afterSync(SyncOutcome outcome);
     QCoro::Task<> _remindUnpaid();
-    QCoro::Task<std::optional<qint64>> _memberId();
 
     ServiceContainer &_services;
     const Clock &_clock;

@@ -62,18 +62,16 @@ OrdersHeader::OrdersHeader(QWidget *parent) : QWidget(parent)
     Theme::setTextRole(_onlineBadge, Theme::TextRole::Detail);
     badgeRow->addWidget(_onlineBadge);
     _bar->addAction(badge);
-    _syncButton = iconButton(Icon::Sync, QString(), _bar, u"orders_sync"_s);
-    connect(_syncButton, &QToolButton::clicked, this, &OrdersHeader::syncRequested);
-    _bar->addAction(_syncButton);
-    _tablesButton = iconButton(Icon::TableRestaurant, QString(), _bar, u"orders_tables"_s);
-    connect(_tablesButton, &QToolButton::clicked, this, &OrdersHeader::tablesRequested);
-    _bar->addAction(_tablesButton);
-    _languageButton = iconButton(Icon::Language, QString(), _bar, u"orders_language"_s);
-    connect(_languageButton, &QToolButton::clicked, this, &OrdersHeader::languageRequested);
-    _bar->addAction(_languageButton);
-    _logoutButton = iconButton(Icon::Logout, QString(), _bar, u"orders_logout"_s);
-    connect(_logoutButton, &QToolButton::clicked, this, &OrdersHeader::logoutRequested);
-    _bar->addAction(_logoutButton);
+    const auto action = [this](Icon icon, const QString &name, void (OrdersHeader::*asked)()) {
+        QToolButton *button = iconButton(icon, QString(), _bar, name);
+        connect(button, &QToolButton::clicked, this, asked);
+        _bar->addAction(button);
+        return button;
+    };
+    _syncButton = action(Icon::Sync, u"orders_sync"_s, &OrdersHeader::syncRequested);
+    _tablesButton = action(Icon::TableRestaurant, u"orders_tables"_s, &OrdersHeader::tablesRequested);
+    _languageButton = action(Icon::Language, u"orders_language"_s, &OrdersHeader::languageRequested);
+    _logoutButton = action(Icon::Logout, u"orders_logout"_s, &OrdersHeader::logoutRequested);
     // The member's menu: a menu button, so assistive tools announce what a press opens.
     _menuButton = iconButton(Icon::MoreVert, QString(), _bar, u"orders_menu"_s);
     _menu = new QMenu(_menuButton);

@@ -202,12 +202,7 @@ void OrdersScreen::_build()
     column->addWidget(_header);
 
     _filterBar = new OrdersFilterBar(page);
-    connect(_filterBar, &OrdersFilterBar::searchEdited, this, [this](const QString &text) {
-        if (text == _view.search())
-            return;
-        _view.setSearch(text);
-        _filtersChanged();
-    });
+    connect(_filterBar, &OrdersFilterBar::searchEdited, this, &OrdersScreen::setSearchText);
     connect(_filterBar, &OrdersFilterBar::sortToggled, this, &OrdersScreen::toggleSort);
     connect(_filterBar, &OrdersFilterBar::filtersRequested, this,
             [this] { runDetached(openFilters(), logOrdersScreenFailure); });
@@ -315,7 +310,7 @@ void OrdersScreen::_render()
     const Json &config = _services.terminalConfig().state();
     const OrdersRights rights(staff, config);
 
-    if (parts & (Bar | Header)) {
+    if (parts & Header) {
         if (!rights.canViewOrders() && !_denied) {
             // Made only for a member it is shown to: most never see it.
             _denied = new OrdersAccessDenied(_stack);
@@ -369,9 +364,8 @@ OrdersHeaderView OrdersScreen::_headerView(const AppStrings &strings, const Json
         view.member += u"—"_s;
     } else {
         view.member += jsonText(*staff, "name");
-        const auto id = staff->find("id");
-        if (id != staff->end() && id->is_number())
-            view.member += u" #"_s + QString::number(static_cast<qint64>(id->get<double>()));
+        if (const auto id = staffIdOf(staff))
+            view.member += u" #"_s + QString::number(*id);
     }
     const auto number = _data->sessionNumber();
     view.session = number ? strings.session() + u" : "_s + QString::number(*number) : strings.noSession();
@@ -452,7 +446,7 @@ void OrdersScreen::_showReminder(qint64 count)
 void OrdersScreen::_terminalRefused()
 {
     if (Navigator *navigator = this->navigator())
-        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services));
+        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services, navigator));
 }
 
 void OrdersScreen::setBusy(bool busy)
@@ -460,7 +454,7 @@ void OrdersScreen::setBusy(bool busy)
     if (_busy == busy)
         return;
     _busy = busy;
-    _schedule(Bar | Filters | Bottom | List);
+    _schedule(Header | Filters | Bottom | List);
 }
 
 QCoro::Task<> OrdersScreen::sync()

@@ -91,7 +91,7 @@ protected:
 
 private:
     // What a render pass redraws.
-    enum Part { Nothing = 0, Bar = 1, Header = 2, Filters = 4, Bottom = 8, List = 16, Everything = 31 };
+    enum Part { Nothing = 0, Header = 1, Filters = 2, Bottom = 4, List = 8, Everything = 15 };
 
     static QCoro::Task<> runHook(QPointer<OrdersScreen> screen,
                                  OrdersScreenActions::ScreenAction OrdersScreenActions::*which);

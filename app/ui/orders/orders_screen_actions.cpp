@@ -81,7 +81,7 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
     };
     actions.openTables = [](OrdersScreen &screen) -> QCoro::Task<> {
         if (Navigator *navigator = screen.navigator())
-            navigator->push(Routes::make(Screen::Tables, screen.services()));
+            navigator->push(Routes::make(Screen::Tables, screen.services(), navigator));
         co_return;
     };
     actions.openPrintQueue = [](OrdersScreen &screen) -> QCoro::Task<> {
@@ -95,7 +95,7 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
     };
     actions.openSessionJournal = [](OrdersScreen &screen) -> QCoro::Task<> {
         if (Navigator *navigator = screen.navigator())
-            navigator->push(Routes::make(Screen::SessionJournal, screen.services()));
+            navigator->push(Routes::make(Screen::SessionJournal, screen.services(), navigator));
         co_return;
     };
     // The details offer the row's own actions, as the screen's entries run them.

@@ -20,45 +20,42 @@ void logError(const QString &error)
     qCWarning(lcOrdersData).noquote() << error;
 }
 
+// Takes the names of rows (an id and a name each) in place of `names`; answers whether they changed.
+template<typename Rows>
+bool replaceNames(QHash<qint64, QString> &names, const Rows &rows)
+{
+    QHash<qint64, QString> now;
+    for (const auto &row : rows)
+        now.insert(row.id, row.name);
+    if (now == names)
+        return false;
+    names = std::move(now);
+    return true;
+}
 
 } // namespace
 
 OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, QObject *parent)
     : QObject(parent), _db(database), _clock(clock)
 {
-    const QString orders = OrdersTable::info().name;
-    _watches[ListWatch].tables = {orders, OrderItemsTable::info().name};
     _watches[ListWatch].start = [this] { return _watchList(); };
-    _watches[TablesWatch].tables = {ZantoTablesTable::info().name};
     _watches[TablesWatch].start = [this] {
         return CatalogueQueries(_db).watchTables(
             [this](const std::vector<ZantoTable> &rows) {
-                QHash<qint64, QString> names;
-                for (const ZantoTable &row : rows)
-                    names.insert(row.id, row.name);
-                if (names != _lookups.tableNames) {
-                    _lookups.tableNames = std::move(names);
+                if (replaceNames(_lookups.tableNames, rows))
                     Q_EMIT lookupsChanged();
-                }
             },
             logError);
     };
-    _watches[StaffWatch].tables = {StaffTable::info().name};
     _watches[StaffWatch].start = [this] {
         return OrderQueries::watchStaff(
             _db,
             [this](const std::vector<StaffData> &rows) {
-                QHash<qint64, QString> names;
-                for (const StaffData &row : rows)
-                    names.insert(row.id, row.name);
-                if (names != _lookups.staffNames) {
-                    _lookups.staffNames = std::move(names);
+                if (replaceNames(_lookups.staffNames, rows))
                     Q_EMIT lookupsChanged();
-                }
             },
             logError);
     };
-    _watches[PendingWatch].tables = {OutboxTable::info().name};
     _watches[PendingWatch].start = [this] {
         return TillQueries(_db).watchPendingOperations(
             [this](qint64 count) {
@@ -69,7 +66,6 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
             },
             logError);
     };
-    _watches[DayWatch].tables = {BusinessDaysTable::info().name};
     _watches[DayWatch].start = [this] {
         return TillQueries(_db).watchOpenBusinessDay(
             [this](const std::optional<QString> &date) {
@@ -80,9 +76,7 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
             },
             logError);
     };
-    _watches[SessionWatch].tables = {SessionsTable::info().name};
     _watches[SessionWatch].start = [this] { return _watchSessionNumber(); };
-    _watches[TotalWatch].tables = {orders};
     _watches[TotalWatch].start = [this] { return _watchTotal(); };
 }
 

@@ -32,14 +32,12 @@ public:
     ~OrdersScreenData() override;
 
     void setActive(bool active);
-    [[nodiscard]] bool isActive() const { return _active; }
     // Runs the list query again for other conditions, at the current time; false when the
     // conditions are those of the running query.
     bool setFilter(const OrderListFilter &filter);
     // An answer read elsewhere for these conditions (the screen's first list): shown at once, and
     // the conditions then watched as setFilter would.
     void seed(const OrderListFilter &filter, const OrderListAnswer &answer);
-    [[nodiscard]] bool hasFilter() const { return _filter.has_value(); }
     // The member (session chip) and the member's own session (total bar).
     void setMember(std::optional<qint64> memberId);
     void setOwnSession(std::optional<qint64> sessionId);
@@ -65,7 +63,6 @@ Q_SIGNALS:
 private:
     struct Watch
     {
-        QSet<QString> tables;
         std::function<WatchHandle()> start;
         WatchHandle handle;
         bool stale = true;

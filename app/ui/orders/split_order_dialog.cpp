@@ -248,14 +248,8 @@ void SplitOrderDialog::submit()
 QCoro::Task<std::optional<SplitRequest>> SplitOrderDialog::ask(QWidget *anchor, ZantoDatabase &database, Order order,
                                                                AppStrings strings, FormatMoney formatMoney)
 {
-    QPointer<SplitOrderDialog> dialog =
-        new SplitOrderDialog(anchor, database, std::move(order), std::move(strings), std::move(formatMoney));
-    // The dialog deletes itself once finished; its answer is read as it finishes.
-    auto answer = std::make_shared<std::optional<SplitRequest>>();
-    connect(dialog.data(), &OverlayDialog::finished, dialog.data(), [dialog, answer](int result) {
-        if (dialog && result == Accepted)
-            *answer = dialog->request();
-    });
-    co_await showOverlay(dialog.data());
-    co_return *answer;
+    const auto request = co_await acceptedAnswer(
+        new SplitOrderDialog(anchor, database, std::move(order), std::move(strings), std::move(formatMoney)),
+        [](SplitOrderDialog &shown) { return shown.request(); });
+    co_return request.value_or(std::nullopt);
 }

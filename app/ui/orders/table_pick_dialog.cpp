@@ -88,12 +88,7 @@ void TablePickDialog::choose(qint64 tableId)
 
 QCoro::Task<std::optional<qint64>> TablePickDialog::ask(QWidget *anchor, ZantoDatabase &database, AppStrings strings)
 {
-    QPointer<TablePickDialog> dialog = new TablePickDialog(anchor, database, std::move(strings));
-    auto answer = std::make_shared<std::optional<qint64>>();
-    connect(dialog.data(), &OverlayDialog::finished, dialog.data(), [dialog, answer](int result) {
-        if (dialog && result == Accepted)
-            *answer = dialog->choice();
-    });
-    co_await showOverlay(dialog.data());
-    co_return *answer;
+    const auto choice = co_await acceptedAnswer(new TablePickDialog(anchor, database, std::move(strings)),
+                                                [](TablePickDialog &shown) { return shown.choice(); });
+    co_return choice.value_or(std::nullopt);
 }

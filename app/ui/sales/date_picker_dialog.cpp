@@ -93,11 +93,8 @@ QCoro::Task<std::optional<QDate>> DatePickerDialog::ask(QWidget *anchor, AppStri
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new DatePickerDialog(anchor, strings, first, last, initial);
-    auto chosen = std::make_shared<QDate>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, chosen](int) { *chosen = dialog->selected(); });
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted || !chosen->isValid())
+    const auto chosen = co_await acceptedAnswer(dialog, [](DatePickerDialog &shown) { return shown.selected(); });
+    if (!chosen || !chosen->isValid())
         co_return std::nullopt;
-    co_return *chosen;
+    co_return chosen;
 }

@@ -87,11 +87,6 @@ QCoro::Task<std::optional<qint64>> MenuSelectorDialog::ask(QWidget *anchor, Zant
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new MenuSelectorDialog(anchor, database, strings, current);
-    // The dialog is gone by the time the caller resumes: keep the choice as it finishes.
-    auto choice = std::make_shared<std::optional<qint64>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, choice](int) { *choice = dialog->chosen(); });
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted)
-        co_return std::nullopt;
-    co_return *choice;
+    const auto choice = co_await acceptedAnswer(dialog, [](MenuSelectorDialog &shown) { return shown.chosen(); });
+    co_return choice.value_or(std::nullopt);
 }

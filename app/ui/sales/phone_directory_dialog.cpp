@@ -181,12 +181,7 @@ QCoro::Task<std::optional<Json>> PhoneDirectoryDialog::ask(QWidget *anchor, Serv
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new PhoneDirectoryDialog(anchor, services, callerPhone);
-    auto picked = std::make_shared<std::optional<Json>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, picked](int) { *picked = dialog->picked(); });
     dialog->model().loadInBackground(true);
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted)
-        co_return std::nullopt;
-    co_return *picked;
+    const auto picked = co_await acceptedAnswer(dialog, [](PhoneDirectoryDialog &shown) { return shown.picked(); });
+    co_return picked.value_or(std::nullopt);
 }

@@ -41,8 +41,7 @@ public:
 
     // The calling dialog's number, normalised (empty when it gave none).
     [[nodiscard]] const QString &callerNumber() const { return _callerNumber; }
-    // Whether the entry is the number the calling dialog holds.
-    [[nodiscard]] bool isCaller(const Json &entry) const { return isNumber(entry, _callerNumber); }
+    // Whether the entry is for that normalised number (the calling dialog's marks its row).
     [[nodiscard]] static bool isNumber(const Json &entry, const QString &normalisedNumber);
 
     // The texts of an entry's row.

@@ -21,7 +21,8 @@
 #include "session/terminal_config_controller.h"
 #include "ui/after_sale.h"
 #include "ui/action_failure.h"
-#include "ui/kit/overlay_prompter.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/prompter.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -42,8 +43,7 @@ QCoro::Task<bool> ask(Prompter *prompter, QPointer<QWidget> anchor, ConfirmReque
 {
     if (prompter)
         co_return co_await prompter->confirm(std::move(request));
-    OverlayPrompter overlay(anchor.data());
-    co_return co_await overlay.confirm(std::move(request));
+    co_return co_await ConfirmDialog::ask(anchor.data(), std::move(request));
 }
 Q_LOGGING_CATEGORY(lcCheckout, "zanto.checkout")
 
@@ -435,6 +435,6 @@ std::function<void()> SalesCheckout::settingsAction(ServiceContainer &services, 
     return [&services, navigator] {
         if (!navigator || !staffCanAccessSettings(services.staff().state()))
             return;
-        navigator->push(Routes::make(Screen::Settings, services));
+        navigator->push(Routes::make(Screen::Settings, services, navigator));
     };
 }

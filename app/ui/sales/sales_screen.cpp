@@ -36,6 +36,7 @@
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
 #include "ui/sales/sales_title_bar.h"
+#include "ui/sign_out.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -398,7 +399,7 @@ void SalesScreen::_terminalRefused()
         return;
     _revoked = true;
     if (Navigator *navigator = this->navigator())
-        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services));
+        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services, navigator));
 }
 
 QCoro::Task<> SalesScreen::manualSync()
@@ -419,7 +420,7 @@ QCoro::Task<> SalesScreen::openSettings()
     Navigator *navigator = this->navigator();
     if (!navigator)
         co_return;
-    co_await navigator->pushForResult<QVariant>(Routes::make(Screen::Settings, _services));
+    co_await navigator->pushForResult<QVariant>(Routes::make(Screen::Settings, _services, navigator));
     if (!self || _closedPage)
         co_return;
     co_await _controller->reloadAfterSettings();
@@ -427,21 +428,8 @@ QCoro::Task<> SalesScreen::openSettings()
 
 QCoro::Task<> SalesScreen::logout()
 {
-    QPointer<SalesScreen> self(this);
-    ServiceContainer &services = _services;
-    QPointer<Navigator> navigator(this->navigator());
     // A failed sign-out leaves the member signed in: it fails the action, and the screen says so.
-    co_await services.staff().signOut();
-    try {
-        co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
-    } catch (const std::exception &error) {
-        // Signed out all the same: the login screen must come.
-        logSalesScreenFailure(QString::fromUtf8(error.what()));
-    }
-    if (!self || _closedPage || !navigator)
-        co_return;
-    // Nothing signed in stays reachable below the login screen.
-    navigator->replaceAll(Routes::make(Screen::Login, services));
+    (void)co_await signOutToLogin(_services, this);
 }
 
 QCoro::Task<> SalesScreen::openDrawer()

@@ -97,11 +97,8 @@ QCoro::Task<std::optional<QTime>> TimePickerDialog::ask(QWidget *anchor, AppStri
     if (!anchor)
         co_return std::nullopt;
     auto *dialog = new TimePickerDialog(anchor, strings, initial);
-    auto chosen = std::make_shared<QTime>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, chosen](int) { *chosen = dialog->selected(); });
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted || !chosen->isValid())
+    const auto chosen = co_await acceptedAnswer(dialog, [](TimePickerDialog &shown) { return shown.selected(); });
+    if (!chosen || !chosen->isValid())
         co_return std::nullopt;
-    co_return *chosen;
+    co_return chosen;
 }

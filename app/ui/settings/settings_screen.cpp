@@ -196,7 +196,7 @@ void SettingsScreen::openEntry(SettingsHubEntry entry)
     switch (entry) {
     case SettingsHubEntry::SessionJournal:
         if (nav)
-            nav->push(Routes::make(Screen::SessionJournal, _services));
+            nav->push(Routes::make(Screen::SessionJournal, _services, nav));
         return;
     case SettingsHubEntry::EmployeeRights: {
         auto *dialog = new EmployeeRightsDialog(this, *_controller, _services);
@@ -223,11 +223,11 @@ void SettingsScreen::openEntry(SettingsHubEntry entry)
         return;
     case SettingsHubEntry::Catalog:
         if (nav)
-            nav->push(Routes::make(Screen::Catalog, _services));
+            nav->push(Routes::make(Screen::Catalog, _services, nav));
         return;
     case SettingsHubEntry::Updates:
         if (nav)
-            nav->push(Routes::make(Screen::Updates, _services));
+            nav->push(Routes::make(Screen::Updates, _services, nav));
         return;
     case SettingsHubEntry::OfflineMode:
     case SettingsHubEntry::StartWithSystem:

@@ -327,15 +327,15 @@ void LoginScreen::_openNextScreen(const Json &staff)
         return;
     // The navigator's keyboard observer hides the touch keyboard on this replacement.
     if (SignInController::worksTables(staff))
-        navigator->replaceAll(Routes::make(Screen::Tables, _services));
+        navigator->replaceAll(Routes::make(Screen::Tables, _services, navigator));
     else
-        navigator->replaceAll(Routes::make(Screen::Orders, _services));
+        navigator->replaceAll(Routes::make(Screen::Orders, _services, navigator));
 }
 
 void LoginScreen::_openRevokedScreen()
 {
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services));
+        navigator->replaceAll(Routes::make(Screen::TerminalRevoked, _services, navigator));
 }
 
 QCoro::Task<> LoginScreen::_submit()

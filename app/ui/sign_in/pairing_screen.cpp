@@ -210,7 +210,7 @@ void PairingScreen::onClosed()
 void PairingScreen::_openLogin()
 {
     if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(Routes::make(Screen::Login, _services));
+        navigator->replaceAll(Routes::make(Screen::Login, _services, navigator));
 }
 
 QCoro::Task<> PairingScreen::_useToken()

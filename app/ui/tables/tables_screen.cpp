@@ -17,6 +17,7 @@
 #include "ui/language_dialog.h"
 #include "ui/cart/cart_controller.h"
 #include "ui/routes.h"
+#include "ui/sign_out.h"
 #include "ui/till_sync.h"
 #include "ui/tables/tables_card.h"
 #include "ui/tables/tables_floor.h"
@@ -341,7 +342,7 @@ QCoro::Task<> TablesScreen::_openTable(ZantoTable table)
     co_await navigator->pushForResult<bool>(_deps.makeSales(services));
     // The sales screen recorded itself as the screen to resume; from here a start shows the home
     // screen again. The container outlives this screen, so this is written even if it closed.
-    co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
+    co_await services.appState().put(QString::fromUtf16(AppStateRepository::resumeScreenKey), u"orders"_s);
 }
 
 QCoro::Task<> TablesScreen::_refresh()
@@ -396,7 +397,7 @@ QCoro::Task<> TablesScreen::_logout()
     QPointer<TablesScreen> self(this);
     ServiceContainer &services = _services;
     try {
-        co_await services.staff().signOut();
+        (void)co_await signOutToLogin(services, self.data());
     } catch (...) {
         // Still signed in: the screen stays, says so, and the button works again.
         const std::exception_ptr failure = std::current_exception();
@@ -407,17 +408,8 @@ QCoro::Task<> TablesScreen::_logout()
         }
         co_return;
     }
-    try {
-        co_await services.appState().put(u"resume_screen"_s, u"orders"_s);
-    } catch (...) {
-        logTablesScreenFailure(u"Could not record the screen to resume: "_s + describeFailure(std::current_exception(), u"unknown error"_s));
-    }
-    if (!self)
-        co_return;
-    _leaving = false;
-    // Nothing signed-in stays reachable below the login screen.
-    if (Navigator *navigator = this->navigator(); navigator && isOnStack())
-        navigator->replaceAll(Routes::make(Screen::Login, services));
+    if (self)
+        self->_leaving = false;
 }
 
 QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)

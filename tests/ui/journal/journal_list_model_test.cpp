@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/model_change_log.h"
 #include "ui/journal/journal_list_model.h"
 
 #include <QAbstractItemModelTester>
@@ -59,14 +60,6 @@ const QStringList allKeys{u"header:open"_s,   u"session:12"_s, u"rule:session:12
                           u"rule:day:2"_s,      u"day:1"_s,      u"rule:day:1"_s,       u"rule:days"_s,
                           u"header:closed"_s,   u"session:9"_s,  u"rule:session:9"_s};
 
-QStringList keys(const JournalListModel &model)
-{
-    QStringList keys;
-    for (int i = 0; i < model.rowCount(); ++i)
-        keys << model.index(i).data(JournalListModel::KeyRole).toString();
-    return keys;
-}
-
 // The keys of the rows an update reported as come, gone or changed (moves keep a row as it is).
 struct Recorder
 {
@@ -115,7 +108,7 @@ TEST(JournalListModel, SectionsOfLinesEachFollowedByItsRuleWordedFromTheEntries)
     JournalListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.update(inputs());
-    EXPECT_EQ(keys(model), allKeys);
+    EXPECT_EQ(rowKeys(model), allKeys);
 
     const auto &header = std::get<JournalHeaderRow>(model.row(0).content);
     EXPECT_EQ(header.name, u"openSessionsHeader"_s);
@@ -265,7 +258,7 @@ TEST(JournalListModel, AnUpdateReportsOnlyWhatChanged)
         EXPECT_EQ(sorted(recorder.inserted), sorted(c.inserted));
         EXPECT_EQ(sorted(recorder.removed), sorted(c.removed));
         EXPECT_EQ(sorted(recorder.changed), sorted(c.changed));
-        EXPECT_EQ(keys(model), c.keys);
+        EXPECT_EQ(rowKeys(model), c.keys);
         EXPECT_EQ(model.rows(), JournalListModel::rowsFor(in));
     }
 }

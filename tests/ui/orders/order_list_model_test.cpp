@@ -38,14 +38,6 @@ OrderListInputs inputs()
     return in;
 }
 
-QStringList keys(const OrderListModel &model)
-{
-    QStringList keys;
-    for (int i = 0; i < model.rowCount(); ++i)
-        keys << model.index(i).data(OrderListModel::KeyRole).toString();
-    return keys;
-}
-
 } // namespace
 
 TEST(OrderListModel, RowsAreGroupHeadersFollowedByTheirCards)
@@ -53,7 +45,7 @@ TEST(OrderListModel, RowsAreGroupHeadersFollowedByTheirCards)
     OrderListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.update(inputs());
-    EXPECT_EQ(keys(model), (QStringList{u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s,
+    EXPECT_EQ(rowKeys(model), (QStringList{u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s,
                                         u"order:b"_s}));
     EXPECT_EQ(model.cardCount(), 3);
     const auto &header = std::get<OrderGroupHeaderData>(model.row(0).content);
@@ -122,7 +114,7 @@ TEST(OrderListModel, AnUpdateReportsOnlyWhatChanged)
         c.change(in);
         model.update(in);
         EXPECT_EQ(recorder.log, c.reported);
-        EXPECT_EQ(keys(model), c.keys);
+        EXPECT_EQ(rowKeys(model), c.keys);
         // Whatever the path, the rows end as a fresh model words them.
         EXPECT_EQ(model.rows(), OrderListModel::rowsFor(in));
     }

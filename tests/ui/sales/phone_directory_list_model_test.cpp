@@ -37,14 +37,6 @@ struct Log
     [[nodiscard]] PhoneDirectoryListInputs inputs() const { return {entries, u"212600000002"_s, now}; }
 };
 
-QStringList keys(const PhoneDirectoryListModel &model)
-{
-    QStringList keys;
-    for (int i = 0; i < model.rowCount(); ++i)
-        keys << model.index(i).data(PhoneDirectoryListModel::KeyRole).toString();
-    return keys;
-}
-
 QString key(int i)
 {
     return u"number:2126000000%1"_s.arg(i, 2, 10, QLatin1Char('0'));
@@ -112,7 +104,7 @@ TEST(PhoneDirectoryListModel, AnUpdateReportsOnlyWhatChanged)
         c.change(log);
         model.update(log.inputs());
         EXPECT_EQ(recorder.log, c.reported);
-        EXPECT_EQ(keys(model), c.keys);
+        EXPECT_EQ(rowKeys(model), c.keys);
         // Whatever the path, the rows end as a fresh model words them.
         EXPECT_EQ(model.rows(), PhoneDirectoryListModel::rowsFor(log.inputs()));
     }

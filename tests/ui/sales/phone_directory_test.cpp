@@ -88,7 +88,7 @@ TEST(PhoneDirectoryModel, PagesGrowTheListUntilTheServerHasNoMore)
     await(model.load(true));
     EXPECT_EQ(model.entries().size(), 5u);
     EXPECT_TRUE(model.hasMore());
-    EXPECT_TRUE(model.isCaller(model.entries()[3])) << "a leading 0 matches the country-code form";
+    EXPECT_TRUE(PhoneDirectoryModel::isNumber(model.entries()[3], model.callerNumber())) << "a leading 0 matches the country-code form";
     await(model.load());
     await(model.load());
     EXPECT_EQ(model.entries().size(), 12u);
