@@ -1,16 +1,73 @@
 #include "ui/kit/snack_bar_messenger.h"
 
 #include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlay_dialog.h"
+#include "ui/kit/tap_accessibility.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QWidget>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kGapAboveControls = 8;
+
+// Inside the content of a scroll area: such a row scrolls out from under the notice.
+bool scrolls(const QWidget *widget, const QWidget *host)
+{
+    for (const QWidget *w = widget; w && w != host; w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        const auto *area = parent ? qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) : nullptr;
+        if (area && area->viewport() == parent)
+            return true;
+    }
+    return false;
+}
+
+bool isControl(const QWidget *widget)
+{
+    if (qobject_cast<const QScrollBar *>(widget))
+        return false;
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QTabBar *>(widget)
+           || dynamic_cast<const TapTarget *>(widget) != nullptr;
+}
+
+// Where the controls that stay put lie, in host coordinates: the notice must leave them free.
+QList<QRect> fixedControls(const QWidget *host, const QWidget *notice)
+{
+    QList<QRect> rects;
+    const QList<QWidget *> widgets = host->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets) {
+        if (!widget->isVisible() || widget->isWindow() || !isControl(widget) || notice->isAncestorOf(widget)
+            || widget == notice || scrolls(widget, host) || OverlayDialog::covers(widget))
+            continue;
+        rects << QRect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+    }
+    return rects;
+}
+
+} // namespace
 
 SnackBarMessenger::SnackBarMessenger(QWidget *host) : QObject(host), _host(host)
 {
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &SnackBarMessenger::hideCurrent);
+    _replace.setSingleShot(true);
+    _replace.setInterval(0);
+    connect(&_replace, &QTimer::timeout, this, &SnackBarMessenger::place);
     if (_host)
         _host->installEventFilter(this);
 }
@@ -62,6 +119,7 @@ SnackBar *SnackBarMessenger::present(SnackBar *bar,
         if (_current == bar)
             hideCurrent();
     });
+    followNavigator();
     place();
     bar->show();
     bar->raise();
@@ -75,6 +133,7 @@ void SnackBarMessenger::hideCurrent()
     _timer.stop();
     if (!_current)
         return;
+    _replace.stop();
     SnackBar *bar = _current;
     _current = nullptr;
     bar->hide();
@@ -88,15 +147,46 @@ void SnackBarMessenger::setDefaultDurations(std::chrono::milliseconds plain,
     _dismissible = dismissible;
 }
 
+void SnackBarMessenger::followNavigator()
+{
+    if (_followsNavigator)
+        return;
+    auto *window = qobject_cast<MainWindow *>(_host.data());
+    if (!window || !window->navigator())
+        return;
+    _followsNavigator = true;
+    connect(window->navigator(), &Navigator::currentPageChanged, this, [this] {
+        if (_current)
+            _replace.start();
+    });
+}
+
 void SnackBarMessenger::place()
 {
     if (!_current || !_host)
         return;
-    const int margin = 16;
-    const int width = std::min(_host->width() - 2 * margin, 640);
+    const int width = std::min(_host->width() - 2 * kMargin, 640);
     const int height = std::max(_current->heightForWidth(width), _current->sizeHint().height());
-    _current->setGeometry((_host->width() - width) / 2, _host->height() - margin - height, width,
-                          height);
+    const QRect atBottom((_host->width() - width) / 2, _host->height() - kMargin - height, width, height);
+    const QList<QRect> controls = fixedControls(_host, _current);
+    QRect rect = atBottom;
+    // Up past each control it would lie over, until it covers none; a page with controls all the
+    // way up keeps it at the bottom.
+    for (int round = 0; round <= controls.size(); ++round) {
+        std::optional<int> top;
+        for (const QRect &control : controls) {
+            if (control.intersects(rect))
+                top = std::min(top.value_or(control.top()), control.top());
+        }
+        if (!top)
+            break;
+        rect.moveBottom(*top - kGapAboveControls - 1);
+        if (rect.top() < kMargin) {
+            rect = atBottom;
+            break;
+        }
+    }
+    _current->setGeometry(rect);
 }
 
 bool SnackBarMessenger::eventFilter(QObject *watched, QEvent *event)
