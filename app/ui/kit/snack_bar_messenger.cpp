@@ -167,25 +167,36 @@ void SnackBarMessenger::place()
         return;
     const int width = std::min(_host->width() - 2 * kMargin, 640);
     const int height = std::max(_current->heightForWidth(width), _current->sizeHint().height());
-    const QRect atBottom((_host->width() - width) / 2, _host->height() - kMargin - height, width, height);
     const QList<QRect> controls = fixedControls(_host, _current);
-    QRect rect = atBottom;
-    // Up past each control it would lie over, until it covers none; a page with controls all the
-    // way up keeps it at the bottom.
-    for (int round = 0; round <= controls.size(); ++round) {
-        std::optional<int> top;
-        for (const QRect &control : controls) {
-            if (control.intersects(rect))
-                top = std::min(top.value_or(control.top()), control.top());
+    // Up past each control it would lie over, until it covers none; none when the controls go
+    // all the way up.
+    const auto clearOf = [&controls](QRect rect) -> std::optional<QRect> {
+        for (int round = 0; round <= controls.size(); ++round) {
+            std::optional<int> top;
+            for (const QRect &control : controls) {
+                if (control.intersects(rect))
+                    top = std::min(top.value_or(control.top()), control.top());
+            }
+            if (!top)
+                return rect;
+            rect.moveBottom(*top - kGapAboveControls - 1);
+            if (rect.top() < kMargin)
+                return std::nullopt;
         }
-        if (!top)
-            break;
-        rect.moveBottom(*top - kGapAboveControls - 1);
-        if (rect.top() < kMargin) {
-            rect = atBottom;
-            break;
-        }
+        return std::nullopt;
+    };
+    // Centred, else to either side if that keeps it lower: a notice beside a column of buttons
+    // (the cart's) stays at the bottom rather than climbing over the column. A page with
+    // controls everywhere keeps it centred at the bottom.
+    const int y = _host->height() - kMargin - height;
+    const QRect centred((_host->width() - width) / 2, y, width, height);
+    std::optional<QRect> best = clearOf(centred);
+    for (const int x : {kMargin, _host->width() - kMargin - width}) {
+        const std::optional<QRect> aside = clearOf(QRect(x, y, width, height));
+        if (aside && (!best || aside->top() > best->top()))
+            best = aside;
     }
+    const QRect rect = best.value_or(centred);
     _current->setGeometry(rect);
 }
 

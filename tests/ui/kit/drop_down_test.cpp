@@ -175,9 +175,8 @@ TEST_F(DropDownTest, ADropDownUnderAnOpenDialogDoesNotOpen)
                                                                return candidate->role() == QAccessible::ComboBox;
                                                            });
     ASSERT_NE(drop, nullptr);
-    ASSERT_FALSE(accessibility::actions(drop).isEmpty());
-    for (const QString &action : accessibility::actions(drop))
-        drop->actionInterface()->doAction(action);
+    // Qt's own interface of a drop-down opens its list on "ShowMenu", whatever lies over it.
+    ASSERT_TRUE(accessibility::act(drop, QAccessibleActionInterface::showMenuAction()));
     QCoreApplication::processEvents();
     EXPECT_FALSE(box->view()->window()->isVisible());
 

@@ -242,3 +242,35 @@ TEST(SnackBarPlacement, ANoticeMovesClearWhenThePageUnderItChanges)
     }));
     EXPECT_TRUE(tapReaches(window, orders.next, QPoint(button.left() + 2, button.center().y())));
 }
+
+// The sales screen's cart keeps its buttons in a column at one side: the notice moves aside and
+// stays at the bottom rather than climbing over the column into the middle of the screen.
+TEST(SnackBarPlacement, ANoticeBesideAColumnOfButtonsStaysAtTheBottom)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    auto *page = new Page;
+    auto *row = new QHBoxLayout(page);
+    auto *cart = new QVBoxLayout();
+    cart->addStretch(1);
+    QList<QPushButton *> buttons;
+    for (const QString &text : {u"Envoyer en préparation"_qs, u"En attente"_qs, u"Encaisser"_qs}) {
+        buttons << Buttons::outlined(text, page);
+        cart->addWidget(buttons.back());
+    }
+    row->addStretch(1);
+    row->addLayout(cart);
+    window.navigator()->push(page);
+    QCoreApplication::processEvents();
+    window.messenger()->showSnackBar(u"Envoyée aux services de préparation."_qs, std::chrono::hours(1));
+    QCoreApplication::processEvents();
+    SnackBar *notice = window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_GT(notice->geometry().top(), window.height() - 2 * notice->height()) << "at the bottom";
+    for (QPushButton *button : std::as_const(buttons)) {
+        const QRect box(button->mapTo(&window, QPoint(0, 0)), button->size());
+        EXPECT_FALSE(notice->geometry().intersects(box)) << button->text().toStdString();
+    }
+}
