@@ -11,6 +11,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -45,18 +46,32 @@ bool isControl(const QWidget *widget)
            || dynamic_cast<const TapTarget *>(widget) != nullptr;
 }
 
-// Where the controls that stay put lie, in host coordinates: the notice must leave them free.
-QList<QRect> fixedControls(const QWidget *host, const QWidget *notice)
+struct FixedParts
 {
-    QList<QRect> rects;
+    QList<QRect> controls;
+    // The controls and the texts that stay put (a total above the cart's buttons).
+    QList<QRect> controlsAndTexts;
+};
+
+// Where what stays put lies, in host coordinates: the notice must leave the controls free, and
+// the texts too where it can.
+FixedParts fixedParts(const QWidget *host, const QWidget *notice)
+{
+    FixedParts parts;
     const QList<QWidget *> widgets = host->findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
-        if (!widget->isVisible() || widget->isWindow() || !isControl(widget) || notice->isAncestorOf(widget)
+        const bool control = isControl(widget);
+        const auto *label = control ? nullptr : qobject_cast<const QLabel *>(widget);
+        const bool text = label && !label->text().trimmed().isEmpty();
+        if ((!control && !text) || !widget->isVisible() || widget->isWindow() || notice->isAncestorOf(widget)
             || widget == notice || scrolls(widget, host) || OverlayDialog::covers(widget))
             continue;
-        rects << QRect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        const QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+        parts.controlsAndTexts << rect;
+        if (control)
+            parts.controls << rect;
     }
-    return rects;
+    return parts;
 }
 
 } // namespace
@@ -167,15 +182,14 @@ void SnackBarMessenger::place()
         return;
     const int width = std::min(_host->width() - 2 * kMargin, 640);
     const int height = std::max(_current->heightForWidth(width), _current->sizeHint().height());
-    const QList<QRect> controls = fixedControls(_host, _current);
-    // Up past each control it would lie over, until it covers none; none when the controls go
-    // all the way up.
-    const auto clearOf = [&controls](QRect rect) -> std::optional<QRect> {
-        for (int round = 0; round <= controls.size(); ++round) {
+    const FixedParts fixed = fixedParts(_host, _current);
+    // Up past each part it would lie over, until it covers none; none when they go all the way up.
+    const auto clearOf = [](QRect rect, const QList<QRect> &parts) -> std::optional<QRect> {
+        for (int round = 0; round <= parts.size(); ++round) {
             std::optional<int> top;
-            for (const QRect &control : controls) {
-                if (control.intersects(rect))
-                    top = std::min(top.value_or(control.top()), control.top());
+            for (const QRect &part : parts) {
+                if (part.intersects(rect))
+                    top = std::min(top.value_or(part.top()), part.top());
             }
             if (!top)
                 return rect;
@@ -186,15 +200,20 @@ void SnackBarMessenger::place()
         return std::nullopt;
     };
     // Centred, else to either side if that keeps it lower: a notice beside a column of buttons
-    // (the cart's) stays at the bottom rather than climbing over the column. A page with
-    // controls everywhere keeps it centred at the bottom.
+    // (the cart's) stays at the bottom rather than climbing over the column. Clear of the texts
+    // too when it can be, else of the controls alone; a page with controls everywhere keeps it
+    // centred at the bottom.
     const int y = _host->height() - kMargin - height;
     const QRect centred((_host->width() - width) / 2, y, width, height);
-    std::optional<QRect> best = clearOf(centred);
-    for (const int x : {kMargin, _host->width() - kMargin - width}) {
-        const std::optional<QRect> aside = clearOf(QRect(x, y, width, height));
-        if (aside && (!best || aside->top() > best->top()))
-            best = aside;
+    std::optional<QRect> best;
+    for (const QList<QRect> *parts : {&fixed.controlsAndTexts, &fixed.controls}) {
+        for (const int x : {centred.x(), kMargin, _host->width() - kMargin - width}) {
+            const std::optional<QRect> clear = clearOf(QRect(x, y, width, height), *parts);
+            if (clear && (!best || clear->top() > best->top()))
+                best = clear;
+        }
+        if (best)
+            break;
     }
     const QRect rect = best.value_or(centred);
     _current->setGeometry(rect);

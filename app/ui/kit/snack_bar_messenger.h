@@ -10,10 +10,11 @@
 #include <optional>
 
 // Shows one snack bar at a time over a window; a new one replaces the one on screen at once.
-// The notice sits at the bottom, centred, clear of the controls fixed there (a bar of buttons, a
-// docked keyboard, a dialog's buttons): it rises above them, and again when the page on top
-// changes, so a tap staff aim at such a control never lands on the notice. Rows of a scrolled list
-// may pass under it; they scroll clear.
+// The notice sits at the bottom, clear of the controls fixed there (a bar of buttons, a docked
+// keyboard, a dialog's buttons, and where it can the texts beside them, a total): centred, or to a
+// side when that keeps it lower, above them otherwise; placed again when the page on top changes,
+// so a tap staff aim at such a control never lands on the notice. Rows of a scrolled list may pass
+// under it; they scroll clear.
 class SnackBarMessenger final : public QObject
 {
     Q_OBJECT
