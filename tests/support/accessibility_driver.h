@@ -53,6 +53,18 @@ inline QStringList texts(QWidget *root)
     return found;
 }
 
+// The modal dialog open under root, the topmost when one lies over another; null when none is open.
+inline QAccessibleInterface *modalDialog(QWidget *root)
+{
+    QAccessibleInterface *topmost = nullptr;
+    findInTree(QAccessible::queryAccessibleInterface(root), [&](QAccessibleInterface *candidate) {
+        if (candidate->role() == QAccessible::Dialog && candidate->state().modal)
+            topmost = candidate;
+        return false;
+    });
+    return topmost;
+}
+
 inline QStringList actions(QAccessibleInterface *target)
 {
     QAccessibleActionInterface *actions = target ? target->actionInterface() : nullptr;

@@ -7,6 +7,7 @@
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/page.h"
+#include "ui/kit/tap_accessibility.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tap_frame.h"
@@ -24,7 +25,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -618,6 +621,91 @@ void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &probl
     problems << found;
 }
 
+// What staff tap: buttons, fields, drop-downs, cards and tiles that answer a tap.
+bool isTappable(const QWidget *widget)
+{
+    if (qobject_cast<const QScrollBar *>(widget))
+        return false;
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
+           || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QAbstractSlider *>(widget) || dynamic_cast<const TapTarget *>(widget) != nullptr;
+}
+
+// A notice lies over no control that stays put (a bar of buttons, a dialog's buttons, a field):
+// a tap aimed at one would land on the notice. Rows of a scrolled list pass under it and scroll
+// clear; what an open dialog covers cannot be tapped anyway.
+void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
+{
+    for (const QWidget *notice : widgets) {
+        if (!qobject_cast<const SnackBar *>(notice))
+            continue;
+        const QRect body = windowRect(notice);
+        for (const QWidget *widget : widgets) {
+            if (layerOf(widget) == notice || !isTappable(widget) || insideScrolledContent(widget)
+                || OverlayDialog::covers(widget))
+                continue;
+            const QRect rect = visibleWindowRect(widget);
+            if (!rect.isEmpty() && rect.intersects(body))
+                problems << u"the notice %1 covers %2 %3"_s.arg(quoted(static_cast<const SnackBar *>(notice)->message()),
+                                                               pathOf(widget), quoted(textOf(widget)));
+        }
+    }
+}
+
+// An open drop-down shows whole rows a finger can hit, inside the window.
+void popupProblems(const QWidget *root, QStringList &problems)
+{
+    const QWidget *window = root->window();
+    const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QList<QComboBox *> boxes = root->findChildren<QComboBox *>();
+    for (const QComboBox *box : boxes) {
+        const QAbstractItemView *view = box->isVisible() ? box->view() : nullptr;
+        const QWidget *popup = view ? view->window() : nullptr;
+        if (!popup || popup == window || !popup->isVisible() || !view->model())
+            continue;
+        const QString what = u"the list of "_s + pathOf(box);
+        if (!area.contains(popup->geometry()))
+            problems << what + u" runs past the window: %1 at (%2,%3)"_s.arg(sizeText(popup->size()))
+                                   .arg(popup->x() - area.x())
+                                   .arg(popup->y() - area.y());
+        const auto *list = qobject_cast<const QListView *>(view);
+        const QRect shown = view->viewport()->rect();
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()) && row < 2000; ++row) {
+            if (list && list->isRowHidden(row))
+                continue;
+            const QModelIndex index = view->model()->index(row, box->modelColumn(), view->rootIndex());
+            const QRect item = view->visualRect(index);
+            const QString entry = quoted(index.data().toString());
+            if (item.height() < Theme::minimumTouchTarget)
+                problems << what + u": the row %1 is %2 px high, too small to tap (at least %3)"_s.arg(entry)
+                                       .arg(item.height())
+                                       .arg(Theme::minimumTouchTarget);
+            if (item.intersects(shown) && !shown.contains(item))
+                problems << what + u": the row %1 is cut by the list's edge"_s.arg(entry);
+            else if (item.intersects(shown) && view->sizeHintForIndex(index).width() > shown.width())
+                problems << what + u": the row %1 is cut: needs %2 px of width, has %3"_s.arg(entry)
+                                       .arg(view->sizeHintForIndex(index).width())
+                                       .arg(shown.width());
+        }
+    }
+}
+
+// The open lists (a drop-down's) drawn where they lie over the window, as staff see them.
+void drawPopups(const QWidget *window, QPixmap &picture)
+{
+    QPainter painter(&picture);
+    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible() || top->windowType() != Qt::Popup)
+            continue;
+        const QWidget *owner = top->parentWidget();
+        while (owner && owner != window)
+            owner = owner->parentWidget();
+        if (owner)
+            painter.drawPixmap(top->geometry().topLeft() - origin, top->grab());
+    }
+}
+
 bool isCompactTarget(const QWidget *widget)
 {
     return widget->property("compactTarget").toBool();
@@ -780,7 +868,9 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
 
     const QString file = QDir(screenshotDirectory())
                              .filePath(u"%1_%2_%3.png"_s.arg(name, shot.language, shot.form));
-    if (!window.grab().save(file))
+    QPixmap picture = window.grab();
+    drawPopups(&window, picture);
+    if (!picture.save(file))
         problems << prefix + u"the picture cannot be written to "_s + file;
     QStringList warned = recorder.warnings();
     warned.removeDuplicates();
@@ -861,7 +951,8 @@ QStringList layoutProblems(QWidget *root)
     widgets.prepend(root);
     QList<QWidget *> shown;
     for (QWidget *widget : std::as_const(widgets)) {
-        if (widget->isVisibleTo(window) && widget->isVisible() && !widget->isWindow())
+        // A drop-down's open list is a window of its own, checked by popupProblems.
+        if (widget->isVisibleTo(window) && widget->isVisible() && !widget->isWindow() && widget->window() == window)
             shown << widget;
     }
     const PaintedScreen painted(shown);
@@ -897,6 +988,8 @@ QStringList layoutProblems(QWidget *root)
     elidedTextProblems(painted, reported, problems);
     textOverTextProblems(shown, problems);
     floatingControlProblems(shown, problems);
+    noticeProblems(shown, problems);
+    popupProblems(root, problems);
     return problems;
 }
 

@@ -5,8 +5,11 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/tap_accessibility.h"
 #include "ui/kit/theme.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -39,10 +42,33 @@ Navigator *navigatorOf(QWidget *host)
     MainWindow *window = MainWindow::of(host);
     return window ? window->navigator() : nullptr;
 }
+
+// The square panel, which assistive tools see as the modal dialog itself, named by its title.
+class OverlayPanel final : public QFrame, public DialogSurface
+{
+public:
+    explicit OverlayPanel(QWidget *parent) : QFrame(parent) {}
+
+    QString dialogTitle() const override
+    {
+        const auto *title = findChild<const QLabel *>(QStringLiteral("overlayTitle"), Qt::FindDirectChildrenOnly);
+        return title && !title->isHidden() ? title->text() : QString();
+    }
+};
+
+// What lies directly in host and holds widget (or is it).
+const QWidget *childOfHostHolding(const QWidget *host, const QWidget *widget)
+{
+    const QWidget *child = widget;
+    while (child && child->parentWidget() != host)
+        child = child->parentWidget();
+    return child;
+}
 } // namespace
 
 OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(hostFor(anchor))
 {
+    TapAccessibility::install();
     setObjectName(QStringLiteral("overlayScrim"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
@@ -50,7 +76,7 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
-    _panel = new QFrame(this);
+    _panel = new OverlayPanel(this);
     _panel->setObjectName(QStringLiteral("overlayPanel"));
     _panel->setAutoFillBackground(true);
     _panel->setMinimumWidth(kPanelMinimumWidth);
@@ -111,6 +137,8 @@ void OverlayDialog::setTitle(const QString &title)
 {
     _title->setText(title);
     _title->setVisible(!title.isEmpty());
+    QAccessibleEvent named(_panel, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 QPushButton *OverlayDialog::addButton(const QString &text, Buttons::Variant variant, int result,
@@ -168,8 +196,56 @@ void OverlayDialog::open()
         _initialFocus->setFocus(Qt::OtherFocusReason);
     else
         setFocus(Qt::OtherFocusReason);
+    // Keys go where the staff look: the focus never rests on what the dialog covers.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
+    QAccessibleEvent started(_panel, QAccessible::DialogStart);
+    QAccessible::updateAccessibility(&started);
     if (Navigator *navigator = navigatorOf(_host))
         navigator->notifyOverlayOpened(this);
+}
+
+bool OverlayDialog::covers(const QWidget *widget)
+{
+    const QWidget *host = hostFor(const_cast<QWidget *>(widget));
+    const QWidget *holder = host ? childOfHostHolding(host, widget) : nullptr;
+    if (!holder)
+        return false;
+    // Children are stacked in their order: the last one is on top.
+    const QObjectList &layers = host->children();
+    for (auto it = layers.crbegin(); it != layers.crend() && *it != holder; ++it) {
+        const auto *dialog = qobject_cast<const OverlayDialog *>(*it);
+        if (dialog && dialog->_open && !dialog->isHidden())
+            return true;
+    }
+    return false;
+}
+
+void OverlayDialog::keepFocusInside(QWidget *now)
+{
+    if (!_open || !now || now == this || isAncestorOf(now) || !covers(now))
+        return;
+    // Only the topmost dialog takes the focus back; a dialog over this one covers it too.
+    if (covers(this))
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool OverlayDialog::focusNextPrevChild(bool next)
+{
+    // Tab walks the dialog's own controls round and round, never out to what it covers.
+    QWidget *from = focusWidget() && isAncestorOf(focusWidget()) ? focusWidget() : this;
+    QWidget *candidate = from;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == from)
+            break;
+        if (isAncestorOf(candidate) && candidate->isVisible() && candidate->isEnabled()
+            && (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate);
+    return true;
 }
 
 void OverlayDialog::done(int result)
@@ -181,6 +257,9 @@ void OverlayDialog::done(int result)
     _result = result;
     if (_host)
         _host->removeEventFilter(this);
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    QAccessibleEvent ended(_panel, QAccessible::DialogEnd);
+    QAccessible::updateAccessibility(&ended);
     hide();
     if (Navigator *navigator = navigatorOf(_host))
         navigator->notifyOverlayClosed(this);

@@ -61,6 +61,10 @@ public:
 
     void open();
     void done(int result);
+    // Whether an open dialog lies over widget: a dialog stacked above the part of the window that
+    // holds it. Nothing it covers answers a tap, a key or an assistive tool until it closes; a
+    // widget inside the topmost open dialog, or shown above it (a notice), is not covered.
+    [[nodiscard]] static bool covers(const QWidget *widget);
     void accept() { done(Accepted); }
     void reject() { done(Rejected); }
     [[nodiscard]] bool isOpen() const { return _open; }
@@ -78,8 +82,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void followHost();
+    void keepFocusInside(QWidget *now);
     void arrange();
     [[nodiscard]] bool onScrim(const QPoint &position) const;
 

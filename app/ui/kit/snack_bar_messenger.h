@@ -10,6 +10,11 @@
 #include <optional>
 
 // Shows one snack bar at a time over a window; a new one replaces the one on screen at once.
+// The notice sits at the bottom, clear of the controls fixed there (a bar of buttons, a docked
+// keyboard, a dialog's buttons, and where it can the texts beside them, a total): centred, or to a
+// side when that keeps it lower, above them otherwise; placed again when the page on top changes,
+// so a tap staff aim at such a control never lands on the notice. Rows of a scrolled list may pass
+// under it; they scroll clear.
 class SnackBarMessenger final : public QObject
 {
     Q_OBJECT
@@ -48,10 +53,14 @@ protected:
 private:
     SnackBar *present(SnackBar *bar, std::optional<std::chrono::milliseconds> duration);
     void place();
+    void followNavigator();
 
     QPointer<QWidget> _host;
     QPointer<SnackBar> _current;
     QTimer _timer;
+    // Places the notice again once a new page on top has been laid out.
+    QTimer _replace;
+    bool _followsNavigator = false;
     std::chrono::milliseconds _plain = plainDuration;
     std::chrono::milliseconds _dismissible = dismissibleDuration;
 };

@@ -1,6 +1,7 @@
 #include "ui/kit/tap_accessibility.h"
 
 #include "ui/kit/menu_button.h"
+#include "ui/kit/overlay_dialog.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -20,6 +21,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A control answers only while nothing is over it: an open dialog covers what lies behind it.
+bool answers(const QWidget *widget)
+{
+    return widget && widget->isEnabled() && widget->isVisible() && !OverlayDialog::covers(widget);
+}
 
 // A row of labels without a name of its own reads as what it shows.
 QString shownText(const QWidget *widget)
@@ -48,8 +55,17 @@ public:
         return value;
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.disabled = state.disabled || OverlayDialog::covers(widget());
+        return state;
+    }
+
     QStringList actionNames() const override
     {
+        if (OverlayDialog::covers(widget()))
+            return {};
         QStringList names;
         if (widget()->isEnabled())
             names << pressAction();
@@ -58,11 +74,13 @@ public:
 
     void doAction(const QString &name) override
     {
+        if (OverlayDialog::covers(widget()))
+            return;
         if (name != pressAction()) {
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (widget()->isEnabled() && widget()->isVisible())
+        if (answers(widget()))
             _target->tap();
     }
 
@@ -111,7 +129,7 @@ public:
             state.invalid = true;
             return state;
         }
-        state.disabled = !_owner->isEnabled();
+        state.disabled = !_owner->isEnabled() || OverlayDialog::covers(_owner);
         state.invisible = !_owner->isVisible();
         state.offscreen = _entries->tapEntryRect(_index).isEmpty();
         if (_entries->tapEntryChosen(_index)) {
@@ -128,12 +146,13 @@ public:
 
     QStringList actionNames() const override
     {
-        return isValid() && _owner->isEnabled() ? QStringList{pressAction()} : QStringList();
+        return isValid() && _owner->isEnabled() && !OverlayDialog::covers(_owner) ? QStringList{pressAction()}
+                                                                                   : QStringList();
     }
 
     void doAction(const QString &name) override
     {
-        if (name == pressAction() && isValid() && _owner->isEnabled() && _owner->isVisible())
+        if (name == pressAction() && isValid() && answers(_owner))
             _entries->tapEntry(_index);
     }
 
@@ -253,11 +272,14 @@ public:
                 state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
         }
         state.hasPopup = role() == QAccessible::ButtonMenu;
+        state.disabled = state.disabled || OverlayDialog::covers(widget());
         return state;
     }
 
     QStringList actionNames() const override
     {
+        if (OverlayDialog::covers(widget()))
+            return {};
         QStringList names;
         if (widget()->isEnabled())
             names << ownAction();
@@ -266,11 +288,13 @@ public:
 
     void doAction(const QString &name) override
     {
+        if (OverlayDialog::covers(widget()))
+            return;
         if (name != ownAction()) {
             QAccessibleWidget::doAction(name);
             return;
         }
-        if (!widget()->isEnabled() || !widget()->isVisible())
+        if (!answers(widget()))
             return;
         // showMenu() would run the menu's own event loop and hold the tool's call until it closed.
         if (QMenu *menu = ownMenu(button()))
@@ -298,6 +322,36 @@ private:
     }
 };
 
+// The panel of an overlay dialog: a modal dialog named by its title.
+class DialogSurfaceAccessible final : public QAccessibleWidget
+{
+public:
+    DialogSurfaceAccessible(QWidget *widget, const DialogSurface *surface)
+        : QAccessibleWidget(widget, QAccessible::Dialog), _surface(surface)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString title = _surface->dialogTitle();
+            if (!title.isEmpty())
+                return title;
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = true;
+        return state;
+    }
+
+private:
+    const DialogSurface *_surface;
+};
+
 QAccessibleInterface *tapFactory(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -311,6 +365,8 @@ QAccessibleInterface *tapFactory(const QString &, QObject *object)
         return new TapEntriesAccessible(widget, entries);
     if (auto *target = dynamic_cast<TapTarget *>(widget))
         return new TapTargetAccessible(widget, target);
+    if (const auto *surface = dynamic_cast<const DialogSurface *>(widget))
+        return new DialogSurfaceAccessible(widget, surface);
     return nullptr;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 
 class QAbstractButton;
-#include <QString>
 
 // What assistive tools (a screen reader, a test robot) are given for controls that are not Qt
 // buttons but answer a tap: their accessible action "Press" runs exactly what a tap runs.
@@ -39,10 +39,20 @@ public:
     virtual void tapEntry(int entry) = 0;
 };
 
+// The panel of a dialog drawn inside the window: assistive tools see a modal dialog named by its
+// title.
+class DialogSurface
+{
+public:
+    virtual ~DialogSurface() = default;
+    [[nodiscard]] virtual QString dialogTitle() const = 0;
+};
+
 namespace TapAccessibility {
 
-// Registers the interfaces for TapTarget and TapEntries widgets and for buttons (once; later calls
-// do nothing). Widgets call it before anything asks for their interface.
+// Registers the interfaces for TapTarget, TapEntries and DialogSurface widgets and for buttons
+// (once; later calls do nothing). Widgets call it before anything asks for their interface.
+// A control under an open overlay dialog offers no action and reads as disabled until it closes.
 void install();
 // Shows a button that opens a menu as such to assistive tools; its action runs its click.
 void markOpensMenu(QAbstractButton *button);

@@ -408,7 +408,8 @@ QComboBox::drop-down {
     border: none; background: transparent;
 }
 QComboBox::down-arrow { image: none; width: 0px; height: 0px; }
-QComboBox QAbstractItemView { border-radius: 0px; background: %SURFACE%; }
+QComboBox QAbstractItemView { border: 1px solid %OUTLINEVARIANT%; border-radius: 0px; background: %SURFACE%; }
+QComboBox QAbstractItemView::item { padding: 0px 16px; }
 QFrame#ticketPreviewDesk { background: %BACKGROUND%; border: none; }
 QTextBrowser#ticketPreviewView, QTextBrowser#ticketPreviewView:focus {
     min-height: 0px; padding: 12px; border: 1px solid %OUTLINEVARIANT%; background: %PAPER%;

@@ -1,3 +1,4 @@
+#include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/fake_prompter.h"
 #include "ui/kit/confirm_dialog.h"
@@ -7,10 +8,15 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/pick_dialog.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/tap_frame.h"
 
 #include <QFrame>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -175,6 +181,111 @@ TEST_F(OverlayTest, DialogsFollowTheDirectionAndLanguageOfTheApplication)
     EXPECT_EQ(later->layoutDirection(), Qt::RightToLeft);
     later->accept();
     EXPECT_EQ(await(std::move(second)), OverlayDialog::Accepted);
+}
+
+// Staff and assistive tools alike deal with the dialog alone while it is open: the order details
+// open, a card's "Encaisser" behind them must not open the payment.
+TEST_F(OverlayTest, AnOpenDialogIsAModalDialogAndNothingBehindItAnswers)
+{
+    auto *column = new QVBoxLayout(page);
+    auto *settle = new QPushButton(u"Encaisser"_qs, page);
+    auto *card = new TapFrame(page);
+    card->setAccessibleName(u"Table 4"_qs);
+    card->setMinimumHeight(60);
+    auto *field = new QLineEdit(page);
+    field->setAccessibleName(u"Recherche"_qs);
+    column->addWidget(settle);
+    column->addWidget(card);
+    column->addWidget(field);
+    column->addStretch(1);
+    int settles = 0;
+    int taps = 0;
+    QObject::connect(settle, &QPushButton::clicked, [&] { ++settles; });
+    QObject::connect(card, &TapFrame::tapped, [&] { ++taps; });
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus()) << "the field takes the focus while nothing covers it";
+
+    auto *dialog = new OverlayDialog(page);
+    dialog->setTitle(u"Commande #12"_qs);
+    dialog->setDismissible(false);
+    QPushButton *print = dialog->addActionButton(u"Imprimer"_qs, Buttons::Variant::Text, u"printButton"_qs);
+    auto *note = new QLineEdit(dialog->panel());
+    dialog->contentLayout()->addWidget(note);
+    int prints = 0;
+    QObject::connect(print, &QPushButton::clicked, [&] { ++prints; });
+    auto shown = showOverlay(dialog);
+    QCoreApplication::processEvents();
+
+    QAccessibleInterface *panel = accessibility::modalDialog(&window);
+    ASSERT_NE(panel, nullptr) << "the dialog is exposed as a modal dialog";
+    EXPECT_EQ(panel->text(QAccessible::Name), u"Commande #12"_qs);
+    EXPECT_TRUE(accessibility::texts(dialog->panel()).contains(u"Imprimer"_qs)) << "its contents are read inside it";
+    EXPECT_TRUE(accessibility::press(accessibility::find(&window, u"Imprimer"_qs, QAccessible::Button)));
+    EXPECT_EQ(prints, 1) << "the dialog's own controls answer";
+
+    for (const QString &name : {u"Encaisser"_qs, u"Table 4"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        QAccessibleInterface *behind = accessibility::find(&window, name, QAccessible::Button);
+        ASSERT_NE(behind, nullptr);
+        EXPECT_TRUE(accessibility::actions(behind).isEmpty());
+        EXPECT_TRUE(behind->state().disabled);
+        // A tool that acts without asking first is refused too.
+        behind->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        behind->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    }
+    const QPoint onSettle = settle->mapTo(&window, settle->rect().center());
+    QWidget *hit = window.childAt(onSettle);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, onSettle));
+    EXPECT_EQ(settles, 0);
+    EXPECT_EQ(taps, 0);
+    EXPECT_TRUE(dialog->isOpen()) << "a scrim that does not dismiss keeps the dialog";
+
+    // Keys stay in the dialog too: the tab key goes round its controls, and a control behind that
+    // is handed the focus gives it back.
+    note->setFocus();
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == dialog)
+            << "tab " << i << " went to " << QApplication::focusWidget();
+    }
+    field->setFocus();
+    EXPECT_FALSE(field->hasFocus());
+
+    dialog->done(OverlayDialog::Accepted);
+    EXPECT_EQ(await(std::move(shown)), OverlayDialog::Accepted);
+    EXPECT_TRUE(accessibility::press(accessibility::find(&window, u"Encaisser"_qs, QAccessible::Button)));
+    EXPECT_TRUE(accessibility::press(accessibility::find(&window, u"Table 4"_qs, QAccessible::Button)));
+    EXPECT_EQ(settles, 1);
+    EXPECT_EQ(taps, 1);
+}
+
+// A dialog over a dialog covers the first one; a notice shown over a dialog is not covered.
+TEST_F(OverlayTest, OnlyTheTopmostDialogAnswers)
+{
+    auto *first = new OverlayDialog(page);
+    QPushButton *firstButton = first->addActionButton(u"Diviser"_qs, Buttons::Variant::Text);
+    auto one = showOverlay(first);
+    auto *second = new OverlayDialog(page);
+    QPushButton *secondButton = second->addActionButton(u"Valider"_qs, Buttons::Variant::Filled);
+    auto two = showOverlay(second);
+    window.messenger()->showSnackBar(u"Talon créé."_qs, std::chrono::hours(1));
+    QWidget *notice = window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+
+    EXPECT_TRUE(OverlayDialog::covers(firstButton));
+    EXPECT_TRUE(OverlayDialog::covers(page));
+    EXPECT_FALSE(OverlayDialog::covers(secondButton));
+    EXPECT_FALSE(OverlayDialog::covers(notice));
+    second->reject();
+    EXPECT_EQ(await(std::move(two)), OverlayDialog::Rejected);
+    EXPECT_FALSE(OverlayDialog::covers(firstButton));
+    EXPECT_TRUE(OverlayDialog::covers(page));
+    first->reject();
+    EXPECT_EQ(await(std::move(one)), OverlayDialog::Rejected);
+    EXPECT_FALSE(OverlayDialog::covers(page));
 }
 
 TEST(FakePrompterTest, AnswersFromItsScriptAndRecordsTheQuestions)

@@ -6,8 +6,14 @@
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/page.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QEvent>
+#include <QItemDelegate>
+#include <QTest>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -410,4 +416,131 @@ TEST(ScreenshotCheck, APageIsShownPushedWithItsBackControlWhenAsked)
         options);
     EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
     EXPECT_EQ(backShown, QList<bool>(screenshotShots().size(), true));
+}
+
+namespace {
+
+// A page with a bar of buttons at its bottom, as the orders screen has.
+QWidget *pageWithBottomButton()
+{
+    auto *page = new Page;
+    auto *column = new QVBoxLayout(page);
+    column->addWidget(PlainLabel::create(u"Commandes"_s, page));
+    column->addStretch(1);
+    auto *bar = new QHBoxLayout();
+    bar->addStretch(1);
+    bar->addWidget(Buttons::filled(u"Nouvelle commande"_s, page, u"newOrder"_s));
+    column->addLayout(bar);
+    return page;
+}
+
+// A drop-down at the top of a page, opened as the screen settles.
+QWidget *pageWithDropDown(const QStringList &entries)
+{
+    auto *page = new Page;
+    auto *column = new QVBoxLayout(page);
+    auto *box = new QComboBox(page);
+    box->setObjectName(u"period"_s);
+    box->addItems(entries);
+    column->addWidget(box);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+// A notice over a control that stays put swallows the tap aimed at it; placed by the messenger,
+// it lies clear of them.
+TEST(ScreenshotCheck, ANoticeOverAControlIsReported)
+{
+    ScreenshotOptions placedByHand;
+    placedByHand.settle = [](QWidget *shown) {
+        SnackBarMessenger *messenger = SnackBarMessenger::of(shown);
+        ASSERT_NE(messenger, nullptr);
+        SnackBar *notice = messenger->showSnackBar(u"Vente enregistrée"_s, std::chrono::hours(1));
+        auto *button = shown->findChild<QPushButton *>(u"newOrder"_s);
+        notice->setGeometry(QRect(button->mapTo(shown->window(), QPoint(0, 0)), button->size()));
+    };
+    const QStringList covering = renderScreenshots(u"check_notice_covers"_s, pageWithBottomButton, placedByHand);
+    EXPECT_TRUE(mentions(covering, u"the notice \"Vente enregistrée\" covers"_s) && mentions(covering, u"newOrder (QPushButton)"_s))
+        << joined(covering).toStdString();
+
+    ScreenshotOptions placed;
+    placed.settle = [](QWidget *shown) {
+        SnackBarMessenger::of(shown)->showSnackBar(u"Vente enregistrée"_s, std::chrono::hours(1));
+        settleLayouts();
+    };
+    const QStringList clear = renderScreenshots(u"check_notice_clear"_s, pageWithBottomButton, placed);
+    EXPECT_TRUE(clear.isEmpty()) << joined(clear).toStdString();
+}
+
+// An open drop-down whose list is cut at its edge, or whose rows are too small for a finger.
+TEST(ScreenshotCheck, ADropDownListCutOrTooSmallToTapIsReported)
+{
+    const QStringList periods{u"Aujourd’hui"_s, u"Hier"_s, u"7 derniers jours"_s};
+    struct Case
+    {
+        const char *what;
+        std::function<void(QComboBox *)> spoil;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the last row cut",
+         [](QComboBox *box) {
+             QWidget *popup = box->view()->window();
+             popup->resize(popup->width(), popup->height() - Theme::minimumTouchTarget / 2);
+         },
+         u"the row \"7 derniers jours\" is cut by the list's edge"_s},
+        {"rows too small to tap",
+         [](QComboBox *box) {
+             box->setItemDelegate(new QItemDelegate(box));
+             box->view()->doItemsLayout();
+         },
+         u"too small to tap"_s},
+        {"past the window",
+         [](QComboBox *box) {
+             QWidget *popup = box->view()->window();
+             popup->move(popup->pos() + QPoint(0, 2000));
+         },
+         u"runs past the window"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenshotOptions options;
+        options.settle = [&c](QWidget *shown) {
+            auto *box = shown->findChild<QComboBox *>(u"period"_s);
+            box->showPopup();
+            ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->window()->isVisible(); }));
+            c.spoil(box);
+            settleLayouts();
+        };
+        const QStringList problems = renderScreenshots(u"check_drop_down_spoilt"_s, [&] { return pageWithDropDown(periods); },
+                                                       options);
+        EXPECT_TRUE(mentions(problems, u"the list of mainWindow/navigator/period (QComboBox)"_s)
+                    && mentions(problems, c.expected))
+            << joined(problems).toStdString();
+    }
+
+    ScreenshotOptions opened;
+    QList<QRect> lists;
+    opened.settle = [&lists](QWidget *shown) {
+        auto *box = shown->findChild<QComboBox *>(u"period"_s);
+        box->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->window()->isVisible(); }));
+        const QWidget *popup = box->view()->window();
+        lists << popup->geometry().translated(-shown->window()->mapToGlobal(QPoint(0, 0)));
+    };
+    const QStringList whole = renderScreenshots(u"check_drop_down"_s, [&] { return pageWithDropDown(periods); }, opened);
+    EXPECT_TRUE(whole.isEmpty()) << joined(whole).toStdString();
+    // The open list is in the picture where it lies: its entries' ink over what would be bare page.
+    ASSERT_FALSE(lists.isEmpty());
+    const QImage picture(screenshotDirectory() + u"/check_drop_down_fr_landscape.png"_s);
+    ASSERT_FALSE(picture.isNull());
+    const QRect lastRow = lists.front().adjusted(0, lists.front().height() - Theme::minimumTouchTarget, 0, 0);
+    QSet<QRgb> colours;
+    for (int y = lastRow.top(); y <= lastRow.bottom(); ++y) {
+        for (int x = lastRow.left(); x <= lastRow.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 2) << "the last entry is drawn in the picture";
 }

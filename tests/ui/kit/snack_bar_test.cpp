@@ -1,10 +1,20 @@
+#include "ui/kit/buttons.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -121,4 +131,146 @@ TEST_F(SnackBarTest, TheCloseButtonIsCompactAndHidesTheNotice)
 
     messenger()->showSnackBar(u"ok"_qs);
     EXPECT_EQ(messenger()->current()->closeButton(), nullptr) << "plain snack bars have none";
+}
+
+namespace {
+
+// A page as the orders screen lays it out: a scrolled list of cards, and a bar under it whose
+// trailing button starts the next order.
+struct PageWithBottomBar
+{
+    Page *page = new Page;
+    QPushButton *next = nullptr;
+
+    PageWithBottomBar()
+    {
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *list = new QScrollArea(page);
+        auto *rows = new QWidget;
+        auto *rowsColumn = new QVBoxLayout(rows);
+        for (int i = 0; i < 30; ++i)
+            rowsColumn->addWidget(Buttons::outlined(u"Encaisser %1"_qs.arg(i), rows));
+        list->setWidget(rows);
+        list->setWidgetResizable(true);
+        column->addWidget(list, 1);
+        auto *bar = new QFrame(page);
+        auto *barRow = new QHBoxLayout(bar);
+        barRow->setContentsMargins(12, 8, 12, 12);
+        barRow->addStretch(1);
+        next = Buttons::filled(u"Nouvelle commande"_qs, bar, u"orders_new_order"_qs);
+        next->setIcon(iconFor(Icon::Add, Theme::onPrimary()));
+        barRow->addWidget(next);
+        column->addWidget(bar);
+    }
+};
+
+// Whether a tap at this point of the window reaches the button (and presses it).
+bool tapReaches(MainWindow &window, QPushButton *button, QPoint at)
+{
+    QWidget *hit = window.childAt(at);
+    if (hit != button && !button->isAncestorOf(hit))
+        return false;
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, at));
+    return clicked.count() == 1;
+}
+
+} // namespace
+
+// A notice after a sale lasts 4 to 6 seconds: the next customer's order cannot wait for it.
+TEST(SnackBarPlacement, ANoticeLeavesTheButtonsUnderItFreeToTap)
+{
+    struct Case
+    {
+        const char *what;
+        QSize size;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"1024x768", QSize(1024, 768), Qt::LeftToRight},
+        {"1366x768", QSize(1366, 768), Qt::LeftToRight},
+        {"800x1280 right to left", QSize(800, 1280), Qt::RightToLeft},
+    };
+    Theme::apply(*qApp);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LanguageDirection::apply(c.direction);
+        MainWindow window;
+        window.resize(c.size);
+        window.show();
+        PageWithBottomBar shown;
+        window.navigator()->push(shown.page);
+        QCoreApplication::processEvents();
+        window.messenger()->showSnackBar(u"Envoyée aux services de préparation."_qs, std::chrono::hours(1));
+        QCoreApplication::processEvents();
+        SnackBar *notice = window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->isVisible());
+        EXPECT_TRUE(window.rect().contains(notice->geometry()));
+
+        const QRect button(shown.next->mapTo(&window, QPoint(0, 0)), shown.next->size());
+        const QPoint points[] = {button.center(), QPoint(button.left() + 2, button.center().y()),
+                                 QPoint(button.right() - 2, button.center().y()),
+                                 QPoint(button.center().x(), button.top() + 2)};
+        for (const QPoint &at : points)
+            EXPECT_TRUE(tapReaches(window, shown.next, at)) << "at " << at.x() << "," << at.y();
+        EXPECT_EQ(window.messenger()->current(), notice) << "the notice stays for its time";
+    }
+    LanguageDirection::apply(Qt::LeftToRight);
+}
+
+// The sale's notice comes while the sales screen is still on top; the orders screen under it
+// appears a moment later, and the notice moves clear of its bar then.
+TEST(SnackBarPlacement, ANoticeMovesClearWhenThePageUnderItChanges)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    PageWithBottomBar orders;
+    window.navigator()->push(orders.page);
+    auto *sales = new Page;
+    window.navigator()->push(sales);
+    QCoreApplication::processEvents();
+    window.messenger()->showSnackBar(u"Vente enregistrée"_qs, std::chrono::hours(1));
+    QCoreApplication::processEvents();
+    window.navigator()->pop();
+    const QRect button(orders.next->mapTo(&window, QPoint(0, 0)), orders.next->size());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window.messenger()->current() && !window.messenger()->current()->geometry().intersects(button);
+    }));
+    EXPECT_TRUE(tapReaches(window, orders.next, QPoint(button.left() + 2, button.center().y())));
+}
+
+// The sales screen's cart keeps its buttons in a column at one side: the notice moves aside and
+// stays at the bottom rather than climbing over the column into the middle of the screen.
+TEST(SnackBarPlacement, ANoticeBesideAColumnOfButtonsStaysAtTheBottom)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    auto *page = new Page;
+    auto *row = new QHBoxLayout(page);
+    auto *cart = new QVBoxLayout();
+    cart->addStretch(1);
+    QList<QPushButton *> buttons;
+    for (const QString &text : {u"Envoyer en préparation"_qs, u"En attente"_qs, u"Encaisser"_qs}) {
+        buttons << Buttons::outlined(text, page);
+        cart->addWidget(buttons.back());
+    }
+    row->addStretch(1);
+    row->addLayout(cart);
+    window.navigator()->push(page);
+    QCoreApplication::processEvents();
+    window.messenger()->showSnackBar(u"Envoyée aux services de préparation."_qs, std::chrono::hours(1));
+    QCoreApplication::processEvents();
+    SnackBar *notice = window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_GT(notice->geometry().top(), window.height() - 2 * notice->height()) << "at the bottom";
+    for (QPushButton *button : std::as_const(buttons)) {
+        const QRect box(button->mapTo(&window, QPoint(0, 0)), button->size());
+        EXPECT_FALSE(notice->geometry().intersects(box)) << button->text().toStdString();
+    }
 }
