@@ -133,10 +133,8 @@ CustomerFormDialog::CustomerFormDialog(QWidget *anchor, ServiceContainer &servic
     _suggestionsSlot = makeSlot(panel(), u"suggestionsSlot"_s);
     _addressSlot = makeSlot(panel(), u"addressSuggestionsSlot"_s);
     _summarySlot = makeSlot(panel(), u"summarySlot"_s);
-    _error = new QLabel(panel());
-    _error->setObjectName(u"formError"_s);
-    _error->setTextFormat(Qt::PlainText);
-    _error->setWordWrap(true);
+    // Fixed French texts line up on the reading side of the screen, as plain labels do.
+    _error = PlainLabel::create(QString(), panel(), u"formError"_s);
     Theme::setTextRole(_error, Theme::TextRole::Error);
     _error->hide();
 
@@ -168,10 +166,10 @@ QWidget *CustomerFormDialog::fieldBox(Field which, const QString &label, const Q
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *caption = new QLabel(label, box);
+    QLineEdit *edit = field(which);
+    PlainLabel *caption = PlainLabel::create(label, box, edit->objectName() + u"Caption"_s);
     Theme::setTextRole(caption, Theme::TextRole::Detail);
     layout->addWidget(caption);
-    QLineEdit *edit = field(which);
     edit->setPlaceholderText(hint);
     edit->setAccessibleName(label);
     edit->setMinimumHeight(Theme::minimumTouchTarget);
@@ -190,20 +188,27 @@ QWidget *CustomerFormDialog::fieldBox(Field which, const QString &label, const Q
     return box;
 }
 
-QVBoxLayout *CustomerFormDialog::makeScrollingContent(int width, int percent, int minimum, int maximum)
+QVBoxLayout *CustomerFormDialog::makeScrollingContent(int width, int percent, int minimum, int maximum,
+                                                      Sizing sizing)
 {
     _heightPercent = percent;
     _minimumHeight = minimum;
     _maximumHeight = maximum;
-    setPanelMaximumWidth(width + 48);
+    _sizing = sizing;
+    // The panel's own margins: 24 on each side.
+    const int panelMargins = 48;
+    const int contentWidth = sizing == Sizing::Box ? width - panelMargins : width;
+    setPanelMaximumWidth(contentWidth + panelMargins);
     auto *scroll = new SizedScrollArea(panel());
     scroll->setObjectName(u"formContent"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(120);
+    if (sizing == Sizing::Box)
+        scroll->setMinimumWidth(contentWidth);
     auto *content = new QWidget(scroll);
-    content->setMaximumWidth(width);
+    content->setMaximumWidth(contentWidth);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 8, 0);
     layout->setSpacing(12);
@@ -224,11 +229,18 @@ void CustomerFormDialog::fitContentHeight()
     if (!_scroll)
         return;
     const int screen = parentWidget() ? parentWidget()->height() : 768;
+    const int share = std::clamp(screen * _heightPercent / 100, _minimumHeight, _maximumHeight);
+    auto *scroll = static_cast<SizedScrollArea *>(_scroll);
+    if (_sizing == Sizing::Box) {
+        // The box keeps its height; the content takes what its header, keyboard and buttons leave.
+        panel()->setFixedHeight(share);
+        scroll->preferredHeight = scroll->minimumHeight();
+        scroll->updateGeometry();
+        return;
+    }
     // The open keyboard takes its height from the content, so the dialog keeps its place and size.
     const int keyboard = _keyboardArea->isHidden() ? 0 : _keyboardArea->height() + contentLayout()->spacing();
-    static_cast<SizedScrollArea *>(_scroll)->preferredHeight =
-        std::max(_scroll->minimumHeight(),
-                 std::clamp(screen * _heightPercent / 100, _minimumHeight, _maximumHeight) - keyboard);
+    scroll->preferredHeight = std::max(_scroll->minimumHeight(), share - keyboard);
     _scroll->updateGeometry();
 }
 
