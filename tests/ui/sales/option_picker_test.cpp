@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -122,35 +123,34 @@ TEST(OptionPicker, RowsStayUnderTheFingerWhateverOpens)
             ASSERT_EQ(rows.size(), count);
             const QRect listPlace = p.placeOf(list);
             EXPECT_EQ(listPlace.width(), 380);
-            const auto unmoved = [&](const char *what) {
-                EXPECT_EQ(p.rows(), rows) << what;
-                EXPECT_EQ(p.placeOf(list), listPlace) << what;
-                EXPECT_TRUE(p.window.rect().contains(p.placeOf(p.dialog->panel()))) << what;
-            };
             auto *keyboard = p.dialog->findChild<MiniKeyboard *>(u"option_mini_keyboard"_s);
-            ASSERT_NE(keyboard, nullptr);
-
-            p.tap(u"option_comment_toggle"_s);
-            ASSERT_TRUE(p.dialog->commentShown());
-            unmoved("the comment opening");
             auto *field = p.dialog->findChild<QLineEdit *>(u"option_comment"_s);
-            EXPECT_TRUE(p.window.rect().contains(p.placeOf(field)));
-            p.tap(u"option_comment"_s);
-            ASSERT_TRUE(keyboard->isVisible());
-            unmoved("the keyboard opening");
-            EXPECT_TRUE(p.window.rect().contains(p.placeOf(keyboard)));
-            p.tap(u"option_keyboard_toggle"_s);
-            ASSERT_FALSE(keyboard->isVisible());
-            unmoved("the keyboard closing");
-            p.tap(u"option_keyboard_mode"_s);
-            ASSERT_TRUE(p.dialog->systemKeyboard());
-            unmoved("the system keyboard chosen");
-            p.tap(u"option_keyboard_mode"_s);
-            ASSERT_TRUE(keyboard->isVisible());
-            unmoved("the built-in keyboard chosen again");
-            p.tap(u"option_comment_toggle"_s);
-            ASSERT_FALSE(p.dialog->commentShown());
-            unmoved("the comment closing");
+            ASSERT_TRUE(keyboard && field);
+            struct Step
+            {
+                QString tap;
+                std::function<bool()> reached;
+                const char *what;
+            };
+            const Step steps[] = {
+                {u"option_comment_toggle"_s, [&] { return p.dialog->commentShown(); }, "the comment opening"},
+                {u"option_comment"_s, [&] { return keyboard->isVisible(); }, "the keyboard opening"},
+                {u"option_keyboard_toggle"_s, [&] { return !keyboard->isVisible(); }, "the keyboard closing"},
+                {u"option_keyboard_mode"_s, [&] { return p.dialog->systemKeyboard(); }, "the system keyboard chosen"},
+                {u"option_keyboard_mode"_s, [&] { return keyboard->isVisible(); }, "the built-in keyboard chosen again"},
+                {u"option_comment_toggle"_s, [&] { return !p.dialog->commentShown(); }, "the comment closing"},
+            };
+            for (const Step &step : steps) {
+                p.tap(step.tap);
+                ASSERT_TRUE(step.reached()) << step.what;
+                EXPECT_EQ(p.rows(), rows) << step.what;
+                EXPECT_EQ(p.placeOf(list), listPlace) << step.what;
+                for (const QWidget *shown : {static_cast<QWidget *>(p.dialog->panel()), static_cast<QWidget *>(field),
+                                             static_cast<QWidget *>(keyboard)}) {
+                    if (shown->isVisible())
+                        EXPECT_TRUE(p.window.rect().contains(p.placeOf(shown))) << step.what;
+                }
+            }
         }
     }
 }
