@@ -214,6 +214,7 @@ QVBoxLayout *CustomerFormDialog::makeScrollingContent(int width, int percent, in
     layout->setSpacing(12);
     scroll->setWidget(content);
     contentLayout()->addWidget(scroll, 1);
+    scroll->viewport()->installEventFilter(this);
     _scroll = scroll;
     fitContentHeight();
     return layout;
@@ -242,6 +243,16 @@ void CustomerFormDialog::fitContentHeight()
     const int keyboard = _keyboardArea->isHidden() ? 0 : _keyboardArea->height() + contentLayout()->spacing();
     scroll->preferredHeight = std::max(_scroll->minimumHeight(), share - keyboard);
     _scroll->updateGeometry();
+}
+
+void CustomerFormDialog::showTypedField()
+{
+    if (!_scroll || !_scroll->widget())
+        return;
+    // The whole field, not only its caret as ensureWidgetVisible would.
+    const QLineEdit *typed = field(_keyboard->activeField());
+    const QRect box(typed->mapTo(_scroll->widget(), QPoint(0, 0)), typed->size());
+    _scroll->ensureVisible(box.center().x(), box.center().y(), 0, box.height() / 2 + 8);
 }
 
 void CustomerFormDialog::resizeEvent(QResizeEvent *event)
@@ -327,6 +338,14 @@ void CustomerFormDialog::textEdited(Field which, const QString &text)
 
 bool CustomerFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // The keyboard opening takes its room from the content: the field it types into stays in view,
+    // once the scroll bar has learnt the new range.
+    if (_scroll && watched == _scroll->viewport() && event->type() == QEvent::Resize && !_keyboardArea->isHidden()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!_keyboardArea->isHidden())
+                showTypedField();
+        }, Qt::QueuedConnection);
+    }
     for (int i = 0; i < 3; ++i) {
         if (watched != _fields[i])
             continue;
@@ -423,5 +442,8 @@ void CustomerFormDialog::refresh()
     if (_keyboardArea->isHidden() == showMini) {
         _keyboardArea->setVisible(showMini);
         fitContentHeight();
+    } else if (showMini && active != _typedInto) {
+        showTypedField();
     }
+    _typedInto = active;
 }

@@ -106,6 +106,8 @@ protected:
 
 private:
     void fitContentHeight();
+    // Scrolls the content so the field the built-in keyboard types into shows whole.
+    void showTypedField();
     void textEdited(Field field, const QString &text);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -133,4 +135,6 @@ private:
     int _minimumHeight = 360;
     int _maximumHeight = 620;
     Sizing _sizing = Sizing::Content;
+    // The field the keyboard typed into at the last redraw.
+    Field _typedInto = Field::Phone;
 };

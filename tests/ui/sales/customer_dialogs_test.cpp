@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
@@ -299,10 +300,17 @@ TEST(DeliveryDialog, TheBoxIs480WideAnd72PercentOfTheScreenHigh)
             settleLayouts();
             EXPECT_EQ(dialog->panel()->size(), QSize(480, c.height));
             if (withMethods) {
-                QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Address), Qt::LeftButton);
-                settleLayouts();
-                ASSERT_TRUE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
-                EXPECT_EQ(dialog->panel()->size(), QSize(480, c.height)) << "with the keyboard open";
+                // The keyboard takes its room from the content; the field it types into stays in view.
+                auto *content = dialog->findChild<QScrollArea *>(u"formContent"_s);
+                for (const auto which : {CustomerFormDialog::Field::Phone, CustomerFormDialog::Field::Address}) {
+                    QLineEdit *typedInto = dialog->field(which);
+                    QTest::mouseClick(typedInto, Qt::LeftButton);
+                    settleLayouts();
+                    ASSERT_TRUE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
+                    EXPECT_EQ(dialog->panel()->size(), QSize(480, c.height)) << "with the keyboard open";
+                    const QRect shown(typedInto->mapTo(content->viewport(), QPoint(0, 0)), typedInto->size());
+                    EXPECT_TRUE(content->viewport()->rect().contains(shown)) << typedInto->objectName().toStdString();
+                }
             }
             dialog->reject();
         }
