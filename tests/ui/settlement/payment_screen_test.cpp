@@ -1,7 +1,7 @@
 #include "core/money.h"
 #include "support/screenshots.h"
-#include "ui/kit/money_text.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/money_text.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
