@@ -133,10 +133,8 @@ CustomerFormDialog::CustomerFormDialog(QWidget *anchor, ServiceContainer &servic
     _suggestionsSlot = makeSlot(panel(), u"suggestionsSlot"_s);
     _addressSlot = makeSlot(panel(), u"addressSuggestionsSlot"_s);
     _summarySlot = makeSlot(panel(), u"summarySlot"_s);
-    _error = new QLabel(panel());
-    _error->setObjectName(u"formError"_s);
-    _error->setTextFormat(Qt::PlainText);
-    _error->setWordWrap(true);
+    // Fixed French texts line up on the reading side of the screen, as plain labels do.
+    _error = PlainLabel::create(QString(), panel(), u"formError"_s);
     Theme::setTextRole(_error, Theme::TextRole::Error);
     _error->hide();
 
@@ -168,10 +166,10 @@ QWidget *CustomerFormDialog::fieldBox(Field which, const QString &label, const Q
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto *caption = new QLabel(label, box);
+    QLineEdit *edit = field(which);
+    PlainLabel *caption = PlainLabel::create(label, box, edit->objectName() + u"Caption"_s);
     Theme::setTextRole(caption, Theme::TextRole::Detail);
     layout->addWidget(caption);
-    QLineEdit *edit = field(which);
     edit->setPlaceholderText(hint);
     edit->setAccessibleName(label);
     edit->setMinimumHeight(Theme::minimumTouchTarget);
@@ -190,25 +188,33 @@ QWidget *CustomerFormDialog::fieldBox(Field which, const QString &label, const Q
     return box;
 }
 
-QVBoxLayout *CustomerFormDialog::makeScrollingContent(int width, int percent, int minimum, int maximum)
+QVBoxLayout *CustomerFormDialog::makeScrollingContent(int width, int percent, int minimum, int maximum,
+                                                      Sizing sizing)
 {
     _heightPercent = percent;
     _minimumHeight = minimum;
     _maximumHeight = maximum;
-    setPanelMaximumWidth(width + 48);
+    _sizing = sizing;
+    // The panel's own margins: 24 on each side.
+    const int panelMargins = 48;
+    const int contentWidth = sizing == Sizing::Box ? width - panelMargins : width;
+    setPanelMaximumWidth(contentWidth + panelMargins);
     auto *scroll = new SizedScrollArea(panel());
     scroll->setObjectName(u"formContent"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(120);
+    if (sizing == Sizing::Box)
+        scroll->setMinimumWidth(contentWidth);
     auto *content = new QWidget(scroll);
-    content->setMaximumWidth(width);
+    content->setMaximumWidth(contentWidth);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 8, 0);
     layout->setSpacing(12);
     scroll->setWidget(content);
     contentLayout()->addWidget(scroll, 1);
+    scroll->viewport()->installEventFilter(this);
     _scroll = scroll;
     fitContentHeight();
     return layout;
@@ -224,12 +230,29 @@ void CustomerFormDialog::fitContentHeight()
     if (!_scroll)
         return;
     const int screen = parentWidget() ? parentWidget()->height() : 768;
+    const int share = std::clamp(screen * _heightPercent / 100, _minimumHeight, _maximumHeight);
+    auto *scroll = static_cast<SizedScrollArea *>(_scroll);
+    if (_sizing == Sizing::Box) {
+        // The box keeps its height; the content takes what its header, keyboard and buttons leave.
+        panel()->setFixedHeight(share);
+        scroll->preferredHeight = scroll->minimumHeight();
+        scroll->updateGeometry();
+        return;
+    }
     // The open keyboard takes its height from the content, so the dialog keeps its place and size.
     const int keyboard = _keyboardArea->isHidden() ? 0 : _keyboardArea->height() + contentLayout()->spacing();
-    static_cast<SizedScrollArea *>(_scroll)->preferredHeight =
-        std::max(_scroll->minimumHeight(),
-                 std::clamp(screen * _heightPercent / 100, _minimumHeight, _maximumHeight) - keyboard);
+    scroll->preferredHeight = std::max(_scroll->minimumHeight(), share - keyboard);
     _scroll->updateGeometry();
+}
+
+void CustomerFormDialog::showTypedField()
+{
+    if (!_scroll || !_scroll->widget())
+        return;
+    // The whole field, not only its caret as ensureWidgetVisible would.
+    const QLineEdit *typed = field(_keyboard->activeField());
+    const QRect box(typed->mapTo(_scroll->widget(), QPoint(0, 0)), typed->size());
+    _scroll->ensureVisible(box.center().x(), box.center().y(), 0, box.height() / 2 + 8);
 }
 
 void CustomerFormDialog::resizeEvent(QResizeEvent *event)
@@ -315,6 +338,14 @@ void CustomerFormDialog::textEdited(Field which, const QString &text)
 
 bool CustomerFormDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    // The keyboard opening takes its room from the content: the field it types into stays in view,
+    // once the scroll bar has learnt the new range.
+    if (_scroll && watched == _scroll->viewport() && event->type() == QEvent::Resize && !_keyboardArea->isHidden()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!_keyboardArea->isHidden())
+                showTypedField();
+        }, Qt::QueuedConnection);
+    }
     for (int i = 0; i < 3; ++i) {
         if (watched != _fields[i])
             continue;
@@ -411,5 +442,8 @@ void CustomerFormDialog::refresh()
     if (_keyboardArea->isHidden() == showMini) {
         _keyboardArea->setVisible(showMini);
         fitContentHeight();
+    } else if (showMini && active != _typedInto) {
+        showTypedField();
     }
+    _typedInto = active;
 }

@@ -71,8 +71,13 @@ protected:
     [[nodiscard]] QWidget *addressSuggestionsSlot() const { return _addressSlot; }
     [[nodiscard]] QWidget *summarySlot() const { return _summarySlot; }
     [[nodiscard]] QLabel *errorLabel() const { return _error; }
-    // A scrolling column for the content, sized to share of the screen height between bounds.
-    [[nodiscard]] QVBoxLayout *makeScrollingContent(int width, int percent, int minimum, int maximum);
+    // What the width and the share of the screen height size: the scrolling content alone, or the
+    // whole dialog box around it (its header, keyboard and buttons included).
+    enum class Sizing { Content, Box };
+    // A scrolling column for the content; it or the box is `width` wide and `percent` of the
+    // screen height high, kept between `minimum` and `maximum`.
+    [[nodiscard]] QVBoxLayout *makeScrollingContent(int width, int percent, int minimum, int maximum,
+                                                    Sizing sizing = Sizing::Content);
     void placeKeyboard();
 
     void setError(const std::optional<QString> &text);
@@ -101,6 +106,8 @@ protected:
 
 private:
     void fitContentHeight();
+    // Scrolls the content so the field the built-in keyboard types into shows whole.
+    void showTypedField();
     void textEdited(Field field, const QString &text);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -127,4 +134,7 @@ private:
     int _heightPercent = 72;
     int _minimumHeight = 360;
     int _maximumHeight = 620;
+    Sizing _sizing = Sizing::Content;
+    // The field the keyboard typed into at the last redraw.
+    Field _typedInto = Field::Phone;
 };

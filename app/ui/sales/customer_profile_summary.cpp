@@ -2,6 +2,7 @@
 
 #include "data/sync/server_json.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/customer_profile.h"
 
 #include <QGridLayout>
@@ -19,8 +20,10 @@ QWidget *stat(const QString &label, const QString &value, const QString &name, Q
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *caption = new QLabel(label, box);
-    caption->setObjectName(u"statLabel"_s);
+    // The label is a fixed French text: as a plain label it lines up on the reading side of the
+    // screen with its value, not on the side its own script reads from.
+    PlainLabel *caption = PlainLabel::create(label, box, u"statLabel"_s);
+    Theme::setTextRole(caption, Theme::TextRole::Detail);
     layout->addWidget(caption);
     PlainLabel *shown = PlainLabel::create(value, box, u"statValue"_s);
     QFont font = shown->font();

@@ -40,12 +40,14 @@ DeliveryDialog::DeliveryDialog(QWidget *anchor, ServiceContainer &services, Deli
       _selectedMethodId(DeliveryDialogRules::initialMethod(_methods, inputs.initialMethodId))
 {
     setObjectName(u"deliveryDialog"_s);
+    // The box has the same size with or without methods.
+    QVBoxLayout *content = makeScrollingContent(480, 72, 360, 620, Sizing::Box);
     if (_methods.empty()) {
-        setPanelMaximumWidth(480 + 48);
         auto *none = new QLabel(_strings.noDeliveryMethods(), panel());
         none->setObjectName(u"noDeliveryMethods"_s);
         none->setWordWrap(true);
-        contentLayout()->addWidget(none);
+        content->addWidget(none);
+        content->addStretch(1);
         addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"cancelButton"_s)->setAccessibleName(_strings.cancel());
         return;
     }
@@ -53,9 +55,8 @@ DeliveryDialog::DeliveryDialog(QWidget *anchor, ServiceContainer &services, Deli
     // The mode button sits at the right edge in both directions.
     auto *header = new QHBoxLayout();
     header->addWidget(modeButton(), 1, Qt::AlignRight | Qt::AlignAbsolute);
-    contentLayout()->addLayout(header);
+    contentLayout()->insertLayout(0, header);
 
-    QVBoxLayout *content = makeScrollingContent(480, 72, 360, 620);
     auto *methodCaption = new QLabel(_strings.deliveryMethod(), panel());
     Theme::setTextRole(methodCaption, Theme::TextRole::Detail);
     content->addWidget(methodCaption);

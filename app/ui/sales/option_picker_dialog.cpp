@@ -14,19 +14,94 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString kCommentLabel = u"Commentaire libre"_s;
-constexpr int listWidth = 380;
-// The built-in keyboard's ten keys of a row need more room than the list's width: an open comment
-// widens the dialog, whether its keyboard shows or not.
-constexpr int keyboardListWidth = 500;
+constexpr int kListWidth = 380;
+// The price sits under the name, past the box.
+constexpr int kPriceIndent = 28;
+// The scrim's margin around the panel, as the overlay lays it out.
+constexpr int kScrimMargin = 24;
+// However short the window, the list keeps room for two rows.
+constexpr int kMinimumListHeight = 2 * 48;
+
+// One offered option: a box with the name on a finger-high line and its price under it. A tap
+// anywhere on the row ticks or unticks it, as its accessible action does.
+class OptionRow final : public QCheckBox
+{
+public:
+    OptionRow(const QString &name, const QString &price, QWidget *parent) : QCheckBox(name, parent)
+    {
+        setMinimumHeight(Theme::minimumTouchTarget);
+        setAccessibleName(name);
+        if (price.isEmpty())
+            return;
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, Theme::minimumTouchTarget, 0, 0);
+        column->setSpacing(0);
+        auto *priceRow = new QHBoxLayout();
+        priceRow->setContentsMargins(0, 0, 0, 0);
+        priceRow->addSpacing(kPriceIndent);
+        _price = new PlainLabel(price, this);
+        _price->setFont(Theme::font(Theme::detailSize));
+        // The row under the price answers the tap.
+        _price->setAttribute(Qt::WA_TransparentForMouseEvents);
+        priceRow->addWidget(_price, 1);
+        column->addLayout(priceRow);
+        setAccessibleDescription(price);
+    }
+
+    [[nodiscard]] PlainLabel *price() const { return _price; }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        QSize hint = QCheckBox::sizeHint();
+        hint.setHeight(std::max(hint.height(), Theme::minimumTouchTarget));
+        if (_price) {
+            hint.setHeight(Theme::minimumTouchTarget + _price->sizeHint().height());
+            hint.setWidth(std::max(hint.width(), kPriceIndent + _price->sizeHint().width()));
+        }
+        return hint;
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        return {QCheckBox::minimumSizeHint().width(), sizeHint().height()};
+    }
+
+protected:
+    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        // The box and the name on the first line; the price label draws itself under them.
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect.setHeight(Theme::minimumTouchTarget);
+        painter.drawControl(QStyle::CE_CheckBox, option);
+    }
+
+private:
+    PlainLabel *_price = nullptr;
+};
+
+void setRetainsRoom(QWidget *widget, bool retains)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(retains);
+    widget->setSizePolicy(policy);
+}
 
 } // namespace
 
@@ -39,23 +114,13 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
     setObjectName(u"option_picker_dialog"_s);
     setTitle(_strings.options() + u" · "_s + itemName);
 
-    auto *scroll = new FittedScrollArea(panel());
-    scroll->setObjectName(u"option_picker_scroll"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(listWidth);
-    _scroll = scroll;
-    KineticScroll::enable(scroll);
-    auto *body = new QWidget(scroll);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-
-    _commentArea = new QWidget(body);
-    auto *commentColumn = new QVBoxLayout(_commentArea);
-    commentColumn->setContentsMargins(0, 0, 0, 0);
-    auto *fieldRow = new QHBoxLayout();
+    // The comment field stands above the scrolling list and its keyboard under the list, both
+    // outside it: opening either never scrolls the options nor hides the field.
+    _commentArea = new QWidget(panel());
+    _commentArea->setObjectName(u"option_comment_area"_s);
+    _commentArea->setFixedWidth(kListWidth);
+    auto *fieldRow = new QHBoxLayout(_commentArea);
+    fieldRow->setContentsMargins(0, 0, 0, 0);
     _commentField = new QLineEdit(_commentArea);
     _commentField->setObjectName(u"option_comment"_s);
     _commentField->setPlaceholderText(kCommentLabel);
@@ -69,51 +134,43 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
     _modeButton = iconButton(Icon::Keyboard, u"Clavier système"_s, _commentArea, u"option_keyboard_mode"_s);
     connect(_modeButton, &QToolButton::clicked, this, [this] { setSystemKeyboard(!_systemKeyboard); });
     fieldRow->addWidget(_modeButton);
-    commentColumn->addLayout(fieldRow);
     _controller = std::make_unique<LineEditTextController>(_commentField);
-    column->addWidget(_commentArea);
+    contentLayout()->addWidget(_commentArea);
+
+    auto *scroll = new FittedScrollArea(panel());
+    scroll->setObjectName(u"option_picker_scroll"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedWidth(kListWidth);
+    _scroll = scroll;
+    KineticScroll::enable(scroll);
+    auto *body = new QWidget(scroll);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
 
     _commentButton = Buttons::text(QString(), body, u"option_comment_toggle"_s);
     connect(_commentButton, &QPushButton::clicked, this, [this] { setCommentShown(!_commentShown); });
     column->addWidget(_commentButton, 0, Qt::AlignLeading);
 
     for (const ItemOption &option : _options) {
-        auto *row = new QWidget(body);
-        auto *rowColumn = new QVBoxLayout(row);
-        rowColumn->setContentsMargins(0, 0, 0, 0);
-        rowColumn->setSpacing(0);
-        auto *box = new QCheckBox(option.name, row);
-        box->setObjectName(u"option_"_s + QString::number(option.id));
-        box->setAccessibleName(option.name);
-        box->setMinimumHeight(Theme::minimumTouchTarget);
-        connect(box, &QCheckBox::toggled, this, [this, id = option.id](bool on) { toggle(id, on); });
-        rowColumn->addWidget(box);
-        if (option.priceDeltaCents != 0) {
-            auto *price = PlainLabel::create(priceDelta(option.priceDeltaCents), row,
-                                             u"option_delta_"_s + QString::number(option.id));
-            price->setFont(Theme::font(Theme::detailSize));
-            // Indented under the name, on the leading side in either direction.
-            auto *priceRow = new QHBoxLayout();
-            priceRow->setContentsMargins(0, 0, 0, 0);
-            priceRow->addSpacing(28);
-            priceRow->addWidget(price, 1);
-            rowColumn->addLayout(priceRow);
-        }
+        auto *row = new OptionRow(option.name, option.priceDeltaCents != 0 ? priceDelta(option.priceDeltaCents) : QString(),
+                                  body);
+        row->setObjectName(u"option_"_s + QString::number(option.id));
+        if (row->price())
+            row->price()->setObjectName(u"option_delta_"_s + QString::number(option.id));
+        connect(row, &QCheckBox::toggled, this, [this, id = option.id](bool on) { toggle(id, on); });
         column->addWidget(row);
-        _boxes.push_back(box);
+        _boxes.push_back(row);
     }
-    // While the comment is open and its keyboard is not, the list keeps the keyboard's room, so
-    // the keyboard opens in it without moving the dialog.
-    _keyboardRoom = new QWidget(body);
-    _keyboardRoom->setObjectName(u"option_keyboard_room"_s);
-    _keyboardRoom->setFixedHeight(0);
-    column->addWidget(_keyboardRoom);
     column->addStretch(1);
     scroll->setWidget(body);
     contentLayout()->addWidget(scroll);
-    // Under the list rather than in it, so scrolling the options never takes it out of view.
+
     _keyboard = new MiniKeyboard(_controller.get(), MiniKeyboardMode::text, {}, {}, panel());
     _keyboard->setObjectName(u"option_mini_keyboard"_s);
+    _keyboard->setFixedWidth(kListWidth);
     contentLayout()->addWidget(_keyboard);
 
     addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"option_cancel"_s);
@@ -122,6 +179,8 @@ OptionPickerDialog::OptionPickerDialog(QWidget *anchor, QString itemName, std::v
         if (_touchKeyboard)
             _touchKeyboard(false);
     });
+    // The panel hangs from its place rather than being centred again: see _place.
+    layout()->setAlignment(panel(), Qt::AlignHCenter | Qt::AlignTop);
     _refresh();
 }
 
@@ -202,19 +261,82 @@ bool OptionPickerDialog::eventFilter(QObject *watched, QEvent *event)
     return OverlayDialog::eventFilter(watched, event);
 }
 
+void OptionPickerDialog::resizeEvent(QResizeEvent *event)
+{
+    OverlayDialog::resizeEvent(event);
+    _place();
+}
+
+int OptionPickerDialog::_commentRoom() const
+{
+    return _commentArea->sizeHint().height() + contentLayout()->spacing();
+}
+
+int OptionPickerDialog::_keyboardRoom() const
+{
+    return _keyboard->sizeHint().height() + contentLayout()->spacing();
+}
+
+bool OptionPickerDialog::_keyboardTakesRoom() const
+{
+    return _commentShown && !_systemKeyboard;
+}
+
+// The rows must not move under the finger when the comment or its keyboard opens. The panel is
+// placed once for the window as if both were open, centred; the comment field then opens upward
+// into the room above the list and the keyboard downward into the room under it (kept while the
+// keyboard is hidden), so the list stays where it is. A list too long for that room scrolls.
+void OptionPickerDialog::_place()
+{
+    QWidget *host = parentWidget();
+    if (!host || !layout())
+        return;
+    _scroll->setMaximumHeight(QWIDGETSIZE_MAX);
+    // Every hint of the panel afresh, the list's whole height included.
+    panel()->layout()->activate();
+    const int missing = (_commentShown ? 0 : _commentRoom()) + (_keyboardTakesRoom() ? 0 : _keyboardRoom());
+    const int available = std::max(0, height() - 2 * kScrimMargin);
+    const int listHeight = _scroll->sizeHint().height();
+    int whole = _panelHeight() + missing;
+    if (whole > available) {
+        const int list = std::max(kMinimumListHeight, listHeight - (whole - available));
+        _scroll->setMaximumHeight(list);
+        whole -= listHeight - list;
+    }
+    _wholeTop = kScrimMargin + std::max(0, (available - whole) / 2);
+    _applyTop();
+}
+
+void OptionPickerDialog::_applyTop()
+{
+    if (_wholeTop < 0)
+        return;
+    const int top = _wholeTop + (_commentShown ? 0 : _commentRoom());
+    layout()->setContentsMargins(kScrimMargin, top, kScrimMargin, kScrimMargin);
+}
+
+int OptionPickerDialog::_panelHeight() const
+{
+    // As the scrim's layout sizes it: its preferred width within its bounds, its height for that
+    // width.
+    QWidget *shown = panel();
+    const int width = std::clamp(shown->sizeHint().width(), shown->minimumWidth(), shown->maximumWidth());
+    return shown->hasHeightForWidth() ? shown->heightForWidth(width) : shown->sizeHint().height();
+}
+
 void OptionPickerDialog::_refresh()
 {
     _commentArea->setVisible(_commentShown);
     _keyboardToggle->setVisible(!_systemKeyboard);
     _keyboardToggle->setIcon(iconFor(_keyboardShown ? Icon::KeyboardHide : Icon::Keyboard, Theme::onSurfaceVariant()));
     setIconButtonText(_modeButton, _systemKeyboard ? u"Revenir au clavier intégré"_s : u"Clavier système"_s);
-    const bool builtIn = _commentShown && !_systemKeyboard;
-    const bool keyboard = builtIn && _keyboardShown;
-    _keyboard->setVisible(keyboard);
-    _scroll->setFixedWidth(builtIn ? keyboardListWidth : listWidth);
-    _keyboardRoom->setFixedHeight(builtIn && !keyboard ? _keyboard->sizeHint().height() + contentLayout()->spacing() : 0);
+    // While the comment is open on the built-in keyboard, the keyboard's room stays when it is
+    // hidden: showing it again moves nothing.
+    setRetainsRoom(_keyboard, _keyboardTakesRoom());
+    _keyboard->setVisible(_keyboardTakesRoom() && _keyboardShown);
     Buttons::setPlainText(_commentButton, _commentShown ? u"Masquer le commentaire"_s : kCommentLabel);
     _commentButton->setIcon(iconFor(_commentShown ? Icon::Close : Icon::Edit, Theme::primary()));
+    _applyTop();
 }
 
 QCoro::Task<std::optional<OptionPickerResult>> OptionPickerDialog::ask(QWidget *anchor, QString itemName,

@@ -53,9 +53,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void _refresh();
+    void _place();
+    void _applyTop();
+    [[nodiscard]] int _panelHeight() const;
+    [[nodiscard]] int _commentRoom() const;
+    [[nodiscard]] int _keyboardRoom() const;
+    [[nodiscard]] bool _keyboardTakesRoom() const;
 
     std::vector<ItemOption> _options;
     AppStrings _strings;
@@ -72,7 +79,8 @@ private:
     QToolButton *_keyboardToggle = nullptr;
     QToolButton *_modeButton = nullptr;
     MiniKeyboard *_keyboard = nullptr;
-    QWidget *_keyboardRoom = nullptr;
+    // Where the panel's top would be with the comment and its keyboard open; -1 until placed.
+    int _wholeTop = -1;
     QPushButton *_commentButton = nullptr;
     std::vector<QCheckBox *> _boxes;
 };

@@ -55,12 +55,6 @@ bool PaymentCalculator::selectCurrency(const QString &code)
 {
     if (!offeredCurrencies().contains(code))
         return false;
-    // An amount typed in one currency means nothing in another: read in the new one, 500 dirhams
-    // would give back change in euros. Staff type it again, in the currency now shown.
-    if (code != _currency) {
-        receivedText.clear();
-        cashPartText.clear();
-    }
     _currency = code;
     return true;
 }
@@ -220,9 +214,9 @@ QString PaymentCalculator::quickAmountText() const
     return QString::number(quickAmount(), 'f', _decimals());
 }
 
-QString PaymentCalculator::quickAmountLabel(const QString &language) const
+QString PaymentCalculator::quickAmountLabel() const
 {
-    return _local(centsOrZero(quickAmount()), language);
+    return isolatedAmount(Money::format(centsOrZero(quickAmount()), _currency, _decimals()));
 }
 
 QString PaymentCalculator::_local(qint64 cents, const QString &language) const

@@ -24,8 +24,8 @@ public:
     void setMethod(PaymentMethod method) { _method = method; }
 
     [[nodiscard]] const QString &currency() const { return _currency; }
-    // Only an offered code is taken; anything else keeps the current selection. Another currency
-    // empties both typed amounts.
+    // Only an offered code is taken; anything else keeps the current selection. Both typed
+    // amounts stay as they were typed, now read in the new currency.
     bool selectCurrency(const QString &code);
 
     QString receivedText;  // amount received, cash
@@ -55,8 +55,9 @@ public:
     // the total.
     [[nodiscard]] double quickAmount() const;
     [[nodiscard]] QString quickAmountText() const;
-    // The chip's label, in the screen's money format like every other amount of the screen.
-    [[nodiscard]] QString quickAmountLabel(const QString &language) const;
+    // The chip's label: the amount it puts in, in the money formatter's default locale ("fr_MA")
+    // whatever the language, so it reads as the number typed into the field.
+    [[nodiscard]] QString quickAmountLabel() const;
 
     // An amount in cents of the selected currency; "ar_MA" for Arabic, else "fr_MA".
     [[nodiscard]] QString _local(qint64 cents, const QString &language) const;

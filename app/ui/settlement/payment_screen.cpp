@@ -5,13 +5,13 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/theme.h"
-#include "ui/widgets/fitted_scroll_area.h"
 #include "ui/widgets/numeric_keypad.h"
 #include "ui/widgets/segmented_choice.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -217,12 +217,6 @@ void PaymentScreen::_buildPieces()
     _currencyPicker->setCurrentText(_calc.currency());
     connect(_currencyPicker, &QComboBox::currentTextChanged, this, [this](const QString &code) {
         _calc.selectCurrency(code);
-        // The fields show what the calculator kept: emptied for another currency.
-        for (auto [controller, text] : {std::pair{_receivedController, &_calc.receivedText},
-                                        std::pair{_cashPartController, &_calc.cashPartText}}) {
-            if (controller->value().text != *text)
-                controller->setValue({*text, int(text->size()), int(text->size())});
-        }
         _refresh();
     });
     layout->addWidget(_currencyPicker);
@@ -286,11 +280,9 @@ void PaymentScreen::_arrange()
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
 
-    // As tall as its content, so in portrait the bar under it (and its confirm button) follows
-    // the keypad; it scrolls only when the screen is too short for the whole column.
-    auto *scroll = new FittedScrollArea(body);
+    auto *scroll = new QScrollArea(body);
     scroll->setObjectName(u"payment_scroll"_s);
-    scroll->setSizePolicy(QSizePolicy::Preferred, _landscape ? QSizePolicy::Expanding : QSizePolicy::Preferred);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     KineticScroll::enable(scroll);
@@ -304,33 +296,58 @@ void PaymentScreen::_arrange()
     centring->addStretch(1);
     auto *columnLayout = new QVBoxLayout(content);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(_landscape ? 8 : 14);
+    const int spacing = _landscape ? 8 : 14;
+    columnLayout->setSpacing(spacing);
 
     columnLayout->addWidget(_totalPiece);
     columnLayout->addWidget(_currencyPiece);
     columnLayout->addWidget(_methodPicker);
-    columnLayout->addWidget(_amountPiece);
+
+    // What a cash or mixed payment types into, and in its place the card hint. In landscape the
+    // confirm button follows them in the column: the area keeps the height of the cash entry for
+    // every method (hidden parts keep their room), so the button stays where the finger expects
+    // it whatever the method.
+    auto *methodArea = new QWidget(content);
+    methodArea->setObjectName(u"payment_method_area"_s);
+    auto *areaLayout = new QGridLayout(methodArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    _entry = new QWidget(methodArea);
+    auto *entryLayout = new QVBoxLayout(_entry);
+    entryLayout->setContentsMargins(0, 0, 0, 0);
+    entryLayout->setSpacing(spacing);
+    entryLayout->addWidget(_amountPiece);
+    _quickRow = new QWidget(_entry);
+    QBoxLayout *quickLayout = nullptr;
     if (_landscape) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(12);
-        row->addWidget(_quickAmount);
-        row->addWidget(_changePiece, 1);
-        columnLayout->addLayout(row);
-        columnLayout->addWidget(_keypad);
-        columnLayout->addWidget(_cardHint, 1);
-        columnLayout->addWidget(_confirmButton);
-        columnLayout->addStretch(1);
+        quickLayout = new QHBoxLayout(_quickRow);
+        quickLayout->setSpacing(12);
+        quickLayout->addWidget(_quickAmount);
+        quickLayout->addWidget(_changePiece, 1);
     } else {
-        columnLayout->addWidget(_quickAmount, 0, Qt::AlignLeading);
-        columnLayout->addWidget(_changePiece);
-        columnLayout->addWidget(_keypad);
-        columnLayout->addWidget(_cardHint);
-        columnLayout->addStretch(1);
+        quickLayout = new QVBoxLayout(_quickRow);
+        quickLayout->setSpacing(spacing);
+        quickLayout->addWidget(_quickAmount, 0, Qt::AlignLeading);
+        quickLayout->addWidget(_changePiece);
     }
+    quickLayout->setContentsMargins(0, 0, 0, 0);
+    entryLayout->addWidget(_quickRow);
+    entryLayout->addWidget(_keypad);
+    for (QWidget *keepsRoom : {_entry, _quickRow}) {
+        QSizePolicy policy = keepsRoom->sizePolicy();
+        policy.setRetainSizeWhenHidden(_landscape);
+        keepsRoom->setSizePolicy(policy);
+    }
+    areaLayout->addWidget(_entry, 0, 0);
+    areaLayout->addWidget(_cardHint, 0, 0);
+    columnLayout->addWidget(methodArea);
+    if (_landscape)
+        columnLayout->addWidget(_confirmButton);
+    columnLayout->addStretch(1);
     scroll->setWidget(inner);
-    bodyLayout->addWidget(scroll, _landscape ? 1 : 0);
+    bodyLayout->addWidget(scroll, 1);
 
     if (!_landscape) {
+        // Outside the scrolling part, at the bottom of the screen.
         auto *bottom = new QFrame(body);
         bottom->setObjectName(u"payment_bottom_bar"_s);
         auto *bottomLayout = new QHBoxLayout(bottom);
@@ -344,7 +361,6 @@ void PaymentScreen::_arrange()
         bottomLayout->addWidget(holder, 100);
         bottomLayout->addStretch(1);
         bodyLayout->addWidget(bottom);
-        bodyLayout->addStretch(1);
     }
 
     _titleBar->setMinimumHeight(0);
@@ -366,7 +382,7 @@ void PaymentScreen::_arrange()
     }
     _body = body;
     static_cast<QVBoxLayout *>(layout())->setStretchFactor(_body, 1);
-    _keypad->setKeyHeight(keyHeightFor(_landscape, height() - _titleBar->height()));
+    _setKeyHeight(keyHeightFor(_landscape, height() - _titleBar->height()));
     _arranged = true;
     _refresh();
 }
@@ -379,7 +395,16 @@ void PaymentScreen::resizeEvent(QResizeEvent *event)
         _landscape = landscape;
         _arrange();
     }
-    _keypad->setKeyHeight(keyHeightFor(_landscape, event->size().height() - _titleBar->height()));
+    _setKeyHeight(keyHeightFor(_landscape, event->size().height() - _titleBar->height()));
+}
+
+void PaymentScreen::_setKeyHeight(int keyHeight)
+{
+    _keypad->setKeyHeight(keyHeight);
+    // A hidden entry (a card payment) never runs its layout, so what its keypad now asks for is
+    // passed up by hand: the room it keeps would otherwise be the old keys'.
+    _keypad->updateGeometry();
+    _entry->updateGeometry();
 }
 
 void PaymentScreen::retranslate()
@@ -426,23 +451,21 @@ void PaymentScreen::_refresh()
 
     static_cast<ElidingLabel *>(_total)->setFullText(_calc._formattedTotal(language));
     _currencyPiece->setVisible(_calc.showsCurrencyPicker() && _currencyPicker->count() > 1);
-    _amountPiece->setVisible(cash || mixed);
+    _entry->setVisible(cash || mixed);
     _received->setVisible(cash);
     _cashPart->setVisible(mixed);
     _amountLabel->setText(mixed ? _strings.cashPart() : _strings.amountReceived());
     _amountSuffix->setText(_calc.currency());
-    _quickAmount->setVisible(cash);
-    const QString chip = _calc.quickAmountLabel(language);
+    _quickRow->setVisible(cash);
+    const QString chip = _calc.quickAmountLabel();
     Buttons::setPlainText(_quickAmount, chip);
     _quickAmount->setAccessibleName(chip);
-    _changePiece->setVisible(cash);
     // The compact line of the landscape body is the amount alone; its accessible name still says
     // what it is.
     _changeCaption->setVisible(!_landscape);
     const QString change = _calc._local(_calc._changeCents(), language);
     _changeAmount->setText(change);
     _changeAmount->setAccessibleName(_strings.change() + u" "_s + change);
-    _keypad->setVisible(cash || mixed);
     _cardHint->setVisible(method == PaymentMethod::card && _landscape);
     _confirmButton->setEnabled(!_done && _calc._canConfirm());
 }

@@ -49,6 +49,7 @@ private:
     void _arrange();
     void _refresh();
     void _setMethod(PaymentMethod method);
+    void _setKeyHeight(int keyHeight);
     void _useQuickAmount();
     void _confirm();
     QLineEdit *_amountField(const QString &objectName);
@@ -71,6 +72,8 @@ private:
     QLabel *_currencyLabel = nullptr;
     QComboBox *_currencyPicker = nullptr;
     SegmentedChoice *_methodPicker = nullptr;
+    QWidget *_entry = nullptr;    // amount, quick amount and change, keypad
+    QWidget *_quickRow = nullptr; // quick amount and change
     QWidget *_amountPiece = nullptr;
     QLabel *_amountLabel = nullptr;
     QLineEdit *_received = nullptr;

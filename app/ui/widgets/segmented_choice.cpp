@@ -2,6 +2,7 @@
 
 #include "ui/kit/buttons.h"
 #include "ui/kit/tap_accessibility.h"
+#include "ui/kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -15,6 +16,10 @@ SegmentedChoice::SegmentedChoice(QWidget *parent, const QString &objectName, int
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
+    // The theme draws a filled button without a border and an outlined one with it: the marked
+    // segment keeps a border of its own, so it is as tall as its neighbours and its edges line up
+    // with theirs.
+    setStyleSheet(u"QPushButton:checked { border: 1px solid %1; }"_s.arg(Theme::primary().name()));
 }
 
 void SegmentedChoice::setSegments(const QList<QPair<QString, QString>> &segments)

@@ -10,6 +10,7 @@
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
+#include "ui/sales/customer_profile_summary.h"
 #include "ui/sales/delivery_dialog.h"
 #include "ui/sales/keyboard_mode_button.h"
 #include "ui/sales/phone_directory_dialog.h"
@@ -18,13 +19,17 @@
 #include "ui/widgets/keyboard_keys.h"
 #include "ui/widgets/mini_keyboard.h"
 
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +271,132 @@ TEST(DeliveryDialog, WithoutMethodsOnlyTheMessageAndCancel)
     EXPECT_TRUE(dialog->findChild<QLabel *>(u"noDeliveryMethods"_s));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(u"saveDeliveryButton"_s));
     EXPECT_TRUE(dialog->findChild<QPushButton *>(u"cancelButton"_s));
+    dialog->reject();
+}
+
+// The delivery dialog is a box 480 wide and 72 % of the screen high, kept between 360 and 620,
+// with or without methods, with its keyboard open or closed.
+TEST(DeliveryDialog, TheBoxIs480WideAnd72PercentOfTheScreenHigh)
+{
+    struct Case
+    {
+        QSize screen;
+        int height;
+    };
+    const Case cases[] = {
+        {{1366, 768}, 552}, {{1024, 768}, 552}, {{768, 1366}, 620}, {{800, 1280}, 620}, {{1024, 480}, 360},
+    };
+    for (const Case &c : cases) {
+        for (const bool withMethods : {true, false}) {
+            SCOPED_TRACE(u"%1x%2 %3"_s.arg(c.screen.width()).arg(c.screen.height())
+                             .arg(withMethods ? u"with methods"_s : u"without"_s).toStdString());
+            DialogFixture f;
+            f.host.resize(c.screen);
+            DeliveryDialogInputs inputs;
+            if (withMethods)
+                inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+            auto *dialog = new DeliveryDialog(f.window, f.services, inputs);
+            dialog->open();
+            settleLayouts();
+            EXPECT_EQ(dialog->panel()->size(), QSize(480, c.height));
+            if (withMethods) {
+                // The keyboard takes its room from the content; the field it types into stays in view.
+                auto *content = dialog->findChild<QScrollArea *>(u"formContent"_s);
+                for (const auto which : {CustomerFormDialog::Field::Phone, CustomerFormDialog::Field::Address}) {
+                    QLineEdit *typedInto = dialog->field(which);
+                    QTest::mouseClick(typedInto, Qt::LeftButton);
+                    settleLayouts();
+                    ASSERT_TRUE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
+                    EXPECT_EQ(dialog->panel()->size(), QSize(480, c.height)) << "with the keyboard open";
+                    const QRect shown(typedInto->mapTo(content->viewport(), QPoint(0, 0)), typedInto->size());
+                    EXPECT_TRUE(content->viewport()->rect().contains(shown)) << typedInto->objectName().toStdString();
+                }
+            }
+            dialog->reject();
+        }
+    }
+}
+
+namespace {
+// The first and last columns where a label's text is drawn, in the coordinates of `in`.
+std::pair<int, int> inkColumns(QLabel *label, const QWidget *in)
+{
+    const QImage image = label->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != background) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    const int offset = label->mapTo(in, QPoint(0, 0)).x();
+    return {first + offset, last + offset};
+}
+} // namespace
+
+// Each figure of the profile is a small label over its value, both starting on the side the
+// screen reads from: the left in French, the right in Arabic, whatever script each text is in.
+TEST(CustomerProfileSummary, FiguresLineUpOnTheReadingSide)
+{
+    const Json profile = {{"orders_count", 8}, {"orders_total", 940.0}};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "French" : "Arabic");
+        QWidget host;
+        host.setLayoutDirection(direction);
+        host.resize(720, 320);
+        auto *layout = new QVBoxLayout(&host);
+        auto *summary = new CustomerProfileSummary(
+            profile, AppStrings::of(direction == Qt::RightToLeft ? u"ar"_s : u"fr"_s), &host);
+        layout->addWidget(summary);
+        layout->addStretch(1);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        settleLayouts();
+        for (const QString &name : {u"statOrders"_s, u"statTotal"_s, u"statLastVisit"_s}) {
+            const QWidget *stat = summary->findChild<QWidget *>(name);
+            ASSERT_NE(stat, nullptr) << name.toStdString();
+            const auto [labelLeft, labelRight] = inkColumns(stat->findChild<QLabel *>(u"statLabel"_s), stat);
+            const auto [valueLeft, valueRight] = inkColumns(stat->findChild<QLabel *>(u"statValue"_s), stat);
+            ASSERT_GE(labelLeft, 0);
+            ASSERT_GE(valueLeft, 0);
+            if (direction == Qt::LeftToRight)
+                EXPECT_NEAR(labelLeft, valueLeft, 3) << name.toStdString();
+            else
+                EXPECT_NEAR(labelRight, valueRight, 3) << name.toStdString();
+        }
+    }
+}
+
+// The customer dialog's fixed French captions and its message start on the reading side too: on
+// the right of an Arabic screen, above the field's right edge.
+TEST(CustomerDialog, FrenchCaptionsLineUpOnTheReadingSide)
+{
+    DialogFixture f;
+    f.host.setLayoutDirection(Qt::RightToLeft);
+    auto *dialog = new CustomerDialog(f.window, f.services, {});
+    dialog->open();
+    dialog->submit(); // no phone: the message shows
+    settleLayouts();
+    for (const QString &name : {u"phoneFieldCaption"_s, u"nameFieldCaption"_s, u"addressFieldCaption"_s, u"formError"_s}) {
+        auto *label = dialog->findChild<QLabel *>(name);
+        ASSERT_TRUE(label && label->isVisible()) << name.toStdString();
+        const auto [left, right] = inkColumns(label, label);
+        ASSERT_GE(left, 0) << name.toStdString();
+        EXPECT_GE(right, label->width() - 4) << name.toStdString() << " starts on the left";
+    }
     dialog->reject();
 }
 

@@ -337,6 +337,10 @@ TEST_F(SalesCheckoutTest, HoldDialogFollowsTheTableAndTheSendSwitch)
         EXPECT_EQ(dialog->messageLabel()->text(), c.message);
         EXPECT_EQ(dialog->sendButton() != nullptr, c.hasSend);
         EXPECT_EQ(dialog->holdButton()->accessibleName(), c.holdText);
+        // The hold answer is the outlined last button, the send answer a filled one before it.
+        EXPECT_EQ(dialog->holdButton()->property("variant").toString(), u"outlined"_s);
+        if (dialog->sendButton())
+            EXPECT_EQ(dialog->sendButton()->property("variant").toString(), u"filled"_s);
         ASSERT_TRUE(rig.tapInOverlay(u"holdCancel"_s));
         await(std::move(task));
     }

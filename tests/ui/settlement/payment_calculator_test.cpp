@@ -171,29 +171,31 @@ TEST(PaymentCalculator, QuickAmountAlwaysCoversTheTotal)
         calc.receivedText = calc.quickAmountText();
         EXPECT_TRUE(calc._canConfirm()) << c.rate;
     }
-    // The chip reads as every amount of the screen: an Arabic screen writes it as Arabic does.
+    // The chip is written in the money formatter's default locale, whatever the language, so it
+    // reads as the digits typed into the field: "9,24 EUR", never "EUR 9,24".
     PaymentCalculator calc = euro(10000, 10.83);
-    EXPECT_EQ(calc.quickAmountLabel(u"fr"_s), Money::format(924, u"EUR"_s, 2, u"fr_MA"_s));
-    EXPECT_EQ(calc.quickAmountLabel(u"ar"_s), Money::format(924, u"EUR"_s, 2, u"ar_MA"_s));
-    EXPECT_EQ(calc.quickAmountLabel(u"ar"_s), calc._local(924, u"ar"_s));
+    EXPECT_EQ(calc.quickAmountLabel(), Money::format(924, u"EUR"_s, 2));
+    EXPECT_EQ(calc.quickAmountLabel(), Money::format(924, u"EUR"_s, 2, u"fr_MA"_s));
 }
 
-// 500 typed as dirhams is no amount of euros: another currency empties what was typed, the same
-// one keeps it, and the change shown is never read from the old currency's figures.
-TEST(PaymentCalculator, AnotherCurrencyEmptiesTheTypedAmounts)
+// Switching the currency keeps both typed amounts as they were typed, now read in the new one; a
+// refused code changes nothing.
+TEST(PaymentCalculator, SwitchingTheCurrencyKeepsWhatWasTyped)
 {
-    PaymentCalculator calc(10000, u"MAD"_s, rates(1, 10.85), {u"MAD"_s, u"EUR"_s});
+    PaymentCalculator calc(10000, u"MAD"_s, rates(1, 10), {u"MAD"_s, u"EUR"_s});
     calc.receivedText = u"500"_s;
     calc.cashPartText = u"40"_s;
     ASSERT_EQ(calc._changeCents(), 40000);
-    EXPECT_TRUE(calc.selectCurrency(u"MAD"_s));
-    EXPECT_EQ(calc.receivedText, u"500"_s) << "the same currency keeps what was typed";
     EXPECT_TRUE(calc.selectCurrency(u"EUR"_s));
-    EXPECT_TRUE(calc.receivedText.isEmpty());
-    EXPECT_TRUE(calc.cashPartText.isEmpty());
-    EXPECT_EQ(calc._changeCents(), 0);
+    EXPECT_EQ(calc.receivedText, u"500"_s);
+    EXPECT_EQ(calc.cashPartText, u"40"_s);
+    EXPECT_EQ(calc._changeCents(), 49000) << "500 euros against 10.00 euros";
+    calc.setMethod(PaymentMethod::mixed);
+    EXPECT_FALSE(calc._canConfirm()) << "40 euros is more than the whole total";
+    EXPECT_TRUE(calc.selectCurrency(u"MAD"_s));
+    EXPECT_EQ(calc.cashPartText, u"40"_s);
+    EXPECT_TRUE(calc._canConfirm());
     EXPECT_FALSE(calc.selectCurrency(u"USD"_s));
-    calc.receivedText = u"50"_s;
-    EXPECT_FALSE(calc.selectCurrency(u"USD"_s));
-    EXPECT_EQ(calc.receivedText, u"50"_s) << "a refused code changes nothing";
+    EXPECT_EQ(calc.currency(), u"MAD"_s);
+    EXPECT_EQ(calc.receivedText, u"500"_s) << "a refused code changes nothing";
 }

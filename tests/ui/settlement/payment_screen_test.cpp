@@ -1,13 +1,16 @@
 #include "core/money.h"
 #include "support/screenshots.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/money_text.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
+#include "ui/kit/theme.h"
 #include "ui/settlement/payment_screen.h"
 #include "ui/widgets/numeric_keypad.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +23,12 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+// Places read as places in a failure.
+void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
 
 namespace {
 
@@ -165,18 +174,43 @@ TEST_F(PaymentScreenTest, ForeignCurrencyCash)
     EXPECT_EQ(confirm(), (PaymentOutcome{PaymentMethod::cash, 10000, 0, u"EUR"_s, 20.0, 10.0}));
 }
 
-TEST_F(PaymentScreenTest, SwitchingTheCurrencyEmptiesWhatWasTypedInTheOther)
+// What was typed in either field stays through every switch of method and currency, read in the
+// currency now chosen.
+TEST_F(PaymentScreenTest, SwitchingTheMethodOrTheCurrencyKeepsBothFields)
 {
     open({u"MAD"_s, u"EUR"_s});
     tapKeys(u"500"_s);
     EXPECT_EQ(change(), Money::format(40000, u"MAD"_s));
+    tapNamed(u"payment_method_mixed"_s);
+    tapKeys(u"4"_s);
     child<QComboBox>(u"payment_currency"_s)->setCurrentText(u"EUR"_s);
-    EXPECT_TRUE(child<QLineEdit>(u"payment_received"_s)->text().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(u"payment_cash_part"_s)->text(), u"4"_s);
     EXPECT_EQ(child<QLabel>(u"payment_amount_currency"_s)->text(), u"EUR"_s);
-    EXPECT_EQ(change(), Money::format(0, u"EUR"_s));
-    tapKeys(u"20"_s);
-    EXPECT_EQ(change(), Money::format(1000, u"EUR"_s));
-    EXPECT_EQ(confirm(), (PaymentOutcome{PaymentMethod::cash, 10000, 0, u"EUR"_s, 20.0, 10.0}));
+    tapNamed(u"payment_method_card"_s);
+    tapNamed(u"payment_method_cash"_s);
+    EXPECT_EQ(child<QLineEdit>(u"payment_received"_s)->text(), u"500"_s);
+    EXPECT_EQ(change(), Money::format(49000, u"EUR"_s)) << "500 euros against 10.00 euros";
+    child<QComboBox>(u"payment_currency"_s)->setCurrentText(u"MAD"_s);
+    EXPECT_EQ(child<QLineEdit>(u"payment_received"_s)->text(), u"500"_s);
+    tapNamed(u"payment_method_mixed"_s);
+    EXPECT_EQ(child<QLineEdit>(u"payment_cash_part"_s)->text(), u"4"_s);
+    EXPECT_EQ(confirm(), (PaymentOutcome{PaymentMethod::mixed, 400, 9600, {}, {}, {}}));
+}
+
+// The chip is written in the money formatter's default locale in every language: on the Arabic
+// screen it reads "10,00 EUR" as the digits in the field do, not "EUR 10,00".
+TEST_F(PaymentScreenTest, TheQuickAmountIsWrittenInTheDefaultLocale)
+{
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        SCOPED_TRACE(language.toStdString());
+        open({u"MAD"_s, u"EUR"_s}, 10000, madAndEuro(), {768, 1366}, language);
+        child<QComboBox>(u"payment_currency"_s)->setCurrentText(u"EUR"_s);
+        auto *chip = child<QPushButton>(u"payment_quick_amount"_s);
+        EXPECT_EQ(chip->accessibleName(), isolatedAmount(Money::format(1000, u"EUR"_s)));
+        EXPECT_TRUE(chip->text().contains(u"10,00"_s + QChar(0x00A0) + u"EUR"_s)) << chip->text().toStdString();
+        navigator.pop();
+        navigator.pop();
+    }
 }
 
 TEST_F(PaymentScreenTest, ForeignCurrencyMixed)
@@ -261,24 +295,90 @@ TEST_F(PaymentScreenTest, TheBarIsTheAppBarWhoseBackControlLeavesWithoutPaying)
     }
 }
 
-// The confirm button sits right under the keypad it confirms, at every portrait size, and stays on
-// screen when the column must scroll.
-TEST_F(PaymentScreenTest, ConfirmSitsUnderTheKeypad)
+// In portrait the confirm button sits in a bar at the bottom of the screen, outside the scrolling
+// part, whatever the method and however short the screen.
+TEST_F(PaymentScreenTest, PortraitConfirmSitsInABarAtTheBottom)
 {
     for (const QSize size : {QSize(800, 1280), QSize(768, 1366), QSize(600, 800)}) {
         SCOPED_TRACE(size.width());
         open({u"MAD"_s, u"EUR"_s}, 10000, madAndEuro(), size);
-        tapNamed(u"payment_method_mixed"_s);
-        settleLayouts();
-        auto *keypad = child<NumericKeypad>(u"numericKeypad"_s);
+        auto *bar = child(u"payment_bottom_bar"_s);
         auto *confirmButton = child<QPushButton>(u"payment_confirm"_s);
-        const QRect keys(keypad->mapTo(screen, QPoint(0, 0)), keypad->size());
-        const QRect confirmRect(confirmButton->mapTo(screen, QPoint(0, 0)), confirmButton->size());
-        EXPECT_TRUE(screen->rect().contains(confirmRect)) << "the confirm button left the screen";
-        if (screen->rect().contains(keys))
-            EXPECT_LE(confirmRect.top() - keys.bottom(), 40) << "the confirm button is far from the keypad";
+        EXPECT_FALSE(child(u"payment_scroll"_s)->isAncestorOf(confirmButton));
+        EXPECT_TRUE(bar->isAncestorOf(confirmButton));
+        std::optional<QRect> first;
+        for (const QString &method : {u"payment_method_cash"_s, u"payment_method_card"_s, u"payment_method_mixed"_s}) {
+            tapNamed(method);
+            settleLayouts();
+            const QRect barRect(bar->mapTo(screen, QPoint(0, 0)), bar->size());
+            EXPECT_EQ(barRect.bottom(), screen->rect().bottom()) << method.toStdString();
+            const QRect place(confirmButton->mapTo(screen, QPoint(0, 0)), confirmButton->size());
+            EXPECT_TRUE(screen->rect().contains(place));
+            if (first)
+                EXPECT_EQ(place, *first) << method.toStdString();
+            first = place;
+        }
         navigator.pop();
         navigator.pop();
+    }
+}
+
+// In landscape the confirm button stays where it is whatever the method: "Carte" chosen, a tap
+// where "Valider" stood for cash confirms the card payment.
+TEST_F(PaymentScreenTest, LandscapeConfirmStaysWhereItIsWhateverTheMethod)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768)}) {
+        SCOPED_TRACE(size.width());
+        closed = false;
+        outcome.reset();
+        open({u"MAD"_s, u"EUR"_s}, 10000, madAndEuro(), size);
+        auto *confirmButton = child<QPushButton>(u"payment_confirm"_s);
+        std::optional<QRect> first;
+        for (const QString &method : {u"payment_method_cash"_s, u"payment_method_mixed"_s, u"payment_method_card"_s}) {
+            tapNamed(method);
+            settleLayouts();
+            const QRect place(confirmButton->mapTo(screen, QPoint(0, 0)), confirmButton->size());
+            EXPECT_TRUE(screen->rect().contains(place)) << method.toStdString();
+            if (first)
+                EXPECT_EQ(place, *first) << method.toStdString();
+            else
+                first = place;
+        }
+        ASSERT_TRUE(first);
+        // Card chosen on the portrait screen, then turned: the button is where it was for cash.
+        navigator.resize(size.height(), size.width());
+        settleLayouts();
+        tapNamed(u"payment_method_cash"_s);
+        tapNamed(u"payment_method_card"_s);
+        navigator.resize(size);
+        settleLayouts();
+        EXPECT_EQ(QRect(confirmButton->mapTo(screen, QPoint(0, 0)), confirmButton->size()), *first);
+        QWidget *hit = screen->childAt(first->center());
+        ASSERT_TRUE(hit == confirmButton || confirmButton->isAncestorOf(hit));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(screen, first->center()));
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(outcome, (PaymentOutcome{PaymentMethod::card, 0, 10000, {}, {}, {}}));
+    }
+}
+
+// The chosen method's segment is as tall as the two others, lines up with them and draws its own
+// border on its edges.
+TEST_F(PaymentScreenTest, TheChosenMethodIsAsTallAsItsNeighbours)
+{
+    open({u"MAD"_s}, 10000, madAndEuro(), {1366, 768});
+    for (const QString &method : {u"payment_method_cash"_s, u"payment_method_card"_s, u"payment_method_mixed"_s}) {
+        tapNamed(method);
+        settleLayouts();
+        QWidget *chosen = child(method);
+        const QImage face = chosen->grab().toImage();
+        for (const QPoint edge : {QPoint(face.width() / 2, 0), QPoint(face.width() / 2, face.height() - 1),
+                                  QPoint(0, face.height() / 2), QPoint(face.width() - 1, face.height() / 2)})
+            EXPECT_EQ(face.pixelColor(edge), Theme::primary()) << method.toStdString() << " at " << edge.x() << ',' << edge.y();
+        for (const QString &other : {u"payment_method_cash"_s, u"payment_method_card"_s, u"payment_method_mixed"_s}) {
+            const QWidget *segment = child(other);
+            EXPECT_EQ(segment->geometry().top(), chosen->geometry().top()) << other.toStdString();
+            EXPECT_EQ(segment->height(), chosen->height()) << other.toStdString();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -58,25 +59,72 @@ void expectNoProblems(const QStringList &problems)
 
 } // namespace
 
+// Where "Valider" stands in the window on each render, by language and size, then by method.
+class ConfirmPlaces
+{
+public:
+    // Renders pushed over a page, as the checkout pushes the screen, noting the button's place.
+    ScreenshotOptions options(const QString &method)
+    {
+        ScreenshotOptions options;
+        options.pushed = true;
+        options.settle = [this, method](QWidget *shown) {
+            settleLayouts();
+            const auto *confirm = shown->findChild<QPushButton *>(u"payment_confirm"_s);
+            ASSERT_NE(confirm, nullptr);
+            const QSize window = shown->window()->size();
+            const QString shot = u"%1 %2x%3"_s.arg(screenshotLanguage()).arg(window.width()).arg(window.height());
+            _places[shot][method] = QRect(confirm->mapTo(shown->window(), QPoint(0, 0)), confirm->size());
+        };
+        return options;
+    }
+
+    // A confirming button that moves between the methods of one form in one language is a fault.
+    [[nodiscard]] QStringList moved() const
+    {
+        QStringList faults;
+        for (auto shot = _places.cbegin(); shot != _places.cend(); ++shot) {
+            if (shot->size() != 3)
+                faults << shot.key() + u": not every method was rendered"_s;
+            const QRect first = shot->first();
+            for (auto method = shot->cbegin(); method != shot->cend(); ++method) {
+                if (*method != first)
+                    faults << u"%1: \"Valider\" stands at %2,%3 %4x%5 for %6, at %7,%8 %9x%10 for %11"_s
+                                  .arg(shot.key())
+                                  .arg(method->x()).arg(method->y()).arg(method->width()).arg(method->height())
+                                  .arg(method.key())
+                                  .arg(first.x()).arg(first.y()).arg(first.width()).arg(first.height())
+                                  .arg(shot->firstKey());
+            }
+        }
+        return faults;
+    }
+
+    [[nodiscard]] qsizetype shots() const { return _places.size(); }
+
+private:
+    QMap<QString, QMap<QString, QRect>> _places;
+};
+
 TEST(Screenshots, PaymentScreen)
 {
-    // Pushed by the checkout over the sales screen, as staff reach it: its close control shows.
-    ScreenshotOptions pushed;
-    pushed.pushed = true;
+    ConfirmPlaces places;
     expectNoProblems(renderScreenshots(u"payment_cash"_s, [] {
         PaymentScreen *screen = paymentScreen();
         screen->findChild<QLineEdit *>(u"payment_received"_s)->setText(u"300"_s);
         return screen;
-    }, pushed));
+    }, places.options(u"cash"_s)));
     expectNoProblems(renderScreenshots(u"payment_mixed"_s, [] {
         PaymentScreen *screen = paymentScreen(u"payment_method_mixed"_s);
         screen->findChild<QComboBox *>(u"payment_currency"_s)->setCurrentText(u"EUR"_s);
         screen->findChild<QLineEdit *>(u"payment_cash_part"_s)->setText(u"10,5"_s);
         return screen;
-    }, pushed));
+    }, places.options(u"mixed"_s)));
     expectNoProblems(renderScreenshots(u"payment_card"_s, [] {
         return paymentScreen(u"payment_method_card"_s);
-    }, pushed));
+    }, places.options(u"card"_s)));
+    EXPECT_EQ(places.shots(), screenshotShots().size()) << "every language and size was noted";
+    expectNoProblems(places.moved());
 }
 
 TEST(Screenshots, Keyboards)
