@@ -4,6 +4,7 @@
 #include "session/terminal_config_controller.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/closing/closing_hook.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
@@ -572,7 +574,7 @@ TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
     EXPECT_EQ(screen->data().answers(), answers + 1);
 }
 
-TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
+TEST(OrdersScreen, OpensWithinTheSessionScopeAndAnEmptyAnswerSaysNoOrders)
 {
     ScreenFixture f;
     f.cashierOnShift();
@@ -587,10 +589,8 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
         for (const Order &order : *screen->data().orders())
             seen << order.clientUuid;
     });
-    EXPECT_TRUE(screen->list()->isLoading());
     f.window.navigator()->push(screen);
     f.window.show();
-    EXPECT_FALSE(screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible()) << "no answer yet is no empty list";
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
     ASSERT_TRUE(startUpEnded(*f.services));
     settleDatabase(f.database);
@@ -600,7 +600,48 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
     // An answer without orders says so.
     screen->chooseStatus(u"paid"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible(); }, 5000));
-    EXPECT_FALSE(screen->list()->isLoading());
+    EXPECT_TRUE(screen->list()->showsEmpty());
+}
+
+// Nothing to list is what the list says, also while its first answer has not come and when the
+// first reads fail: never a ring that turns until some later write.
+TEST(OrdersScreen, NoOrdersShowsBeforeTheFirstAnswerAndAfterFailedFirstReads)
+{
+    const auto showsNoOrders = [](OrdersScreen *screen) {
+        settleLayouts();
+        auto *empty = screen->findChild<QLabel *>(u"orders_empty"_s);
+        return empty->isVisible() && empty->text() == u"Aucune commande."_s && screen->list()->showsEmpty();
+    };
+    {
+        ScreenFixture f;
+        f.cashierOnShift();
+        f.add(f.order(u"today"_s, 5, 1200));
+        // The database answers nothing until the gate opens.
+        QSemaphore gate;
+        auto held = f.database.run([&gate](Connection &) { gate.acquire(); });
+        OrdersScreen *screen = f.open();
+        EXPECT_TRUE(showsNoOrders(screen)) << "before the first answer";
+        EXPECT_FALSE(screen->data().orders().has_value());
+        gate.release();
+        await(std::move(held));
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+        EXPECT_FALSE(screen->list()->showsEmpty());
+    }
+    {
+        ScreenFixture f;
+        f.cashierOnShift();
+        f.add(f.order(u"today"_s, 5, 1200));
+        // The list reads the item counts of its orders: both first reads fail.
+        executeSql(f.database, u"DROP TABLE order_items"_s);
+        OrdersScreen *screen = f.open();
+        // The scoped read, then the unscoped one it falls back to, each answered in turn.
+        settleDatabase(f.database);
+        settleDatabase(f.database);
+        ASSERT_TRUE(startUpEnded(*f.services));
+        settleDatabase(f.database);
+        EXPECT_FALSE(screen->data().orders().has_value()) << "a read succeeded";
+        EXPECT_TRUE(showsNoOrders(screen)) << "after failed first reads";
+    }
 }
 
 TEST(OrdersScreen, AMemberSignedInAtStartIsTheListsWaiterFromItsFirstAnswer)
