@@ -7,6 +7,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/plain_label.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -14,9 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -315,6 +314,16 @@ QWidget *pageWith(const std::function<void(QWidget *, QVBoxLayout *)> &fill)
     return page;
 }
 
+// A tappable line that holds its texts as widgets of its own, as a card's order line does.
+class TapLine final : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
 QLabel *narrowElided(QWidget *page, const QString &text, const QString &name)
 {
     PlainLabel *label = PlainLabel::create(text, page, name);
@@ -346,6 +355,16 @@ TEST(ScreenshotCheck, TextsShortenedByTheCodeAreCutUnlessShownWholeElsewhere)
          [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
               layout->addWidget(narrowElided(page, u"Terrasse panoramique"_s, u"roomName"_s), 0, Qt::AlignLeading);
               layout->addWidget(PlainLabel::create(u"Salle : Terrasse panoramique"_s, page, u"roomTitle"_s));
+          }); },
+         u"roomName"_s, false},
+        {"an eliding label drawn in a button whose tooltip holds the whole",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              auto *line = new TapLine(page);
+              line->setToolTip(u"Terrasse panoramique"_s);
+              line->setAccessibleName(line->toolTip());
+              line->setFixedSize(120, 48);
+              narrowElided(line, u"Terrasse panoramique"_s, u"roomName"_s)->setGeometry(15, 9, 90, 30);
+              layout->addWidget(line, 0, Qt::AlignLeading);
           }); },
          u"roomName"_s, false},
         {"a wrapping label marked elided that does not fit",
