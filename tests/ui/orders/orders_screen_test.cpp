@@ -484,6 +484,51 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
 }
 
+// A touch till has no keys but its own: the dialog's search field brings them beside it, as every
+// other search does, and what is typed on them is the search the dialog applies.
+TEST(OrdersScreen, TheFiltersDialogsSearchIsTypedOnTheTillsOwnKeyboard)
+{
+    ScreenFixture f;
+    f.cashierOnShift();
+    OrdersScreen *screen = f.open();
+    auto filters = screen->openFilters();
+    OrderFiltersDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+    QLineEdit *search = dialog->searchField();
+    EXPECT_GE(search->height(), 48);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QWidget *keyboard = FieldKeyboard::keyboardOf(search);
+    ASSERT_NE(keyboard, nullptr) << "a tap on the field opened no keyboard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isVisible(); }, 2000));
+    EXPECT_TRUE(dialog->sideArea()->isAncestorOf(keyboard)) << "the keys are the dialog's own, beside its fields";
+    EXPECT_TRUE(FieldKeyboard::isTarget(search));
+    for (const QChar letter : u"amine"_s) {
+        auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(QString(letter)));
+        ASSERT_NE(key, nullptr) << QString(letter).toStdString();
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    EXPECT_EQ(search->text(), u"amine"_s);
+    dialog->findChild<QPushButton *>(u"filters_apply"_s)->click();
+    await(std::move(filters));
+    EXPECT_EQ(screen->viewState().search(), u"amine"_s);
+
+    // With its keys open the dialog still fits every till.
+    ScreenshotOptions options;
+    options.services = f.services.get();
+    options.settle = [](QWidget *shown) {
+        auto *shownScreen = static_cast<OrdersScreen *>(shown);
+        runDetached(shownScreen->openFilters());
+        OrderFiltersDialog *opened = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (opened = shown->window()->findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+        FieldKeyboard::open(opened->searchField());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->sideArea()->isVisible(); }, 2000));
+    };
+    const QStringList problems =
+        renderScreenshots(u"orders_filters_keyboard"_s, [&f] { return static_cast<QWidget *>(f.make()); }, options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
 namespace {
 
 // Lets the database announce what was just written, and the screen react to it.
