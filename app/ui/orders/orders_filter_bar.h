@@ -24,6 +24,10 @@ public:
 
     void present(const OrdersViewState &view, const AppStrings &strings, bool busy, bool showsOwnOrdersHint);
 
+    // The count of active filters, on the filters button's corner; hidden at 0.
+    [[nodiscard]] QLabel *filtersBadge() const { return _filtersBadge; }
+    [[nodiscard]] QToolButton *filtersButton() const { return _filtersButton; }
+
 Q_SIGNALS:
     void searchEdited(const QString &text);
     void sortToggled();
@@ -31,7 +35,12 @@ Q_SIGNALS:
     void statusChosen(const QString &status);
     void clearRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void _placeBadge();
+
     QLineEdit *_search = nullptr;
     QToolButton *_searchClear = nullptr;
     QToolButton *_sortButton = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 #include "ui/orders/order_card.h"
 #include "ui/orders/order_filters_dialog.h"
 #include "ui/kit/widget_list_view.h"
@@ -31,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -482,6 +484,51 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().search(), u"cmd-42"_s);
     EXPECT_EQ(screen->viewState().waiterFilter(), 7);
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
+}
+
+// The count of active filters is a badge on the filters button's top trailing corner, round for
+// one digit and no taller than a badge: not a bar at the screen's edge beside the button.
+TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        ScreenFixture f;
+        LanguageDirection::apply(direction);
+        f.cashierOnShift();
+        OrdersScreen *screen = f.open();
+        auto *button = screen->findChild<QToolButton *>(u"orders_filters"_s);
+        auto *badge = screen->findChild<QLabel *>(u"orders_filters_badge"_s);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(badge, nullptr);
+        settleLayouts();
+        EXPECT_FALSE(badge->isVisible()) << "no filter, no badge";
+
+        OrderFilters filters;
+        filters.status = u"unpaid"_s;
+        filters.waiterId = 0;
+        screen->applyFilters(filters);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible(); }, 2000));
+        settleLayouts();
+        EXPECT_EQ(badge->text(), u"2"_s);
+        EXPECT_EQ(button->accessibleDescription(), u"2"_s);
+
+        const QPoint buttonAt = button->mapTo(button->window(), QPoint(0, 0));
+        const QRect onButton(badge->mapTo(badge->window(), QPoint(0, 0)) - buttonAt, badge->size());
+        EXPECT_TRUE(button->rect().contains(onButton)) << "the badge leaves its button";
+        EXPECT_LE(onButton.height(), 24);
+        EXPECT_GE(onButton.width(), onButton.height());
+        EXPECT_LT(onButton.top(), button->height() / 2) << "not on the top corner";
+        const bool trailingHalf = direction == Qt::LeftToRight ? onButton.center().x() > button->width() / 2
+                                                               : onButton.center().x() < button->width() / 2;
+        EXPECT_TRUE(trailingHalf) << "not on the trailing corner";
+        // Round: its colour fills its middle, not the corners of its box.
+        const QImage drawn = button->grab().toImage();
+        const QPoint middle = onButton.center();
+        const QColor fill = Theme::toneBackground(Theme::Tone::Error);
+        EXPECT_EQ(drawn.pixelColor(middle.x(), onButton.bottom() - 1).rgb(), fill.rgb());
+        EXPECT_NE(drawn.pixelColor(onButton.topLeft()).rgb(), fill.rgb());
+        EXPECT_NE(drawn.pixelColor(onButton.bottomRight()).rgb(), fill.rgb());
+    }
 }
 
 // A touch till has no keys but its own: the dialog's search field brings them beside it, as every
