@@ -531,6 +531,32 @@ TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
     }
 }
 
+// A paid card shows an icon where an open one has its tick box: their titles still start in one
+// column, on either side.
+TEST(OrdersScreen, TheTitlesOfPaidAndOpenCardsStartInOneColumn)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        ScreenFixture f;
+        LanguageDirection::apply(direction);
+        f.cashierOnShift();
+        OrdersScreen *screen = f.openWithMix();
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        settleLayouts();
+        // Where each title's text starts, along the card: its leading edge.
+        const auto start = [&](const QString &uuid) {
+            OrderCard *card = ScreenFixture::card(screen, uuid);
+            auto *title = card->findChild<QLabel *>(u"order_title"_s);
+            const QPoint left = title->mapTo(card, QPoint(0, 0));
+            return direction == Qt::LeftToRight ? left.x() : left.x() + title->width();
+        };
+        const int open = start(u"away-open"_s);
+        EXPECT_EQ(start(u"away-paid"_s), open);
+        EXPECT_EQ(start(u"away-merged"_s), open);
+        EXPECT_EQ(start(u"table-open"_s), open);
+    }
+}
+
 // A touch till has no keys but its own: the dialog's search field brings them beside it, as every
 // other search does, and what is typed on them is the search the dialog applies.
 TEST(OrdersScreen, TheFiltersDialogsSearchIsTypedOnTheTillsOwnKeyboard)
