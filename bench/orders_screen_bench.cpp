@@ -21,6 +21,7 @@
 
 #include "core/http_client_factory.h"
 #include "core/task_tracker.h"
+#include "data/local/database_connection.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -299,6 +300,17 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
         waitFor([&rig] { return rig.services->tasks().isIdle(); });
         drain();
         std::vector<double> shown;
+        // Where a sale's time goes: to its commit announced, then to the list's answer, then to the
+        // paint.
+        std::vector<double> committed;
+        std::vector<double> toAnswer;
+        std::vector<double> painted;
+        double commitAt = 0;
+        double answerAt = 0;
+        const QMetaObject::Connection onCommit = QObject::connect(
+            &rig.database->connection(), &DatabaseConnection::tablesChanged, [&] { commitAt = now(); });
+        const QMetaObject::Connection onAnswer =
+            QObject::connect(&screen->data(), &OrdersScreenData::listChanged, [&] { answerAt = now(); });
         for (int i = 0; i < kSales; ++i) {
             const int answers = screen->data().answers();
             const double started = now();
@@ -308,11 +320,27 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
                 return;
             }
             drain();
-            shown.push_back(now() - started);
+            const double ended = now();
+            shown.push_back(ended - started);
+            committed.push_back(commitAt - started);
+            toAnswer.push_back(answerAt - commitAt);
+            painted.push_back(ended - answerAt);
             (void)await(std::move(recording));
         }
+        QObject::disconnect(onCommit);
+        QObject::disconnect(onAnswer);
         figures.sale = spreadOf(std::move(shown));
-        figures.steps << u"sale-cards=%1"_s.arg(screen->listedOrders());
+        const Spread commit = spreadOf(std::move(committed));
+        const Spread answer = spreadOf(std::move(toAnswer));
+        const Spread paint = spreadOf(std::move(painted));
+        figures.steps << u"sale-cards=%1 sale-commit-p50/p99=%2/%3 sale-answer-p50/p99=%4/%5 sale-paint-p50/p99=%6/%7"_s
+                             .arg(screen->listedOrders())
+                             .arg(commit.p50, 0, 'f', 1)
+                             .arg(commit.p99, 0, 'f', 1)
+                             .arg(answer.p50, 0, 'f', 1)
+                             .arg(answer.p99, 0, 'f', 1)
+                             .arg(paint.p50, 0, 'f', 1)
+                             .arg(paint.p99, 0, 'f', 1);
 
         // The same rush under the sales screen, as the cashier rings the next orders up.
         auto *sales = new SalesScreen(*rig.services);
