@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -194,6 +196,13 @@ struct ScreenFixture : ShellFixture
             10000);
     }
     static OrderCard *card(OrdersScreen *screen, const QString &uuid) { return screen->cardFor(uuid); }
+    // The filters dialog the screen opened, once it shows; null when none came.
+    OrderFiltersDialog *filtersDialog()
+    {
+        OrderFiltersDialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000);
+        return dialog;
+    }
 };
 
 } // namespace
@@ -473,8 +482,8 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     f.cashierOnShift();
     OrdersScreen *screen = f.open();
     auto filters = screen->openFilters();
-    OrderFiltersDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+    OrderFiltersDialog *dialog = f.filtersDialog();
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->waiterBox()->currentData().toLongLong(), 7) << "own orders open as the member";
     dialog->statusBox()->setCurrentIndex(dialog->statusBox()->findData(u"unpaid"_s));
     dialog->searchField()->setText(u"  cmd-42 "_s);
@@ -486,15 +495,28 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
 }
 
-// The count of active filters is a badge on the filters button's top trailing corner, round for
-// one digit and no taller than a badge: not a bar at the screen's edge beside the button.
-TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
+namespace {
+
+// Runs a check left to right, then right to left, each time on a fresh fixture with the cashier on
+// her shift.
+void forEachDirection(const std::function<void(ScreenFixture &, Qt::LayoutDirection)> &check)
 {
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
         SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
         ScreenFixture f;
         LanguageDirection::apply(direction);
         f.cashierOnShift();
+        check(f, direction);
+    }
+}
+
+} // namespace
+
+// The count of active filters is a badge on the filters button's top trailing corner, round for
+// one digit and no taller than a badge: not a bar at the screen's edge beside the button.
+TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
+{
+    forEachDirection([](ScreenFixture &f, Qt::LayoutDirection direction) {
         OrdersScreen *screen = f.open();
         auto *button = screen->findChild<QToolButton *>(u"orders_filters"_s);
         auto *badge = screen->findChild<QLabel *>(u"orders_filters_badge"_s);
@@ -528,18 +550,14 @@ TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
         EXPECT_EQ(drawn.pixelColor(middle.x(), onButton.bottom() - 1).rgb(), fill.rgb());
         EXPECT_NE(drawn.pixelColor(onButton.topLeft()).rgb(), fill.rgb());
         EXPECT_NE(drawn.pixelColor(onButton.bottomRight()).rgb(), fill.rgb());
-    }
+    });
 }
 
 // A paid card shows an icon where an open one has its tick box: their titles still start in one
 // column, on either side.
 TEST(OrdersScreen, TheTitlesOfPaidAndOpenCardsStartInOneColumn)
 {
-    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
-        ScreenFixture f;
-        LanguageDirection::apply(direction);
-        f.cashierOnShift();
+    forEachDirection([](ScreenFixture &f, Qt::LayoutDirection direction) {
         OrdersScreen *screen = f.openWithMix();
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
         settleLayouts();
@@ -554,7 +572,7 @@ TEST(OrdersScreen, TheTitlesOfPaidAndOpenCardsStartInOneColumn)
         EXPECT_EQ(start(u"away-paid"_s), open);
         EXPECT_EQ(start(u"away-merged"_s), open);
         EXPECT_EQ(start(u"table-open"_s), open);
-    }
+    });
 }
 
 // A touch till has no keys but its own: the dialog's search field brings them beside it, as every
@@ -565,8 +583,8 @@ TEST(OrdersScreen, TheFiltersDialogsSearchIsTypedOnTheTillsOwnKeyboard)
     f.cashierOnShift();
     OrdersScreen *screen = f.open();
     auto filters = screen->openFilters();
-    OrderFiltersDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+    OrderFiltersDialog *dialog = f.filtersDialog();
+    ASSERT_NE(dialog, nullptr);
     QLineEdit *search = dialog->searchField();
     EXPECT_GE(search->height(), 48);
     QTest::mouseClick(search, Qt::LeftButton);
