@@ -24,10 +24,6 @@ public:
 
     void present(const OrdersViewState &view, const AppStrings &strings, bool busy, bool showsOwnOrdersHint);
 
-    // The count of active filters, on the filters button's corner; hidden at 0.
-    [[nodiscard]] QLabel *filtersBadge() const { return _filtersBadge; }
-    [[nodiscard]] QToolButton *filtersButton() const { return _filtersButton; }
-
 Q_SIGNALS:
     void searchEdited(const QString &text);
     void sortToggled();
