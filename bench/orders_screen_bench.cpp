@@ -4,18 +4,24 @@
 // - open: pushing the screen until it shows the member's final list;
 // - filter: each status chip, each filter of the dialog, the sort toggle and "every waiter", each
 //   started from the list of every order of the open shifts (300 cards, the list's limit);
+// - clear: a filter taken off (cash payments), back to that 300-card list;
 // - search: a customer's name, part of a phone number, a server ticket number and a local ticket
 //   number, each typed at once over that 300-card list (each matches orders: one that matches none
 //   would time nothing worth waiting for);
-// - sale: the time the UI thread spends (its own CPU time, waits excluded) from a sale's commit to
-//   the event loop idle, with the screen open and covered by another page; the same sale with no
-//   orders screen at all is its floor.
-// Floors, run in the same process: an empty window shown and painted, and the list's final rows
-// drawn once into a bare list (the same cards, no screen around them).
-// It prints one line: orders-screen: open_ms=A filter_max_ms=F search_max_ms=S sale_ui_ms=U cards=C
+// - sale: a rush of kSales sales one after the other, each from the call that records it to the
+//   member's list painted after the database answered (the list grows to its 300 cards and stays
+//   there), with the screen shown: median, 99th percentile and worst; then the same rush with the
+//   real sales screen over the orders screen, from the call to the event loop idle once the sale
+//   is recorded (the covered list does nothing).
+// Floors, run in the same process: an empty window shown and painted, the list's final rows drawn
+// once into a bare list (the same cards, no screen around them), and for a sale the same sale
+// recorded with no screen and the member's list read once after it, without widgets.
+// It prints one line: orders-screen: open_ms=A filter_max_ms=F clear_filter_ms=C search_max_ms=S
+// sale_p50_ms=P sale_p99_ms=Q sale_max_ms=M covered_sale_p99_ms=V cards=N
 
 #include "core/http_client_factory.h"
 #include "core/task_tracker.h"
+#include "data/local/database_connection.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -39,6 +45,8 @@
 #include "ui/orders/orders_list.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/orders_screen_data.h"
+#include "ui/sales/sales_screen.h"
+#include "data/local/order_list_answer.h"
 
 #include <QApplication>
 
@@ -47,9 +55,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -59,13 +68,27 @@ using bench::drain;
 using bench::waitFor;
 const auto now = bench::nowMs;
 
-constexpr int kSales = 10;
+// Sales of each rush: enough that the 99th percentile is not one unlucky sale.
+constexpr int kSales = 600;
 
-double threadCpuMs()
+// The median, the 99th percentile and the worst of a series of times.
+struct Spread
 {
-    timespec spec{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
-    return double(spec.tv_sec) * 1e3 + double(spec.tv_nsec) / 1e6;
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<double> times)
+{
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double quantile) {
+        const auto rank = static_cast<std::size_t>(std::ceil(quantile * double(times.size())));
+        return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
+    };
+    return {at(0.5), at(0.99), times.back()};
 }
 
 class BarePage final : public Page
@@ -135,9 +158,11 @@ struct Figures
 {
     double openMs = 0;
     double filterMaxMs = 0;
+    double clearFilterMs = 0;
     double searchMaxMs = 0;
-    double saleUiMs = 0;
-    double saleFloorMs = 0;
+    Spread sale;
+    Spread coveredSale;
+    Spread saleFloor;
     double emptyWindowMs = 0;
     double bareListMs = 0;
     int cards = 0;
@@ -241,6 +266,20 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
             filterStep(name, [&] { screen->applyFilters(filters); });
         }
 
+        {
+            OrderFilters cash = everyWaiter;
+            cash.payment = u"cash"_s;
+            fullList();
+            const double filtered = timeChange(screen, [&] { screen->applyFilters(cash); });
+            const double ms = timeChange(screen, [&] { screen->applyFilters(everyWaiter); });
+            if (filtered < 0 || ms < 0 || screen->listedOrders() != int(OrderListQuery::rowLimit)) {
+                state.SkipWithError("clearing the filter did not bring the full list back");
+                return;
+            }
+            figures.clearFilterMs = ms;
+            figures.steps << u"clear=%1"_s.arg(ms, 0, 'f', 1);
+        }
+
         for (const QString &text : YearOfOrders::searches()) {
             fullList();
             const double ms = timeChange(screen, [&] { screen->setSearchText(text); });
@@ -255,44 +294,114 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
         fullList();
         figures.bareListMs = bareList(screen);
 
-        // A sale: UI-thread time from its commit to the loop idle, open, covered, and with no
-        // orders screen at all.
-        const auto saleCost = [&rig] {
-            double total = 0;
-            for (int i = 0; i < kSales; ++i) {
-                (void)await(rig.sale());
-                const double started = threadCpuMs();
-                drain();
-                total += threadCpuMs() - started;
-            }
-            return total / kSales;
-        };
+        // The rush, the member's list shown: each sale until its card is painted.
         screen->clearFilters();
         drain();
-        const double open = saleCost();
-        rig.window->navigator()->push(new BarePage());
+        waitFor([&rig] { return rig.services->tasks().isIdle(); });
         drain();
-        const double covered = saleCost();
-        rig.window->navigator()->pop();
+        std::vector<double> shown;
+        // Where a sale's time goes: to its commit announced, then to the list's answer, then to the
+        // paint.
+        std::vector<double> committed;
+        std::vector<double> toAnswer;
+        std::vector<double> painted;
+        double commitAt = 0;
+        double answerAt = 0;
+        const QMetaObject::Connection onCommit = QObject::connect(
+            &rig.database->connection(), &DatabaseConnection::tablesChanged, [&] { commitAt = now(); });
+        const QMetaObject::Connection onAnswer =
+            QObject::connect(&screen->data(), &OrdersScreenData::listChanged, [&] { answerAt = now(); });
+        for (int i = 0; i < kSales; ++i) {
+            const int answers = screen->data().answers();
+            const double started = now();
+            auto recording = rig.sale();
+            if (!waitFor([&] { return recording.isReady() && screen->data().answers() > answers; })) {
+                state.SkipWithError("a sale never reached the list");
+                return;
+            }
+            drain();
+            const double ended = now();
+            shown.push_back(ended - started);
+            committed.push_back(commitAt - started);
+            toAnswer.push_back(answerAt - commitAt);
+            painted.push_back(ended - answerAt);
+            (void)await(std::move(recording));
+        }
+        QObject::disconnect(onCommit);
+        QObject::disconnect(onAnswer);
+        figures.sale = spreadOf(std::move(shown));
+        const Spread commit = spreadOf(std::move(committed));
+        const Spread answer = spreadOf(std::move(toAnswer));
+        const Spread paint = spreadOf(std::move(painted));
+        figures.steps << u"sale-cards=%1 sale-commit-p50/p99=%2/%3 sale-answer-p50/p99=%4/%5 sale-paint-p50/p99=%6/%7"_s
+                             .arg(screen->listedOrders())
+                             .arg(commit.p50, 0, 'f', 1)
+                             .arg(commit.p99, 0, 'f', 1)
+                             .arg(answer.p50, 0, 'f', 1)
+                             .arg(answer.p99, 0, 'f', 1)
+                             .arg(paint.p50, 0, 'f', 1)
+                             .arg(paint.p99, 0, 'f', 1);
+
+        // The same rush under the sales screen, as the cashier rings the next orders up.
+        auto *sales = new SalesScreen(*rig.services);
+        rig.window->navigator()->push(sales);
         drain();
-        figures.saleUiMs = std::max(open, covered);
-        figures.steps << u"sale-open=%1 sale-covered=%2"_s.arg(open, 0, 'f', 2).arg(covered, 0, 'f', 2);
+        waitFor([&rig] { return rig.services->tasks().isIdle(); });
+        drain();
+        const int answersBefore = screen->data().answers();
+        std::vector<double> covered;
+        for (int i = 0; i < kSales; ++i) {
+            const double started = now();
+            auto recording = rig.sale();
+            if (!waitFor([&] { return recording.isReady(); })) {
+                state.SkipWithError("a sale under the sales screen never ended");
+                return;
+            }
+            drain();
+            covered.push_back(now() - started);
+            (void)await(std::move(recording));
+        }
+        figures.coveredSale = spreadOf(std::move(covered));
+        figures.steps << u"covered-list-answers=%1"_s.arg(screen->data().answers() - answersBefore);
+        const OrderListFilter memberList =
+            screen->viewState().listFilter(YearOfOrders::memberId, screen->backgroundWork().scope());
         rig.window->navigator()->popUntil([](Page *page) { return dynamic_cast<BarePage *>(page) != nullptr; });
         drain();
-        figures.saleFloorMs = saleCost();
+        waitFor([&rig] { return rig.services->tasks().isIdle(); });
+        drain();
+
+        // The floor: the same sale with no screen, then the member's list read once, no widget.
+        std::vector<double> floor;
+        for (int i = 0; i < kSales; ++i) {
+            const double started = now();
+            (void)await(rig.sale());
+            (void)await(rig.database->run([&rig, memberList, at = rig.clock.nowUtc()](Connection &c) {
+                return OrderListAnswers::read(c, *rig.database, memberList, at);
+            }));
+            floor.push_back(now() - started);
+        }
+        figures.saleFloor = spreadOf(std::move(floor));
     }
     state.counters["open_ms"] = figures.openMs;
     state.counters["filter_max_ms"] = figures.filterMaxMs;
+    state.counters["clear_filter_ms"] = figures.clearFilterMs;
     state.counters["search_max_ms"] = figures.searchMaxMs;
-    state.counters["sale_ui_ms"] = figures.saleUiMs;
+    state.counters["sale_p50_ms"] = figures.sale.p50;
+    state.counters["sale_p99_ms"] = figures.sale.p99;
+    state.counters["sale_max_ms"] = figures.sale.max;
+    state.counters["covered_sale_p99_ms"] = figures.coveredSale.p99;
     state.counters["empty_window_ms"] = figures.emptyWindowMs;
     state.counters["bare_list_ms"] = figures.bareListMs;
-    std::printf("orders-screen: open_ms=%.1f filter_max_ms=%.1f search_max_ms=%.1f sale_ui_ms=%.2f cards=%d\n",
-                figures.openMs, figures.filterMaxMs, figures.searchMaxMs, figures.saleUiMs, figures.cards);
-    std::printf("floors: empty_window_ms=%.1f bare_list_ms=%.1f sale_without_screen_ui_ms=%.2f "
-                "open_ratio=%.2f filter_ratio=%.2f\n",
-                figures.emptyWindowMs, figures.bareListMs, figures.saleFloorMs, figures.openMs / figures.emptyWindowMs,
-                figures.filterMaxMs / figures.bareListMs);
+    std::printf("orders-screen: open_ms=%.1f filter_max_ms=%.1f clear_filter_ms=%.1f search_max_ms=%.1f "
+                "sale_p50_ms=%.2f sale_p99_ms=%.2f sale_max_ms=%.2f covered_sale_p99_ms=%.2f cards=%d\n",
+                figures.openMs, figures.filterMaxMs, figures.clearFilterMs, figures.searchMaxMs, figures.sale.p50,
+                figures.sale.p99, figures.sale.max, figures.coveredSale.p99, figures.cards);
+    std::printf("floors: empty_window_ms=%.1f bare_list_ms=%.1f sale_without_screen_p50_ms=%.2f "
+                "sale_without_screen_p99_ms=%.2f open_ratio=%.2f filter_ratio=%.2f sale_p99_ratio=%.2f\n",
+                figures.emptyWindowMs, figures.bareListMs, figures.saleFloor.p50, figures.saleFloor.p99,
+                figures.openMs / figures.emptyWindowMs, figures.filterMaxMs / figures.bareListMs,
+                figures.sale.p99 / figures.saleFloor.p99);
+    std::printf("covered: sale_p50_ms=%.2f sale_max_ms=%.2f\n", figures.coveredSale.p50, figures.coveredSale.max);
     std::printf("steps: %s\n", qPrintable(figures.steps.join(u' ')));
 }
 

@@ -363,8 +363,10 @@ QStringList wholeTexts(const QWidget *widget)
 }
 
 // True when the visible pieces of a shortened text ("Terrass…") appear, in order, in a whole one.
-bool holdsPieces(const QString &whole, const QString &shortened)
+bool holdsPieces(const QString &wholeText, const QString &shortened)
 {
+    // Both as a line reads: the pieces are compared with their blanks simplified.
+    const QString whole = wholeText.simplified();
     qsizetype from = 0;
     bool any = false;
     for (const QString &piece : shortened.split(kEllipsis)) {
@@ -378,6 +380,32 @@ bool holdsPieces(const QString &whole, const QString &shortened)
         any = true;
     }
     return any;
+}
+
+// A text cut on purpose (the widget marked "elided", as a screen's form asks for one line) whose
+// whole a tap or an assistive tool reaches: the fullText, accessible name or tooltip of the widget
+// or of the control it is drawn in holds it.
+bool wholeReachable(const QWidget *widget, const QString &shown)
+{
+    if (!widget->property("elided").toBool())
+        return false;
+    for (const QWidget *carrier = widget; carrier; carrier = carrier->parentWidget()) {
+        const bool control = qobject_cast<const QAbstractButton *>(carrier) != nullptr;
+        if (carrier == widget || control) {
+            QStringList carried;
+            const QVariant full = carrier->property("fullText");
+            if (full.canConvert<QStringList>())
+                carried << full.toStringList();
+            carried << carrier->accessibleName() << carrier->toolTip();
+            for (const QString &text : std::as_const(carried)) {
+                if (!text.isEmpty() && holdsPieces(text, shown))
+                    return true;
+            }
+        }
+        if (control || carrier->isWindow())
+            break;
+    }
+    return false;
 }
 
 // Every visible widget with the texts it paints; a text counts as shown elsewhere when another
@@ -430,7 +458,7 @@ void elidedTextProblems(const PaintedScreen &screen, std::set<const QWidget *> &
                 continue;
             const auto found = std::find_if(whole.cbegin(), whole.cend(),
                                             [&](const QString &w) { return holdsPieces(w, shown); });
-            if (found != whole.cend() && screen.shownElsewhere(widget, *found))
+            if ((found != whole.cend() && screen.shownElsewhere(widget, *found)) || wholeReachable(widget, shown))
                 continue;
             problems << pathOf(widget) + u' ' + quoted(shown) + u" is cut: shortened to its box"_s
                             + (found != whole.cend() ? u", and "_s + quoted(*found) + u" is shown nowhere else"_s

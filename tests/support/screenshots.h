@@ -22,7 +22,10 @@ class ServiceContainer;
 //   fit, unless its whole text is painted by another widget of the same screen. The whole text is
 //   what the widget keeps beside the shortened one: the dynamic property "fullText" (a text or a
 //   list of texts), its accessible name or tooltip, or its list rows; the program's own texts that
-//   end with an ellipsis as written are whole;
+//   end with an ellipsis as written are whole. A text cut on purpose (the widget marked "elided",
+//   as an eliding PlainLabel is, where a screen's form cuts a line to one) also passes when the
+//   fullText, accessible name or tooltip of the widget, or of the button it is drawn in, holds the
+//   whole: a tap or an assistive tool reaches it;
 // - a visible widget running past its parent, or past the window, outside a scrolled list;
 // - a floating control (a button placed over the page, outside its parent's layout) that covers a
 //   card, a control or a text, where the screen opens or at the end of a list it lies over;

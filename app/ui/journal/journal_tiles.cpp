@@ -31,6 +31,15 @@ void setBadgeColor(QLabel *badge, const QColor &background)
                                                                                       background.name()));
 }
 
+// A button a line may not offer keeps its place: the amounts before the buttons stand in one column
+// down the sessions and the days.
+void keepPlaceWhenHidden(QWidget *button)
+{
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
+}
+
 // Tests and tools find a line's controls by names that carry its id; a control the line does not
 // offer carries none, so it is never found for it.
 void nameFor(QWidget *widget, bool offered, const QString &name)
@@ -76,6 +85,8 @@ JournalSessionTile::JournalSessionTile(QWidget *parent) : TapFrame(parent)
     _close = iconButton(Icon::LockClock, {}, this);
     connect(_close, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(_row.entry()); });
     row->addWidget(_close);
+    keepPlaceWhenHidden(_print);
+    keepPlaceWhenHidden(_close);
 
     connect(this, &TapFrame::tapped, this, [this] { Q_EMIT openRequested(_row.entry()); });
 }
@@ -160,6 +171,7 @@ JournalDayTile::JournalDayTile(QWidget *parent) : QFrame(parent)
     _close = iconButton(Icon::EventAvailable, {}, this);
     connect(_close, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(_row.entry()); });
     row->addWidget(_close);
+    keepPlaceWhenHidden(_close);
 }
 
 void JournalDayTile::bind(const JournalDayRow &row)

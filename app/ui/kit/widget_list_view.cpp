@@ -394,16 +394,20 @@ void WidgetListView::_place(bool withOverscan)
     _releaseOutside(keep.first, keep.second);
     for (int pass = 0; pass < kMeasurePasses; ++pass) {
         bool moved = false;
-        for (int i = first; i <= last; ++i) {
-            Row &row = _rows[static_cast<std::size_t>(i)];
-            QWidget *widget = _build(i);
+        const auto measure = [&](Row &row, QWidget *widget) {
             if (_measured.contains(row.key))
-                continue;
+                return;
             const int height = _measure(widget);
             _measured.insert(row.key, height);
             _typical.insert(row.kind, height);
             moved = moved || height != row.height;
-        }
+        };
+        for (int i = first; i <= last; ++i)
+            measure(_rows[static_cast<std::size_t>(i)], _build(i));
+        // A row kept built beside the view and bound again is measured too: placed at an estimate,
+        // it would stand cut or over its neighbour.
+        for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+            measure(_rows[static_cast<std::size_t>(_indexOfKey.value(it.key()))], it.value());
         if (!moved)
             break;
         _layoutRows();

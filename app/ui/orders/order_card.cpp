@@ -23,14 +23,23 @@ OrderCard::OrderCard(QWidget *parent) : TapFrame(parent)
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(8);
 
-    _select = new QCheckBox(this);
+    // The tick box of an open order and the state icon of the others share one slot as wide as the
+    // box, so every card's title starts at the same place.
+    auto *leading = new QWidget(this);
+    leading->setObjectName(u"order_leading"_s);
+    leading->setFixedWidth(Theme::minimumTouchTarget);
+    auto *leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->setSpacing(0);
+    _select = new QCheckBox(leading);
     _select->setObjectName(u"order_select"_s);
     _select->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
     connect(_select, &QCheckBox::toggled, this,
             [this](bool checked) { Q_EMIT selectionToggled(_order.clientUuid, checked); });
-    row->addWidget(_select);
-    _state = new IconView(Icon::History, Theme::onSurfaceVariant(), Theme::iconSize, this);
-    row->addWidget(_state);
+    leadingRow->addWidget(_select);
+    _state = new IconView(Icon::History, Theme::onSurfaceVariant(), Theme::iconSize, leading);
+    leadingRow->addWidget(_state, 0, Qt::AlignCenter);
+    row->addWidget(leading);
 
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);

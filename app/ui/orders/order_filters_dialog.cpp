@@ -3,6 +3,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
+#include "ui/widgets/field_keyboard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -45,6 +46,9 @@ OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std:
     _search->setPlaceholderText(_strings.searchOrders());
     _search->setAccessibleName(_strings.searchOrders());
     _search->setText(start.search);
+    _search->setMinimumHeight(Theme::minimumTouchTarget);
+    // A touch till has no other keys: a tap on the field brings the dialog's own beside it.
+    FieldKeyboard::attach(_search);
     searchRow->addWidget(_search, 1);
     contentLayout()->addLayout(searchRow);
 

@@ -20,9 +20,33 @@ QString OrderListModel::keyOfGroup(const QString &groupKey)
     return u"group:"_s + groupKey;
 }
 
-std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
+OrderCardData OrderListModel::cardFor(const Order &order, const OrderListInputs &in)
+{
+    const AppStrings &strings = in.strings;
+    OrderCardData card;
+    card.order = order;
+    card.open = OrderGrouping::isOpen(order);
+    card.paid = order.paymentStatus == u"paid"_s;
+    card.title = OrderGrouping::placeLabel(order, in.lookups, strings, in.directWaiter) + u" · "_s
+                 + ticketReferencePair(order.localNumber, order.serverNumber);
+    card.total = moneyText(order.totalCents, in.currency);
+    card.paymentState = OrderGrouping::paymentState(order, strings);
+    card.details = OrderGrouping::detailLine(order, in.lookups, strings);
+    card.delivery = OrderGrouping::deliveryLine(order);
+    card.printTip = strings.printer();
+    card.splitTip = strings.split();
+    card.settleTip = strings.checkout();
+    card.canPrint = in.canPrintOrders;
+    card.selected = card.open && in.selectedOrders.contains(order.clientUuid);
+    card.busy = in.busy;
+    return card;
+}
+
+std::vector<OrderListRow> OrderListModel::rowsWith(const OrderListInputs &in,
+                                                   const std::function<OrderCardData(const Order &)> &card)
 {
     std::vector<OrderListRow> rows;
+    rows.reserve(in.orders.size() + 8);
     const AppStrings &strings = in.strings;
     for (const OrderGroup &group : OrderGrouping::group(in.orders, in.newestFirst)) {
         OrderGroupHeaderData header;
@@ -37,34 +61,44 @@ std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
         rows.push_back({keyOfGroup(group.key), header});
         if (header.folded)
             continue;
-        for (const Order &order : group.orders) {
-            OrderCardData card;
-            card.order = order;
-            card.open = OrderGrouping::isOpen(order);
-            card.paid = order.paymentStatus == u"paid"_s;
-            card.title = OrderGrouping::placeLabel(order, in.lookups, strings, in.directWaiter) + u" · "_s
-                         + ticketReferencePair(order.localNumber, order.serverNumber);
-            card.total = moneyText(order.totalCents, in.currency);
-            card.paymentState = OrderGrouping::paymentState(order, strings);
-            card.details = OrderGrouping::detailLine(order, in.lookups, strings);
-            card.delivery = OrderGrouping::deliveryLine(order);
-            card.printTip = strings.printer();
-            card.splitTip = strings.split();
-            card.settleTip = strings.checkout();
-            card.canPrint = in.canPrintOrders;
-            card.selected = card.open && in.selectedOrders.contains(order.clientUuid);
-            card.busy = in.busy;
-            rows.push_back({keyOf(order), std::move(card)});
-        }
+        for (const Order &order : group.orders)
+            rows.push_back({keyOf(order), card(order)});
     }
     return rows;
 }
 
+std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
+{
+    return rowsWith(in, [&in](const Order &order) { return cardFor(order, in); });
+}
+
 void OrderListModel::update(const OrderListInputs &inputs)
 {
-    apply(rowsFor(inputs));
+    CardContext context{inputs.strings.languageCode(), inputs.currency,      inputs.lookups.tableNames,
+                        inputs.lookups.staffNames,     inputs.canPrintOrders, inputs.directWaiter,
+                        inputs.busy};
+    if (!_context || !(*_context == context)) {
+        _wordedCards.clear();
+        _context = std::move(context);
+    }
+    _worded = 0;
+    QHash<QString, WordedCard> worded;
+    worded.reserve(static_cast<qsizetype>(inputs.orders.size()));
+    std::vector<OrderListRow> rows = rowsWith(inputs, [&](const Order &order) {
+        const qint64 items = inputs.lookups.itemCounts.value(order.clientUuid, 0);
+        const auto kept = _wordedCards.constFind(order.clientUuid);
+        // The item count is the one input of a card outside its order and the context.
+        const bool same = kept != _wordedCards.constEnd() && kept->itemCount == items && kept->card.order == order;
+        WordedCard entry = same ? *kept : WordedCard{cardFor(order, inputs), items};
+        _worded += same ? 0 : 1;
+        entry.card.selected = entry.card.open && inputs.selectedOrders.contains(order.clientUuid);
+        worded.insert(order.clientUuid, entry);
+        return entry.card;
+    });
+    _wordedCards = std::move(worded);
+    apply(std::move(rows));
     _cards = 0;
-    for (const OrderListRow &row : rows())
+    for (const OrderListRow &row : this->rows())
         _cards += std::holds_alternative<OrderCardData>(row.content) ? 1 : 0;
 }
 

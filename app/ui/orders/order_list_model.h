@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -69,9 +71,11 @@ struct OrderListInputs
 };
 
 // The rows of the orders list, a group header followed by the cards of its orders (none while the
-// group is folded), in the list's order. Each update words every row again and reports only the
-// difference: rows that left, rows that came (at their place), rows that moved and rows whose
-// wording changed, each by its key ("group:" and the group's key, "order:" and the order's UUID).
+// group is folded), in the list's order. Each update reports only the difference: rows that left,
+// rows that came (at their place), rows that moved and rows whose wording changed, each by its key
+// ("group:" and the group's key, "order:" and the order's UUID). A card is worded again only when
+// its order, its item count or what every card reads (texts, currency, names, rights, busy) changed:
+// a sale words its own card, not the 300 of a full list.
 class OrderListModel final : public KeyedListModel<OrderListRow>
 {
     Q_OBJECT
@@ -86,6 +90,8 @@ public:
     [[nodiscard]] static QString keyOf(const Order &order);
     [[nodiscard]] static QString keyOfGroup(const QString &groupKey);
     [[nodiscard]] static std::vector<OrderListRow> rowsFor(const OrderListInputs &inputs);
+    // One order's card as the list words it.
+    [[nodiscard]] static OrderCardData cardFor(const Order &order, const OrderListInputs &inputs);
 
     void update(const OrderListInputs &inputs);
 
@@ -93,6 +99,36 @@ public:
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
 
+    // Cards worded by the last update (tests and benches).
+    [[nodiscard]] int wordedCards() const { return _worded; }
+
 private:
+    // What every card reads besides its order: a change of any words every card again.
+    struct CardContext
+    {
+        QString language;
+        QString currency;
+        QHash<qint64, QString> tableNames;
+        QHash<qint64, QString> staffNames;
+        bool canPrintOrders = false;
+        bool directWaiter = false;
+        bool busy = false;
+
+        friend bool operator==(const CardContext &, const CardContext &) = default;
+    };
+
+    [[nodiscard]] static std::vector<OrderListRow> rowsWith(const OrderListInputs &inputs,
+                                                            const std::function<OrderCardData(const Order &)> &card);
+
     int _cards = 0;
+    int _worded = 0;
+    std::optional<CardContext> _context;
+    struct WordedCard
+    {
+        OrderCardData card;
+        qint64 itemCount = 0;
+    };
+    // The card each listed order was last worded as, by UUID, with the item count it read; the
+    // tick is set on top.
+    QHash<QString, WordedCard> _wordedCards;
 };

@@ -12,12 +12,19 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr int kBadgeHeight = 20;
+// Between the badge and the button's edges.
+constexpr int kBadgeInset = 2;
 
 QPushButton *choiceChip(QWidget *parent, const QString &name)
 {
@@ -58,13 +65,18 @@ OrdersFilterBar::OrdersFilterBar(QWidget *parent) : QWidget(parent)
     _filtersButton = iconButton(Icon::FilterList, QString(), this, u"orders_filters"_s);
     connect(_filtersButton, &QToolButton::clicked, this, &OrdersFilterBar::filtersRequested);
     searchRow->addWidget(_filtersButton);
-    _filtersBadge = PlainLabel::create(QString(), this, u"orders_filters_badge"_s);
+    // The count sits on the button's corner, over its icon, as a notification count does: a tap on
+    // it is a tap on the button.
+    _filtersBadge = PlainLabel::create(QString(), _filtersButton, u"orders_filters_badge"_s);
     _filtersBadge->setWordWrap(false);
     _filtersBadge->setAlignment(Qt::AlignCenter);
-    Theme::setTextRole(_filtersBadge, Theme::TextRole::Caption);
-    _filtersBadge->setStyleSheet(u"QLabel { background: %1; color: %2; padding: 0px 6px; }"_s.arg(
-        Theme::error().name(), Theme::onPrimary().name()));
-    searchRow->addWidget(_filtersBadge);
+    _filtersBadge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _filtersBadge->setFont(Theme::font(Theme::captionSize, QFont::Bold));
+    _filtersBadge->setStyleSheet(u"QLabel { background: %1; color: %2; border-radius: %3px; padding: 0px; }"_s.arg(
+        Theme::toneBackground(Theme::Tone::Error).name(), Theme::toneText(Theme::Tone::Error).name())
+                                     .arg(kBadgeHeight / 2));
+    _filtersBadge->hide();
+    _filtersButton->installEventFilter(this);
     column->addLayout(searchRow);
 
     auto *chipRow = new QHBoxLayout();
@@ -112,8 +124,10 @@ void OrdersFilterBar::present(const OrdersViewState &view, const AppStrings &str
     setIconButtonText(_filtersButton, strings.filters());
     _filtersButton->setEnabled(!busy);
     const int active = view.activeFilterCount();
-    _filtersBadge->setVisible(active > 0);
     _filtersBadge->setText(QString::number(active));
+    _filtersBadge->setVisible(active > 0);
+    _filtersButton->setAccessibleDescription(active > 0 ? QString::number(active) : QString());
+    _placeBadge();
 
     const std::pair<QPushButton *, std::pair<QString, QString>> chips[] = {
         {_chipAll, {u"all"_s, strings.all()}},
@@ -131,4 +145,21 @@ void OrdersFilterBar::present(const OrdersViewState &view, const AppStrings &str
     setIconButtonText(_searchClear, strings.filterClear());
     _hint->setVisible(showsOwnOrdersHint);
     _hintText->setText(strings.myOrdersHint());
+}
+
+bool OrdersFilterBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _filtersButton
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        _placeBadge();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrdersFilterBar::_placeBadge()
+{
+    // A circle for one digit, a pill for more, in the button's top trailing corner.
+    const int width = std::max(kBadgeHeight, _filtersBadge->fontMetrics().horizontalAdvance(_filtersBadge->text()) + 10);
+    const QRect corner(_filtersButton->width() - width - kBadgeInset, kBadgeInset, width, kBadgeHeight);
+    _filtersBadge->setGeometry(QStyle::visualRect(_filtersButton->layoutDirection(), _filtersButton->rect(), corner));
+    _filtersBadge->raise();
 }

@@ -31,7 +31,12 @@ Q_SIGNALS:
     void statusChosen(const QString &status);
     void clearRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void _placeBadge();
+
     QLineEdit *_search = nullptr;
     QToolButton *_searchClear = nullptr;
     QToolButton *_sortButton = nullptr;

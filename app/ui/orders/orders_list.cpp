@@ -2,7 +2,6 @@
 
 #include "order_card.h"
 #include "order_group_header.h"
-#include "ui/kit/busy_ring.h"
 #include "ui/kit/plain_label.h"
 
 #include <QStackedLayout>
@@ -31,13 +30,7 @@ OrdersList::OrdersList(QWidget *parent) : QWidget(parent)
     _empty->setWordWrap(true);
     emptyColumn->addWidget(_empty);
     _stack->addWidget(empty);
-
-    _loading = new QWidget(this);
-    _loading->setObjectName(u"orders_loading"_s);
-    auto *loadingColumn = new QVBoxLayout(_loading);
-    loadingColumn->addWidget(busyRing(_loading, 32), 0, Qt::AlignCenter);
-    _stack->addWidget(_loading);
-    _stack->setCurrentWidget(_loading);
+    _stack->setCurrentWidget(empty);
 }
 
 OrdersList::~OrdersList()
@@ -54,19 +47,14 @@ void OrdersList::showOrders(const OrderListInputs &inputs)
         _stack->setCurrentWidget(page);
 }
 
-void OrdersList::showLoading()
-{
-    _stack->setCurrentWidget(_loading);
-}
-
 void OrdersList::setEmptyText(const QString &text)
 {
     _empty->setText(text);
 }
 
-bool OrdersList::isLoading() const
+bool OrdersList::showsEmpty() const
 {
-    return _stack->currentWidget() == _loading;
+    return _stack->currentWidget() == _empty->parentWidget();
 }
 
 QList<OrderCard *> OrdersList::cards() const

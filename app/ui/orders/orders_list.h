@@ -10,8 +10,9 @@ class PlainLabel;
 class QStackedLayout;
 
 // The orders screen's list: the group headers and order cards of OrderListModel in a
-// WidgetListView, the "no orders" line once an answer is empty, and a busy ring before the first
-// answer (still loading is not the same as having no orders).
+// WidgetListView, and the "no orders" line while there is no order to show: an empty answer, or no
+// answer yet (the first one comes well within the time a ring would flash, and when the first
+// reads fail there is still nothing to list).
 class OrdersList final : public QWidget, private WidgetListDelegate
 {
     Q_OBJECT
@@ -23,11 +24,10 @@ public:
 
     // Draws the list from these inputs, by difference with what it shows.
     void showOrders(const OrderListInputs &inputs);
-    // Before the first answer of a list query.
-    void showLoading();
     void setEmptyText(const QString &text);
 
-    [[nodiscard]] bool isLoading() const;
+    // Whether the "no orders" line is what the list shows.
+    [[nodiscard]] bool showsEmpty() const;
     [[nodiscard]] const OrderListModel &model() const { return _model; }
     [[nodiscard]] WidgetListView *view() const { return _view; }
     // The cards built now (those in and near view), in list order.
@@ -53,5 +53,4 @@ private:
     QStackedLayout *_stack = nullptr;
     WidgetListView *_view = nullptr;
     PlainLabel *_empty = nullptr;
-    QWidget *_loading = nullptr;
 };

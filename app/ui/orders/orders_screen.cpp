@@ -378,12 +378,10 @@ void OrdersScreen::_renderList(const AppStrings &strings, const OrdersRights &ri
 {
     _list->setEmptyText(strings.noOrders());
     const auto &orders = _data->orders();
-    if (!orders) {
-        _list->showLoading();
-        return;
-    }
     OrderListInputs inputs;
-    inputs.orders = *orders;
+    // No answer yet, or none after failed reads: nothing to list, which the list says.
+    if (orders)
+        inputs.orders = *orders;
     inputs.lookups = _data->lookups();
     inputs.strings = strings;
     inputs.currency = currency();

@@ -18,24 +18,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// An order line: as tall as its wrapped text needs, never under the compact line's height.
+// An order line: one line of text, cut with an ellipsis to the card's width, at the compact line's
+// height.
 class OrderLineButton final : public QToolButton
 {
 public:
     using QToolButton::QToolButton;
 
-    [[nodiscard]] bool hasHeightForWidth() const override { return layout() != nullptr; }
-    [[nodiscard]] int heightForWidth(int width) const override
-    {
-        return qMax(kLineHeight, layout() ? layout()->totalHeightForWidth(width) : 0);
-    }
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        if (!layout())
-            return {0, kLineHeight};
-        const QSize hint = layout()->totalSizeHint();
-        return {hint.width(), qMax(kLineHeight, width() > 0 ? heightForWidth(width()) : hint.height())};
-    }
+    [[nodiscard]] QSize sizeHint() const override { return {0, kLineHeight}; }
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, kLineHeight}; }
 
 private:
@@ -118,17 +108,15 @@ TableCard::TableCard(ZantoTable table, std::vector<Order> orders, const AppStrin
         line->setToolTip(text);
         // A card is a small, fixed square: its lines are shorter than a full touch row.
         line->setProperty("compactTarget", true);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        line->setSizePolicy(policy);
+        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         line->setStyleSheet(u"QToolButton { min-width: 0px; min-height: 0px; }"_s);
         auto *row = new QHBoxLayout(line);
         row->setContentsMargins(0, 2, 0, 2);
         row->setSpacing(4);
-        // Reference and amount wrap as one text in a narrow card, rather than being cut.
+        // One line in any card: cut at its end, the whole of it in the line's tooltip and name.
         auto *label = PlainLabel::create(text, line, u"table_order_text"_s);
         label->setFont(Theme::font(14, QFont::Bold));
-        label->setWordWrap(true);
+        label->setElideMode(Qt::ElideRight);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(label, 1);
         auto *eye = new QLabel(line);

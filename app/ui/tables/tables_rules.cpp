@@ -134,10 +134,7 @@ qint64 TablesRules::totalCents(const std::vector<Order> &orders)
     return sum;
 }
 
-int TablesRules::columns(int width, int height, int spacing)
+int TablesRules::columns(int width, int height)
 {
-    if (width <= height)
-        return 3;
-    const int fitting = (width - spacing) / (minimumCardWidth + spacing);
-    return std::clamp(fitting, 3, 8);
+    return width > height ? 8 : 3;
 }

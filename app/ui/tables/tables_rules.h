@@ -51,9 +51,7 @@ public:
     [[nodiscard]] static QString orderLine(const Order &order);
     [[nodiscard]] static qint64 totalCents(const std::vector<Order> &orders);
 
-    // The narrowest card that holds a table's name and its order lines readably.
-    static constexpr int minimumCardWidth = 150;
-    // Columns of the grid on a screen of this size, with spacing between and around the cards:
-    // 3 in portrait; in landscape 8, or as many as keep cards minimumCardWidth wide (never under 3).
-    [[nodiscard]] static int columns(int width, int height, int spacing);
+    // Columns of the grid on a screen of this size: 8 in landscape (wider than tall), 3 otherwise,
+    // whatever the width; a card's lines are cut to fit, never the column count.
+    [[nodiscard]] static int columns(int width, int height);
 };

@@ -28,7 +28,6 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QScrollBar>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -220,9 +219,10 @@ void TablesScreen::resizeEvent(QResizeEvent *event)
 
 void TablesScreen::_updateColumns()
 {
-    // The grid's width, less its scroll bar.
-    const int scrollBar = _grid->verticalScrollBar()->sizeHint().width();
-    _grid->setColumns(TablesRules::columns(width() - scrollBar, height(), TablesGrid::spacing));
+    // The screen's orientation, not the page's: a keyboard docked under the page takes height from
+    // it, not from the screen.
+    const QSize screen = window() ? window()->size() : size();
+    _grid->setColumns(TablesRules::columns(screen.width(), screen.height()));
 }
 
 bool TablesScreen::showsGrid() const

@@ -1,4 +1,5 @@
 #include "support/accessibility_driver.h"
+#include "support/screenshots.h"
 #include "ui/journal/journal_list.h"
 #include "ui/journal/journal_rig.h"
 #include "ui/journal/journal_tiles.h"
@@ -254,4 +255,49 @@ TEST(SessionJournalScreen, TheSearchIsTypedOnTheTillsOwnKeysInTheBarAndInItsDial
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<OverlayDialog *>(u"journalSearchDialog"_s); }, 5000));
     EXPECT_EQ(screen->controller().query(), u"kar"_s);
     EXPECT_EQ(field->text(), u"kar"_s);
+}
+
+// The amounts of the sessions and of the days stand in one column, whichever buttons a line offers
+// (an open line has a close button, a closed one not), on either side.
+TEST(SessionJournalScreen, TheAmountsOfSessionsAndDaysStandInOneColumn)
+{
+    Json staff = manager(1);
+    staff["can_close_day"] = true;
+    JournalRig rig(staff);
+    addStaffRow(rig.db(), 1, u"Nadia"_s, u"manager"_s);
+    const QDateTime morning(QDate(2026, 3, 14), QTime(8, 0), Qt::UTC);
+    addSessionRow(rig.db(), {.id = 1, .number = 1, .waiterId = 1, .openedAt = morning, .ordersCount = 3,
+                             .salesTotalCents = 4500});
+    addSessionRow(rig.db(), {.id = 2, .number = 2, .waiterId = 1, .status = u"closed"_s, .openedAt = morning.addDays(-1),
+                             .closedAt = morning.addDays(-1).addSecs(28800), .ordersCount = 23,
+                             .salesTotalCents = 184550});
+    addDayRow(rig.db(), 1, u"d1"_s, u"2026-03-14"_s);
+    addDayRow(rig.db(), 2, u"d2"_s, u"2026-03-13"_s, u"closed"_s);
+    rig.journal().setStatusFilter(u"all"_s);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        rig.navigator.setLayoutDirection(direction);
+        rig.load();
+        JournalList *list = rig.screen->list();
+        list->view()->updateNow();
+        settleLayouts();
+        // The edge each amount ends on: its right one, its left one right to left.
+        const auto end = [&](QWidget *line, const QString &name) -> int {
+            if (!line)
+                return -1;
+            auto *amount = line->findChild<QLabel *>(name);
+            const QPoint left = amount->mapTo(list, QPoint(0, 0));
+            return direction == Qt::LeftToRight ? left.x() + amount->width() : left.x();
+        };
+        JournalSessionTile *open = list->sessionTile(1);
+        ASSERT_NE(open, nullptr);
+        ASSERT_NE(open->closeButton(), nullptr) << "the open session offers its close";
+        const int column = end(open, u"sessionTotal"_s);
+        EXPECT_EQ(end(list->sessionTile(2), u"sessionTotal"_s), column) << "closed session";
+        JournalDayTile *openDay = list->dayTile(1);
+        ASSERT_NE(openDay, nullptr);
+        ASSERT_NE(openDay->closeButton(), nullptr) << "the open day offers its close";
+        EXPECT_EQ(end(openDay, u"dayTotal"_s), column) << "open day";
+        EXPECT_EQ(end(list->dayTile(2), u"dayTotal"_s), column) << "closed day";
+    }
 }

@@ -9,6 +9,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
@@ -20,9 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +320,16 @@ QWidget *pageWith(const std::function<void(QWidget *, QVBoxLayout *)> &fill)
     return page;
 }
 
+// A tappable line that holds its texts as widgets of its own, as a card's order line does.
+class TapLine final : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
+
 QLabel *narrowElided(QWidget *page, const QString &text, const QString &name)
 {
     PlainLabel *label = PlainLabel::create(text, page, name);
@@ -352,6 +361,16 @@ TEST(ScreenshotCheck, TextsShortenedByTheCodeAreCutUnlessShownWholeElsewhere)
          [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
               layout->addWidget(narrowElided(page, u"Terrasse panoramique"_s, u"roomName"_s), 0, Qt::AlignLeading);
               layout->addWidget(PlainLabel::create(u"Salle : Terrasse panoramique"_s, page, u"roomTitle"_s));
+          }); },
+         u"roomName"_s, false},
+        {"an eliding label drawn in a button whose tooltip holds the whole",
+         [] { return pageWith([](QWidget *page, QVBoxLayout *layout) {
+              auto *line = new TapLine(page);
+              line->setToolTip(u"Terrasse panoramique"_s);
+              line->setAccessibleName(line->toolTip());
+              line->setFixedSize(120, 48);
+              narrowElided(line, u"Terrasse panoramique"_s, u"roomName"_s)->setGeometry(15, 9, 90, 30);
+              layout->addWidget(line, 0, Qt::AlignLeading);
           }); },
          u"roomName"_s, false},
         {"a wrapping label marked elided that does not fit",

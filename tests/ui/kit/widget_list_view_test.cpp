@@ -283,3 +283,20 @@ TEST(WidgetListView, AChangedRowIsMeasuredForItsNewContentAtOnce)
     EXPECT_EQ(view.widgetFor(u"row1"_s)->y(), first->y() + measured + 6)
         << "the row below moved down by the new height";
 }
+
+// A row built beside the view (within a screen of it) that changes while out of sight stands at its
+// new height, not at an estimate its widget would overflow.
+TEST(WidgetListView, ARowChangedBesideTheViewIsPlacedAtItsNewHeight)
+{
+    ListFixture f(20);
+    // The scroll bar the rows call for has come, and the rows near the view are built.
+    QApplication::processEvents();
+    f.view.updateNow();
+    ASSERT_NE(f.widget(15), nullptr) << "built beside the view";
+    f.model.item(15)->setData(90, HeightRole);
+    // The pass that follows a change builds and places the rows in view.
+    QCoreApplication::sendPostedEvents(&f.view, QEvent::MetaCall);
+    ASSERT_NE(f.widget(15), nullptr);
+    EXPECT_EQ(f.widget(15)->height(), 90);
+    EXPECT_EQ(f.widget(16)->y(), f.widget(15)->y() + 90);
+}

@@ -135,3 +135,39 @@ TEST(OrderListModel, ABusyListDisablesEveryCardAndOnlyOpenOrdersCanBeTicked)
         }
     }
 }
+
+// A sale words its own card, not every card of the list again; what every card reads (the texts'
+// language, a name, the busy state) words them all again, and the rows always end as a fresh model
+// words them.
+TEST(OrderListModel, AnUpdateWordsOnlyTheCardsWhoseOrderOrContextChanged)
+{
+    OrderListModel model;
+    OrderListInputs in = inputs();
+    for (int i = 0; i < 300; ++i)
+        in.orders.push_back(order(u"old-"_s + QString::number(i), -i - 1, i % 3 ? std::optional<qint64>(4) : std::nullopt));
+    model.update(in);
+    EXPECT_EQ(model.wordedCards(), 303);
+
+    const struct
+    {
+        const char *name;
+        std::function<void(OrderListInputs &)> change;
+        int worded;
+    } cases[] = {
+        {"a sale", [](OrderListInputs &i) { i.orders.insert(i.orders.begin(), order(u"new"_s, 50, 4)); }, 1},
+        {"its items counted", [](OrderListInputs &i) { i.lookups.itemCounts.insert(u"new"_s, 2); }, 1},
+        {"one order paid", [](OrderListInputs &i) { i.orders[3].paymentStatus = u"paid"_s; }, 1},
+        {"one box ticked", [](OrderListInputs &i) { i.selectedOrders.insert(u"b"_s); }, 0},
+        {"nothing", [](OrderListInputs &) {}, 0},
+        {"a table renamed", [](OrderListInputs &i) { i.lookups.tableNames.insert(4, u"Patio"_s); }, 304},
+        {"busy", [](OrderListInputs &i) { i.busy = true; }, 304},
+        {"another language", [](OrderListInputs &i) { i.strings = AppStrings::of(u"ar"_s); }, 304},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(in);
+        model.update(in);
+        EXPECT_EQ(model.wordedCards(), c.worded);
+        EXPECT_EQ(model.rows(), OrderListModel::rowsFor(in));
+    }
+}

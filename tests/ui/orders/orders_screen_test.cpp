@@ -4,6 +4,7 @@
 #include "session/terminal_config_controller.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/closing/closing_hook.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 #include "ui/orders/order_card.h"
 #include "ui/orders/order_filters_dialog.h"
 #include "ui/kit/widget_list_view.h"
@@ -30,13 +32,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -190,6 +196,13 @@ struct ScreenFixture : ShellFixture
             10000);
     }
     static OrderCard *card(OrdersScreen *screen, const QString &uuid) { return screen->cardFor(uuid); }
+    // The filters dialog the screen opened, once it shows; null when none came.
+    OrderFiltersDialog *filtersDialog()
+    {
+        OrderFiltersDialog *dialog = nullptr;
+        (void)QTest::qWaitFor([&] { return (dialog = window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000);
+        return dialog;
+    }
 };
 
 } // namespace
@@ -469,8 +482,8 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     f.cashierOnShift();
     OrdersScreen *screen = f.open();
     auto filters = screen->openFilters();
-    OrderFiltersDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+    OrderFiltersDialog *dialog = f.filtersDialog();
+    ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->waiterBox()->currentData().toLongLong(), 7) << "own orders open as the member";
     dialog->statusBox()->setCurrentIndex(dialog->statusBox()->findData(u"unpaid"_s));
     dialog->searchField()->setText(u"  cmd-42 "_s);
@@ -480,6 +493,131 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().search(), u"cmd-42"_s);
     EXPECT_EQ(screen->viewState().waiterFilter(), 7);
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
+}
+
+namespace {
+
+// Runs a check left to right, then right to left, each time on a fresh fixture with the cashier on
+// her shift.
+void forEachDirection(const std::function<void(ScreenFixture &, Qt::LayoutDirection)> &check)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        ScreenFixture f;
+        LanguageDirection::apply(direction);
+        f.cashierOnShift();
+        check(f, direction);
+    }
+}
+
+} // namespace
+
+// The count of active filters is a badge on the filters button's top trailing corner, round for
+// one digit and no taller than a badge: not a bar at the screen's edge beside the button.
+TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
+{
+    forEachDirection([](ScreenFixture &f, Qt::LayoutDirection direction) {
+        OrdersScreen *screen = f.open();
+        auto *button = screen->findChild<QToolButton *>(u"orders_filters"_s);
+        auto *badge = screen->findChild<QLabel *>(u"orders_filters_badge"_s);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(badge, nullptr);
+        settleLayouts();
+        EXPECT_FALSE(badge->isVisible()) << "no filter, no badge";
+
+        OrderFilters filters;
+        filters.status = u"unpaid"_s;
+        filters.waiterId = 0;
+        screen->applyFilters(filters);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible(); }, 2000));
+        settleLayouts();
+        EXPECT_EQ(badge->text(), u"2"_s);
+        EXPECT_EQ(button->accessibleDescription(), u"2"_s);
+
+        const QPoint buttonAt = button->mapTo(button->window(), QPoint(0, 0));
+        const QRect onButton(badge->mapTo(badge->window(), QPoint(0, 0)) - buttonAt, badge->size());
+        EXPECT_TRUE(button->rect().contains(onButton)) << "the badge leaves its button";
+        EXPECT_LE(onButton.height(), 24);
+        EXPECT_GE(onButton.width(), onButton.height());
+        EXPECT_LT(onButton.top(), button->height() / 2) << "not on the top corner";
+        const bool trailingHalf = direction == Qt::LeftToRight ? onButton.center().x() > button->width() / 2
+                                                               : onButton.center().x() < button->width() / 2;
+        EXPECT_TRUE(trailingHalf) << "not on the trailing corner";
+        // Round: its colour fills its middle, not the corners of its box.
+        const QImage drawn = button->grab().toImage();
+        const QPoint middle = onButton.center();
+        const QColor fill = Theme::toneBackground(Theme::Tone::Error);
+        EXPECT_EQ(drawn.pixelColor(middle.x(), onButton.bottom() - 1).rgb(), fill.rgb());
+        EXPECT_NE(drawn.pixelColor(onButton.topLeft()).rgb(), fill.rgb());
+        EXPECT_NE(drawn.pixelColor(onButton.bottomRight()).rgb(), fill.rgb());
+    });
+}
+
+// A paid card shows an icon where an open one has its tick box: their titles still start in one
+// column, on either side.
+TEST(OrdersScreen, TheTitlesOfPaidAndOpenCardsStartInOneColumn)
+{
+    forEachDirection([](ScreenFixture &f, Qt::LayoutDirection direction) {
+        OrdersScreen *screen = f.openWithMix();
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        settleLayouts();
+        // Where each title's text starts, along the card: its leading edge.
+        const auto start = [&](const QString &uuid) {
+            OrderCard *card = ScreenFixture::card(screen, uuid);
+            auto *title = card->findChild<QLabel *>(u"order_title"_s);
+            const QPoint left = title->mapTo(card, QPoint(0, 0));
+            return direction == Qt::LeftToRight ? left.x() : left.x() + title->width();
+        };
+        const int open = start(u"away-open"_s);
+        EXPECT_EQ(start(u"away-paid"_s), open);
+        EXPECT_EQ(start(u"away-merged"_s), open);
+        EXPECT_EQ(start(u"table-open"_s), open);
+    });
+}
+
+// A touch till has no keys but its own: the dialog's search field brings them beside it, as every
+// other search does, and what is typed on them is the search the dialog applies.
+TEST(OrdersScreen, TheFiltersDialogsSearchIsTypedOnTheTillsOwnKeyboard)
+{
+    ScreenFixture f;
+    f.cashierOnShift();
+    OrdersScreen *screen = f.open();
+    auto filters = screen->openFilters();
+    OrderFiltersDialog *dialog = f.filtersDialog();
+    ASSERT_NE(dialog, nullptr);
+    QLineEdit *search = dialog->searchField();
+    EXPECT_GE(search->height(), 48);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QWidget *keyboard = FieldKeyboard::keyboardOf(search);
+    ASSERT_NE(keyboard, nullptr) << "a tap on the field opened no keyboard";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isVisible(); }, 2000));
+    EXPECT_TRUE(dialog->sideArea()->isAncestorOf(keyboard)) << "the keys are the dialog's own, beside its fields";
+    EXPECT_TRUE(FieldKeyboard::isTarget(search));
+    for (const QChar letter : u"amine"_s) {
+        auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(QString(letter)));
+        ASSERT_NE(key, nullptr) << QString(letter).toStdString();
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    EXPECT_EQ(search->text(), u"amine"_s);
+    dialog->findChild<QPushButton *>(u"filters_apply"_s)->click();
+    await(std::move(filters));
+    EXPECT_EQ(screen->viewState().search(), u"amine"_s);
+
+    // With its keys open the dialog still fits every till.
+    ScreenshotOptions options;
+    options.services = f.services.get();
+    options.settle = [](QWidget *shown) {
+        auto *shownScreen = static_cast<OrdersScreen *>(shown);
+        runDetached(shownScreen->openFilters());
+        OrderFiltersDialog *opened = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (opened = shown->window()->findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+        FieldKeyboard::open(opened->searchField());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->sideArea()->isVisible(); }, 2000));
+    };
+    const QStringList problems =
+        renderScreenshots(u"orders_filters_keyboard"_s, [&f] { return static_cast<QWidget *>(f.make()); }, options);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 namespace {
@@ -572,7 +710,7 @@ TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
     EXPECT_EQ(screen->data().answers(), answers + 1);
 }
 
-TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
+TEST(OrdersScreen, OpensWithinTheSessionScopeAndAnEmptyAnswerSaysNoOrders)
 {
     ScreenFixture f;
     f.cashierOnShift();
@@ -587,10 +725,8 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
         for (const Order &order : *screen->data().orders())
             seen << order.clientUuid;
     });
-    EXPECT_TRUE(screen->list()->isLoading());
     f.window.navigator()->push(screen);
     f.window.show();
-    EXPECT_FALSE(screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible()) << "no answer yet is no empty list";
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
     ASSERT_TRUE(startUpEnded(*f.services));
     settleDatabase(f.database);
@@ -600,7 +736,48 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndLoadingIsNotNoOrders)
     // An answer without orders says so.
     screen->chooseStatus(u"paid"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible(); }, 5000));
-    EXPECT_FALSE(screen->list()->isLoading());
+    EXPECT_TRUE(screen->list()->showsEmpty());
+}
+
+// Nothing to list is what the list says, also while its first answer has not come and when the
+// first reads fail: never a ring that turns until some later write.
+TEST(OrdersScreen, NoOrdersShowsBeforeTheFirstAnswerAndAfterFailedFirstReads)
+{
+    const auto showsNoOrders = [](OrdersScreen *screen) {
+        settleLayouts();
+        auto *empty = screen->findChild<QLabel *>(u"orders_empty"_s);
+        return empty->isVisible() && empty->text() == u"Aucune commande."_s && screen->list()->showsEmpty();
+    };
+    {
+        ScreenFixture f;
+        f.cashierOnShift();
+        f.add(f.order(u"today"_s, 5, 1200));
+        // The database answers nothing until the gate opens.
+        QSemaphore gate;
+        auto held = f.database.run([&gate](Connection &) { gate.acquire(); });
+        OrdersScreen *screen = f.open();
+        EXPECT_TRUE(showsNoOrders(screen)) << "before the first answer";
+        EXPECT_FALSE(screen->data().orders().has_value());
+        gate.release();
+        await(std::move(held));
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 1));
+        EXPECT_FALSE(screen->list()->showsEmpty());
+    }
+    {
+        ScreenFixture f;
+        f.cashierOnShift();
+        f.add(f.order(u"today"_s, 5, 1200));
+        // The list reads the item counts of its orders: both first reads fail.
+        executeSql(f.database, u"DROP TABLE order_items"_s);
+        OrdersScreen *screen = f.open();
+        // The scoped read, then the unscoped one it falls back to, each answered in turn.
+        settleDatabase(f.database);
+        settleDatabase(f.database);
+        ASSERT_TRUE(startUpEnded(*f.services));
+        settleDatabase(f.database);
+        EXPECT_FALSE(screen->data().orders().has_value()) << "a read succeeded";
+        EXPECT_TRUE(showsNoOrders(screen)) << "after failed first reads";
+    }
 }
 
 TEST(OrdersScreen, AMemberSignedInAtStartIsTheListsWaiterFromItsFirstAnswer)

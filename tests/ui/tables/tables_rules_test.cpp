@@ -131,9 +131,9 @@ TEST(TablesRules, StatusesAndAmounts)
     EXPECT_EQ(TablesRules::totalCents({}), 0);
 }
 
-// Landscape keeps 8 columns while a card stays wide enough for its order lines; a narrower
-// landscape screen takes fewer, a portrait one 3.
-TEST(TablesRules, ColumnsKeepCardsReadable)
+// Landscape (wider than tall) gives 8 columns whatever the width, portrait and square 3: a narrow
+// landscape screen cuts the cards' lines, it keeps its columns.
+TEST(TablesRules, ColumnsFollowTheOrientationAlone)
 {
     const struct
     {
@@ -141,15 +141,9 @@ TEST(TablesRules, ColumnsKeepCardsReadable)
         int height;
         int columns;
     } cases[] = {
-        {1366, 768, 8}, {1280, 800, 8}, {1920, 1080, 8}, {1024, 768, 6}, {700, 500, 4},
-        {400, 300, 3},  {768, 1366, 3}, {800, 1280, 3},  {1500, 1500, 3},
+        {1366, 768, 8}, {1280, 800, 8}, {1920, 1080, 8}, {1024, 768, 8}, {700, 500, 8},
+        {400, 300, 8},  {768, 1366, 3}, {800, 1280, 3},  {1500, 1500, 3},
     };
-    for (const auto &c : cases) {
-        const int columns = TablesRules::columns(c.width, c.height, 8);
-        EXPECT_EQ(columns, c.columns) << c.width << "x" << c.height;
-        if (c.width > c.height && columns > 3) {
-            const int card = (c.width - 8 * (columns + 1)) / columns;
-            EXPECT_GE(card, TablesRules::minimumCardWidth) << c.width;
-        }
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(TablesRules::columns(c.width, c.height), c.columns) << c.width << "x" << c.height;
 }

@@ -550,6 +550,33 @@ TEST(TablesScreen, SettingsAreWaitedForThenTheScreenRefreshes)
     EXPECT_EQ(f.window.navigator()->depth(), 2);
 }
 
+// A card's order line is one line at every width, cut at its end in a narrow card; its whole text
+// stays the line's tooltip and accessible name.
+TEST(TablesScreen, AnOrderLineKeepsToOneLineInANarrowCard)
+{
+    TablesFixture f;
+    f.addTable(1, u"Terrasse"_s, std::nullopt, u"occupied"_s);
+    f.addOrder(u"long"_s, 1, 12345678);
+    f.window.resize(1024, 768);
+    TablesScreen *screen = f.open();
+    ASSERT_TRUE(TablesFixture::waitLoaded(screen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 1) != nullptr; }, 2000));
+    EXPECT_EQ(screen->grid()->columns(), 8);
+    settleLayouts();
+    TableCard *card = TablesFixture::card(screen, 1);
+    auto *line = card->findChild<QToolButton *>(u"table_order_long"_s);
+    ASSERT_NE(line, nullptr);
+    auto *text = line->findChild<QLabel *>(u"table_order_text"_s);
+    ASSERT_NE(text, nullptr);
+    const QString whole = TablesRules::orderLine(card->orders().front());
+    EXPECT_EQ(text->text(), whole);
+    EXPECT_GT(text->fontMetrics().horizontalAdvance(whole), text->width()) << "the card is wide enough: nothing to cut";
+    EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing()) << "on more than one line";
+    EXPECT_LE(line->height(), 40);
+    EXPECT_EQ(line->toolTip(), whole);
+    EXPECT_EQ(line->accessibleName(), whole);
+}
+
 TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
 {
     TablesFixture f;
@@ -573,14 +600,18 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 1) != nullptr; }, 2000));
     EXPECT_EQ(TablesFixture::card(screen, 1)->totalText(), u"12.50"_s);
 
-    f.window.resize(768, 1366);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 3; }, 2000));
-    // A narrower landscape window keeps its cards readable with fewer columns.
-    f.window.resize(1024, 768);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 6; }, 2000));
-    EXPECT_GE(screen->grid()->cellSize(), TablesRules::minimumCardWidth);
-    f.window.resize(1366, 768);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == 8; }, 2000));
+    // The orientation alone decides: a narrow landscape screen keeps its 8 columns.
+    const struct
+    {
+        int width;
+        int height;
+        int columns;
+    } sizes[] = {{768, 1366, 3}, {1024, 768, 8}, {800, 1280, 3}, {1366, 768, 8}};
+    for (const auto &size : sizes) {
+        f.window.resize(size.width, size.height);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == size.columns; }, 2000))
+            << size.width << "x" << size.height << ": " << screen->grid()->columns();
+    }
     settleLayouts();
     const int cell = screen->grid()->cellSize();
     TableCard *first = screen->grid()->cards().front();
