@@ -2,12 +2,12 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
+#include "ui/sales/clamped_text.h"
 #include "ui/widgets/step_names.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
 #include <QTextOption>
 #include <QToolButton>
 
@@ -113,29 +113,8 @@ void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice, 
 CartLineTile::Block CartLineTile::_wrap(const QString &text, const QFont &font, int width, int maxLines) const
 {
     Block block;
-    if (text.isEmpty())
-        return block;
-    const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const bool last = block.lines.size() + 1 == maxLines;
-        QString part = text.mid(line.textStart(), last ? -1 : line.textLength());
-        if (last)
-            part = metrics.elidedText(part.simplified(), Qt::ElideRight, width);
-        block.lines << part.trimmed();
-        if (last)
-            break;
-    }
-    layout.endLayout();
-    block.height = int(block.lines.size()) * metrics.lineSpacing();
+    block.lines = ClampedText::lines(text, font, width, maxLines);
+    block.height = int(block.lines.size()) * QFontMetrics(font).lineSpacing();
     return block;
 }
 

@@ -7,6 +7,8 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/sales/cart_line_tile.h"
+#include "ui/sales/cart_scroll_edge.h"
+#include "ui/sales/clamped_text.h"
 #include "ui/sales/fitting_button.h"
 #include "ui/sales/schedule_planner.h"
 
@@ -60,6 +62,9 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _linesLayout->addWidget(_empty, 1);
     _linesLayout->addStretch(1);
     _scroll->setWidget(_linesBody);
+    // A line cut by the list's edge must not pass for a whole one ending there.
+    new CartScrollEdge(_scroll, CartScrollEdge::Side::Top);
+    new CartScrollEdge(_scroll, CartScrollEdge::Side::Bottom);
     column->addWidget(_scroll, 1);
 
     _fulfillment = new QWidget(this);
@@ -69,10 +74,12 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _fulfillmentIcon = new QLabel(_fulfillment);
     _fulfillmentIcon->setObjectName(u"cart_fulfillment_icon"_s);
     fulfillmentRow->addWidget(_fulfillmentIcon, 0, Qt::AlignTop);
-    _fulfillmentText = PlainLabel::create(QString(), _fulfillment, u"cart_fulfillment_text"_s);
-    Theme::setTextRole(_fulfillmentText, Theme::TextRole::Detail);
-    // Wrapped whole: a delivery's address is what its driver needs, and cut it reads as another.
-    _fulfillmentText->setWordWrap(true);
+    // Two lines at most, so a long address leaves the room to the cart's lines; the whole text is
+    // the line's accessible name, and the delivery dialog shows the address whole.
+    _fulfillmentText = new ClampedText(2, _fulfillment);
+    _fulfillmentText->setObjectName(u"cart_fulfillment_text"_s);
+    _fulfillmentText->setFont(Theme::font(Theme::detailSize));
+    _fulfillmentText->setTextColor(Theme::onSurfaceVariant());
     fulfillmentRow->addWidget(_fulfillmentText, 1);
     column->addWidget(_fulfillment);
 

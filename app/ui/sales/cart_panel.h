@@ -10,6 +10,7 @@
 #include <vector>
 
 class CartLineTile;
+class ClampedText;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -64,7 +65,7 @@ private:
     std::vector<CartLineTile *> _tiles;
     QWidget *_fulfillment = nullptr;
     QLabel *_fulfillmentIcon = nullptr;
-    PlainLabel *_fulfillmentText = nullptr;
+    ClampedText *_fulfillmentText = nullptr;
     QLabel *_totalLabel = nullptr;
     PlainLabel *_totalValue = nullptr;
     QPushButton *_schedule = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 #include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/cart_panel.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -779,6 +781,72 @@ TEST(SalesScreen, APortraitTillShowsSeveralCartLines)
         whole += lines->viewport()->rect().contains(box) ? 1 : 0;
     }
     EXPECT_GE(whole, 3);
+}
+
+// A delivery's long address keeps the fulfilment line to two lines on a 1024x768 till, so the
+// cart's lines keep their room; the whole text stays the line's accessible name.
+TEST(SalesScreen, ALongDeliveryAddressTakesTwoLinesAtMost)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.window.resize(1024, 768);
+    for (int i = 0; i < 3; ++i) {
+        CartLineModel line;
+        line.itemId = 100 + i;
+        line.name = u"Plat "_s + QString::number(i);
+        line.unitPriceCents = 2500;
+        f.services->cart().addItem(line);
+    }
+    const QString address = u"3 impasse des Jasmins, résidence Al Yasmine, immeuble B, Anfa, Casablanca"_s;
+    f.services->cart().selectDelivery(1, u"maison"_s, u"Livreur maison"_s, u"Leïla Chraibi"_s, u"0664567890"_s,
+                                      address);
+    SalesScreen *screen = f.open();
+    auto *text = screen->cartPanel()->findChild<QWidget *>(u"cart_fulfillment_text"_s);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && screen->isWideLayout(); }, ioWait(2000)));
+    settleLayouts();
+
+    const QString whole = u"Livreur maison · Leïla Chraibi · 0664567890 · "_s + address;
+    EXPECT_EQ(text->accessibleName(), whole);
+    EXPECT_EQ(text->property("fullText").toString(), whole);
+    const int line = QFontMetrics(Theme::font(Theme::detailSize)).lineSpacing();
+    EXPECT_LE(text->height(), 2 * line) << "at most two lines";
+    EXPECT_GT(text->height(), line) << "the room of two lines is used";
+}
+
+// A cart longer than its list shows an edge where it goes on: at the bottom while lines lie below
+// (the last one shown is cut there), at the top once scrolled down.
+TEST(SalesScreen, TheCartListShowsAnEdgeWhereItGoesOn)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    for (int i = 0; i < 12; ++i) {
+        CartLineModel line;
+        line.itemId = 100 + i;
+        line.name = u"Plat "_s + QString::number(i);
+        line.unitPriceCents = 2500;
+        f.services->cart().addItem(line);
+    }
+    SalesScreen *screen = f.open();
+    auto *lines = screen->cartPanel()->findChild<QAbstractScrollArea *>(u"cart_lines"_s);
+    ASSERT_NE(lines, nullptr);
+    QScrollBar *bar = lines->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, ioWait(2000))) << "the lines overflow";
+    settleLayouts();
+    auto *top = lines->viewport()->findChild<QWidget *>(u"scroll_edge_top"_s);
+    auto *bottom = lines->viewport()->findChild<QWidget *>(u"scroll_edge_bottom"_s);
+    ASSERT_TRUE(top && bottom);
+    const QRect viewport = lines->viewport()->rect();
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_TRUE(bottom->isVisible());
+    EXPECT_EQ(bottom->geometry().bottom(), viewport.bottom());
+    EXPECT_EQ(bottom->width(), viewport.width());
+
+    bar->setValue(bar->maximum());
+    settleLayouts();
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->geometry().top(), 0);
+    EXPECT_FALSE(bottom->isVisible()) << "nothing lies below the last line";
 }
 
 // A screen reader or a test robot presses what a finger taps: categories, tiles, the menu button

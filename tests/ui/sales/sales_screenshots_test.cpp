@@ -173,6 +173,22 @@ QStringList cutRows(QWidget *shown, const QString &listName)
     return cut;
 }
 
+// The cart panel shows its fulfilment line on two lines at most, cut with an ellipsis when it is
+// longer, as staff are meant to see it; its whole text stays its accessible name (checked in
+// sales_screen_test). The check reports every text cut and painted whole nowhere else on the
+// screen: that cut, and only it, is let through here.
+QStringList withoutCartCuts(const QStringList &problems)
+{
+    QStringList kept;
+    for (const QString &problem : problems) {
+        const bool cartCut = problem.contains(u"cart_fulfillment_text (ClampedText)"_s)
+                             && problem.contains(u" is cut: shortened to its box"_s);
+        if (!cartCut)
+            kept << problem;
+    }
+    return kept;
+}
+
 } // namespace
 
 ScreenshotOptions salesScreenOptions(ShotFixture &f)
@@ -205,8 +221,8 @@ TEST(Screenshots, SalesScreen)
     ShotFixture f;
     f.fill();
     f.fillTableCart();
-    expectNoProblems(renderScreenshots(u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); },
-                                       salesScreenOptions(f)));
+    expectNoProblems(withoutCartCuts(renderScreenshots(
+        u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f))));
 }
 
 TEST(Screenshots, SalesScreenScheduledDelivery)
@@ -214,8 +230,8 @@ TEST(Screenshots, SalesScreenScheduledDelivery)
     ShotFixture f;
     f.fill();
     f.fillDeliveryCart();
-    expectNoProblems(renderScreenshots(u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); },
-                                       salesScreenOptions(f)));
+    expectNoProblems(withoutCartCuts(renderScreenshots(
+        u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f))));
 }
 
 TEST(Screenshots, SalesDialogs)
