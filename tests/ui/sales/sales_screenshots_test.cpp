@@ -173,17 +173,22 @@ QStringList cutRows(QWidget *shown, const QString &listName)
     return cut;
 }
 
-// The cart panel shows its fulfilment line on two lines at most, cut with an ellipsis when it is
-// longer, as staff are meant to see it; its whole text stays its accessible name (checked in
+// The cart panel shows a line's name on one line and its fulfilment line on two lines at most,
+// each cut with an ellipsis when it is longer, as staff are meant to see them; the whole name is
+// its tile's accessible name and the whole fulfilment text the line's (checked in
 // sales_screen_test). The check reports every text cut and painted whole nowhere else on the
-// screen: that cut, and only it, is let through here.
+// screen: those two cuts, and only them, are let through here.
 QStringList withoutCartCuts(const QStringList &problems)
 {
     QStringList kept;
     for (const QString &problem : problems) {
-        const bool cartCut = problem.contains(u"cart_fulfillment_text (ClampedText)"_s)
-                             && problem.contains(u" is cut: shortened to its box"_s);
-        if (!cartCut)
+        const bool fulfillment = problem.contains(u"cart_fulfillment_text (ClampedText)"_s)
+                                 && problem.contains(u" is cut: shortened to its box"_s);
+        // A name cut is one whose whole text is the tile's accessible name.
+        const bool name = problem.contains(u"(CartLineTile)"_s)
+                          && problem.contains(u" is cut: shortened to its box, and "_s)
+                          && problem.endsWith(u" is shown nowhere else"_s);
+        if (!fulfillment && !name)
             kept << problem;
     }
     return kept;
