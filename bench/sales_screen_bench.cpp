@@ -314,11 +314,11 @@ struct Rig
         const CartState &cart = services->cart().state();
         data.setCatalogue(cart.menuId, cart.categoryId);
         data.setTable(cart.tableId);
-        waitFor([&data] { return data.items().has_value() && !data.categories().empty(); });
+        waitFor([&data] { return data.items() && !data.categories().empty(); });
         const SalesRules rules(services->staff().state(), services->terminalConfig().state(), services->strings());
-        const std::vector<Item> shown = controller.visibleItems(*data.items());
+        const std::shared_ptr<const std::vector<Item>> shown = controller.visibleItems(data.items());
         QStringList texts;
-        for (const Item &item : shown)
+        for (const Item &item : *shown)
             texts << rules.money(item.priceCents);
         for (const CartLineModel &line : cart.lines)
             texts << rules.money(line.unitPriceCents);

@@ -393,8 +393,8 @@ void SalesScreen::_renderItems()
     if (drawn != _drawnItems) {
         _drawnItems = drawn;
         const auto &rows = _data->items();
-        std::vector<Item> visible = rows ? _controller->visibleItems(*rows) : std::vector<Item>();
-        const bool empty = SalesScreenController::showsCatalogEmpty(rows, visible);
+        std::shared_ptr<const std::vector<Item>> visible = _controller->visibleItems(rows);
+        const bool empty = SalesScreenController::showsCatalogEmpty(rows.get(), visible ? *visible : std::vector<Item>());
         // A menu repeats its prices: each is formatted once.
         QHash<qint64, QString> prices;
         _grid->setItems(std::move(visible), [&rules, &prices](std::optional<qint64> cents) {

@@ -134,7 +134,7 @@ void SalesScreenData::_watchCatalogue()
             ++_answers;
             if (_items && *_items == rows)
                 return;
-            _items = rows;
+            _items = std::make_shared<const std::vector<Item>>(rows);
             ++_itemsGeneration;
             Q_EMIT itemsChanged();
         },

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     [[nodiscard]] const std::optional<QString> &dayDate() const { return _dayDate; }
     [[nodiscard]] const std::vector<Category> &categories() const { return _categories; }
     // The active items of the menu and category, in grid order; none until the first answer.
-    [[nodiscard]] const std::optional<std::vector<Item>> &items() const { return _items; }
+    [[nodiscard]] const std::shared_ptr<const std::vector<Item>> &items() const { return _items; }
     // Grows with every change of items(): the grid is filled again only when it moved.
     [[nodiscard]] quint64 itemsGeneration() const { return _itemsGeneration; }
     // Answers of the watched queries, changed or not, since the object was made (tests).
@@ -77,7 +78,7 @@ private:
     std::optional<qint64> _sessionNumber;
     std::optional<QString> _dayDate;
     std::vector<Category> _categories;
-    std::optional<std::vector<Item>> _items;
+    std::shared_ptr<const std::vector<Item>> _items;
     quint64 _itemsGeneration = 0;
     int _answers = 0;
 

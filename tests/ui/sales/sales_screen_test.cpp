@@ -311,8 +311,9 @@ TEST(SalesScreen, SignOutLeavesTheLoginScreenAlone)
 
 TEST(SalesScreen, AnEmptyCatalogueSaysSoInPlaceOfTheGrid)
 {
-    EXPECT_FALSE(SalesScreenController::showsCatalogEmpty(std::nullopt, {})) << "not read yet";
-    EXPECT_TRUE(SalesScreenController::showsCatalogEmpty(std::vector<Item>(), {}));
+    const std::vector<Item> none;
+    EXPECT_FALSE(SalesScreenController::showsCatalogEmpty(nullptr, {})) << "not read yet";
+    EXPECT_TRUE(SalesScreenController::showsCatalogEmpty(&none, {}));
 
     SalesFixture f;
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
