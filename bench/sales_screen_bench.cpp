@@ -8,12 +8,14 @@
 //   seven processes of this program;
 // - open: the same once the process has opened it before (mean of five), beside the same work
 //   without widgets;
-// - tap: from a tap on an item tile to the event loop idle (aim: one frame, 16 ms), beside the same
-//   work without widgets (the line built and added to a cart of 200 lines);
+// - tap: from a tap on an item tile to the event loop idle (aim: 8 ms), beside the same work
+//   without widgets (the line built and added to a cart of 200 lines), and the same taps on a cart
+//   of two lines: the cart's lines drawn by difference, a tap costs what it costs on a short cart;
 // - tap with options: from a tap on an item with options to its picker drawn and the loop idle,
 //   beside reading the item's options without widgets.
 // The peer service of the screen's background work listens on loopback only, on free ports.
-// It prints one line: sales-screen: first_open_ms=A open_ms=B tap_ms=C tap_options_ms=D
+// It prints: sales-screen: first_open_ms=A tap_idle_ms=T cart_lines=L, then the other figures and
+// the floors.
 
 #include "core/json.h"
 #include "core/task_tracker.h"
@@ -76,6 +78,7 @@ constexpr int kCategories = 25;
 constexpr int kPictures = 200;
 constexpr int kOptions = 40;
 constexpr int kCartLines = 200;
+constexpr int kSmallCartLines = 2;
 constexpr int kFirstOpens = 7;
 constexpr int kWarmOpens = 5;
 constexpr int kTaps = 30;
@@ -242,10 +245,8 @@ struct Rig
         await(services->staff().set(
             Json{{"id", 7}, {"name", "Youssef Alaoui"}, {"role", "cashier"}, {"work_mode", "direct"}}));
         waitFor([this] { return services->cart().isRestored(); });
-        CartController &cart = services->cart();
-        cart.selectMenu(1);
-        for (int i = 1; i <= kCartLines; ++i)
-            cart.addItem(cartLine(i));
+        services->cart().selectMenu(1);
+        setCartLines(kCartLines);
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
         window->navigator()->push(new BasePage());
@@ -261,6 +262,18 @@ struct Rig
         database.close();
     }
 
+    // The cart holds lines 1 to count, and its menu.
+    void setCartLines(int count)
+    {
+        CartController &cart = services->cart();
+        if (cart.state().lines.size() == count)
+            return;
+        cart.clear();
+        for (int i = 1; i <= count; ++i)
+            cart.addItem(cartLine(i));
+        drain();
+    }
+
     SalesScreen *openScreen()
     {
         auto *screen = new SalesScreen(*services);
@@ -274,9 +287,10 @@ struct Rig
         waitFor([this] { return services->tasks().isIdle(); }, 30000);
         drain();
     }
-    static bool ready(SalesScreen *screen)
+    bool ready(SalesScreen *screen) const
     {
-        return screen->itemGrid()->itemCount() == kItems && screen->cartPanel()->tileCount() >= kCartLines;
+        return screen->itemGrid()->itemCount() == kItems
+            && screen->cartPanel()->lineCount() == services->cart().state().lines.size();
     }
 
     // From the push to the screen loaded, drawn and idle; negative when it did not load.
@@ -284,7 +298,7 @@ struct Rig
     {
         const double started = now();
         SalesScreen *screen = openScreen();
-        if (!waitFor([screen] { return ready(screen); }))
+        if (!waitFor([this, screen] { return ready(screen); }))
             return -1;
         drain();
         *opened = screen;
@@ -300,11 +314,11 @@ struct Rig
         const CartState &cart = services->cart().state();
         data.setCatalogue(cart.menuId, cart.categoryId);
         data.setTable(cart.tableId);
-        waitFor([&data] { return data.items().has_value() && !data.categories().empty(); });
+        waitFor([&data] { return data.items() && !data.categories().empty(); });
         const SalesRules rules(services->staff().state(), services->terminalConfig().state(), services->strings());
-        const std::vector<Item> shown = controller.visibleItems(*data.items());
+        const std::shared_ptr<const std::vector<Item>> shown = controller.visibleItems(data.items());
         QStringList texts;
-        for (const Item &item : shown)
+        for (const Item &item : *shown)
             texts << rules.money(item.priceCents);
         for (const CartLineModel &line : cart.lines)
             texts << rules.money(line.unitPriceCents);
@@ -334,6 +348,8 @@ struct Figures
     double bareOpenMs = -1;
     double tapMs = -1;
     double bareTapMs = -1;
+    double smallCartTapMs = -1;
+    double smallCartBareTapMs = -1;
     double tapOptionsMs = -1;
     double bareOptionsMs = -1;
 } g_figures;
@@ -431,19 +447,23 @@ void BM_OpenSalesScreen(benchmark::State &state)
 }
 BENCHMARK(BM_OpenSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(kWarmOpens);
 
-void BM_TapOnAnItem(benchmark::State &state)
+// Taps on items not in the cart, each line removed again after its tap, on a cart of cartLines
+// lines; beside each, the same line added to a cart of its own without widgets. Answers false when
+// a tap did not reach the panel.
+bool timeTaps(benchmark::State &state, int cartLines, double *widgetMs, double *bareMs)
 {
     Rig &r = rig();
+    r.setCartLines(cartLines);
     SalesScreen *screen = nullptr;
     if (r.timedOpen(&screen) < 0) {
         state.SkipWithError("the screen did not load");
-        return;
+        return false;
     }
     CartController &cart = r.services->cart();
     ItemGrid *grid = screen->itemGrid();
     CartPanel *panel = screen->cartPanel();
 
-    // The same work without widgets: a cart of its own holding the same 200 lines.
+    // The same work without widgets: a cart of its own holding the same lines.
     // It shares the database (and so the stored cart row, which nothing reads back here).
     MemorySecureStore otherSecrets;
     ServiceContainer::Overrides overrides;
@@ -454,12 +474,13 @@ void BM_TapOnAnItem(benchmark::State &state)
     CartController &bare = other->cart();
     waitFor([&bare] { return bare.isRestored(); });
     bare.clear();
-    for (int i = 1; i <= kCartLines; ++i)
+    for (int i = 1; i <= cartLines; ++i)
         bare.addItem(cartLine(i));
 
     double widgetTotal = 0, bareTotal = 0;
     int runs = 0;
     int next = kCartLines + 1;
+    bool reached = true;
     for (auto _ : state) {
         while (hasOptions(next))
             ++next;
@@ -468,8 +489,9 @@ void BM_TapOnAnItem(benchmark::State &state)
         grid->tap(row);
         drain();
         widgetTotal += now() - started;
-        if (panel->tileCount() != kCartLines + 1) {
+        if (panel->lineCount() != cartLines + 1) {
             state.SkipWithError("the tap did not reach the panel");
+            reached = false;
             break;
         }
 
@@ -479,24 +501,38 @@ void BM_TapOnAnItem(benchmark::State &state)
         bareTotal += now() - bareStarted;
 
         state.PauseTiming();
-        cart.decrement(kCartLines);
-        bare.decrement(kCartLines);
+        cart.decrement(cartLines);
+        bare.decrement(cartLines);
         drain();
         ++next;
         ++runs;
         state.ResumeTiming();
     }
     if (runs > 0) {
-        g_figures.tapMs = widgetTotal / runs;
-        g_figures.bareTapMs = bareTotal / runs;
-        state.counters["widgets_ms"] = g_figures.tapMs;
-        state.counters["no_widgets_ms"] = g_figures.bareTapMs;
+        *widgetMs = widgetTotal / runs;
+        *bareMs = bareTotal / runs;
+        state.counters["widgets_ms"] = *widgetMs;
+        state.counters["no_widgets_ms"] = *bareMs;
         state.counters["ratio"] = widgetTotal / bareTotal;
     }
     r.closeScreen();
     other.reset();
+    r.setCartLines(kCartLines);
+    return reached && runs > 0;
+}
+
+void BM_TapOnAnItem(benchmark::State &state)
+{
+    (void)timeTaps(state, kCartLines, &g_figures.tapMs, &g_figures.bareTapMs);
 }
 BENCHMARK(BM_TapOnAnItem)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
+
+// The same taps on a cart of two lines: a tap must not cost more for the lines already there.
+void BM_TapOnAnItemOfATwoLineCart(benchmark::State &state)
+{
+    (void)timeTaps(state, kSmallCartLines, &g_figures.smallCartTapMs, &g_figures.smallCartBareTapMs);
+}
+BENCHMARK(BM_TapOnAnItemOfATwoLineCart)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
 
 void BM_TapOnAnItemWithOptions(benchmark::State &state)
 {
@@ -567,11 +603,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Figures &f = g_figures;
-    std::printf("sales-screen: first_open_ms=%.1f open_ms=%.1f tap_ms=%.2f tap_options_ms=%.2f\n", f.firstOpenMs,
-                f.openMs, f.tapMs, f.tapOptionsMs);
+    std::printf("sales-screen: first_open_ms=%.1f tap_idle_ms=%.2f cart_lines=%d\n", f.firstOpenMs, f.tapMs,
+                kCartLines);
+    std::printf("sales-screen more: open_ms=%.1f tap_idle_%d_lines_ms=%.2f tap_options_ms=%.2f\n", f.openMs,
+                kSmallCartLines, f.smallCartTapMs, f.tapOptionsMs);
     std::printf("floors: empty_window_ms=%.1f first_open_no_widgets_ms=%.1f open_no_widgets_ms=%.1f "
-                "tap_no_widgets_ms=%.3f options_no_widgets_ms=%.3f\n",
-                f.emptyWindowMs, f.firstBareOpenMs, f.bareOpenMs, f.bareTapMs, f.bareOptionsMs);
+                "tap_no_widgets_ms=%.3f tap_%d_lines_no_widgets_ms=%.3f options_no_widgets_ms=%.3f\n",
+                f.emptyWindowMs, f.firstBareOpenMs, f.bareOpenMs, f.bareTapMs, kSmallCartLines,
+                f.smallCartBareTapMs, f.bareOptionsMs);
     g_rig.reset();
     return 0;
 }

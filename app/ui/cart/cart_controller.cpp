@@ -113,10 +113,12 @@ void CartController::addItem(const CartLineModel &line)
         return !existing.isWeighed() && !line.isWeighed() && existing.itemId == line.itemId
             && sameOptions(existing.optionIds, line.optionIds);
     });
-    if (same != lines.end())
+    if (same != lines.end()) {
         *same = same->copyWith(same->quantity + 1);
-    else
+    } else {
         lines.append(line);
+        lines.last().lineId = ++_lastLineId;
+    }
     _commit(_state.copyWith({.lines = std::move(lines)}));
 }
 
@@ -393,6 +395,8 @@ QCoro::Task<> CartController::_restore()
     // has already been written over the stored one.
     if (_generation != startedAt)
         co_return;
+    for (CartLineModel &line : restored.lines)
+        line.lineId = ++_lastLineId;
     _state = std::move(restored);
     Q_EMIT changed();
 }

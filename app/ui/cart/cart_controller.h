@@ -115,6 +115,8 @@ private:
     CartState _state;
     // Bumped by every change, so a restore that ends after the user changed the cart keeps it.
     quint64 _generation = 0;
+    // The last identity given to a line (CartLineModel::lineId).
+    quint64 _lastLineId = 0;
     bool _restored = false;
     bool _dirty = false;          // changed since the last write was handed over
     bool _writing = false;        // a write is on its way to the database

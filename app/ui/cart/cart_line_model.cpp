@@ -63,6 +63,13 @@ CartLineModel CartLineModel::copyWith(qint64 newQuantity) const
     return copy;
 }
 
+bool CartLineModel::operator==(const CartLineModel &other) const
+{
+    return itemId == other.itemId && name == other.name && unitPriceCents == other.unitPriceCents
+        && menuId == other.menuId && quantity == other.quantity && weight == other.weight && unit == other.unit
+        && optionIds == other.optionIds && optionLabels == other.optionLabels && comment == other.comment;
+}
+
 CartLine CartLineModel::toCartLine() const
 {
     CartLine line;

@@ -23,6 +23,10 @@ public:
     QList<qint64> optionIds;
     QStringList optionLabels;
     std::optional<QString> comment;
+    // Which line of the cart this is, for the life of the process: given by the cart as the line
+    // joins it (0 before), kept through quantity changes, never stored. Screens key their rows by
+    // it. It is not part of what the line is: lines equal in every other field compare equal.
+    quint64 lineId = 0;
 
     [[nodiscard]] bool isWeighed() const { return weight.has_value(); }
 
@@ -42,5 +46,5 @@ public:
     // Throws InvalidDataError when a member has another type than the one written by toJson.
     [[nodiscard]] static CartLineModel fromJson(const Json &json);
 
-    bool operator==(const CartLineModel &) const = default;
+    bool operator==(const CartLineModel &other) const;
 };

@@ -2,12 +2,11 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
-#include "ui/widgets/step_names.h"
+#include "ui/sales/clamped_text.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
 #include <QTextOption>
 #include <QToolButton>
 
@@ -56,7 +55,7 @@ const QFont &smallPriceFont()
     return font;
 }
 
-constexpr int kNameLines = 2;
+constexpr int kNameLines = 1;
 // A wide tile: the price column beside the buttons, the gap to the texts, and the least width the
 // texts keep beside them.
 constexpr int kPriceColumn = 130;
@@ -83,66 +82,52 @@ CartLineTile::CartLineTile(QWidget *parent) : QWidget(parent)
     connect(_plus, &QToolButton::clicked, this, &CartLineTile::plusClicked);
 }
 
-void CartLineTile::setLine(const CartLineModel &line, const QString &unitPrice, const AppStrings &strings)
+void CartLineTile::bind(const CartLineRow &row)
 {
-    const bool first = _first;
-    _first = false;
-    const bool relabel = first || line.name != _line.name || strings.languageCode() != _language;
-    if (!relabel && line == _line && unitPrice == _price)
+    if (row == _row)
         return;
-    if (relabel) {
-        _language = strings.languageCode();
-        const StepNames steps = StepNames::of(_language);
-        setIconButtonText(_minus, steps.less + u", "_s + line.name);
-        setIconButtonText(_plus, steps.more + u", "_s + line.name);
-        setAccessibleName(line.name);
+    if (row.lessName != _row.lessName || row.moreName != _row.moreName || row.name != _row.name) {
+        setIconButtonText(_minus, row.lessName);
+        setIconButtonText(_plus, row.moreName);
+        setAccessibleName(row.name);
     }
-    const bool reshaped = first || line.name != _line.name || line.optionLabels != _line.optionLabels
-                          || line.comment != _line.comment || unitPrice != _price;
-    _line = line;
-    _price = unitPrice;
-    _options = line.optionLabels.join(u" - "_s);
-    _comment = line.comment ? line.comment->trimmed() : QString();
+    const bool reshaped = row.name != _row.name || row.options != _row.options || row.comment != _row.comment
+                          || row.price != _row.price;
+    _row = row;
     if (reshaped) {
         _cachedWidth = -1;
         updateGeometry();
+        _placeButtons();
     }
     update();
+}
+
+void CartLineTile::unbind()
+{
+    _row = CartLineRow();
+    setIconButtonText(_minus, QString());
+    setIconButtonText(_plus, QString());
+    setAccessibleName(QString());
 }
 
 CartLineTile::Block CartLineTile::_wrap(const QString &text, const QFont &font, int width, int maxLines) const
 {
     Block block;
-    if (text.isEmpty())
-        return block;
-    const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const bool last = block.lines.size() + 1 == maxLines;
-        QString part = text.mid(line.textStart(), last ? -1 : line.textLength());
-        if (last)
-            part = metrics.elidedText(part.simplified(), Qt::ElideRight, width);
-        block.lines << part.trimmed();
-        if (last)
-            break;
-    }
-    layout.endLayout();
-    block.height = int(block.lines.size()) * metrics.lineSpacing();
+    block.lines = ClampedText::lines(text, font, width, maxLines);
+    block.height = int(block.lines.size()) * QFontMetrics(font).lineSpacing();
     return block;
 }
 
 CartLineTile::Texts CartLineTile::_texts(int width) const
 {
-    return {_wrap(_line.name, nameFont(), width, kNameLines), _wrap(_options, detailFont(), width, 2),
-            _wrap(_comment, commentFont(), width, 3)};
+    return {_wrap(_row.name, nameFont(), width, kNameLines), _wrap(_row.options, detailFont(), width, 2),
+            _wrap(_row.comment, commentFont(), width, 3)};
+}
+
+QStringList CartLineTile::shownLines() const
+{
+    const Texts texts = _geometry(width()).texts;
+    return texts.name.lines + texts.options.lines + texts.comment.lines;
 }
 
 int CartLineTile::Texts::height() const
@@ -161,7 +146,7 @@ CartLineTile::Geometry CartLineTile::_geometry(int width) const
     Geometry g;
     // A wide tile (the panel under the catalogue) sets its price and buttons beside the texts, so
     // the panel shows twice the lines; the narrow column stacks them under the texts.
-    const int price = qMax(kPriceColumn, QFontMetrics(priceFont()).horizontalAdvance(_price) + 8);
+    const int price = qMax(kPriceColumn, QFontMetrics(priceFont()).horizontalAdvance(_row.price) + 8);
     const int besideText = width - 2 * kSide - buttons - price - kColumnGap;
     if (besideText >= kBesideTextWidth) {
         g.beside = true;
@@ -178,9 +163,9 @@ CartLineTile::Geometry CartLineTile::_geometry(int width) const
     g.textTop = kTop;
     int y = kTop + g.texts.height() + kGap;
     const int room = qMax(0, width - 2 * kSide - buttons - 4);
-    if (QFontMetrics(priceFont()).horizontalAdvance(_price) <= room) {
+    if (QFontMetrics(priceFont()).horizontalAdvance(_row.price) <= room) {
         g.price = QRect(kSide, y, room, rowHeight());
-    } else if (QFontMetrics(smallPriceFont()).horizontalAdvance(_price) <= room) {
+    } else if (QFontMetrics(smallPriceFont()).horizontalAdvance(_row.price) <= room) {
         g.smallPrice = true;
         g.price = QRect(kSide, y, room, rowHeight());
     } else {
@@ -270,7 +255,7 @@ void CartLineTile::paintEvent(QPaintEvent *)
     }
     painter.setPen(Theme::onSurface());
     const QFont &price = g.smallPrice ? smallPriceFont() : priceFont();
-    draw(g.price, QFontMetrics(price).elidedText(_price, Qt::ElideRight, g.price.width()), price,
+    draw(g.price, QFontMetrics(price).elidedText(_row.price, Qt::ElideRight, g.price.width()), price,
          g.beside ? Qt::AlignTrailing | Qt::AlignVCenter : leading);
     draw(QRect(width() - kSide - Theme::minimumTouchTarget - kQuantityWidth, g.rowTop, kQuantityWidth, rowHeight()),
          quantityText(), nameFont(), Qt::AlignCenter);

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "i18n/app_strings.h"
-#include "ui/cart/cart_line_model.h"
+#include "ui/sales/cart_line_list_model.h"
 
 #include <QWidget>
 
 class QToolButton;
 
-// One line of the cart panel: the name in bold (at most 2 lines), the option names (at most 2) and
-// the comment in italics (at most 3) under it, then the unit price with minus, the quantity and
-// plus; a price too wide for that row takes a line of its own above it. A wide tile sets the
-// price and buttons beside the texts instead. The
-// texts are painted and only the two buttons are widgets, so a cart of hundreds of lines stays
-// quick to build; updated in place when the line changes.
+// One line of the cart panel: the name in bold on one line, the option names (at most 2 lines)
+// and the comment in italics (at most 3) under it, then the unit price with minus, the quantity
+// and plus; a price too wide for that row takes a line of its own above it. A wide tile sets the
+// price and buttons beside the texts instead. Texts cut short end with an ellipsis; the tile's
+// accessible name is the whole name. The texts are painted and only the two buttons are widgets.
+// The cart panel's list binds a tile to a row, again when the row changes, and gives it to another
+// row when its own scrolls away.
 class CartLineTile final : public QWidget
 {
     Q_OBJECT
@@ -21,17 +21,21 @@ class CartLineTile final : public QWidget
 public:
     explicit CartLineTile(QWidget *parent = nullptr);
 
-    // Only what changed is touched. The minus and plus buttons are named for the line in the
-    // language of strings.
-    void setLine(const CartLineModel &line, const QString &unitPrice, const AppStrings &strings);
-    [[nodiscard]] const CartLineModel &line() const { return _line; }
+    // Only what changed is touched; the minus and plus buttons take the row's names.
+    void bind(const CartLineRow &row);
+    // Shows no row: the names that carry the line's go with it.
+    void unbind();
+    // The key of the row shown.
+    [[nodiscard]] const QString &key() const { return _row.key; }
     [[nodiscard]] QToolButton *plusButton() const { return _plus; }
     [[nodiscard]] QToolButton *minusButton() const { return _minus; }
-    [[nodiscard]] QString nameText() const { return _line.name; }
-    [[nodiscard]] QString optionsText() const { return _options; }
-    [[nodiscard]] QString commentText() const { return _comment; }
-    [[nodiscard]] QString quantityText() const { return QString::number(_line.quantity); }
-    [[nodiscard]] const QString &priceText() const { return _price; }
+    [[nodiscard]] const QString &nameText() const { return _row.name; }
+    [[nodiscard]] const QString &optionsText() const { return _row.options; }
+    [[nodiscard]] const QString &commentText() const { return _row.comment; }
+    [[nodiscard]] QString quantityText() const { return QString::number(_row.quantity); }
+    [[nodiscard]] const QString &priceText() const { return _row.price; }
+    // The lines of text the tile paints at its width: the name's, the options', the comment's.
+    [[nodiscard]] QStringList shownLines() const;
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -77,12 +81,7 @@ private:
     [[nodiscard]] Block _wrap(const QString &text, const QFont &font, int width, int maxLines) const;
     void _placeButtons();
 
-    CartLineModel _line;
-    QString _price;
-    QString _options;
-    QString _comment;
-    QString _language;
-    bool _first = true;
+    CartLineRow _row;
     mutable int _cachedWidth = -1;
     mutable int _cachedHeight = 0;
     QToolButton *_minus = nullptr;

@@ -3,18 +3,20 @@
 #include "ui/kit/divider.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/sales/cart_line_tile.h"
+#include "ui/sales/cart_scroll_edge.h"
+#include "ui/sales/clamped_text.h"
 #include "ui/sales/fitting_button.h"
 #include "ui/sales/schedule_planner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QEvent>
 #include <QResizeEvent>
-#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -44,23 +46,24 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     headerRow->addWidget(_headerDelivery);
     column->addLayout(headerRow);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(u"cart_lines"_s);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    KineticScroll::enable(_scroll);
-    _linesBody = new QWidget(_scroll);
-    _linesLayout = new QVBoxLayout(_linesBody);
-    _linesLayout->setContentsMargins(0, 0, 0, 0);
-    _linesLayout->setSpacing(0);
-    _empty = PlainLabel::create(QString(), _linesBody, u"cart_empty"_s);
+    _linesArea = new QStackedWidget(this);
+    _lines = new WidgetListView(_linesArea);
+    _lines->setObjectName(u"cart_lines"_s);
+    _lines->widget()->setObjectName(u"cart_lines_body"_s);
+    _lines->setListMargins(QMargins(0, 0, 0, 0));
+    _lines->setRowSpacing(0);
+    _lines->setModel(&_model, CartLineListModel::KeyRole, CartLineListModel::KindRole);
+    _lines->setDelegate(this);
+    // A line cut by the list's edge must not pass for a whole one ending there.
+    new CartScrollEdge(_lines, CartScrollEdge::Side::Top);
+    new CartScrollEdge(_lines, CartScrollEdge::Side::Bottom);
+    _linesArea->addWidget(_lines);
+    _empty = PlainLabel::create(QString(), _linesArea, u"cart_empty"_s);
     _empty->setLogicalAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
-    _linesLayout->addWidget(_empty, 1);
-    _linesLayout->addStretch(1);
-    _scroll->setWidget(_linesBody);
-    column->addWidget(_scroll, 1);
+    _linesArea->addWidget(_empty);
+    _linesArea->setCurrentWidget(_empty);
+    column->addWidget(_linesArea, 1);
 
     _fulfillment = new QWidget(this);
     _fulfillment->setObjectName(u"cart_fulfillment"_s);
@@ -69,10 +72,12 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _fulfillmentIcon = new QLabel(_fulfillment);
     _fulfillmentIcon->setObjectName(u"cart_fulfillment_icon"_s);
     fulfillmentRow->addWidget(_fulfillmentIcon, 0, Qt::AlignTop);
-    _fulfillmentText = PlainLabel::create(QString(), _fulfillment, u"cart_fulfillment_text"_s);
-    Theme::setTextRole(_fulfillmentText, Theme::TextRole::Detail);
-    // Wrapped whole: a delivery's address is what its driver needs, and cut it reads as another.
-    _fulfillmentText->setWordWrap(true);
+    // Two lines at most, so a long address leaves the room to the cart's lines; the whole text is
+    // the line's accessible name, and the delivery dialog shows the address whole.
+    _fulfillmentText = new ClampedText(2, _fulfillment);
+    _fulfillmentText->setObjectName(u"cart_fulfillment_text"_s);
+    _fulfillmentText->setFont(Theme::font(Theme::detailSize));
+    _fulfillmentText->setTextColor(Theme::onSurfaceVariant());
     fulfillmentRow->addWidget(_fulfillmentText, 1);
     column->addWidget(_fulfillment);
 
@@ -125,67 +130,129 @@ CartPanel::CartPanel(QWidget *parent) : QWidget(parent)
     _arrangeActions();
 }
 
-CartPanel::~CartPanel() = default;
-
-int CartPanel::tileCount() const
+CartPanel::~CartPanel()
 {
-    return static_cast<int>(_tiles.size());
+    // The view's tiles go before the model and the delegate they were made by.
+    delete _lines;
 }
 
-CartLineTile *CartPanel::tile(int index) const
+QWidget *CartPanel::create(int, QWidget *parent)
 {
-    return index >= 0 && index < tileCount() ? _tiles[std::size_t(index)] : nullptr;
+    auto *tile = new CartLineTile(parent);
+    // A line is asked for by its key: its place in the cart is the one it has now.
+    connect(tile, &CartLineTile::plusClicked, this, [this, tile] {
+        if (const int index = _model.indexOf(tile->key()); index >= 0)
+            Q_EMIT incrementRequested(index);
+    });
+    connect(tile, &CartLineTile::minusClicked, this, [this, tile] {
+        if (const int index = _model.indexOf(tile->key()); index >= 0)
+            Q_EMIT decrementRequested(index);
+    });
+    return tile;
 }
 
-void CartPanel::_syncTiles(const CartState &cart, const SalesRules &rules)
+void CartPanel::bind(QWidget *widget, const QModelIndex &index)
 {
-    const int wanted = static_cast<int>(cart.lines.size());
-    while (tileCount() > wanted) {
-        delete _tiles.back();
-        _tiles.pop_back();
+    static_cast<CartLineTile *>(widget)->bind(_model.row(index.row()));
+}
+
+void CartPanel::unbind(QWidget *widget)
+{
+    static_cast<CartLineTile *>(widget)->unbind();
+}
+
+CartLineTile *CartPanel::tile(int index)
+{
+    if (index < 0 || index >= lineCount())
+        return nullptr;
+    return qobject_cast<CartLineTile *>(_lines->scrollTo(_model.row(index).key));
+}
+
+QList<CartLineTile *> CartPanel::builtTiles() const
+{
+    // The lines as the model has them now, not as the last pass left them.
+    _lines->updateNow();
+    QList<CartLineTile *> tiles;
+    for (QWidget *widget : _lines->builtWidgets()) {
+        if (auto *tile = qobject_cast<CartLineTile *>(widget))
+            tiles << tile;
     }
-    while (tileCount() < wanted) {
-        const int index = tileCount();
-        auto *tile = new CartLineTile(_linesBody);
-        connect(tile, &CartLineTile::plusClicked, this, [this, index] { Q_EMIT incrementRequested(index); });
-        connect(tile, &CartLineTile::minusClicked, this, [this, index] { Q_EMIT decrementRequested(index); });
-        _linesLayout->insertWidget(_linesLayout->count() - 1, tile);
-        _tiles.push_back(tile);
-    }
-    // Amounts are formatted once per price and format, not once per line and redraw.
-    const QString format = rules.currency() + u'|' + QString::number(rules.baseDecimals()) + u'|'
-                           + rules.strings().languageCode();
-    if (format != _priceFormat) {
-        _priceFormat = format;
-        _prices.clear();
-    }
-    for (int i = 0; i < wanted; ++i) {
-        const CartLineModel &line = cart.lines.at(i);
-        const qint64 cents = line.unitPriceCents.value_or(0);
-        auto price = _prices.constFind(cents);
-        if (price == _prices.constEnd())
-            price = _prices.insert(cents, rules.money(cents));
-        _tiles[std::size_t(i)]->setLine(line, *price, rules.strings());
-    }
+    return tiles;
+}
+
+CartPanel::Frame CartPanel::_frameOf(const CartState &cart, const SalesRules &rules, bool busy, const QDateTime &now)
+{
+    const AppStrings &strings = rules.strings();
+    Frame frame;
+    frame.header = strings.cart() + u" ("_s + QString::number(cart.itemCount()) + u')';
+    frame.deliveryShown = cart.deliveryMethodId.has_value();
+    frame.delivery = cart.deliveryMethodName ? *cart.deliveryMethodName : strings.delivery();
+    frame.empty = strings.noItems();
+    // An empty cart has nothing to fulfil yet: its destination shows in the context bar.
+    if (!cart.isEmpty())
+        frame.fulfillment = rules.fulfillmentLines(cart).join(u" · "_s);
+    frame.icon = rules.fulfillmentIcon(cart);
+    frame.totalLabel = strings.total();
+    frame.total = rules.money(cart.totalCents());
+    frame.state = rules.panelState(cart, busy);
+    frame.schedule = cart.scheduledAt ? u"Programmée : "_s + SchedulePlanner::formatSchedule(*cart.scheduledAt, now)
+                                      : u"Programmer la commande"_s;
+    frame.send = strings.sendToPreparation();
+    frame.hold = strings.holdShort();
+    frame.clear = strings.clear();
+    frame.checkout = strings.checkout() + u" • "_s + frame.total;
+    return frame;
 }
 
 void CartPanel::setContent(const CartState &cart, const SalesRules &rules, bool busy, const QDateTime &now)
 {
-    const AppStrings &strings = rules.strings();
-    _header->setText(strings.cart() + u" ("_s + QString::number(cart.itemCount()) + u')');
-    _headerDelivery->setVisible(cart.deliveryMethodId.has_value());
-    _headerDelivery->setText(cart.deliveryMethodName ? *cart.deliveryMethodName : strings.delivery());
+    _model.update(cart.lines, rules);
+    QWidget *page = _model.rowCount() > 0 ? static_cast<QWidget *>(_lines) : _empty;
+    if (_linesArea->currentWidget() != page)
+        _linesArea->setCurrentWidget(page);
+    Frame frame = _frameOf(cart, rules, busy, now);
+    if (_frameShown && frame == _shown)
+        return;
+    const bool iconChanged = !_frameShown || frame.icon != _shown.icon;
+    _frameShown = true;
+    _shown = std::move(frame);
+    _showFrame(_shown);
+    if (iconChanged)
+        _showFulfillmentIcon();
+}
 
-    _empty->setText(strings.noItems());
-    _empty->setVisible(cart.isEmpty());
-    _syncTiles(cart, rules);
+void CartPanel::_showFrame(const Frame &frame)
+{
+    _header->setText(frame.header);
+    _headerDelivery->setVisible(frame.deliveryShown);
+    _headerDelivery->setText(frame.delivery);
+    _empty->setText(frame.empty);
+    _fulfillment->setVisible(!frame.fulfillment.isEmpty());
+    _fulfillmentText->setText(frame.fulfillment);
+    _totalLabel->setText(frame.totalLabel);
+    _totalValue->setText(frame.total);
 
-    // An empty cart has nothing to fulfil yet: its destination shows in the context bar.
-    const QStringList lines = cart.isEmpty() ? QStringList() : rules.fulfillmentLines(cart);
-    _fulfillment->setVisible(!lines.isEmpty());
-    _fulfillmentText->setText(lines.join(u" · "_s));
+    const SalesRules::PanelState &state = frame.state;
+    _schedule->setVisible(state.scheduleShown);
+    _schedule->setEnabled(state.scheduleEnabled);
+    fitted(_schedule)->setFittedText(frame.schedule);
+    _send->setVisible(state.sendShown);
+    _send->setEnabled(state.sendEnabled);
+    fitted(_send)->setFittedText(frame.send);
+    _hold->setVisible(state.holdShown);
+    _hold->setEnabled(state.holdEnabled);
+    fitted(_hold)->setFittedText(frame.hold);
+    _clear->setEnabled(state.clearEnabled);
+    fitted(_clear)->setFittedText(frame.clear);
+    _checkout->setEnabled(state.checkoutEnabled);
+    fitted(_checkout)->setFittedText(frame.checkout);
+    _arrangeActions();
+}
+
+void CartPanel::_showFulfillmentIcon()
+{
     Icon icon = Icon::Person;
-    switch (rules.fulfillmentIcon(cart)) {
+    switch (_shown.icon) {
     case SalesRules::FulfillmentIcon::Delivery:
         icon = Icon::DeliveryDining;
         break;
@@ -197,27 +264,13 @@ void CartPanel::setContent(const CartState &cart, const SalesRules &rules, bool 
     }
     _fulfillmentIcon->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 20, layoutDirection(),
                                               devicePixelRatioF()));
+}
 
-    _totalLabel->setText(strings.total());
-    const QString total = rules.money(cart.totalCents());
-    _totalValue->setText(total);
-
-    const SalesRules::PanelState state = rules.panelState(cart, busy);
-    _schedule->setVisible(state.scheduleShown);
-    _schedule->setEnabled(state.scheduleEnabled);
-    fitted(_schedule)->setFittedText(cart.scheduledAt ? u"Programmée : "_s + SchedulePlanner::formatSchedule(*cart.scheduledAt, now)
-                                                      : u"Programmer la commande"_s);
-    _send->setVisible(state.sendShown);
-    _send->setEnabled(state.sendEnabled);
-    fitted(_send)->setFittedText(strings.sendToPreparation());
-    _hold->setVisible(state.holdShown);
-    _hold->setEnabled(state.holdEnabled);
-    fitted(_hold)->setFittedText(strings.holdShort());
-    _clear->setEnabled(state.clearEnabled);
-    fitted(_clear)->setFittedText(strings.clear());
-    _checkout->setEnabled(state.checkoutEnabled);
-    fitted(_checkout)->setFittedText(strings.checkout() + u" • "_s + total);
-    _arrangeActions();
+void CartPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange && _frameShown)
+        _showFulfillmentIcon();
 }
 
 void CartPanel::resizeEvent(QResizeEvent *event)

@@ -5,6 +5,8 @@
 
 #include <QResizeEvent>
 
+#include <array>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -14,6 +16,19 @@ constexpr int kPadding = 8;
 // The icon's gap to the label, and the outline of an outlined button.
 constexpr int kIconGap = 8;
 constexpr int kBorders = 2;
+
+// The label's font at each size it may take: a button is fitted again at every resize, and a font
+// made anew each time is looked up anew.
+const QFont &labelFont(int size)
+{
+    static const std::array<QFont, Theme::buttonSize - Theme::detailSize + 1> fonts = [] {
+        std::array<QFont, Theme::buttonSize - Theme::detailSize + 1> made;
+        for (int i = 0; i < int(made.size()); ++i)
+            made[std::size_t(i)] = Theme::font(Theme::detailSize + i, 500);
+        return made;
+    }();
+    return fonts[std::size_t(qBound(Theme::detailSize, size, Theme::buttonSize) - Theme::detailSize)];
+}
 
 } // namespace
 
@@ -30,8 +45,7 @@ int FittingButton::fullWidth() const
 {
     const int icon = this->icon().isNull() ? 0 : iconSize().width() + kIconGap;
     // Two pixels more than the room the label is fitted to: advances are rounded, eliding is not.
-    return QFontMetrics(Theme::font(Theme::buttonSize, 500)).horizontalAdvance(_text) + icon + 2 * kPadding
-           + kBorders + 4;
+    return QFontMetrics(labelFont(Theme::buttonSize)).horizontalAdvance(_text) + icon + 2 * kPadding + kBorders + 4;
 }
 
 void FittingButton::setFittedText(const QString &text)
@@ -88,9 +102,15 @@ int FittingButton::_room() const
 
 void FittingButton::_fit()
 {
-    int size = Theme::buttonSize;
     const int room = _room();
-    while (size > Theme::detailSize && QFontMetrics(Theme::font(size, 500)).horizontalAdvance(_text) > room)
+    if (_wanted > 0 && room == _fittedRoom && _text == _fittedText) {
+        _apply();
+        return;
+    }
+    _fittedRoom = room;
+    _fittedText = _text;
+    int size = Theme::buttonSize;
+    while (size > Theme::detailSize && QFontMetrics(labelFont(size)).horizontalAdvance(_text) > room)
         --size;
     const bool changed = size != _wanted;
     _wanted = size;
@@ -106,6 +126,11 @@ void FittingButton::_apply()
     int size = _wanted;
     if (_partner && !_partner->isHidden() && _partner->_wanted > 0)
         size = qMin(size, _partner->_wanted);
+    const int room = _room();
+    if (size == _fontSize && room == _appliedRoom && _text == _appliedText)
+        return;
+    _appliedRoom = room;
+    _appliedText = _text;
     // The application's stylesheet fixes buttons' font size, so the size goes through a
     // stylesheet of the button's own.
     if (size != _fontSize) {
@@ -113,6 +138,6 @@ void FittingButton::_apply()
         setStyleSheet(_extraStyle + u" QPushButton { font-size: "_s + QString::number(size) + u"px; padding: 0px "_s
                       + QString::number(kPadding) + u"px; }"_s);
     }
-    Buttons::setPlainText(this, QFontMetrics(Theme::font(size, 500)).elidedText(_text, Qt::ElideRight, _room()));
+    Buttons::setPlainText(this, QFontMetrics(labelFont(size)).elidedText(_text, Qt::ElideRight, room));
     setAccessibleName(_text);
 }

@@ -45,5 +45,10 @@ private:
     QString _extraStyle;
     int _fontSize = 0;
     int _wanted = 0; // the size this button's own width allows
+    // What the size was last worked out for, and what the label was last set from.
+    int _fittedRoom = -1;
+    QString _fittedText;
+    int _appliedRoom = -1;
+    QString _appliedText;
     QPointer<FittingButton> _partner;
 };

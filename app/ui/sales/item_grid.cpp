@@ -19,18 +19,21 @@ class ItemGridModel final : public QAbstractListModel
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    std::vector<Item> items;
+    // Shared with the screen's answer: a catalogue of thousands of items is not copied to be shown.
+    std::shared_ptr<const std::vector<Item>> shared = std::make_shared<const std::vector<Item>>();
     QStringList prices;
+
+    [[nodiscard]] const std::vector<Item> &items() const { return *shared; }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(items.size());
+        return parent.isValid() ? 0 : static_cast<int>(items().size());
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const Item &item = items[std::size_t(index.row())];
+        const Item &item = items()[std::size_t(index.row())];
         switch (role) {
         case Qt::DisplayRole:
             return item.name;
@@ -42,10 +45,10 @@ public:
             return {};
         }
     }
-    void reset(std::vector<Item> next, QStringList nextPrices)
+    void reset(std::shared_ptr<const std::vector<Item>> next, QStringList nextPrices)
     {
         beginResetModel();
-        items = std::move(next);
+        shared = next ? std::move(next) : std::make_shared<const std::vector<Item>>();
         prices = std::move(nextPrices);
         endResetModel();
     }
@@ -108,7 +111,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const Item &item = _model.items[std::size_t(index.row())];
+        const Item &item = _model.items()[std::size_t(index.row())];
         const QString price = _model.prices.at(index.row());
         const QRect tile = option.rect.adjusted(spacing / 2, spacing / 2, -spacing / 2, -spacing / 2);
         painter->save();
@@ -197,18 +200,21 @@ ItemGrid::ItemGrid(CatalogueImages &images, QWidget *parent)
     KineticScroll::enable(this);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            Q_EMIT itemTapped(_model->items[std::size_t(index.row())]);
+            Q_EMIT itemTapped(_model->items()[std::size_t(index.row())]);
     });
     connect(&images, &CatalogueImages::updated, viewport(), qOverload<>(&QWidget::update));
 }
 
 ItemGrid::~ItemGrid() = default;
 
-void ItemGrid::setItems(std::vector<Item> items, std::function<QString(std::optional<qint64>)> money)
+void ItemGrid::setItems(std::shared_ptr<const std::vector<Item>> items,
+                        const std::function<QString(std::optional<qint64>)> &money)
 {
     QStringList prices;
-    prices.reserve(static_cast<qsizetype>(items.size()));
-    for (const Item &item : items)
+    if (!items)
+        items = std::make_shared<const std::vector<Item>>();
+    prices.reserve(static_cast<qsizetype>(items->size()));
+    for (const Item &item : *items)
         prices << money(item.priceCents.value_or(0));
     _model->reset(std::move(items), std::move(prices));
 }
@@ -233,13 +239,13 @@ int ItemGrid::itemCount() const
 
 const Item &ItemGrid::itemAt(int row) const
 {
-    return _model->items.at(std::size_t(row));
+    return _model->items().at(std::size_t(row));
 }
 
 int ItemGrid::rowOf(qint64 itemId) const
 {
-    for (std::size_t i = 0; i < _model->items.size(); ++i) {
-        if (_model->items[i].id == itemId)
+    for (std::size_t i = 0; i < _model->items().size(); ++i) {
+        if (_model->items()[i].id == itemId)
             return static_cast<int>(i);
     }
     return -1;
@@ -248,7 +254,7 @@ int ItemGrid::rowOf(qint64 itemId) const
 void ItemGrid::tap(int row)
 {
     if (row >= 0 && row < itemCount())
-        Q_EMIT itemTapped(_model->items[std::size_t(row)]);
+        Q_EMIT itemTapped(_model->items()[std::size_t(row)]);
 }
 
 QString ItemGrid::tapEntryName(int entry) const

@@ -6,6 +6,7 @@
 #include <QListView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CatalogueImages;
@@ -26,8 +27,9 @@ public:
     ItemGrid(CatalogueImages &images, QWidget *parent = nullptr);
     ~ItemGrid() override;
 
-    // The items in order, their prices already formatted.
-    void setItems(std::vector<Item> items, std::function<QString(std::optional<qint64>)> money);
+    // The items in order (none: no item), each price formatted by money.
+    void setItems(std::shared_ptr<const std::vector<Item>> items,
+                  const std::function<QString(std::optional<qint64>)> &money);
     void setShowImages(bool show);
     [[nodiscard]] bool showImages() const { return _showImages; }
     [[nodiscard]] int columns() const;

@@ -33,12 +33,16 @@ Icon chipIcon(SalesRules::ContextChip::Kind kind)
     return Icon::Info;
 }
 
-// One chip: an icon, the label, " : " and the value.
-QWidget *contextChip(QWidget *parent, Icon icon, const QString &label, const QString &value)
+QString chipText(const SalesRules::ContextChip &chip)
+{
+    return chip.label + u" : "_s + chip.value;
+}
+
+// One chip: an icon, the label, " : " and the value; its text label goes into texts.
+QWidget *contextChip(QWidget *parent, Icon icon, const QString &text, QList<QLabel *> &texts)
 {
     auto *chip = new QFrame(parent);
     chip->setObjectName(u"sales_context_chip"_s);
-    chip->setStyleSheet(u"QFrame#sales_context_chip { border: 1px solid #CAC4D0; background: #FFFFFF; }"_s);
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(6);
@@ -46,9 +50,10 @@ QWidget *contextChip(QWidget *parent, Icon icon, const QString &label, const QSt
     iconLabel->setPixmap(Icons::pixmap(icon, Theme::onSurfaceVariant(), 18, parent->layoutDirection(),
                                        parent->devicePixelRatioF()));
     row->addWidget(iconLabel);
-    auto *text = PlainLabel::create(label + u" : "_s + value, chip, u"sales_context_text"_s);
-    text->setWordWrap(false);
-    row->addWidget(text);
+    auto *label = PlainLabel::create(text, chip, u"sales_context_text"_s);
+    label->setWordWrap(false);
+    row->addWidget(label);
+    texts << label;
     return chip;
 }
 
@@ -59,17 +64,39 @@ SalesContextBar::SalesContextBar(QWidget *parent) : QWidget(parent)
     setObjectName(u"sales_context_bar"_s);
     _layout = new FlowLayout(this, 6);
     _layout->setContentsMargins(12, 6, 12, 6);
+    // Once for every chip: a style sheet of each chip's own would be worked out chip by chip.
+    setStyleSheet(u"QFrame#sales_context_chip { border: 1px solid #CAC4D0; background: #FFFFFF; }"_s);
+}
+
+bool SalesContextBar::sameKinds(const QList<SalesRules::ContextChip> &a, const QList<SalesRules::ContextChip> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.at(i).kind != b.at(i).kind)
+            return false;
+    }
+    return true;
 }
 
 void SalesContextBar::setChips(const QList<SalesRules::ContextChip> &chips)
 {
-    if (chips == _shown && _layout->count() == chips.size())
+    const bool built = _texts.size() == chips.size() && _layout->count() == chips.size();
+    if (built && chips == _shown && _direction == layoutDirection())
         return;
+    if (built && sameKinds(chips, _shown) && _direction == layoutDirection()) {
+        for (qsizetype i = 0; i < chips.size(); ++i)
+            _texts.at(i)->setText(chipText(chips.at(i)));
+        _shown = chips;
+        return;
+    }
     _shown = chips;
+    _direction = layoutDirection();
+    _texts.clear();
     while (QLayoutItem *item = _layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     for (const SalesRules::ContextChip &chip : chips)
-        _layout->addWidget(contextChip(this, chipIcon(chip.kind), chip.label, chip.value));
+        _layout->addWidget(contextChip(this, chipIcon(chip.kind), chipText(chip), _texts));
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FlowLayout;
+class QLabel;
 
 // The row of chips under the sales screen's title bar (destination, waiter, delivery contact,
 // session, business day), wrapping to further lines when needed.
@@ -17,10 +18,16 @@ class SalesContextBar final : public QWidget
 public:
     explicit SalesContextBar(QWidget *parent = nullptr);
 
-    // Builds the chips again only when they changed.
+    // Touches the chips only when they changed: the texts in place while the chips are of the same
+    // kinds, in the same direction; otherwise they are built again.
     void setChips(const QList<SalesRules::ContextChip> &chips);
 
 private:
+    [[nodiscard]] static bool sameKinds(const QList<SalesRules::ContextChip> &a,
+                                        const QList<SalesRules::ContextChip> &b);
+
     FlowLayout *_layout = nullptr;
     QList<SalesRules::ContextChip> _shown;
+    QList<QLabel *> _texts;
+    Qt::LayoutDirection _direction = Qt::LeftToRight;
 };

@@ -41,6 +41,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -50,6 +51,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -103,12 +106,17 @@ SalesScreen::SalesScreen(ServiceContainer &services, SalesScreenDeps deps, QWidg
         _scheduleRender();
     });
     connect(&services.staff(), &StaffController::changed, this, &SalesScreen::_scheduleRender);
+    // The configuration is read again after every sync step: only a different one is drawn.
     connect(&services.terminalConfig(), &TerminalConfigController::changed, this, [this] {
+        if (_services.terminalConfig().state() == _drawnConfig)
+            return;
+        _drawnConfig = _services.terminalConfig().state();
         _renderCart();
         _renderItems();
         _scheduleRender();
     });
 
+    _drawnConfig = services.terminalConfig().state();
     _render();
     _renderCart();
     // The start-up work waits for the first frame, as the screen is shown.
@@ -259,9 +267,29 @@ void SalesScreen::resizeEvent(QResizeEvent *event)
         _applyLayout();
 }
 
+bool SalesScreen::_covered()
+{
+    // A covered screen draws nothing: it draws once when it comes back on top.
+    if (!isOnStack() || isCurrent())
+        return false;
+    _stale = true;
+    return true;
+}
+
 void SalesScreen::onShown()
 {
     _controller->printerNotices().setDefaults(SnackBarMessenger::of(this), _settingsAction());
+    _data->setActive(true);
+    if (!std::exchange(_stale, false))
+        return;
+    _render();
+    _renderItems();
+    _renderCatalogue();
+}
+
+void SalesScreen::onHidden()
+{
+    _data->setActive(false);
 }
 
 void SalesScreen::onClosed()
@@ -306,6 +334,8 @@ void SalesScreen::retranslate()
 void SalesScreen::_render()
 {
     _renderTimer->stop();
+    if (_covered())
+        return;
     const SalesRules rules = this->rules();
     SalesTitleBar::State bar;
     bar.online = _controller->online();
@@ -333,33 +363,51 @@ void SalesScreen::_renderContext(const SalesRules &rules)
     const CartState &cart = _services.cart().state();
     _data->setTable(cart.tableId);
     _data->setMember(_controller->currentStaffId());
-    const std::optional<QString> tableName =
-        _data->table() ? std::optional<QString>(_data->table()->name) : std::nullopt;
-    _contextBar->setChips(rules.contextChips(cart, tableName, _data->sessionNumber(), _data->dayDate()));
+    _contextBar->setChips(rules.contextChips(cart, _data->tableName(), _data->sessionNumber(), _data->dayDate()));
 }
 
 void SalesScreen::_renderCart()
 {
+    if (_covered())
+        return;
     _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), _services.clock().nowLocal());
 }
 
 void SalesScreen::_renderCatalogue()
 {
+    if (_covered())
+        return;
     _rail->setCategories(_data->categories(), _services.strings().all());
     _rail->setSelectedCategory(_services.cart().state().categoryId);
 }
 
 void SalesScreen::_renderItems()
 {
+    if (_covered())
+        return;
     const SalesRules rules = this->rules();
     _itemsWithoutImage = _controller->showProductsWithoutImage();
-    const auto &rows = _data->items();
-    std::vector<Item> visible = rows ? _controller->visibleItems(*rows) : std::vector<Item>();
-    const bool empty = SalesScreenController::showsCatalogEmpty(rows, visible);
-    _grid->setItems(std::move(visible), [&rules](std::optional<qint64> cents) { return rules.money(cents); });
+    // The grid is filled again only when its items or the way they read changed.
+    const QString drawn = QString::number(_data->itemsGeneration()) + u'|' + (_itemsWithoutImage ? u'1' : u'0')
+                          + u'|' + rules.money(0) + u'|' + rules.strings().languageCode();
+    if (drawn != _drawnItems) {
+        _drawnItems = drawn;
+        const auto &rows = _data->items();
+        std::shared_ptr<const std::vector<Item>> visible = _controller->visibleItems(rows);
+        const bool empty = SalesScreenController::showsCatalogEmpty(rows.get(), visible ? *visible : std::vector<Item>());
+        // A menu repeats its prices: each is formatted once.
+        QHash<qint64, QString> prices;
+        _grid->setItems(std::move(visible), [&rules, &prices](std::optional<qint64> cents) {
+            const qint64 amount = cents.value_or(0);
+            auto price = prices.constFind(amount);
+            if (price == prices.constEnd())
+                price = prices.insert(amount, rules.money(amount));
+            return *price;
+        });
+        _itemsArea->setCurrentWidget(empty ? static_cast<QWidget *>(_catalogEmpty) : _grid);
+    }
     _grid->setShowImages(_controller->showProductImages());
     _catalogEmpty->setText(_services.strings().catalogEmpty());
-    _itemsArea->setCurrentWidget(empty ? static_cast<QWidget *>(_catalogEmpty) : _grid);
 }
 
 QStringList SalesScreen::menuEntries() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "ui/kit/page.h"
 #include "ui/sales/sales_rules.h"
 #include "ui/sales/sales_screen_deps.h"
@@ -71,6 +72,7 @@ public:
 
 protected:
     void onShown() override;
+    void onHidden() override;
     void onClosed() override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,6 +82,8 @@ private:
     void _applyLayout();
     void _splitWorkArea();
     void _scheduleRender();
+    // True, and the screen marked to draw when shown again, while another page covers it.
+    [[nodiscard]] bool _covered();
     void _render();
     void _renderContext(const SalesRules &rules);
     void _renderCart();
@@ -100,6 +104,10 @@ private:
     bool _revoked = false;
     bool _closedPage = false;
     bool _itemsWithoutImage = true;
+    bool _stale = false;
+    // What the grid and the panel were last drawn from.
+    QString _drawnItems;
+    Json _drawnConfig;
 
     SalesTitleBar *_titleBar = nullptr;
     SalesContextBar *_contextBar = nullptr;

@@ -321,21 +321,21 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
     cart.addItem(CartLineBuilder::pickedLine(item, offered, result->selected, result->comment, weight));
 }
 
-bool SalesScreenController::showsCatalogEmpty(const std::optional<std::vector<Item>> &rows,
-                                              const std::vector<Item> &visible)
+bool SalesScreenController::showsCatalogEmpty(const std::vector<Item> *rows, const std::vector<Item> &visible)
 {
-    return rows.has_value() && visible.empty();
+    return rows && visible.empty();
 }
 
-std::vector<Item> SalesScreenController::visibleItems(const std::vector<Item> &rows) const
+std::shared_ptr<const std::vector<Item>> SalesScreenController::visibleItems(
+    const std::shared_ptr<const std::vector<Item>> &rows) const
 {
-    if (_productsWithoutImage)
+    if (!rows || _productsWithoutImage)
         return rows;
-    std::vector<Item> shown;
-    shown.reserve(rows.size());
-    for (const Item &item : rows) {
+    auto shown = std::make_shared<std::vector<Item>>();
+    shown->reserve(rows->size());
+    for (const Item &item : *rows) {
         if (item.imageUrl && !item.imageUrl->trimmed().isEmpty())
-            shown.push_back(item);
+            shown->push_back(item);
     }
     return shown;
 }

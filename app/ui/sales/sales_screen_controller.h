@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -114,12 +115,13 @@ public:
     // has active options. The weight is read at the tap, before any dialog.
     QCoro::Task<> addItem(Item item, OptionPicker picker);
 
-    // The products shown of the grid's rows (the products-without-image setting applied).
-    [[nodiscard]] std::vector<Item> visibleItems(const std::vector<Item> &rows) const;
-    // Whether the grid's place shows the empty-catalogue text instead: the items are read and
-    // none is left to show (a new terminal, a failed refresh, filters that hide every item).
-    [[nodiscard]] static bool showsCatalogEmpty(const std::optional<std::vector<Item>> &rows,
-                                                const std::vector<Item> &visible);
+    // The products shown of the grid's rows (the products-without-image setting applied): the rows
+    // themselves when every one is shown. None for none.
+    [[nodiscard]] std::shared_ptr<const std::vector<Item>> visibleItems(
+        const std::shared_ptr<const std::vector<Item>> &rows) const;
+    // Whether the grid's place shows the empty-catalogue text instead: the items are read (rows
+    // set) and none is left to show (a new terminal, a failed refresh, filters that hide every item).
+    [[nodiscard]] static bool showsCatalogEmpty(const std::vector<Item> *rows, const std::vector<Item> &visible);
 
 Q_SIGNALS:
     void changed();

@@ -20,19 +20,44 @@ SalesScreenData::SalesScreenData(ZantoDatabase &database, QObject *parent)
 {
     _pendingWatch = _till.watchPendingOperations(
         [this](qint64 count) {
-            _pending = count;
-            Q_EMIT contextChanged();
+            ++_answers;
+            _take(_pending, count, &SalesScreenData::contextChanged);
         },
         logError);
     _dayWatch = _till.watchOpenBusinessDay(
         [this](const std::optional<QString> &date) {
-            _dayDate = date;
-            Q_EMIT contextChanged();
+            ++_answers;
+            _take(_dayDate, date, &SalesScreenData::contextChanged);
         },
         logError);
 }
 
 SalesScreenData::~SalesScreenData() = default;
+
+template<typename T>
+void SalesScreenData::_take(T &shown, const T &answer, void (SalesScreenData::*changed)())
+{
+    if (!(shown == answer)) {
+        shown = answer;
+        Q_EMIT(this->*changed)();
+    }
+}
+
+WatchHandle SalesScreenData::_held(WatchHandle handle) const
+{
+    if (!_active)
+        handle.setPaused(true);
+    return handle;
+}
+
+void SalesScreenData::setActive(bool active)
+{
+    if (active == _active)
+        return;
+    _active = active;
+    for (WatchHandle *watch : {&_pendingWatch, &_tableWatch, &_sessionWatch, &_dayWatch, &_categoriesWatch, &_itemsWatch})
+        watch->setPaused(!active);
+}
 
 void SalesScreenData::setTable(std::optional<qint64> tableId)
 {
@@ -40,19 +65,21 @@ void SalesScreenData::setTable(std::optional<qint64> tableId)
         return;
     _tableSet = true;
     _tableId = tableId;
-    _table.reset();
     if (!tableId) {
         _tableWatch.cancel();
-        Q_EMIT contextChanged();
+        _take(_tableName, std::optional<QString>(), &SalesScreenData::contextChanged);
         return;
     }
-    _tableWatch = _catalogue.watchTable(
+    // Until the new table's row is read, the chip shows its id rather than the last table's name.
+    _take(_tableName, std::optional<QString>(), &SalesScreenData::contextChanged);
+    _tableWatch = _held(_catalogue.watchTable(
         *tableId,
         [this](const std::optional<ZantoTable> &row) {
-            _table = row;
-            Q_EMIT contextChanged();
+            // Only the name is shown: a sale that marks the table taken changes nothing here.
+            ++_answers;
+            _take(_tableName, row ? std::optional<QString>(row->name) : std::nullopt, &SalesScreenData::contextChanged);
         },
-        logError);
+        logError));
 }
 
 void SalesScreenData::setMember(std::optional<qint64> memberId)
@@ -61,19 +88,18 @@ void SalesScreenData::setMember(std::optional<qint64> memberId)
         return;
     _memberSet = true;
     _memberId = memberId;
-    _sessionNumber.reset();
+    _take(_sessionNumber, std::optional<qint64>(), &SalesScreenData::contextChanged);
     if (!memberId) {
         _sessionWatch.cancel();
-        Q_EMIT contextChanged();
         return;
     }
-    _sessionWatch = _till.watchOpenSessionNumber(
+    _sessionWatch = _held(_till.watchOpenSessionNumber(
         *memberId,
         [this](std::optional<qint64> number) {
-            _sessionNumber = number;
-            Q_EMIT contextChanged();
+            ++_answers;
+            _take(_sessionNumber, number, &SalesScreenData::contextChanged);
         },
-        logError);
+        logError));
 }
 
 void SalesScreenData::setCatalogue(std::optional<qint64> menuId, std::optional<qint64> categoryId)
@@ -85,25 +111,32 @@ void SalesScreenData::setCatalogue(std::optional<qint64> menuId, std::optional<q
     _menuId = menuId;
     _categoryId = categoryId;
     if (menuChanged) {
-        _categoriesWatch = _catalogue.watchCategories(
+        _categoriesWatch = _held(_catalogue.watchCategories(
             menuId,
             [this](const std::vector<Category> &rows) {
-                _categories = rows;
-                Q_EMIT categoriesChanged();
+                ++_answers;
+                _take(_categories, rows, &SalesScreenData::categoriesChanged);
             },
-            logError);
+            logError));
     }
     _watchCatalogue();
 }
 
 void SalesScreenData::_watchCatalogue()
 {
-    _items.reset();
-    _itemsWatch = _catalogue.watchItems(
+    if (_items) {
+        _items.reset();
+        ++_itemsGeneration;
+    }
+    _itemsWatch = _held(_catalogue.watchItems(
         _menuId, _categoryId,
         [this](const std::vector<Item> &rows) {
-            _items = rows;
+            ++_answers;
+            if (_items && *_items == rows)
+                return;
+            _items = std::make_shared<const std::vector<Item>>(rows);
+            ++_itemsGeneration;
             Q_EMIT itemsChanged();
         },
-        logError);
+        logError));
 }

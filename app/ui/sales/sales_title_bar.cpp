@@ -61,26 +61,53 @@ SalesTitleBar::SalesTitleBar(QWidget *page) : QObject(page)
 void SalesTitleBar::render(const SalesRules &rules, const CartState &cart, const State &state)
 {
     const AppStrings &strings = rules.strings();
-    _bar->setTitle(strings.appTitle());
-    _bar->setBackText(strings.close());
-    _badge->setState(state.online, state.online ? strings.online()
-                                                : strings.offline() + u" • "_s
-                                                      + QString::number(state.pendingOperations));
-    setIconButtonText(_syncButton, strings.sync());
-    _syncButton->setEnabled(!state.busy);
-    setIconButtonText(_drawerButton, strings.openDrawer());
-    _drawerButton->setEnabled(!state.busy);
-
     const SalesRules::PanelState panel = rules.panelState(cart, state.busy);
-    static_cast<FittingButton *>(_customerButton)->setFittedText(SalesRules::customerLabel(cart));
-    _customerButton->setIcon(iconFor(cart.hasCustomer() ? Icon::Person : Icon::PersonAdd, Theme::primary()));
-    _customerButton->setEnabled(panel.customerEnabled);
-    static_cast<FittingButton *>(_tableButton)->setFittedText(rules.destinationLabel(cart));
-    _tableButton->setIcon(iconFor(rules.destinationIsDelivery(cart) ? Icon::DeliveryDining : Icon::TableRestaurant,
-                                  Theme::primary()));
-    _tableButton->setEnabled(panel.destinationEnabled);
-    setIconButtonText(_languageButton, strings.language());
-    setIconButtonText(_logoutButton, strings.logout());
-    setIconButtonText(_menuButton, strings.menu());
-    _menuButton->setVisible(state.menuShown);
+    Shown shown;
+    shown.title = strings.appTitle();
+    shown.back = strings.close();
+    shown.online = state.online;
+    shown.badge = state.online ? strings.online()
+                               : strings.offline() + u" • "_s + QString::number(state.pendingOperations);
+    shown.sync = strings.sync();
+    shown.drawer = strings.openDrawer();
+    shown.busy = state.busy;
+    shown.customer = SalesRules::customerLabel(cart);
+    shown.hasCustomer = cart.hasCustomer();
+    shown.customerEnabled = panel.customerEnabled;
+    shown.destination = rules.destinationLabel(cart);
+    shown.delivery = rules.destinationIsDelivery(cart);
+    shown.destinationEnabled = panel.destinationEnabled;
+    shown.language = strings.language();
+    shown.logout = strings.logout();
+    shown.menu = strings.menu();
+    shown.menuShown = state.menuShown;
+    if (_shown && *_shown == shown)
+        return;
+    _show(shown);
+    _shown = std::move(shown);
+}
+
+void SalesTitleBar::_show(const Shown &shown)
+{
+    _bar->setTitle(shown.title);
+    _bar->setBackText(shown.back);
+    _badge->setState(shown.online, shown.badge);
+    setIconButtonText(_syncButton, shown.sync);
+    _syncButton->setEnabled(!shown.busy);
+    setIconButtonText(_drawerButton, shown.drawer);
+    _drawerButton->setEnabled(!shown.busy);
+
+    // Icons first: a button fits its label to the room its icon leaves.
+    if (!_shown || _shown->hasCustomer != shown.hasCustomer)
+        _customerButton->setIcon(iconFor(shown.hasCustomer ? Icon::Person : Icon::PersonAdd, Theme::primary()));
+    static_cast<FittingButton *>(_customerButton)->setFittedText(shown.customer);
+    _customerButton->setEnabled(shown.customerEnabled);
+    if (!_shown || _shown->delivery != shown.delivery)
+        _tableButton->setIcon(iconFor(shown.delivery ? Icon::DeliveryDining : Icon::TableRestaurant, Theme::primary()));
+    static_cast<FittingButton *>(_tableButton)->setFittedText(shown.destination);
+    _tableButton->setEnabled(shown.destinationEnabled);
+    setIconButtonText(_languageButton, shown.language);
+    setIconButtonText(_logoutButton, shown.logout);
+    setIconButtonText(_menuButton, shown.menu);
+    _menuButton->setVisible(shown.menuShown);
 }

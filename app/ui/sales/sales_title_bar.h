@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class AppBar;
 class ConnectionBadge;
 class QPushButton;
@@ -34,6 +36,7 @@ public:
     [[nodiscard]] AppBar *bar() const { return _bar; }
     [[nodiscard]] QToolButton *menuButton() const { return _menuButton; }
 
+    // Touches the bar only when what it shows changed.
     void render(const SalesRules &rules, const CartState &cart, const State &state);
 
 Q_SIGNALS:
@@ -46,6 +49,31 @@ Q_SIGNALS:
     void menuTapped();
 
 private:
+    // Everything the bar shows, worded.
+    struct Shown
+    {
+        QString title;
+        QString back;
+        bool online = true;
+        QString badge;
+        QString sync;
+        QString drawer;
+        bool busy = false;
+        QString customer;
+        bool hasCustomer = false;
+        bool customerEnabled = false;
+        QString destination;
+        bool delivery = false;
+        bool destinationEnabled = false;
+        QString language;
+        QString logout;
+        QString menu;
+        bool menuShown = false;
+        bool operator==(const Shown &) const = default;
+    };
+    void _show(const Shown &shown);
+
+    std::optional<Shown> _shown;
     AppBar *_bar = nullptr;
     ConnectionBadge *_badge = nullptr;
     QToolButton *_syncButton = nullptr;

@@ -13,6 +13,7 @@
 #include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,6 +139,52 @@ TEST_F(CartControllerTest, IncrementAndDecrement)
     ASSERT_EQ(c.state().lines.size(), 1);
     EXPECT_TRUE(c.state().lines[0].isWeighed());
     EXPECT_EQ(changes.count(), 3);
+}
+
+// Each line the cart takes in gets an identity of its own that stays with it through quantity
+// changes and the lines around it coming and going; screens key their rows by it. It is never
+// stored and plays no part in equality.
+TEST_F(CartControllerTest, LinesKeepTheirIdentityThroughChanges)
+{
+    CartController &c = restored();
+    c.addItem(item(1));
+    c.addItem(item(2));
+    c.addItem(item(3, {}, 0.5));
+    c.addItem(item(3, {}, 0.5)); // each weighing is a line of its own
+    const auto ids = [&c] {
+        QList<quint64> found;
+        for (const CartLineModel &line : c.state().lines)
+            found << line.lineId;
+        return found;
+    };
+    const QList<quint64> first = ids();
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(QSet<quint64>(first.cbegin(), first.cend()).size(), 4);
+    EXPECT_FALSE(first.contains(0));
+
+    c.addItem(item(2)); // merged
+    c.increment(0);
+    EXPECT_EQ(ids(), first);
+    c.decrement(0);
+    c.decrement(0); // the first line goes
+    EXPECT_EQ(ids(), first.mid(1));
+    c.addItem(item(1));
+    EXPECT_FALSE(first.contains(ids().last())) << "a line that comes again is another line";
+
+    CartLineModel same = c.state().lines.at(0);
+    same.lineId = 0;
+    EXPECT_EQ(same, c.state().lines.at(0));
+    EXPECT_FALSE(QString::fromStdString(c.state().toDocument().dump()).contains(u"line_id"_s));
+
+    // Lines read back from the stored cart get identities too.
+    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.isWritten(); }, 5000));
+    CartState saved;
+    saved.lines = {item(5), item(6)};
+    storeCart(QString::fromStdString(saved.toDocument().dump()));
+    CartController &again = restored();
+    ASSERT_EQ(again.state().lines.size(), 2);
+    EXPECT_NE(again.state().lines[0].lineId, 0u);
+    EXPECT_NE(again.state().lines[0].lineId, again.state().lines[1].lineId);
 }
 
 TEST_F(CartControllerTest, DestinationCustomerAndClear)

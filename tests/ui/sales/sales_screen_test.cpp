@@ -14,8 +14,10 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
 #include "ui/cart/cart_controller.h"
 #include "ui/sales/cart_line_tile.h"
+#include "ui/sales/cart_line_list_model.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/category_rail.h"
 #include "ui/sales/destination_dialog.h"
@@ -36,6 +38,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -148,6 +152,17 @@ struct SalesFixture : ShellFixture
         return row ? std::optional<QString>(row->value) : std::nullopt;
     }
     void signIn(Json staff) { await(services->staff().set(std::move(staff))); }
+    // Lines "Plat first" to "Plat first + count - 1" (items 100 + i), none in the catalogue.
+    void addCartLines(int count, int first = 0)
+    {
+        for (int i = first; i < first + count; ++i) {
+            CartLineModel line;
+            line.itemId = 100 + i;
+            line.name = u"Plat "_s + QString::number(i);
+            line.unitPriceCents = 2500 + i;
+            services->cart().addItem(line);
+        }
+    }
 
     SalesScreen *open()
     {
@@ -296,8 +311,9 @@ TEST(SalesScreen, SignOutLeavesTheLoginScreenAlone)
 
 TEST(SalesScreen, AnEmptyCatalogueSaysSoInPlaceOfTheGrid)
 {
-    EXPECT_FALSE(SalesScreenController::showsCatalogEmpty(std::nullopt, {})) << "not read yet";
-    EXPECT_TRUE(SalesScreenController::showsCatalogEmpty(std::vector<Item>(), {}));
+    const std::vector<Item> none;
+    EXPECT_FALSE(SalesScreenController::showsCatalogEmpty(nullptr, {})) << "not read yet";
+    EXPECT_TRUE(SalesScreenController::showsCatalogEmpty(&none, {}));
 
     SalesFixture f;
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
@@ -576,7 +592,7 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     EXPECT_EQ(line.optionLabels, (QStringList{u"Fromage"_s, u"Sans sauce"_s})) << "in the order offered (read)";
     EXPECT_EQ(line.optionIds, (QList<qint64>{10, 11})) << "in the order ticked";
     EXPECT_EQ(line.comment, std::optional<QString>(u"sans oignons"_s)) << "kept when the area is closed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 1; }, ioWait(2000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->lineCount() == 1; }, ioWait(2000)));
     EXPECT_EQ(screen->cartPanel()->tile(0)->optionsText(), u"Fromage - Sans sauce"_s);
     EXPECT_EQ(screen->cartPanel()->tile(0)->commentText(), u"sans oignons"_s);
 }
@@ -640,7 +656,7 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     line.name = u"Tajine"_s;
     line.unitPriceCents = 8000;
     f.services->cart().addItem(line);
-    ASSERT_EQ(panel->tileCount(), 1);
+    ASSERT_EQ(panel->lineCount(), 1);
     EXPECT_EQ(panel->tile(0)->nameText(), u"Tajine"_s);
     // Icon-only steps, named for what they do to which line.
     EXPECT_EQ(panel->tile(0)->minusButton()->accessibleName(), u"Un de moins, Tajine"_s);
@@ -757,15 +773,9 @@ TEST(SalesScreen, APortraitTillShowsSeveralCartLines)
     SalesFixture f;
     f.addCatalogue();
     f.window.resize(800, 1280);
-    for (int i = 0; i < 8; ++i) {
-        CartLineModel line;
-        line.itemId = 100 + i;
-        line.name = u"Plat "_s + QString::number(i);
-        line.unitPriceCents = 2500 + i;
-        f.services->cart().addItem(line);
-    }
+    f.addCartLines(8);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->tileCount() == 8 && !screen->isWideLayout(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->lineCount() == 8 && !screen->isWideLayout(); },
                                 ioWait(2000)));
     settleLayouts();
     QWidget *area = screen->findChild<QWidget *>(u"sales_work_area"_s);
@@ -773,12 +783,261 @@ TEST(SalesScreen, APortraitTillShowsSeveralCartLines)
     EXPECT_NEAR(catalogue, (area->height() - 1) * 3 / 5, 2) << "the catalogue keeps three fifths";
     auto *lines = screen->cartPanel()->findChild<QScrollArea *>(u"cart_lines"_s);
     int whole = 0;
-    for (int i = 0; i < screen->cartPanel()->tileCount(); ++i) {
-        CartLineTile *tile = screen->cartPanel()->tile(i);
+    for (CartLineTile *tile : screen->cartPanel()->builtTiles()) {
+        if (!tile->isVisible())
+            continue;
         const QRect box(tile->mapTo(lines->viewport(), QPoint(0, 0)), tile->size());
         whole += lines->viewport()->rect().contains(box) ? 1 : 0;
     }
     EXPECT_GE(whole, 3);
+}
+
+// A delivery's long address keeps the fulfilment line to two lines on a 1024x768 till, so the
+// cart's lines keep their room; the whole text stays the line's accessible name.
+TEST(SalesScreen, ALongDeliveryAddressTakesTwoLinesAtMost)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.window.resize(1024, 768);
+    f.addCartLines(3);
+    const QString address = u"3 impasse des Jasmins, résidence Al Yasmine, immeuble B, Anfa, Casablanca"_s;
+    f.services->cart().selectDelivery(1, u"maison"_s, u"Livreur maison"_s, u"Leïla Chraibi"_s, u"0664567890"_s,
+                                      address);
+    SalesScreen *screen = f.open();
+    auto *text = screen->cartPanel()->findChild<QWidget *>(u"cart_fulfillment_text"_s);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && screen->isWideLayout(); }, ioWait(2000)));
+    settleLayouts();
+
+    const QString whole = u"Livreur maison · Leïla Chraibi · 0664567890 · "_s + address;
+    EXPECT_EQ(text->accessibleName(), whole);
+    EXPECT_EQ(text->property("fullText").toString(), whole);
+    const int line = QFontMetrics(Theme::font(Theme::detailSize)).lineSpacing();
+    EXPECT_LE(text->height(), 2 * line) << "at most two lines";
+    EXPECT_GT(text->height(), line) << "the room of two lines is used";
+}
+
+// A line's name takes one line, cut with an ellipsis when it is longer; its options and comment
+// follow under it, and the tile's accessible name is the whole name.
+TEST(SalesScreen, ALineShowsItsNameOnOneLine)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    CartLineModel line;
+    line.itemId = 100;
+    line.name = u"Tajine d'agneau aux pruneaux, amandes grillées et sésame"_s;
+    line.unitPriceCents = 9500;
+    line.optionLabels = {u"Pain en plus"_s};
+    line.comment = u"Bien cuit"_s;
+    f.services->cart().addItem(line);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->lineCount() == 1; }, ioWait(2000)));
+    CartLineTile *tile = screen->cartPanel()->tile(0);
+    ASSERT_NE(tile, nullptr);
+    settleLayouts();
+    const QStringList shown = tile->shownLines();
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].endsWith(u'\u2026')) << shown[0].toStdString();
+    EXPECT_TRUE(line.name.startsWith(shown[0].chopped(1).trimmed()));
+    EXPECT_EQ(shown[1], u"Pain en plus"_s);
+    EXPECT_EQ(shown[2], u"Bien cuit"_s);
+    EXPECT_EQ(tile->accessibleName(), line.name);
+}
+
+// A cart longer than its list shows an edge where it goes on: at the bottom while lines lie below
+// (the last one shown is cut there), at the top once scrolled down.
+TEST(SalesScreen, TheCartListShowsAnEdgeWhereItGoesOn)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.addCartLines(12);
+    SalesScreen *screen = f.open();
+    auto *lines = screen->cartPanel()->findChild<QAbstractScrollArea *>(u"cart_lines"_s);
+    ASSERT_NE(lines, nullptr);
+    QScrollBar *bar = lines->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, ioWait(2000))) << "the lines overflow";
+    settleLayouts();
+    auto *top = lines->viewport()->findChild<QWidget *>(u"scroll_edge_top"_s);
+    auto *bottom = lines->viewport()->findChild<QWidget *>(u"scroll_edge_bottom"_s);
+    ASSERT_TRUE(top && bottom);
+    const QRect viewport = lines->viewport()->rect();
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_TRUE(bottom->isVisible());
+    EXPECT_EQ(bottom->geometry().bottom(), viewport.bottom());
+    EXPECT_EQ(bottom->width(), viewport.width());
+
+    bar->setValue(bar->maximum());
+    settleLayouts();
+    EXPECT_TRUE(top->isVisible());
+    EXPECT_EQ(top->geometry().top(), 0);
+    EXPECT_FALSE(bottom->isVisible()) << "nothing lies below the last line";
+}
+
+// A tap on a dish already in a long cart rebinds that line's tile alone: no tile is made, the
+// list stays where it was scrolled and the focus stays on another line's plus button.
+TEST(SalesScreen, ATapRebindsItsLineAloneAndKeepsScrollAndFocus)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.addCartLines(20);
+    CartLineModel dish;
+    dish.itemId = 10;
+    dish.name = u"Tajine"_s;
+    dish.unitPriceCents = 8000;
+    dish.menuId = 5;
+    f.services->cart().addItem(dish);
+    f.addCartLines(19, 21);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(f.showsMenuItems(screen, 5, 3));
+    CartPanel *panel = screen->cartPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->lineCount() == 40; }, ioWait(2000)));
+    CartLineTile *tajine = panel->tile(20);
+    CartLineTile *next = panel->tile(21);
+    ASSERT_TRUE(tajine && next);
+    ASSERT_EQ(tajine->nameText(), u"Tajine"_s);
+    WidgetListView *view = panel->linesView();
+    ASSERT_GT(view->verticalScrollBar()->value(), 0) << "scrolled into the cart";
+    QToolButton *plus = next->plusButton();
+    plus->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plus->hasFocus(); }, 2000));
+    settleLayouts();
+    const int scroll = view->verticalScrollBar()->value();
+    const int binds = view->bindCount();
+    const int made = view->createdCount();
+    const QString key = panel->model().row(20).key;
+
+    screen->itemGrid()->tap(screen->itemGrid()->rowOf(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines[20].quantity == 2; }, ioWait(2000)));
+    view->updateNow();
+    settleLayouts();
+
+    EXPECT_EQ(panel->lineCount(), 40) << "the dish merged into its line";
+    EXPECT_EQ(view->bindCount(), binds + 1) << "one line bound again, no other";
+    EXPECT_EQ(view->createdCount(), made);
+    EXPECT_EQ(view->widgetFor(key), tajine);
+    EXPECT_EQ(tajine->quantityText(), u"2"_s);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
+    EXPECT_TRUE(plus->hasFocus());
+    EXPECT_EQ(view->widgetFor(panel->model().row(21).key), next);
+
+    plus->click();
+    EXPECT_EQ(f.services->cart().state().lines[21].quantity, 2) << "the plus of its own line";
+}
+
+namespace {
+
+// What a watched query of the sales screen reads, written with nothing the screen shows changed:
+// another table taken and the cart's own marked taken, an operation already applied, a closed
+// session of another waiter, a closed day, a dish and a category of another menu.
+void writeNothingShown(ZantoDatabase &database, int round)
+{
+    await(database.transaction([&database, round](Connection &c) {
+        ZantoTablesCompanion taken;
+        taken.status = round % 2 ? u"free"_s : u"occupied"_s;
+        update(c, database.zantoTables(), taken, database.zantoTables().id == 4 || database.zantoTables().id == 6);
+        OutboxCompanion applied;
+        applied.operationUuid = u"applied-"_s + QString::number(round);
+        applied.type = u"order.created"_s;
+        applied.payloadJson = u"{}"_s;
+        applied.createdAt = QDateTime::currentDateTimeUtc();
+        applied.status = u"applied"_s;
+        insert(c, database.outbox(), applied);
+        SessionsCompanion session;
+        session.id = 100 + round;
+        session.number = std::optional<qint64>(50 + round);
+        session.waiterId = std::optional<qint64>(99);
+        session.status = u"closed"_s;
+        insert(c, database.sessions(), session);
+        BusinessDaysCompanion day;
+        day.id = 100 + round;
+        day.date = u"2026-01-01"_s;
+        day.status = u"closed"_s;
+        insert(c, database.businessDays(), day);
+        ItemsCompanion pizza;
+        pizza.name = u"Pizza "_s + QString::number(round);
+        update(c, database.items(), pizza, database.items().id == 20);
+        CategoriesCompanion other;
+        other.id = 100 + round;
+        other.menuId = 9;
+        other.name = u"Desserts"_s;
+        other.sortOrder = 1;
+        insert(c, database.categories(), other);
+    }));
+}
+
+} // namespace
+
+// Another terminal's sale read back, or any write to rows the screen does not show, re-runs the
+// screen's watched queries: their answers are compared with what is shown and nothing is drawn
+// again. A covered screen does not even ask; it catches up once when it is shown again.
+TEST(SalesScreen, AWriteThatChangesNothingShownDrawsNothing)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    f.addTable(4, u"Terrasse 4"_s, std::nullopt);
+    f.addTable(6, u"Salle 6"_s, std::nullopt);
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
+    f.addCartLines(5);
+    f.services->cart().selectTable(4);
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(f.showsMenuItems(screen, 5, 3));
+    ASSERT_TRUE(SalesFixture::started(screen));
+    ASSERT_TRUE(waitForBackgroundWork(*f.services));
+    const auto chipShown = [&](const QString &text) {
+        return QTest::qWaitFor([&] {
+            for (QLabel *chip : screen->findChildren<QLabel *>(u"sales_context_text"_s)) {
+                if (chip->text() == text)
+                    return true;
+            }
+            return false;
+        }, ioWait(3000));
+    };
+    ASSERT_TRUE(chipShown(fr.table() + u" : Terrasse 4"_s));
+    settle(f.database);
+    settleLayouts();
+
+    CartPanel *panel = screen->cartPanel();
+    const CartLineListModel &model = panel->model();
+    QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy insertedRows(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removedRows(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy context(&screen->data(), &SalesScreenData::contextChanged);
+    QSignalSpy categories(&screen->data(), &SalesScreenData::categoriesChanged);
+    QSignalSpy items(&screen->data(), &SalesScreenData::itemsChanged);
+    const int binds = panel->linesView()->bindCount();
+    const int answers = screen->data().answers();
+
+    writeNothingShown(f.database, 0);
+    // Pending operations, the table, the session, the day, the categories and the items.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->data().answers() >= answers + 6; }, ioWait(5000)));
+    settle(f.database);
+    settleLayouts();
+    EXPECT_EQ(context.count(), 0);
+    EXPECT_EQ(categories.count(), 0);
+    EXPECT_EQ(items.count(), 0);
+    EXPECT_EQ(changedRows.count() + insertedRows.count() + removedRows.count(), 0);
+    EXPECT_EQ(panel->linesView()->bindCount(), binds);
+
+    // Covered: nothing runs, whatever is written; shown again, it draws what changed once.
+    f.window.navigator()->push(new BasePage());
+    const int covered = screen->data().answers();
+    writeNothingShown(f.database, 1);
+    ZantoTablesCompanion renamed;
+    renamed.name = u"Terrasse nord"_s;
+    await(f.database.update(f.database.zantoTables(), renamed, f.database.zantoTables().id == 4));
+    f.services->cart().increment(0);
+    settle(f.database);
+    settleLayouts();
+    EXPECT_EQ(screen->data().answers(), covered);
+    EXPECT_EQ(context.count(), 0);
+    EXPECT_EQ(changedRows.count(), 0);
+    EXPECT_EQ(panel->linesView()->bindCount(), binds);
+
+    f.window.navigator()->pop();
+    EXPECT_TRUE(chipShown(fr.table() + u" : Terrasse nord"_s));
+    panel->linesView()->updateNow();
+    EXPECT_EQ(changedRows.count(), 1) << "the line whose quantity changed";
+    EXPECT_EQ(panel->builtTiles().value(0)->quantityText(), u"2"_s);
 }
 
 // A screen reader or a test robot presses what a finger taps: categories, tiles, the menu button
