@@ -72,6 +72,8 @@ int rowHeight()
 CartLineTile::CartLineTile(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"cart_line_tile"_s);
+    // The name is cut to one line on purpose; its whole is the tile's accessible name.
+    setProperty("elided", true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -16,6 +16,8 @@ ClampedText::ClampedText(int maxLines, QWidget *parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // Cut to its lines on purpose; the whole text is its accessible name.
+    setProperty("elided", true);
 }
 
 void ClampedText::setText(const QString &text)

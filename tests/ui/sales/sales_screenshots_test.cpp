@@ -173,27 +173,6 @@ QStringList cutRows(QWidget *shown, const QString &listName)
     return cut;
 }
 
-// The cart panel shows a line's name on one line and its fulfilment line on two lines at most,
-// each cut with an ellipsis when it is longer, as staff are meant to see them; the whole name is
-// its tile's accessible name and the whole fulfilment text the line's (checked in
-// sales_screen_test). The check reports every text cut and painted whole nowhere else on the
-// screen: those two cuts, and only them, are let through here.
-QStringList withoutCartCuts(const QStringList &problems)
-{
-    QStringList kept;
-    for (const QString &problem : problems) {
-        const bool fulfillment = problem.contains(u"cart_fulfillment_text (ClampedText)"_s)
-                                 && problem.contains(u" is cut: shortened to its box"_s);
-        // A name cut is one whose whole text is the tile's accessible name.
-        const bool name = problem.contains(u"(CartLineTile)"_s)
-                          && problem.contains(u" is cut: shortened to its box, and "_s)
-                          && problem.endsWith(u" is shown nowhere else"_s);
-        if (!fulfillment && !name)
-            kept << problem;
-    }
-    return kept;
-}
-
 } // namespace
 
 ScreenshotOptions salesScreenOptions(ShotFixture &f)
@@ -226,8 +205,8 @@ TEST(Screenshots, SalesScreen)
     ShotFixture f;
     f.fill();
     f.fillTableCart();
-    expectNoProblems(withoutCartCuts(renderScreenshots(
-        u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f))));
+    expectNoProblems(renderScreenshots(
+        u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f)));
 }
 
 TEST(Screenshots, SalesScreenScheduledDelivery)
@@ -235,8 +214,8 @@ TEST(Screenshots, SalesScreenScheduledDelivery)
     ShotFixture f;
     f.fill();
     f.fillDeliveryCart();
-    expectNoProblems(withoutCartCuts(renderScreenshots(
-        u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f))));
+    expectNoProblems(renderScreenshots(
+        u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f)));
 }
 
 TEST(Screenshots, SalesDialogs)
