@@ -71,8 +71,6 @@ private:
 // opens it at the first job (running the open hook: migration and open steps), and serves jobs
 // first in, first out. Results come back on the UI thread. After each committed write the tables
 // it changed are announced on the UI thread, and the watched queries that read them run again.
-// Between jobs the worker does the database's own upkeep (the idle hook), one bounded step at a
-// time, so a job never waits for more than one step.
 class DatabaseConnection final : public QObject
 {
     Q_OBJECT
@@ -90,11 +88,6 @@ public:
     // Runs once per opening, right after the file is opened; a failure fails the triggering job,
     // closes the file again, and the next job tries anew.
     void setOpenHook(OpenHook hook) { _openHook = std::move(hook); }
-    // One step of upkeep, run on the worker while no job waits: after every job, and again for as
-    // long as it answers that work is left. With nothing to do it must answer at once; it must
-    // catch its own failures and answer false when it cannot go on, or it would be run again at once.
-    using IdleHook = std::function<bool(Connection &)>;
-    void setIdleHook(IdleHook hook) { _idleHook = std::move(hook); }
 
     // Runs `job` on the worker; `done` runs afterwards on the UI thread.
     void post(Job job, std::function<void()> done);
@@ -122,10 +115,6 @@ public:
         };
         return watchRaw(std::move(tables), std::move(job), std::move(onError), runNow);
     }
-
-    // Resumes on the UI thread once no job waits and the upkeep has nothing left to do (at once
-    // when the database is closed or was never opened).
-    QCoro::Task<> whenIdle();
 
     // Finishes the jobs already queued, stops the watched queries and closes the file. Later jobs
     // fail with DatabaseError.
@@ -190,23 +179,6 @@ private:
         std::shared_ptr<State> _state;
     };
 
-    class IdleAwaiter
-    {
-    public:
-        explicit IdleAwaiter(DatabaseConnection *owner) : _owner(owner) {}
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            _owner->notifyWhenIdle([handle] { handle.resume(); });
-        }
-        void await_resume() const noexcept {}
-
-    private:
-        DatabaseConnection *_owner;
-    };
-    void notifyWhenIdle(std::function<void()> done);
-    void runIdleStep();
-
     struct WatchState;
     WatchHandle watchRaw(QSet<QString> tables,
                          std::function<std::function<void()>(Connection &)> job,
@@ -218,7 +190,6 @@ private:
 
     PathProvider _path;
     OpenHook _openHook;
-    IdleHook _idleHook;
 
     struct Item
     {
@@ -230,8 +201,6 @@ private:
     std::deque<Item> _queue;
     bool _stopping = false;
     bool _closed = false;
-    bool _idleDue = false;
-    std::vector<std::function<void()>> _idleWaiters;
     std::thread _worker;
     Connection _connection;  // touched only by the worker
 

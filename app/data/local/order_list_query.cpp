@@ -1,10 +1,7 @@
 #include "order_list_query.h"
 
 #include "data/local/connection.h"
-#include "data/local/order_search_index.h"
 #include "data/local/zanto_database.h"
-
-#include "core/errors.h"
 
 #include <QRegularExpression>
 
@@ -41,20 +38,9 @@ bool scopeDrives(const OrderSessionScope &scope)
 } // namespace
 
 Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const OrdersTable &orders,
-                                           const OrderListFilter &filter, const QDateTime &now,
-                                           const QString &match)
+                                           const OrderListFilter &filter, const QDateTime &now)
 {
     query.where(where(orders, filter, now));
-    if (!match.isEmpty()) {
-        // The candidates: every order whose searched texts may hold the text, the one whose ticket
-        // number it names, and those changed since the index took them in. The LIKE conditions
-        // above still decide.
-        query.where(rawSql(rowidOf(OrdersTable::info().name).sql
-                               + u" IN (SELECT rowid FROM orders_search WHERE orders_search MATCH ?"
-                                 " UNION ALL SELECT rowid FROM orders WHERE server_number = ?"
-                                 " UNION ALL SELECT order_rowid FROM orders_search_pending)"_s,
-                           {SqlValue(match), SqlValue(searchNumber(filter.search))}));
-    }
     for (OrderingTerm &term : orderingTerms(orders, filter.newestFirst))
         query.orderBy(std::move(term));
     query.limit(rowLimit);
@@ -151,56 +137,22 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     return where;
 }
 
-const QString OrderListQuery::candidateCountSql =
-    u"SELECT (SELECT count(*) FROM (SELECT 1 FROM orders_search WHERE orders_search MATCH ?1 LIMIT ?2))"
-    " + (SELECT count(*) FROM (SELECT 1 FROM orders_search_pending LIMIT ?2))"_s;
-
-QString OrderListQuery::candidateMatch(const OrderListFilter &filter)
-{
-    if (scopeDrives(filter.scope))
-        return {};
-    return OrderSearchIndex::matchFor(searchText(filter.search));
-}
-
-QString OrderListQuery::drivingMatch(Connection &c, const OrderListFilter &filter)
-{
-    const QString match = candidateMatch(filter);
-    if (match.isEmpty() || !OrderSearchIndex::trusted(c))
-        return {};
-    try {
-        const auto counted = c.query(candidateCountSql, {match, indexedSearchLimit});
-        if (!counted.empty() && std::get<qint64>(counted.front().at(0)) < indexedSearchLimit)
-            return match;
-    } catch (const DatabaseError &) {
-        // The walk gives the same rows, only slower.
-        OrderSearchIndex::distrust(c);
-    }
-    return {};
-}
-
 Select<OrdersTable> OrderListQuery::select(const OrdersTable &orders, const OrderListFilter &filter,
-                                           const QDateTime &now, const QString &match)
+                                           const QDateTime &now)
 {
     Select<OrdersTable> query(orders);
-    return shaped(std::move(query), orders, filter, now, match);
+    return shaped(std::move(query), orders, filter, now);
 }
 
 Select<OrdersTable> OrderListQuery::select(const ZantoDatabase &database, const OrderListFilter &filter,
-                                           const QDateTime &now, const QString &match)
+                                           const QDateTime &now)
 {
-    return shaped(database.select(database.orders()), database.orders(), filter, now, match);
+    return shaped(database.select(database.orders()), database.orders(), filter, now);
 }
 
 std::vector<Order> OrderListQuery::rows(Connection &c, const OrdersTable &orders, const OrderListFilter &filter,
                                         const QDateTime &now)
 {
-    if (const QString match = drivingMatch(c, filter); !match.isEmpty()) {
-        try {
-            return select(orders, filter, now, match).get(c);
-        } catch (const DatabaseError &) {
-            OrderSearchIndex::distrust(c);
-        }
-    }
     return select(orders, filter, now).get(c);
 }
 
