@@ -181,7 +181,9 @@ void SchemaMigration::open(Connection &c) const
     // Write-ahead log first: creating the schema of a new file (or upgrading one) then costs no
     // flush to disk per step, only the log's, as every later write does.
     c.query(u"PRAGMA journal_mode=WAL"_s);
-    c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
+    // A commit waits until its log has reached the disk: a sale confirmed to the cashier must
+    // survive the power going the next moment. Readers are still not blocked by a writer.
+    c.executeScript(u"PRAGMA synchronous=FULL"_s);
     // What is retired holds only copies of the orders' own texts: its pages need not be
     // overwritten as they are freed, which would write them all once more.
     c.query(u"PRAGMA secure_delete=OFF"_s);
