@@ -5,7 +5,11 @@
 
 #include "core/errors.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSchema, "zanto.database.schema")
 
 namespace {
 
@@ -53,6 +57,19 @@ void dropSearchTable(Connection &c)
                     " PRAGMA writable_schema = RESET"_s);
     for (const char16_t *part : kSearchStorage)
         c.executeScript(u"DROP TABLE IF EXISTS orders_search_"_s + QString::fromUtf16(part));
+}
+
+// An index the reads do without, only slower: one that cannot be made (its table unreadable) is
+// logged and left out rather than keep the till from opening.
+bool makeIndex(Connection &c, const IndexInfo &index)
+{
+    try {
+        c.executeScript(index.createStatement(true));
+        return true;
+    } catch (const DatabaseError &error) {
+        qCWarning(lcSchema).noquote() << "The index" << index.name << "cannot be made:" << error.message();
+        return false;
+    }
 }
 
 void retire(Connection &c)
@@ -150,14 +167,8 @@ void SchemaMigration::upgrade(Connection &c, int v) const
 void SchemaMigration::verify(Connection &c) const
 {
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
-        if (entity.index) {
-            const auto found = c.query(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s,
-                                       {entity.index->name});
-            if (found.empty())
-                throw DatabaseError(u"The database is damaged: index "_s + entity.index->name
-                                    + u" is missing."_s);
+        if (!entity.table)
             continue;
-        }
         const TableInfo &table = *entity.table;
         QSet<QString> present;
         for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?)"_s, {table.name}))
@@ -174,6 +185,19 @@ void SchemaMigration::verify(Connection &c) const
                                     + column.name + u" is missing."_s);
         }
     }
+}
+
+void SchemaMigration::restoreIndexes(Connection &c) const
+{
+    for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
+        if (!entity.index)
+            continue;
+        const IndexInfo &index = *entity.index;
+        if (!inSchema(c, index.name) && makeIndex(c, index))
+            qCWarning(lcSchema).noquote() << "The index" << index.name << "was missing; it was made again.";
+    }
+    for (const IndexInfo *index : ZantoDatabase::openingIndexes())
+        makeIndex(c, *index);
 }
 
 void SchemaMigration::open(Connection &c) const
@@ -198,8 +222,7 @@ void SchemaMigration::open(Connection &c) const
         if (version != ZantoDatabase::schemaVersion)
             c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));
     });
-    for (const IndexInfo *index : ZantoDatabase::openingIndexes())
-        c.executeScript(index->createStatement(true));
+    restoreIndexes(c);
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
     // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
     c.query(u"PRAGMA secure_delete=ON"_s);

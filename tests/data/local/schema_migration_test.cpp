@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
+#include "support/orders_fixture.h"
 #include "support/temp_data_dir.h"
 
 #include <QMap>
@@ -435,6 +436,33 @@ TEST(SchemaMigration, DamagedCurrentFileIsRefusedWithoutWriting)
     }
     db.close();
     EXPECT_EQ(describeSchema(databasePath(dir)), before);
+}
+
+TEST(SchemaMigration, AMissingIndexOfTheSchemaIsMadeAgainAtOpenAndTheTillSells)
+{
+    QMap<QString, QString> expected;
+    {
+        TempDataDir fresh;
+        openOnce();
+        expected = describeSchema(databasePath(fresh));
+    }
+    for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
+        if (!entity.index)
+            continue;
+        const QString name = entity.index->name;
+        SCOPED_TRACE(name.toStdString());
+        OrdersFixture f;
+        openOnce();
+        {
+            Connection c;
+            c.open(databasePath(f.dir));
+            c.executeScript(u"DROP INDEX "_s + name);
+        }
+        const QString uuid = await(f.orders.createOrder(cashSale(4, u"Harira"_s, 2500)));
+        EXPECT_EQ(f.lines(uuid).size(), 1u);
+        f.db.close();
+        EXPECT_EQ(describeSchema(databasePath(f.dir)), expected);
+    }
 }
 
 TEST(SchemaMigration, MissingRoomColumnsAreRepairedAtOpen)
