@@ -193,7 +193,7 @@ void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
                 return;
             }
             try {
-                *outcome = watch->job(*connection);
+                *outcome = connection->runRepairing(watch->job);
             } catch (...) {
                 *failure = describe(std::current_exception());
             }

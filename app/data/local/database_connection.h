@@ -71,6 +71,8 @@ private:
 // opens it at the first job (running the open hook: migration and open steps), and serves jobs
 // first in, first out. Results come back on the UI thread. After each committed write the tables
 // it changed are announced on the UI thread, and the watched queries that read them run again.
+// Every job, watched queries included, runs through Connection::runRepairing: one that meets a
+// damaged index is run again once the indexes are made again.
 class DatabaseConnection final : public QObject
 {
     Q_OBJECT
@@ -147,9 +149,9 @@ private:
                     }
                     try {
                         if constexpr (std::is_void_v<R>)
-                            job(*connection);
+                            connection->runRepairing(job);
                         else
-                            state->value.emplace(job(*connection));
+                            state->value.emplace(connection->runRepairing(job));
                     } catch (...) {
                         state->error = std::current_exception();
                     }
