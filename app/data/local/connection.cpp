@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +55,58 @@ private:
     Cached *_cached;
 };
 
+namespace {
+
+char32_t folded(char32_t c)
+{
+    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+}
+
+// What SQLite's LIKE answers without an escape character: '%' any run of characters, '_' one
+// character, ASCII letters in either case, other characters as they are. The pattern's last '%'
+// is where a mismatch resumes, so the work is at most the product of the two lengths.
+bool likeMatches(const std::u32string &pattern, const std::u32string &value)
+{
+    std::size_t p = 0, v = 0, star = std::u32string::npos, resume = 0;
+    while (v < value.size()) {
+        if (p < pattern.size() && pattern[p] != U'%' && (pattern[p] == U'_' || folded(pattern[p]) == folded(value[v]))) {
+            ++p;
+            ++v;
+        } else if (p < pattern.size() && pattern[p] == U'%') {
+            star = p++;
+            resume = v;
+        } else if (star != std::u32string::npos) {
+            p = star + 1;
+            v = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'%')
+        ++p;
+    return p == pattern.size();
+}
+
+// Text up to its first NUL, as SQLite's LIKE reads it.
+std::u32string codePoints(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? QString::fromUtf8(text).toStdU32String() : std::u32string();
+}
+
+void sqlLikeAnyLength(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int(context, likeMatches(codePoints(arguments[0]), codePoints(arguments[1])) ? 1 : 0);
+}
+
+} // namespace
+
+const QString Connection::likeAnyLength = u"like_any_length"_s;
+
 Connection::~Connection()
 {
     close();
@@ -74,6 +127,9 @@ void Connection::open(const QString &path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_function_v2(db, likeAnyLength.toUtf8().constData(), 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &sqlLikeAnyLength,
+                               nullptr, nullptr, nullptr);
     // Counts the transactions that reached the file, so that a failed job is known to have
     // committed nothing before it is run again.
     sqlite3_commit_hook(

@@ -139,6 +139,11 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    // SQL function like_any_length(pattern, value): value LIKE pattern (no escape character), for a
+    // pattern of any length. SQLite's LIKE refuses a pattern over 50,000 bytes with an error.
+    static constexpr qsizetype likePatternLimit = 50000;
+    static const QString likeAnyLength;
+
     // Opens (creating when missing) the file; throws DatabaseError.
     void open(const QString &path);
     void close();

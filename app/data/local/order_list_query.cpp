@@ -35,6 +35,19 @@ bool scopeDrives(const OrderSessionScope &scope)
     return scope.loaded && (!scope.openSessionIds.isEmpty() || scope.start.has_value());
 }
 
+// column LIKE '%' || text || '%', for a text of any length. A pattern SQLite's LIKE would refuse
+// as too long is tested by the connection's LIKE of any length instead, and only on values that
+// can hold what it asks for: every character of it but '%' takes one of the value's.
+Expr containsText(const Column<QString> &column, const QString &text)
+{
+    if (text.toUtf8().size() + 2 <= Connection::likePatternLimit)
+        return column.contains(text);
+    const qint64 least = qint64(text.toStdU32String().size()) - text.count(u'%');
+    return rawSql(u"(length("_s + column.ref().sql + u") >= ? AND "_s + Connection::likeAnyLength + u"('%' || ? || '%', "_s
+                      + column.ref().sql + u"))"_s,
+                  {SqlValue(least), SqlValue(text)});
+}
+
 } // namespace
 
 Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const OrdersTable &orders,
@@ -104,15 +117,17 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     if (const auto start = periodStart(filter.period, now))
         where = where && (o.createdAt >= *start);
 
-    const QString search = searchText(filter.search);
-    if (!search.isEmpty()) {
+    if (const QString search = searchText(filter.search); !search.isEmpty()) {
+        // A run of '%' means what one does, and makes a pattern no longer than it needs.
+        static const QRegularExpression wildcards(u"%{2,}"_s);
+        const QString text = QString(search).replace(wildcards, u"%"_s);
         // The delivery columns are empty on most orders: the test for NULL spares those rows a
         // LIKE that could only give NULL, which is most of what a search over every order costs.
-        const auto contact = [&search](const Column<QString> &column) {
-            return column.isNotNull() && column.contains(search);
+        const auto contact = [&text](const Column<QString> &column) {
+            return column.isNotNull() && containsText(column, text);
         };
         where = where
-                && (o.localNumber.contains(search) || (o.serverNumber == searchNumber(search))
+                && (containsText(o.localNumber, text) || (o.serverNumber == searchNumber(search))
                     || contact(o.deliveryCustomerName) || contact(o.deliveryPhone)
                     || contact(o.deliveryAddress));
     }

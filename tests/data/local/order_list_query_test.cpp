@@ -131,6 +131,44 @@ TEST(OrderListQuery, ControlCharactersInASearchAreDropped)
     EXPECT_EQ(OrderListQuery::searchText(u" \u0007Amine\r\n"_s), u"Amine"_s);
 }
 
+TEST(OrderListQuery, ASearchOfAnyLengthFindsItsOrdersOrNoneNeverAnError)
+{
+    QueryFixture f;
+    f.addSearchedOrders();
+    // A delivery whose address is longer than any LIKE pattern SQLite takes.
+    QString address;
+    while (address.size() < 60000)
+        address += u"Residence Les Orangers, bloc "_s + QString::number(address.size()) + u", "_s;
+    auto e = f.order(u"e"_s, f.now.addSecs(-20));
+    e.localNumber = std::optional<QString>(u"T3F9A-9"_s);
+    e.deliveryMethodId = std::optional<qint64>(2);
+    e.deliveryAddress = std::optional<QString>(address);
+    f.add(e);
+    // 50,001 bytes of the address from its 100th character on.
+    const QString part = address.mid(100, 50001);
+    ASSERT_EQ(part.toUtf8().size(), 50001);
+    QString changed = part;
+    changed[20000] = u'#';
+    QString wildcard = part;
+    wildcard[20000] = u'_';
+    wildcard[30000] = u'%';
+
+    const std::pair<const char *, std::pair<QString, QStringList>> cases[] = {
+        {"short", {u"Orangers"_s, {u"c"_s, u"e"_s}}},
+        {"50,001 bytes of an address", {part, {u"e"_s}}},
+        {"the same with a wildcard of each kind", {wildcard, {u"e"_s}}},
+        {"the same with one character changed", {changed, {}}},
+        {"the whole address and one more", {address + u"x"_s, {}}},
+        {"as long as the search field takes", {QString(32766, QChar(0x0645)), {}}},
+        {"wildcards only", {QString(50001, u'%'), {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}}},
+    };
+    for (const auto &[name, search] : cases) {
+        OrderListFilter filter;
+        filter.search = search.first;
+        EXPECT_EQ(f.sorted(filter), search.second) << name;
+    }
+}
+
 TEST(OrderListQuery, SearchTextNeverBecomesSql)
 {
     QueryFixture f;
