@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 struct DatabaseConnection::WatchState
 {
     QSet<QString> tables;
-    std::function<std::function<void()>(Connection &)> job;
+    std::function<WatchJob()> makeJob;
     std::function<void(const QString &)> onError;
     bool active = true;
     bool inFlight = false;
@@ -132,13 +132,12 @@ int DatabaseConnection::activeWatchCount() const
     return int(_watches.size());
 }
 
-WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
-                                         std::function<std::function<void()>(Connection &)> job,
+WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables, std::function<WatchJob()> makeJob,
                                          std::function<void(const QString &)> onError, bool runNow)
 {
     auto watch = std::make_shared<WatchState>();
     watch->tables = std::move(tables);
-    watch->job = std::move(job);
+    watch->makeJob = std::move(makeJob);
     watch->onError = std::move(onError);
     _watches.push_back(watch);
     if (runNow)
@@ -187,13 +186,13 @@ void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
     auto failure = std::make_shared<QString>();
     QPointer<DatabaseConnection> self(this);
     post(
-        [watch, outcome, failure](Connection *connection, std::exception_ptr openError) {
+        [job = watch->makeJob(), outcome, failure](Connection *connection, std::exception_ptr openError) {
             if (openError) {
                 *failure = describe(openError);
                 return;
             }
             try {
-                *outcome = connection->runRepairing(watch->job);
+                *outcome = connection->runRepairing(job);
             } catch (...) {
                 *failure = describe(std::current_exception());
             }

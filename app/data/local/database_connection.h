@@ -110,12 +110,28 @@ public:
                       std::function<void(const R &)> deliver,
                       std::function<void(const QString &)> onError = {}, bool runNow = true)
     {
-        auto job = [query = std::move(query), deliver = std::move(deliver)](
-                       Connection &connection) -> std::function<void()> {
+        WatchJob job = [query = std::move(query), deliver = std::move(deliver)](
+                           Connection &connection) -> std::function<void()> {
             auto result = std::make_shared<R>(query(connection));
             return [result, deliver] { deliver(*result); };
         };
-        return watchRaw(std::move(tables), std::move(job), std::move(onError), runNow);
+        return watchRaw(std::move(tables), [job = std::move(job)] { return job; }, std::move(onError), runNow);
+    }
+    // As watch, with what the query reads besides the database (the time, say) taken by `prepare`
+    // on the UI thread at every run, so each answer is that of the moment it was asked for.
+    template<typename R, typename A>
+    WatchHandle watchWith(QSet<QString> tables, std::function<A()> prepare,
+                          std::function<R(Connection &, const A &)> query, std::function<void(const R &)> deliver,
+                          std::function<void(const QString &)> onError = {}, bool runNow = true)
+    {
+        auto make = [prepare = std::move(prepare), query = std::move(query),
+                     deliver = std::move(deliver)]() -> WatchJob {
+            return [argument = prepare(), query, deliver](Connection &connection) -> std::function<void()> {
+                auto result = std::make_shared<R>(query(connection, argument));
+                return [result, deliver] { deliver(*result); };
+            };
+        };
+        return watchRaw(std::move(tables), std::move(make), std::move(onError), runNow);
     }
 
     // Finishes the jobs already queued, stops the watched queries and closes the file. Later jobs
@@ -181,9 +197,11 @@ private:
         std::shared_ptr<State> _state;
     };
 
+    // Runs on the worker; answers what to do with its result on the UI thread.
+    using WatchJob = std::function<std::function<void()>(Connection &)>;
     struct WatchState;
-    WatchHandle watchRaw(QSet<QString> tables,
-                         std::function<std::function<void()>(Connection &)> job,
+    // `makeJob` runs on the UI thread before every run of the query.
+    WatchHandle watchRaw(QSet<QString> tables, std::function<WatchJob()> makeJob,
                          std::function<void(const QString &)> onError, bool runNow);
     void trigger(const std::shared_ptr<WatchState> &watch);
     void setPaused(const std::shared_ptr<WatchState> &watch, bool paused);

@@ -178,13 +178,3 @@ QCoro::Task<std::vector<Order>> OrderListQuery::get(const ZantoDatabase &databas
         return rows(c, *orders, filter, now);
     });
 }
-
-WatchHandle OrderListQuery::watch(const ZantoDatabase &database, const OrderListFilter &filter,
-                                  const QDateTime &now, std::function<void(const std::vector<Order> &)> listener,
-                                  std::function<void(const QString &)> onError)
-{
-    return database.connection().watch<std::vector<Order>>(
-        {OrdersTable::info().name},
-        [orders = &database.orders(), filter, now](Connection &c) { return rows(c, *orders, filter, now); },
-        std::move(listener), std::move(onError));
-}

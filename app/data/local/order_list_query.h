@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,11 +76,6 @@ public:
                                                  const OrderListFilter &filter, const QDateTime &now);
     [[nodiscard]] static QCoro::Task<std::vector<Order>> get(const ZantoDatabase &database,
                                                              const OrderListFilter &filter, const QDateTime &now);
-    // The rows now and after every committed write to the orders, until the handle is dropped.
-    [[nodiscard]] static WatchHandle watch(const ZantoDatabase &database, const OrderListFilter &filter,
-                                           const QDateTime &now,
-                                           std::function<void(const std::vector<Order> &)> listener,
-                                           std::function<void(const QString &)> onError = {});
 
 private:
     static Select<OrdersTable> shaped(Select<OrdersTable> query, const OrdersTable &orders,
