@@ -1,6 +1,6 @@
 // Rows written and read through the database engine (worker thread, typed companions, integrity
 // check, statements kept by shape) against the same statements through the raw SQLite C API on the
-// same file, in one run. The floor does the same work: the same durability (synchronous=NORMAL),
+// same file, in one run. The floor does the same work: the same durability (synchronous=FULL),
 // values that start as Qt strings and date-times, every column of every row read back into the
 // same row type, statements prepared once, no automatic checkpoint, timed on the database thread
 // (see floor_timing.h). The counter "ratio" is engine time / raw time.
@@ -45,7 +45,7 @@ struct Bench
         await(db.run([](Connection &) {}));  // opened and migrated
         sqlite3_open(dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
         sqlite3_busy_timeout(raw, 5000);
-        sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         // No automatic checkpoints on either connection: the one that happened to commit as the
         // log crossed the threshold would pay a whole checkpoint in its batch, and which side
         // that is shifts from run to run.

@@ -1,18 +1,17 @@
-// The orders list query (OrderListQuery: conditions, newest first, at most 300 rows, mapped to
-// rows on the database worker and handed to the UI thread) on a file holding 200,000 orders, once
-// per filter, against the floor: the very same SQL text and bound values run through the raw SQLite
-// C API on the same file (so on the same indexes, those the program adds at opening) in the same
-// run, every column of every row read; for a search over every order, the count of its candidates
-// on the search index comes first, as in the program. Counters give the mean of both and their ratio per filter;
-// a table at the end gives each filter's milliseconds and the plan SQLite chose for it. The aim is
-// 50 ms for every filter, those without a session scope included. Last, the opening of the file,
-// with its search index and without it: how soon the first job is answered, how long the index
-// takes to be trusted (built in the background when missing), and the longest any job waited
-// meanwhile.
+// The orders list as the orders screen reads it, on a file holding 200,000 orders: its session
+// scope read from the open sessions (OrderListAnswers::readScoped, the screen's first list), then
+// every answer of the watched list (OrderListAnswers::read: the conditions within that scope, newest
+// first, at most 300 orders mapped to rows, and their item counts) handed to the UI thread, once
+// per filter the screen offers, searches included, each of them matching orders of the scope.
+// Against the floor: the very same list statement (SQL text and bound values) and a plain count of
+// the listed orders' items, run through the raw SQLite C API on the same file (so on the same
+// indexes, those the program adds at opening) in the same run, every column of every row read.
+// Counters give the mean of both and their ratio per filter; a table at the end gives each filter's
+// milliseconds and the plan SQLite chose for it. The aim is 50 ms for every filter. Last, the
+// opening of the file: how soon its first job is answered.
 
 #include "data/local/data_directory.h"
-#include "data/local/order_list_query.h"
-#include "data/local/order_search_index.h"
+#include "data/local/order_list_answer.h"
 #include "data/local/zanto_database.h"
 
 #include "support/await.h"
@@ -39,6 +38,8 @@ namespace {
 constexpr int kOrders = 200000;
 constexpr int kWaiters = 20;
 constexpr int kSessions = 200; // the last 3 are open
+constexpr int kOrdersPerSession = kOrders / kSessions;
+constexpr qint64 kMember = 7;
 const QDateTime kNow = QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
 
 using SteadyClock = std::chrono::steady_clock;
@@ -54,8 +55,12 @@ void check(int rc, sqlite3 *db)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// 200,000 orders over 60 days: tables, take-away and two delivery methods, every status and
-// payment method, 20 waiters, 200 sessions.
+// 200,000 orders over 60 days with two lines each: tables, take-away and two delivery methods,
+// every status and payment method, 20 waiters taking ten orders in a row (one of each kind), 200
+// sessions of 1,000 orders in time order, one order in 50 without a session. The last three
+// sessions are open: the member (waiter 7) holds 150 of their orders, 30 of them deliveries to
+// customers of five first names, "T3F9A-" and the order's number as local ticket, the order's
+// number as server ticket, "06" and 10,000,000 plus it as phone.
 void fill(sqlite3 *db)
 {
     check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
@@ -66,6 +71,12 @@ void fill(sqlite3 *db)
                              "delivery_method_key, delivery_method_name, delivery_customer_name, delivery_phone, "
                              "delivery_address, total_cents, created_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                              -1, &stmt, nullptr),
+          db);
+    sqlite3_stmt *line = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO order_items (order_uuid, item_id, name, unit_price_cents, quantity, "
+                             "line_total_cents) VALUES (?, ?, 'Tajine', 8500, ?, ?)",
+                             -1, &line, nullptr),
           db);
     const qint64 newest = kNow.toSecsSinceEpoch();
     const char *methods[] = {"cash", "card", "mixed"};
@@ -81,13 +92,11 @@ void fill(sqlite3 *db)
             sqlite3_bind_int64(stmt, 4, 1 + i % 40);
         else
             sqlite3_bind_null(stmt, 4);
-        // Ten orders in a row (one of each kind, every payment) per waiter.
         sqlite3_bind_int64(stmt, 5, 1 + (i / 10) % kWaiters);
-        // Orders are spread over the sessions in time order; one in 50 has no session.
         if (i % 50 == 0)
             sqlite3_bind_null(stmt, 6);
         else
-            sqlite3_bind_int64(stmt, 6, 1 + i * qint64(kSessions) / kOrders);
+            sqlite3_bind_int64(stmt, 6, 1 + i / kOrdersPerSession);
         const bool paid = i % 3 != 0;
         sqlite3_bind_text(stmt, 7, i % 97 == 0 ? "merged" : (i % 89 == 0 ? "cancelled" : "pending"), -1, SQLITE_STATIC);
         sqlite3_bind_text(stmt, 8, paid ? "paid" : "unpaid", -1, SQLITE_STATIC);
@@ -97,7 +106,8 @@ void fill(sqlite3 *db)
             sqlite3_bind_null(stmt, 9);
         if (kind >= 8) {
             const bool coursier = kind == 8;
-            const std::string name = std::string(firstNames[i % 5]) + " " + std::to_string(i);
+            // A waiter's run of ten orders names one customer; the next run of theirs another.
+            const std::string name = std::string(firstNames[(i / 200) % 5]) + " " + std::to_string(i);
             const std::string phone = "06" + std::to_string(10000000 + i);
             sqlite3_bind_int64(stmt, 10, coursier ? 1 : 2);
             sqlite3_bind_text(stmt, 11, coursier ? "coursier" : "own", -1, SQLITE_STATIC);
@@ -114,14 +124,41 @@ void fill(sqlite3 *db)
         sqlite3_bind_int64(stmt, 17, newest - qint64(kOrders - 1 - i) * 26);
         check(sqlite3_step(stmt), db);
         sqlite3_reset(stmt);
+        for (int l = 0; l < 2; ++l) {
+            sqlite3_bind_text(line, 1, uuid.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(line, 2, 1 + (i + l) % 10);
+            sqlite3_bind_int64(line, 3, 1 + l);
+            sqlite3_bind_int64(line, 4, 8500 * (1 + l));
+            check(sqlite3_step(line), db);
+            sqlite3_reset(line);
+        }
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_finalize(line);
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO sessions (id, client_uuid, number, waiter_id, opened_at, status) "
+                             "VALUES (?, ?, ?, ?, ?, ?)",
+                             -1, &stmt, nullptr),
+          db);
+    for (int id = 1; id <= kSessions; ++id) {
+        const std::string uuid = "session-" + std::to_string(id);
+        const bool open = id > kSessions - 3;
+        sqlite3_bind_int64(stmt, 1, id);
+        sqlite3_bind_text(stmt, 2, uuid.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 3, id);
+        sqlite3_bind_int64(stmt, 4, open ? kMember : 1 + id % kWaiters);
+        sqlite3_bind_int64(stmt, 5, newest - qint64(kOrders - (id - 1) * kOrdersPerSession) * 26);
+        sqlite3_bind_text(stmt, 6, open ? "open" : "closed", -1, SQLITE_STATIC);
+        check(sqlite3_step(stmt), db);
+        sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
 }
 
-void bind(sqlite3_stmt *stmt, const SqlValues &values)
+void bind(sqlite3_stmt *stmt, const SqlValues &values, int first = 1)
 {
-    int index = 0;
+    int index = first - 1;
     for (const SqlValue &value : values) {
         ++index;
         if (const auto *integer = std::get_if<qint64>(&value))
@@ -136,7 +173,8 @@ void bind(sqlite3_stmt *stmt, const SqlValues &values)
     }
 }
 
-// The floor: the same statement through the C API, every column of every row read.
+// The floor: the list statement through the C API, every column of every row read, then the item
+// counts of the listed orders in one plain grouped statement.
 qint64 runRaw(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
 {
     sqlite3_stmt *stmt = nullptr;
@@ -144,6 +182,7 @@ qint64 runRaw(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
     bind(stmt, values);
     qint64 rows = 0;
     qint64 sink = 0;
+    std::vector<std::string> uuids;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         ++rows;
         const int columns = sqlite3_column_count(stmt);
@@ -153,8 +192,21 @@ qint64 runRaw(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
             else
                 sink += sqlite3_column_int64(stmt, c);
         }
+        uuids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     }
     sqlite3_finalize(stmt);
+    if (!uuids.empty()) {
+        std::string counts = "SELECT order_uuid, COALESCE(SUM(quantity), 0) FROM order_items WHERE order_uuid IN (?";
+        for (std::size_t i = 1; i < uuids.size(); ++i)
+            counts += ",?";
+        counts += ") GROUP BY order_uuid";
+        check(sqlite3_prepare_v2(db, counts.c_str(), int(counts.size()), &stmt, nullptr), db);
+        for (std::size_t i = 0; i < uuids.size(); ++i)
+            sqlite3_bind_text(stmt, int(i + 1), uuids[i].data(), int(uuids[i].size()), SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            sink += sqlite3_column_int64(stmt, 1);
+        sqlite3_finalize(stmt);
+    }
     benchmark::DoNotOptimize(sink);
     return rows;
 }
@@ -174,9 +226,6 @@ struct Database
               raw);
         sqlite3_busy_timeout(raw, 5000);
         fill(raw);
-        // The orders written behind the program's back are taken into the search index by its
-        // upkeep; the figures are those of a till whose index is trusted.
-        await(db->connection().whenIdle(), 600000);
     }
     ~Database()
     {
@@ -195,6 +244,7 @@ struct Case
 {
     const char *name;
     OrderListFilter filter;
+    bool search = false; // must find orders
 };
 
 struct Figures
@@ -220,97 +270,78 @@ QString planOf(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
     return steps.join(u"; "_s);
 }
 
+// The filters the screen offers, each with the member's session scope put in as the screen reads
+// it. The searched texts are those of the member's orders in the open sessions (see fill).
 std::vector<Case> cases()
 {
-    OrderSessionScope scope;
-    scope.loaded = true;
-    scope.openSessionIds = {kSessions - 2, kSessions - 1, kSessions};
-    scope.start = kNow.addDays(-1);
-    const auto with = [&](auto change) {
+    const auto own = [](auto change) {
         OrderListFilter filter;
-        filter.waiterId = 7; // the member's own orders, as the screen opens
-        filter.scope = scope;
+        filter.waiterId = kMember; // the member's own orders, as the screen opens
         change(filter);
         return filter;
     };
-    const auto unscoped = [](auto change) {
+    const auto everyWaiter = [](auto change) {
         OrderListFilter filter;
         change(filter);
         return filter;
     };
     return {
-        {"default", with([](OrderListFilter &) {})},
-        {"status_unpaid", with([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
-        {"status_paid", with([](OrderListFilter &f) { f.status = u"paid"_s; })},
-        {"mode_dine_in", with([](OrderListFilter &f) { f.mode = u"dine_in"_s; })},
-        {"mode_takeaway", with([](OrderListFilter &f) { f.mode = u"takeaway"_s; })},
-        {"mode_delivery", with([](OrderListFilter &f) { f.mode = u"delivery"_s; })},
-        {"mode_method", with([](OrderListFilter &f) { f.mode = u"method:coursier"_s; })},
-        {"payment_cash", with([](OrderListFilter &f) { f.payment = u"cash"_s; })},
-        {"period_today", with([](OrderListFilter &f) { f.period = u"today"_s; })},
-        {"period_week", with([](OrderListFilter &f) { f.period = u"week"_s; })},
-        {"search_number", with([](OrderListFilter &f) { f.search = u"CMD-199990"_s; })},
-        {"search_name", with([](OrderListFilter &f) { f.search = u"Amine"_s; })},
-        {"every_waiter", with([](OrderListFilter &f) { f.waiterId.reset(); })},
-        {"oldest_first", with([](OrderListFilter &f) { f.newestFirst = false; })},
-        // No session scope at all (before the first load) and every waiter: the whole table.
-        {"unscoped_every_waiter", unscoped([](OrderListFilter &) {})},
-        {"unscoped_search_name", unscoped([](OrderListFilter &f) { f.search = u"Amine"_s; })},
-        // A name many delivery orders carry: the search ends as soon as 300 are found.
-        {"unscoped_search_common_name", unscoped([](OrderListFilter &f) { f.search = u"Nadia"_s; })},
-        {"unscoped_own_orders", unscoped([](OrderListFilter &f) { f.waiterId = 7; })},
-        {"unscoped_unpaid_every_waiter", unscoped([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
-        // A search nobody matches: every order is read.
-        {"unscoped_search_nothing", unscoped([](OrderListFilter &f) { f.search = u"Zineb"_s; })},
-        {"unscoped_coursier_week_card", unscoped([](OrderListFilter &f) {
-             f.mode = u"method:coursier"_s;
-             f.period = u"week"_s;
-             f.payment = u"card"_s;
-         })},
-        {"unscoped_oldest_first", unscoped([](OrderListFilter &f) { f.newestFirst = false; })},
-        // Through the search index: part of a phone number (200 orders), a ticket's local number.
-        {"unscoped_search_phone", unscoped([](OrderListFilter &f) { f.search = u"0610001"_s; })},
-        {"unscoped_search_local_number", unscoped([](OrderListFilter &f) { f.search = u"T3F9A-1999"_s; })},
-        // Too many candidates for the index (11,111): the walk, which they end early.
-        {"unscoped_search_many", unscoped([](OrderListFilter &f) { f.search = u"T3F9A-12"_s; })},
-        // Too short for the index and matching nothing: every order is read.
-        {"unscoped_search_short_nothing", unscoped([](OrderListFilter &f) { f.search = u"Zi"_s; })},
+        {"default", own([](OrderListFilter &) {})},
+        {"status_unpaid", own([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
+        {"status_paid", own([](OrderListFilter &f) { f.status = u"paid"_s; })},
+        {"mode_dine_in", own([](OrderListFilter &f) { f.mode = u"dine_in"_s; })},
+        {"mode_takeaway", own([](OrderListFilter &f) { f.mode = u"takeaway"_s; })},
+        {"mode_delivery", own([](OrderListFilter &f) { f.mode = u"delivery"_s; })},
+        {"mode_method", own([](OrderListFilter &f) { f.mode = u"method:coursier"_s; })},
+        {"payment_cash", own([](OrderListFilter &f) { f.payment = u"cash"_s; })},
+        {"period_today", own([](OrderListFilter &f) { f.period = u"today"_s; })},
+        {"period_week", own([](OrderListFilter &f) { f.period = u"week"_s; })},
+        {"oldest_first", own([](OrderListFilter &f) { f.newestFirst = false; })},
+        {"search_server_number", own([](OrderListFilter &f) { f.search = u"CMD-199065"_s; }), true},
+        {"search_local_number", own([](OrderListFilter &f) { f.search = u"T3F9A-1990"_s; }), true},
+        {"search_name", own([](OrderListFilter &f) { f.search = u"Amine"_s; }), true},
+        {"search_phone", own([](OrderListFilter &f) { f.search = u"06101990"_s; }), true},
+        {"search_wildcard", own([](OrderListFilter &f) { f.search = u"Orangers%Casa"_s; }), true},
+        {"every_waiter", everyWaiter([](OrderListFilter &) {})},
+        {"every_waiter_unpaid", everyWaiter([](OrderListFilter &f) { f.status = u"unpaid"_s; })},
+        {"every_waiter_search_name", everyWaiter([](OrderListFilter &f) { f.search = u"Nadia"_s; }), true},
+        {"every_waiter_search_phone", everyWaiter([](OrderListFilter &f) { f.search = u"0610198"_s; }), true},
     };
 }
 
-void BM_OrderListQuery(benchmark::State &state)
+void BM_OrderList(benchmark::State &state)
 {
     Database &data = database();
+    ZantoDatabase &db = *data.db;
     const Case c = cases().at(std::size_t(state.range(0)));
     state.SetLabel(c.name);
-    const OrderListFilter filter = c.filter;
-    const QString match = await(data.db->run([filter](Connection &conn) { return OrderListQuery::drivingMatch(conn, filter); }));
-    const Select<OrdersTable> query = OrderListQuery::select(*data.db, c.filter, kNow, match);
+    // The scope as the screen's first read finds it; every later answer reads within it.
+    const ScopedOrderList first = await(OrderListAnswers::readScoped(db, c.filter, kMember, kNow), 120000);
+    const OrderListFilter filter = first.filter;
+    const Select<OrdersTable> query = OrderListQuery::select(db, filter, kNow);
     SqlValues values;
     const QByteArray sql = query.spec().sql(query.spec().rowColumns(), values).toUtf8();
-    const QString candidates = OrderListQuery::candidateMatch(c.filter);
-    const QByteArray countSql = OrderListQuery::candidateCountSql.toUtf8();
-    const SqlValues countValues{candidates, OrderListQuery::indexedSearchLimit};
 
     double engineTotal = 0, rawTotal = 0;
     qint64 rows = 0, rawRows = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto started = SteadyClock::now();
-        auto task = OrderListQuery::get(*data.db, c.filter, kNow);
-        const std::vector<Order> result = await(std::move(task), 120000);
+        const OrderListAnswer answer =
+            await(db.run([&db, filter](Connection &conn) { return OrderListAnswers::read(conn, db, filter, kNow); }),
+                  120000);
         engineTotal += microseconds(started);
-        rows = qint64(result.size());
+        rows = qint64(answer.orders.size());
 
         const auto rawStarted = SteadyClock::now();
-        if (!candidates.isEmpty())
-            runRaw(data.raw, countSql, countValues);
         rawRows = runRaw(data.raw, sql, values);
         rawTotal += microseconds(rawStarted);
         ++runs;
     }
     if (rows != rawRows)
         state.SkipWithError("the engine and the raw statement disagree on the rows");
+    if (c.search && rows == 0)
+        state.SkipWithError("the search finds nothing: it times no real search");
     state.counters["rows"] = double(rows);
     state.counters["engine_us"] = engineTotal / runs;
     state.counters["raw_floor_us"] = rawTotal / runs;
@@ -319,47 +350,16 @@ void BM_OrderListQuery(benchmark::State &state)
                                                planOf(data.raw, sql, values)}};
 }
 
-// Opening the file as the till's start does: the first job's answer, then, job after job (each
-// a check of the index's state), until the index is trusted. Each job waits for at most one step
-// of the index's upkeep: the longest wait is what a sale could meet while the index is built.
-void measureOpening(const char *label)
-{
-    const auto started = SteadyClock::now();
-    ZantoDatabase db(_openConnection());
-    await(db.run([](Connection &) {}), 600000);
-    const double openMs = microseconds(started) / 1000.0;
-    std::vector<double> waitsMs;
-    for (;;) {
-        const auto asked = SteadyClock::now();
-        const bool trusted = await(db.run([](Connection &c) { return OrderSearchIndex::trusted(c); }), 600000);
-        waitsMs.push_back(microseconds(asked) / 1000.0);
-        if (trusted)
-            break;
-    }
-    const double trustedMs = microseconds(started) / 1000.0;
-    std::sort(waitsMs.begin(), waitsMs.end());
-    std::printf("opening %d orders %s: first job answered after %.1f ms; index trusted after %.1f ms"
-                " (%zu jobs meanwhile, waits p99 %.1f ms, longest %.1f ms)\n",
-                kOrders, label, openMs, trustedMs, waitsMs.size(), waitsMs[waitsMs.size() * 99 / 100],
-                waitsMs.back());
-    db.close();
-}
-
-void measureOpenings()
+// Opening the file as the till's start does: the first job's answer.
+void measureOpening()
 {
     Database &data = database();
     data.db->close();
-    std::printf("\n");
-    measureOpening("with the search index");
-    check(sqlite3_exec(data.raw,
-                       "DROP TRIGGER IF EXISTS orders_search_pending_insert;"
-                       " DROP TRIGGER IF EXISTS orders_search_pending_update;"
-                       " DROP TRIGGER IF EXISTS orders_search_pending_delete;"
-                       " DROP TABLE IF EXISTS orders_search; DROP TABLE IF EXISTS orders_search_pending;"
-                       " DROP TABLE IF EXISTS orders_search_state",
-                       nullptr, nullptr, nullptr),
-          data.raw);
-    measureOpening("without it (built in the background)");
+    const auto started = SteadyClock::now();
+    ZantoDatabase db(_openConnection());
+    await(db.run([](Connection &) {}), 600000);
+    std::printf("\nopening %d orders: first job answered after %.1f ms\n", kOrders, microseconds(started) / 1000.0);
+    db.close();
 }
 
 void printFigures()
@@ -374,7 +374,7 @@ void printFigures()
 
 } // namespace
 
-BENCHMARK(BM_OrderListQuery)->DenseRange(0, int(cases().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OrderList)->DenseRange(0, int(cases().size()) - 1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
@@ -383,6 +383,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printFigures();
-    measureOpenings();
+    measureOpening();
     return 0;
 }

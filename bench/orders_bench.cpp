@@ -7,6 +7,10 @@
 // Automatic write-ahead-log checkpoints are off on both connections; a checkpoint (with the
 // restart of the log it causes) runs every few sales outside both timings and is reported on its
 // own, so one side paying a checkpoint does not decide the figure.
+//
+// Then the weight of a sale on a year of orders (tests/support/year_of_orders.h): the file's size,
+// its opening, and per sale the database time (p50, p99) and the pages it adds to the write-ahead
+// log.
 
 #include "data/local/orders_repository.h"
 #include "data/local/zanto_database.h"
@@ -16,8 +20,10 @@
 #include "floor_timing.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
+#include "support/year_of_orders.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -107,13 +114,10 @@ struct Bench
         await(db.run([](Connection &) {}));  // created and migrated
         sqlite3_open(dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
         sqlite3_busy_timeout(raw, 5000);
-        sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         sqlite3_exec(raw, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
         await(db.run([](Connection &c) { c.executeScript(u"PRAGMA wal_autocheckpoint=0"_s); }));
         fill();
-        // The orders written behind the program's back are taken into the search index by the
-        // database's upkeep; sales are timed on a till whose index is settled.
-        await(db.connection().whenIdle(), 600000);
         checkpoint();
     }
 
@@ -267,9 +271,6 @@ void BM_RecordSale(benchmark::State &state)
         await(bench.db.run([](Connection &) {}));
         handoffs.push_back(microseconds(start));
         raw.push_back(floorMicroseconds(bench.db, [&] { bench.rawSale(statements, sale); }));
-        // Sales come seconds apart: the upkeep the two sales left (their search index entries) is
-        // done before the next one, as on a till, and never overlaps a checkpoint.
-        await(bench.db.connection().whenIdle());
         if (engine.size() % 25 == 0)
             checkpoints.push_back(bench.checkpoint());
     }
@@ -287,6 +288,74 @@ void BM_RecordSale(benchmark::State &state)
     state.counters["checkpoint_max_ms"] = checkpoints.empty() ? 0 : percentile(checkpoints, 1.0);
 }
 BENCHMARK(BM_RecordSale)->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+qint64 integerOf(ZantoDatabase &db, const QString &sql)
+{
+    return await(db.run([sql](Connection &c) { return std::get<qint64>(c.query(sql).front().at(0)); }));
+}
+
+// The cashier's sales on the year's file, one at a time as at the till, with the log checkpointed
+// before the first and never during them, so its growth is what the sales wrote.
+void BM_SaleOnAYearOfOrders(benchmark::State &state)
+{
+    TempDataDir dir;
+    YearOfOrders::copyInto(dir.path());
+    const QString file = dir.filePath(u"tillo_zanto.sqlite"_s);
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    OrdersRepository orders{db, outbox, kTerminal};
+    auto started = SteadyClock::now();
+    await(db.run([](Connection &) {}), 600000);
+    const double openMs = microseconds(started) / 1000.0;
+    await(db.run([](Connection &c) {
+        c.query(u"PRAGMA wal_autocheckpoint=0"_s);
+        c.query(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+    }));
+    const qint64 pageSize = integerOf(db, u"PRAGMA page_size"_s);
+    const qint64 pages = integerOf(db, u"PRAGMA page_count"_s);
+    const qint64 freePages = integerOf(db, u"PRAGMA freelist_count"_s);
+    const qint64 fileBytes = QFileInfo(file).size();
+    const QString wal = file + u"-wal"_s;
+
+    OrderInput input;
+    for (int i = 0; i < 4; ++i) {
+        CartLine line;
+        line.menuItemId = 1 + i;
+        line.name = u"Tajine "_s + QString::number(i);
+        line.quantity = 1 + i % 2;
+        line.unitPriceCents = 8500;
+        line.menuId = 1;
+        input.items.push_back(line);
+    }
+    input.tableId = 5;
+    input.waiterId = YearOfOrders::memberId;
+    input.preparationPrintMode = u"local"_s;
+    input.applyPayment({PaymentMethod::cash, 100000, 0, {}, {}, {}});
+
+    std::vector<double> sales;
+    // The first sale starts the log anew (its header): counted from the second on.
+    await(orders.createOrder(input));
+    const qint64 walStart = QFileInfo(wal).size();
+    for (auto _ : state) {
+        started = SteadyClock::now();
+        benchmark::DoNotOptimize(await(orders.createOrder(input)));
+        sales.push_back(microseconds(started));
+    }
+    const double frames = double(QFileInfo(wal).size() - walStart) / double(pageSize + 24);
+    state.counters["sale_p50_us"] = percentile(sales, 0.5);
+    state.counters["sale_p99_us"] = percentile(sales, 0.99);
+    state.counters["wal_pages_per_sale"] = frames / double(sales.size());
+    state.counters["file_mb"] = double(fileBytes) / 1e6;
+    state.counters["free_pages"] = double(freePages);
+    state.counters["open_ms"] = openMs;
+    std::printf("year of orders: file %.1f MB (%lld pages of %lld bytes, %lld free), opened in %.1f ms;"
+                " a sale: p50 %.0f us, p99 %.0f us, %.1f log pages (%.0f bytes)\n",
+                double(fileBytes) / 1e6, static_cast<long long>(pages), static_cast<long long>(pageSize),
+                static_cast<long long>(freePages), openMs, percentile(sales, 0.5), percentile(sales, 0.99),
+                frames / double(sales.size()), frames * double(pageSize + 24) / double(sales.size()));
+    db.close();
+}
+BENCHMARK(BM_SaleOnAYearOfOrders)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace
 

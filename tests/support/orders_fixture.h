@@ -91,6 +91,17 @@ inline CartLine cartLine(std::optional<qint64> itemId, const QString &name, qint
     return line;
 }
 
+// A one-line sale of waiter 7 paid in cash, as the sales screen records it.
+inline OrderInput cashSale(qint64 itemId, const QString &name, qint64 priceCents)
+{
+    OrderInput input;
+    input.items.push_back(cartLine(itemId, name, 1, priceCents));
+    input.waiterId = 7;
+    input.preparationPrintMode = QStringLiteral("local");
+    input.applyPayment({PaymentMethod::cash, priceCents, 0, {}, {}, {}});
+    return input;
+}
+
 // The orders' client UUIDs, in the rows' order.
 inline QStringList uuidsOf(const std::vector<Order> &rows)
 {

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Bump when the file's content changes: a kept file of another version is made again.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 constexpr int kTables = 40;
 const char *const kFileName = "tillo_zanto.sqlite";
 

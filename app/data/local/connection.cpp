@@ -2,11 +2,16 @@
 
 #include "core/errors.h"
 
+#include <QLoggingCategory>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcDatabase, "zanto.database")
 
 QString sqlValueToText(const SqlValue &value)
 {
@@ -50,6 +55,58 @@ private:
     Cached *_cached;
 };
 
+namespace {
+
+char32_t folded(char32_t c)
+{
+    return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+}
+
+// What SQLite's LIKE answers without an escape character: '%' any run of characters, '_' one
+// character, ASCII letters in either case, other characters as they are. The pattern's last '%'
+// is where a mismatch resumes, so the work is at most the product of the two lengths.
+bool likeMatches(const std::u32string &pattern, const std::u32string &value)
+{
+    std::size_t p = 0, v = 0, star = std::u32string::npos, resume = 0;
+    while (v < value.size()) {
+        if (p < pattern.size() && pattern[p] != U'%' && (pattern[p] == U'_' || folded(pattern[p]) == folded(value[v]))) {
+            ++p;
+            ++v;
+        } else if (p < pattern.size() && pattern[p] == U'%') {
+            star = p++;
+            resume = v;
+        } else if (star != std::u32string::npos) {
+            p = star + 1;
+            v = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'%')
+        ++p;
+    return p == pattern.size();
+}
+
+// Text up to its first NUL, as SQLite's LIKE reads it.
+std::u32string codePoints(sqlite3_value *value)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return text ? QString::fromUtf8(text).toStdU32String() : std::u32string();
+}
+
+void sqlLikeAnyLength(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int(context, likeMatches(codePoints(arguments[0]), codePoints(arguments[1])) ? 1 : 0);
+}
+
+} // namespace
+
+const QString Connection::likeAnyLength = u"like_any_length"_s;
+
 Connection::~Connection()
 {
     close();
@@ -70,8 +127,21 @@ void Connection::open(const QString &path)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_function_v2(db, likeAnyLength.toUtf8().constData(), 2,
+                               SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &sqlLikeAnyLength,
+                               nullptr, nullptr, nullptr);
+    // Counts the transactions that reached the file, so that a failed job is known to have
+    // committed nothing before it is run again.
+    sqlite3_commit_hook(
+        db,
+        [](void *commits) {
+            ++*static_cast<quint64 *>(commits);
+            return 0;
+        },
+        &_commits);
     _db = db;
     _path = path;
+    _repairsSpent = false;
 }
 
 void Connection::close()
@@ -90,10 +160,95 @@ void Connection::close()
     _changedAtBegin.clear();
 }
 
-void Connection::fail(const QString &what, const QString &sql) const
+void Connection::noteFailure(int code)
+{
+    if ((code & 0xff) == SQLITE_CORRUPT)
+        _damageSeen = true;
+}
+
+void Connection::fail(const QString &what, const QString &sql)
 {
     const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : u"not open"_s;
+    if (_db)
+        noteFailure(sqlite3_extended_errcode(_db));
     throw DatabaseError(what + u" failed: "_s + message + u" ("_s + sql + u")"_s);
+}
+
+namespace {
+
+QString quoted(QString name)
+{
+    return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
+}
+
+} // namespace
+
+QStringList Connection::rebuildIndexes()
+{
+    QStringList unreadable;
+    const auto indexes = query(u"SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index'"
+                               " AND tbl_name NOT LIKE 'sqlite%' ORDER BY tbl_name, name"_s);
+    for (const ResultRow &row : indexes) {
+        const QString name = std::get<QString>(row.at(0));
+        const QString table = std::get<QString>(row.at(1));
+        const auto *sql = std::get_if<QString>(&row.at(2));
+        try {
+            if (!sql) {
+                // The index of a table's key: made again in place, or not at all.
+                executeScript(u"REINDEX "_s + quoted(name));
+                continue;
+            }
+            try {
+                executeScript(u"DROP INDEX "_s + quoted(name));
+            } catch (const DatabaseError &) {
+                // Dropping an index walks its pages to free them, which fails where they are
+                // garbage: it leaves the schema by hand instead, its pages unused from then on.
+                executeScript(u"PRAGMA writable_schema = ON"_s);
+                try {
+                    execute(u"DELETE FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {name});
+                } catch (...) {
+                    executeScript(u"PRAGMA writable_schema = RESET"_s);
+                    throw;
+                }
+                executeScript(u"PRAGMA writable_schema = RESET"_s);
+            }
+            executeScript(*sql);
+        } catch (const DatabaseError &error) {
+            qCWarning(lcDatabase).noquote() << "The index" << name << "cannot be made again:" << error.message();
+            if (!unreadable.contains(table))
+                unreadable << table;
+        }
+    }
+    return unreadable;
+}
+
+bool Connection::repairAfter(const DatabaseError &error, bool committed)
+{
+    if (_depth != 0)
+        return false;
+    if (_repairsSpent)
+        giveUpRepairs(error);
+    qCWarning(lcDatabase).noquote() << "The database file is damaged; its indexes are made again:" << error.message();
+    const QStringList unreadable = rebuildIndexes();
+    _damageSeen = false;
+    if (!unreadable.isEmpty()) {
+        _repairsSpent = true;
+        throw DatabaseError(u"The database is damaged: the table "_s + unreadable.join(u", "_s)
+                            + u" cannot be read whole, and the till cannot repair it. Nothing was deleted;"
+                              " what can still be read is kept. ("_s
+                            + error.message() + u")"_s);
+    }
+    qCWarning(lcDatabase) << "The indexes were made again";
+    // What it committed would be written twice.
+    return !committed;
+}
+
+void Connection::giveUpRepairs(const DatabaseError &error)
+{
+    _repairsSpent = true;
+    throw DatabaseError(u"The database is damaged, and making its indexes again did not repair it. Nothing was"
+                        " deleted; what can still be read is kept. ("_s
+                        + error.message() + u")"_s);
 }
 
 sqlite3_stmt *Connection::prepareText(const QString &sql)
@@ -381,7 +536,8 @@ void Connection::executeScript(const QString &sql)
     if (!_db)
         throw DatabaseError(u"The database is not open."_s);
     char *error = nullptr;
-    if (sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &error); rc != SQLITE_OK) {
+        noteFailure(rc);
         const QString message = QString::fromUtf8(error ? error : "unknown error");
         sqlite3_free(error);
         throw DatabaseError(u"Running a statement failed: "_s + message + u" ("_s + sql + u")"_s);

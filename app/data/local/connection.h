@@ -2,10 +2,13 @@
 
 #include "data/local/sql_value.h"
 
+#include "core/errors.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <functional>
@@ -136,6 +139,11 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    // SQL function like_any_length(pattern, value): value LIKE pattern (no escape character), for a
+    // pattern of any length. SQLite's LIKE refuses a pattern over 50,000 bytes with an error.
+    static constexpr qsizetype likePatternLimit = 50000;
+    static const QString likeAnyLength;
+
     // Opens (creating when missing) the file; throws DatabaseError.
     void open(const QString &path);
     void close();
@@ -172,6 +180,33 @@ public:
         }
     }
     [[nodiscard]] int transactionDepth() const { return _depth; }
+
+    // Runs one job of the worker. When it fails because the file is damaged (SQLITE_CORRUPT) and
+    // committed nothing, the indexes are made again from their tables, once, and the job runs
+    // again whole (a transaction is one job, so it is retried as a whole). A job that committed
+    // part of its work is not run again: its failure goes on, and the next jobs find the indexes
+    // made again. When a table itself cannot be read, or the job fails so a second time, the
+    // failure says plainly that the file is damaged, and no repair is tried again until the file
+    // is opened anew.
+    template<typename F>
+    auto runRepairing(F &&job) -> std::invoke_result_t<F &, Connection &>
+    {
+        const quint64 commits = _commits;
+        _damageSeen = false;
+        try {
+            return job(*this);
+        } catch (const DatabaseError &error) {
+            if (!std::exchange(_damageSeen, false) || !repairAfter(error, commits != _commits))
+                throw;
+        }
+        try {
+            return job(*this);
+        } catch (const DatabaseError &error) {
+            if (std::exchange(_damageSeen, false))
+                giveUpRepairs(error);
+            throw;
+        }
+    }
 
     void markChanged(const QString &table) { _changed.insert(table); }
     // Tables changed since the last call, once no transaction is open; empty while one is.
@@ -213,7 +248,14 @@ private:
     };
     class Borrowed;
     Borrowed prepare(const QString &sql);
-    [[noreturn]] void fail(const QString &what, const QString &sql) const;
+    [[noreturn]] void fail(const QString &what, const QString &sql);
+    void noteFailure(int code);
+    // True when the job that failed with `error` should run again; throws when the file cannot
+    // be repaired.
+    bool repairAfter(const DatabaseError &error, bool committed);
+    [[noreturn]] void giveUpRepairs(const DatabaseError &error);
+    // Makes every index again; answers the tables some index of which could not be made.
+    QStringList rebuildIndexes();
     void bindAll(sqlite3_stmt *statement, const SqlValues &values, const QString &sql);
     void beginTransaction();
     void commitTransaction();
@@ -224,6 +266,9 @@ private:
     std::unordered_map<QString, Cached> _cache;
     std::unordered_multimap<size_t, std::unique_ptr<Shaped>> _shapes;
     int _depth = 0;
+    quint64 _commits = 0;
+    bool _damageSeen = false;
+    bool _repairsSpent = false;
     QSet<QString> _changed;
     std::vector<QSet<QString>> _changedAtBegin;
 };

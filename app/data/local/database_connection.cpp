@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 struct DatabaseConnection::WatchState
 {
     QSet<QString> tables;
-    std::function<std::function<void()>(Connection &)> job;
+    std::function<WatchJob()> makeJob;
     std::function<void(const QString &)> onError;
     bool active = true;
     bool inFlight = false;
@@ -82,16 +82,9 @@ void DatabaseConnection::workerLoop()
         Item item;
         {
             std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] {
-                return _stopping || !_queue.empty() || _idleDue || !_idleWaiters.empty();
-            });
-            if (_queue.empty()) {
-                if (_stopping)
-                    break;
-                lock.unlock();
-                runIdleStep();
-                continue;
-            }
+            _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+            if (_queue.empty())
+                break;
             item = std::move(_queue.front());
             _queue.pop_front();
         }
@@ -112,61 +105,9 @@ void DatabaseConnection::workerLoop()
         if (!changed.isEmpty())
             QMetaObject::invokeMethod(this, [this, changed] { onTablesChanged(changed); },
                                       Qt::QueuedConnection);
-        if (_connection.isOpen()) {
-            std::lock_guard lock(_mutex);
-            _idleDue = true;
-        }
         deliverOnUiThread(std::move(item.done));
     }
     _connection.close();
-    std::vector<std::function<void()>> waiters;
-    {
-        std::lock_guard lock(_mutex);
-        waiters.swap(_idleWaiters);
-    }
-    for (auto &done : waiters)
-        deliverOnUiThread(std::move(done));
-}
-
-void DatabaseConnection::runIdleStep()
-{
-    bool more = false;
-    if (_idleHook && _connection.isOpen()) {
-        try {
-            more = _idleHook(_connection);
-        } catch (...) {
-            more = false;
-        }
-        // Upkeep changes no data that anything watches.
-        (void)_connection.takeCommittedChanges();
-    }
-    std::vector<std::function<void()>> waiters;
-    {
-        std::lock_guard lock(_mutex);
-        _idleDue = more;
-        if (!more)
-            waiters.swap(_idleWaiters);
-    }
-    for (auto &done : waiters)
-        deliverOnUiThread(std::move(done));
-}
-
-void DatabaseConnection::notifyWhenIdle(std::function<void()> done)
-{
-    {
-        std::lock_guard lock(_mutex);
-        if (!_closed && _worker.joinable()) {
-            _idleWaiters.push_back(std::move(done));
-            _wake.notify_one();
-            return;
-        }
-    }
-    deliverOnUiThread(std::move(done));
-}
-
-QCoro::Task<> DatabaseConnection::whenIdle()
-{
-    co_await IdleAwaiter(this);
 }
 
 void DatabaseConnection::close()
@@ -191,13 +132,12 @@ int DatabaseConnection::activeWatchCount() const
     return int(_watches.size());
 }
 
-WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables,
-                                         std::function<std::function<void()>(Connection &)> job,
+WatchHandle DatabaseConnection::watchRaw(QSet<QString> tables, std::function<WatchJob()> makeJob,
                                          std::function<void(const QString &)> onError, bool runNow)
 {
     auto watch = std::make_shared<WatchState>();
     watch->tables = std::move(tables);
-    watch->job = std::move(job);
+    watch->makeJob = std::move(makeJob);
     watch->onError = std::move(onError);
     _watches.push_back(watch);
     if (runNow)
@@ -246,13 +186,13 @@ void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
     auto failure = std::make_shared<QString>();
     QPointer<DatabaseConnection> self(this);
     post(
-        [watch, outcome, failure](Connection *connection, std::exception_ptr openError) {
+        [job = watch->makeJob(), outcome, failure](Connection *connection, std::exception_ptr openError) {
             if (openError) {
                 *failure = describe(openError);
                 return;
             }
             try {
-                *outcome = watch->job(*connection);
+                *outcome = connection->runRepairing(job);
             } catch (...) {
                 *failure = describe(std::current_exception());
             }

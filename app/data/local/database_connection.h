@@ -71,8 +71,8 @@ private:
 // opens it at the first job (running the open hook: migration and open steps), and serves jobs
 // first in, first out. Results come back on the UI thread. After each committed write the tables
 // it changed are announced on the UI thread, and the watched queries that read them run again.
-// Between jobs the worker does the database's own upkeep (the idle hook), one bounded step at a
-// time, so a job never waits for more than one step.
+// Every job, watched queries included, runs through Connection::runRepairing: one that meets a
+// damaged index is run again once the indexes are made again.
 class DatabaseConnection final : public QObject
 {
     Q_OBJECT
@@ -90,11 +90,6 @@ public:
     // Runs once per opening, right after the file is opened; a failure fails the triggering job,
     // closes the file again, and the next job tries anew.
     void setOpenHook(OpenHook hook) { _openHook = std::move(hook); }
-    // One step of upkeep, run on the worker while no job waits: after every job, and again for as
-    // long as it answers that work is left. With nothing to do it must answer at once; it must
-    // catch its own failures and answer false when it cannot go on, or it would be run again at once.
-    using IdleHook = std::function<bool(Connection &)>;
-    void setIdleHook(IdleHook hook) { _idleHook = std::move(hook); }
 
     // Runs `job` on the worker; `done` runs afterwards on the UI thread.
     void post(Job job, std::function<void()> done);
@@ -115,17 +110,29 @@ public:
                       std::function<void(const R &)> deliver,
                       std::function<void(const QString &)> onError = {}, bool runNow = true)
     {
-        auto job = [query = std::move(query), deliver = std::move(deliver)](
-                       Connection &connection) -> std::function<void()> {
+        WatchJob job = [query = std::move(query), deliver = std::move(deliver)](
+                           Connection &connection) -> std::function<void()> {
             auto result = std::make_shared<R>(query(connection));
             return [result, deliver] { deliver(*result); };
         };
-        return watchRaw(std::move(tables), std::move(job), std::move(onError), runNow);
+        return watchRaw(std::move(tables), [job = std::move(job)] { return job; }, std::move(onError), runNow);
     }
-
-    // Resumes on the UI thread once no job waits and the upkeep has nothing left to do (at once
-    // when the database is closed or was never opened).
-    QCoro::Task<> whenIdle();
+    // As watch, with what the query reads besides the database (the time, say) taken by `prepare`
+    // on the UI thread at every run, so each answer is that of the moment it was asked for.
+    template<typename R, typename A>
+    WatchHandle watchWith(QSet<QString> tables, std::function<A()> prepare,
+                          std::function<R(Connection &, const A &)> query, std::function<void(const R &)> deliver,
+                          std::function<void(const QString &)> onError = {}, bool runNow = true)
+    {
+        auto make = [prepare = std::move(prepare), query = std::move(query),
+                     deliver = std::move(deliver)]() -> WatchJob {
+            return [argument = prepare(), query, deliver](Connection &connection) -> std::function<void()> {
+                auto result = std::make_shared<R>(query(connection, argument));
+                return [result, deliver] { deliver(*result); };
+            };
+        };
+        return watchRaw(std::move(tables), std::move(make), std::move(onError), runNow);
+    }
 
     // Finishes the jobs already queued, stops the watched queries and closes the file. Later jobs
     // fail with DatabaseError.
@@ -158,9 +165,9 @@ private:
                     }
                     try {
                         if constexpr (std::is_void_v<R>)
-                            job(*connection);
+                            connection->runRepairing(job);
                         else
-                            state->value.emplace(job(*connection));
+                            state->value.emplace(connection->runRepairing(job));
                     } catch (...) {
                         state->error = std::current_exception();
                     }
@@ -190,26 +197,11 @@ private:
         std::shared_ptr<State> _state;
     };
 
-    class IdleAwaiter
-    {
-    public:
-        explicit IdleAwaiter(DatabaseConnection *owner) : _owner(owner) {}
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            _owner->notifyWhenIdle([handle] { handle.resume(); });
-        }
-        void await_resume() const noexcept {}
-
-    private:
-        DatabaseConnection *_owner;
-    };
-    void notifyWhenIdle(std::function<void()> done);
-    void runIdleStep();
-
+    // Runs on the worker; answers what to do with its result on the UI thread.
+    using WatchJob = std::function<std::function<void()>(Connection &)>;
     struct WatchState;
-    WatchHandle watchRaw(QSet<QString> tables,
-                         std::function<std::function<void()>(Connection &)> job,
+    // `makeJob` runs on the UI thread before every run of the query.
+    WatchHandle watchRaw(QSet<QString> tables, std::function<WatchJob()> makeJob,
                          std::function<void(const QString &)> onError, bool runNow);
     void trigger(const std::shared_ptr<WatchState> &watch);
     void setPaused(const std::shared_ptr<WatchState> &watch, bool paused);
@@ -218,7 +210,6 @@ private:
 
     PathProvider _path;
     OpenHook _openHook;
-    IdleHook _idleHook;
 
     struct Item
     {
@@ -230,8 +221,6 @@ private:
     std::deque<Item> _queue;
     bool _stopping = false;
     bool _closed = false;
-    bool _idleDue = false;
-    std::vector<std::function<void()>> _idleWaiters;
     std::thread _worker;
     Connection _connection;  // touched only by the worker
 

@@ -1,5 +1,6 @@
 #include "data/local/order_list_answer.h"
 
+#include "core/clock.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;
@@ -42,12 +43,12 @@ QCoro::Task<ScopedOrderList> OrderListAnswers::readScoped(ZantoDatabase &databas
     });
 }
 
-WatchHandle OrderListAnswers::watch(const ZantoDatabase &database, const OrderListFilter &filter, const QDateTime &now,
+WatchHandle OrderListAnswers::watch(const ZantoDatabase &database, const OrderListFilter &filter, const Clock &clock,
                                     std::function<void(const OrderListAnswer &)> listener,
                                     std::function<void(const QString &)> onError, bool runNow)
 {
-    return database.connection().watch<OrderListAnswer>(
-        {OrdersTable::info().name, OrderItemsTable::info().name},
-        [database = &database, filter, now](Connection &c) { return read(c, *database, filter, now); },
+    return database.connection().watchWith<OrderListAnswer, QDateTime>(
+        {OrdersTable::info().name, OrderItemsTable::info().name}, [&clock] { return clock.nowUtc(); },
+        [database = &database, filter](Connection &c, const QDateTime &now) { return read(c, *database, filter, now); },
         std::move(listener), std::move(onError), runNow);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class Clock;
 class Connection;
 class ZantoDatabase;
 
@@ -42,10 +43,11 @@ public:
     [[nodiscard]] static OrderListAnswer read(Connection &c, const ZantoDatabase &database,
                                               const OrderListFilter &filter, const QDateTime &now);
     // The answer now and after every committed write to the orders or their lines, until the
-    // handle is dropped.
+    // handle is dropped. Each run reads the clock as it is asked for, so "today" and the last week
+    // follow the time: a list left open past midnight drops yesterday's orders at its next answer.
     // Without runNow it first runs after the next change (the caller holds the answer of now).
     [[nodiscard]] static WatchHandle watch(const ZantoDatabase &database, const OrderListFilter &filter,
-                                           const QDateTime &now,
+                                           const Clock &clock,
                                            std::function<void(const OrderListAnswer &)> listener,
                                            std::function<void(const QString &)> onError = {}, bool runNow = true);
 };

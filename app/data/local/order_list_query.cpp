@@ -1,10 +1,7 @@
 #include "order_list_query.h"
 
 #include "data/local/connection.h"
-#include "data/local/order_search_index.h"
 #include "data/local/zanto_database.h"
-
-#include "core/errors.h"
 
 #include <QRegularExpression>
 
@@ -38,23 +35,25 @@ bool scopeDrives(const OrderSessionScope &scope)
     return scope.loaded && (!scope.openSessionIds.isEmpty() || scope.start.has_value());
 }
 
+// column LIKE '%' || text || '%', for a text of any length. A pattern SQLite's LIKE would refuse
+// as too long is tested by the connection's LIKE of any length instead, and only on values that
+// can hold what it asks for: every character of it but '%' takes one of the value's.
+Expr containsText(const Column<QString> &column, const QString &text)
+{
+    if (text.toUtf8().size() + 2 <= Connection::likePatternLimit)
+        return column.contains(text);
+    const qint64 least = qint64(text.toStdU32String().size()) - text.count(u'%');
+    return rawSql(u"(length("_s + column.ref().sql + u") >= ? AND "_s + Connection::likeAnyLength + u"('%' || ? || '%', "_s
+                      + column.ref().sql + u"))"_s,
+                  {SqlValue(least), SqlValue(text)});
+}
+
 } // namespace
 
 Select<OrdersTable> OrderListQuery::shaped(Select<OrdersTable> query, const OrdersTable &orders,
-                                           const OrderListFilter &filter, const QDateTime &now,
-                                           const QString &match)
+                                           const OrderListFilter &filter, const QDateTime &now)
 {
     query.where(where(orders, filter, now));
-    if (!match.isEmpty()) {
-        // The candidates: every order whose searched texts may hold the text, the one whose ticket
-        // number it names, and those changed since the index took them in. The LIKE conditions
-        // above still decide.
-        query.where(rawSql(rowidOf(OrdersTable::info().name).sql
-                               + u" IN (SELECT rowid FROM orders_search WHERE orders_search MATCH ?"
-                                 " UNION ALL SELECT rowid FROM orders WHERE server_number = ?"
-                                 " UNION ALL SELECT order_rowid FROM orders_search_pending)"_s,
-                           {SqlValue(match), SqlValue(searchNumber(filter.search))}));
-    }
     for (OrderingTerm &term : orderingTerms(orders, filter.newestFirst))
         query.orderBy(std::move(term));
     query.limit(rowLimit);
@@ -118,15 +117,17 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     if (const auto start = periodStart(filter.period, now))
         where = where && (o.createdAt >= *start);
 
-    const QString search = searchText(filter.search);
-    if (!search.isEmpty()) {
+    if (const QString search = searchText(filter.search); !search.isEmpty()) {
+        // A run of '%' means what one does, and makes a pattern no longer than it needs.
+        static const QRegularExpression wildcards(u"%{2,}"_s);
+        const QString text = QString(search).replace(wildcards, u"%"_s);
         // The delivery columns are empty on most orders: the test for NULL spares those rows a
         // LIKE that could only give NULL, which is most of what a search over every order costs.
-        const auto contact = [&search](const Column<QString> &column) {
-            return column.isNotNull() && column.contains(search);
+        const auto contact = [&text](const Column<QString> &column) {
+            return column.isNotNull() && containsText(column, text);
         };
         where = where
-                && (o.localNumber.contains(search) || (o.serverNumber == searchNumber(search))
+                && (containsText(o.localNumber, text) || (o.serverNumber == searchNumber(search))
                     || contact(o.deliveryCustomerName) || contact(o.deliveryPhone)
                     || contact(o.deliveryAddress));
     }
@@ -151,56 +152,22 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
     return where;
 }
 
-const QString OrderListQuery::candidateCountSql =
-    u"SELECT (SELECT count(*) FROM (SELECT 1 FROM orders_search WHERE orders_search MATCH ?1 LIMIT ?2))"
-    " + (SELECT count(*) FROM (SELECT 1 FROM orders_search_pending LIMIT ?2))"_s;
-
-QString OrderListQuery::candidateMatch(const OrderListFilter &filter)
-{
-    if (scopeDrives(filter.scope))
-        return {};
-    return OrderSearchIndex::matchFor(searchText(filter.search));
-}
-
-QString OrderListQuery::drivingMatch(Connection &c, const OrderListFilter &filter)
-{
-    const QString match = candidateMatch(filter);
-    if (match.isEmpty() || !OrderSearchIndex::trusted(c))
-        return {};
-    try {
-        const auto counted = c.query(candidateCountSql, {match, indexedSearchLimit});
-        if (!counted.empty() && std::get<qint64>(counted.front().at(0)) < indexedSearchLimit)
-            return match;
-    } catch (const DatabaseError &) {
-        // The walk gives the same rows, only slower.
-        OrderSearchIndex::distrust(c);
-    }
-    return {};
-}
-
 Select<OrdersTable> OrderListQuery::select(const OrdersTable &orders, const OrderListFilter &filter,
-                                           const QDateTime &now, const QString &match)
+                                           const QDateTime &now)
 {
     Select<OrdersTable> query(orders);
-    return shaped(std::move(query), orders, filter, now, match);
+    return shaped(std::move(query), orders, filter, now);
 }
 
 Select<OrdersTable> OrderListQuery::select(const ZantoDatabase &database, const OrderListFilter &filter,
-                                           const QDateTime &now, const QString &match)
+                                           const QDateTime &now)
 {
-    return shaped(database.select(database.orders()), database.orders(), filter, now, match);
+    return shaped(database.select(database.orders()), database.orders(), filter, now);
 }
 
 std::vector<Order> OrderListQuery::rows(Connection &c, const OrdersTable &orders, const OrderListFilter &filter,
                                         const QDateTime &now)
 {
-    if (const QString match = drivingMatch(c, filter); !match.isEmpty()) {
-        try {
-            return select(orders, filter, now, match).get(c);
-        } catch (const DatabaseError &) {
-            OrderSearchIndex::distrust(c);
-        }
-    }
     return select(orders, filter, now).get(c);
 }
 
@@ -210,14 +177,4 @@ QCoro::Task<std::vector<Order>> OrderListQuery::get(const ZantoDatabase &databas
     return database.connection().run([orders = &database.orders(), filter, now](Connection &c) {
         return rows(c, *orders, filter, now);
     });
-}
-
-WatchHandle OrderListQuery::watch(const ZantoDatabase &database, const OrderListFilter &filter,
-                                  const QDateTime &now, std::function<void(const std::vector<Order> &)> listener,
-                                  std::function<void(const QString &)> onError)
-{
-    return database.connection().watch<std::vector<Order>>(
-        {OrdersTable::info().name},
-        [orders = &database.orders(), filter, now](Connection &c) { return rows(c, *orders, filter, now); },
-        std::move(listener), std::move(onError));
 }

@@ -10,7 +10,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,23 +44,17 @@ struct OrderListFilter
     friend bool operator==(const OrderListFilter &, const OrderListFilter &) = default;
 };
 
-// The orders list: one select over `orders`, every value bound (search text included). A search
-// over every order is first counted on the search index, when that is trusted: when it names few
-// enough orders, those are read and sorted; otherwise the creation index is walked until the list
-// is full, which is quick exactly when many orders match. An index that fails a search is
-// distrusted and the orders are walked instead.
+// The orders list: one select over `orders`, every value bound (search text included). Within the
+// open sessions it reads through the session index; before the scope is known, newest first along
+// the creation index until the list is full.
 class OrderListQuery final
 {
 public:
     static constexpr qint64 rowLimit = 300;
     static constexpr qint64 weekSeconds = 604800;
-    // Up to this many candidates, reading them through the search index (about 5 us each, looked up
-    // and sorted) costs less than the walk, which stops early only when matches are plentiful.
-    static constexpr qint64 indexedSearchLimit = 5000;
 
     // The text a search looks for: without control characters, which no one types and which
-    // SQLite's LIKE would read as the end of the text (a NUL), then trimmed. Both ways of reading
-    // the list (through the search index, or walking the orders) look for this same text.
+    // SQLite's LIKE would read as the end of the text (a NUL), then trimmed.
     [[nodiscard]] static QString searchText(const QString &search);
     // The server number a search text names: the text without a leading "CMD-" or "#" (any case),
     // read as an integer; -1 when it is not one, which no order carries.
@@ -72,33 +65,19 @@ public:
 
     [[nodiscard]] static Expr where(const OrdersTable &orders, const OrderListFilter &filter,
                                     const QDateTime &now);
-    // Counts the candidates of `match` on the search index, up to indexedSearchLimit.
-    static const QString candidateCountSql;
-    // The search index's query whose candidates are counted: a search the index can narrow, with no
-    // session scope to drive the read instead; empty otherwise.
-    [[nodiscard]] static QString candidateMatch(const OrderListFilter &filter);
-    // The search index's query that should drive the read, empty when the walk should: the
-    // candidate match, when the index is trusted and it names fewer than indexedSearchLimit orders.
-    [[nodiscard]] static QString drivingMatch(Connection &c, const OrderListFilter &filter);
-    // The select, driven by the search index when `match` is given (from drivingMatch).
     [[nodiscard]] static Select<OrdersTable> select(const ZantoDatabase &database, const OrderListFilter &filter,
-                                                    const QDateTime &now, const QString &match = {});
+                                                    const QDateTime &now);
     // The same select, unbound, for running inside a job.
     [[nodiscard]] static Select<OrdersTable> select(const OrdersTable &orders, const OrderListFilter &filter,
-                                                    const QDateTime &now, const QString &match = {});
+                                                    const QDateTime &now);
 
-    // The list's rows, the way to read them chosen on the connection.
+    // The list's rows, read on the connection.
     [[nodiscard]] static std::vector<Order> rows(Connection &c, const OrdersTable &orders,
                                                  const OrderListFilter &filter, const QDateTime &now);
     [[nodiscard]] static QCoro::Task<std::vector<Order>> get(const ZantoDatabase &database,
                                                              const OrderListFilter &filter, const QDateTime &now);
-    // The rows now and after every committed write to the orders, until the handle is dropped.
-    [[nodiscard]] static WatchHandle watch(const ZantoDatabase &database, const OrderListFilter &filter,
-                                           const QDateTime &now,
-                                           std::function<void(const std::vector<Order> &)> listener,
-                                           std::function<void(const QString &)> onError = {});
 
 private:
     static Select<OrdersTable> shaped(Select<OrdersTable> query, const OrdersTable &orders,
-                                      const OrderListFilter &filter, const QDateTime &now, const QString &match);
+                                      const OrderListFilter &filter, const QDateTime &now);
 };

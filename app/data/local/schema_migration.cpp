@@ -1,12 +1,15 @@
 #include "data/local/schema_migration.h"
 
 #include "data/local/connection.h"
-#include "data/local/order_search_index.h"
 #include "data/local/zanto_database.h"
 
 #include "core/errors.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSchema, "zanto.database.schema")
 
 namespace {
 
@@ -19,6 +22,64 @@ void add(Connection &c, const TableInfo &table, std::initializer_list<QString> c
 void createTable(Connection &c, const TableInfo &table)
 {
     c.executeScript(table.createStatement());
+}
+
+// Objects an earlier build of the same schema version kept beside it: a full-text search index of
+// the orders (with the triggers that fed it and its bookkeeping) and an index of server numbers
+// that only its reads used. Nothing reads them, and each cost every sale writes.
+const char16_t *const kRetiredTriggers[] = {u"orders_search_pending_insert", u"orders_search_pending_update",
+                                            u"orders_search_pending_delete", u"orders_search_insert",
+                                            u"orders_search_update", u"orders_search_delete"};
+const char16_t *const kRetiredTables[] = {u"orders_search_pending", u"orders_search_state"};
+// What the full-text table keeps its content in, named after it.
+const char16_t *const kSearchStorage[] = {u"data", u"idx", u"content", u"docsize", u"config"};
+
+bool inSchema(Connection &c, const QString &name)
+{
+    return !c.query(u"SELECT 1 FROM sqlite_master WHERE name = ?"_s, {name}).empty();
+}
+
+// Dropping a full-text table needs its module, and walks what it stored: one this SQLite cannot
+// open, or whose storage is damaged, leaves the schema by hand, and its storage tables are then
+// dropped as the plain tables they are.
+void dropSearchTable(Connection &c)
+{
+    if (!inSchema(c, u"orders_search"_s))
+        return;
+    try {
+        c.executeScript(u"SAVEPOINT zanto_retire; DROP TABLE orders_search; RELEASE zanto_retire"_s);
+        return;
+    } catch (const DatabaseError &) {
+        c.executeScript(u"ROLLBACK TO zanto_retire; RELEASE zanto_retire"_s);
+    }
+    c.executeScript(u"PRAGMA writable_schema = ON;"
+                    " DELETE FROM sqlite_master WHERE type = 'table' AND name = 'orders_search';"
+                    " PRAGMA writable_schema = RESET"_s);
+    for (const char16_t *part : kSearchStorage)
+        c.executeScript(u"DROP TABLE IF EXISTS orders_search_"_s + QString::fromUtf16(part));
+}
+
+// An index the reads do without, only slower: one that cannot be made (its table unreadable) is
+// logged and left out rather than keep the till from opening.
+bool makeIndex(Connection &c, const IndexInfo &index)
+{
+    try {
+        c.executeScript(index.createStatement(true));
+        return true;
+    } catch (const DatabaseError &error) {
+        qCWarning(lcSchema).noquote() << "The index" << index.name << "cannot be made:" << error.message();
+        return false;
+    }
+}
+
+void retire(Connection &c)
+{
+    for (const char16_t *trigger : kRetiredTriggers)
+        c.executeScript(u"DROP TRIGGER IF EXISTS "_s + QString::fromUtf16(trigger));
+    dropSearchTable(c);
+    for (const char16_t *table : kRetiredTables)
+        c.executeScript(u"DROP TABLE IF EXISTS "_s + QString::fromUtf16(table));
+    c.executeScript(u"DROP INDEX IF EXISTS orders_server_number"_s);
 }
 
 } // namespace
@@ -106,14 +167,8 @@ void SchemaMigration::upgrade(Connection &c, int v) const
 void SchemaMigration::verify(Connection &c) const
 {
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
-        if (entity.index) {
-            const auto found = c.query(u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s,
-                                       {entity.index->name});
-            if (found.empty())
-                throw DatabaseError(u"The database is damaged: index "_s + entity.index->name
-                                    + u" is missing."_s);
+        if (!entity.table)
             continue;
-        }
         const TableInfo &table = *entity.table;
         QSet<QString> present;
         for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?)"_s, {table.name}))
@@ -132,28 +187,42 @@ void SchemaMigration::verify(Connection &c) const
     }
 }
 
+void SchemaMigration::restoreIndexes(Connection &c) const
+{
+    for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
+        if (!entity.index)
+            continue;
+        const IndexInfo &index = *entity.index;
+        if (!inSchema(c, index.name) && makeIndex(c, index))
+            qCWarning(lcSchema).noquote() << "The index" << index.name << "was missing; it was made again.";
+    }
+    for (const IndexInfo *index : ZantoDatabase::openingIndexes())
+        makeIndex(c, *index);
+}
+
 void SchemaMigration::open(Connection &c) const
 {
     // Write-ahead log first: creating the schema of a new file (or upgrading one) then costs no
     // flush to disk per step, only the log's, as every later write does.
     c.query(u"PRAGMA journal_mode=WAL"_s);
-    c.executeScript(u"PRAGMA synchronous=NORMAL"_s);
+    // A commit waits until its log has reached the disk: a sale confirmed to the cashier must
+    // survive the power going the next moment. Readers are still not blocked by a writer.
+    c.executeScript(u"PRAGMA synchronous=FULL"_s);
+    // What is retired holds only copies of the orders' own texts: its pages need not be
+    // overwritten as they are freed, which would write them all once more.
+    c.query(u"PRAGMA secure_delete=OFF"_s);
     const int version = storedVersion(c);
-    if (version != ZantoDatabase::schemaVersion) {
-        c.transaction([&](Connection &) {
-            if (version == 0)
-                create(c);
-            else if (version < ZantoDatabase::schemaVersion)
-                upgrade(c, version);
-            verify(c);
-            c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));
-        });
-    } else {
+    c.transaction([&](Connection &) {
+        if (version == 0)
+            create(c);
+        else if (version < ZantoDatabase::schemaVersion)
+            upgrade(c, version);
+        retire(c);
         verify(c);
-    }
-    for (const IndexInfo *index : ZantoDatabase::openingIndexes())
-        c.executeScript(index->createStatement(true));
-    OrderSearchIndex::ensure(c);
+        if (version != ZantoDatabase::schemaVersion)
+            c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));
+    });
+    restoreIndexes(c);
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
     // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
     c.query(u"PRAGMA secure_delete=ON"_s);

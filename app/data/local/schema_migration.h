@@ -9,7 +9,8 @@ class ZantoDatabase;
 // the upgrade steps of an older one, then the open steps. Creation or upgrade runs in one transaction
 // together with the new user_version, so a failed upgrade leaves the old file as it was and the next
 // opening tries again. A file whose tables lack columns of the current schema is refused with a
-// clear error before anything is written.
+// clear error before anything is written. An index of the schema found missing is made again: it
+// holds nothing its table does not.
 class SchemaMigration final
 {
 public:
@@ -20,10 +21,14 @@ public:
 
     void create(Connection &connection) const;
     void upgrade(Connection &connection, int from) const;
-    // Fails with DatabaseError naming the first missing table, column or index.
+    // Fails with DatabaseError naming the first missing table or column.
     void verify(Connection &connection) const;
     static int storedVersion(Connection &connection);
 
 private:
+    // Makes every missing index of the schema again (each logged) and adds the opening indexes
+    // when missing; one that cannot be made (its table unreadable) is logged and left out.
+    void restoreIndexes(Connection &connection) const;
+
     const ZantoDatabase &_database;
 };

@@ -1,7 +1,6 @@
 #include "data/local/zanto_database.h"
 
 #include "data/local/data_directory.h"
-#include "data/local/order_search_index.h"
 
 #include <QDir>
 
@@ -17,7 +16,6 @@ ZantoDatabase::ZantoDatabase(std::unique_ptr<DatabaseConnection> connection, QOb
     : QObject(parent), _connection(std::move(connection))
 {
     _connection->setOpenHook([this](Connection &c) { migration().open(c); });
-    _connection->setIdleHook([failures = 0](Connection &c) mutable { return OrderSearchIndex::step(c, failures); });
 }
 
 ZantoDatabase::~ZantoDatabase()
@@ -104,14 +102,9 @@ const IndexInfo &ZantoDatabase::ordersSession()
     static const IndexInfo index{u"orders_session"_s, u"orders"_s, {u"staff_session_id"_s, u"created_at"_s}};
     return index;
 }
-const IndexInfo &ZantoDatabase::ordersServerNumber()
-{
-    static const IndexInfo index{u"orders_server_number"_s, u"orders"_s, {u"server_number"_s}};
-    return index;
-}
 std::vector<const IndexInfo *> ZantoDatabase::openingIndexes()
 {
-    return {&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession(), &ordersServerNumber()};
+    return {&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession()};
 }
 
 const IndexInfo &ZantoDatabase::printOutboxStatus()

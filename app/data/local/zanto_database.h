@@ -72,12 +72,10 @@ public:
     // (before the session scope is known), a member's own orders, and the orders of the open
     // sessions (with those taken without a session since a given time). The creation-time index
     // also holds the columns a search looks at, so a search over every order tests them on the
-    // index and looks up only the orders it keeps. A ticket number searched over every order is
-    // found through the server number's.
+    // index and looks up only the orders it keeps.
     static const IndexInfo &ordersCreated();
     static const IndexInfo &ordersWaiter();
     static const IndexInfo &ordersSession();
-    static const IndexInfo &ordersServerNumber();
     // The indexes every opening adds when missing, outside the versioned schema.
     [[nodiscard]] static std::vector<const IndexInfo *> openingIndexes();
 

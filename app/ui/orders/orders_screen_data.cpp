@@ -156,7 +156,7 @@ WatchHandle OrdersScreenData::_watchList()
     // A seeded answer is the answer of now: the watch first runs on the next change.
     const bool runNow = !std::exchange(_seeded, false);
     return OrderListAnswers::watch(
-        _db, *_filter, _clock.nowUtc(),
+        _db, *_filter, _clock,
         [this](const OrderListAnswer &answer) {
             ++_answers;
             _orders = answer.orders;

@@ -260,6 +260,34 @@ TEST_F(DatabaseEngine, RowsMapByPositionWithTheSameConversions)
     }));
 }
 
+TEST_F(DatabaseEngine, LikeOfAnyLengthAnswersAsSqliteLike)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u"%Ala_ui%"_s, u"Amine Alaoui"_s}, {u"%ALAOUI"_s, u"Amine Alaoui"_s}, {u"amine"_s, u"Amine Alaoui"_s},
+        {u"%benoît%"_s, u"Élodie BENOÎT"_s}, {u"%BENOÎT%"_s, u"Élodie BENOÎT"_s}, {u"%élodie%"_s, u"Élodie"_s},
+        {u"_lodie"_s, u"Élodie"_s}, {u"__"_s, u"مم"_s}, {u"_"_s, u"مم"_s}, {u"%"_s, QString()},
+        {u""_s, QString()}, {u""_s, u"a"_s}, {u"%%"_s, u"a"_s}, {u"a%b%c"_s, u"abc"_s}, {u"a%b%c"_s, u"acb"_s},
+        {u"%a%a%"_s, u"a"_s}, {u"%ab%"_s, u"aab"_s}, {u"%aab"_s, u"aaab"_s}, {u"a_%_c"_s, u"abc"_s},
+        {u"a_%_c"_s, u"abbc"_s}, {u"%[a]%"_s, u"x[a]y"_s}, {u"%\\%"_s, u"a\\b"_s}, {u"%'%"_s, u"l'été"_s},
+    };
+    for (const auto &[pattern, value] : cases) {
+        const auto answers = await(db->run([pattern, value](Connection &c) {
+            const ResultRow row = c.query(u"SELECT "_s + Connection::likeAnyLength + u"(?1, ?2), ?2 LIKE ?1"_s,
+                                          {pattern, value})
+                                      .front();
+            return std::pair(std::get<qint64>(row.at(0)), std::get<qint64>(row.at(1)));
+        }));
+        EXPECT_EQ(answers.first, answers.second) << pattern.toStdString() << " / " << value.toStdString();
+    }
+    EXPECT_EQ(await(db->run([](Connection &c) {
+                  return std::get<qint64>(c.query(u"SELECT "_s + Connection::likeAnyLength + u"(NULL, 'a') IS NULL AND "_s
+                                                  + Connection::likeAnyLength + u"('a', NULL) IS NULL"_s)
+                                              .front()
+                                              .at(0));
+              })),
+              1);
+}
+
 TEST(DatabaseOpening, FileThatIsNotADatabaseFailsClearlyAndStaysUntouched)
 {
     TempDataDir dir;

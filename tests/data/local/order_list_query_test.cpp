@@ -55,24 +55,7 @@ struct QueryFixture : OrdersFixture
         add(d);
     }
 
-    // As the screen reads it: through the search index when that is the quicker way, once the
-    // database's upkeep has taken every order in.
-    QStringList run(const OrderListFilter &filter)
-    {
-        settleUpkeep();
-        return uuidsOf(await(OrderListQuery::get(db, filter, now)));
-    }
-    QString drivingMatch(const OrderListFilter &filter)
-    {
-        settleUpkeep();
-        return await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
-    }
-    void settleUpkeep() { await(db.connection().whenIdle()); }
-    // Always walking the orders, never through the search index.
-    QStringList walk(const OrderListFilter &filter)
-    {
-        return uuidsOf(await(OrderListQuery::select(db, filter, now).get()));
-    }
+    QStringList run(const OrderListFilter &filter) { return uuidsOf(await(OrderListQuery::get(db, filter, now))); }
     QStringList sorted(const OrderListFilter &filter)
     {
         QStringList uuids = run(filter);
@@ -121,12 +104,10 @@ TEST(OrderListQuery, SearchMatchesTheServerNumberTheLocalNumberAndTheDeliveryCon
         OrderListFilter filter;
         filter.search = text;
         EXPECT_EQ(f.sorted(filter), expected) << text.toStdString();
-        // The search index only chooses which orders to look at: the walk finds the same ones.
-        EXPECT_EQ(f.run(filter), f.walk(filter)) << text.toStdString();
     }
 }
 
-TEST(OrderListQuery, ControlCharactersInASearchAreDroppedAlikeThroughTheIndexAndTheWalk)
+TEST(OrderListQuery, ControlCharactersInASearchAreDropped)
 {
     QueryFixture f;
     f.addSearchedOrders();
@@ -146,50 +127,45 @@ TEST(OrderListQuery, ControlCharactersInASearchAreDroppedAlikeThroughTheIndexAnd
         OrderListFilter filter;
         filter.search = text;
         EXPECT_EQ(f.sorted(filter), expected) << text.toStdString();
-        EXPECT_EQ(f.run(filter), f.walk(filter)) << text.toStdString();
     }
     EXPECT_EQ(OrderListQuery::searchText(u" \u0007Amine\r\n"_s), u"Amine"_s);
-    // Such a search is read through the index like any other, which it never puts out of use.
-    OrderListFilter filter;
-    filter.search = u"Ala"_s + nul + u"oui"_s;
-    EXPECT_EQ(f.drivingMatch(filter), u"\"Alaoui\""_s);
 }
 
-TEST(OrderListQuery, TheSearchIndexDrivesOnlySearchesThatNameFewOrdersWithoutASessionScope)
+TEST(OrderListQuery, ASearchOfAnyLengthFindsItsOrdersOrNoneNeverAnError)
 {
     QueryFixture f;
-    await(f.db.transaction([&](Connection &c) {
-        for (qint64 i = 0; i <= OrderListQuery::indexedSearchLimit; ++i) {
-            auto order = f.order(u"bulk-"_s + QString::number(i), f.now.addSecs(-i));
-            order.localNumber = std::optional<QString>(u"T3F9A-"_s + QString::number(i));
-            insert(c, f.db.orders(), order);
-        }
-    }));
-    OrderSessionScope scope;
-    scope.loaded = true;
-    scope.openSessionIds = {1};
-    struct Case
-    {
-        const char *name;
-        QString search;
-        std::optional<OrderSessionScope> scope;
-        bool indexed;
+    f.addSearchedOrders();
+    // A delivery whose address is longer than any LIKE pattern SQLite takes.
+    QString address;
+    while (address.size() < 60000)
+        address += u"Residence Les Orangers, bloc "_s + QString::number(address.size()) + u", "_s;
+    auto e = f.order(u"e"_s, f.now.addSecs(-20));
+    e.localNumber = std::optional<QString>(u"T3F9A-9"_s);
+    e.deliveryMethodId = std::optional<qint64>(2);
+    e.deliveryAddress = std::optional<QString>(address);
+    f.add(e);
+    // 50,001 bytes of the address from its 100th character on.
+    const QString part = address.mid(100, 50001);
+    ASSERT_EQ(part.toUtf8().size(), 50001);
+    QString changed = part;
+    changed[20000] = u'#';
+    QString wildcard = part;
+    wildcard[20000] = u'_';
+    wildcard[30000] = u'%';
+
+    const std::pair<const char *, std::pair<QString, QStringList>> cases[] = {
+        {"short", {u"Orangers"_s, {u"c"_s, u"e"_s}}},
+        {"50,001 bytes of an address", {part, {u"e"_s}}},
+        {"the same with a wildcard of each kind", {wildcard, {u"e"_s}}},
+        {"the same with one character changed", {changed, {}}},
+        {"the whole address and one more", {address + u"x"_s, {}}},
+        {"as long as the search field takes", {QString(32766, QChar(0x0645)), {}}},
+        {"wildcards only", {QString(50001, u'%'), {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}}},
     };
-    const Case cases[] = {
-        {"one order", u"T3F9A-4321"_s, std::nullopt, true},
-        {"a ticket number", u"CMD-4321"_s, std::nullopt, true},
-        {"every order", u"T3F9A-"_s, std::nullopt, false},
-        {"too short", u"43"_s, std::nullopt, false},
-        {"within the open sessions", u"T3F9A-4321"_s, scope, false},
-    };
-    for (const Case &c : cases) {
+    for (const auto &[name, search] : cases) {
         OrderListFilter filter;
-        filter.search = c.search;
-        if (c.scope)
-            filter.scope = *c.scope;
-        const QString match = f.drivingMatch(filter);
-        EXPECT_EQ(!match.isEmpty(), c.indexed) << c.name;
-        EXPECT_EQ(f.run(filter), f.walk(filter)) << c.name;
+        filter.search = search.first;
+        EXPECT_EQ(f.sorted(filter), search.second) << name;
     }
 }
 
@@ -346,9 +322,7 @@ namespace {
 // depend on how many orders the table holds, so a small file shows what a year of orders gets.
 QString planOf(ZantoDatabase &db, const OrderListFilter &filter, const QDateTime &now)
 {
-    await(db.connection().whenIdle()); // the search index built and trusted
-    const QString match = await(db.run([filter](Connection &c) { return OrderListQuery::drivingMatch(c, filter); }));
-    const Select<OrdersTable> query = OrderListQuery::select(db, filter, now, match);
+    const Select<OrdersTable> query = OrderListQuery::select(db, filter, now);
     SqlValues values;
     const QString sql = query.spec().sql(query.spec().rowColumns(), values);
     return await(db.run([sql, values](Connection &c) {
@@ -406,14 +380,8 @@ TEST(OrderListQuery, EveryShapeOfTheListReadsThroughAnIndexOrScansOnlyToSearch)
              g.mode = u"delivery"_s;
              g.period = u"week"_s;
          }, u"USING INDEX"_s, u"SCAN orders\n"_s},
-        // A search over every order that the search index narrows reads only its candidates (and
-        // the order of the ticket number it names)...
+        // A search over every order tests the searched columns on the creation index.
         {"search over every order", [](OrderListFilter &g) { g.search = u"Amine"_s; },
-         u"SEARCH orders USING INTEGER PRIMARY KEY (rowid=?)"_s, u"orders_created"_s},
-        {"ticket number over every order", [](OrderListFilter &g) { g.search = u"CMD-123"_s; },
-         u"SEARCH orders USING COVERING INDEX orders_server_number (server_number=?)"_s, u"orders_created"_s},
-        // ... and one too short for it tests the searched columns on the creation index.
-        {"short search over every order", [](OrderListFilter &g) { g.search = u"Am"_s; },
          u"SCAN orders USING INDEX orders_created"_s, u"USE TEMP B-TREE FOR ORDER BY"_s},
         {"search in the open sessions", [&](OrderListFilter &g) {
              g.search = u"Amine"_s;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
+#include "support/orders_fixture.h"
 #include "support/temp_data_dir.h"
 
 #include <QMap>
@@ -79,7 +80,7 @@ void buildVersion(const QString &path, int version)
 }
 
 // Column by column: name -> (type, not null, default, key position); plus every index's columns,
-// and every virtual table and trigger by its SQL (the virtual tables' own storage left out).
+// and every virtual table and trigger by its SQL.
 QMap<QString, QString> describeSchema(const QString &path)
 {
     Connection c;
@@ -89,8 +90,7 @@ QMap<QString, QString> describeSchema(const QString &path)
                                           " OR sql LIKE 'CREATE VIRTUAL TABLE%'"_s))
         description.insert(std::get<QString>(entry.at(0)) + u' ' + std::get<QString>(entry.at(1)),
                            std::get<QString>(entry.at(2)));
-    for (const ResultRow &table : c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
-                                          " AND name NOT LIKE 'orders_search%'"_s)) {
+    for (const ResultRow &table : c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s)) {
         const QString name = std::get<QString>(table.at(0));
         for (const ResultRow &column : c.query(u"SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"_s, {name}))
             description.insert(name + u'.' + std::get<QString>(column.at(0)),
@@ -126,18 +126,15 @@ TEST(SchemaMigration, NewFileGetsTheWholeSchema)
     int columns = 0;
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities())
         columns += entity.table ? int(entity.table->columns.size()) : 0;
-    // The 6 indexes of the schema, the 5 added at opening (due operations, orders list), the 5
-    // implicit ones of text keys, and the orders' search index with its 3 triggers.
-    EXPECT_EQ(schema.size(), columns + 6 + 5 + 5 + 1 + 3);
+    // The 6 indexes of the schema, the 4 added at opening (due operations, orders list) and the 5
+    // implicit ones of text keys: no trigger, no virtual table.
+    EXPECT_EQ(schema.size(), columns + 6 + 4 + 5);
     EXPECT_EQ(schema.value(u"index outbox_due"_s), u"outbox ('status', 'created_at') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_created"_s),
               u"orders ('created_at', 'local_number', 'server_number', 'delivery_customer_name', 'delivery_phone',"
               " 'delivery_address') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_waiter"_s), u"orders ('waiter_id', 'created_at') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_session"_s), u"orders ('staff_session_id', 'created_at') unique 0"_s);
-    EXPECT_EQ(schema.value(u"index orders_server_number"_s), u"orders ('server_number') unique 0"_s);
-    EXPECT_TRUE(schema.value(u"table orders_search"_s).contains(u"fts5(local_number, delivery_customer_name,"
-                                                                  " delivery_phone, delivery_address, tokenize"_s));
     // A few entries written out in full, independent of the descriptors.
     EXPECT_EQ(schema.value(u"orders.client_uuid"_s), u"'TEXT' 1 NULL 1"_s);
     EXPECT_EQ(schema.value(u"orders.status"_s), u"'TEXT' 1 ''pending'' 0"_s);
@@ -296,17 +293,128 @@ TEST(SchemaMigration, CurrentFileWithoutTheOpeningIndexesGetsThemAtOpenAndKeepsI
         c.open(databasePath(dir));
         for (const IndexInfo *index : ZantoDatabase::openingIndexes())
             c.executeScript(u"DROP INDEX "_s + index->name);
-        c.executeScript(u"DROP TRIGGER orders_search_pending_insert; DROP TRIGGER orders_search_pending_update;"
-                        " DROP TRIGGER orders_search_pending_delete; DROP TABLE orders_search;"
-                        " DROP TABLE orders_search_pending; DROP TABLE orders_search_state"_s);
     }
     const auto without = describeSchema(databasePath(dir));
     for (const IndexInfo *index : ZantoDatabase::openingIndexes())
         ASSERT_FALSE(without.contains(u"index "_s + index->name)) << index->name.toStdString();
-    ASSERT_FALSE(without.contains(u"table orders_search"_s));
     openOnce();
     EXPECT_EQ(describeSchema(databasePath(dir)), expected);
     EXPECT_EQ(storedVersion(databasePath(dir)), 18);
+}
+
+namespace {
+
+// What an earlier build of the same version kept beside the schema: a full-text index of the
+// orders' searched texts filled from them, the triggers that fed it (both the form that wrote it
+// inside every write and the one that only noted the changed orders), its bookkeeping tables and
+// an index of server numbers.
+void addRetiredSearchIndex(const QString &path)
+{
+    Connection c;
+    c.open(path);
+    c.executeScript(uR"(
+        CREATE VIRTUAL TABLE orders_search USING fts5(local_number, delivery_customer_name, delivery_phone,
+            delivery_address, tokenize = 'trigram');
+        INSERT INTO orders_search (rowid, local_number, delivery_customer_name, delivery_phone, delivery_address)
+            SELECT rowid, local_number, delivery_customer_name, delivery_phone, delivery_address FROM orders;
+        CREATE TABLE orders_search_pending (order_rowid INTEGER PRIMARY KEY);
+        CREATE TABLE orders_search_state (id INTEGER PRIMARY KEY CHECK (id = 1), state TEXT NOT NULL,
+            next_rowid INTEGER NOT NULL);
+        INSERT INTO orders_search_state VALUES (1, 'trusted', 0);
+        CREATE TRIGGER orders_search_pending_insert AFTER INSERT ON orders BEGIN
+            INSERT INTO orders_search_pending (order_rowid) VALUES (new.rowid) ON CONFLICT DO NOTHING; END;
+        CREATE TRIGGER orders_search_pending_update AFTER UPDATE OF local_number ON orders BEGIN
+            INSERT INTO orders_search_pending (order_rowid) VALUES (new.rowid) ON CONFLICT DO NOTHING; END;
+        CREATE TRIGGER orders_search_pending_delete AFTER DELETE ON orders BEGIN
+            INSERT INTO orders_search_pending (order_rowid) VALUES (old.rowid) ON CONFLICT DO NOTHING; END;
+        CREATE TRIGGER orders_search_insert AFTER INSERT ON orders BEGIN
+            INSERT INTO orders_search (rowid, local_number) VALUES (new.rowid, new.local_number); END;
+        CREATE TRIGGER orders_search_update AFTER UPDATE ON orders BEGIN SELECT 1; END;
+        CREATE TRIGGER orders_search_delete AFTER DELETE ON orders BEGIN SELECT 1; END;
+        CREATE INDEX orders_server_number ON orders (server_number);
+    )"_s);
+}
+
+QStringList retiredObjects(const QString &path)
+{
+    Connection c;
+    c.open(path);
+    QStringList names;
+    for (const ResultRow &row : c.query(u"SELECT name FROM sqlite_master WHERE name LIKE 'orders!_search%' ESCAPE '!'"
+                                        " OR name = 'orders_server_number' ORDER BY name"_s))
+        names << std::get<QString>(row.at(0));
+    return names;
+}
+
+} // namespace
+
+TEST(SchemaMigration, WhatAnEarlierBuildKeptBesideTheSchemaIsDroppedAtOpenAndTheVersionStays)
+{
+    struct Case
+    {
+        const char *name;
+        QString damage; // run on the file after the search index was added
+    };
+    const Case cases[] = {
+        {"as it was left", {}},
+        // This SQLite can no longer open the full-text table, so it cannot drop it either.
+        {"its settings lost", u"DROP TABLE orders_search_config"_s},
+        {"another format", u"UPDATE orders_search_config SET v = 99 WHERE k = 'version'"_s},
+    };
+    QMap<QString, QString> expected;
+    {
+        TempDataDir fresh;
+        openOnce();
+        expected = describeSchema(databasePath(fresh));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        openOnce();
+        {
+            ZantoDatabase db(_openConnection());
+            OrdersCompanion order;
+            order.clientUuid = u"o1"_s;
+            order.localNumber = std::optional<QString>(u"T3F9A-1"_s);
+            order.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+            await(db.insert(db.orders(), order));
+        }
+        addRetiredSearchIndex(databasePath(dir));
+        if (!c.damage.isEmpty()) {
+            Connection damage;
+            damage.open(databasePath(dir));
+            damage.executeScript(c.damage);
+        }
+        ASSERT_FALSE(retiredObjects(databasePath(dir)).isEmpty());
+
+        ZantoDatabase db(_openConnection());
+        OrdersCompanion sale;
+        sale.clientUuid = u"o2"_s;
+        sale.createdAt = QDateTime::fromSecsSinceEpoch(1700000100, Qt::UTC);
+        await(db.insert(db.orders(), sale));
+        EXPECT_EQ(await(db.select(db.orders()).count()), 2);
+        db.close();
+        EXPECT_EQ(retiredObjects(databasePath(dir)), QStringList());
+        EXPECT_EQ(describeSchema(databasePath(dir)), expected);
+        EXPECT_EQ(storedVersion(databasePath(dir)), 18);
+    }
+}
+
+TEST(SchemaMigration, AFileRefusedAtOpenKeepsWhatAnEarlierBuildLeftToo)
+{
+    TempDataDir dir;
+    openOnce();
+    addRetiredSearchIndex(databasePath(dir));
+    {
+        Connection c;
+        c.open(databasePath(dir));
+        c.executeScript(u"ALTER TABLE outbox DROP COLUMN last_error"_s);
+    }
+    const QStringList before = retiredObjects(databasePath(dir));
+    ZantoDatabase db(_openConnection());
+    EXPECT_THROW(await(db.run([](Connection &) {})), DatabaseError);
+    db.close();
+    EXPECT_EQ(retiredObjects(databasePath(dir)), before) << "dropped in the transaction that was refused";
 }
 
 TEST(SchemaMigration, DamagedCurrentFileIsRefusedWithoutWriting)
@@ -328,6 +436,33 @@ TEST(SchemaMigration, DamagedCurrentFileIsRefusedWithoutWriting)
     }
     db.close();
     EXPECT_EQ(describeSchema(databasePath(dir)), before);
+}
+
+TEST(SchemaMigration, AMissingIndexOfTheSchemaIsMadeAgainAtOpenAndTheTillSells)
+{
+    QMap<QString, QString> expected;
+    {
+        TempDataDir fresh;
+        openOnce();
+        expected = describeSchema(databasePath(fresh));
+    }
+    for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
+        if (!entity.index)
+            continue;
+        const QString name = entity.index->name;
+        SCOPED_TRACE(name.toStdString());
+        OrdersFixture f;
+        openOnce();
+        {
+            Connection c;
+            c.open(databasePath(f.dir));
+            c.executeScript(u"DROP INDEX "_s + name);
+        }
+        const QString uuid = await(f.orders.createOrder(cashSale(4, u"Harira"_s, 2500)));
+        EXPECT_EQ(f.lines(uuid).size(), 1u);
+        f.db.close();
+        EXPECT_EQ(describeSchema(databasePath(f.dir)), expected);
+    }
 }
 
 TEST(SchemaMigration, MissingRoomColumnsAreRepairedAtOpen)

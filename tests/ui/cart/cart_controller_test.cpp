@@ -74,11 +74,20 @@ protected:
         settle(db);
         return readAppState(key);
     }
-    // Rows the database connection has written since it opened.
-    qint64 rowsWritten()
+    // Writes of the cart's own row since the first call: counted by triggers of the connection's
+    // own (temporary, never in the file), so no other writer moves the count.
+    qint64 cartWrites()
     {
         settle(db);
-        return await(db.run([](Connection &c) { return std::get<qint64>(c.query(u"SELECT total_changes()"_s).at(0).at(0)); }));
+        return await(db.run([](Connection &c) {
+            c.executeScript(u"CREATE TEMP TABLE IF NOT EXISTS cart_writes (n INTEGER NOT NULL);"
+                            " INSERT INTO cart_writes SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM cart_writes);"
+                            " CREATE TEMP TRIGGER IF NOT EXISTS cart_inserted AFTER INSERT ON main.app_state_entries"
+                            " WHEN new.key = 'active_cart' BEGIN UPDATE cart_writes SET n = n + 1; END;"
+                            " CREATE TEMP TRIGGER IF NOT EXISTS cart_updated AFTER UPDATE ON main.app_state_entries"
+                            " WHEN new.key = 'active_cart' BEGIN UPDATE cart_writes SET n = n + 1; END"_s);
+            return std::get<qint64>(c.query(u"SELECT n FROM temp.cart_writes"_s).at(0).at(0));
+        }));
     }
     static QString document(const CartState &state) { return QString::fromStdString(state.toDocument().dump()); }
     std::optional<QString> readAppState(const QString &key)
@@ -249,14 +258,14 @@ TEST_F(CartControllerTest, EveryChangeWritesTheWholeDocument)
 TEST_F(CartControllerTest, ChangesShowAtOnceAndAreWrittenAfterwardsTogether)
 {
     CartController &c = restored();
-    const qint64 before = rowsWritten();
+    const qint64 before = cartWrites();
     QSignalSpy shown(&c, &CartController::changed);
     for (int i = 1; i <= 50; ++i)
         c.addItem(item(i));
     EXPECT_EQ(shown.size(), 50);
     EXPECT_FALSE(c.isWritten());
     EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
-    EXPECT_EQ(rowsWritten() - before, 1) << "fifty taps in one go make one write";
+    EXPECT_EQ(cartWrites() - before, 1) << "fifty taps in one go make one write";
 
     // A change made while a write is on its way is written once that one has landed.
     c.addItem(item(51));
@@ -296,12 +305,12 @@ TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLate
         EXPECT_EQ(readAppState(u"active_cart"_s), sold) << "but nothing is written over the sale";
         // What the order's own transaction does.
         await(appState.put(u"active_cart"_s, recording.storedCartAfter()));
-        afterSale = rowsWritten();
+        afterSale = cartWrites();
         recording.recorded();
         EXPECT_EQ(c.state(), emptied);
         EXPECT_TRUE(c.isWritten());
     }
-    EXPECT_EQ(rowsWritten(), afterSale) << "neither the emptying nor the end of the hold writes again";
+    EXPECT_EQ(cartWrites(), afterSale) << "neither the emptying nor the end of the hold writes again";
     EXPECT_EQ(entry(u"active_cart"_s), document(emptied));
 
     // A sale that could not be recorded: the hold ends and the cart as it is now is written.
