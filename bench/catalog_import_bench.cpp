@@ -176,7 +176,7 @@ void BM_FullCatalogueImport(benchmark::State &state)
     check(sqlite3_open(QDir(dataDirectory()).filePath(QString::fromUtf16(kDatabaseFileName)).toUtf8().constData(), &raw), raw);
     sqlite3_busy_timeout(raw, 5000);
     // The engine's durability, so the floor is a fair one.
-    check(sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr), raw);
+    check(sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), raw);
 
     double engineTotal = 0, rawTotal = 0, worstGap = 0;
     int runs = 0;

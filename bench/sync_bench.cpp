@@ -94,7 +94,7 @@ sqlite3 *openRaw(const SyncRig &rig)
     sqlite3_open(rig.dir.filePath(u"tillo_zanto.sqlite"_s).toUtf8().constData(), &raw);
     sqlite3_busy_timeout(raw, 5000);
     // The engine's connection settings, so the floor is a fair one.
-    sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(raw, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     return raw;
 }
 
