@@ -5,8 +5,10 @@
 #include "one_shot_body.h"
 #include "signal_latch.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -46,9 +48,29 @@ BoundedRequest::BoundedRequest(std::shared_ptr<HttpClient> client, const QNetwor
     QObject::connect(reply, &QNetworkReply::metaDataChanged, _sent.get(), &SignalLatch::fire);
     QObject::connect(reply, &QNetworkReply::finished, _sent.get(), &SignalLatch::fire);
     QObject::connect(reply, &QNetworkReply::finished, _done.get(), &SignalLatch::fire);
+    if (_limits.maxBytes > 0) {
+        // The cut goes through the event loop, never from inside the reply's own signal.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, _done.get(), [this] {
+            const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > _limits.maxBytes)
+                _cutOff();
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, _done.get(), [this](qint64 received, qint64) {
+            if (received > _limits.maxBytes)
+                _cutOff();
+        });
+    }
+    _started.start();
 }
 
-BoundedRequest::~BoundedRequest() = default;
+BoundedRequest::~BoundedRequest()
+{
+    _reply.reset();
+    // The wait often ends inside the reply's own finished signal: a manager freed there would free
+    // the reply under it, so the last hold on the client is let go from the event loop.
+    if (_client.use_count() == 1)
+        QTimer::singleShot(0, [client = std::move(_client)] {});
+}
 
 QCoro::Task<> BoundedRequest::finished()
 {
@@ -56,14 +78,28 @@ QCoro::Task<> BoundedRequest::finished()
         _connectTimedOut = true;
         _reply->abort();
     }
-    // Bounded by the receive limit: the reply aborts itself after that much silence.
-    co_await _done->wait(std::chrono::milliseconds(-1));
+    // Bounded by the receive limit: the reply aborts itself after that much silence. The whole
+    // limit counts from the start, the connection included.
+    std::chrono::milliseconds rest(-1);
+    if (_limits.whole.count() > 0)
+        rest = std::max(std::chrono::milliseconds(0),
+                        _limits.whole - std::chrono::milliseconds(_started.elapsed()));
+    if (!co_await _done->wait(rest))
+        abort();
 }
 
 void BoundedRequest::abort()
 {
     _aborted = true;
     _reply->abort();
+}
+
+void BoundedRequest::_cutOff()
+{
+    if (_tooLarge || _done->hasFired())
+        return;
+    _tooLarge = true;
+    QMetaObject::invokeMethod(_reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 int BoundedRequest::status() const
@@ -75,12 +111,14 @@ int BoundedRequest::status() const
 bool BoundedRequest::succeeded() const
 {
     const int code = status();
-    return code >= 200 && code <= 299 && !isTransportError(_reply->error());
+    return code >= 200 && code <= 299 && !_tooLarge && !isTransportError(_reply->error());
 }
 
 QNetworkReply::NetworkError BoundedRequest::transportError() const
 {
     const QNetworkReply::NetworkError error = _reply->error();
+    if (_tooLarge)
+        return QNetworkReply::OperationCanceledError;
     if (_connectTimedOut || _aborted || error == QNetworkReply::OperationCanceledError)
         return QNetworkReply::TimeoutError;
     // The transport's own resend was refused: the server closed the connection without answering.
@@ -137,6 +175,9 @@ HttpFailure BoundedRequest::failure(const QString &path, Json body) const
     const QString method = QString::fromLatin1(_method);
     const int code = status();
     const QNetworkReply::NetworkError error = transportError();
+    if (_tooLarge)
+        return HttpFailure(method, path, code, QNetworkReply::OperationCanceledError, std::move(body),
+                           u"answer too large"_s);
     if (!isTransportError(error))
         return HttpFailure(method, path, code, error, std::move(body));
     QString reason = describeTransport(error);

@@ -3,6 +3,7 @@
 #include "json.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
@@ -24,6 +25,12 @@ struct RequestLimits
     std::chrono::milliseconds connect;
     // Longest silence while the answer is awaited or read; none when zero or below.
     std::chrono::milliseconds receive;
+    // The whole exchange, from the start to the last byte; none when zero or below. A download
+    // that trickles never falls silent long enough for the receive limit.
+    std::chrono::milliseconds whole{0};
+    // The most the answer's body may hold; an answer that announces or sends more is cut off and
+    // fails as too large. None when zero or below.
+    qint64 maxBytes = 0;
 };
 
 // One HTTP request of the process, every client's the same way: sent at once through a client
@@ -57,6 +64,8 @@ public:
     [[nodiscard]] bool succeeded() const;
     [[nodiscard]] QNetworkReply::NetworkError transportError() const;
     [[nodiscard]] bool connectTimedOut() const { return _connectTimedOut; }
+    // Whether the answer was cut off for holding more than the byte cap.
+    [[nodiscard]] bool tooLarge() const { return _tooLarge; }
     // The rest of the answer's body.
     [[nodiscard]] QByteArray readAll();
 
@@ -84,7 +93,11 @@ private:
     std::unique_ptr<QNetworkReply, ReplyDeleter> _reply;
     std::unique_ptr<SignalLatch> _sent;
     std::unique_ptr<SignalLatch> _done;
+    QElapsedTimer _started;
+    void _cutOff();
+
     bool _connectTimedOut = false;
     bool _aborted = false;
+    bool _tooLarge = false;
     bool _throughProxy = false;
 };

@@ -76,6 +76,14 @@ std::unique_ptr<HttpClient> HttpClientFactory::createHttpClient(std::optional<QS
     return std::make_unique<HttpClient>(std::move(manager), _context());
 }
 
+std::unique_ptr<HttpClient> HttpClientFactory::createLocalNetworkClient()
+{
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setProxy(QNetworkProxy::NoProxy);
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return std::make_unique<HttpClient>(std::move(manager), QSslConfiguration::defaultConfiguration());
+}
+
 void HttpClientFactory::_trust(QList<QSslCertificate> &trusted, const QString &pem)
 {
     const QList<QSslCertificate> certificates =

@@ -67,6 +67,10 @@ public:
     [[nodiscard]] std::unique_ptr<HttpClient>
     createHttpClient(std::optional<QSslConfiguration> context = std::nullopt);
 
+    // A client for a peer on the local network: never through a proxy (what it carries, such as
+    // the peer secret, must not reach one) and never redirected elsewhere.
+    [[nodiscard]] static std::unique_ptr<HttpClient> createLocalNetworkClient();
+
     // Waits for the roots while they are still being read.
     [[nodiscard]] QSslConfiguration serverSecurityContext();
     // Reads the system's and the embedded roots on a pool thread (else the first client starts

@@ -8,6 +8,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -191,4 +192,109 @@ TEST(BoundedRequest, AnAbortedRequestEndsAsTimedOut)
     await(std::move(waiting));
     EXPECT_FALSE(request.succeeded());
     EXPECT_EQ(request.transportError(), QNetworkReply::TimeoutError);
+}
+
+namespace {
+
+// Answers every request with headers, then one byte every few milliseconds, for ever unless told
+// how much to send: never silent long enough for a receive limit.
+class TrickleServer final : public QTcpServer
+{
+public:
+    explicit TrickleServer(QByteArray head, qint64 bytes = -1) : _head(std::move(head)), _bytes(bytes)
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->readAll();
+                    socket->write(_head);
+                    auto *timer = new QTimer(socket);
+                    auto sent = std::make_shared<qint64>(0);
+                    connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent] {
+                        if (_bytes >= 0 && *sent >= _bytes) {
+                            timer->stop();
+                            socket->disconnectFromHost();
+                            return;
+                        }
+                        const qint64 chunk = _bytes < 0 ? 1 : std::min<qint64>(4096, _bytes - *sent);
+                        socket->write(QByteArray(chunk, 'x'));
+                        *sent += chunk;
+                    });
+                    timer->start(_bytes < 0 ? 20 : 0);
+                });
+            }
+        });
+    }
+
+    [[nodiscard]] QString url() const { return u"http://127.0.0.1:%1/picture"_s.arg(serverPort()); }
+
+private:
+    QByteArray _head;
+    qint64 _bytes;
+};
+
+} // namespace
+
+TEST(BoundedRequest, AWholeLimitEndsADownloadThatNeverFallsSilent)
+{
+    TrickleServer trickle("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n");
+    HttpClientFactory factory;
+    const Exchange answer = get(factory, trickle.url(), RequestLimits{2000ms, 2000ms, 300ms});
+    EXPECT_EQ(answer.error, QNetworkReply::TimeoutError);
+    ASSERT_TRUE(answer.failure.has_value());
+    EXPECT_TRUE(answer.failure->message().endsWith(u": timed out"_s)) << answer.failure->message().toStdString();
+}
+
+TEST(BoundedRequest, AnAnswerLargerThanTheCapFailsAsTooLarge)
+{
+    constexpr qint64 cap = 64 * 1024;
+    struct Case
+    {
+        const char *name;
+        QByteArray head;
+        qint64 bytes;
+        bool fits;
+    };
+    const std::vector<Case> cases = {
+        {"announced too large", "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n", 1000000, false},
+        {"sent too large without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 4 * cap, false},
+        {"exactly the cap", "HTTP/1.1 200 OK\r\nContent-Length: 65536\r\n\r\n", cap, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrickleServer server(c.head, c.bytes);
+        HttpClientFactory factory;
+        const Exchange answer = get(factory, server.url(), RequestLimits{2000ms, 5000ms, 0ms, cap});
+        if (c.fits) {
+            EXPECT_FALSE(answer.failure.has_value()) << answer.failure->message().toStdString();
+            EXPECT_EQ(answer.body.size(), cap);
+        } else {
+            ASSERT_TRUE(answer.failure.has_value());
+            EXPECT_TRUE(answer.failure->message().endsWith(u": answer too large"_s))
+                << answer.failure->message().toStdString();
+        }
+    }
+}
+
+TEST(BoundedRequest, ALocalNetworkClientNeverGoesThroughTheProxy)
+{
+    FakeBackOffice server;
+    ASSERT_TRUE(server.start());
+    server.overrideRoute("GET", u"/bootstrap"_s, FakeReply::json(Json{{"menus", 1}}));
+    HttpClientFactory factory;
+    // A proxy that cannot be reached: a client of the factory fails, the local one reaches the peer.
+    factory.installHttpOverrides(u"127.0.0.1:%1"_s.arg(closedPort()));
+    const QUrl url(server.origin() + u"/api/v1/zanto/bootstrap"_s);
+    std::shared_ptr<HttpClient> proxied = factory.createHttpClient();
+    const Exchange viaProxy = await(exchange(proxied, proxied->request(url), "GET", {2000ms, 2000ms}), 10000);
+    EXPECT_TRUE(viaProxy.failure.has_value());
+    std::shared_ptr<HttpClient> local = HttpClientFactory::createLocalNetworkClient();
+    const Exchange direct = await(exchange(local, QNetworkRequest(url), "GET", {2000ms, 2000ms}), 10000);
+    EXPECT_EQ(direct.status, 200);
+    EXPECT_FALSE(direct.failure.has_value());
 }

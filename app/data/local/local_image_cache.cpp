@@ -1,5 +1,6 @@
 #include "data/local/local_image_cache.h"
 
+#include "core/bounded_request.h"
 #include "core/detached.h"
 #include "core/errors.h"
 #include "core/http_client_factory.h"
@@ -14,10 +15,8 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -64,18 +63,6 @@ bool isAcceptedExtension(QStringView letters)
     }
     return true;
 }
-
-// Deletes the download's client (and with it the reply) from the event loop: the coroutine ends
-// inside the reply's finished signal, where deleting the reply or its manager is not allowed.
-struct ClientKeeper
-{
-    std::unique_ptr<HttpClient> client;
-    ~ClientKeeper()
-    {
-        if (HttpClient *raw = client.release())
-            QTimer::singleShot(0, [raw] { delete raw; });
-    }
-};
 
 bool isHttpUrl(const QUrl &url)
 {
@@ -214,57 +201,31 @@ QCoro::Task<> LocalImageCache::_download(QString url)
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw FileSystemError(u"The picture cannot be written."_s);
 
-            ClientKeeper keeper{HttpClientFactory::process().createHttpClient()};
-            QNetworkRequest request = keeper.client->request(address);
+            std::shared_ptr<HttpClient> client = HttpClientFactory::process().createHttpClient();
+            QNetworkRequest request = client->request(address);
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::NoLessSafeRedirectPolicy);
             request.setMaximumRedirectsAllowed(kMaxRedirects);
-            // Owned by the manager; both go after the signal that resumes this coroutine.
-            QNetworkReply *reply = keeper.client->manager().get(request);
-
-            bool failed = false;
-            qint64 written = 0;
-            // Aborting from the event loop, never from inside a signal of the reply or the timer,
-            // keeps the finished signal (which resumes and ends this frame) out of their emission.
-            auto stop = [&failed, reply] {
-                if (failed)
-                    return;
-                failed = true;
-                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-            };
+            BoundedRequest download(client, request, "GET",
+                                    RequestLimits{bounds.timeout, std::chrono::milliseconds(0), bounds.timeout,
+                                                  bounds.maxBytes});
+            // Written as it arrives, so a large picture is never held whole in memory.
+            bool written = true;
             QObject guard;
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, &guard, [&, reply] {
-                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                if (length.isValid() && length.toLongLong() > bounds.maxBytes)
-                    stop();
+            QObject::connect(&download.reply(), &QNetworkReply::readyRead, &guard, [&] {
+                const QByteArray chunk = download.readAll();
+                // Stopped from the event loop, never from inside the reply's own signal.
+                if (file.write(chunk) != chunk.size() && written) {
+                    written = false;
+                    QMetaObject::invokeMethod(&download.reply(), &QNetworkReply::abort, Qt::QueuedConnection);
+                }
             });
-            QObject::connect(reply, &QNetworkReply::readyRead, &guard, [&, reply] {
-                if (failed)
-                    return;
-                const QByteArray chunk = reply->readAll();
-                written += chunk.size();
-                if (written > bounds.maxBytes || file.write(chunk) != chunk.size())
-                    stop();
-            });
-            QTimer deadline;
-            deadline.setSingleShot(true);
-            QObject::connect(&deadline, &QTimer::timeout, &guard, stop);
-            deadline.start(bounds.timeout);
-
-            if (!reply->isFinished())
-                co_await qCoro(reply, &QNetworkReply::finished);
-            deadline.stop();
-            QObject::disconnect(reply, nullptr, &guard, nullptr);
-
-            if (!failed && reply->error() == QNetworkReply::NoError) {
-                const QByteArray rest = reply->readAll();
-                written += rest.size();
-                if (written > bounds.maxBytes || file.write(rest) != rest.size())
-                    failed = true;
-            }
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const bool ok = !failed && reply->error() == QNetworkReply::NoError && status >= 200
-                            && status < 300;
+            co_await download.finished();
+            QObject::disconnect(&download.reply(), nullptr, &guard, nullptr);
+            const QByteArray rest = download.readAll();
+            if (file.write(rest) != rest.size())
+                written = false;
+            const bool ok = written && download.succeeded();
             const bool flushed = file.flush();
             file.close();
             if (ok && flushed && file.error() == QFileDevice::NoError) {

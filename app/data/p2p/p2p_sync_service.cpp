@@ -1,8 +1,10 @@
 #include "data/p2p/p2p_sync_service.h"
 
+#include "core/bounded_request.h"
 #include "core/clock.h"
+#include "core/http_client_factory.h"
+#include "core/http_failure.h"
 #include "core/json.h"
-#include "core/one_shot_body.h"
 #include "core/outside_json.h"
 #include "core/uuid_generator.h"
 #include "data/local/database_sync_state_store.h"
@@ -226,12 +228,8 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
     const QHostAddress address(hub.host);
     if (address.isNull() || hub.port < 1 || hub.port > 65535)
         co_return false;
-    if (!_network) {
-        _network = std::make_unique<QNetworkAccessManager>();
-        // The peer secret travels on the local network only, never through a proxy.
-        _network->setProxy(QNetworkProxy::NoProxy);
-        _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    }
+    if (!_network)
+        _network = HttpClientFactory::createLocalNetworkClient();
     QUrl url;
     url.setScheme(u"http"_s);
     url.setHost(address.toString());
@@ -244,26 +242,15 @@ QCoro::Task<bool> P2PSyncService::_post(Peer hub, QString secret, QByteArray bod
         request.setRawHeader("X-P2P-Secret", secret.toLatin1());
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(static_cast<int>(_options.relayReceiveTimeout.count()));
 
     // One relay reaches the hub at most once: the body refuses the transport's own resend.
-    QPointer<QNetworkReply> reply = OneShotBody::send(*_network, request, "POST", body);
-    QTimer connectTimer;
-    connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply, [reply] {
-        if (reply)
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
-    connectTimer.start(_options.relayConnectTimeout);
-
-    co_await qCoro(reply.get()).waitForFinished();
-    if (!reply)
-        co_return false;
-    reply->readAll();
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    std::shared_ptr<HttpClient> client = _network;
+    BoundedRequest relay(client, request, "POST",
+                         RequestLimits{_options.relayConnectTimeout, _options.relayReceiveTimeout}, body);
+    co_await relay.finished();
+    (void)relay.readAll();
+    const bool answered = relay.status() > 0;
     if (!answered)
-        qCInfo(lcPeers) << "Hub" << hub.host << "not reached:" << reply->error();
-    reply->deleteLater();
+        qCInfo(lcPeers) << "Hub" << hub.host << "not reached:" << relay.failure(url.path()).message();
     co_return answered;
 }

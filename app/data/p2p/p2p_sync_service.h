@@ -16,7 +16,7 @@
 class Clock;
 class P2PNode;
 class OutboxRepository;
-class QNetworkAccessManager;
+class HttpClient;
 class SecureStore;
 class UuidGenerator;
 class ZantoDatabase;
@@ -93,7 +93,7 @@ private:
     P2PSyncOptions _options;
     std::unique_ptr<P2PNode> _node;
     std::unique_ptr<P2PDiscovery> _discovery;
-    std::unique_ptr<QNetworkAccessManager> _network;
+    std::shared_ptr<HttpClient> _network;
     int _startCount = 0;
     bool _starting = false;
     int _joinersWhileStarting = 0;
