@@ -1,13 +1,15 @@
 #include "ui/sales/catalogue_images.h"
 
+#include "core/bounded_request.h"
+#include "core/detached.h"
 #include "core/http_client_factory.h"
 #include "data/local/local_image_cache.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QDebug>
+#include <QPointer>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -78,21 +80,23 @@ void CatalogueImages::fetch(const QString &address)
     if (!_client)
         _client = _factory->createHttpClient();
     _loading.insert(address);
-    QNetworkRequest request = _client->request(url);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = _client->manager().get(request);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maxBytes || total > maxBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, address] {
-        reply->deleteLater();
-        _loading.remove(address);
-        const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->read(maxBytes) : QByteArray();
-        if (data.isEmpty() || decode(data, 1).isNull())
-            _failed.insert(address);
-        else
-            _fetched.insert(address, data);
-        Q_EMIT updated();
-    });
+    runDetached(_download(address), [](const QString &error) { qWarning() << "Catalogue picture:" << error; });
+}
+
+QCoro::Task<> CatalogueImages::_download(QString address)
+{
+    const QPointer<CatalogueImages> self(this);
+    const std::shared_ptr<HttpClient> client = _client;
+    const std::chrono::milliseconds limit(timeoutMs);
+    BoundedRequest request(client, client->request(QUrl(address)), "GET", RequestLimits{limit, limit, {}, maxBytes});
+    co_await request.finished();
+    if (!self)
+        co_return;
+    _loading.remove(address);
+    const QByteArray data = request.succeeded() ? request.readAll() : QByteArray();
+    if (data.isEmpty() || decode(data, 1).isNull())
+        _failed.insert(address);
+    else
+        _fetched.insert(address, data);
+    Q_EMIT updated();
 }

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 #include <optional>
 
@@ -40,9 +42,10 @@ Q_SIGNALS:
 private:
     [[nodiscard]] static QPixmap decode(const QByteArray &data, int width);
     void fetch(const QString &url);
+    QCoro::Task<> _download(QString address);
 
     HttpClientFactory *_factory = nullptr;
-    std::unique_ptr<HttpClient> _client;
+    std::shared_ptr<HttpClient> _client;
     QHash<QString, QPixmap> _decoded; // "width|url"
     QHash<QString, QByteArray> _fetched;
     QSet<QString> _loading;
