@@ -2,7 +2,8 @@
 
 #include <QObject>
 
-#include <QCoro/QCoroSignal>
+#include "signal_wait.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -30,7 +31,7 @@ public:
     {
         if (_fired)
             co_return true;
-        co_await qCoro(this, &SignalLatch::fired, timeout);
+        (void)co_await waitForSignal(this, &SignalLatch::fired, timeout);
         co_return _fired;
     }
 

@@ -1,12 +1,11 @@
 #include "printing/tcp_printer_link.h"
 
 #include "core/errors.h"
+#include "core/signal_wait.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <memory>
@@ -59,7 +58,7 @@ QCoro::Task<bool> connectWithin(QTcpSocket *socket, SocketEvents *events,
             co_return false;
         const auto left = std::max(1ms, std::chrono::duration_cast<std::chrono::milliseconds>(
                                             deadline.remainingTimeAsDuration()));
-        co_await qCoro(events, &SocketEvents::happened, left);
+        (void)co_await waitForSignal(events, &SocketEvents::happened, left);
     }
     co_return true;
 }
@@ -96,8 +95,7 @@ QCoro::Task<> TcpPrinterLink::send(QString host, quint16 port, QByteArray bytes,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             total.remainingTimeAsDuration());
         const auto wait = std::max(1ms, std::min(left, limits.writeStallTimeout));
-        const auto progress = co_await qCoro(&events, &SocketEvents::happened, wait);
-        if (!progress)
+        if (!co_await waitForSignal(&events, &SocketEvents::happened, wait))
             break;
     }
     if (socket->bytesToWrite() > 0)

@@ -1,8 +1,9 @@
 #include "data/local/keychain_secure_store.h"
 
+#include "core/signal_wait.h"
+
 #include <qt6keychain/keychain.h>
 
-#include <QCoro/QCoroSignal>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <QDir>
@@ -74,8 +75,7 @@ QCoro::Task<bool> runJob(JobHolder &holder, std::chrono::milliseconds timeout, s
     }
     QKeychain::Job *job = holder.job.get();
     job->start();
-    auto result = co_await qCoro(job, &QKeychain::Job::finished, timeout);
-    holder.finished = result.has_value();
+    holder.finished = co_await waitForSignal(job, &QKeychain::Job::finished, timeout);
     if (!holder.finished) {
         ++*unanswered;
         QObject::connect(job, &QKeychain::Job::finished, [unanswered] { --*unanswered; });
