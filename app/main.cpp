@@ -58,6 +58,10 @@ QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
     static auto *hostChannel = new NativeHostChannel(channel, QByteArray(ZANTO_KEYBOARD_CHANNEL));
     static auto *keyboard = new WindowsTouchKeyboard(*hostChannel);
     co_await launchApplication(*window, database(), *secrets, *keyboard, LaunchOptions{});
+    // The system's certificates are parsed before the first request of the till's screen needs
+    // them, but only once that screen is built: parsed at the start, beside the first read of the
+    // keyring, they held that read up (twice as long here), and the first screen waits for it.
+    HttpClientFactory::process().prepareTrustInBackground();
 }
 
 } // namespace
@@ -85,9 +89,6 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
     // Early, so the database thread creates or checks the schema while this one sets the theme.
     startOpeningDatabase();
     KeychainSecureStore::prepareInBackground();
-    // The first request of a signed-in till (its screen's start-up work) would read the system's
-    // certificate store on the UI thread.
-    HttpClientFactory::process().prepareTrustInBackground();
     // Before any widget is shown with it: set later, the whole window would be painted twice.
     Theme::apply(*application);
     TapAccessibility::install();

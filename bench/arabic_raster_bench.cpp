@@ -6,8 +6,13 @@
 //
 // The receipts are a day's stream: fifty orders of twenty lines each from a menu of twenty-four
 // dishes, with their own references, tables, waiters, times, quantities and totals. The renderer
-// keeps the rows it laid out for earlier tickets, as it does in the program, so the figure is the
-// steady state of a service; the same stream with nothing kept ("cold") is shown beside it.
+// keeps the rows it laid out for earlier tickets, as it does in the program. Four ways through them:
+// - service: the day replayed again and again, so the figure is the steady state of a service;
+// - day seen once: each day starts with nothing kept and prints each receipt once, so rows are laid
+//   out the first time they come and only what the day itself repeats is taken again;
+// - menu of 120 dishes: six receipts that together hold every dish of a large menu once, each day
+//   starting with nothing kept, so every dish row is laid out for the first time;
+// - cold: nothing kept at all, each receipt laid out whole.
 //
 // Renderer and floor are timed in alternation, one receipt each, so that a machine that speeds up or
 // slows down during the run moves both; the last lines give the ratio at the fifth percentile of each
@@ -56,13 +61,14 @@ constexpr int kMenuSize = int(std::size(kMenu));
 
 const char *const kWaiters[] = {"سعيد", "أمينة", "Youssef"};
 
-// The k-th receipt of the day.
-Json receipt(int k = 0)
+// A receipt of twenty lines: line i is the dish dishOf(i) of the menu.
+template<typename DishOf>
+Json receiptOf(int k, DishOf &&dishOf)
 {
     Json items = Json::array();
     double total = 0;
     for (int i = 0; i < 20; ++i) {
-        const Dish &dish = kMenu[(k * 7 + i * 5) % kMenuSize];
+        const Dish &dish = dishOf(i);
         const int quantity = 1 + (k + i) % 3;
         total += dish.price * quantity;
         items.push_back({{"name", dish.name}, {"quantity", quantity}, {"line_total", dish.price * quantity},
@@ -89,6 +95,48 @@ Json receipt(int k = 0)
                             {"address", "شارع الحسن الثاني"}, {"phone", "0522 00 00 00"}, {"currency", "MAD"}}},
             {"order", order},
             {"open_drawer", false}};
+}
+
+// The k-th receipt of the day.
+Json receipt(int k = 0)
+{
+    return receiptOf(k, [k](int i) -> const Dish & { return kMenu[(k * 7 + i * 5) % kMenuSize]; });
+}
+
+// A large menu: dishes and their ways of cooking, a sixth of them in French, priced in steps of
+// 5 MAD as menus are.
+std::vector<std::string> largeMenuNames()
+{
+    const char *const dishes[] = {"طاجين", "كسكس", "سلطة", "شوربة", "بسطيلة", "كفتة",
+                                  "سمك", "دجاج", "لحم الغنم", "بيض", "عصير", "حلوى"};
+    const char *const ways[] = {"بالخضر", "بالزيتون", "بالبرقوق", "باللوز", "بالليمون",
+                                "بالكمون", "بالحمص", "بالعسل", "بالجبن", "الحار"};
+    const char *const french[] = {"Tajine", "Couscous", "Salade", "Soupe", "Pastilla", "Kefta",
+                                  "Poisson", "Poulet", "Agneau", "Oeufs", "Jus", "Dessert"};
+    const char *const frenchWays[] = {"aux légumes", "aux olives", "aux pruneaux", "aux amandes", "au citron",
+                                      "au cumin", "aux pois chiches", "au miel", "au fromage", "épicé"};
+    std::vector<std::string> names;
+    for (int d = 0; d < 12; ++d)
+        for (int w = 0; w < 10; ++w)
+            names.push_back((d * 10 + w) % 6 == 5 ? std::string(french[d]) + ' ' + frenchWays[w]
+                                                  : std::string(dishes[d]) + ' ' + ways[w]);
+    return names;
+}
+
+constexpr int kLargeMenuSize = 120;
+
+// Six receipts that hold every dish of the large menu once.
+std::vector<Json> largeMenuReceipts()
+{
+    static const std::vector<std::string> names = largeMenuNames();
+    static std::vector<Dish> menu;
+    if (menu.empty())
+        for (int i = 0; i < kLargeMenuSize; ++i)
+            menu.push_back({names[size_t(i)].c_str(), 15.0 + 5 * ((i * 7) % 22)}); // 15 to 120 MAD
+    std::vector<Json> receipts;
+    for (int k = 0; k < kLargeMenuSize / 20; ++k)
+        receipts.push_back(receiptOf(k, [k](int i) -> const Dish & { return menu[size_t(k * 20 + i)]; }));
+    return receipts;
 }
 
 std::vector<Json> dayOfReceipts()
@@ -178,6 +226,27 @@ void BM_ArabicReceiptCold(benchmark::State &state)
     }
 }
 
+// Each pass over the receipts starts with nothing kept: every receipt is seen once that day.
+void seenOnce(benchmark::State &state, const std::vector<Json> &receipts)
+{
+    size_t k = 0;
+    for (auto _ : state) {
+        if (k % receipts.size() == 0)
+            ArabicRasterRenderer::_forgetLaidOutRows();
+        benchmark::DoNotOptimize(ArabicRasterRenderer::render(receipts[k++ % receipts.size()], kDots));
+    }
+}
+
+void BM_ArabicDaySeenOnce(benchmark::State &state)
+{
+    seenOnce(state, dayOfReceipts());
+}
+
+void BM_ArabicMenuOf120Dishes(benchmark::State &state)
+{
+    seenOnce(state, largeMenuReceipts());
+}
+
 void BM_FloorPaintPreShapedGlyphs(benchmark::State &state)
 {
     std::vector<PreShaped> shaped;
@@ -230,6 +299,8 @@ void BM_LongNameInWords(benchmark::State &state)
 
 BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicReceiptCold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicDaySeenOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicMenuOf120Dishes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorPaintPreShapedGlyphs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicLayoutOnlyCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
@@ -256,18 +327,23 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-// The day's receipts and their floor timed in alternation, with the order inside each pair swapped
-// every time; both must give the same bytes, or the floor is not doing the renderer's work.
-void compareInAlternation(const char *label, int pairs, bool cold)
+// When the rows kept for earlier tickets are forgotten.
+enum class Forget {
+    once,        // before the first receipt: the stream replayed, as a service goes on
+    eachPass,    // before each pass over the receipts: each receipt seen once that day
+    eachReceipt, // before every receipt: nothing kept
+};
+
+// Receipts and their floor timed in alternation, with the order inside each pair swapped every
+// time; both must give the same bytes, or the floor is not doing the renderer's work.
+void compareInAlternation(const char *label, const std::vector<Json> &receipts, int passes, Forget forget)
 {
-    const std::vector<Json> receipts = dayOfReceipts();
     std::vector<PreShaped> shaped;
     for (const Json &payload : receipts)
         shaped.push_back(preShape(payload));
     for (size_t k = 0; k < receipts.size(); ++k)
         if (ArabicRasterRenderer::render(receipts[k], kDots) != paintPreShaped(shaped[k]))
             std::printf("warning: the floor's job for receipt %zu differs from the renderer's\n", k);
-    // The day starts afresh: every row is laid out once more.
     ArabicRasterRenderer::_forgetLaidOutRows();
     const auto micros = [](auto &&work) {
         const auto start = std::chrono::steady_clock::now();
@@ -275,27 +351,31 @@ void compareInAlternation(const char *label, int pairs, bool cold)
         return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     };
     std::vector<double> receiptTimes, floorTimes;
-    for (int i = 0; i < pairs; ++i) {
-        const size_t k = size_t(i) % receipts.size();
-        const auto renderOnce = [&] {
-            if (cold)
-                ArabicRasterRenderer::_forgetLaidOutRows();
-            return ArabicRasterRenderer::render(receipts[k], kDots);
-        };
-        const auto paintOnce = [&] { return paintPreShaped(shaped[k]); };
-        if (i % 2) {
-            receiptTimes.push_back(micros(renderOnce));
-            floorTimes.push_back(micros(paintOnce));
-        } else {
-            floorTimes.push_back(micros(paintOnce));
-            receiptTimes.push_back(micros(renderOnce));
+    int i = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+        if (forget == Forget::eachPass)
+            ArabicRasterRenderer::_forgetLaidOutRows();
+        for (size_t k = 0; k < receipts.size(); ++k, ++i) {
+            const auto renderOnce = [&] {
+                if (forget == Forget::eachReceipt)
+                    ArabicRasterRenderer::_forgetLaidOutRows();
+                return ArabicRasterRenderer::render(receipts[k], kDots);
+            };
+            const auto paintOnce = [&] { return paintPreShaped(shaped[k]); };
+            if (i % 2) {
+                receiptTimes.push_back(micros(renderOnce));
+                floorTimes.push_back(micros(paintOnce));
+            } else {
+                floorTimes.push_back(micros(paintOnce));
+                receiptTimes.push_back(micros(renderOnce));
+            }
         }
     }
     const double r5 = percentile(receiptTimes, 0.05), f5 = percentile(floorTimes, 0.05);
     const double r50 = percentile(receiptTimes, 0.5), f50 = percentile(floorTimes, 0.5);
-    std::printf("arabic-raster %s: receipts=%d pairs=%d receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
+    std::printf("arabic-raster %s: receipts=%zu pairs=%zu receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
                 "receipt_p50_us=%.0f floor_p50_us=%.0f ratio_p50=%.2f\n",
-                label, kReceipts, pairs, r5, f5, r5 / f5, r50, f50, r50 / f50);
+                label, receipts.size(), receiptTimes.size(), r5, f5, r5 / f5, r50, f50, r50 / f50);
 }
 
 } // namespace
@@ -315,11 +395,16 @@ int main(int argc, char **argv)
     };
     ratio("BM_ArabicReceipt", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_ArabicReceiptCold", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicDaySeenOnce", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicMenuOf120Dishes", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_ArabicLayoutOnlyCold", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_LongNameUnbroken", "BM_LongNameInWords");
     ratio("BM_LongNameUnbroken", "BM_ArabicReceiptCold");
-    compareInAlternation("cold", 500, true);
-    compareInAlternation("service", 500, false);
+    const std::vector<Json> day = dayOfReceipts();
+    compareInAlternation("cold", day, 10, Forget::eachReceipt);
+    compareInAlternation("day-seen-once", day, 10, Forget::eachPass);
+    compareInAlternation("menu-120-dishes", largeMenuReceipts(), 80, Forget::eachPass);
+    compareInAlternation("service", day, 10, Forget::once);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,21 +1,25 @@
-// Start-up as staff wait for it: the application library loaded and started the way the host does
-// it, each sample a new process of this program, against an empty Qt Widgets window of the same
-// size started the same way, in the same run (the samples interleaved, so both see the same load):
+// Start-up as staff wait for it: the application library loaded and started by a host as small as
+// the real one (startup_host), each sample a new process, against floors started the same way in
+// the same run (the samples interleaved, so all see the same load):
 // - unpaired: a fresh data folder, the first start of a till, to its first screen painted (the
-//   pairing screen, or the start-up error screen);
+//   pairing screen, or the start-up error screen), against an empty Qt Widgets window of the same
+//   size shown by a program of its own that loads nothing else (startup_floor_window);
 // - paired: a till paired and signed in (its terminal and staff tokens in a keyring, the cashier in
 //   its settings) on a year of orders (tests/support/year_of_orders.h), to its first screen painted
-//   and to the orders list shown (the member's 84 cards of today's shift painted). The orders
+//   and to the orders list shown (the member's 84 cards of today's shift painted), against two
+//   floors: the empty window, and the empty window shown after one read of the keyring through
+//   QtKeychain (startup_floor_keyring), which a paired till cannot start without. The orders
 //   screen starts the peer service, so this till runs in a network namespace of its own (nothing
-//   but its own loopback), inside a private D-Bus session with its own unlocked keyring, and so
-//   does its empty window. Where no namespace can be made, the paired case says so and is skipped.
+//   but its own loopback), inside a private D-Bus session with its own unlocked keyring, and so do
+//   both floors. Where no namespace can be made, the paired case says so and is skipped.
 // Times run from the process start to the paint (in the namespace, from the moment the measured
 // program replaces its launcher: the namespace, the session and the keyring are the machine's, a
-// real till finds them running). Ratios are medians over the empty window's.
+// real till finds them running). Ratios are medians over a floor's median.
 // It prints one line per case, e.g.
-//   startup-paired: empty_window_ms=E first_screen_ms=S (Sx) orders_list_ms=L (Lx) samples=N
+//   startup-unpaired: empty_window_ms=E first_screen_ms=S (Sx) samples=N
+//   startup-paired: empty_window_ms=E window_keyring_ms=K first_screen_ms=S (Sx window, Sx keyring)
+//     orders_list_ms=L (Lx window, Lx keyring) samples=N
 
-#include "app_entry.h"
 #include "core/clock.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/keychain_secure_store.h"
@@ -24,19 +28,15 @@
 #include "support/await.h"
 #include "support/memory_secure_store.h"
 #include "support/year_of_orders.h"
-#include "ui/orders/orders_list.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +55,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kSamples = 15;
-constexpr int kPairedSamples = 9;
+constexpr int kPairedSamples = 15;
 
 // The monotonic clock, shared by every process of the machine: a child reports its paints on it,
 // and the time it started is read on it too.
@@ -70,112 +70,6 @@ void report(const char *what)
 {
     std::printf("%s %lld\n", what, static_cast<long long>(monotonicNs()));
     std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const QString &why)
-{
-    std::printf("failed %s\n", qPrintable(why));
-    std::fflush(stdout);
-    std::_Exit(1);
-}
-
-// Ends the child at the first paint of a widget it is waiting for.
-class FirstPaint final : public QObject
-{
-public:
-    explicit FirstPaint(bool (*wanted)(QObject *)) : _wanted(wanted) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && _wanted(watched)) {
-            report("painted");
-            std::_Exit(0);
-        }
-        return false;
-    }
-
-private:
-    bool (*_wanted)(QObject *);
-};
-
-// A paired till's two moments: its first screen painted (it must be the orders screen), then a
-// card of the member's final list painted.
-class PairedMilestones final : public QObject
-{
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint)
-            return false;
-        if (!_screen) {
-            if (watched->inherits("StartupErrorScreen"))
-                fail(u"the start-up error screen was shown"_s);
-            if (watched->inherits("Page")) {
-                if (!watched->inherits("OrdersScreen"))
-                    fail(u"the first screen is "_s + QString::fromLatin1(watched->metaObject()->className()));
-                _screen = true;
-                report("screen");
-            }
-            return false;
-        }
-        if (watched->inherits("OrderCard") && listedCards(watched) == YearOfOrders::memberOrdersToday) {
-            report("list");
-            std::_Exit(0);
-        }
-        return false;
-    }
-
-private:
-    // The application library holds its own copy of the list's code, built from the same sources
-    // as this program's: its metaobject is not this program's, so the list is found by name.
-    static int listedCards(QObject *card)
-    {
-        for (QObject *object = card->parent(); object; object = object->parent()) {
-            if (std::strcmp(object->metaObject()->className(), "OrdersList") == 0)
-                return static_cast<const OrdersList *>(object)->model().cardCount();
-        }
-        return -1;
-    }
-
-    bool _screen = false;
-};
-
-int runEmptyWindow(int argc, char **argv)
-{
-    QApplication application(argc, argv);
-    QWidget window;
-    window.resize(1280, 720);
-    FirstPaint watcher([](QObject *object) { return object->isWidgetType() && !object->parent(); });
-    application.installEventFilter(&watcher);
-    window.show();
-    return QApplication::exec();
-}
-
-int answerOk(void *, const char *, const char *)
-{
-    return ZANTO_CHANNEL_OK;
-}
-
-int runApplication(int argc, char **argv, QObject *watcher)
-{
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    QWidget hostView;
-    hostView.resize(1280, 720);
-    application.installEventFilter(watcher);
-    hostView.show();
-    QLibrary library(QString::fromUtf8(ZANTO_APP_LIBRARY));
-    if (!library.load()) {
-        std::fprintf(stderr, "%s\n", library.errorString().toUtf8().constData());
-        return 2;
-    }
-    auto entry = reinterpret_cast<ZantoAppEntry>(library.resolve(ZANTO_APP_ENTRY_SYMBOL));
-    static const ZantoHostChannel channel{nullptr, &answerOk};
-    const char *const arguments[] = {nullptr};
-    if (!entry || entry(&hostView, &channel, 0, arguments) != 0)
-        return 3;
-    return QApplication::exec();
 }
 
 // Inside the private session: stores the secrets read from the input ("key<TAB>value" lines) in
@@ -203,10 +97,15 @@ int storeSecrets(int argc, char **argv)
 // before (the namespace, the session, the keyring) is the machine's, not the till's.
 int launch(const char *mode)
 {
-    const QByteArray argument = QByteArray("--child=") + mode;
+    QByteArray paired = "--paired=" + QByteArray::number(YearOfOrders::memberOrdersToday);
+    char *const till[] = {const_cast<char *>(ZANTO_TILL_HOST), paired.data(), nullptr};
+    char *const window[] = {const_cast<char *>(ZANTO_FLOOR_WINDOW), nullptr};
+    char *const keyring[] = {const_cast<char *>(ZANTO_FLOOR_KEYRING), nullptr};
+    char *const *arguments = std::strcmp(mode, "window") == 0 ? window
+                             : std::strcmp(mode, "keyring") == 0 ? keyring
+                                                                 : till;
     report("start");
-    char *const arguments[] = {const_cast<char *>("startup_bench"), const_cast<char *>(argument.constData()), nullptr};
-    execv("/proc/self/exe", arguments);
+    execv(arguments[0], arguments);
     std::perror("execv");
     return 4;
 }
@@ -293,8 +192,8 @@ void BM_StartupToFirstScreen(benchmark::State &state)
         for (int i = 0; i < kSamples; ++i) {
             QTemporaryDir data;
             const QProcessEnvironment environment = baseEnvironment(data.path());
-            const Sample window = run(QCoreApplication::applicationFilePath(), {u"--child=empty"_s}, environment);
-            const Sample application = run(QCoreApplication::applicationFilePath(), {u"--child=app"_s}, environment);
+            const Sample window = run(QString::fromUtf8(ZANTO_FLOOR_WINDOW), {}, environment);
+            const Sample application = run(QString::fromUtf8(ZANTO_TILL_HOST), {}, environment);
             if (window.screenMs < 0 || application.screenMs < 0) {
                 state.SkipWithError(qPrintable(u"a child did not paint: "_s + window.failure + application.failure));
                 return;
@@ -411,6 +310,7 @@ void BM_PairedStartOnAYearOfOrders(benchmark::State &state)
     const QByteArray secrets = preparePairedFolder(prepared.path());
 
     std::vector<double> empty;
+    std::vector<double> keyring;
     std::vector<double> screen;
     std::vector<double> list;
     for (auto _ : state) {
@@ -434,27 +334,34 @@ void BM_PairedStartOnAYearOfOrders(benchmark::State &state)
             environment.insert(u"TMPDIR"_s, folder.filePath(u"tmp"_s));
             environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
 
-            const Sample window = run(isolation->unshare, isolation->command(u"empty"_s), environment, secrets);
+            const Sample window = run(isolation->unshare, isolation->command(u"window"_s), environment, secrets);
+            const Sample withKeyring = run(isolation->unshare, isolation->command(u"keyring"_s), environment, secrets);
             const Sample till = run(isolation->unshare, isolation->command(u"paired"_s), environment, secrets);
-            if (window.screenMs < 0 || till.screenMs < 0 || till.listMs < 0) {
+            if (window.screenMs < 0 || withKeyring.screenMs < 0 || till.screenMs < 0 || till.listMs < 0) {
                 state.SkipWithError(qPrintable(u"the paired till did not show its list: "_s + window.failure
-                                               + u" / "_s + till.failure));
+                                               + u" / "_s + withKeyring.failure + u" / "_s + till.failure));
                 return;
             }
             empty.push_back(window.screenMs);
+            keyring.push_back(withKeyring.screenMs);
             screen.push_back(till.screenMs);
             list.push_back(till.listMs);
         }
     }
     const double floor = median(empty);
+    const double keyringFloor = median(keyring);
     state.counters["empty_window_p50_ms"] = floor;
+    state.counters["window_keyring_p50_ms"] = keyringFloor;
     state.counters["first_screen_p50_ms"] = median(screen);
     state.counters["orders_list_p50_ms"] = median(list);
     state.counters["first_screen_ratio"] = median(screen) / floor;
+    state.counters["first_screen_keyring_ratio"] = median(screen) / keyringFloor;
     state.counters["orders_list_ratio"] = median(list) / floor;
-    std::printf("startup-paired: empty_window_ms=%.1f first_screen_ms=%.1f (%.2fx) orders_list_ms=%.1f (%.2fx) "
-                "samples=%d\n",
-                floor, median(screen), median(screen) / floor, median(list), median(list) / floor, kPairedSamples);
+    state.counters["orders_list_keyring_ratio"] = median(list) / keyringFloor;
+    std::printf("startup-paired: empty_window_ms=%.1f window_keyring_ms=%.1f first_screen_ms=%.1f (%.2fx window, "
+                "%.2fx keyring) orders_list_ms=%.1f (%.2fx window, %.2fx keyring) samples=%d\n",
+                floor, keyringFloor, median(screen), median(screen) / floor, median(screen) / keyringFloor,
+                median(list), median(list) / floor, median(list) / keyringFloor, kPairedSamples);
 }
 BENCHMARK(BM_PairedStartOnAYearOfOrders)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -463,18 +370,6 @@ BENCHMARK(BM_PairedStartOnAYearOfOrders)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--child=empty") == 0)
-            return runEmptyWindow(argc, argv);
-        if (std::strcmp(argv[i], "--child=app") == 0) {
-            FirstPaint watcher([](QObject *object) {
-                return object->inherits("Page") || object->inherits("StartupErrorScreen");
-            });
-            return runApplication(argc, argv, &watcher);
-        }
-        if (std::strcmp(argv[i], "--child=paired") == 0) {
-            PairedMilestones watcher;
-            return runApplication(argc, argv, &watcher);
-        }
         if (std::strcmp(argv[i], "--child=secrets") == 0)
             return storeSecrets(argc, argv);
         if (std::strcmp(argv[i], "--child=launch") == 0 && i + 1 < argc)

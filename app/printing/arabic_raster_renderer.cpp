@@ -101,34 +101,67 @@ QString copyNumberText(const Json &value)
 // The tolerance keeps float noise (1.3 x 20 = 26.000000000000004) from adding a pixel row.
 int ceilPixels(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
 
-// What a laid-out row depends on.
-struct RowKey
+// What the layout of one part of a row depends on: its text (the row's text or its amount), size,
+// weight and width.
+struct ParagraphKey
 {
     QString text;
-    std::optional<QString> amount;
     double size = 0;
     bool bold = false;
     int width = 0;
 
-    bool operator==(const RowKey &) const = default;
+    bool operator==(const ParagraphKey &) const = default;
 };
 
-size_t qHash(const RowKey &key, size_t seed = 0)
+size_t qHash(const ParagraphKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.amount.value_or(QString()), key.amount.has_value(), key.size, key.bold,
-                      key.width);
+    return qHashMulti(seed, key.text, key.size, key.bold, key.width);
 }
 
-// Rows laid out for earlier tickets. A restaurant's tickets repeat most of their rows (its name,
-// address and fixed texts, its dishes at their usual quantities and prices), and shaping Arabic text
-// is most of the work of laying a ticket out. The text engine's objects belong to the thread that
-// made them, so each thread keeps its own rows; tickets are drawn on one thread that lasts as long
-// as the program (ticketThread). The rows are never freed: at exit they would be torn down after the
-// text engine they belong to.
+struct LaidOutAmount
+{
+    std::shared_ptr<const ArabicParagraph> paragraph;
+    int width = 0;
+};
+
+// Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
+// fewer, so this is rare and keeps the rule simple.
+template<typename Key, typename Value>
+class KeptLayouts
+{
+public:
+    static constexpr qsizetype kMaxEntries = 256;
+
+    [[nodiscard]] const Value *find(const Key &key) const
+    {
+        const auto found = _entries.constFind(key);
+        return found == _entries.cend() ? nullptr : &*found;
+    }
+
+    void keep(Key key, const Value &value)
+    {
+        if (_entries.size() >= kMaxEntries)
+            _entries.clear();
+        _entries.insert(std::move(key), value);
+    }
+
+    void clear() { _entries.clear(); }
+    [[nodiscard]] qsizetype size() const { return _entries.size(); }
+
+private:
+    QHash<Key, Value> _entries;
+};
+
+// The texts and amounts of rows laid out for earlier tickets, and the fonts they were laid out in.
+// A restaurant's tickets repeat most of their rows (its name, address and fixed texts, its dishes at
+// their usual quantities and prices) and far more of their amounts, and shaping text is most of the
+// work of laying a ticket out; a font resolves the fonts of each script once. The text engine's
+// objects belong to the thread that made them, so each thread keeps its own; tickets are drawn on
+// one thread that lasts as long as the program (ticketThread). Nothing here is ever freed: at exit
+// it would be torn down after the text engine it belongs to.
 class LaidOutRows
 {
 public:
-    static constexpr qsizetype kMaxRows = 256;
     // Longer rows are rare (a long note or name) and would hold the most memory.
     static constexpr qsizetype kMaxCharacters = 200;
 
@@ -138,27 +171,51 @@ public:
         return *rows;
     }
 
-    [[nodiscard]] const ArabicLaidOutRow *find(const RowKey &key) const
+    // The amount laid out at the row's width, taken again when known.
+    LaidOutAmount amount(const QString &amount, double size, bool bold, int width)
     {
-        const auto found = _rows.constFind(key);
-        return found == _rows.cend() ? nullptr : &*found;
+        ParagraphKey key{amount, size, bold, width};
+        if (const LaidOutAmount *known = _amounts.find(key))
+            return *known;
+        LaidOutAmount laidOut;
+        laidOut.paragraph = std::make_shared<ArabicParagraph>(withBreakOpportunities(boundedRowText(amount)),
+                                                              Qt::AlignLeft, Qt::LeftToRight, font(size, bold),
+                                                              size, width);
+        laidOut.width = ceilPixels(laidOut.paragraph->maxIntrinsicWidth());
+        if (amount.size() <= kMaxCharacters)
+            _amounts.keep(std::move(key), laidOut);
+        return laidOut;
     }
 
-    void keep(RowKey key, const ArabicLaidOutRow &row)
+    // The row's text laid out right to left at the width its amount leaves, taken again when known
+    // (the total's label comes back beside every total).
+    std::shared_ptr<const ArabicParagraph> text(const QString &text, double size, bool bold, int width)
     {
-        if (key.text.size() + key.amount.value_or(QString()).size() > kMaxCharacters)
-            return;
-        // Emptied when full: a day's rows are far fewer, so this is rare and keeps the rule simple.
-        if (_rows.size() >= kMaxRows)
-            _rows.clear();
-        _rows.insert(std::move(key), row);
+        ParagraphKey key{text, size, bold, width};
+        if (const auto *known = _texts.find(key))
+            return *known;
+        auto paragraph = std::make_shared<const ArabicParagraph>(
+            withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text))), Qt::AlignRight, Qt::RightToLeft,
+            font(size, bold), size, width);
+        if (text.size() <= kMaxCharacters)
+            _texts.keep(std::move(key), paragraph);
+        return paragraph;
     }
 
-    void clear() { _rows.clear(); }
-    [[nodiscard]] qsizetype size() const { return _rows.size(); }
+    const QFont &font(double size, bool bold) { return _fonts.font(size, bold); }
+
+    void clear()
+    {
+        _amounts.clear();
+        _texts.clear();
+    }
+    // The rows' texts kept; their amounts are kept beside them.
+    [[nodiscard]] qsizetype size() const { return _texts.size(); }
 
 private:
-    QHash<RowKey, ArabicLaidOutRow> _rows;
+    KeptLayouts<ParagraphKey, LaidOutAmount> _amounts;
+    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _texts;
+    ArabicTicketFonts _fonts;
 };
 
 // Tickets are drawn one after another on a thread of their own that stays for the life of the
@@ -338,7 +395,6 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
 {
     std::vector<ArabicLaidOutRow> laidOut;
     laidOut.reserve(rows.size());
-    ArabicTicketFonts fonts;
     LaidOutRows &cache = LaidOutRows::ofThisThread();
     int y = 0;
     for (const ArabicRow &row : rows) {
@@ -347,31 +403,22 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
         if (row.separator) {
             out.separator = true;
             out.height = kRuleHeight;
-        } else if (RowKey key{row.text, row.amount, row.fontSize.value_or(baseSize), row.bold, width};
-                   const ArabicLaidOutRow *known = cache.find(key)) {
-            out = *known;
-            out.top = y;
         } else {
-            const double size = key.size;
-            const QString text = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(row.text)));
+            const double size = row.fontSize.value_or(baseSize);
             // The text's width depends on the amount's, so the amount is laid out first and the
             // text once, at the width it keeps.
             int textWidth = width;
             if (row.amount && !row.amount->isEmpty()) {
-                auto amount = std::make_shared<ArabicParagraph>(withBreakOpportunities(boundedRowText(*row.amount)),
-                                                                Qt::AlignLeft, Qt::LeftToRight,
-                                                                fonts.font(size, row.bold), size, width);
-                out.amountWidth = ceilPixels(amount->maxIntrinsicWidth());
+                LaidOutAmount amount = cache.amount(*row.amount, size, row.bold, width);
+                out.amountWidth = amount.width;
                 const int gap = ceilPixels(kAmountGap * size);
                 textWidth = std::clamp(width - out.amountWidth - gap, std::min(ceilPixels(2 * size), width), width);
-                out.amountParagraph = std::move(amount);
+                out.amountParagraph = std::move(amount.paragraph);
             }
-            out.paragraph = std::make_shared<ArabicParagraph>(text, Qt::AlignRight, Qt::RightToLeft,
-                                                              fonts.font(size, row.bold), size, textWidth);
+            out.paragraph = cache.text(row.text, size, row.bold, textWidth);
             const double height = std::max(out.paragraph->height(),
                                            out.amountParagraph ? out.amountParagraph->height() : 0.0);
             out.height = ceilPixels(height);
-            cache.keep(std::move(key), out);
         }
         y += out.height;
         laidOut.push_back(std::move(out));

@@ -78,8 +78,8 @@ public:
     [[nodiscard]] static QByteArray _renderArabicDocument(const Json &payload,
                                                           const std::vector<ArabicRow> &rows,
                                                           int baseSize, int dots);
-    // Rows laid out before on this thread, for the same text, amount, size, weight and width, are
-    // taken again as they were.
+    // A row's text or amount laid out before on this thread, at the same size, weight and width,
+    // is taken again as it was.
     [[nodiscard]] static std::vector<ArabicLaidOutRow>
     _layoutRows(const std::vector<ArabicRow> &rows, int baseSize, int width);
     // Forgets the rows this thread laid out, and how many it keeps.

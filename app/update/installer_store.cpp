@@ -5,6 +5,7 @@
 #include "core/outside_json.h"
 #include "version_order.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,46 @@ QString InstallerStore::safeName(const QString &text)
     return safe;
 }
 
+namespace {
+
+// The limit of a file name on the file systems a till writes to.
+constexpr qsizetype kMaxNameBytes = 255;
+constexpr qsizetype kDigestCharacters = 16;
+
+// Characters a version keeps in a name that stands for it alone. Capitals are left out: Windows
+// does not tell 1.4.0-RC1 from 1.4.0-rc1. "+" (only ever "_" in the name) comes before a build.
+bool keptExactly(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || c == u'.' || c == u'-' || c == u'+';
+}
+
+// A name that ends the way a digested one does could be taken for one.
+bool endsLikeDigest(const QString &text)
+{
+    if (text.size() <= kDigestCharacters || text.at(text.size() - kDigestCharacters - 1) != u'-')
+        return false;
+    return std::all_of(text.end() - kDigestCharacters, text.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+} // namespace
+
+QString InstallerStore::artifactName(const QString &prefix, const QString &version, const QString &extension)
+{
+    const QString readable = safeName(version);
+    const qsizetype companion = std::max(partOf(QString()).size(), sidecarOf(QString()).size());
+    // Every character of the name is ASCII by now: a character is a byte.
+    const qsizetype room = kMaxNameBytes - companion - prefix.size() - 1 - extension.size();
+    const bool exact = readable.size() <= room && std::all_of(version.begin(), version.end(), keptExactly)
+        && !endsLikeDigest(readable);
+    if (exact)
+        return prefix + u'-' + readable + extension;
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(version.toUtf8(), QCryptographicHash::Sha256).toHex().left(kDigestCharacters));
+    const qsizetype kept = std::max<qsizetype>(0, room - 1 - kDigestCharacters);
+    return prefix + u'-' + readable.left(kept) + u'-' + digest + extension;
+}
+
 QString InstallerStore::extensionFor(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
@@ -75,8 +116,8 @@ QString InstallerStore::extensionFor(const QString &url)
 
 QString InstallerStore::artifactFile(const AppRelease &release) const
 {
-    const QString name = _config.artifactPrefix + u'-' + safeName(release.displayVersion()) + extensionFor(release.url);
-    return QDir(directory()).filePath(name);
+    return QDir(directory()).filePath(
+        artifactName(_config.artifactPrefix, release.displayVersion(), extensionFor(release.url)));
 }
 
 std::optional<QString> InstallerStore::existingArtifact(const AppRelease &release) const

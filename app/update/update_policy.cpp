@@ -3,6 +3,7 @@
 #include "core/errors.h"
 
 #include <QStringList>
+#include <QtNumeric>
 
 #include <utility>
 
@@ -10,16 +11,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<int> wholeNumber(const QString &text)
+// A whole number with blanks around it and an optional sign; beyond 64 bits it is no number.
+std::optional<qint64> wholeNumber(const QString &text)
 {
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-// A time of day: hours 0 to 23 and minutes 0 to 59, or 24:00 for the end of the day. Anything else
-// from the server is unreadable (and would overflow the minutes).
-std::optional<std::pair<int, int>> timeOfDay(const QString &text)
+std::optional<std::pair<qint64, qint64>> hoursAndMinutes(const QString &text)
 {
     const QStringList parts = text.split(u':');
     if (parts.size() != 2)
@@ -27,9 +27,6 @@ std::optional<std::pair<int, int>> timeOfDay(const QString &text)
     const auto hours = wholeNumber(parts[0]);
     const auto minutes = wholeNumber(parts[1]);
     if (!hours || !minutes)
-        return std::nullopt;
-    const bool inDay = *hours >= 0 && *hours <= 23 && *minutes >= 0 && *minutes <= 59;
-    if (!inDay && !(*hours == 24 && *minutes == 0))
         return std::nullopt;
     return std::pair(*hours, *minutes);
 }
@@ -63,19 +60,22 @@ std::optional<QString> UpdatePolicy::_readTime(const Json &value)
 {
     if (!value.is_string())
         return std::nullopt;
-    const auto time = timeOfDay(fromStd(value.get<std::string>()));
+    const auto time = hoursAndMinutes(fromStd(value.get<std::string>()));
     if (!time)
         return std::nullopt;
     return QString::number(time->first).rightJustified(2, u'0') + u':'
         + QString::number(time->second).rightJustified(2, u'0');
 }
 
-std::optional<int> UpdatePolicy::_minutes(const QString &bound)
+std::optional<qint64> UpdatePolicy::_minutes(const QString &bound)
 {
-    const auto time = timeOfDay(bound);
-    if (!time)
+    const auto time = hoursAndMinutes(bound);
+    qint64 minutes = 0;
+    // A server may send any hour (35791395 times 60 is past 32 bits); only what no 64-bit number
+    // holds is unreadable.
+    if (!time || qMulOverflow(time->first, qint64(60), &minutes) || qAddOverflow(minutes, time->second, &minutes))
         return std::nullopt;
-    return time->first * 60 + time->second;
+    return minutes;
 }
 
 bool UpdatePolicy::isWithinWindow(const QTime &now) const
@@ -86,7 +86,7 @@ bool UpdatePolicy::isWithinWindow(const QTime &now) const
     const auto end = _minutes(*windowEnd);
     if (!start || !end || *start == *end)
         return true;
-    const int minute = now.hour() * 60 + now.minute();
+    const qint64 minute = now.hour() * 60 + now.minute();
     if (*start < *end)
         return *start <= minute && minute < *end;
     return minute >= *start || minute < *end;

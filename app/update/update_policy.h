@@ -21,10 +21,11 @@ public:
     [[nodiscard]] bool isWithinWindow(const QTime &now) const;
     [[nodiscard]] bool isWithinWindow() const { return isWithinWindow(QTime::currentTime()); }
 
-    // "H:M" with blanks and a sign allowed around each number, as "HH:MM"; none for anything that
-    // is not a time of day (hours 0 to 23, minutes 0 to 59, or 24:00).
+    // "H:M" with blanks and a sign allowed around each number, each padded to two digits. Hours and
+    // minutes are not held to a day: 25:70 stays 25:70.
     [[nodiscard]] static std::optional<QString> _readTime(const Json &value);
-    [[nodiscard]] static std::optional<int> _minutes(const QString &bound);
+    // Hours times 60 plus minutes (25:70 is 1570); none when that is no 64-bit number.
+    [[nodiscard]] static std::optional<qint64> _minutes(const QString &bound);
 
     bool autoUpdateEnabled = true;
     std::optional<QString> windowStart;

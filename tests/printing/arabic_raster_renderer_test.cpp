@@ -451,6 +451,11 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
             payload["order"]["items"][0]["name"] = "كسكس";
         if (name == "amount gone")
             payload["order"]["items"][0]["line_total"] = nullptr;
+        // The total's label laid out beside a wider amount, and a dish beside another's amount.
+        if (name == "wider total")
+            payload["order"]["total"] = 123456.5;
+        if (name == "amounts swapped")
+            std::swap(payload["order"]["items"][0]["line_total"], payload["order"]["items"][1]["line_total"]);
         if (name == "header as the delivery title")
             payload["header"] = "التوصيل";
         if (name == "delivery, its title in bold") {
@@ -464,7 +469,8 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
         const char *what;
         int dots;
     } tickets[] = {{"receipt", 576}, {"receipt", 384}, {"bigger font", 576}, {"other dish", 576},
-                   {"amount gone", 576}, {"header as the delivery title", 576}, {"delivery, its title in bold", 576}};
+                   {"amount gone", 576}, {"wider total", 576}, {"amounts swapped", 576},
+                   {"header as the delivery title", 576}, {"delivery, its title in bold", 576}};
     std::vector<QByteArray> fresh;
     for (const auto &ticket : tickets) {
         ArabicRasterRenderer::_forgetLaidOutRows();

@@ -8,9 +8,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -326,6 +330,75 @@ TEST(UpdateArtifactNames, NamesAndExtensions)
     r.url = u"https://h/x.exe"_s;
     EXPECT_EQ(QFileInfo(client.artifactFile(r)).fileName(), u"tillo-zanto-1.4.0_15.exe"_s);
     EXPECT_TRUE(QDir(options.downloadDirectory).exists());
+}
+
+TEST(UpdateArtifactNames, EveryVersionGetsAFileOfItsOwnThatTheFileSystemTakes)
+{
+    QTemporaryDir dir;
+    UpdateServiceOptions options;
+    options.downloadDirectory = dir.path();
+    UpdateService client(u"http://127.0.0.1:1"_s, options);
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+
+    struct Case
+    {
+        QString version;
+        int build = 0;
+        QString name; // when the name is known in full
+    };
+    const QString longVersion = u"1."_s + QString(298, u'9');
+    const Case cases[] = {
+        // Plain versions keep the names downloads already have on disk.
+        {u"1.4.0"_s, 0, u"tillo-zanto-1.4.0.exe"_s},
+        {u"1.4.0"_s, 15, u"tillo-zanto-1.4.0_15.exe"_s},
+        {u"2.0.0-rc.1"_s, 0, u"tillo-zanto-2.0.0-rc.1.exe"_s},
+        {u".."_s, 0, u"tillo-zanto-...exe"_s},
+        // Replaced characters would meet: each gets a digest of its own.
+        {u"1.4.0 beta"_s, 0, QString()},
+        {u"1.4.0_beta"_s, 0, QString()},
+        {u"1.4.0/beta"_s, 0, QString()},
+        {u"1.4.0\\beta"_s, 0, QString()},
+        {u"1.4.0_15"_s, 0, QString()},
+        {u"1.4.0 15"_s, 0, QString()},
+        // Windows does not tell these two apart.
+        {u"1.4.0-RC1"_s, 0, QString()},
+        {u"1.4.0-rc1"_s, 0, u"tillo-zanto-1.4.0-rc1.exe"_s},
+        {u"../../outside"_s, 0, QString()},
+        {u"1.4.0-é"_s, 0, QString()},
+        {u"1.4.0-e\u0301"_s, 0, QString()},
+        {u"١.٤.٠"_s, 0, QString()},
+        {u"1.4.0-\U0001F600"_s, 0, QString()},
+        // A version that looks like a digested name is digested too.
+        {u"1.4.0-0123456789abcdef"_s, 0, QString()},
+        {longVersion, 0, QString()},
+        {longVersion + u'8', 0, QString()},
+        {longVersion.left(234), 0, u"tillo-zanto-"_s + longVersion.left(234) + u".exe"_s},
+        {longVersion.left(235), 0, QString()},
+    };
+    std::set<QString> names;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version.toStdString() + "+" + std::to_string(c.build));
+        AppRelease release;
+        release.version = c.version;
+        release.buildNumber = c.build;
+        release.url = u"https://h/setup.exe"_s;
+        const QString file = client.artifactFile(release);
+        const QString name = QFileInfo(file).fileName();
+        if (!c.name.isEmpty())
+            EXPECT_EQ(name, c.name);
+        EXPECT_TRUE(name.startsWith(u"tillo-zanto-"_s));
+        EXPECT_TRUE(name.endsWith(u".exe"_s));
+        EXPECT_TRUE(QRegularExpression(u"^[0-9A-Za-z._-]+$"_s).match(name).hasMatch()) << name.toStdString();
+        EXPECT_LE(name.toUtf8().size() + 5, 255) << "room for the .part and .json companions";
+        EXPECT_TRUE(names.insert(name.toLower()).second) << "shared with another version: " << name.toStdString();
+        EXPECT_EQ(client.artifactFile(release), file) << "the same version finds its file again";
+        // The file and both companions can be written, inside the folder.
+        for (const QString &path : QStringList{file, file + u".part"_s, file + u".json"_s}) {
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly)) << out.errorString().toStdString();
+            EXPECT_EQ(QFileInfo(path).canonicalPath(), folder);
+        }
+    }
 }
 
 TEST(UpdateArtifactListing, ListsSidecarsAndInferredFilesNewestFirst)

@@ -201,16 +201,55 @@ QCoro::Task<P2PNode::Answer> P2PNode::_dispatch(QByteArray method, QString path,
     co_return message(404, "Route inconnue.");
 }
 
+namespace {
+
+struct RelayedOperation
+{
+    QString uuid;
+    QString type;
+    Json payload;
+    std::optional<QDateTime> occurredAt;
+};
+
+// One entry of a push, or why it cannot be queued. The text names the entry and what is wrong
+// with it, never what it holds.
+RelayedOperation relayedOperation(const Json &entry, size_t index)
+{
+    const auto invalid = [index](const char *what) {
+        return InvalidPush("operations[" + std::to_string(index) + "]: " + what);
+    };
+    if (!entry.is_object())
+        throw invalid("not an object");
+    const auto text = [&entry](const char *key) {
+        const auto found = entry.find(key);
+        return found != entry.end() && found->is_string() && !found->get<std::string>().empty()
+            ? fromStd(found->get<std::string>())
+            : QString();
+    };
+    RelayedOperation operation{text("uuid"), text("type"), Json::object(), std::nullopt};
+    if (operation.uuid.isEmpty())
+        throw invalid("missing uuid");
+    if (operation.type.isEmpty())
+        throw invalid("missing type");
+    if (const auto payload = entry.find("payload"); payload != entry.end() && !payload->is_null()) {
+        if (!payload->is_object())
+            throw invalid("payload is not an object");
+        operation.payload = *payload;
+    }
+    if (const auto occurred = entry.find("occurred_at"); occurred != entry.end() && !occurred->is_null()) {
+        if (!occurred->is_string())
+            throw invalid("occurred_at is not text");
+        const QDateTime parsed = QDateTime::fromString(fromStd(occurred->get<std::string>()), Qt::ISODateWithMs);
+        if (parsed.isValid())
+            operation.occurredAt = parsed.toUTC();
+    }
+    return operation;
+}
+
+} // namespace
+
 QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
 {
-    struct Operation
-    {
-        QString uuid;
-        QString type;
-        Json payload;
-        std::optional<QDateTime> occurredAt;
-    };
-    // The whole request is read before anything is queued: a malformed entry queues nothing.
     if (!jsonNestingWithin(body))
         throw InvalidPush("push body nests too deeply");
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
@@ -220,46 +259,20 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
     const Json request = Json::parse(toStd(text), nullptr, false);
     if (request.is_discarded() || !request.is_object())
         throw InvalidPush("push body is not a JSON object");
-
-    std::vector<Operation> operations;
-    if (const auto list = request.find("operations"); list != request.end() && !list->is_null()) {
-        if (!list->is_array())
-            throw InvalidPush("\"operations\" is not a list");
-        for (const Json &entry : *list) {
-            if (!entry.is_object())
-                throw InvalidPush("an operation is not an object");
-            const auto uuid = entry.find("uuid");
-            const auto type = entry.find("type");
-            if (uuid == entry.end() || !uuid->is_string() || uuid->get<std::string>().empty()
-                || type == entry.end() || !type->is_string() || type->get<std::string>().empty())
-                throw InvalidPush("an operation lacks its uuid or type");
-            Operation operation{fromStd(uuid->get<std::string>()),
-                                fromStd(type->get<std::string>()), Json::object(), std::nullopt};
-            if (const auto payload = entry.find("payload");
-                payload != entry.end() && !payload->is_null()) {
-                if (!payload->is_object())
-                    throw InvalidPush("an operation's payload is not an object");
-                operation.payload = *payload;
-            }
-            if (const auto occurred = entry.find("occurred_at");
-                occurred != entry.end() && !occurred->is_null()) {
-                if (!occurred->is_string())
-                    throw InvalidPush("an operation's occurred_at is not text");
-                const QDateTime parsed =
-                    QDateTime::fromString(fromStd(occurred->get<std::string>()), Qt::ISODateWithMs);
-                if (parsed.isValid())
-                    operation.occurredAt = parsed.toUTC();
-            }
-            operations.push_back(std::move(operation));
-        }
-    }
-    // Only locals after the first wait: the node may be gone before the last entry is queued.
+    static const Json none = Json::array();
+    const auto list = request.find("operations");
+    const Json &operations = list == request.end() || list->is_null() ? none : *list;
+    if (!operations.is_array())
+        throw InvalidPush("\"operations\" is not a list");
+    // Entries are queued one after the other: those before a malformed one stay queued, and the
+    // client's next relay sends them again, ignored then as duplicates. Only locals after the
+    // first wait: the node may be gone before the last entry is queued.
     OutboxRepository &outbox = _outbox;
-    const Json accepted = {{"accepted", operations.size()}};
-    for (Operation &operation : operations) {
+    for (size_t i = 0; i < operations.size(); ++i) {
+        RelayedOperation operation = relayedOperation(operations[i], i);
         co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);
     }
-    co_return Answer{200, accepted};
+    co_return Answer{200, Json{{"accepted", operations.size()}}};
 }
 
 QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QByteArray> secret,
@@ -270,9 +283,18 @@ QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QBy
     Answer answer;
     try {
         answer = co_await _dispatch(std::move(method), std::move(path), std::move(secret), std::move(body));
+    } catch (const InvalidPush &invalid) {
+        // What was wrong with the request itself: texts of our own, naming no secret and nothing
+        // the request held, so the peer may read them.
+        qCWarning(lcNode) << "Peer push refused:" << invalid.what();
+        answer = message(500, invalid.what());
     } catch (const std::exception &error) {
-        // The detail stays in the log; the peer only learns that the request failed.
+        // A failure of the hub (its database...): the detail stays in the log; the peer only
+        // learns that the request failed.
         qCWarning(lcNode) << "Peer request failed:" << error.what();
+        answer = message(500, "Erreur interne du hub.");
+    } catch (...) {
+        qCWarning(lcNode) << "Peer request failed";
         answer = message(500, "Erreur interne du hub.");
     }
     if (!socket || !self)

@@ -41,9 +41,7 @@ SignInKeyboard *SignInKeyboard::letterKeyboard(QLineEdit *field, std::function<v
 {
     auto *keyboard = new SignInKeyboard(field, parent);
     keyboard->setObjectName(u"letter_keyboard"_s);
-    // An e-mail address is written in lower case: a capital first letter would only be typed over.
-    keyboard->_letters = new LetterKeyboard(keyboard->_controller.get(), std::move(onKey), keyboard,
-                                            /*startShifted=*/false);
+    keyboard->_letters = new LetterKeyboard(keyboard->_controller.get(), std::move(onKey), keyboard);
     keyboard->layout()->addWidget(keyboard->_letters);
     return keyboard;
 }

@@ -209,6 +209,8 @@ public:
         field->installEventFilter(this);
         QWidget *keyboard = keyboardFor(keys);
         if (auto *letters = dynamic_cast<MiniKeyboard *>(keyboard)) {
+            // Each field opens on its letters: digits typed into the last one say nothing of this.
+            letters->reset();
             // A single-line field takes enter as its own; a plain text field starts a new line.
             if (qobject_cast<QLineEdit *>(field))
                 letters->setOnSubmit([this] { submit(); });

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -17,9 +18,8 @@ constexpr int kKeyHeight = 48;
 
 } // namespace
 
-LetterKeyboard::LetterKeyboard(TextController *controller, std::function<void()> onChanged,
-                               QWidget *parent, bool startShifted)
-    : QWidget(parent), _controller(controller), _onChanged(std::move(onChanged)), _shift(startShifted)
+LetterKeyboard::LetterKeyboard(TextController *controller, std::function<void()> onChanged, QWidget *parent)
+    : QWidget(parent), _controller(controller), _onChanged(std::move(onChanged))
 {
     setObjectName(u"letterKeyboard"_s);
     setStyleSheet(KeyboardKeys::styleSheet());
@@ -84,6 +84,16 @@ QPushButton *LetterKeyboard::_key(const QString &label, const QString &id, bool 
     QPushButton *key = KeyboardKeys::create(label, id, kKeyHeight, 18, QFont::DemiBold, this);
     key->setProperty("accent", accent);
     return key;
+}
+
+void LetterKeyboard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A window restored by the system is not the keyboard coming back on screen.
+    if (!event->spontaneous() && !_shift) {
+        _shift = true;
+        _relabel();
+    }
 }
 
 void LetterKeyboard::_tap(const QString &text)

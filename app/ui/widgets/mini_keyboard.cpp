@@ -85,6 +85,15 @@ void MiniKeyboard::setMode(MiniKeyboardMode mode)
     _rebuild();
 }
 
+void MiniKeyboard::reset()
+{
+    if (!_shift && !_symbols)
+        return;
+    _shift = false;
+    _symbols = false;
+    _rebuild();
+}
+
 void MiniKeyboard::_rebuild()
 {
     if (_keys) {

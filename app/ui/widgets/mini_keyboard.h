@@ -41,6 +41,8 @@ public:
     [[nodiscard]] MiniKeyboardMode mode() const { return _mode; }
     // Another mode starts again with shift and symbols off.
     void setMode(MiniKeyboardMode mode);
+    // Back to the layout the mode opens on: letters without shift, or the pad.
+    void reset();
     // Another field (the dialog's active one); the state stays.
     void setController(TextController *controller) { _controller = controller; }
     void setOnChanged(std::function<void(const QString &)> onChanged) { _onChanged = std::move(onChanged); }

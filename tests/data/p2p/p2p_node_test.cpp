@@ -2,6 +2,7 @@
 #include "data/p2p/p2p_node.h"
 #include "data/p2p/peer_network_error.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/temp_data_dir.h"
 
 #include "p2p_test_support.h"
@@ -135,28 +136,66 @@ TEST_F(HubNode, APushQueuesEachOperationOnce)
     EXPECT_EQ(answer.body, (Json{{"accepted", 0}}));
 }
 
-TEST_F(HubNode, AMalformedPushGetsAGenericFailureAndQueuesNothing)
+TEST_F(HubNode, AMalformedPushIsAnsweredWithWhatIsWrongWithIt)
 {
-    const std::vector<std::pair<const char *, QByteArray>> bodies = {
-        {"not JSON", "operations"},
-        {"not an object", "[1]"},
-        {"invalid UTF-8", "{\"operations\":[{\"uuid\":\"\xff\",\"type\":\"t\"}]}"},
-        {"operations not a list", R"({"operations":{"uuid":"a"}})"},
-        {"entry without type", R"({"operations":[{"uuid":"a","type":"t"},{"uuid":"b"}]})"},
-        {"payload not an object", R"({"operations":[{"uuid":"a","type":"t","payload":[1]}]})"},
-        {"occurred_at not text", R"({"operations":[{"uuid":"a","type":"t","occurred_at":5}]})"},
-        // About 120 KB with the right secret: refused before it is parsed, the hub lives on.
-        {"60,000 nested lists", "{\"operations\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}"},
+    struct Case
+    {
+        const char *label;
+        QByteArray body;
+        const char *message;
     };
-    for (const auto &[label, body] : bodies) {
-        SCOPED_TRACE(label);
-        const HttpAnswer answer = push(body);
+    const Case cases[] = {
+        {"not JSON", "operations", "push body is not a JSON object"},
+        {"not an object", "[1]", "push body is not a JSON object"},
+        {"invalid UTF-8", "{\"operations\":[{\"uuid\":\"\xff\",\"type\":\"t\"}]}", "push body is not UTF-8"},
+        {"operations not a list", R"({"operations":{"uuid":"a"}})", "\"operations\" is not a list"},
+        {"entry not an object", R"({"operations":[7]})", "operations[0]: not an object"},
+        {"entry without uuid", R"({"operations":[{"type":"t"}]})", "operations[0]: missing uuid"},
+        {"entry with an empty uuid", R"({"operations":[{"uuid":"","type":"t"}]})", "operations[0]: missing uuid"},
+        {"entry without type", R"({"operations":[{"uuid":"secret-looking-uuid"}]})", "operations[0]: missing type"},
+        {"payload not an object", R"({"operations":[{"uuid":"a","type":"t","payload":[1]}]})",
+         "operations[0]: payload is not an object"},
+        {"occurred_at not text", R"({"operations":[{"uuid":"a","type":"t","occurred_at":5}]})",
+         "operations[0]: occurred_at is not text"},
+        // About 120 KB with the right secret: refused before it is parsed, the hub lives on.
+        {"60,000 nested lists", "{\"operations\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}",
+         "push body nests too deeply"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const HttpAnswer answer = push(c.body);
         EXPECT_EQ(answer.status, 500);
-        ASSERT_TRUE(answer.body.is_object());
-        // Never the detail of what went wrong.
-        EXPECT_EQ(answer.body, (Json{{"message", "Erreur interne du hub."}}));
+        EXPECT_EQ(answer.body, (Json{{"message", c.message}})) << "what is wrong, never what the entry held";
     }
     EXPECT_TRUE(outboxRows(db).empty());
+}
+
+TEST_F(HubNode, EntriesBeforeAMalformedOneStayQueuedAndThoseAfterItAreNot)
+{
+    const Json body = {{"operations", {operation("first"), operation("second"), {{"type", "order.created"}},
+                                       operation("fourth")}}};
+    const HttpAnswer answer = push(QByteArray::fromStdString(body.dump()));
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.body, (Json{{"message", "operations[2]: missing uuid"}}));
+    const auto rows = outboxRows(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].operationUuid, u"first"_s);
+    EXPECT_EQ(rows[1].operationUuid, u"second"_s);
+
+    // The client relays its queue again once the entry is mended: the first two are duplicates.
+    const Json mended = {{"operations", {operation("first"), operation("second"), operation("third"),
+                                         operation("fourth")}}};
+    EXPECT_EQ(push(QByteArray::fromStdString(mended.dump())).body, (Json{{"accepted", 4}}));
+    EXPECT_EQ(outboxRows(db).size(), 4u);
+}
+
+TEST_F(HubNode, AFailureOfTheHubItselfIsAnsweredGenerically)
+{
+    executeSql(db, u"DROP TABLE outbox"_s);
+    const HttpAnswer answer = push(QByteArray::fromStdString(Json{{"operations", {operation("a")}}}.dump()));
+    EXPECT_EQ(answer.status, 500);
+    // The database's own words (table names, SQL) stay in the hub's log.
+    EXPECT_EQ(answer.body, (Json{{"message", "Erreur interne du hub."}}));
 }
 
 TEST_F(HubNode, ABodyOverTheCapIsRefused)

@@ -273,7 +273,7 @@ TEST(LoginScreen, TheSignInButtonSitsRightUnderItsKeysWithNothingCoveredOrOutOfS
     reset.services->setLocale(u"fr"_s);
 }
 
-TEST(LoginScreen, TheEmailKeyboardStartsInLowerCaseAndMarksTheFieldItTypesInto)
+TEST(LoginScreen, TheEmailKeyboardStartsWithACapitalKeepsItsShiftAcrossFieldsAndMarksTheFieldItTypesInto)
 {
     LoginFixture f;
     f.open();
@@ -294,9 +294,9 @@ TEST(LoginScreen, TheEmailKeyboardStartsInLowerCaseAndMarksTheFieldItTypesInto)
         }
         ADD_FAILURE() << "no key " << name.toStdString();
     };
-    press(u"a"_s);
+    press(u"A"_s);
     press(u"m"_s);
-    EXPECT_EQ(email->text(), u"am"_s);
+    EXPECT_EQ(email->text(), u"Am"_s);
     EXPECT_FALSE(FieldKeyboard::isTarget(pin));
     EXPECT_TRUE(FieldKeyboard::isTarget(email));
     EXPECT_FALSE(FieldKeyboard::isTarget(password));
@@ -308,6 +308,12 @@ TEST(LoginScreen, TheEmailKeyboardStartsInLowerCaseAndMarksTheFieldItTypesInto)
     EXPECT_FALSE(FieldKeyboard::isTarget(email));
     EXPECT_TRUE(FieldKeyboard::isTarget(password));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(password)->state().focused);
+
+    // Back to the PIN and to the e-mail again: the keyboard shown anew starts with a capital.
+    QTest::mouseClick(f.child<QPushButton>(u"login_mode_pin"_s), Qt::LeftButton);
+    QTest::mouseClick(f.child<QPushButton>(u"login_mode_email"_s), Qt::LeftButton);
+    press(u"Y"_s);
+    EXPECT_EQ(password->text(), u"xY"_s);
 }
 
 TEST(LoginScreen, ItsMenuAnswersAnAssistiveToolAtOnceAndLeadsToTheServersWithTheirMarksOnTheReadingSide)

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -212,4 +214,94 @@ TEST(FieldKeyboard, ADialogShowsItsKeysFromTheStartBesideOrUnderItsFieldsAndNoth
         QTest::mouseClick(rig.dialog->panel(), Qt::LeftButton, {}, QPoint(4, 4));
         EXPECT_EQ(FieldKeyboard::keyboardOf(rig.note), keyboard);
     }
+}
+
+TEST(FieldKeyboard, EachFieldOpensOnItsLettersWhateverLayerTheLastOneWasLeftOn)
+{
+    // Two searches of a page, a field of the next page and two fields of a dialog.
+    MainWindow window;
+    window.resize(1024, 768);
+    auto *page = new Page;
+    auto *orders = new QLineEdit;
+    auto *journal = new QLineEdit;
+    auto *elsewhere = new QPushButton(u"Filtrer"_s);
+    auto *column = new QVBoxLayout(page);
+    for (QWidget *widget : {static_cast<QWidget *>(orders), static_cast<QWidget *>(journal),
+                            static_cast<QWidget *>(elsewhere)})
+        column->addWidget(widget);
+    column->addStretch(1);
+    FieldKeyboard::attach(orders);
+    FieldKeyboard::attach(journal);
+    window.navigator()->push(page);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto onLetters = [](QWidget *field) {
+        QWidget *keyboard = FieldKeyboard::keyboardOf(field);
+        return keyboard && key(keyboard, u"a"_s) && key(keyboard, u"123"_s) && !key(keyboard, u"ABC"_s);
+    };
+    // Leaves the keyboard of field on its digits and symbols, with something typed there.
+    const auto typeDigits = [&](QWidget *field) {
+        FieldKeyboard::open(field);
+        QWidget *keyboard = FieldKeyboard::keyboardOf(field);
+        ASSERT_NE(keyboard, nullptr);
+        tap(keyboard, {u"123"_s, u"4"_s, u"2"_s});
+        ASSERT_NE(key(keyboard, u"ABC"_s), nullptr);
+    };
+
+    struct Case
+    {
+        const char *what;
+        std::function<QWidget *()> next; // leaves the first field and gives the one tapped next
+    };
+    const Case cases[] = {
+        {"another search of the page", [&] { return journal; }},
+        {"the same field once its keys were put away",
+         [&] {
+             QTest::mouseClick(elsewhere, Qt::LeftButton);
+             EXPECT_EQ(FieldKeyboard::keyboardOf(orders), nullptr);
+             return orders;
+         }},
+        {"a field of the next page",
+         [&] {
+             auto *next = new Page;
+             auto *address = new QLineEdit(next);
+             (new QVBoxLayout(next))->addWidget(address);
+             FieldKeyboard::attach(address);
+             window.navigator()->push(next);
+             return address;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        typeDigits(orders);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        QWidget *next = c.next();
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_TRUE(onLetters(next));
+        if (window.navigator()->depth() > 1)
+            window.navigator()->pop();
+    }
+    EXPECT_EQ(orders->text(), u"424242"_s);
+
+    // In a dialog the keys stay between its fields; each field still opens on its letters.
+    auto *dialog = new OverlayDialog(&window);
+    auto *name = new QLineEdit(dialog->panel());
+    auto *address = new QLineEdit(dialog->panel());
+    dialog->contentLayout()->addWidget(name);
+    dialog->contentLayout()->addWidget(address);
+    dialog->addButton(u"Valider"_s, Buttons::Variant::Filled, OverlayDialog::Accepted);
+    FieldKeyboard::attach(name);
+    FieldKeyboard::attach(address);
+    FieldKeyboard::open(name);
+    dialog->open();
+    QCoreApplication::processEvents();
+    typeDigits(name);
+    QTest::mouseClick(address, Qt::LeftButton);
+    EXPECT_TRUE(onLetters(address));
+    tap(FieldKeyboard::keyboardOf(address), {u"⇧"_s});
+    QTest::mouseClick(name, Qt::LeftButton);
+    EXPECT_TRUE(onLetters(name)) << "nor with its shift on";
+    EXPECT_EQ(name->text(), u"42"_s);
 }

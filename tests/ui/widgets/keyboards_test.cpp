@@ -231,6 +231,19 @@ TEST(LetterKeyboard, StartsWithCapitalsAndShiftIsOneShot)
     tap(keyboard, kShift);
     tap(keyboard, u"P"_s);
     EXPECT_EQ(other.text(), u"P"_s);
+    EXPECT_FALSE(keyboard->isShift());
+
+    // Put away (itself, or the panel around it) and shown anew: capitals again.
+    for (QWidget *hidden : {static_cast<QWidget *>(keyboard), &rig.window}) {
+        if (keyboard->isShift())
+            tap(keyboard, kShift);
+        ASSERT_FALSE(keyboard->isShift());
+        hidden->hide();
+        hidden->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window));
+        EXPECT_TRUE(keyboard->isShift());
+        EXPECT_NE(key(keyboard, u"Q"_s), nullptr);
+    }
 }
 
 TEST(LetterKeyboard, BackspaceReportsEvenWhenNothingChanges)
