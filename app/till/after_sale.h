@@ -33,8 +33,8 @@ public:
         std::optional<QDateTime> scheduledFor;
     };
 
-    // syncStep is the sync step an open order runs when its screen gives none.
-    AfterSale(TillServices &services, TillSync &syncStep) : _services(services), _tillSync(syncStep) {}
+    // tillSync gives the sync step of an open order whose screen hands in none.
+    AfterSale(TillServices &services, TillSync &tillSync) : _services(services), _tillSync(tillSync) {}
     AfterSale(const AfterSale &) = delete;
     AfterSale &operator=(const AfterSale &) = delete;
 

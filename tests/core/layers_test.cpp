@@ -154,17 +154,11 @@ QStringList engineProblems(const SourceTree &tree)
     return problems;
 }
 
-const SourceTree &realTree()
-{
-    static const SourceTree tree = readSourceTree(qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app"_s);
-    return tree;
-}
-
 } // namespace
 
 TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt)
 {
-    const SourceTree &tree = realTree();
+    const SourceTree &tree = applicationSources();
     ASSERT_GT(tree.size(), 100u) << "the sources were not found under ZANTO_SOURCE_DIR/app";
     const QStringList problems = layerProblems(tree);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
@@ -174,15 +168,15 @@ TEST(Layers, NoWidgetCodeBelowTheScreens)
 {
     const QSet<QString> widgets = widgetHeaders();
     ASSERT_TRUE(widgets.contains(u"QWidget"_s)) << "Qt Widgets' headers were not found";
-    ASSERT_GT(realTree().size(), 100u);
-    const QStringList problems = widgetProblems(realTree(), widgets);
+    ASSERT_GT(applicationSources().size(), 100u);
+    const QStringList problems = widgetProblems(applicationSources(), widgets);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 TEST(Layers, NoScreenReachesTheDatabaseEngine)
 {
-    ASSERT_GT(realTree().size(), 100u);
-    const QStringList problems = engineProblems(realTree());
+    ASSERT_GT(applicationSources().size(), 100u);
+    const QStringList problems = engineProblems(applicationSources());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
@@ -279,7 +273,7 @@ TEST(Layers, EachGuardCatchesAPlantedFault)
     };
     for (const Planted &c : cases) {
         SCOPED_TRACE(c.fault);
-        SourceTree tree = realTree();
+        SourceTree tree = applicationSources();
         for (const auto &[path, line] : c.additions) {
             const bool existing = tree.count(path) > 0;
             if (!path.startsWith(u"tools/"_s) && !path.endsWith(u"planted_rows.h"_s))

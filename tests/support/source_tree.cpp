@@ -25,6 +25,12 @@ SourceTree readSourceTree(const QString &appDir)
     return tree;
 }
 
+const SourceTree &applicationSources()
+{
+    static const SourceTree tree = readSourceTree(qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app"_s);
+    return tree;
+}
+
 namespace {
 
 // A path inside the tree, or empty when it leaves app/ or names no file of it.

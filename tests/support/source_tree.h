@@ -14,6 +14,8 @@ using SourceTree = std::map<QString, QString>;
 
 // Every header and source under appDir, read whole.
 [[nodiscard]] SourceTree readSourceTree(const QString &appDir);
+// The checkout's own app/ (under ZANTO_SOURCE_DIR), read once per test program.
+[[nodiscard]] const SourceTree &applicationSources();
 
 // One include of a file: as written, and the file of the tree it reaches.
 struct ResolvedInclude

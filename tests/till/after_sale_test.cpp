@@ -8,6 +8,7 @@
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
+#include "support/orders_fixture.h"
 #include "support/shell_fixture.h"
 #include "till/ticket_preview_prompter.h"
 
@@ -66,12 +67,7 @@ struct AfterSaleRig
     QString recordOrder()
     {
         OrderInput input;
-        CartLine line;
-        line.menuItemId = 11;
-        line.name = u"Tajine"_s;
-        line.quantity = 2;
-        line.unitPriceCents = 1250;
-        input.items.push_back(line);
+        input.items.push_back(cartLine(11, u"Tajine"_s, 2, 1250));
         input.preparationPrintMode = u"local"_s;
         return await(services->orders().createOrder(input));
     }

@@ -87,19 +87,13 @@ QStringList areaProblems(const SourceTree &tree)
     return problems;
 }
 
-const SourceTree &realTree()
-{
-    static const SourceTree tree = readSourceTree(qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app"_s);
-    return tree;
-}
-
 } // namespace
 
 // Screens open one another through the routes alone: a screen that includes another to build it
 // closes a circle in the includes of app/ui again.
 TEST(Routes, NoScreenFolderIncludesAnother)
 {
-    const SourceTree &tree = realTree();
+    const SourceTree &tree = applicationSources();
     ASSERT_GT(tree.size(), 100u) << "the sources were not found under ZANTO_SOURCE_DIR/app";
     const QStringList problems = areaProblems(tree);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
@@ -140,7 +134,7 @@ TEST(Routes, TheGuardCatchesAPlantedFault)
     };
     for (const Planted &c : cases) {
         SCOPED_TRACE(c.fault);
-        SourceTree tree = realTree();
+        SourceTree tree = applicationSources();
         if (!c.path.startsWith(u"ui/reports/"_s))
             ASSERT_TRUE(tree.count(c.path)) << c.path.toStdString() << " moved: plant the fault elsewhere";
         tree[c.path] += u'\n' + c.line + u'\n';
