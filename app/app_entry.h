@@ -4,19 +4,11 @@
 // resolved by name after the host has loaded the library from its "data" folder ("app.dll" on
 // Windows, "app.so" elsewhere: ZANTO_APP_LIBRARY_NAME, set by the build from the real file name).
 
+#include "core/zanto_host_channel.h"
+
 class QWidget;
 
 extern "C" {
-
-// A method channel served by the host (the keyboard channel). invokeMethod answers
-// ZANTO_CHANNEL_OK with an empty reply, ZANTO_CHANNEL_NOT_IMPLEMENTED for an unknown channel or
-// method, ZANTO_CHANNEL_ERROR for any other failure.
-struct ZantoHostChannel {
-    void *context;
-    int (*invokeMethod)(void *context, const char *channel, const char *method);
-};
-
-enum { ZANTO_CHANNEL_OK = 0, ZANTO_CHANNEL_NOT_IMPLEMENTED = 1, ZANTO_CHANNEL_ERROR = 2 };
 
 // Builds the application inside hostView and returns at once; the host runs the event loop.
 // The arguments (UTF-8, program path left out) and the channel stay valid until the host's event
@@ -41,6 +33,3 @@ using ZantoAppEntry = int (*)(QWidget *hostView, const ZantoHostChannel *channel
 #define ZANTO_APP_LIBRARY_NAME "app.so"
 #endif
 #endif
-
-// The one channel the host serves; its methods "show" and "hide" take no arguments.
-#define ZANTO_KEYBOARD_CHANNEL "lunet.kordo.tillozanto/keyboard"

@@ -13,6 +13,7 @@
 #include "session/startup_log.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
+#include "ui/language_listener.h"
 #include "ui/startup_error_screen.h"
 #include "ui/tillo_zanto_app.h"
 
@@ -154,6 +155,7 @@ QCoro::Task<bool> launchApplication(MainWindow &window, ZantoDatabase &database,
     }
     state->result->overrides.touchKeyboard = &keyboard;
     auto *services = new ServiceContainer(std::move(state->result->overrides), target);
+    LanguageListener::install(*services);
     new TilloZantoApp(*services, state->result->flags, *target, keyboard);
     co_return true;
 }

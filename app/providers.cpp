@@ -20,12 +20,10 @@
 #include "printing/print_service.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "ui/after_sale.h"
-#include "ui/closing/closing_hook.h"
-#include "ui/kit/app_bar.h"
-#include "ui/kit/language_direction.h"
-#include "ui/cart/cart_controller.h"
-#include "ui/till_sync.h"
+#include "till/after_sale.h"
+#include "till/cart_controller.h"
+#include "till/closing_hook.h"
+#include "till/till_sync.h"
 
 #include <QLoggingCategory>
 
@@ -42,7 +40,6 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
     _config = _overrides.config.value_or(AppConfig{QString::fromUtf16(kDefaultBaseUrl)});
     _terminalUuid = _overrides.terminalUuid.value_or(u"local"_s);
     _locale = _overrides.locale.value_or(u"fr"_s);
-    AppBar::setDefaultBackText(strings().close());
     _isHub = _overrides.isHub.value_or(false);
     // The member start-up read is the state now: taken at once, so that no later write (a sync
     // that finds the member revoked) can be hidden behind it.
@@ -80,8 +77,7 @@ void ServiceContainer::setLocale(const QString &locale)
 {
     const bool changed = locale != _locale;
     _locale = locale;
-    AppBar::setDefaultBackText(strings().close());
-    LanguageDirection::apply(strings().isRtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    Q_EMIT languageSet(_locale);
     if (changed)
         Q_EMIT localeChanged(_locale);
 }
@@ -272,7 +268,7 @@ TillSync &ServiceContainer::tillSync()
 AfterSale &ServiceContainer::afterSale()
 {
     if (!_afterSale)
-        _afterSale = std::make_unique<AfterSale>(*this);
+        _afterSale = std::make_unique<AfterSale>(*this, tillSync());
     return *_afterSale;
 }
 

@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/zanto_api.h"
 #include "i18n/app_strings.h"
+#include "till/till_services.h"
 
 #include <QObject>
 #include <QString>
@@ -56,8 +57,9 @@ struct ServiceOverrides
 
 // The one registry of the terminal's shared services. Start-up fills the overrides; every other
 // service is made at its first read and kept for the life of the container (the process). Screens
-// receive the container and watch its signals; nothing here is reached through a global.
-class ServiceContainer final : public QObject
+// receive the container and watch its signals; nothing here is reached through a global. It
+// stands below the screens: what a change of language does to widgets is the UI's listener's.
+class ServiceContainer final : public QObject, public TillServices
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ServiceContainer)
@@ -80,21 +82,21 @@ public:
     [[nodiscard]] bool isHub() const { return _isHub; }
     void setIsHub(bool hub);
 
-    // The language and its texts. Setting it also turns the whole application's text direction
-    // and re-reads every open page's and dialog's texts.
+    // The language and its texts. Every setting is told through languageSet, a change also through
+    // localeChanged; the UI's listener turns the text direction and the open pages' texts.
     [[nodiscard]] const QString &locale() const { return _locale; }
     void setLocale(const QString &locale);
     [[nodiscard]] AppStrings strings() const { return AppStrings::of(_locale); }
 
     ZantoDatabase &database();
     SecureStore &secureStorage();
-    SettingsRepository &settings();
+    SettingsRepository &settings() override;
     OutboxRepository &outbox();
     OrdersRepository &orders();
     CustomerRepository &customers();
     AppStateRepository &appState();
     // Made at its first read from database() and settings(); making it starts no work.
-    PrintService &printService();
+    PrintService &printService() override;
 
     ZantoApi &api();
     // The factory every client of the container comes from (proxy and trust of the process).
@@ -107,18 +109,18 @@ public:
     void showTouchKeyboard(bool show);
 
     StaffController &staff();
-    TerminalConfigController &terminalConfig();
+    TerminalConfigController &terminalConfig() override;
     // The terminal's one cart; made at its first read, which starts reading back the stored cart.
     CartController &cart();
 
     // A new worker at the first read after invalidateApi(); a cycle running on the previous one
     // finishes on it.
-    SyncWorker &syncWorker();
+    SyncWorker &syncWorker() override;
     // The peer service, shared by the screens that start and stop it (counted).
-    P2PSyncService &p2pSyncService();
+    P2PSyncService &p2pSyncService() override;
     // The owner of the work screens leave running on these services (start-ups, sync steps, what
     // follows a sale): whoever ends the container first waits until it is idle.
-    TaskTracker &tasks();
+    TaskTracker &tasks() override;
     // The sync step of the working screens, and the one place that reads the stored terminal
     // configuration again.
     TillSync &tillSync();
@@ -147,6 +149,9 @@ public:
     [[nodiscard]] bool isBusy() const;
 
 Q_SIGNALS:
+    // At every setLocale, also one that keeps the language: whatever follows the language is
+    // applied again.
+    void languageSet(const QString &locale);
     void localeChanged(const QString &locale);
     void isHubChanged(bool hub);
     void apiInvalidated();

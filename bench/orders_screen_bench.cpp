@@ -39,6 +39,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
+#include "ui/language_listener.h"
 #include "ui/kit/widget_list_view.h"
 #include "ui/orders/order_filters.h"
 #include "ui/orders/orders_background_work.h"
@@ -122,6 +123,7 @@ struct Rig
         overrides.config = AppConfig{u"http://127.0.0.1:9"_s};
         overrides.p2pOptions = loopbackPeerOptions();
         services = std::make_unique<ServiceContainer>(std::move(overrides));
+        LanguageListener::install(*services);
         await(services->staff().set(YearOfOrders::member()));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);

@@ -29,7 +29,7 @@
 #include "support/fake_printer.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/sales_order_input.h"
 

@@ -35,7 +35,8 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
-#include "ui/cart/cart_controller.h"
+#include "ui/language_listener.h"
+#include "till/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/item_grid.h"
@@ -242,6 +243,7 @@ struct Rig
         overrides.config = AppConfig{u"http://127.0.0.1:9"_s};
         overrides.p2pOptions = loopbackPeerOptions();
         services = std::make_unique<ServiceContainer>(std::move(overrides));
+        LanguageListener::install(*services);
         await(services->staff().set(
             Json{{"id", 7}, {"name", "Youssef Alaoui"}, {"role", "cashier"}, {"work_mode", "direct"}}));
         waitFor([this] { return services->cart().isRestored(); });

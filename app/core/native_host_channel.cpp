@@ -1,6 +1,6 @@
 #include "native_host_channel.h"
 
-#include "app_entry.h"
+#include "core/zanto_host_channel.h"
 
 #include <utility>
 

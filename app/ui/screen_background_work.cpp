@@ -7,7 +7,7 @@
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/sync_worker.h"
 #include "providers.h"
-#include "ui/till_sync.h"
+#include "till/till_sync.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

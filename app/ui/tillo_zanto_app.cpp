@@ -5,7 +5,7 @@
 #include "core/windows_touch_keyboard.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
-#include "cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "session/terminal_config_controller.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/language_direction.h"

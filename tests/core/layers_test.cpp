@@ -1,98 +1,99 @@
+#include "support/source_tree.h"
+
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QSet>
-#include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Which folders of ours each folder of zanto_core may include, bottom layer first. A folder
-// depends only on the ones below it, so the foundations stay free of storage, printing and
-// screens. data/local and data/sync form one layer (orders write their outbox operations).
-const std::map<QString, QStringList> &allowedIncludes()
+// The layers of app/, bottom first. A layer includes itself and the layers it names; the upper
+// ones include everything below them. data/local and data/sync are one layer (orders write their
+// outbox operations). The till's work and the service container sit below the screens, so neither
+// reaches a widget; only the program's entry, which assembles the window, sees everything.
+struct Layer
 {
-    static const std::map<QString, QStringList> table{
-        {u"core"_s, {u"core"_s}},
-        {u"i18n"_s, {u"i18n"_s}},
-        {u"update"_s, {u"core"_s, u"update"_s}},
-        {u"data/local"_s, {u"core"_s, u"data/local"_s, u"data/sync"_s}},
-        {u"data/sync"_s, {u"core"_s, u"data/local"_s, u"data/sync"_s}},
-        {u"data/p2p"_s, {u"core"_s, u"data/local"_s, u"data/sync"_s, u"data/p2p"_s}},
-        {u"printing"_s, {u"core"_s, u"i18n"_s, u"data/local"_s, u"data/sync"_s, u"printing"_s}},
-        {u"session"_s,
-         {u"core"_s, u"i18n"_s, u"data/local"_s, u"data/sync"_s, u"data/p2p"_s, u"session"_s}},
+    QString name;
+    // Folders end with '/'; files at the root of app/ are named whole.
+    QStringList places;
+    QStringList uses;
+    bool allBelow = false;
+    bool widgets = false;
+};
+
+const std::vector<Layer> &layers()
+{
+    static const std::vector<Layer> table{
+        {u"core"_s, {u"core/"_s}, {}},
+        {u"i18n"_s, {u"i18n/"_s}, {}},
+        {u"update"_s, {u"update/"_s}, {u"core"_s}},
+        {u"data"_s, {u"data/local/"_s, u"data/sync/"_s}, {u"core"_s}},
+        {u"data/p2p"_s, {u"data/p2p/"_s}, {u"core"_s, u"data"_s}},
+        {u"printing"_s, {u"printing/"_s}, {u"core"_s, u"i18n"_s, u"data"_s}},
+        {u"session"_s, {u"session/"_s}, {u"core"_s, u"i18n"_s, u"data"_s, u"data/p2p"_s}},
+        {u"till"_s, {u"till/"_s}, {}, true},
+        {u"container"_s, {u"providers.h"_s, u"providers.cpp"_s}, {}, true},
+        {u"ui"_s, {u"ui/"_s}, {}, true, true},
+        {u"entry"_s,
+         {u"application_main.h"_s, u"application_main.cpp"_s, u"main.cpp"_s, u"app_entry.h"_s},
+         {},
+         true,
+         true},
     };
     return table;
 }
 
-// The folder an include names: "data/local/x.h" -> "data/local", "core/x.h" -> "core"; empty for
-// a file of the same folder.
-QString includedFolder(const QString &path)
+// The index in layers() of the layer holding path, or -1.
+int layerOf(const QString &path)
 {
-    const QStringList parts = path.split(u'/');
-    if (parts.size() < 2)
-        return {};
-    if (parts.first() == u"data"_s && parts.size() >= 3)
-        return parts[0] + u'/' + parts[1];
-    return parts.first();
-}
-
-struct Source
-{
-    QString path;
-    QString text;
-};
-
-// Every header and source file in `folder` (and its subfolders when asked), read whole.
-std::vector<Source> sourcesIn(const QString &folder, bool subfolders = false)
-{
-    std::vector<Source> sources;
-    QDirIterator it(folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files,
-                    subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        sources.push_back({path, QString::fromUtf8(file.readAll())});
-    }
-    return sources;
-}
-
-} // namespace
-
-TEST(Layers, CoreFoldersIncludeOnlyTheLayersBelowThem)
-{
-    const QString appDir = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app/"_s;
-    const QRegularExpression include(uR"re(^\s*#\s*include\s+"([^"]+)")re"_s,
-                                     QRegularExpression::MultilineOption);
-    QStringList violations;
-    int filesRead = 0;
-    for (const auto &[folder, allowed] : allowedIncludes()) {
-        for (const Source &source : sourcesIn(appDir + folder)) {
-            ++filesRead;
-            auto matches = include.globalMatch(source.text);
-            while (matches.hasNext()) {
-                const QString included = matches.next().captured(1);
-                const QString target = includedFolder(included);
-                if (!target.isEmpty() && !allowed.contains(target))
-                    violations << source.path.mid(appDir.size()) + u" includes "_s + included;
-            }
+    const std::vector<Layer> &table = layers();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        for (const QString &place : table[i].places) {
+            if (place.endsWith(u'/') ? path.startsWith(place) : path == place)
+                return int(i);
         }
     }
-    EXPECT_GT(filesRead, 100) << "the sources were not found under " << appDir.toStdString();
-    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    return -1;
 }
 
-namespace {
+bool mayInclude(int layer, int target)
+{
+    const Layer &own = layers()[std::size_t(layer)];
+    if (target == layer || (own.allBelow && target < layer))
+        return true;
+    return own.uses.contains(layers()[std::size_t(target)].name);
+}
+
+// Every file belongs to a layer, every include of ours reaches a file of the tree, and no include
+// reaches a layer the including one may not use.
+QStringList layerProblems(const SourceTree &tree)
+{
+    QStringList problems = unresolvedIncludes(tree);
+    for (const auto &[path, text] : tree) {
+        const int layer = layerOf(path);
+        if (layer < 0) {
+            problems << path + u" belongs to no layer"_s;
+            continue;
+        }
+        for (const ResolvedInclude &include : includesOf(tree, path)) {
+            if (include.target.isEmpty())
+                continue;
+            const int target = layerOf(include.target);
+            if (target >= 0 && !mayInclude(layer, target))
+                problems << path + u" ("_s + layers()[std::size_t(layer)].name + u") includes "_s + include.written
+                                + u" ("_s + layers()[std::size_t(target)].name + u')';
+        }
+    }
+    return problems;
+}
 
 // The class headers of Qt Widgets ("QWidget", "QLabel"...), read from Qt's own include folder.
 QSet<QString> widgetHeaders()
@@ -108,53 +109,190 @@ QSet<QString> widgetHeaders()
     return names;
 }
 
+// No layer below the screens includes a Qt Widgets header.
+QStringList widgetProblems(const SourceTree &tree, const QSet<QString> &widgets)
+{
+    QStringList problems;
+    for (const auto &[path, text] : tree) {
+        const int layer = layerOf(path);
+        if (layer < 0 || layers()[std::size_t(layer)].widgets)
+            continue;
+        for (const ResolvedInclude &include : includesOf(tree, path)) {
+            QString name = include.written;
+            if (name.startsWith(u"QtWidgets/"_s))
+                name = name.mid(10);
+            if (include.target.isEmpty() && widgets.contains(name))
+                problems << path + u" includes "_s + include.written;
+        }
+    }
+    return problems;
+}
+
+// Screens read through repositories and query objects of the data layer. No file of app/ui reaches
+// the engine by its includes, followed through the screens', the root's and the till's files (a
+// data header may carry the engine, it is the data layer's own business), and none runs a job.
+QStringList engineProblems(const SourceTree &tree)
+{
+    static const QSet<QString> engine{u"data/local/zanto_database.h"_s, u"data/local/database_connection.h"_s,
+                                      u"data/local/connection.h"_s, u"data/local/query.h"_s};
+    static const QRegularExpression job(
+        uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
+    const auto followed = [](const QString &path) {
+        return path.startsWith(u"ui/"_s) || path.startsWith(u"till/"_s) || !path.contains(u'/');
+    };
+    QStringList problems;
+    for (const auto &[path, text] : tree) {
+        if (!path.startsWith(u"ui/"_s))
+            continue;
+        for (const auto &[reached, chain] : reachableFrom(tree, path, followed)) {
+            if (engine.contains(reached))
+                problems << chain;
+        }
+        if (const QRegularExpressionMatch found = job.match(text); found.hasMatch())
+            problems << path + u" runs "_s + found.captured(0);
+    }
+    return problems;
+}
+
 } // namespace
+
+TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt)
+{
+    const SourceTree &tree = applicationSources();
+    ASSERT_GT(tree.size(), 100u) << "the sources were not found under ZANTO_SOURCE_DIR/app";
+    const QStringList problems = layerProblems(tree);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
 
 TEST(Layers, NoWidgetCodeBelowTheScreens)
 {
-    const QString appDir = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app/"_s;
     const QSet<QString> widgets = widgetHeaders();
     ASSERT_TRUE(widgets.contains(u"QWidget"_s)) << "Qt Widgets' headers were not found";
-    const QRegularExpression include(uR"re(^\s*#\s*include\s+<(?:QtWidgets/)?([A-Za-z]+)>)re"_s,
-                                     QRegularExpression::MultilineOption);
-    QStringList violations;
-    int filesRead = 0;
-    for (const auto &[folder, allowed] : allowedIncludes()) {
-        for (const Source &source : sourcesIn(appDir + folder)) {
-            ++filesRead;
-            auto matches = include.globalMatch(source.text);
-            while (matches.hasNext()) {
-                const QString header = matches.next().captured(1);
-                if (widgets.contains(header))
-                    violations << source.path.mid(appDir.size()) + u" includes <"_s + header + u'>';
-            }
-        }
-    }
-    EXPECT_GT(filesRead, 100) << "the sources were not found under " << appDir.toStdString();
-    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    ASSERT_GT(applicationSources().size(), 100u);
+    const QStringList problems = widgetProblems(applicationSources(), widgets);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
-// Screens ask repositories and query objects of the data layer; none runs a database job itself.
-TEST(Layers, NoScreenCallsTheDatabaseDirectly)
+TEST(Layers, NoScreenReachesTheDatabaseEngine)
 {
-    const QString uiDir = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u"/app/ui"_s;
-    const QStringList engine{u"data/local/zanto_database.h"_s, u"data/local/query.h"_s,
-                             u"data/local/connection.h"_s};
-    const QRegularExpression include(uR"re(^\s*#\s*include\s+"([^"]+)")re"_s, QRegularExpression::MultilineOption);
-    const QRegularExpression job(uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
-    QStringList violations;
-    int filesRead = 0;
-    for (const Source &source : sourcesIn(uiDir, true)) {
-        ++filesRead;
-        auto matches = include.globalMatch(source.text);
-        while (matches.hasNext()) {
-            const QString included = matches.next().captured(1);
-            if (engine.contains(included))
-                violations << source.path.mid(uiDir.size() + 1) + u" includes "_s + included;
-        }
-        if (const auto found = job.match(source.text); found.hasMatch())
-            violations << source.path.mid(uiDir.size() + 1) + u" runs "_s + found.captured(0);
+    ASSERT_GT(applicationSources().size(), 100u);
+    const QStringList problems = engineProblems(applicationSources());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+// An include is checked where the compiler finds it: "printing/x.h" written in app/ui is the
+// screens' printing folder when it holds that file, the printing layer otherwise.
+TEST(Layers, IncludesResolveAsTheCompilerFindsThem)
+{
+    const SourceTree tree{
+        {u"providers.h"_s, {}},
+        {u"printing/receipt.h"_s, {}},
+        {u"ui/printing/receipt.h"_s, {}},
+        {u"core/money.h"_s, {}},
+        {u"ui/routes.cpp"_s, u"#include \"printing/receipt.h\"\n"_s},
+        {u"ui/orders/list.cpp"_s, u"#include \"printing/receipt.h\"\n#  include \"../printing/receipt.h\"\n"_s},
+        {u"core/money.cpp"_s,
+         u"#include \"money.h\"\n#include \"providers.h\"\n#include <providers.h>\n#include <QString>\n"
+         u"#include \"money.moc\"\n#include \"core/gone.h\"\n"_s},
+    };
+    struct Case
+    {
+        QString from;
+        std::vector<QString> targets;
+    };
+    const Case cases[] = {
+        {u"ui/routes.cpp"_s, {u"ui/printing/receipt.h"_s}},
+        {u"ui/orders/list.cpp"_s, {u"printing/receipt.h"_s, u"ui/printing/receipt.h"_s}},
+        {u"core/money.cpp"_s, {u"core/money.h"_s, u"providers.h"_s, u"providers.h"_s, {}, {}, {}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        std::vector<QString> targets;
+        for (const ResolvedInclude &include : includesOf(tree, c.from))
+            targets.push_back(include.target);
+        EXPECT_EQ(targets, c.targets);
     }
-    EXPECT_GT(filesRead, 100);
-    EXPECT_TRUE(violations.isEmpty()) << violations.join(u'\n').toStdString();
+    EXPECT_EQ(unresolvedIncludes(tree),
+              QStringList{u"core/money.cpp includes core/gone.h, which is no file of app/"_s});
+}
+
+// Each guard fails on the real tree with one fault planted in it.
+TEST(Layers, EachGuardCatchesAPlantedFault)
+{
+    const QSet<QString> widgets = widgetHeaders();
+    enum class Guard { Layers, Widgets, Engine };
+    struct Planted
+    {
+        const char *fault;
+        Guard guard;
+        // Lines added to the end of existing or new files.
+        std::vector<std::pair<QString, QString>> additions;
+        // What the report names.
+        QString named;
+    };
+    const Planted cases[] = {
+        {"the container in the core", Guard::Layers, {{u"core/money.cpp"_s, u"#include \"providers.h\""_s}},
+         u"core/money.cpp (core) includes providers.h (container)"_s},
+        {"the container in angle brackets", Guard::Layers, {{u"core/money.cpp"_s, u"#include <providers.h>"_s}},
+         u"core/money.cpp (core) includes providers.h (container)"_s},
+        {"the program's entry in the core", Guard::Layers,
+         {{u"core/native_host_channel.cpp"_s, u"#include \"app_entry.h\""_s}},
+         u"core/native_host_channel.cpp (core) includes app_entry.h (entry)"_s},
+        {"a layer above through a relative path", Guard::Layers,
+         {{u"core/money.cpp"_s, u"#include \"../printing/print_service.h\""_s}},
+         u"core/money.cpp (core) includes ../printing/print_service.h (printing)"_s},
+        {"a screen's header in the till's work", Guard::Layers,
+         {{u"till/after_sale.cpp"_s, u"#include \"ui/kit/page.h\""_s}},
+         u"till/after_sale.cpp (till) includes ui/kit/page.h (ui)"_s},
+        {"the kit in the container", Guard::Layers, {{u"providers.cpp"_s, u"#include \"ui/kit/app_bar.h\""_s}},
+         u"providers.cpp (container) includes ui/kit/app_bar.h (ui)"_s},
+        {"the entry in a screen", Guard::Layers,
+         {{u"ui/sales/sales_screen.cpp"_s, u"#include \"application_main.h\""_s}},
+         u"ui/sales/sales_screen.cpp (ui) includes application_main.h (entry)"_s},
+        {"an include of no file", Guard::Layers, {{u"core/money.cpp"_s, u"#include \"core/gone.h\""_s}},
+         u"core/money.cpp includes core/gone.h, which is no file of app/"_s},
+        {"a file of no layer", Guard::Layers, {{u"tools/helper.h"_s, u"#pragma once"_s}},
+         u"tools/helper.h belongs to no layer"_s},
+        {"a widget in the till's work", Guard::Widgets, {{u"till/cart_controller.h"_s, u"#include <QWidget>"_s}},
+         u"till/cart_controller.h includes QWidget"_s},
+        {"a widget in the container", Guard::Widgets, {{u"providers.h"_s, u"#include <QtWidgets/QLabel>"_s}},
+         u"providers.h includes QtWidgets/QLabel"_s},
+        {"all widgets in the session", Guard::Widgets, {{u"session/startup_log.cpp"_s, u"#include <QtWidgets>"_s}},
+         u"session/startup_log.cpp includes QtWidgets"_s},
+        {"the engine through two screen headers", Guard::Engine,
+         {{u"ui/orders/orders_screen_data.h"_s, u"#include \"planted_rows.h\""_s},
+          {u"ui/orders/planted_rows.h"_s, u"#include \"data/local/database_connection.h\""_s}},
+         u"ui/orders/orders_screen.cpp -> ui/orders/orders_screen_data.h -> ui/orders/planted_rows.h"
+         u" -> data/local/database_connection.h"_s},
+        {"the engine through a header of the till", Guard::Engine,
+         {{u"till/cart_state.h"_s, u"#include \"data/local/connection.h\""_s}},
+         u"-> till/cart_state.h -> data/local/connection.h"_s},
+        {"a job run by a screen", Guard::Engine,
+         {{u"ui/sales/sales_screen.cpp"_s, u"void planted(ServiceContainer &s) { s.database().run(job); }"_s}},
+         u"ui/sales/sales_screen.cpp runs database().run"_s},
+    };
+    for (const Planted &c : cases) {
+        SCOPED_TRACE(c.fault);
+        SourceTree tree = applicationSources();
+        for (const auto &[path, line] : c.additions) {
+            const bool existing = tree.count(path) > 0;
+            if (!path.startsWith(u"tools/"_s) && !path.endsWith(u"planted_rows.h"_s))
+                ASSERT_TRUE(existing) << path.toStdString() << " moved: plant the fault elsewhere";
+            tree[path] += u'\n' + line + u'\n';
+        }
+        QStringList problems;
+        switch (c.guard) {
+        case Guard::Layers:
+            problems = layerProblems(tree);
+            break;
+        case Guard::Widgets:
+            problems = widgetProblems(tree, widgets);
+            break;
+        case Guard::Engine:
+            problems = engineProblems(tree);
+            break;
+        }
+        EXPECT_FALSE(problems.filter(c.named).isEmpty())
+            << "expected " << c.named.toStdString() << " in:\n" << problems.join(u'\n').toStdString();
+    }
 }

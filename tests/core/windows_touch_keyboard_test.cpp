@@ -1,8 +1,8 @@
-#include "app_entry.h"
 #include "core/host_channel.h"
 #include "core/native_host_channel.h"
 #include "core/windows_keyboard_observer.h"
 #include "core/windows_touch_keyboard.h"
+#include "core/zanto_host_channel.h"
 #include "support/await.h"
 
 #include <QTest>

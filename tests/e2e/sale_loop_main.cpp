@@ -14,7 +14,7 @@
 #include "data/local/settings_repository.h"
 #include "providers.h"
 #include "support/memory_secure_store.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/sales_order_input.h"
 
 #include <QApplication>

@@ -32,7 +32,7 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/orders/orders_screen.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/settlement/payment_screen.h"

@@ -7,6 +7,7 @@
 #include "providers.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
+#include "ui/language_listener.h"
 
 #include "support/await.h"
 #include "support/background_work_settle.h"
@@ -72,6 +73,8 @@ struct ShellFixture
         if (!overrides.p2pOptions)
             overrides.p2pOptions = loopbackPeerOptions();
         services = std::make_unique<ServiceContainer>(std::move(overrides));
+        // As the program's entry does: a language set on the container reaches the widgets.
+        LanguageListener::install(*services);
         return *services;
     }
 };

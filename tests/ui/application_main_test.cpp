@@ -10,8 +10,10 @@
 #include "support/recording_host_channel.h"
 #include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
+#include "ui/kit/app_bar.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/pairing_screen.h"
 #include "ui/startup_error_screen.h"
@@ -19,7 +21,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,27 @@ TEST(LaunchApplication, AProvisionedTokenLeadsToLogin)
     const ServiceContainer *services = f.window.findChild<ServiceContainer *>();
     EXPECT_EQ(services->config().baseUrl, u"http://127.0.0.1:7"_s);
     EXPECT_EQ(f.secrets.values.value(u"zanto_terminal_token"_s), u"provisioned"_s);
+}
+
+// The language read at start reaches the direction and the back control's name before the first
+// screen, and a language set later turns them again.
+TEST(LaunchApplication, TheLanguageReachesTheWidgetsFromTheStart)
+{
+    LaunchFixture f;
+    LaunchOptions options = f.options();
+    options.systemLocaleName = u"ar_MA"_s;
+    EXPECT_TRUE(await(launchApplication(f.window, f.database, f.secrets, f.keyboard, std::move(options))));
+    ServiceContainer *services = f.window.findChild<ServiceContainer *>();
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    auto *pushed = new Page;
+    auto *bar = new AppBar(u"Pushed"_s, pushed);
+    f.window.navigator()->push(pushed);
+    EXPECT_EQ(bar->backButton()->accessibleName().toStdString(), AppStrings::of(u"ar"_s).close().toStdString());
+
+    services->setLocale(u"fr"_s);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(bar->backButton()->accessibleName().toStdString(), AppStrings::of(u"fr"_s).close().toStdString());
 }
 
 TEST(LaunchApplication, ADatabaseThatCannotOpenShowsTheErrorViewAndLogsOnce)

@@ -12,7 +12,7 @@
 #include "support/io_wait.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"

@@ -6,7 +6,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/orders/orders_screen.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/sales_screen.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/sign_in/pairing_screen.h"

@@ -4,7 +4,7 @@
 
 #include "providers.h"
 #include "session/staff_controller.h"
-#include "ui/closing/closing_hook.h"
+#include "till/closing_hook.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/sign_out.h"

@@ -25,7 +25,7 @@ public:
     // The back button's tooltip and accessible name (e.g. "Retour"), in the current language.
     void setBackText(const QString &text);
     // The back control's name in the language in use, for the bars whose page names it not
-    // (the service container sets it with the language).
+    // (the UI's language listener sets it with the language).
     static void setDefaultBackText(const QString &text);
     [[nodiscard]] QToolButton *backButton() const { return _back; }
     void addAction(QWidget *action);

@@ -19,12 +19,13 @@
 #include "split_order_dialog.h"
 #include "table_pick_dialog.h"
 #include "ui/action_failure.h"
-#include "ui/after_sale.h"
+#include "till/after_sale.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/settlement/order_settlement.h"
 #include "ui/ticket_preview_dialog.h"
-#include "ui/till_sync.h"
+#include "ui/overlay_ticket_preview.h"
+#include "till/till_sync.h"
 #include "ui/kit/money_text.h"
 #include "data/local/till_queries.h"
 
@@ -296,8 +297,8 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         const QString mode = co_await services.settings().preparationPrintMode();
         const QString created = co_await services.orders().splitOrder(order->clientUuid, request->lines,
                                                                       request->tableId, mode);
-        const bool printed = co_await services.afterSale().afterSplit(created, mode, QPointer<QWidget>(screen.data()),
-                                                                      strings);
+        OverlayTicketPreview preview = OverlayTicketPreview::over(screen.data(), strings);
+        const bool printed = co_await services.afterSale().afterSplit(created, mode, preview, strings);
         declined = !printed;
     } catch (const std::exception &error) {
         logOrderActionsFailure(errorText(error));

@@ -19,7 +19,7 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "ui/closing/closing_hook.h"
+#include "till/closing_hook.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
 #include "ui/kit/icons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/database_connection.h"
+#include "data/local/watch_handle.h"
 #include "data/local/order_list_answer.h"
 #include "data/local/order_list_query.h"
 #include "data/local/order_queries.h"

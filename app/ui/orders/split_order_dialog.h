@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/database_connection.h"
+#include "data/local/watch_handle.h"
 #include "i18n/app_strings.h"
 #include "split_selection.h"
 #include "ui/kit/overlay_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/local/database_connection.h"
+#include "data/local/watch_handle.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/tables.h"
-#include "ui/cart/cart_line_model.h"
+#include "till/cart_line_model.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/cart/cart_line_model.h"
+#include "till/cart_line_model.h"
 #include "ui/kit/keyed_list_model.h"
 
 #include <QHash>

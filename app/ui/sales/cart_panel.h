@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 #include "ui/kit/widget_list_view.h"
 #include "ui/sales/cart_line_list_model.h"
 #include "ui/sales/sales_rules.h"

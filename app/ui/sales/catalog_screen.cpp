@@ -1,6 +1,6 @@
 #include "catalog_screen.h"
 
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "core/detached.h"
 #include "data/local/settings_repository.h"
 #include "i18n/app_strings.h"

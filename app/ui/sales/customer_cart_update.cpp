@@ -1,7 +1,7 @@
 #include "ui/sales/customer_cart_update.h"
 
 #include "core/phone.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 
 namespace CustomerCartUpdate {
 

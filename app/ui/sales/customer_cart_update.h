@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 #include "ui/sales/customer_selection.h"
 #include "ui/sales/delivery_selection.h"
 

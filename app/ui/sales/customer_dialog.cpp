@@ -7,7 +7,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/keyboard_mode_button.h"

@@ -4,7 +4,7 @@
 #include "providers.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/theme.h"
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 #include "ui/sales/customer_lookup.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/keyboard_mode_button.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/database_connection.h"
+#include "data/local/watch_handle.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
 #include "ui/kit/overlay_dialog.h"

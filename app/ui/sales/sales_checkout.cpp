@@ -9,7 +9,7 @@
 #include "schedule_planner.h"
 #include "time_picker_dialog.h"
 
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/orders_repository.h"
@@ -19,7 +19,7 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "ui/after_sale.h"
+#include "till/after_sale.h"
 #include "ui/action_failure.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/prompter.h"
@@ -27,7 +27,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/routes.h"
-#include "ui/till_sync.h"
+#include "till/till_sync.h"
 
 #include <QDebug>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 #include "data/local/order_inputs.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "i18n/app_strings.h"
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 
 #include <QDateTime>
 #include <QString>

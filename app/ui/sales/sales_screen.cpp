@@ -21,7 +21,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/catalogue_images.h"
 #include "ui/sales/category_rail.h"

@@ -9,7 +9,7 @@
 #include "data/local/catalogue_queries.h"
 #include "data/sync/sync_worker.h"
 #include "providers.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/scale_reader.h"
 

@@ -1,6 +1,6 @@
 #include "ui/sales/sales_title_bar.h"
 
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"

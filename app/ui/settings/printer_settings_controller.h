@@ -2,7 +2,7 @@
 
 #include "printer_settings_form.h"
 
-#include "data/local/database_connection.h"
+#include "data/local/watch_handle.h"
 #include "data/local/tables.h"
 #include "i18n/app_strings.h"
 #include "printing/printer_discovery.h"

@@ -7,7 +7,7 @@
 
 #include "core/detached.h"
 #include "providers.h"
-#include "ui/till_sync.h"
+#include "till/till_sync.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"

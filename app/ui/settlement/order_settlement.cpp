@@ -8,9 +8,10 @@
 #include "data/local/till_queries.h"
 #include "data/sync/terminal_config.h"
 #include "providers.h"
-#include "ui/after_sale.h"
+#include "till/after_sale.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
+#include "ui/overlay_ticket_preview.h"
 
 #include <QSet>
 
@@ -111,6 +112,7 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     if (recorded == PayOrderResult::notOpen)
         throw OrderNotOpenError();
 
-    co_await services.afterSale().afterSettlement(uuid, receiptEnabled, preparationMode, context, strings);
+    OverlayTicketPreview preview = OverlayTicketPreview::overOpenPage(context.data(), strings);
+    co_await services.afterSale().afterSettlement(uuid, receiptEnabled, preparationMode, preview, strings);
     co_return true;
 }

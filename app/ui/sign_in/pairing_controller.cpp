@@ -10,7 +10,7 @@
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "providers.h"
-#include "ui/till_sync.h"
+#include "till/till_sync.h"
 #include "sign_in_text.h"
 
 #include <QLoggingCategory>

@@ -6,7 +6,7 @@
 #include "data/local/settings_repository.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
-#include "ui/till_sync.h"
+#include "till/till_sync.h"
 #include "sign_in_text.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/catalogue_queries.h"
-#include "data/local/database_connection.h"
+#include "data/local/watch_handle.h"
 #include "data/local/tables.h"
 #include "data/local/till_queries.h"
 

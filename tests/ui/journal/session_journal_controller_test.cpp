@@ -1,7 +1,7 @@
 #include "ui/journal/journal_rig.h"
 
 #include "printing/report_payloads.h"
-#include "ui/closing/closing_hook.h"
+#include "till/closing_hook.h"
 
 #include "data/local/orders_repository.h"
 

@@ -258,7 +258,7 @@ QToolButton *backOf(Page *page)
 
 TEST_F(NavigatorTest, OnlyAPushedPageShowsTheBackControlAndItGoesBack)
 {
-    // The container gives the name in the language in use; a page may give its own.
+    // The language listener gives the name in the language in use; a page may give its own.
     AppBar::setDefaultBackText(u"Fermer"_qs);
     Page *home = pageWithBar(u"Home"_qs);
     navigator()->push(home);

@@ -7,7 +7,7 @@
 #include "support/database_helpers.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
-#include "ui/closing/closing_hook.h"
+#include "till/closing_hook.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"

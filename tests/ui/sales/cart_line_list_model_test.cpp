@@ -1,7 +1,7 @@
 #include "providers.h"
 #include "support/model_change_log.h"
 #include "support/shell_fixture.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/cart_line_list_model.h"
 #include "ui/sales/sales_rules.h"
 

@@ -5,7 +5,7 @@
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/menu_selector_dialog.h"
 

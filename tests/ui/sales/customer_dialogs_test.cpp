@@ -5,7 +5,7 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/customer_cart_update.h"
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/customer_lookup.h"

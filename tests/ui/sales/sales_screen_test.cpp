@@ -15,7 +15,7 @@
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/cart_line_list_model.h"
 #include "ui/sales/cart_panel.h"

@@ -13,7 +13,7 @@
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/settlement/order_settlement.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/tables/tables_card.h"

@@ -5,7 +5,7 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/menu_selector_dialog.h"
 #include "ui/tables/tables_floor.h"

@@ -6,17 +6,17 @@
 
 #include <functional>
 
-class ServiceContainer;
+class TillServices;
 
 // The sync step of the working screens and what follows a catalogue refresh, written once over
-// the container's services. It is the one place that decides when the stored terminal
+// the till's shared services. It is the one place that decides when the stored terminal
 // configuration is read again: after a cycle that reached the server and after a refreshed
-// catalogue; everyone else asks it. It holds the container only, never a screen; what it leaves
-// running belongs to the container's task tracker.
+// catalogue; everyone else asks it. It holds the services only, never a screen; what it leaves
+// running belongs to their task tracker.
 class TillSync final
 {
 public:
-    explicit TillSync(ServiceContainer &services) : _services(services) {}
+    explicit TillSync(TillServices &services) : _services(services) {}
     TillSync(const TillSync &) = delete;
     TillSync &operator=(const TillSync &) = delete;
 
@@ -36,5 +36,5 @@ public:
     void cycleInBackground(std::function<QCoro::Task<>()> then = {});
 
 private:
-    ServiceContainer &_services;
+    TillServices &_services;
 };

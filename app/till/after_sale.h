@@ -3,7 +3,6 @@
 #include "i18n/app_strings.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -11,15 +10,15 @@
 #include <functional>
 #include <optional>
 
-class Page;
-class QWidget;
-class ServiceContainer;
+class TicketPreviewPrompter;
+class TillServices;
+class TillSync;
 
 // What follows a recorded order, a settlement or a split: the tickets, then the sync, written once
-// over the container's services for the sales, tables and orders screens alike. It holds services
+// over the till's shared services for the sales, tables and orders screens alike. It holds services
 // and ids, never a widget: a screen may close while the work it started goes on, owned by the
-// container's task tracker. A context, where one is asked for, only anchors a preview and is
-// checked before it is used.
+// services' task tracker. A preview, where one is asked for, goes through the prompter the screen
+// hands in, which answers none once that screen is gone.
 class AfterSale final
 {
 public:
@@ -34,7 +33,8 @@ public:
         std::optional<QDateTime> scheduledFor;
     };
 
-    explicit AfterSale(ServiceContainer &services) : _services(services) {}
+    // tillSync gives the sync step of an open order whose screen hands in none.
+    AfterSale(TillServices &services, TillSync &tillSync) : _services(services), _tillSync(tillSync) {}
     AfterSale(const AfterSale &) = delete;
     AfterSale &operator=(const AfterSale &) = delete;
 
@@ -48,16 +48,18 @@ public:
     void afterOpenOrder(RecordedOrder order, bool preparation, PrinterIssue printerIssue,
                         std::function<QCoro::Task<>()> syncStep);
     // A settlement whose payment is recorded: the receipt (after its preview when previews are on;
-    // declining it prints no receipt), the preparation tickets not printed yet (mode "local"), one
-    // sync cycle and the flush. Awaited: a failure reaches the caller, the steps before it stay done.
+    // declining it prints no receipt, a preview that could not be asked prints it), the preparation
+    // tickets not printed yet (mode "local"), one sync cycle and the flush. Awaited: a failure
+    // reaches the caller, the steps before it stay done. The preview outlives the await.
     QCoro::Task<> afterSettlement(QString uuid, bool receiptPrinting, QString preparationPrintMode,
-                                  QPointer<Page> context, AppStrings strings);
+                                  TicketPreviewPrompter &preview, AppStrings strings);
     // The preparation tickets of an order split off another (mode "local"), after their preview
-    // when previews are on. False when the preview was declined (or its context is gone): nothing
-    // was printed and the caller stops there.
-    QCoro::Task<bool> afterSplit(QString uuid, QString preparationPrintMode, QPointer<QWidget> context,
+    // when previews are on. False when the preview was declined or could not be asked: nothing
+    // was printed and the caller stops there. The preview outlives the await.
+    QCoro::Task<bool> afterSplit(QString uuid, QString preparationPrintMode, TicketPreviewPrompter &preview,
                                  AppStrings strings);
 
 private:
-    ServiceContainer &_services;
+    TillServices &_services;
+    TillSync &_tillSync;
 };

@@ -1,6 +1,6 @@
 // ctest-label: core
 #include "core/errors.h"
-#include "ui/cart/cart_state.h"
+#include "till/cart_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ui/till_sync.h"
+#include "till/till_sync.h"
 
 #include "core/task_tracker.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
-#include "providers.h"
 #include "session/terminal_config_controller.h"
+#include "till/till_services.h"
 
 #include <QLoggingCategory>
 
@@ -23,7 +23,7 @@ QCoro::Task<> flushPrintOutbox(PrintService *printing)
     co_await printing->flush();
 }
 
-QCoro::Task<> cycleThen(ServiceContainer *services, std::function<QCoro::Task<>()> then)
+QCoro::Task<> cycleThen(TillServices *services, std::function<QCoro::Task<>()> then)
 {
     co_await services->syncWorker().syncOnce();
     if (then) {
@@ -35,7 +35,7 @@ QCoro::Task<> cycleThen(ServiceContainer *services, std::function<QCoro::Task<>(
 
 QCoro::Task<SyncOutcome> TillSync::syncStep()
 {
-    ServiceContainer &services = _services;
+    TillServices &services = _services;
     const TaskTracker::Hold running = services.tasks().hold();
     const SyncOutcome outcome = co_await services.syncWorker().syncOnce();
     if (outcome.unauthorized())

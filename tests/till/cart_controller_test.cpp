@@ -4,7 +4,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "providers.h"
-#include "ui/cart/cart_controller.h"
+#include "till/cart_controller.h"
 
 #include "support/await.h"
 #include "support/database_helpers.h"

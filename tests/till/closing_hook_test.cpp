@@ -1,4 +1,4 @@
-#include "ui/closing/closing_hook.h"
+#include "till/closing_hook.h"
 
 #include "providers.h"
 

@@ -1,13 +1,12 @@
-#include "ui/after_sale.h"
+#include "till/after_sale.h"
 
 #include "core/task_tracker.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
-#include "providers.h"
-#include "ui/kit/page.h"
-#include "ui/ticket_preview_dialog.h"
-#include "ui/till_sync.h"
+#include "till/ticket_preview_prompter.h"
+#include "till/till_services.h"
+#include "till/till_sync.h"
 
 #include <QLoggingCategory>
 
@@ -38,7 +37,7 @@ QCoro::Task<> printOrNotify(QCoro::Task<bool> printing, QString step, AfterSale:
     }
 }
 
-QCoro::Task<> paidSale(ServiceContainer *services, AfterSale::RecordedOrder order, bool receiptPrinting,
+QCoro::Task<> paidSale(TillServices *services, AfterSale::RecordedOrder order, bool receiptPrinting,
                        AfterSale::PrinterIssue printerIssue)
 {
     PrintService &printing = services->printService();
@@ -57,7 +56,7 @@ QCoro::Task<> paidSale(ServiceContainer *services, AfterSale::RecordedOrder orde
     co_await printing.flush();
 }
 
-QCoro::Task<> openOrder(ServiceContainer *services, AfterSale::RecordedOrder order, bool preparation,
+QCoro::Task<> openOrder(TillServices *services, TillSync *tillSync, AfterSale::RecordedOrder order, bool preparation,
                         AfterSale::PrinterIssue printerIssue, std::function<QCoro::Task<>()> syncStep)
 {
     if (preparation && order.preparationPrintMode == u"local") {
@@ -69,7 +68,7 @@ QCoro::Task<> openOrder(ServiceContainer *services, AfterSale::RecordedOrder ord
             co_await syncStep();
         } else {
             // A refused terminal is the screen below's business, on its own cycle.
-            co_await services->tillSync().syncStep();
+            co_await tillSync->syncStep();
         }
     } catch (const std::exception &error) {
         logAfterSaleFailure(u"sync after open order:"_s, QString::fromUtf8(error.what()));
@@ -93,23 +92,25 @@ void AfterSale::afterOpenOrder(RecordedOrder order, bool preparation, PrinterIss
                                std::function<QCoro::Task<>()> syncStep)
 {
     _services.tasks().start(
-        openOrder(&_services, std::move(order), preparation, std::move(printerIssue), std::move(syncStep)),
+        openOrder(&_services, &_tillSync, std::move(order), preparation, std::move(printerIssue), std::move(syncStep)),
         [](const QString &message) { logAfterSaleFailure(u"after open order:"_s, message); });
 }
 
 QCoro::Task<> AfterSale::afterSettlement(QString uuid, bool receiptPrinting, QString preparationPrintMode,
-                                         QPointer<Page> context, AppStrings strings)
+                                         TicketPreviewPrompter &preview, AppStrings strings)
 {
-    ServiceContainer &services = _services;
+    TillServices &services = _services;
     const TaskTracker::Hold running = services.tasks().hold();
     PrintService &printing = services.printService();
     if (receiptPrinting) {
         bool print = true;
         const bool previewEnabled = co_await services.settings().printPreviewEnabled();
         if (previewEnabled) {
-            const std::optional<QString> preview = co_await printing.previewOrderReceipt(uuid, strings);
-            if (preview && isOpen(context)) {
-                print = co_await showTicketPreviewDialog(context, *preview, strings);
+            const std::optional<QString> html = co_await printing.previewOrderReceipt(uuid, strings);
+            if (html) {
+                // A screen closed meanwhile asks nothing: the receipt is printed as without a preview.
+                const std::optional<bool> answer = co_await preview.previewTicket(*html);
+                print = answer.value_or(true);
             }
         }
         // Declining the preview skips the receipt only: the kitchen still gets its ticket and the
@@ -128,21 +129,18 @@ QCoro::Task<> AfterSale::afterSettlement(QString uuid, bool receiptPrinting, QSt
     co_await printing.flush();
 }
 
-QCoro::Task<bool> AfterSale::afterSplit(QString uuid, QString preparationPrintMode, QPointer<QWidget> context,
+QCoro::Task<bool> AfterSale::afterSplit(QString uuid, QString preparationPrintMode, TicketPreviewPrompter &preview,
                                         AppStrings strings)
 {
     if (preparationPrintMode != u"local")
         co_return true;
-    ServiceContainer &services = _services;
+    TillServices &services = _services;
     const bool previewEnabled = co_await services.settings().printPreviewEnabled();
     if (previewEnabled) {
-        const std::optional<QString> preview = co_await services.printService().previewPreparation(uuid, strings);
-        if (preview) {
-            bool print = false;
-            if (context) {
-                print = co_await showTicketPreviewDialog(context, *preview, strings);
-            }
-            if (!print)
+        const std::optional<QString> html = co_await services.printService().previewPreparation(uuid, strings);
+        if (html) {
+            const std::optional<bool> answer = co_await preview.previewTicket(*html);
+            if (!answer.value_or(false))
                 co_return false;
         }
     }
