@@ -53,6 +53,7 @@ QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
     try {
         co_await services.tillSync().refreshCatalogue();
     } catch (...) {
+        // The import writes the failure to catalog_error.log; later refreshes try again.
     }
 }
 
