@@ -171,13 +171,10 @@ QCoro::Task<> SettingsHubController::refreshRights()
         if (!current) {
             current = co_await settings->staff();
         }
-        if (!current || !current->is_object())
+        const std::optional<qint64> staffId = staffIdOf(current);
+        if (!staffId)
             co_return;
-        const Json &id = jsonMember(*current, "id");
-        if (!id.is_number())
-            co_return;
-        const qint64 staffId = id.is_number_integer() ? id.get<qint64>() : qint64(id.get<double>());
-        const Json answer = co_await api().staffInfo(staffId);
+        const Json answer = co_await api().staffInfo(*staffId);
         Json merged = *current;
         if (answer.is_object())
             for (auto it = answer.begin(); it != answer.end(); ++it)
