@@ -110,12 +110,6 @@ QCoro::Task<std::optional<ScheduleAnswer>> ScheduleDialog::ask(QWidget *anchor, 
         co_return std::nullopt;
     auto *dialog = new ScheduleDialog(anchor, strings, std::move(proposals), std::move(now),
                                       preparationMinutes, hasSchedule);
-    // The dialog is gone by the time the caller resumes: keep the answer as it finishes.
-    auto answer = std::make_shared<std::optional<ScheduleAnswer>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, answer](int) { *answer = dialog->answer(); });
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted)
-        co_return std::nullopt;
-    co_return *answer;
+    const auto answer = co_await acceptedAnswer(dialog, [](ScheduleDialog &shown) { return shown.answer(); });
+    co_return answer.value_or(std::nullopt);
 }
