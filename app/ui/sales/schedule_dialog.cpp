@@ -5,7 +5,7 @@
 
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/row_list.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 
@@ -27,15 +27,9 @@ ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList
     setObjectName(u"scheduleDialog"_s);
     setTitle(strings.scheduleOrder());
 
-    auto *scroll = new QScrollArea(panel());
-    scroll->setObjectName(u"scheduleList"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(scroll);
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const RowList list = RowList::start(panel(), u"scheduleList"_s);
+    QWidget *host = list.host;
+    QVBoxLayout *column = list.rows;
 
     for (int i = 0; i < proposals.size(); ++i) {
         const QDateTime proposal = proposals.at(i);
@@ -53,16 +47,8 @@ ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList
     if (hasSchedule)
         column->addWidget(addEntry(host, Icon::EventBusy, strings.removeSchedule(), {}, u"scheduleClear"_s,
                                    ScheduleAnswer{ScheduleAnswer::Kind::clear, {}}));
-    scroll->setWidget(host);
-    scroll->setMinimumWidth(kListWidth);
-    scroll->setMaximumHeight(480);
-    // As tall as its entries; a window too short for them scrolls.
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->viewport()->setAutoFillBackground(false);
-    host->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    KineticScroll::enable(scroll);
-    contentLayout()->addWidget(scroll);
+    list.finishInPanel(kListWidth, 480);
+    contentLayout()->addWidget(list.scroll);
 
     QPushButton *cancel = addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"scheduleCancel"_s);
     cancel->setAccessibleName(strings.cancel());
