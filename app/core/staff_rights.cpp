@@ -58,6 +58,13 @@ std::optional<qint64> staffIdOf(const std::optional<Json> &staff)
     return std::nullopt;
 }
 
+std::optional<qint64> staffIntegerIdOf(const std::optional<Json> &staff)
+{
+    if (const auto id = staff ? MemberId::fromInteger(jsonMember(*staff, "id")) : std::nullopt)
+        return id->value;
+    return std::nullopt;
+}
+
 std::string staffRoleOf(const std::optional<Json> &staff)
 {
     if (!staff || !staff->is_object())

@@ -23,3 +23,5 @@
 [[nodiscard]] std::string staffRoleOf(const std::optional<Json> &staff);
 // The member's id as MemberId reads it.
 [[nodiscard]] std::optional<qint64> staffIdOf(const std::optional<Json> &staff);
+// The map's own "id" when it is a JSON integer (what the heartbeat and the sign-out send).
+[[nodiscard]] std::optional<qint64> staffIntegerIdOf(const std::optional<Json> &staff);

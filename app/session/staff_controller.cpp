@@ -61,7 +61,7 @@ QCoro::Task<> StaffController::signOut()
         staff = co_await _settings.staff();
     if (!self)
         co_return;
-    if (const std::optional<qint64> id = staffIdOf(staff)) {
+    if (const std::optional<qint64> id = staffIntegerIdOf(staff)) {
         try {
             co_await _api().logout(*id);
         } catch (const std::exception &error) {

@@ -77,7 +77,7 @@ OfflineCredentialStore::OfflineCredentialStore(Read read, Write write, Remove re
 
 QString OfflineCredentialStore::memberKeyOf(const Json &staff)
 {
-    const auto id = MemberId::of(staff);
+    const auto id = MemberId::ofIntegers(staff);
     return id ? QString::number(id->value) : u"unknown"_s;
 }
 

@@ -165,7 +165,7 @@ QCoro::Task<SyncOutcome> SyncWorker::_runOnce()
 QCoro::Task<void> SyncWorker::_exchange()
 {
     const std::optional<Json> staff = co_await _settings.staff();
-    const std::optional<qint64> staffId = staffIdOf(staff);
+    const std::optional<qint64> staffId = staffIntegerIdOf(staff);
 
     const Json heartbeat = co_await _api.heartbeat(staffId);
     co_await applyServerReset(jsonMember(heartbeat, "orders_reset_at"));
@@ -208,7 +208,7 @@ QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::opt
 {
     if (!staff || !staffSession.is_object() || textMember(staffSession, "status") != u"revoked"_s)
         co_return;
-    const std::optional<qint64> staffId = staffIdOf(staff);
+    const std::optional<qint64> staffId = staffIntegerIdOf(staff);
     if (!staffId)
         co_return;
     const Json revokedId = jsonMember(staffSession, "staff_id");

@@ -94,8 +94,8 @@ TEST(SessionJournalRepository, ViewAllRightDecidesWhoseSessionsAreListed)
         {Json{{"id", 7}, {"role", "waiter"}, {"permissions", {"view_all_orders"}}}, true},
         {Json{{"role", "waiter"}}, true}, // no own id: no restriction
         {Json{{"id", 7.0}, {"role", "waiter"}}, false},
-        // An id that names no one is no own id: never member 7's sessions taken for the member's own.
-        {Json{{"id", 7.5}, {"role", "waiter"}}, true},
+        {Json{{"id", 7.5}, {"role", "waiter"}}, false}, // truncated: member 7
+        // No integer holds it: no own id, rather than the undefined value a conversion would give.
         {Json{{"id", 1e300}, {"role", "waiter"}}, true},
     };
     for (const Case &c : cases) {

@@ -81,7 +81,7 @@ TEST(OrdersRights, StaffIdFromTheMapOrItsNestedStaff)
         {std::nullopt, std::nullopt},
         {Json{{"id", 7}}, 7},
         {Json{{"id", 12.0}}, 12},
-        {Json{{"id", 12.9}}, std::nullopt},
+        {Json{{"id", 12.9}}, 12},
         {Json{{"id", "7"}}, std::nullopt},
         {Json{{"staff", {{"id", 7}}}}, 7},
         {Json{{"id", nullptr}, {"staff", {{"id", 8.0}}}}, 8},

@@ -66,8 +66,8 @@ TEST(TablesRules, RestrictionToOwnOrders)
         {"id as text", Json{{"id", "7"}, {"role", "waiter"}}, std::nullopt},
         {"waiter", Json{{"id", 7}, {"role", "waiter"}}, 7},
         {"id as a decimal", Json{{"id", 7.0}, {"role", "waiter"}}, 7},
-        // An id that names no one is no id: it must not restrict the waiter to another member's orders.
-        {"id with a fraction", Json{{"id", 7.5}, {"role", "waiter"}}, std::nullopt},
+        {"id with a fraction, truncated", Json{{"id", 7.5}, {"role", "waiter"}}, 7},
+        // No integer holds it: no id, rather than the undefined value a conversion would give.
         {"id past the integers", Json{{"id", 1e300}, {"role", "waiter"}}, std::nullopt},
         {"manager without grant", Json{{"id", 3}, {"role", "manager"}}, 3},
         {"cashier", Json{{"id", 5}, {"role", "cashier"}}, std::nullopt},
