@@ -1,9 +1,13 @@
 #include "detached.h"
 
-#include <QDebug>
+#include "errors.h"
+
+#include <QLoggingCategory>
 
 #include <exception>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcDetached, "zanto.detached")
 
 namespace {
 QCoro::Task<> guard(QCoro::Task<> task, std::function<void(const QString &)> onError)
@@ -12,18 +16,18 @@ QCoro::Task<> guard(QCoro::Task<> task, std::function<void(const QString &)> onE
     try {
         co_await std::move(task);
         co_return;
-    } catch (const std::exception &error) {
-        message = QString::fromUtf8(error.what());
     } catch (...) {
-        message = QStringLiteral("unknown error");
+        message = currentFailureText();
     }
     if (onError) {
         try {
             onError(message);
         } catch (...) {
+            // The handler's own failure must not reach the event loop; the first one is kept here.
+            qCWarning(lcDetached).noquote() << message << "(its handler failed too:" << currentFailureText() + u')';
         }
     } else {
-        qWarning().noquote() << message;
+        qCWarning(lcDetached).noquote() << message;
     }
 }
 } // namespace

@@ -88,3 +88,9 @@ public:
         return unknown;
     }
 }
+
+// Inside a catch block: the message of the failure being handled, for a log line.
+[[nodiscard]] inline QString currentFailureText()
+{
+    return describeFailure(std::current_exception(), QStringLiteral("unknown error"));
+}

@@ -234,11 +234,7 @@ QCoro::Task<QString> NetworkDiagnostics::describeTlsFailure(QString origin)
     if (!url.isValid() || url.host().isEmpty())
         co_return QString();
     const quint16 port = url.port() > 0 ? static_cast<quint16>(url.port()) : quint16(443);
-    TlsProbe probe;
-    try {
-        probe = co_await probeTls(url.host(), port, context, timeout);
-    } catch (...) {
-    }
+    const TlsProbe probe = co_await probeTls(url.host(), port, context, timeout);
     if (!probe.certificate)
         co_return QString();
     co_return u"Certificat présenté : "_s + distinguishedName(*probe.certificate, false) + u'\n'

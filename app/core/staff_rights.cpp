@@ -1,8 +1,6 @@
 #include "staff_rights.h"
 
-#include <cmath>
-#include <cstdint>
-#include <limits>
+#include "core/member_id.h"
 
 namespace {
 
@@ -55,32 +53,15 @@ bool staffHasPermission(const std::optional<Json> &staff, const char *right,
 
 std::optional<qint64> staffIdOf(const std::optional<Json> &staff)
 {
-    if (!staff || !staff->is_object())
-        return std::nullopt;
-    const auto numeric = [](const Json &map) -> std::optional<qint64> {
-        const auto id = map.find("id");
-        if (id == map.end() || !id->is_number())
-            return std::nullopt;
-        if (id->is_number_float()) {
-            const double value = id->get<double>();
-            // Truncation of a value an integer cannot hold is undefined: such an id names no one.
-            if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
-                return std::nullopt;
-            return static_cast<qint64>(value);
-        }
-        if (id->is_number_unsigned()) {
-            const auto value = id->get<std::uint64_t>();
-            if (value > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-                return std::nullopt;
-            return static_cast<qint64>(value);
-        }
-        return id->get<qint64>();
-    };
-    if (const auto id = numeric(*staff))
-        return id;
-    const auto nested = staff->find("staff");
-    if (nested != staff->end() && nested->is_object())
-        return numeric(*nested);
+    if (const auto id = MemberId::of(staff))
+        return id->value;
+    return std::nullopt;
+}
+
+std::optional<qint64> staffIntegerIdOf(const std::optional<Json> &staff)
+{
+    if (const auto id = staff ? MemberId::fromInteger(jsonMember(*staff, "id")) : std::nullopt)
+        return id->value;
     return std::nullopt;
 }
 

@@ -21,6 +21,7 @@
                                       std::initializer_list<const char *> defaultRoles);
 // The member's `role` when it is text, else empty (also with no staff member).
 [[nodiscard]] std::string staffRoleOf(const std::optional<Json> &staff);
-// The member's id: `id` when it is a number (truncated), else the nested `staff` map's numeric
-// `id`; none otherwise.
+// The member's id as MemberId reads it.
 [[nodiscard]] std::optional<qint64> staffIdOf(const std::optional<Json> &staff);
+// The map's own "id" when it is a JSON integer (what the heartbeat and the sign-out send).
+[[nodiscard]] std::optional<qint64> staffIntegerIdOf(const std::optional<Json> &staff);

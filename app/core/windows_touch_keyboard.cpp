@@ -19,6 +19,8 @@ QCoro::Task<> WindowsTouchKeyboard::_invoke(QString method)
     try {
         co_await _channel.invokeMethod(method);
     } catch (const HostChannelError &) {
+        // The system keyboard is a convenience: every field offers the till's own keys.
     } catch (const MissingHostChannelError &) {
+        // A host without the keyboard channel has no system keyboard to show or hide.
     }
 }

@@ -7,6 +7,7 @@
 #include "http_failure.h"
 #include "outside_json.h"
 
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -15,6 +16,8 @@
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcApi, "zanto.api")
 
 struct ZantoApi::State
 {
@@ -120,6 +123,8 @@ QString versionFor(ZantoApi::State &state)
         try {
             read = state.versionReader ? state.versionReader() : platformApplicationVersion();
         } catch (...) {
+            // The requests go on with the placeholder version below.
+            qCWarning(lcApi).noquote() << "the application version cannot be read:" << currentFailureText();
         }
         state.version = read && isPrintableAscii(read->trimmed()) ? read->trimmed() : u"0.0.0"_s;
     }

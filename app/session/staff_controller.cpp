@@ -61,17 +61,14 @@ QCoro::Task<> StaffController::signOut()
         staff = co_await _settings.staff();
     if (!self)
         co_return;
-    if (staff && staff->is_object()) {
-        const auto id = staff->find("id");
-        if (id != staff->end() && id->is_number_integer()) {
-            try {
-                co_await _api().logout(id->get<qint64>());
-            } catch (const std::exception &error) {
-                qCInfo(lcStaff).noquote() << "Sign-out request failed:" << error.what();
-            }
-            if (!self)
-                co_return;
+    if (const std::optional<qint64> id = staffIntegerIdOf(staff)) {
+        try {
+            co_await _api().logout(*id);
+        } catch (const std::exception &error) {
+            qCInfo(lcStaff).noquote() << "Sign-out request failed:" << error.what();
         }
+        if (!self)
+            co_return;
     }
     co_await clear();
 }

@@ -165,14 +165,6 @@ InstalledVersion InstalledVersion::parse(const QString &text)
 
 QString updateMessageFor(const std::exception_ptr &error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const ZantoError &failure) {
-        return failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return u"unknown error"_s;
+    const QString unknown = u"unknown error"_s;
+    return error ? describeFailure(error, unknown) : unknown;
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcInstallerDownload, "zanto.update.download")
 
 namespace {
 
@@ -40,6 +43,8 @@ struct Flight
             try {
                 listener(fraction);
             } catch (...) {
+                // One caller's progress display must not stop the download the others share.
+                qCWarning(lcInstallerDownload).noquote() << "a progress listener failed:" << currentFailureText();
             }
         }
     }
@@ -117,7 +122,9 @@ QCoro::Task<QString> InstallerDownload::_downloadOnce(AppRelease release, QStrin
         QString existing;
         try {
             existing = co_await InstallerDigest::of(file);
-        } catch (...) {
+        } catch (const FileSystemError &error) {
+            // An installer that cannot be read is no good one: it is downloaded again below.
+            qCInfo(lcInstallerDownload).noquote() << "kept installer unreadable:" << error.message();
         }
         if (existing == expected) {
             report(1.0);

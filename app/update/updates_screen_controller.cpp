@@ -5,11 +5,30 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcUpdateDownloads, "zanto.update.downloads")
+
+namespace {
+
+// The installers already on disk; a folder that cannot be read lists none, and the screen offers
+// to download again.
+QList<DownloadedArtifact> downloadedOn(const UpdateService &service)
+{
+    try {
+        return service.downloadedArtifacts();
+    } catch (...) {
+        qCWarning(lcUpdateDownloads).noquote() << "downloaded installers not listed:" << currentFailureText();
+        return {};
+    }
+}
+
+} // namespace
 
 UpdatesScreenController::UpdatesScreenController(QString baseUrl, const UpdateLabels &labels,
                                                  Json settings, UpdateServiceOptions serviceOptions,
@@ -38,7 +57,6 @@ QCoro::Task<> UpdatesScreenController::_load()
     std::optional<InstalledVersion> installed;
     std::optional<AppRelease> latest;
     QList<AppRelease> history;
-    QList<DownloadedArtifact> artifacts;
     try {
         installed = service->currentVersion();
     } catch (...) {
@@ -54,10 +72,7 @@ QCoro::Task<> UpdatesScreenController::_load()
     } catch (...) {
         failed = true;
     }
-    try {
-        artifacts = service->downloadedArtifacts();
-    } catch (...) {
-    }
+    QList<DownloadedArtifact> artifacts = downloadedOn(*service);
     if (!self)
         co_return;
 
@@ -131,11 +146,7 @@ QCoro::Task<> UpdatesScreenController::_install(AppRelease release)
             Q_EMIT changed();
             co_return;
         }
-        QList<DownloadedArtifact> artifacts;
-        try {
-            artifacts = service->downloadedArtifacts();
-        } catch (...) {
-        }
+        const QList<DownloadedArtifact> artifacts = downloadedOn(*service);
         _busy = false;
         _downloadingVersion.reset();
         _artifacts = artifacts;
@@ -159,12 +170,7 @@ QCoro::Task<> UpdatesScreenController::_installArtifact(DownloadedArtifact artif
         co_return;
     }
     service->deleteArtifact(artifact);
-    QList<DownloadedArtifact> artifacts;
-    try {
-        artifacts = service->downloadedArtifacts();
-    } catch (...) {
-    }
-    _artifacts = artifacts;
+    _artifacts = downloadedOn(*service);
     _error = _labels.corruptedDownload;
     Q_EMIT changed();
     if (!artifact.release.url.isEmpty()) {

@@ -43,6 +43,7 @@ TEST(StaffRights, FlagWhenBooleanElseManagerRole)
 TEST(StaffRights, StaffIdFromTheMapOrItsNestedStaff)
 {
     EXPECT_EQ(staffIdOf(Json{{"id", 5}}), 5);
+    EXPECT_EQ(staffIdOf(Json{{"id", 7.0}}), 7);
     EXPECT_EQ(staffIdOf(Json{{"id", 7.9}}), 7);
     EXPECT_EQ(staffIdOf(Json{{"id", "x"}, {"staff", {{"id", 9}}}}), 9);
     EXPECT_EQ(staffIdOf(Json{{"staff", "9"}}), std::nullopt);

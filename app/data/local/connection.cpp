@@ -588,6 +588,7 @@ void Connection::rollbackTransaction()
             executeScript(u"ROLLBACK TO "_s + name + u"; RELEASE "_s + name);
         }
     } catch (...) {
+        qCWarning(lcDatabase).noquote() << "rollback failed:" << currentFailureText();
     }
     --_depth;
     // Tables written only inside the rolled-back part are not announced.

@@ -1,6 +1,7 @@
 #include "data/local/offline_credential_store.h"
 
 #include "core/errors.h"
+#include "core/member_id.h"
 #include "core/outside_json.h"
 #include "data/local/crypto_library.h"
 #include "data/local/offline_credentials.h"
@@ -76,8 +77,8 @@ OfflineCredentialStore::OfflineCredentialStore(Read read, Write write, Remove re
 
 QString OfflineCredentialStore::memberKeyOf(const Json &staff)
 {
-    const auto id = OfflineCredentials::staffIdOf(staff);
-    return id ? QString::number(*id) : u"unknown"_s;
+    const auto id = MemberId::ofIntegers(staff);
+    return id ? QString::number(id->value) : u"unknown"_s;
 }
 
 QCoro::Task<OfflineCredentialStore::Index> OfflineCredentialStore::_readIndex()

@@ -200,13 +200,3 @@ bool OfflineCredentials::eraseCredential(const QByteArray &material)
     return !stale.empty();
 }
 
-std::optional<qint64> OfflineCredentials::staffIdOf(const Json &staff)
-{
-    const Json &id = jsonMember(staff, "id");
-    if (id.is_number_integer())
-        return id.get<qint64>();
-    const Json &nested = jsonMember(jsonMember(staff, "staff"), "id");
-    if (nested.is_number_integer())
-        return nested.get<qint64>();
-    return std::nullopt;
-}

@@ -53,8 +53,6 @@ public:
     bool erase(const std::string &name);
     // Drops the records of the credential; true when any went.
     bool eraseCredential(const QByteArray &material);
-    // The member id of a staff session map: its "id", else its nested "staff"'s "id".
-    [[nodiscard]] static std::optional<qint64> staffIdOf(const Json &staff);
 
     // Mode and identifier trimmed and lower-cased, the secret trimmed, joined by NUL characters.
     [[nodiscard]] static QByteArray credentialText(const QString &mode, const QString &identifier,

@@ -80,26 +80,12 @@ ResolvedSessionScope OrderQueries::resolveScope(const SessionScopeRows &rows, st
 }
 
 WatchHandle OrderQueries::watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
-                                            std::function<void(SessionTotal)> listener,
+                                            std::function<void(const SessionTotals &)> listener,
                                             std::function<void(const QString &)> onError)
 {
-    const OrdersTable &orders = db.orders();
-    auto query = db.select(orders).where(orders.status.notIn({u"cancelled"_s, u"merged"_s})
-                                         && (orders.staffSessionId == sessionId));
-    const std::vector<Expr> columns{
-        rawSql(u"COUNT(*)"_s),
-        rawSql(u"COALESCE(SUM(CASE WHEN payment_status = 'paid' THEN total_cents ELSE 0 END), 0)"_s)};
-    return db.watch<std::vector<SqlValues>>(
+    return db.watch<SessionTotals>(
         {OrdersTable::info().name},
-        [query, columns](Connection &c) { return Select<OrdersTable>(query).values(c, columns); },
-        [listener = std::move(listener)](const std::vector<SqlValues> &rows) {
-            SessionTotal total;
-            if (!rows.empty()) {
-                total.count = integerAt(rows.front(), 0);
-                total.paidCents = integerAt(rows.front(), 1);
-            }
-            listener(total);
-        },
+        [&db, sessionId](Connection &c) { return sessionTotalsOf(c, db, sessionId); }, std::move(listener),
         std::move(onError));
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/local/database_connection.h"
 #include "data/local/order_list_query.h"
+#include "data/local/session_figures.h"
 #include "data/local/tables.h"
 
 #include <QCoro/QCoroTask>
@@ -16,16 +17,6 @@
 
 class Connection;
 class ZantoDatabase;
-
-// The orders of a session total: every order of the session but cancelled and merged ones; the
-// amount adds the paid ones only.
-struct SessionTotal
-{
-    qint64 count = 0;
-    qint64 paidCents = 0;
-
-    friend bool operator==(const SessionTotal &, const SessionTotal &) = default;
-};
 
 // What bounds the orders list to the open shifts: the open session rows, and, only when none is
 // open, the session openings still waiting in the outbox (oldest first).
@@ -60,8 +51,10 @@ public:
     [[nodiscard]] static ResolvedSessionScope resolveScope(const SessionScopeRows &rows,
                                                            std::optional<qint64> memberId);
 
+    // The session's own figures (session_figures): its orders but cancelled and merged ones
+    // counted, the paid ones' amount as the total.
     [[nodiscard]] static WatchHandle watchSessionTotal(ZantoDatabase &db, qint64 sessionId,
-                                                       std::function<void(SessionTotal)> listener,
+                                                       std::function<void(const SessionTotals &)> listener,
                                                        std::function<void(const QString &)> onError);
     // The restaurant's staff by name: the names the lists and pickers show.
     [[nodiscard]] static WatchHandle watchStaff(ZantoDatabase &db,

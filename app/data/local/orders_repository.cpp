@@ -496,14 +496,19 @@ QCoro::Task<std::vector<Order>> OrdersRepository::ordersForSession(qint64 sessio
 
 QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 {
+    return _database.run([this, sessionId](Connection &c) { return sessionTotalsOf(c, _database, sessionId); });
+}
+
+QCoro::Task<std::vector<SoldItem>> OrdersRepository::soldItemsForSession(qint64 sessionId)
+{
     return _database.run(
-        [this, sessionId](Connection &c) { return totalsOfOrders(_sessionOrders(c, sessionId)); });
+        [this, sessionId](Connection &c) { return soldItemsOf(c, _database, _sessionOrders(c, sessionId)); });
 }
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)
 {
-    return _database.run(
-        [this, sessionId](Connection &c) { return soldItemsOfOrders(c, _database, _sessionOrders(c, sessionId)); });
+    const std::vector<SoldItem> items = co_await soldItemsForSession(sessionId);
+    co_return soldItemsJson(items);
 }
 
 bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)

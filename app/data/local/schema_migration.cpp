@@ -39,6 +39,15 @@ bool inSchema(Connection &c, const QString &name)
     return !c.query(u"SELECT 1 FROM sqlite_master WHERE name = ?"_s, {name}).empty();
 }
 
+// The columns of a table as the file has them; none when it has no such table.
+QSet<QString> columnsOf(Connection &c, const QString &table)
+{
+    QSet<QString> present;
+    for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?)"_s, {table}))
+        present.insert(std::get<QString>(row.at(0)));
+    return present;
+}
+
 // Dropping a full-text table needs its module, and walks what it stored: one this SQLite cannot
 // open, or whose storage is damaged, leaves the schema by hand, and its storage tables are then
 // dropped as the plain tables they are.
@@ -170,9 +179,7 @@ void SchemaMigration::verify(Connection &c) const
         if (!entity.table)
             continue;
         const TableInfo &table = *entity.table;
-        QSet<QString> present;
-        for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?)"_s, {table.name}))
-            present.insert(std::get<QString>(row.at(0)));
+        const QSet<QString> present = columnsOf(c, table.name);
         if (present.isEmpty())
             throw DatabaseError(u"The database is damaged: table "_s + table.name + u" is missing."_s);
         for (const ColumnInfo &column : table.columns) {
@@ -226,11 +233,16 @@ void SchemaMigration::open(Connection &c) const
     c.executeScript(u"PRAGMA foreign_keys=ON"_s);
     // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
     c.query(u"PRAGMA secure_delete=ON"_s);
-    for (const QString &repair : {u"ALTER TABLE zanto_tables ADD COLUMN room_id INTEGER"_s,
-                                  u"ALTER TABLE zanto_tables ADD COLUMN room_name TEXT"_s}) {
+    const TableInfo &tables = ZantoTablesTable::info();
+    const QSet<QString> present = columnsOf(c, tables.name);
+    for (const QString &column : {u"room_id"_s, u"room_name"_s}) {
+        if (present.contains(column))
+            continue;
         try {
-            c.executeScript(repair);
-        } catch (const DatabaseError &) {
+            c.executeScript(tables.addColumnStatement(column));
+        } catch (const DatabaseError &error) {
+            // The tables show without their rooms; the next opening tries again.
+            qCWarning(lcSchema).noquote() << "The column" << column << "cannot be added:" << error.message();
         }
     }
 }

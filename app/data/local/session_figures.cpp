@@ -55,6 +55,33 @@ SessionTotals totalsOfOrders(const std::vector<Order> &orders, FigureRules rules
     return totals;
 }
 
+void forEachTakings(Connection &c, const ZantoDatabase &database, const Expr &key, const Expr &where,
+                    const std::function<void(const SqlValue &, const OrderTakings &)> &add)
+{
+    const auto &orders = database.orders();
+    const auto rows = select(orders)
+                          .where(orders.status.notIn({RowStatus::kCancelled, RowStatus::kMerged}) && where)
+                          .values(c, {key, orders.paymentStatus.ref(), orders.paymentMethod.ref(),
+                                      orders.totalCents.ref(), orders.cashCents.ref(), orders.cardCents.ref()});
+    for (const SqlValues &row : rows) {
+        const auto text = [&row](std::size_t index) {
+            const auto *value = std::get_if<QString>(&row.at(index));
+            return value ? *value : QString();
+        };
+        add(row.at(0), OrderTakings{text(1) == RowStatus::kPaid, text(2), integerAt(row, 3), integerAt(row, 4),
+                                    integerAt(row, 5)});
+    }
+}
+
+SessionTotals sessionTotalsOf(Connection &c, const ZantoDatabase &database, qint64 sessionId, FigureRules rules)
+{
+    SessionTotals totals;
+    const auto &orders = database.orders();
+    forEachTakings(c, database, orders.staffSessionId.ref(), orders.staffSessionId == sessionId,
+                   [&](const SqlValue &, const OrderTakings &order) { addTakings(totals, order, rules); });
+    return totals;
+}
+
 std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines)
 {
     std::vector<SoldItem> groups;
@@ -81,20 +108,30 @@ std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines)
     return groups;
 }
 
-Json soldItemsOfOrders(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders)
+std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders)
 {
     QStringList paid;
     for (const Order &order : orders) {
         if (order.paymentStatus == RowStatus::kPaid)
             paid << order.clientUuid;
     }
-    Json list = Json::array();
     if (paid.isEmpty())
-        return list;
+        return {};
     const auto &items = database.orderItems();
-    for (const SoldItem &item : soldItemsOfLines(select(items).where(items.orderUuid.in(paid)).orderBy(items.id.asc()).get(c)))
+    return soldItemsOfLines(select(items).where(items.orderUuid.in(paid)).orderBy(items.id.asc()).get(c));
+}
+
+Json soldItemsJson(const std::vector<SoldItem> &items)
+{
+    Json list = Json::array();
+    for (const SoldItem &item : items)
         list.push_back(item.toJson());
     return list;
+}
+
+Json soldItemsOfOrders(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders)
+{
+    return soldItemsJson(soldItemsOf(c, database, orders));
 }
 
 std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid)

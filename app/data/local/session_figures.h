@@ -1,11 +1,14 @@
 #pragma once
 
+#include "data/local/expr.h"
+#include "data/local/sql_value.h"
 #include "data/local/tables.h"
 
 #include "core/json.h"
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class Connection;
@@ -72,10 +75,22 @@ void addTakings(SessionTotals &totals, const OrderTakings &order, FigureRules ru
 // Figures over orders already reduced to the session's or the day's.
 [[nodiscard]] SessionTotals totalsOfOrders(const std::vector<Order> &orders,
                                            FigureRules rules = FigureRules::session());
+// Each order matching `where` that is neither cancelled nor merged, as its value of `key` and
+// what it brings to the figures: only the columns the figures read are read, since a day's figures
+// read every order that has a day.
+void forEachTakings(Connection &c, const ZantoDatabase &database, const Expr &key, const Expr &where,
+                    const std::function<void(const SqlValue &key, const OrderTakings &order)> &add);
+// The figures of one session's orders (the orders screen's count and paid total among them).
+[[nodiscard]] SessionTotals sessionTotalsOf(Connection &c, const ZantoDatabase &database, qint64 sessionId,
+                                            FigureRules rules = FigureRules::session());
 // Groups the lines of paid orders, by total descending then name ascending.
 [[nodiscard]] std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines);
-// The sold items of the paid ones among `orders`, read in the order the lines were written, as
-// report maps; an empty list when none is paid.
+// The sold items of the paid ones among `orders`, their lines read in the order they were written;
+// none when none is paid.
+[[nodiscard]] std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database,
+                                                const std::vector<Order> &orders);
+// As report maps (SoldItem::toJson).
+[[nodiscard]] Json soldItemsJson(const std::vector<SoldItem> &items);
 [[nodiscard]] Json soldItemsOfOrders(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders);
 // The orders of one business day that are neither cancelled nor merged.
 [[nodiscard]] std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid);

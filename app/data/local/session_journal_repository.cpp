@@ -10,29 +10,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using RowStatus::kCancelled;
 using RowStatus::kClosed;
 using RowStatus::kMerged;
 using RowStatus::kOpen;
-using RowStatus::kPaid;
-
-// Each live order matching `where` as its key (first column) and what it brings to the figures:
-// only the columns the figures read, since a day's figures read every order that has a day.
-template<typename Add>
-void forEachTakings(Connection &c, const OrdersTable &orders, const Expr &key, const Expr &where, Add add)
-{
-    const auto rows = select(orders)
-                          .where(orders.status.notIn({kCancelled, kMerged}) && where)
-                          .values(c, {key, orders.paymentStatus.ref(), orders.paymentMethod.ref(),
-                                      orders.totalCents.ref(), orders.cashCents.ref(), orders.cardCents.ref()});
-    for (const SqlValues &row : rows) {
-        const auto text = [&row](std::size_t index) {
-            const auto *value = std::get_if<QString>(&row.at(index));
-            return value ? *value : QString();
-        };
-        add(row.at(0), OrderTakings{text(1) == kPaid, text(2), integerAt(row, 3), integerAt(row, 4), integerAt(row, 5)});
-    }
-}
 
 QHash<qint64, SessionTotals> computedTotalsOf(Connection &c, const ZantoDatabase &database, const QList<qint64> &ids)
 {
@@ -40,7 +20,7 @@ QHash<qint64, SessionTotals> computedTotalsOf(Connection &c, const ZantoDatabase
     if (ids.isEmpty())
         return result;
     const auto &orders = database.orders();
-    forEachTakings(c, orders, orders.staffSessionId.ref(), orders.staffSessionId.in(ids),
+    forEachTakings(c, database, orders.staffSessionId.ref(), orders.staffSessionId.in(ids),
                    [&result](const SqlValue &session, const OrderTakings &order) {
                        if (const auto *id = std::get_if<qint64>(&session))
                            addTakings(result[*id], order, FigureRules::session());
@@ -52,7 +32,7 @@ std::map<QString, SessionTotals> dayTotalsOf(Connection &c, const ZantoDatabase 
 {
     std::map<QString, SessionTotals> result;
     const auto &orders = database.orders();
-    forEachTakings(c, orders, orders.businessDayUuid.ref(), orders.businessDayUuid.isNotNull(),
+    forEachTakings(c, database, orders.businessDayUuid.ref(), orders.businessDayUuid.isNotNull(),
                    [&result](const SqlValue &day, const OrderTakings &order) {
                        const auto *uuid = std::get_if<QString>(&day);
                        if (!uuid || uuid->isEmpty())
@@ -61,16 +41,6 @@ std::map<QString, SessionTotals> dayTotalsOf(Connection &c, const ZantoDatabase 
                        addTakings(result[*uuid], order, FigureRules::journalDay());
                    });
     return result;
-}
-
-std::optional<qint64> ownIdOf(const std::optional<Json> &staff)
-{
-    if (!staff || !staff->is_object())
-        return std::nullopt;
-    const auto id = staff->find("id");
-    if (id == staff->end() || !id->is_number())
-        return std::nullopt;
-    return qint64(id->get<double>());
 }
 
 } // namespace
@@ -200,7 +170,7 @@ QCoro::Task<JournalSnapshot> SessionJournalRepository::load()
             snapshot.staffRoles.insert(row.id, row.role);
         }
 
-        const std::optional<qint64> ownId = ownIdOf(staff);
+        const std::optional<qint64> ownId = staffIdOf(staff);
         const auto &sessions = database->sessions();
         Expr restriction;
         if (!canViewAll(staff) && ownId)

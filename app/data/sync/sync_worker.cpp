@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/outside_json.h"
+#include "core/staff_rights.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
 #include "data/local/orders_repository.h"
@@ -164,7 +165,7 @@ QCoro::Task<SyncOutcome> SyncWorker::_runOnce()
 QCoro::Task<void> SyncWorker::_exchange()
 {
     const std::optional<Json> staff = co_await _settings.staff();
-    const std::optional<qint64> staffId = staff ? integerMember(*staff, "id") : std::nullopt;
+    const std::optional<qint64> staffId = staffIntegerIdOf(staff);
 
     const Json heartbeat = co_await _api.heartbeat(staffId);
     co_await applyServerReset(jsonMember(heartbeat, "orders_reset_at"));
@@ -207,7 +208,7 @@ QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::opt
 {
     if (!staff || !staffSession.is_object() || textMember(staffSession, "status") != u"revoked"_s)
         co_return;
-    const std::optional<qint64> staffId = integerMember(*staff, "id");
+    const std::optional<qint64> staffId = staffIntegerIdOf(staff);
     if (!staffId)
         co_return;
     const Json revokedId = jsonMember(staffSession, "staff_id");
@@ -235,7 +236,14 @@ QCoro::Task<void> SyncWorker::_flushPendingTicketNumberMode()
 QCoro::Task<void> SyncWorker::_pushDue()
 {
     const std::vector<OutboxData> due = co_await _outbox.pending();
-    std::vector<OutboxData> pushed;
+    // Each payload is read once: what the reconciliation needs of it is kept with the operation.
+    struct Pushed
+    {
+        QString operationUuid;
+        QString type;
+        std::optional<QString> clientUuid;
+    };
+    std::vector<Pushed> pushed;
     std::vector<QString> unreadable;
     Json operations = Json::array();
     for (const OutboxData &row : due) {
@@ -246,10 +254,10 @@ QCoro::Task<void> SyncWorker::_pushDue()
             unreadable.push_back(row.operationUuid);
             continue;
         }
+        pushed.push_back({row.operationUuid, row.type, textMember(payload, "client_uuid")});
         operations.push_back(Json{{"uuid", toStd(row.operationUuid)},
                                   {"type", toStd(row.type)},
                                   {"payload", std::move(payload)}});
-        pushed.push_back(row);
     }
     if (!unreadable.empty()) {
         const QDateTime now = _outbox.clock().nowUtc();
@@ -272,14 +280,14 @@ QCoro::Task<void> SyncWorker::_pushDue()
     // Every verdict of the push is recorded in one job and one transaction, in push order.
     struct Verdict
     {
-        OutboxData operation;
+        Pushed operation;
         Json entry;
         bool applied = false;
         QString error;
     };
     std::vector<Verdict> outcome;
     outcome.reserve(pushed.size());
-    for (OutboxData &operation : pushed) {
+    for (Pushed &operation : pushed) {
         const auto found = verdicts.constFind(operation.operationUuid);
         Json entry = found == verdicts.cend() ? Json::object() : *found;
         const QString status = textMember(entry, "status").value_or(QString());
@@ -296,35 +304,34 @@ QCoro::Task<void> SyncWorker::_pushDue()
     const QDateTime now = _outbox.clock().nowUtc();
     co_await _db.transaction([this, outcome = std::move(outcome), now](Connection &c) {
         for (const Verdict &verdict : outcome) {
+            const Pushed &operation = verdict.operation;
             if (verdict.applied) {
-                _outbox.markApplied(c, verdict.operation.operationUuid);
-                _reconcile(c, verdict.operation, verdict.entry);
+                _outbox.markApplied(c, operation.operationUuid);
+                _reconcile(c, operation.type, operation.clientUuid, verdict.entry);
             } else {
-                _outbox.markFailed(c, verdict.operation.operationUuid, verdict.error, now);
+                _outbox.markFailed(c, operation.operationUuid, verdict.error, now);
             }
         }
     });
 }
 
-void SyncWorker::_reconcile(Connection &connection, const OutboxData &operation, const Json &entry) const
+void SyncWorker::_reconcile(Connection &connection, const QString &type, const std::optional<QString> &clientUuid,
+                            const Json &entry) const
 {
     const std::optional<qint64> subjectId = integerMember(entry, "subject_id");
-    if (operation.type == u"session.closed"_s) {
+    if (type == u"session.closed"_s) {
         if (!subjectId)
             return;
         SessionsCompanion closed;
         closed.status = u"closed"_s;
         update(connection, _db.sessions(), closed, _db.sessions().id == *subjectId);
-    } else if (operation.type == u"day.closed"_s) {
+    } else if (type == u"day.closed"_s) {
         if (!subjectId)
             return;
         BusinessDaysCompanion closed;
         closed.status = u"closed"_s;
         update(connection, _db.businessDays(), closed, _db.businessDays().id == *subjectId);
-    } else if (operation.type == u"order.created"_s) {
-        const QByteArray text = operation.payloadJson.toUtf8();
-        const Json payload = parseOutsideJson(text);
-        const std::optional<QString> clientUuid = textMember(payload, "client_uuid");
+    } else if (type == u"order.created"_s) {
         if (!clientUuid)
             return;
         OrdersCompanion synced;

@@ -75,8 +75,10 @@ private:
     [[nodiscard]] QCoro::Task<void> _handleStaffRevocation(Json staffSession, std::optional<Json> staff);
     [[nodiscard]] QCoro::Task<void> _flushPendingTicketNumberMode();
     [[nodiscard]] QCoro::Task<void> _pushDue();
-    // On the database worker, inside the transaction that records the push's verdicts.
-    void _reconcile(Connection &connection, const OutboxData &operation, const Json &entry) const;
+    // On the database worker, inside the transaction that records the push's verdicts: an
+    // accepted operation of `type`, whose payload named `clientUuid`, and its verdict `entry`.
+    void _reconcile(Connection &connection, const QString &type, const std::optional<QString> &clientUuid,
+                    const Json &entry) const;
     [[nodiscard]] QCoro::Task<void> _refreshCatalogIfChanged();
     [[nodiscard]] QCoro::Task<void> _pull(bool full);
     [[nodiscard]] QCoro::Task<void> _maybePurge();

@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -129,20 +128,10 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     int index = 0;
-    for (const Json &item : _data.items) {
-        qint64 quantity = 1;
-        QString name = u"-"_s;
-        qint64 cents = 0;
-        if (item.is_object()) {
-            if (item.contains("quantity") && item["quantity"].is_number())
-                quantity = qint64(item["quantity"].get<double>());
-            if (item.contains("name") && item["name"].is_string())
-                name = fromStd(item["name"].get<std::string>());
-            if (item.contains("total") && item["total"].is_number())
-                cents = qint64(std::llround(item["total"].get<double>() * 100.0));
-        }
-        listLayout->addWidget(valueRow(list, QString::number(quantity) + u"x "_s + name, _data.money(cents),
-                                       u"productTotal%1"_s.arg(index++), QFont::Normal));
+    for (const SoldItem &item : _data.items) {
+        listLayout->addWidget(valueRow(list, QString::number(item.quantity) + u"x "_s + item.name,
+                                       _data.money(item.totalCents), u"productTotal%1"_s.arg(index++),
+                                       QFont::Normal));
     }
     scroll->setWidget(list);
     productsLayout->addWidget(scroll);
@@ -177,5 +166,5 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
 
 void SessionDetailSheet::_showProducts()
 {
-    _products->setVisible(_includeProducts && _data.items.is_array() && !_data.items.empty());
+    _products->setVisible(_includeProducts && !_data.items.empty());
 }

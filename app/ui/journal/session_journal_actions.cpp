@@ -81,9 +81,9 @@ QCoro::Task<bool> SessionJournalActions::_previewAccepted(Json report, Report ki
     co_return co_await _closing.previewTicket(html);
 }
 
-QCoro::Task<Json> SessionJournalActions::itemsForSession(qint64 sessionId)
+QCoro::Task<std::vector<SoldItem>> SessionJournalActions::itemsForSession(qint64 sessionId)
 {
-    co_return co_await _services.orders().itemsForSession(sessionId);
+    co_return co_await _services.orders().soldItemsForSession(sessionId);
 }
 
 QCoro::Task<> SessionJournalActions::mergeSelected()
@@ -157,7 +157,8 @@ QCoro::Task<bool> SessionJournalActions::print(SessionJournalEntry entry, std::o
     co_return printed;
 }
 
-void SessionJournalActions::printFromSheet(const SessionJournalEntry &entry, const Json &items, bool includeItems)
+void SessionJournalActions::printFromSheet(const SessionJournalEntry &entry, const std::vector<SoldItem> &items,
+                                           bool includeItems)
 {
     runDetached(storeShowItems(&_services.settings(), includeItems));
     runDetached([](QPointer<SessionJournalActions> self, SessionJournalEntry entry, Json items,
@@ -165,7 +166,7 @@ void SessionJournalActions::printFromSheet(const SessionJournalEntry &entry, con
         if (!self)
             co_return;
         co_await self->print(entry, items, include);
-    }(this, entry, items, includeItems));
+    }(this, entry, soldItemsJson(items), includeItems));
 }
 
 QCoro::Task<> SessionJournalActions::printSelected()

@@ -36,8 +36,8 @@ public:
     QCoro::Task<> closeSelected();
     QCoro::Task<> confirmCloseOne(SessionJournalEntry entry);
     // The detail sheet's print: stores the switch, then prints with the sheet's items.
-    void printFromSheet(const SessionJournalEntry &entry, const Json &items, bool includeItems);
-    [[nodiscard]] QCoro::Task<Json> itemsForSession(qint64 sessionId);
+    void printFromSheet(const SessionJournalEntry &entry, const std::vector<SoldItem> &items, bool includeItems);
+    [[nodiscard]] QCoro::Task<std::vector<SoldItem>> itemsForSession(qint64 sessionId);
 
     QCoro::Task<> printDay(DayJournalEntry entry);
     QCoro::Task<> confirmCloseDay(DayJournalEntry entry);

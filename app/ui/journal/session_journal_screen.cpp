@@ -393,7 +393,7 @@ void SessionJournalScreen::openDetail(const SessionJournalEntry &entry)
     _start([](QPointer<SessionJournalScreen> self, SessionJournalEntry entry) -> QCoro::Task<> {
         if (!self)
             co_return;
-        const Json items = co_await self->_actions->itemsForSession(entry.session.id);
+        const std::vector<SoldItem> items = co_await self->_actions->itemsForSession(entry.session.id);
         if (!self || !self->isOnStack())
             co_return;
         SessionJournalController *controller = self->_controller;
@@ -429,15 +429,10 @@ void SessionJournalScreen::showSearchDialog()
     _start([](QPointer<SessionJournalScreen> self) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto *dialog = new SearchDialog(self, self->_services.strings(), self->_controller->query());
-        auto text = std::make_shared<QString>();
-        QPointer<SearchDialog> guarded(dialog);
-        QObject::connect(dialog, &OverlayDialog::finished, dialog, [guarded, text](int) {
-            if (guarded)
-                *text = guarded->field->text();
-        });
-        const int result = co_await showOverlay(dialog);
-        if (!self || result != OverlayDialog::Accepted)
+        const std::optional<QString> text = co_await acceptedAnswer(
+            new SearchDialog(self, self->_services.strings(), self->_controller->query()),
+            [](SearchDialog &shown) { return shown.field->text(); });
+        if (!self || !text)
             co_return;
         self->_searchField->setText(*text);
         self->_controller->setQuery(*text);

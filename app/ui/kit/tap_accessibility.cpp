@@ -39,21 +39,12 @@ QString shownText(const QWidget *widget)
     return parts.join(u", "_s);
 }
 
-class TapTargetAccessible final : public QAccessibleWidget
+// A widget whose own action is what a tap does. A dialog over it takes the action away and shows
+// it disabled; any other action is Qt's.
+class TappedAccessible : public QAccessibleWidget
 {
 public:
-    TapTargetAccessible(QWidget *widget, TapTarget *target)
-        : QAccessibleWidget(widget, QAccessible::Button), _target(target)
-    {
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        QString value = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && value.isEmpty())
-            value = shownText(widget());
-        return value;
-    }
+    using QAccessibleWidget::QAccessibleWidget;
 
     QAccessible::State state() const override
     {
@@ -68,7 +59,7 @@ public:
             return {};
         QStringList names;
         if (widget()->isEnabled())
-            names << pressAction();
+            names << ownAction();
         return names + QAccessibleWidget::actionNames();
     }
 
@@ -76,15 +67,39 @@ public:
     {
         if (OverlayDialog::covers(widget()))
             return;
-        if (name != pressAction()) {
+        if (name != ownAction()) {
             QAccessibleWidget::doAction(name);
             return;
         }
         if (answers(widget()))
-            _target->tap();
+            tap();
+    }
+
+protected:
+    [[nodiscard]] virtual QString ownAction() const = 0;
+    virtual void tap() = 0;
+};
+
+class TapTargetAccessible final : public TappedAccessible
+{
+public:
+    TapTargetAccessible(QWidget *widget, TapTarget *target)
+        : TappedAccessible(widget, QAccessible::Button), _target(target)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString value = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && value.isEmpty())
+            value = shownText(widget());
+        return value;
     }
 
 private:
+    QString ownAction() const override { return pressAction(); }
+    void tap() override { _target->tap(); }
+
     TapTarget *_target;
 };
 
@@ -238,10 +253,10 @@ bool hasOwnMenu(QAbstractButton *button)
 // button's state, so whatever listens to its clicks (a chip, a switch, a row that picks) never
 // hears of it. The role follows the button as it is now: it may become checkable after its
 // interface was first asked for.
-class ClickingButtonAccessible final : public QAccessibleWidget
+class ClickingButtonAccessible final : public TappedAccessible
 {
 public:
-    explicit ClickingButtonAccessible(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+    explicit ClickingButtonAccessible(QAbstractButton *button) : TappedAccessible(button, QAccessible::Button) {}
 
     QAccessible::Role role() const override
     {
@@ -263,7 +278,7 @@ public:
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = QAccessibleWidget::state();
+        QAccessible::State state = TappedAccessible::state();
         state.pressed = button()->isDown();
         if (button()->isCheckable()) {
             state.checkable = true;
@@ -272,35 +287,7 @@ public:
                 state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
         }
         state.hasPopup = role() == QAccessible::ButtonMenu;
-        state.disabled = state.disabled || OverlayDialog::covers(widget());
         return state;
-    }
-
-    QStringList actionNames() const override
-    {
-        if (OverlayDialog::covers(widget()))
-            return {};
-        QStringList names;
-        if (widget()->isEnabled())
-            names << ownAction();
-        return names + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &name) override
-    {
-        if (OverlayDialog::covers(widget()))
-            return;
-        if (name != ownAction()) {
-            QAccessibleWidget::doAction(name);
-            return;
-        }
-        if (!answers(widget()))
-            return;
-        // showMenu() would run the menu's own event loop and hold the tool's call until it closed.
-        if (QMenu *menu = ownMenu(button()))
-            MenuButtons::popup(menu, button());
-        else
-            button()->click();
     }
 
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
@@ -308,7 +295,7 @@ public:
 private:
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 
-    QString ownAction() const
+    QString ownAction() const override
     {
         switch (role()) {
         case QAccessible::ButtonMenu:
@@ -319,6 +306,15 @@ private:
         default:
             return pressAction();
         }
+    }
+
+    void tap() override
+    {
+        // showMenu() would run the menu's own event loop and hold the tool's call until it closed.
+        if (QMenu *menu = ownMenu(button()))
+            MenuButtons::popup(menu, button());
+        else
+            button()->click();
     }
 };
 

@@ -322,9 +322,10 @@ void OrdersScreen::_render()
             _denied->present(strings);
         _header->present(_headerView(strings, config), strings);
         _totalBar->setVisible(rights.showsSessionTotal());
-        const SessionTotal total = _data->sessionTotal();
+        // The session's own figures: its total is what was paid.
+        const SessionTotals &total = _data->sessionTotal();
         _totalBar->present(QString::number(total.count) + u' ' + strings.talons(),
-                           strings.sessionTotal() + u" : "_s + moneyText(total.paidCents, currency()));
+                           strings.sessionTotal() + u" : "_s + moneyText(total.totalCents, currency()));
     }
     if (parts & Filters)
         _filterBar->present(_view, strings, _busy, rights.showsOwnOrdersHint(_view.activeFilterCount()));

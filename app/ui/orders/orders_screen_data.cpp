@@ -189,7 +189,7 @@ WatchHandle OrdersScreenData::_watchSessionNumber()
 WatchHandle OrdersScreenData::_watchTotal()
 {
     if (!_ownSessionId) {
-        if (_total != SessionTotal()) {
+        if (_total != SessionTotals()) {
             _total = {};
             Q_EMIT headerChanged();
         }
@@ -197,7 +197,7 @@ WatchHandle OrdersScreenData::_watchTotal()
     }
     return OrderQueries::watchSessionTotal(
         _db, *_ownSessionId,
-        [this](SessionTotal total) {
+        [this](const SessionTotals &total) {
             if (total == _total)
                 return;
             _total = total;

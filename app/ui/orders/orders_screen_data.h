@@ -48,7 +48,7 @@ public:
     [[nodiscard]] qint64 pendingOperations() const { return _pending; }
     [[nodiscard]] std::optional<qint64> sessionNumber() const { return _sessionNumber; }
     [[nodiscard]] std::optional<QString> dayDate() const { return _dayDate; }
-    [[nodiscard]] SessionTotal sessionTotal() const { return _total; }
+    [[nodiscard]] const SessionTotals &sessionTotal() const { return _total; }
     // Watched queries that ran, since the object was made (tests).
     [[nodiscard]] int answers() const { return _answers; }
 
@@ -90,6 +90,6 @@ private:
     qint64 _pending = 0;
     std::optional<qint64> _sessionNumber;
     std::optional<QString> _dayDate;
-    SessionTotal _total;
+    SessionTotals _total;
     int _answers = 0;
 };

@@ -10,7 +10,7 @@
 #include "printing/ticket_preview_html.h"
 #include "ui/kit/prompter.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <exception>
@@ -18,14 +18,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QString failureText()
-{
-    return describeFailure(std::current_exception(), u"unknown error"_s);
-}
-
-} // namespace
+Q_LOGGING_CATEGORY(lcPrintQueue, "zanto.print_queue")
 
 PrintQueueController::PrintQueueController(PrintQueueServices services, AppStrings strings, QObject *parent)
     : QObject(parent), _services(std::move(services)), _strings(std::move(strings))
@@ -38,7 +31,7 @@ PrintQueueController::~PrintQueueController() = default;
 
 void PrintQueueController::start(QCoro::Task<> task)
 {
-    runDetached(std::move(task), [](const QString &error) { qWarning().noquote() << "Print queue:" << error; });
+    runDetached(std::move(task), [](const QString &error) { qCWarning(lcPrintQueue).noquote() << error; });
 }
 
 void PrintQueueController::watchQueue()
@@ -53,7 +46,7 @@ void PrintQueueController::watchQueue()
             self->_jobs = rows;
             Q_EMIT self->localJobsChanged();
         },
-        [](const QString &error) { qWarning().noquote() << "Print queue: the outbox cannot be read:" << error; });
+        [](const QString &error) { qCWarning(lcPrintQueue).noquote() << "the outbox cannot be read:" << error; });
 }
 
 QString PrintQueueController::receiptLine() const
@@ -117,6 +110,8 @@ QCoro::Task<> PrintQueueController::load()
             try {
                 appVersion = version();
             } catch (...) {
+                // The header then shows no version; the queue itself is unaffected.
+                qCInfo(lcPrintQueue).noquote() << "the application version cannot be read:" << currentFailureText();
             }
             if (!self)
                 co_return;
@@ -129,7 +124,7 @@ QCoro::Task<> PrintQueueController::load()
             Q_EMIT headerChanged();
         }
     } catch (...) {
-        qWarning().noquote() << "Print queue: the settings cannot be read:" << failureText();
+        qCWarning(lcPrintQueue).noquote() << "the settings cannot be read:" << currentFailureText();
     }
     if (self) {
         co_await self->loadServerJobs();
@@ -150,7 +145,7 @@ QCoro::Task<> PrintQueueController::loadServerJobs()
         const Json raw = co_await fetch();
         answer = readServerAnswer(raw);
     } catch (...) {
-        qWarning().noquote() << "Print queue: the server jobs cannot be read:" << failureText();
+        qCWarning(lcPrintQueue).noquote() << "the server jobs cannot be read:" << currentFailureText();
     }
     if (!self)
         co_return;
@@ -175,7 +170,7 @@ QCoro::Task<> PrintQueueController::retryAll()
     try {
         printed = co_await actions->retryAll();
     } catch (...) {
-        qWarning().noquote() << "Print queue: retry all failed:" << failureText();
+        qCWarning(lcPrintQueue).noquote() << "retry all failed:" << currentFailureText();
     }
     if (!self)
         co_return;
@@ -245,7 +240,7 @@ QCoro::Task<> PrintQueueController::retryJob(qint64 id)
     try {
         printed = co_await actions->retryJob(id);
     } catch (...) {
-        qWarning().noquote() << "Print queue: retry failed:" << failureText();
+        qCWarning(lcPrintQueue).noquote() << "retry failed:" << currentFailureText();
     }
     if (!self)
         co_return;
@@ -273,7 +268,7 @@ QCoro::Task<> PrintQueueController::previewJob(qint64 id, QString payloadJson)
             co_return;
         print = co_await preview(html);
     } catch (...) {
-        qWarning().noquote() << "Print queue: the preview failed:" << failureText();
+        qCWarning(lcPrintQueue).noquote() << "the preview failed:" << currentFailureText();
         co_return;
     }
     if (self && print) {

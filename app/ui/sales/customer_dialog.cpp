@@ -1,6 +1,7 @@
 #include "ui/sales/customer_dialog.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "core/zanto_api.h"
 #include "providers.h"
 #include "ui/kit/buttons.h"
@@ -14,6 +15,7 @@
 #include "ui/sales/tap_row.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +28,8 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcCustomerDialog, "zanto.sales.customer")
 
 CustomerDialogInputs CustomerDialogInputs::fromCart(const CartState &cart)
 {
@@ -162,6 +166,8 @@ QCoro::Task<> CustomerDialog::loadRecentNumbers()
         }
         numbers = std::move(received);
     } catch (...) {
+        // The list stays as it was; the phone field works without it.
+        qCInfo(lcCustomerDialog).noquote() << "recent numbers not read:" << currentFailureText();
     }
     if (!self || !self->isOpen())
         co_return;

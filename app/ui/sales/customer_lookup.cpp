@@ -1,12 +1,16 @@
 #include "ui/sales/customer_lookup.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "core/phone.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
 #include "ui/sales/customer_profile.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+
+Q_LOGGING_CATEGORY(lcCustomerLookup, "zanto.sales.customer_lookup")
 
 CustomerLookup::CustomerLookup(CustomerRepository &repository, ZantoApi &api, int debounceMs,
                                std::function<bool(const QString &)> qualifies, QObject *parent)
@@ -123,6 +127,8 @@ QCoro::Task<> CustomerLookup::lookup(QString text, std::optional<qint64> chosen)
                 co_return;
         }
     } catch (...) {
+        // The searches below still run.
+        qCWarning(lcCustomerLookup).noquote() << "local customer not read:" << currentFailureText();
         profile.reset();
     }
     if (!self)
@@ -149,6 +155,8 @@ QCoro::Task<> CustomerLookup::lookup(QString text, std::optional<qint64> chosen)
                     co_return;
             }
         } catch (...) {
+            // The back office is asked next.
+            qCWarning(lcCustomerLookup).noquote() << "local customer search failed:" << currentFailureText();
         }
     }
 
@@ -168,6 +176,8 @@ QCoro::Task<> CustomerLookup::lookup(QString text, std::optional<qint64> chosen)
             try {
                 co_await repository.applyCustomers(records);
             } catch (...) {
+                // They are still offered below, only not kept on the terminal.
+                qCWarning(lcCustomerLookup).noquote() << "customers found not stored:" << currentFailureText();
             }
             if (!self)
                 co_return;
@@ -180,6 +190,7 @@ QCoro::Task<> CustomerLookup::lookup(QString text, std::optional<qint64> chosen)
             }
         } catch (...) {
             // An unreachable or refusing back office leaves the local suggestions.
+            qCInfo(lcCustomerLookup).noquote() << "back-office customer search failed:" << currentFailureText();
         }
     }
 

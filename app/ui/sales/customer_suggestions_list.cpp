@@ -1,6 +1,7 @@
 #include "ui/sales/customer_suggestions_list.h"
 
 #include "ui/kit/plain_label.h"
+#include "ui/kit/row_list.h"
 #include "ui/sales/customer_profile.h"
 #include "ui/sales/tap_row.h"
 
@@ -16,14 +17,9 @@ CustomerSuggestionsList::CustomerSuggestionsList(Kind kind, const std::vector<Js
     setFrameShape(QFrame::StyledPanel);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(scroll);
-    auto *rows = new QVBoxLayout(host);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
+    const RowList list = RowList::start(this, QString());
+    QWidget *host = list.host;
+    QVBoxLayout *rows = list.rows;
     int index = 0;
     for (const Json &record : records) {
         auto *row = new TapRow(host);
@@ -46,8 +42,8 @@ CustomerSuggestionsList::CustomerSuggestionsList(Kind kind, const std::vector<Js
         rows->addWidget(row);
     }
     rows->addStretch(1);
-    scroll->setWidget(host);
-    outer->addWidget(scroll);
+    list.scroll->setWidget(host);
+    outer->addWidget(list.scroll);
     const int cap = kind == Kind::Customers ? 190 : 170;
     setMaximumHeight(cap);
     setMinimumHeight(std::min(cap, 56 * std::max<int>(1, static_cast<int>(records.size())) + 2));

@@ -2,7 +2,7 @@
 
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/row_list.h"
 #include "ui/kit/theme.h"
 
 #include <QLocale>
@@ -37,15 +37,8 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, const AppStrings &strings, Q
     setTitle(strings.chooseExactTime());
     const QLocale locale = localeFor(strings);
 
-    auto *scroll = new QScrollArea(panel());
-    scroll->setObjectName(u"datePickerList"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(scroll);
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const RowList list = RowList::start(panel(), u"datePickerList"_s);
+    QWidget *host = list.host;
     int index = 0;
     for (QDate day = _first; day.isValid() && day <= _last; day = day.addDays(1)) {
         const QString text = locale.toString(day, u"dddd d MMMM yyyy"_s);
@@ -54,19 +47,11 @@ DatePickerDialog::DatePickerDialog(QWidget *anchor, const AppStrings &strings, Q
         row->setIconSize(QSize(24, 24));
         row->setAccessibleName(text);
         connect(row, &QPushButton::clicked, this, [this, day] { select(day); });
-        column->addWidget(row);
+        list.rows->addWidget(row);
         _rows << row;
     }
-    scroll->setWidget(host);
-    scroll->setMinimumWidth(340);
-    scroll->setMaximumHeight(360);
-    // As tall as its entries; a window too short for them scrolls.
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->viewport()->setAutoFillBackground(false);
-    host->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    KineticScroll::enable(scroll);
-    contentLayout()->addWidget(scroll);
+    list.finishInPanel(340, 360);
+    contentLayout()->addWidget(list.scroll);
 
     addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"datePickerCancel"_s);
     addButton(strings.confirm(), Buttons::Variant::Filled, Accepted, u"datePickerConfirm"_s);

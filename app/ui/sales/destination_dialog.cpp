@@ -111,8 +111,6 @@ QCoro::Task<std::optional<qint64>> DestinationDialog::ask(QWidget *anchor, Zanto
                                                           AppStrings strings, bool offPremise)
 {
     auto *dialog = new DestinationDialog(anchor, database, std::move(strings), offPremise);
-    auto answer = std::make_shared<std::optional<qint64>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int) { *answer = dialog->choice(); });
-    co_await showOverlay(dialog);
-    co_return *answer;
+    const auto choice = co_await acceptedAnswer(dialog, [](DestinationDialog &shown) { return shown.choice(); });
+    co_return choice.value_or(std::nullopt);
 }

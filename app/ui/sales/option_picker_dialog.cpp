@@ -347,12 +347,5 @@ QCoro::Task<std::optional<OptionPickerResult>> OptionPickerDialog::ask(QWidget *
 {
     auto *dialog = new OptionPickerDialog(anchor, std::move(itemName), std::move(options), std::move(strings),
                                           std::move(priceDelta), std::move(touchKeyboard));
-    // Read as the dialog finishes, before it deletes itself.
-    auto answer = std::make_shared<std::optional<OptionPickerResult>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, answer](int code) {
-        if (code == Accepted)
-            *answer = dialog->result();
-    });
-    co_await showOverlay(dialog);
-    co_return *answer;
+    co_return co_await acceptedAnswer(dialog, [](OptionPickerDialog &shown) { return shown.result(); });
 }

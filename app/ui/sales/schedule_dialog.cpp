@@ -5,7 +5,7 @@
 
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/row_list.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 
@@ -27,15 +27,9 @@ ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList
     setObjectName(u"scheduleDialog"_s);
     setTitle(strings.scheduleOrder());
 
-    auto *scroll = new QScrollArea(panel());
-    scroll->setObjectName(u"scheduleList"_s);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *host = new QWidget(scroll);
-    auto *column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const RowList list = RowList::start(panel(), u"scheduleList"_s);
+    QWidget *host = list.host;
+    QVBoxLayout *column = list.rows;
 
     for (int i = 0; i < proposals.size(); ++i) {
         const QDateTime proposal = proposals.at(i);
@@ -53,16 +47,8 @@ ScheduleDialog::ScheduleDialog(QWidget *anchor, const AppStrings &strings, QList
     if (hasSchedule)
         column->addWidget(addEntry(host, Icon::EventBusy, strings.removeSchedule(), {}, u"scheduleClear"_s,
                                    ScheduleAnswer{ScheduleAnswer::Kind::clear, {}}));
-    scroll->setWidget(host);
-    scroll->setMinimumWidth(kListWidth);
-    scroll->setMaximumHeight(480);
-    // As tall as its entries; a window too short for them scrolls.
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->viewport()->setAutoFillBackground(false);
-    host->setAutoFillBackground(false);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
-    KineticScroll::enable(scroll);
-    contentLayout()->addWidget(scroll);
+    list.finishInPanel(kListWidth, 480);
+    contentLayout()->addWidget(list.scroll);
 
     QPushButton *cancel = addButton(strings.cancel(), Buttons::Variant::Text, Rejected, u"scheduleCancel"_s);
     cancel->setAccessibleName(strings.cancel());
@@ -110,12 +96,6 @@ QCoro::Task<std::optional<ScheduleAnswer>> ScheduleDialog::ask(QWidget *anchor, 
         co_return std::nullopt;
     auto *dialog = new ScheduleDialog(anchor, strings, std::move(proposals), std::move(now),
                                       preparationMinutes, hasSchedule);
-    // The dialog is gone by the time the caller resumes: keep the answer as it finishes.
-    auto answer = std::make_shared<std::optional<ScheduleAnswer>>();
-    QObject::connect(dialog, &OverlayDialog::finished, dialog,
-                     [dialog, answer](int) { *answer = dialog->answer(); });
-    const int result = co_await showOverlay(dialog);
-    if (result != Accepted)
-        co_return std::nullopt;
-    co_return *answer;
+    const auto answer = co_await acceptedAnswer(dialog, [](ScheduleDialog &shown) { return shown.answer(); });
+    co_return answer.value_or(std::nullopt);
 }

@@ -112,17 +112,10 @@ QCoro::Task<> SettingsHubController::toggleOffline(bool offline)
             co_return;
         }
     }
-    try {
-        co_await _services.settings->setOfflineMode(offline);
-    } catch (const std::exception &error) {
-        qCWarning(lcSettingsHub) << "offline mode:" << error.what();
-        if (self) {
-            Q_EMIT changed();
-            Q_EMIT notice(strings.actionFailed());
-        }
-        co_return;
-    }
-    if (!self)
+    SettingsRepository *settings = _services.settings;
+    const bool stored
+        = co_await _storeSwitch("offline mode:", [settings, offline] { return settings->setOfflineMode(offline); });
+    if (!stored)
         co_return;
     _offline = offline;
     Q_EMIT changed();
@@ -141,22 +134,30 @@ QCoro::Task<> SettingsHubController::setStartWithSystem(bool enabled)
 
 QCoro::Task<> SettingsHubController::setAutoUpdates(bool allowed)
 {
+    SettingsRepository *settings = _services.settings;
+    const bool stored = co_await _storeSwitch("updates blocked:",
+                                              [settings, allowed] { return settings->setUpdatesBlocked(!allowed); });
+    if (!stored)
+        co_return;
+    _updatesBlocked = !allowed;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> SettingsHubController::_storeSwitch(const char *what, std::function<QCoro::Task<>()> store)
+{
     QPointer<SettingsHubController> self(this);
     const AppStrings strings = _services.strings();
     try {
-        co_await _services.settings->setUpdatesBlocked(!allowed);
+        co_await store();
     } catch (const std::exception &error) {
-        qCWarning(lcSettingsHub) << "updates blocked:" << error.what();
+        qCWarning(lcSettingsHub) << what << error.what();
         if (self) {
             Q_EMIT changed();
             Q_EMIT notice(strings.actionFailed());
         }
-        co_return;
+        co_return false;
     }
-    if (!self)
-        co_return;
-    _updatesBlocked = !allowed;
-    Q_EMIT changed();
+    co_return !self.isNull();
 }
 
 QCoro::Task<> SettingsHubController::refreshRights()
@@ -171,13 +172,10 @@ QCoro::Task<> SettingsHubController::refreshRights()
         if (!current) {
             current = co_await settings->staff();
         }
-        if (!current || !current->is_object())
+        const std::optional<qint64> staffId = staffIdOf(current);
+        if (!staffId)
             co_return;
-        const Json &id = jsonMember(*current, "id");
-        if (!id.is_number())
-            co_return;
-        const qint64 staffId = id.is_number_integer() ? id.get<qint64>() : qint64(id.get<double>());
-        const Json answer = co_await api().staffInfo(staffId);
+        const Json answer = co_await api().staffInfo(*staffId);
         Json merged = *current;
         if (answer.is_object())
             for (auto it = answer.begin(); it != answer.end(); ++it)

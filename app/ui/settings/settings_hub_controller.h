@@ -95,6 +95,10 @@ Q_SIGNALS:
     void notice(const QString &message);
 
 private:
+    // Stores one switch. A failure is logged under `what`, shows the switch as it was and says so;
+    // false then, and when the hub closed meanwhile.
+    QCoro::Task<bool> _storeSwitch(const char *what, std::function<QCoro::Task<>()> store);
+
     Services _services;
     bool _offline = false;
     bool _updatesBlocked = true;

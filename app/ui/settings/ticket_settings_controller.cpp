@@ -66,7 +66,9 @@ QCoro::Task<> TicketSettingsController::save(QString mode)
         try {
             current = co_await settings.ticketNumberMode();
             pending = co_await settings.pendingTicketNumberMode();
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            // The page keeps the pick it showed; the failure notice follows.
+            qCWarning(lcTicketSettings) << "read back:" << error.what();
         }
         if (!self)
             co_return;

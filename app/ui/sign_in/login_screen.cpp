@@ -392,13 +392,9 @@ QCoro::Task<> LoginScreen::_changeServer()
         };
         runDetached(test(self, services, origin), logLoginFailure);
     });
-    auto chosen = std::make_shared<QString>();
-    connect(dialog, &OverlayDialog::finished, this, [dialog, chosen](int result) {
-        if (result == OverlayDialog::Accepted)
-            *chosen = dialog->selectedOrigin();
-    });
-    co_await showOverlay(dialog);
-    if (chosen->isEmpty())
+    const std::optional<QString> chosen
+        = co_await acceptedAnswer(dialog, [](ServerChangeDialog &shown) { return shown.selectedOrigin(); });
+    if (!chosen || chosen->isEmpty())
         co_return;
     const bool stored = co_await controller.apply(*chosen);
     if (!self || !isOnStack())

@@ -53,6 +53,7 @@ QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
     try {
         co_await services.tillSync().refreshCatalogue();
     } catch (...) {
+        // The import writes the failure to catalog_error.log; later refreshes try again.
     }
 }
 
@@ -101,6 +102,16 @@ QCoro::Task<> PairingController::_start(bool forceNew)
     _failure = Failure::None;
     _detail.reset();
     Q_EMIT changed();
+    // The code shown and polled for, whether it was kept from before or just started.
+    const auto show = [this](const PairingAttempt &attempt) {
+        _attemptUuid = attempt.uuid;
+        _code = attempt.code;
+        _pairUrl = attempt.pairUrl;
+        _pairSecret = attempt.secret;
+        _starting = false;
+        _startPolling();
+        Q_EMIT changed();
+    };
 
     std::exception_ptr error;
     bool tlsFailure = false;
@@ -117,13 +128,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
                 const Json &device = jsonMember(*stored, "device_uuid");
                 if (!attempt.uuid.isEmpty()
                     && (device.is_null() || SignInText::fromJson(device) == terminalUuid)) {
-                    _attemptUuid = attempt.uuid;
-                    _code = attempt.code;
-                    _pairUrl = attempt.pairUrl;
-                    _pairSecret = attempt.secret;
-                    _starting = false;
-                    _startPolling();
-                    Q_EMIT changed();
+                    show(attempt);
                     co_return;
                 }
             }
@@ -142,13 +147,7 @@ QCoro::Task<> PairingController::_start(bool forceNew)
         co_await services.settings().savePairingAttempt(remembered);
         if (!self || _closed)
             co_return;
-        _attemptUuid = attempt.uuid;
-        _code = attempt.code;
-        _pairUrl = attempt.pairUrl;
-        _pairSecret = attempt.secret;
-        _starting = false;
-        _startPolling();
-        Q_EMIT changed();
+        show(attempt);
         co_return;
     } catch (const HttpFailure &failure) {
         error = std::current_exception();

@@ -216,14 +216,9 @@ void PairingScreen::_openLogin()
 QCoro::Task<> PairingScreen::_useToken()
 {
     QPointer<PairingScreen> self(this);
-    auto *dialog = new TokenDialog(this, _services.strings());
-    auto token = std::make_shared<QString>();
-    connect(dialog, &OverlayDialog::finished, this, [dialog, token](int result) {
-        if (result == OverlayDialog::Accepted)
-            *token = dialog->token();
-    });
-    co_await showOverlay(dialog);
-    if (!self || token->isEmpty())
+    const std::optional<QString> token = co_await acceptedAnswer(new TokenDialog(this, _services.strings()),
+                                                                   [](TokenDialog &shown) { return shown.token(); });
+    if (!self || !token || token->isEmpty())
         co_return;
     bool failed = false;
     try {
@@ -244,16 +239,12 @@ QCoro::Task<> PairingScreen::_showProxySettings()
     const std::optional<QString> stored = co_await services.settings().networkProxy();
     if (!self)
         co_return;
-    auto *dialog = new ProxyDialog(this, services.strings(), stored.value_or(QString()));
-    auto chosen = std::make_shared<std::optional<QString>>();
-    connect(dialog, &OverlayDialog::finished, this, [dialog, chosen](int result) {
-        if (result == OverlayDialog::Accepted)
-            *chosen = dialog->proxy();
-    });
-    co_await showOverlay(dialog);
-    if (!self || !chosen->has_value())
+    const std::optional<QString> chosen = co_await acceptedAnswer(
+        new ProxyDialog(this, services.strings(), stored.value_or(QString())),
+        [](ProxyDialog &shown) { return shown.proxy(); });
+    if (!self || !chosen)
         co_return;
-    co_await _controller->saveProxy(**chosen);
+    co_await _controller->saveProxy(*chosen);
     if (!self)
         co_return;
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))

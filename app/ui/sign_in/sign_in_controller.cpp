@@ -1,5 +1,6 @@
 #include "sign_in_controller.h"
 
+#include "core/errors.h"
 #include "core/http_failure.h"
 #include "session/staff_controller.h"
 #include "core/zanto_api.h"
@@ -9,9 +10,12 @@
 #include "till/till_sync.h"
 #include "sign_in_text.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcSignIn, "zanto.sign_in")
 
 namespace {
 
@@ -134,6 +138,7 @@ QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
     try {
         co_await services.tillSync().refreshCatalogue();
     } catch (...) {
+        // The import writes the failure to catalog_error.log; later refreshes try again.
     }
 }
 
@@ -293,6 +298,8 @@ QCoro::Task<bool> SignInController::_probeToken()
     } catch (const HttpFailure &failure) {
         co_return failure.status() == 401;
     } catch (...) {
+        // Only a refusal by the server counts; the login screen stays.
+        qCInfo(lcSignIn).noquote() << "token check without an answer:" << currentFailureText();
     }
     co_return false;
 }

@@ -41,10 +41,8 @@ std::vector<ZantoTable> TablesRules::inRoom(const std::vector<ZantoTable> &rows,
 
 std::optional<qint64> TablesRules::restrictedWaiter(const std::optional<Json> &staff)
 {
-    if (!staff || !staff->is_object())
-        return std::nullopt;
-    const Json &id = jsonMember(*staff, "id");
-    if (!id.is_number())
+    const std::optional<qint64> id = staffIdOf(staff);
+    if (!id)
         return std::nullopt;
     const Json &all = jsonMember(*staff, "can_view_all_orders");
     if (all.is_boolean() && all.get<bool>())
@@ -58,9 +56,7 @@ std::optional<qint64> TablesRules::restrictedWaiter(const std::optional<Json> &s
                 return std::nullopt;
         }
     }
-    if (id.is_number_integer())
-        return id.get<qint64>();
-    return static_cast<qint64>(id.get<double>());
+    return id;
 }
 
 bool TablesRules::showsOrdersButton(const std::optional<Json> &staff)

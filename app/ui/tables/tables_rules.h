@@ -30,7 +30,7 @@ public:
     [[nodiscard]] static std::vector<ZantoTable> inRoom(const std::vector<ZantoTable> &rows,
                                                         const std::optional<QString> &room);
 
-    // The member's id when the member sees own orders only: a numeric `id` and none of the three
+    // The member's id when the member sees own orders only: an id (MemberId) and none of the three
     // grants (`can_view_all_orders` true, role "cashier", "view_all_orders" among the
     // permissions). No map or no id: no restriction.
     [[nodiscard]] static std::optional<qint64> restrictedWaiter(const std::optional<Json> &staff);

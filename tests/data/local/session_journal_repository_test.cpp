@@ -93,6 +93,10 @@ TEST(SessionJournalRepository, ViewAllRightDecidesWhoseSessionsAreListed)
         {Json{{"id", 7}, {"role", "waiter"}, {"can_view_all_orders", true}}, true},
         {Json{{"id", 7}, {"role", "waiter"}, {"permissions", {"view_all_orders"}}}, true},
         {Json{{"role", "waiter"}}, true}, // no own id: no restriction
+        {Json{{"id", 7.0}, {"role", "waiter"}}, false},
+        {Json{{"id", 7.5}, {"role", "waiter"}}, false}, // truncated: member 7
+        // No integer holds it: no own id, rather than the undefined value a conversion would give.
+        {Json{{"id", 1e300}, {"role", "waiter"}}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.staff.dump());

@@ -1,5 +1,6 @@
 #include "session/staff_controller.h"
 #include "core/detached.h"
+#include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "session/terminal_config_controller.h"
 #include "support/accessibility_driver.h"
@@ -11,6 +12,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/money_text.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar.h"
@@ -359,6 +361,43 @@ TEST(OrdersScreen, TheUnpaidReminderShowsItsFixedText)
     for (QLabel *label : labels)
         texts << label->text();
     EXPECT_TRUE(texts.contains(u"Rappel : 2 commande(s) à encaisser."_s)) << texts.join(u'|').toStdString();
+}
+
+TEST(OrdersScreen, TheTotalBarCountsTheOwnSessionAsTheFiguresDo)
+{
+    ScreenFixture f;
+    f.cashierOnShift();
+    f.addMix(); // four live orders, one paid 60.00 in cash; a merged one left out
+    const auto paid = [&f](const QString &uuid, qint64 total, const QString &method) {
+        auto row = f.order(uuid, 30, total);
+        row.paymentStatus = u"paid"_s;
+        row.paymentMethod = std::optional<QString>(method);
+        return row;
+    };
+    f.add(paid(u"by-card"_s, 2500, u"card"_s));
+    f.add(paid(u"online"_s, 1500, u"online"_s));
+    auto mixed = paid(u"mixed"_s, 1000, u"mixed"_s);
+    mixed.cashCents = 400;
+    mixed.cardCents = 600;
+    f.add(mixed);
+    auto cancelled = paid(u"cancelled"_s, 999, u"cash"_s);
+    cancelled.status = u"cancelled"_s;
+    f.add(cancelled);
+    auto elsewhere = paid(u"other-session"_s, 700, u"cash"_s);
+    elsewhere.staffSessionId = std::optional<qint64>(2);
+    f.add(elsewhere);
+
+    OrdersScreen *screen = f.open();
+    auto *count = screen->findChild<QLabel *>(u"orders_total_count"_s);
+    auto *amount = screen->findChild<QLabel *>(u"orders_total_amount"_s);
+    ASSERT_TRUE(count && amount);
+    const AppStrings fr = f.services->strings();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == u"7 "_s + fr.talons(); }, 10000))
+        << count->text().toStdString();
+    EXPECT_EQ(amount->text(), fr.sessionTotal() + u" : "_s + moneyText(11000));
+    const SessionTotals figures = await(f.services->orders().totalsForSession(1));
+    EXPECT_EQ(figures.count, 7);
+    EXPECT_EQ(figures.totalCents, 11000) << "the paid orders alone, online included";
 }
 
 TEST(OrdersScreen, Screenshots)

@@ -156,11 +156,17 @@ TEST(SettingsHubController, RefreshingRightsMergesTheServersAnswer)
     EXPECT_EQ(jsonMember(*hub.staff(), "name"), "Amina");
     EXPECT_TRUE(hub.entries().contains(E::SessionJournal));
 
-    // A text id asks nothing; a failing server changes nothing.
-    await(rig.services.staff().set({{"id", "7"}, {"name", "Amina"}}));
-    rig.backOffice.clearRequests();
-    await(hub.refreshRights());
-    EXPECT_TRUE(rig.backOffice.requests().isEmpty());
+    // An id that names no one (text, or a number no integer holds) asks nothing; a failing server
+    // changes nothing.
+    for (const Json &id : {Json("7"), Json(1e300)}) {
+        SCOPED_TRACE(id.dump());
+        const Json unnamed = {{"id", id}, {"name", "Amina"}, {"role", "cashier"}};
+        await(rig.services.staff().set(unnamed));
+        rig.backOffice.clearRequests();
+        await(hub.refreshRights());
+        EXPECT_TRUE(rig.backOffice.requests().isEmpty());
+        EXPECT_EQ(*hub.staff(), unnamed);
+    }
     await(rig.services.staff().set({{"id", 7}, {"name", "Amina"}}));
     rig.backOffice.overrideAll(FakeReply::withStatus(500));
     await(hub.refreshRights());

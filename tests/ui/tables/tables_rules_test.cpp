@@ -66,6 +66,9 @@ TEST(TablesRules, RestrictionToOwnOrders)
         {"id as text", Json{{"id", "7"}, {"role", "waiter"}}, std::nullopt},
         {"waiter", Json{{"id", 7}, {"role", "waiter"}}, 7},
         {"id as a decimal", Json{{"id", 7.0}, {"role", "waiter"}}, 7},
+        {"id with a fraction, truncated", Json{{"id", 7.5}, {"role", "waiter"}}, 7},
+        // No integer holds it: no id, rather than the undefined value a conversion would give.
+        {"id past the integers", Json{{"id", 1e300}, {"role", "waiter"}}, std::nullopt},
         {"manager without grant", Json{{"id", 3}, {"role", "manager"}}, 3},
         {"cashier", Json{{"id", 5}, {"role", "cashier"}}, std::nullopt},
         {"cashier with the flag false", Json{{"id", 5}, {"role", "cashier"}, {"can_view_all_orders", false}},
