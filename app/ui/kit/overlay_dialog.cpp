@@ -119,6 +119,11 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
 
 OverlayDialog::~OverlayDialog()
 {
+    // A dialog destroyed while open (its host went first) stops following the focus here: the
+    // widget parts torn down after this body move the focus, and this is no dialog any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    if (_host)
+        _host->removeEventFilter(this);
     if (_open) {
         _open = false;
         if (Navigator *navigator = navigatorOf(_host))

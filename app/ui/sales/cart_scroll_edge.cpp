@@ -9,7 +9,7 @@
 #include <QScrollBar>
 
 CartScrollEdge::CartScrollEdge(QAbstractScrollArea *area, Side side)
-    : QWidget(area->viewport()), _area(area), _side(side)
+    : QWidget(area->viewport()), _area(area), _viewport(area->viewport()), _side(side)
 {
     setObjectName(side == Side::Top ? QStringLiteral("scroll_edge_top") : QStringLiteral("scroll_edge_bottom"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -23,7 +23,9 @@ CartScrollEdge::CartScrollEdge(QAbstractScrollArea *area, Side side)
 
 bool CartScrollEdge::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _area->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded))
+    // The viewport is compared by its address alone: while the list is torn down it still sends
+    // events here after the area around it has gone.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded) && watched == _viewport)
         _place();
     return QWidget::eventFilter(watched, event);
 }

@@ -28,5 +28,6 @@ private:
     void _place();
 
     QAbstractScrollArea *_area;
+    const QObject *_viewport;
     Side _side;
 };
