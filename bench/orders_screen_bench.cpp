@@ -171,6 +171,16 @@ struct Figures
     QStringList steps;
 };
 
+// Every job already handed to the database done and its answer delivered: drain() alone leaves a
+// query that is still running on the database's thread.
+void settle(Rig &rig)
+{
+    for (int round = 0; round < 2; ++round) {
+        (void)await(rig.database->run([](Connection &) {}));
+        drain();
+    }
+}
+
 // From a change to its answer drawn.
 double timeChange(OrdersScreen *screen, const std::function<void()> &change)
 {
@@ -296,28 +306,41 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
         fullList();
         figures.bareListMs = bareList(screen);
 
-        // The rush, the member's list shown: each sale until its card is painted.
+        // The rush, the member's list shown: each sale until its own card is painted. The list's last
+        // answer must be in first: one still on its way would be taken for the first sale's.
         screen->clearFilters();
-        drain();
-        waitFor([&rig] { return rig.services->tasks().isIdle(); });
-        drain();
+        waitFor([&] { return screen->listedOrders() == YearOfOrders::memberOrdersToday; });
+        settle(rig);
         std::vector<double> shown;
-        // Where a sale's time goes: to its commit announced, then to the list's answer, then to the
-        // paint.
+        // Where a sale's time goes: to its commit announced, then to the list's answer that holds
+        // it, then to the paint.
         std::vector<double> committed;
         std::vector<double> toAnswer;
         std::vector<double> painted;
         double commitAt = 0;
         double answerAt = 0;
-        const QMetaObject::Connection onCommit = QObject::connect(
-            &rig.database->connection(), &DatabaseConnection::tablesChanged, [&] { commitAt = now(); });
-        const QMetaObject::Connection onAnswer =
-            QObject::connect(&screen->data(), &OrdersScreenData::listChanged, [&] { answerAt = now(); });
+        // Each sale is made 30 seconds after the last: its order is the newest of the answer.
+        QDateTime soldAt;
+        const auto listsTheSale = [&] {
+            const auto &orders = screen->data().orders();
+            return orders && !orders->empty() && orders->front().createdAt == soldAt;
+        };
+        const QMetaObject::Connection onCommit =
+            QObject::connect(&rig.database->connection(), &DatabaseConnection::tablesChanged, [&] {
+                if (commitAt == 0)
+                    commitAt = now();
+            });
+        const QMetaObject::Connection onAnswer = QObject::connect(&screen->data(), &OrdersScreenData::listChanged, [&] {
+            if (answerAt == 0 && listsTheSale())
+                answerAt = now();
+        });
         for (int i = 0; i < kSales; ++i) {
-            const int answers = screen->data().answers();
+            commitAt = 0;
+            answerAt = 0;
             const double started = now();
             auto recording = rig.sale();
-            if (!waitFor([&] { return recording.isReady() && screen->data().answers() > answers; })) {
+            soldAt = rig.clock.nowUtc();
+            if (!waitFor([&] { return recording.isReady() && answerAt != 0; })) {
                 state.SkipWithError("a sale never reached the list");
                 return;
             }

@@ -5,6 +5,20 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// How many order UUIDs the item counts of a list of `listed` orders ask for.
+qsizetype countedLength(qsizetype listed)
+{
+    for (const qsizetype length : {qsizetype(16), qsizetype(64), qsizetype(OrderListQuery::rowLimit)}) {
+        if (listed <= length)
+            return length;
+    }
+    return listed;
+}
+
+} // namespace
+
 OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
                                        const QDateTime &now)
 {
@@ -13,10 +27,17 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
     if (answer.orders.empty())
         return answer;
     // Only the listed orders are counted: the whole table grouped would grow with every day kept.
+    // The list of UUIDs is padded with its last one up to a few set lengths: each length is a
+    // statement of its own, prepared and kept by the connection, and a list that grows by one
+    // order at each sale would otherwise prepare, and keep, a new one every time.
     QStringList uuids;
-    uuids.reserve(static_cast<qsizetype>(answer.orders.size()));
+    const qsizetype listed = static_cast<qsizetype>(answer.orders.size());
+    const qsizetype padded = countedLength(listed);
+    uuids.reserve(padded);
     for (const Order &order : answer.orders)
         uuids << order.clientUuid;
+    while (uuids.size() < padded)
+        uuids << uuids.back();
     const OrderItemsTable &items = database.orderItems();
     const auto rows = select(items)
                           .where(items.orderUuid.in(uuids))

@@ -215,6 +215,10 @@ void SchemaMigration::open(Connection &c) const
     // A commit waits until its log has reached the disk: a sale confirmed to the cashier must
     // survive the power going the next moment. Readers are still not blocked by a writer.
     c.executeScript(u"PRAGMA synchronous=FULL"_s);
+    // After each sale the orders list reads its 300 orders and the lines of each, found through an
+    // index of random UUIDs: with what the sale itself writes, more pages than SQLite's default
+    // cache of 2 MB holds, so every one of them was read from the file again at every sale.
+    c.executeScript(u"PRAGMA cache_size=-16384"_s);
     // What is retired holds only copies of the orders' own texts: its pages need not be
     // overwritten as they are freed, which would write them all once more.
     c.query(u"PRAGMA secure_delete=OFF"_s);

@@ -38,8 +38,14 @@ public:
     }
 
 protected:
-    // Keys must be unique within `next`.
+    // Keys must be unique within `next`. `shown(current, wanted)` may tell cheaply that a row
+    // already shows what is wanted (a revision both carry, say); otherwise the rows are compared.
     void apply(std::vector<Row> next)
+    {
+        apply(std::move(next), [](const Row &, const Row &) { return false; });
+    }
+    template<typename Shown>
+    void apply(std::vector<Row> next, Shown &&shown)
     {
         QSet<QString> nextKeys;
         nextKeys.reserve(static_cast<qsizetype>(next.size()));
@@ -88,8 +94,12 @@ protected:
                 }
             }
             Row &current = at(i);
-            if (!(current == wanted)) {
-                current = std::move(wanted);
+            if (shown(std::as_const(current), std::as_const(wanted)))
+                continue;
+            // Taken even when equal, so what it carries besides what it shows stays current.
+            const bool same = current == wanted;
+            current = std::move(wanted);
+            if (!same) {
                 const QModelIndex changed = this->index(i);
                 Q_EMIT this->dataChanged(changed, changed);
             }

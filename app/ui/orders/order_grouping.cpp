@@ -48,7 +48,8 @@ std::vector<OrderGroup> OrderGrouping::group(const std::vector<Order> &orders, b
 {
     std::vector<OrderGroup> groups;
     QHash<QString, std::size_t> index;
-    for (const Order &order : orders) {
+    for (std::size_t position = 0; position < orders.size(); ++position) {
+        const Order &order = orders[position];
         const QString key = groupKey(order);
         auto found = index.constFind(key);
         if (found == index.constEnd()) {
@@ -62,7 +63,7 @@ std::vector<OrderGroup> OrderGrouping::group(const std::vector<Order> &orders, b
         if (order.createdAt > group.latest)
             group.latest = order.createdAt;
         group.totalCents += order.totalCents;
-        group.orders.push_back(order);
+        group.members.push_back(position);
     }
     std::stable_sort(groups.begin(), groups.end(), [newestFirst](const OrderGroup &a, const OrderGroup &b) {
         return newestFirst ? a.latest > b.latest : a.latest < b.latest;

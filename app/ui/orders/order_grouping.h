@@ -20,13 +20,13 @@ struct OrderListLookups
 };
 
 // One group of the list: the orders of one place (a delivery method, a table, take-away) in the
-// query's order.
+// query's order, each named by its place in the orders that were grouped.
 struct OrderGroup
 {
     QString key;
     QDateTime latest;
     qint64 totalCents = 0;
-    std::vector<Order> orders;
+    std::vector<std::size_t> members;
 };
 
 // How the orders list reads: groups, labels and the lines of a card. No widget here.

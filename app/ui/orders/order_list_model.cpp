@@ -43,7 +43,7 @@ OrderCardData OrderListModel::cardFor(const Order &order, const OrderListInputs 
 }
 
 std::vector<OrderListRow> OrderListModel::rowsWith(const OrderListInputs &in,
-                                                   const std::function<OrderCardData(const Order &)> &card)
+                                                   const std::function<OrderListRow(const Order &)> &card)
 {
     std::vector<OrderListRow> rows;
     rows.reserve(in.orders.size() + 8);
@@ -55,21 +55,21 @@ std::vector<OrderListRow> OrderListModel::rowsWith(const OrderListInputs &in,
                       : group.key.startsWith(u"table:"_s)  ? Icon::TableRestaurant
                                                            : Icon::TakeoutDining;
         header.label = OrderGrouping::groupLabel(group.key, in.lookups, strings, in.directWaiter);
-        header.summary = QString::number(group.orders.size()) + u' ' + strings.talons() + u" · "_s
+        header.summary = QString::number(group.members.size()) + u' ' + strings.talons() + u" · "_s
                          + moneyText(group.totalCents, in.currency);
         header.folded = in.collapsedGroups.contains(group.key);
         rows.push_back({keyOfGroup(group.key), header});
         if (header.folded)
             continue;
-        for (const Order &order : group.orders)
-            rows.push_back({keyOf(order), card(order)});
+        for (const std::size_t member : group.members)
+            rows.push_back(card(in.orders[member]));
     }
     return rows;
 }
 
 std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
 {
-    return rowsWith(in, [&in](const Order &order) { return cardFor(order, in); });
+    return rowsWith(in, [&in](const Order &order) { return OrderListRow{keyOf(order), cardFor(order, in)}; });
 }
 
 void OrderListModel::update(const OrderListInputs &inputs)
@@ -82,21 +82,33 @@ void OrderListModel::update(const OrderListInputs &inputs)
         _context = std::move(context);
     }
     _worded = 0;
-    QHash<QString, WordedCard> worded;
-    worded.reserve(static_cast<qsizetype>(inputs.orders.size()));
+    const quint64 update = ++_updates;
     std::vector<OrderListRow> rows = rowsWith(inputs, [&](const Order &order) {
+        WordedCard &kept = _wordedCards[order.clientUuid];
         const qint64 items = inputs.lookups.itemCounts.value(order.clientUuid, 0);
-        const auto kept = _wordedCards.constFind(order.clientUuid);
         // The item count is the one input of a card outside its order and the context.
-        const bool same = kept != _wordedCards.constEnd() && kept->itemCount == items && kept->card.order == order;
-        WordedCard entry = same ? *kept : WordedCard{cardFor(order, inputs), items};
-        _worded += same ? 0 : 1;
-        entry.card.selected = entry.card.open && inputs.selectedOrders.contains(order.clientUuid);
-        worded.insert(order.clientUuid, entry);
-        return entry.card;
+        if (kept.revision == 0 || kept.itemCount != items || !(kept.card.order == order)) {
+            kept.card = cardFor(order, inputs);
+            kept.itemCount = items;
+            kept.revision = 0;
+            ++_worded;
+        }
+        if (kept.key.isEmpty())
+            kept.key = keyOf(order);
+        const bool selected = kept.card.open && inputs.selectedOrders.contains(order.clientUuid);
+        if (kept.revision == 0 || kept.card.selected != selected) {
+            kept.card.selected = selected;
+            kept.revision = ++_revisions;
+        }
+        kept.listedBy = update;
+        return OrderListRow{kept.key, kept.card, kept.revision};
     });
-    _wordedCards = std::move(worded);
-    apply(std::move(rows));
+    _wordedCards.removeIf([update](const auto &entry) { return entry.value().listedBy != update; });
+    // A card of the same revision already shows its wording: only the rows worded again, and the
+    // headers, are compared.
+    apply(std::move(rows), [](const OrderListRow &current, const OrderListRow &wanted) {
+        return wanted.revision != 0 && current.revision == wanted.revision;
+    });
     _cards = 0;
     for (const OrderListRow &row : this->rows())
         _cards += std::holds_alternative<OrderCardData>(row.content) ? 1 : 0;

@@ -51,8 +51,14 @@ struct OrderListRow
 {
     QString key;
     std::variant<OrderGroupHeaderData, OrderCardData> content;
+    // Set by OrderListModel on a card: the same revision is the same wording. Not part of what the
+    // row shows, so rows compare without it.
+    quint64 revision = 0;
 
-    friend bool operator==(const OrderListRow &, const OrderListRow &) = default;
+    friend bool operator==(const OrderListRow &a, const OrderListRow &b)
+    {
+        return a.key == b.key && a.content == b.content;
+    }
 };
 
 // Everything the list is drawn from.
@@ -118,7 +124,7 @@ private:
     };
 
     [[nodiscard]] static std::vector<OrderListRow> rowsWith(const OrderListInputs &inputs,
-                                                            const std::function<OrderCardData(const Order &)> &card);
+                                                            const std::function<OrderListRow(const Order &)> &card);
 
     int _cards = 0;
     int _worded = 0;
@@ -127,8 +133,13 @@ private:
     {
         OrderCardData card;
         qint64 itemCount = 0;
+        QString key;
+        quint64 revision = 0;
+        quint64 listedBy = 0;
     };
-    // The card each listed order was last worded as, by UUID, with the item count it read; the
-    // tick is set on top.
+    // The card each listed order was last worded as, by UUID, with the item count it read, its
+    // row's key, the revision of its wording (tick included) and the update that last listed it.
     QHash<QString, WordedCard> _wordedCards;
+    quint64 _updates = 0;
+    quint64 _revisions = 0;
 };

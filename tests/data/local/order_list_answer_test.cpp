@@ -64,3 +64,163 @@ TEST(OrderListAnswers, TheWatchedListReadsItsPeriodAtEveryAnswer)
         EXPECT_EQ(watched.next(2), QStringList{u"new"_s});
     }
 }
+
+namespace {
+
+// Every job handed to the database done and every answer it gave delivered, re-runs included.
+void settle(ZantoDatabase &db)
+{
+    for (int round = 0; round < 2; ++round) {
+        await(db.run([](Connection &) {}));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+OrderInput sale(qint64 waiterId, std::optional<qint64> tableId, std::vector<CartLine> lines)
+{
+    OrderInput input;
+    input.items = std::move(lines);
+    input.waiterId = waiterId;
+    input.tableId = tableId;
+    input.paymentStatus = u"unpaid"_s;
+    input.preparationPrintMode = u"local"_s;
+    return input;
+}
+
+OrderListAnswer freshRead(OrdersFixture &f, const OrderListFilter &filter)
+{
+    return await(f.db.run([&f, filter, now = f.clock.nowUtc()](Connection &c) {
+        return OrderListAnswers::read(c, f.db, filter, now);
+    }));
+}
+
+} // namespace
+
+// Whatever writes the orders or their lines, the watched list's last answer is the list a fresh read
+// gives: the same orders in the same order, the same fields and the same item counts.
+TEST(OrderListAnswers, TheWatchedListIsAlwaysAFreshReadOfTheDatabase)
+{
+    OrdersFixture f;
+    f.clock.set(QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC));
+    f.addSession(1, u"shift-7"_s, 7);
+    f.addSession(2, u"shift-8"_s, 8);
+    for (qint64 table = 1; table <= 4; ++table)
+        f.addTable(table);
+    // The member's own list within the open shifts, and every waiter's unpaid orders.
+    OrderSessionScope scope;
+    scope.loaded = true;
+    scope.openSessionIds = {1, 2};
+    OrderListFilter own;
+    own.waiterId = 7;
+    own.scope = scope;
+    OrderListFilter unpaid;
+    unpaid.status = u"unpaid"_s;
+    unpaid.scope = scope;
+
+    QStringList held;
+    for (int i = 0; i < 4; ++i) {
+        f.clock.advanceSeconds(30);
+        held << await(f.orders.createOrder(
+            sale(7, 1 + i % 2, {cartLine(1, u"Thé"_s, 2, 600), cartLine(2, u"Msemen"_s, 1, 900)})));
+    }
+    std::optional<OrderListAnswer> ownAnswer;
+    std::optional<OrderListAnswer> unpaidAnswer;
+    WatchHandle ownWatch = OrderListAnswers::watch(f.db, own, f.clock, [&](const OrderListAnswer &a) { ownAnswer = a; });
+    WatchHandle unpaidWatch =
+        OrderListAnswers::watch(f.db, unpaid, f.clock, [&](const OrderListAnswer &a) { unpaidAnswer = a; });
+    settle(f.db);
+
+    struct Write
+    {
+        const char *name;
+        std::function<void()> write;
+    };
+    const Write writes[] = {
+        {"a sale", [&] { held << await(f.orders.createOrder(sale(7, 3, {cartLine(3, u"Harira"_s, 3, 2500)}))); }},
+        {"a payment",
+         [&] {
+             OrderPayment payment;
+             payment.paymentMethod = u"card"_s;
+             payment.cardCents = 2100;
+             ASSERT_EQ(await(f.orders.payOrder(held[0], payment)), PayOrderResult::paid);
+         }},
+        {"a split", [&] { held << await(f.orders.splitOrder(held[1], {cartLine(1, u"Thé"_s, 1, 600)}, 4, u"local"_s)); }},
+        {"a merge", [&] { await(f.orders.mergeOrders(held[2], {held[3]})); }},
+        {"a cancellation",
+         [&] {
+             // Every line split away empties the order, which is then cancelled.
+             await(f.orders.splitOrder(held.last(), {cartLine(1, u"Thé"_s, 1, 600)}, std::nullopt, u"local"_s));
+         }},
+        {"another member's sale", [&] { await(f.orders.createOrder(sale(8, 2, {cartLine(3, u"Harira"_s, 1, 2500)}))); }},
+        {"a pulled order",
+         [&] {
+             // As the pull writes an order taken on another till: the order, then its lines.
+             await(f.db.transaction([&f](Connection &c) {
+                 OrdersCompanion order;
+                 order.clientUuid = u"pulled"_s;
+                 order.serverNumber = std::optional<qint64>(77);
+                 order.waiterId = std::optional<qint64>(7);
+                 order.staffSessionId = std::optional<qint64>(1);
+                 order.totalCents = qint64(4000);
+                 order.createdAt = f.clock.nowUtc().addSecs(-45);
+                 insert(c, f.db.orders(), order);
+                 for (qint64 quantity : {2, 5}) {
+                     OrderItemsCompanion line;
+                     line.orderUuid = u"pulled"_s;
+                     line.name = u"Tajine"_s;
+                     line.quantity = quantity;
+                     insert(c, f.db.orderItems(), line);
+                 }
+             }));
+         }},
+        {"a pulled order's lines changed",
+         [&] {
+             OrderItemsCompanion more;
+             more.quantity = qint64(9);
+             await(f.db.update(f.db.orderItems(), more, f.db.orderItems().orderUuid == u"pulled"_s));
+         }},
+    };
+    for (const Write &w : writes) {
+        SCOPED_TRACE(w.name);
+        f.clock.advanceSeconds(30);
+        w.write();
+        settle(f.db);
+        for (const auto &[answer, filter] : {std::pair{&ownAnswer, &own}, std::pair{&unpaidAnswer, &unpaid}}) {
+            ASSERT_TRUE(answer->has_value());
+            const OrderListAnswer fresh = freshRead(f, *filter);
+            EXPECT_EQ(uuidsOf((*answer)->orders), uuidsOf(fresh.orders));
+            EXPECT_TRUE((*answer)->orders == fresh.orders);
+            EXPECT_EQ((*answer)->itemCounts, fresh.itemCounts);
+        }
+    }
+    // The writes did reach both lists.
+    EXPECT_TRUE(ownAnswer->itemCounts.value(u"pulled"_s) == 18);
+    EXPECT_FALSE(uuidsOf(unpaidAnswer->orders).contains(held[0]));
+}
+
+// The item counts are read by one statement of a few lengths: a list that grows by one order at
+// each sale prepares, and keeps, no new statement each time, and every count stays its order's.
+TEST(OrderListAnswers, AGrowingListCountsItsItemsWithAFewStatements)
+{
+    OrdersFixture f;
+    f.clock.set(QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC));
+    OrderListFilter filter;
+    filter.waiterId = 7;
+    const auto statements = [&f] { return await(f.db.run([](Connection &c) { return c.cachedStatementCount(); })); };
+    int before = 0;
+    for (int listed = 1; listed <= 70; ++listed) {
+        f.clock.advanceSeconds(30);
+        const QString uuid =
+            await(f.orders.createOrder(sale(7, std::nullopt, {cartLine(1, u"Thé"_s, listed, 600)})));
+        const OrderListAnswer answer = freshRead(f, filter);
+        ASSERT_EQ(answer.orders.size(), std::size_t(listed));
+        ASSERT_EQ(answer.itemCounts.size(), listed);
+        ASSERT_EQ(answer.itemCounts.value(uuid), listed);
+        ASSERT_EQ(answer.itemCounts.value(answer.orders.back().clientUuid), 1);
+        if (listed == 1)
+            before = statements();
+    }
+    // One more for 17 to 64 orders, one more past 64.
+    EXPECT_LE(statements(), before + 2);
+}

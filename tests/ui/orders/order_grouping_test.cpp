@@ -34,13 +34,13 @@ Order delivered(Order row, std::optional<QString> name, std::optional<QString> k
     return row;
 }
 
-std::vector<std::pair<QString, QStringList>> shape(const std::vector<OrderGroup> &groups)
+std::vector<std::pair<QString, QStringList>> shape(const std::vector<Order> &rows, bool newestFirst)
 {
     std::vector<std::pair<QString, QStringList>> result;
-    for (const OrderGroup &group : groups) {
+    for (const OrderGroup &group : OrderGrouping::group(rows, newestFirst)) {
         QStringList uuids;
-        for (const Order &row : group.orders)
-            uuids << row.clientUuid;
+        for (const std::size_t member : group.members)
+            uuids << rows[member].clientUuid;
         result.emplace_back(group.key, uuids);
     }
     return result;
@@ -66,7 +66,7 @@ TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
         {u"delivery:Coursier"_s, {u"coursier-b"_s, u"coursier-a"_s}},
         {u"delivery:"_s, {u"nameless"_s}},
     };
-    EXPECT_EQ(shape(OrderGrouping::group(rows, true)), newest);
+    EXPECT_EQ(shape(rows, true), newest);
 
     // Oldest first: the query hands the rows oldest first and the groups follow.
     const std::vector<Order> ascending(rows.rbegin(), rows.rend());
@@ -76,7 +76,7 @@ TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
         {u"takeaway"_s, {u"away-a"_s, u"away-b"_s}},
         {u"table:3"_s, {u"t3-a"_s, u"t3-b"_s}},
     };
-    EXPECT_EQ(shape(OrderGrouping::group(ascending, false)), oldest);
+    EXPECT_EQ(shape(ascending, false), oldest);
 
     const auto groups = OrderGrouping::group(rows, true);
     EXPECT_EQ(groups[2].totalCents, 1250);
