@@ -68,7 +68,7 @@ TEST(OrderListAnswers, TheWatchedListReadsItsPeriodAtEveryAnswer)
 namespace {
 
 // Every job handed to the database done and every answer it gave delivered, re-runs included.
-void settle(ZantoDatabase &db)
+void deliverAnswers(ZantoDatabase &db)
 {
     for (int round = 0; round < 2; ++round) {
         await(db.run([](Connection &) {}));
@@ -129,7 +129,7 @@ TEST(OrderListAnswers, TheWatchedListIsAlwaysAFreshReadOfTheDatabase)
     WatchHandle ownWatch = OrderListAnswers::watch(f.db, own, f.clock, [&](const OrderListAnswer &a) { ownAnswer = a; });
     WatchHandle unpaidWatch =
         OrderListAnswers::watch(f.db, unpaid, f.clock, [&](const OrderListAnswer &a) { unpaidAnswer = a; });
-    settle(f.db);
+    deliverAnswers(f.db);
 
     struct Write
     {
@@ -185,7 +185,7 @@ TEST(OrderListAnswers, TheWatchedListIsAlwaysAFreshReadOfTheDatabase)
         SCOPED_TRACE(w.name);
         f.clock.advanceSeconds(30);
         w.write();
-        settle(f.db);
+        deliverAnswers(f.db);
         for (const auto &[answer, filter] : {std::pair{&ownAnswer, &own}, std::pair{&unpaidAnswer, &unpaid}}) {
             ASSERT_TRUE(answer->has_value());
             const OrderListAnswer fresh = freshRead(f, *filter);
