@@ -64,6 +64,15 @@ QCoro::Task<> TillSync::refreshCatalogue()
     }
 }
 
+QCoro::Task<> TillSync::refreshCatalogueCarryingOn()
+{
+    try {
+        co_await refreshCatalogue();
+    } catch (...) {
+        // Written to catalog_error.log by the import; later refreshes try again.
+    }
+}
+
 QCoro::Task<bool> TillSync::refreshAndCycle()
 {
     try {

@@ -29,6 +29,9 @@ public:
     // The full catalogue; once it is stored, the configuration it brought is read again (a failure
     // of that read is only logged). A failure of the catalogue reaches the caller.
     QCoro::Task<> refreshCatalogue();
+    // The same where a failure must not stop what follows it (a sign-in, a pairing): the import
+    // writes the failure to catalog_error.log and later refreshes try again.
+    QCoro::Task<> refreshCatalogueCarryingOn();
     // The tables screen's refresh: the full catalogue, then one bare cycle (no flush, no
     // configuration, no relay). True when the cycle reached the server; never fails.
     QCoro::Task<bool> refreshAndCycle();

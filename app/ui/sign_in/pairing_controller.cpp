@@ -47,16 +47,6 @@ PairingAttempt attemptFrom(const Json &map)
     return attempt;
 }
 
-// The catalogue, then the configuration; neither failure keeps the terminal from the login screen.
-QCoro::Task<void> refreshAfterPairing(ServiceContainer &services)
-{
-    try {
-        co_await services.tillSync().refreshCatalogue();
-    } catch (...) {
-        // The import writes the failure to catalog_error.log; later refreshes try again.
-    }
-}
-
 // Stores the token and forgets the attempt; a failure reaches the caller.
 QCoro::Task<void> storeToken(ServiceContainer &services, QString token)
 {
@@ -217,7 +207,7 @@ QCoro::Task<> PairingController::_poll()
         }
         co_return;
     }
-    co_await refreshAfterPairing(services);
+    co_await services.tillSync().refreshCatalogueCarryingOn();
     if (self && !_closed)
         Q_EMIT paired();
 }
@@ -246,7 +236,7 @@ QCoro::Task<bool> PairingController::useToken(QString text)
         }
         throw;
     }
-    co_await refreshAfterPairing(services);
+    co_await services.tillSync().refreshCatalogueCarryingOn();
     if (self && !_closed)
         Q_EMIT paired();
     co_return true;

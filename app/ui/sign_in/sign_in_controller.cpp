@@ -132,16 +132,6 @@ QCoro::Task<void> rememberOfflineCredential(ServiceContainer &services, SignInAt
     }
 }
 
-// The catalogue, then the configuration; neither failure stops the sign-in.
-QCoro::Task<void> refreshAfterSignIn(ServiceContainer &services)
-{
-    try {
-        co_await services.tillSync().refreshCatalogue();
-    } catch (...) {
-        // The import writes the failure to catalog_error.log; later refreshes try again.
-    }
-}
-
 QCoro::Task<Result> signIn(ServiceContainer &services, SignInAttempt attempt)
 {
     enum class Failure { None, NoResult, Conflict, Blocked, Http, Other };
@@ -223,7 +213,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, SignInAttempt attempt)
     if (!stored)
         co_return co_await offlineSignIn(services, attempt, u"actionFailed"_s);
 
-    co_await refreshAfterSignIn(services);
+    co_await services.tillSync().refreshCatalogueCarryingOn();
     co_return signedIn(staff, false);
 }
 
