@@ -178,6 +178,8 @@ PreShaped preShape(const Json &payload)
                 shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(x, row.top), run});
         };
         place(*row.paragraph, 0);
+        if (row.leadParagraph)
+            place(*row.leadParagraph, row.leadX);
         if (row.amountParagraph)
             place(*row.amountParagraph, kDots - row.amountWidth);
     }

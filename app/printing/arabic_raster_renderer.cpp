@@ -124,6 +124,36 @@ struct LaidOutAmount
     int width = 0;
 };
 
+// A row's text laid out: one paragraph, or its lead and what follows it.
+struct LaidOutText
+{
+    std::shared_ptr<const ArabicParagraph> paragraph;
+    std::shared_ptr<const ArabicParagraph> lead;
+    int leadX = 0;
+};
+
+// A lead is laid out right-aligned at this width whatever the row's width, so that one layout
+// serves every row it opens; it is drawn shifted by whole pixels to the row's right edge.
+constexpr int kLeadLayoutWidth = ArabicRasterRenderer::kMaxDots;
+
+constexpr QChar kLeftToRightIsolate(0x2066);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+// Where the rest of a row's text starts when the row opens with an isolate, a blank and then a
+// right-to-left letter ("⁦2 x⁩ طاجين"); -1 otherwise. The isolate is closed before the letter, so
+// the rest reads the same laid out on its own.
+qsizetype restOfLedText(const QString &prepared)
+{
+    if (!prepared.startsWith(kLeftToRightIsolate))
+        return -1;
+    const qsizetype close = prepared.indexOf(kPopDirectionalIsolate);
+    if (close < 0 || close + 2 >= prepared.size() || prepared.at(close + 1) != u' '
+        || QStringView(prepared).sliced(1, close - 1).contains(kLeftToRightIsolate))
+        return -1;
+    const QChar::Direction first = prepared.at(close + 2).direction();
+    return first == QChar::DirR || first == QChar::DirAL ? close + 2 : -1;
+}
+
 // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
 // fewer, so this is rare and keeps the rule simple.
 template<typename Key, typename Value>
@@ -189,17 +219,18 @@ public:
 
     // The row's text laid out right to left at the width its amount leaves, taken again when known
     // (the total's label comes back beside every total).
-    std::shared_ptr<const ArabicParagraph> text(const QString &text, double size, bool bold, int width)
+    LaidOutText text(const QString &text, double size, bool bold, int width)
     {
         ParagraphKey key{text, size, bold, width};
         if (const auto *known = _texts.find(key))
             return *known;
-        auto paragraph = std::make_shared<const ArabicParagraph>(
-            withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text))), Qt::AlignRight, Qt::RightToLeft,
-            font(size, bold), size, width);
+        const QString prepared = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text)));
+        LaidOutText laidOut = ledText(prepared, size, bold, width);
+        if (!laidOut.paragraph)
+            laidOut.paragraph = rightToLeft(prepared, size, bold, width);
         if (text.size() <= kMaxCharacters)
-            _texts.keep(std::move(key), paragraph);
-        return paragraph;
+            _texts.keep(std::move(key), laidOut);
+        return laidOut;
     }
 
     const QFont &font(double size, bool bold) { return _fonts.font(size, bold); }
@@ -208,15 +239,57 @@ public:
     {
         _amounts.clear();
         _texts.clear();
+        _leads.clear();
     }
-    // The rows' texts kept; their amounts are kept beside them.
+    // The rows' texts kept; their amounts and leads are kept beside them.
     [[nodiscard]] qsizetype size() const { return _texts.size(); }
 
 private:
+    std::shared_ptr<const ArabicParagraph> rightToLeft(const QString &prepared, double size, bool bold, double width)
+    {
+        return std::make_shared<const ArabicParagraph>(prepared, Qt::AlignRight, Qt::RightToLeft, font(size, bold),
+                                                       size, width);
+    }
+
+    // Most of a ticket's new rows are dishes: their quantity ("⁦2 x⁩ ") is shaped in several runs
+    // (digits, Latin letter, isolate marks, each in its own font), more work than the dish's name.
+    // Such a row that holds on one line is laid out in two parts: the lead, kept and shared by every
+    // row it opens, and the rest at the width the lead leaves. The glyphs land where the whole row
+    // would put them: the text engine shapes the isolate, the blank and the name as runs of their
+    // own anyway, a line's glyphs advance by whole steps of its fixed-point unit, and the lead is
+    // moved by whole pixels. A row near its width's end, or whose parts would not share one
+    // baseline, is laid out whole. Empty when laid out whole.
+    LaidOutText ledText(const QString &prepared, double size, bool bold, int width)
+    {
+        const qsizetype rest = restOfLedText(prepared);
+        if (rest < 0)
+            return {};
+        const QString leadText = prepared.first(rest);
+        ParagraphKey leadKey{leadText, size, bold, kLeadLayoutWidth};
+        std::shared_ptr<const ArabicParagraph> lead;
+        if (const auto *known = _leads.find(leadKey)) {
+            lead = *known;
+        } else {
+            lead = rightToLeft(leadText, size, bold, kLeadLayoutWidth);
+            _leads.keep(std::move(leadKey), lead);
+        }
+        const double leadWidth = lead->maxIntrinsicWidth();
+        if (lead->lineCount() != 1 || leadWidth + size >= width)
+            return {};
+        auto after = rightToLeft(prepared.sliced(rest), size, bold, width - leadWidth);
+        if (after->lineCount() != 1 || leadWidth + after->maxIntrinsicWidth() + size > width
+            || after->firstLineAscent() != lead->firstLineAscent()
+            || after->firstLineDescent() != lead->firstLineDescent())
+            return {};
+        return {std::move(after), std::move(lead), width - kLeadLayoutWidth};
+    }
+
     KeptLayouts<ParagraphKey, LaidOutAmount> _amounts;
-    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _texts;
+    KeptLayouts<ParagraphKey, LaidOutText> _texts;
+    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _leads;
     ArabicTicketFonts _fonts;
 };
+
 
 // Tickets are drawn one after another on a thread of their own that stays for the life of the
 // program, so the rows laid out for earlier tickets stay usable (LaidOutRows). Never destroyed, for
@@ -415,7 +488,10 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
                 textWidth = std::clamp(width - out.amountWidth - gap, std::min(ceilPixels(2 * size), width), width);
                 out.amountParagraph = std::move(amount.paragraph);
             }
-            out.paragraph = cache.text(row.text, size, row.bold, textWidth);
+            LaidOutText text = cache.text(row.text, size, row.bold, textWidth);
+            out.paragraph = std::move(text.paragraph);
+            out.leadParagraph = std::move(text.lead);
+            out.leadX = text.leadX;
             const double height = std::max(out.paragraph->height(),
                                            out.amountParagraph ? out.amountParagraph->height() : 0.0);
             out.height = ceilPixels(height);
@@ -472,6 +548,8 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     continue;
                 }
                 row.paragraph->draw(painter, 0, offset);
+                if (row.leadParagraph)
+                    row.leadParagraph->draw(painter, row.leadX, offset);
                 if (row.amountParagraph)
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }
@@ -589,3 +667,4 @@ QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots
         std::rethrow_exception(outcome.error);
     co_return outcome.bytes;
 }
+

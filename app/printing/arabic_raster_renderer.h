@@ -38,7 +38,12 @@ struct ArabicRow
 struct ArabicLaidOutRow
 {
     bool separator = false;
+    // The row's text, or what follows its lead when the lead is laid out apart.
     std::shared_ptr<const ArabicParagraph> paragraph;
+    // Left-to-right data that opens the row (a dish's quantity), drawn at leadX; null when the
+    // row's text is one paragraph.
+    std::shared_ptr<const ArabicParagraph> leadParagraph;
+    int leadX = 0;
     std::shared_ptr<const ArabicParagraph> amountParagraph;
     int amountWidth = 0;
     int top = 0;
