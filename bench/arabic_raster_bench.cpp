@@ -173,13 +173,14 @@ PreShaped preShape(const Json &payload)
             shaped.ruleTops.push_back(row.top);
             continue;
         }
-        const auto place = [&](const ArabicParagraph &paragraph, int x) {
+        const auto place = [&](const ArabicParagraph &paragraph, double x) {
             for (const QGlyphRun &run : paragraph.glyphRuns())
                 shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(x, row.top), run});
         };
-        place(*row.paragraph, 0);
-        if (row.leadParagraph)
-            place(*row.leadParagraph, row.leadX);
+        if (row.paragraph)
+            place(*row.paragraph, 0);
+        for (const ArabicPlacedParagraph &part : row.parts)
+            place(*part.paragraph, part.x);
         if (row.amountParagraph)
             place(*row.amountParagraph, kDots - row.amountWidth);
     }

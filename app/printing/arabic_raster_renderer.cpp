@@ -124,36 +124,56 @@ struct LaidOutAmount
     int width = 0;
 };
 
-// A row's text laid out: one paragraph, or its lead and what follows it.
+// A row's text laid out: one paragraph, or its parts placed side by side.
 struct LaidOutText
 {
     std::shared_ptr<const ArabicParagraph> paragraph;
-    std::shared_ptr<const ArabicParagraph> lead;
-    int leadX = 0;
+    std::vector<ArabicPlacedParagraph> parts;
 };
 
-// A lead is laid out right-aligned at this width whatever the row's width, so that one layout
-// serves every row it opens; it is drawn shifted by whole pixels to the row's right edge.
-constexpr int kLeadLayoutWidth = ArabicRasterRenderer::kMaxDots;
+// A part is laid out right-aligned at this width whatever the row's width, so that one layout
+// serves every row that holds it; it is drawn shifted to its place.
+constexpr int kPartLayoutWidth = ArabicRasterRenderer::kMaxDots;
 
 constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kPopDirectionalIsolate(0x2069);
 
-// Where the rest of a row's text starts when the row opens with an isolate, a blank and then a
-// right-to-left letter ("⁦2 x⁩ طاجين"); -1 otherwise. The isolate is closed before the letter, so
-// the rest reads the same laid out on its own.
-qsizetype restOfLedText(const QString &prepared)
+bool isRightToLeftLetter(QChar c)
 {
-    if (!prepared.startsWith(kLeftToRightIsolate))
-        return -1;
-    const qsizetype close = prepared.indexOf(kPopDirectionalIsolate);
-    if (close < 0 || close + 2 >= prepared.size() || prepared.at(close + 1) != u' '
-        || QStringView(prepared).sliced(1, close - 1).contains(kLeftToRightIsolate))
-        return -1;
-    const QChar::Direction first = prepared.at(close + 2).direction();
-    return first == QChar::DirR || first == QChar::DirAL ? close + 2 : -1;
+    const QChar::Direction direction = c.direction();
+    return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirNSM;
 }
 
+// The parts of a row's text that read the same laid out on their own, each with the blank that
+// follows it: an opening isolate ("⁦2 x⁩ ", a dish's quantity) and then words of right-to-left
+// letters between single blanks. Empty for any other text: digits, punctuation or Latin words take
+// their order from their neighbours.
+QList<QStringView> independentParts(const QString &prepared)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    if (prepared.startsWith(kLeftToRightIsolate)) {
+        const qsizetype close = prepared.indexOf(kPopDirectionalIsolate);
+        if (close < 0 || close + 1 >= prepared.size() || prepared.at(close + 1) != u' '
+            || QStringView(prepared).sliced(1, close - 1).contains(kLeftToRightIsolate))
+            return {};
+        start = close + 2;
+        parts.append(QStringView(prepared).first(start));
+    }
+    for (qsizetype i = start; i <= prepared.size(); ++i) {
+        const bool end = i == prepared.size();
+        if (end || prepared.at(i) == u' ') {
+            // Neither an empty word (two blanks, a blank at either end) nor a mark without a letter.
+            if (i == start || prepared.at(start).direction() == QChar::DirNSM)
+                return {};
+            parts.append(QStringView(prepared).sliced(start, i - start + (end ? 0 : 1)));
+            start = i + 1;
+        } else if (!isRightToLeftLetter(prepared.at(i))) {
+            return {};
+        }
+    }
+    return parts.size() > 1 ? parts : QList<QStringView>();
+}
 // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
 // fewer, so this is rare and keeps the rule simple.
 template<typename Key, typename Value>
@@ -225,8 +245,8 @@ public:
         if (const auto *known = _texts.find(key))
             return *known;
         const QString prepared = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text)));
-        LaidOutText laidOut = ledText(prepared, size, bold, width);
-        if (!laidOut.paragraph)
+        LaidOutText laidOut = textInParts(prepared, size, bold, width);
+        if (laidOut.parts.empty())
             laidOut.paragraph = rightToLeft(prepared, size, bold, width);
         if (text.size() <= kMaxCharacters)
             _texts.keep(std::move(key), laidOut);
@@ -239,9 +259,9 @@ public:
     {
         _amounts.clear();
         _texts.clear();
-        _leads.clear();
+        _parts.clear();
     }
-    // The rows' texts kept; their amounts and leads are kept beside them.
+    // The rows' texts kept; their amounts and parts are kept beside them.
     [[nodiscard]] qsizetype size() const { return _texts.size(); }
 
 private:
@@ -251,42 +271,51 @@ private:
                                                        size, width);
     }
 
-    // Most of a ticket's new rows are dishes: their quantity ("⁦2 x⁩ ") is shaped in several runs
-    // (digits, Latin letter, isolate marks, each in its own font), more work than the dish's name.
-    // Such a row that holds on one line is laid out in two parts: the lead, kept and shared by every
-    // row it opens, and the rest at the width the lead leaves. The glyphs land where the whole row
-    // would put them: the text engine shapes the isolate, the blank and the name as runs of their
-    // own anyway, a line's glyphs advance by whole steps of its fixed-point unit, and the lead is
-    // moved by whole pixels. A row near its width's end, or whose parts would not share one
-    // baseline, is laid out whole. Empty when laid out whole.
-    LaidOutText ledText(const QString &prepared, double size, bool bold, int width)
+    // A ticket's new rows are mostly dishes, whose names are new arrangements of words seen before
+    // ("طاجين بالزيتون", "كسكس بالخضر") after a quantity shaped in several runs of their own fonts
+    // (digits, a Latin letter, isolate marks). A text that holds on one line and splits into parts
+    // that read the same on their own (independentParts) is laid out part by part, each part kept
+    // and shared by every row that holds it, and the parts placed from the right edge one after
+    // another. The glyphs land where the whole row would put them: the text engine shapes the
+    // isolate and the blanks between right-to-left words apart anyway, no letter joins across a
+    // blank, and a line's glyphs advance by whole steps of its fixed-point unit. A row near its
+    // width's end, or whose parts would not share one baseline, is laid out whole. Empty when
+    // laid out whole.
+    LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
     {
-        const qsizetype rest = restOfLedText(prepared);
-        if (rest < 0)
+        const QList<QStringView> texts = independentParts(prepared);
+        if (texts.isEmpty())
             return {};
-        const QString leadText = prepared.first(rest);
-        ParagraphKey leadKey{leadText, size, bold, kLeadLayoutWidth};
-        std::shared_ptr<const ArabicParagraph> lead;
-        if (const auto *known = _leads.find(leadKey)) {
-            lead = *known;
-        } else {
-            lead = rightToLeft(leadText, size, bold, kLeadLayoutWidth);
-            _leads.keep(std::move(leadKey), lead);
+        LaidOutText laidOut;
+        double right = width;
+        for (const QStringView text : texts) {
+            std::shared_ptr<const ArabicParagraph> part = this->part(text.toString(), size, bold);
+            const ArabicParagraph &first = laidOut.parts.empty() ? *part : *laidOut.parts.front().paragraph;
+            if (part->lineCount() != 1 || part->firstLineAscent() != first.firstLineAscent()
+                || part->firstLineDescent() != first.firstLineDescent())
+                return {};
+            const double partWidth = part->maxIntrinsicWidth();
+            laidOut.parts.push_back({std::move(part), right - kPartLayoutWidth});
+            right -= partWidth;
+            if (right < size)
+                return {};
         }
-        const double leadWidth = lead->maxIntrinsicWidth();
-        if (lead->lineCount() != 1 || leadWidth + size >= width)
-            return {};
-        auto after = rightToLeft(prepared.sliced(rest), size, bold, width - leadWidth);
-        if (after->lineCount() != 1 || leadWidth + after->maxIntrinsicWidth() + size > width
-            || after->firstLineAscent() != lead->firstLineAscent()
-            || after->firstLineDescent() != lead->firstLineDescent())
-            return {};
-        return {std::move(after), std::move(lead), width - kLeadLayoutWidth};
+        return laidOut;
+    }
+
+    std::shared_ptr<const ArabicParagraph> part(QString text, double size, bool bold)
+    {
+        ParagraphKey key{std::move(text), size, bold, kPartLayoutWidth};
+        if (const auto *known = _parts.find(key))
+            return *known;
+        auto part = rightToLeft(key.text, size, bold, kPartLayoutWidth);
+        _parts.keep(std::move(key), part);
+        return part;
     }
 
     KeptLayouts<ParagraphKey, LaidOutAmount> _amounts;
     KeptLayouts<ParagraphKey, LaidOutText> _texts;
-    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _leads;
+    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _parts;
     ArabicTicketFonts _fonts;
 };
 
@@ -490,9 +519,9 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
             }
             LaidOutText text = cache.text(row.text, size, row.bold, textWidth);
             out.paragraph = std::move(text.paragraph);
-            out.leadParagraph = std::move(text.lead);
-            out.leadX = text.leadX;
-            const double height = std::max(out.paragraph->height(),
+            out.parts = std::move(text.parts);
+            const ArabicParagraph &shown = out.paragraph ? *out.paragraph : *out.parts.front().paragraph;
+            const double height = std::max(shown.height(),
                                            out.amountParagraph ? out.amountParagraph->height() : 0.0);
             out.height = ceilPixels(height);
         }
@@ -547,9 +576,10 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     painter.fillRect(0, offset + 1, width, 2, Qt::black);
                     continue;
                 }
-                row.paragraph->draw(painter, 0, offset);
-                if (row.leadParagraph)
-                    row.leadParagraph->draw(painter, row.leadX, offset);
+                if (row.paragraph)
+                    row.paragraph->draw(painter, 0, offset);
+                for (const ArabicPlacedParagraph &part : row.parts)
+                    part.paragraph->draw(painter, part.x, offset);
                 if (row.amountParagraph)
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }

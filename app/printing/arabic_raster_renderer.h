@@ -34,16 +34,21 @@ struct ArabicRow
     static const ArabicRow &separatorRow();
 };
 
+// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left.
+struct ArabicPlacedParagraph
+{
+    std::shared_ptr<const ArabicParagraph> paragraph;
+    double x = 0;
+};
+
 // One row after layout; the paragraphs are shared by every slice the row touches.
 struct ArabicLaidOutRow
 {
     bool separator = false;
-    // The row's text, or what follows its lead when the lead is laid out apart.
+    // The row's text laid out whole, drawn at the row's left; null when its parts are laid out apart.
     std::shared_ptr<const ArabicParagraph> paragraph;
-    // Left-to-right data that opens the row (a dish's quantity), drawn at leadX; null when the
-    // row's text is one paragraph.
-    std::shared_ptr<const ArabicParagraph> leadParagraph;
-    int leadX = 0;
+    // The parts of a one-line text laid out apart: its opening quantity and each of its words.
+    std::vector<ArabicPlacedParagraph> parts;
     std::shared_ptr<const ArabicParagraph> amountParagraph;
     int amountWidth = 0;
     int top = 0;
