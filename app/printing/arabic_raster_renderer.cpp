@@ -174,6 +174,7 @@ QList<QStringView> independentParts(const QString &prepared)
     }
     return parts.size() > 1 ? parts : QList<QStringView>();
 }
+
 // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
 // fewer, so this is rare and keeps the rule simple.
 template<typename Key, typename Value>
@@ -277,10 +278,10 @@ private:
     // that read the same on their own (independentParts) is laid out part by part, each part kept
     // and shared by every row that holds it, and the parts placed from the right edge one after
     // another. The glyphs land where the whole row would put them: the text engine shapes the
-    // isolate and the blanks between right-to-left words apart anyway, no letter joins across a
-    // blank, and a line's glyphs advance by whole steps of its fixed-point unit. A row near its
-    // width's end, or whose parts would not share one baseline, is laid out whole. Empty when
-    // laid out whole.
+    // isolate as a run of its own anyway, no letter joins across a blank and the ticket's fonts
+    // apply no rule across one, and a line's glyphs advance by whole steps of its fixed-point unit,
+    // so the sums come out the same. A row near its width's end, or whose parts would not share one
+    // baseline, is laid out whole. Empty when laid out whole.
     LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
     {
         const QList<QStringView> texts = independentParts(prepared);
@@ -318,7 +319,6 @@ private:
     KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _parts;
     ArabicTicketFonts _fonts;
 };
-
 
 // Tickets are drawn one after another on a thread of their own that stays for the life of the
 // program, so the rows laid out for earlier tickets stay usable (LaidOutRows). Never destroyed, for
@@ -697,4 +697,3 @@ QCoro::Task<QByteArray> ArabicRasterRenderer::renderAsync(Json payload, int dots
         std::rethrow_exception(outcome.error);
     co_return outcome.bytes;
 }
-
