@@ -77,7 +77,11 @@ ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Q
     _layout->beginLayout();
     for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
         line.setLineWidth(width);
-        _firstLineWidth = _lineCount == 0 ? line.naturalTextWidth() : _firstLineWidth;
+        if (_lineCount == 0) {
+            _firstLineWidth = line.naturalTextWidth();
+            _firstLineAscent = line.ascent();
+            _firstLineDescent = line.descent();
+        }
         // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
         const double extent = line.ascent() + line.descent();
         const double baseline = extent > 0 ? lineHeight * line.ascent() / extent : lineHeight;

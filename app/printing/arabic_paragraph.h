@@ -49,6 +49,10 @@ public:
 
     [[nodiscard]] double height() const { return _height; }
     [[nodiscard]] int lineCount() const { return _lineCount; }
+    // The first line's ascent and descent, from the fonts its glyphs came from; they set where its
+    // baseline sits in the line box.
+    [[nodiscard]] double firstLineAscent() const { return _firstLineAscent; }
+    [[nodiscard]] double firstLineDescent() const { return _firstLineDescent; }
     // The widest line if the paragraph were given unlimited width.
     [[nodiscard]] double maxIntrinsicWidth() const;
     // The shaped glyphs with their positions inside the paragraph.
@@ -59,5 +63,7 @@ private:
     std::unique_ptr<QTextLayout> _layout;
     double _height = 0;
     double _firstLineWidth = 0;
+    double _firstLineAscent = 0;
+    double _firstLineDescent = 0;
     int _lineCount = 0;
 };

@@ -124,6 +124,57 @@ struct LaidOutAmount
     int width = 0;
 };
 
+// A row's text laid out: one paragraph, or its parts placed side by side.
+struct LaidOutText
+{
+    std::shared_ptr<const ArabicParagraph> paragraph;
+    std::vector<ArabicPlacedParagraph> parts;
+};
+
+// A part is laid out right-aligned at this width whatever the row's width, so that one layout
+// serves every row that holds it; it is drawn shifted to its place.
+constexpr int kPartLayoutWidth = ArabicRasterRenderer::kMaxDots;
+
+constexpr QChar kLeftToRightIsolate(0x2066);
+constexpr QChar kPopDirectionalIsolate(0x2069);
+
+bool isRightToLeftLetter(QChar c)
+{
+    const QChar::Direction direction = c.direction();
+    return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirNSM;
+}
+
+// The parts of a row's text that read the same laid out on their own, each with the blank that
+// follows it: an opening isolate ("⁦2 x⁩ ", a dish's quantity) and then words of right-to-left
+// letters between single blanks. Empty for any other text: digits, punctuation or Latin words take
+// their order from their neighbours.
+QList<QStringView> independentParts(const QString &prepared)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    if (prepared.startsWith(kLeftToRightIsolate)) {
+        const qsizetype close = prepared.indexOf(kPopDirectionalIsolate);
+        if (close < 0 || close + 1 >= prepared.size() || prepared.at(close + 1) != u' '
+            || QStringView(prepared).sliced(1, close - 1).contains(kLeftToRightIsolate))
+            return {};
+        start = close + 2;
+        parts.append(QStringView(prepared).first(start));
+    }
+    for (qsizetype i = start; i <= prepared.size(); ++i) {
+        const bool end = i == prepared.size();
+        if (end || prepared.at(i) == u' ') {
+            // Neither an empty word (two blanks, a blank at either end) nor a mark without a letter.
+            if (i == start || prepared.at(start).direction() == QChar::DirNSM)
+                return {};
+            parts.append(QStringView(prepared).sliced(start, i - start + (end ? 0 : 1)));
+            start = i + 1;
+        } else if (!isRightToLeftLetter(prepared.at(i))) {
+            return {};
+        }
+    }
+    return parts.size() > 1 ? parts : QList<QStringView>();
+}
+
 // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
 // fewer, so this is rare and keeps the rule simple.
 template<typename Key, typename Value>
@@ -189,17 +240,18 @@ public:
 
     // The row's text laid out right to left at the width its amount leaves, taken again when known
     // (the total's label comes back beside every total).
-    std::shared_ptr<const ArabicParagraph> text(const QString &text, double size, bool bold, int width)
+    LaidOutText text(const QString &text, double size, bool bold, int width)
     {
         ParagraphKey key{text, size, bold, width};
         if (const auto *known = _texts.find(key))
             return *known;
-        auto paragraph = std::make_shared<const ArabicParagraph>(
-            withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text))), Qt::AlignRight, Qt::RightToLeft,
-            font(size, bold), size, width);
+        const QString prepared = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text)));
+        LaidOutText laidOut = textInParts(prepared, size, bold, width);
+        if (laidOut.parts.empty())
+            laidOut.paragraph = rightToLeft(prepared, size, bold, width);
         if (text.size() <= kMaxCharacters)
-            _texts.keep(std::move(key), paragraph);
-        return paragraph;
+            _texts.keep(std::move(key), laidOut);
+        return laidOut;
     }
 
     const QFont &font(double size, bool bold) { return _fonts.font(size, bold); }
@@ -208,13 +260,63 @@ public:
     {
         _amounts.clear();
         _texts.clear();
+        _parts.clear();
     }
-    // The rows' texts kept; their amounts are kept beside them.
+    // The rows' texts kept; their amounts and parts are kept beside them.
     [[nodiscard]] qsizetype size() const { return _texts.size(); }
 
 private:
+    std::shared_ptr<const ArabicParagraph> rightToLeft(const QString &prepared, double size, bool bold, double width)
+    {
+        return std::make_shared<const ArabicParagraph>(prepared, Qt::AlignRight, Qt::RightToLeft, font(size, bold),
+                                                       size, width);
+    }
+
+    // A ticket's new rows are mostly dishes, whose names are new arrangements of words seen before
+    // ("طاجين بالزيتون", "كسكس بالخضر") after a quantity shaped in several runs of their own fonts
+    // (digits, a Latin letter, isolate marks). A text that holds on one line and splits into parts
+    // that read the same on their own (independentParts) is laid out part by part, each part kept
+    // and shared by every row that holds it, and the parts placed from the right edge one after
+    // another. The glyphs land where the whole row would put them: the text engine shapes the
+    // isolate as a run of its own anyway, no letter joins across a blank and the ticket's fonts
+    // apply no rule across one, and a line's glyphs advance by whole steps of its fixed-point unit,
+    // so the sums come out the same. A row near its width's end, or whose parts would not share one
+    // baseline, is laid out whole. Empty when laid out whole.
+    LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
+    {
+        const QList<QStringView> texts = independentParts(prepared);
+        if (texts.isEmpty())
+            return {};
+        LaidOutText laidOut;
+        double right = width;
+        for (const QStringView text : texts) {
+            std::shared_ptr<const ArabicParagraph> part = this->part(text.toString(), size, bold);
+            const ArabicParagraph &first = laidOut.parts.empty() ? *part : *laidOut.parts.front().paragraph;
+            if (part->lineCount() != 1 || part->firstLineAscent() != first.firstLineAscent()
+                || part->firstLineDescent() != first.firstLineDescent())
+                return {};
+            const double partWidth = part->maxIntrinsicWidth();
+            laidOut.parts.push_back({std::move(part), right - kPartLayoutWidth});
+            right -= partWidth;
+            if (right < size)
+                return {};
+        }
+        return laidOut;
+    }
+
+    std::shared_ptr<const ArabicParagraph> part(QString text, double size, bool bold)
+    {
+        ParagraphKey key{std::move(text), size, bold, kPartLayoutWidth};
+        if (const auto *known = _parts.find(key))
+            return *known;
+        auto part = rightToLeft(key.text, size, bold, kPartLayoutWidth);
+        _parts.keep(std::move(key), part);
+        return part;
+    }
+
     KeptLayouts<ParagraphKey, LaidOutAmount> _amounts;
-    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _texts;
+    KeptLayouts<ParagraphKey, LaidOutText> _texts;
+    KeptLayouts<ParagraphKey, std::shared_ptr<const ArabicParagraph>> _parts;
     ArabicTicketFonts _fonts;
 };
 
@@ -415,8 +517,11 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
                 textWidth = std::clamp(width - out.amountWidth - gap, std::min(ceilPixels(2 * size), width), width);
                 out.amountParagraph = std::move(amount.paragraph);
             }
-            out.paragraph = cache.text(row.text, size, row.bold, textWidth);
-            const double height = std::max(out.paragraph->height(),
+            LaidOutText text = cache.text(row.text, size, row.bold, textWidth);
+            out.paragraph = std::move(text.paragraph);
+            out.parts = std::move(text.parts);
+            const ArabicParagraph &shown = out.paragraph ? *out.paragraph : *out.parts.front().paragraph;
+            const double height = std::max(shown.height(),
                                            out.amountParagraph ? out.amountParagraph->height() : 0.0);
             out.height = ceilPixels(height);
         }
@@ -471,7 +576,10 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     painter.fillRect(0, offset + 1, width, 2, Qt::black);
                     continue;
                 }
-                row.paragraph->draw(painter, 0, offset);
+                if (row.paragraph)
+                    row.paragraph->draw(painter, 0, offset);
+                for (const ArabicPlacedParagraph &part : row.parts)
+                    part.paragraph->draw(painter, part.x, offset);
                 if (row.amountParagraph)
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }

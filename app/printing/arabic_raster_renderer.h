@@ -34,11 +34,21 @@ struct ArabicRow
     static const ArabicRow &separatorRow();
 };
 
+// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left.
+struct ArabicPlacedParagraph
+{
+    std::shared_ptr<const ArabicParagraph> paragraph;
+    double x = 0;
+};
+
 // One row after layout; the paragraphs are shared by every slice the row touches.
 struct ArabicLaidOutRow
 {
     bool separator = false;
+    // The row's text laid out whole, drawn at the row's left; null when its parts are laid out apart.
     std::shared_ptr<const ArabicParagraph> paragraph;
+    // The parts of a one-line text laid out apart: its opening quantity and each of its words.
+    std::vector<ArabicPlacedParagraph> parts;
     std::shared_ptr<const ArabicParagraph> amountParagraph;
     int amountWidth = 0;
     int top = 0;

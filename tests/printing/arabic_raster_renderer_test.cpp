@@ -1,4 +1,5 @@
 #include "core/errors.h"
+#include "printing/arabic_line_text.h"
 #include "printing/arabic_raster_renderer.h"
 
 #include "support/await.h"
@@ -487,6 +488,57 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
     for (int i = 0; i < 1000; ++i)
         (void)ArabicRasterRenderer::_layoutRows({row(u"ملاحظة رقم %1"_s.arg(i))}, 36, 576);
     EXPECT_LE(ArabicRasterRenderer::_laidOutRowsKept(), 256);
+    ArabicRasterRenderer::_forgetLaidOutRows();
+}
+
+// A dish row's quantity and the words of its name are laid out apart and kept, so that a new dish
+// shapes only its new words; the row prints dot for dot as the text engine lays out the whole row.
+// A row that would not hold on one line is laid out whole.
+TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
+{
+    const struct
+    {
+        QString text;
+        double size;
+        bool bold;
+        QString amount;
+        int width;
+        bool inParts;
+    } cases[] = {
+        {u"2 x طاجين بالخضر"_s, 28, false, u"95.00 MAD"_s, 576, true},
+        {u"12 x لحم الغنم بالكمون"_s, 28, true, u"1234.50 MAD"_s, 576, true},
+        {u"3 x كسكس بالخضر والحمص"_s, 20, false, {}, 250, true},
+        {u"1 x حَرِيرَة بالعدس"_s, 28, false, u"20.00 MAD"_s, 576, true},
+        {u"طاجين الدجاج بالزيتون"_s, 48.6, true, {}, 576, true},
+        {u"2 x طاجين بالخضر والزيتون والبرقوق واللوز والليمون"_s, 36, false, u"95.00 MAD"_s, 384, false},
+    };
+    ArabicRasterRenderer::_forgetLaidOutRows();
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases) {
+            ArabicRow printed = row(c.text, c.size, c.amount.isEmpty() ? std::optional<QString>() : c.amount);
+            printed.bold = c.bold;
+            const auto laidOut = ArabicRasterRenderer::_layoutRows({printed}, 36, c.width);
+            ASSERT_EQ(laidOut.size(), 1u);
+            EXPECT_EQ(laidOut[0].parts.empty(), !c.inParts) << c.text.toStdString();
+
+            const int height = laidOut[0].height;
+            const int textWidth = laidOut[0].amountParagraph
+                ? c.width - laidOut[0].amountWidth - int(std::ceil(0.75 * c.size))
+                : c.width;
+            const ArabicParagraph whole(withBreakOpportunities(isolateLeftToRightRuns(c.text)), Qt::AlignRight,
+                                        c.bold, Qt::RightToLeft, c.size, textWidth);
+            QImage image = ArabicRasterRenderer::_sliceImage(c.width, height);
+            {
+                QPainter painter(&image);
+                whole.draw(painter, 0, 0);
+                if (laidOut[0].amountParagraph)
+                    laidOut[0].amountParagraph->draw(painter, c.width - laidOut[0].amountWidth, 0);
+            }
+            EXPECT_EQ(ArabicRasterRenderer::_arabicRaster({printed}, 36, c.width),
+                      ArabicRasterRenderer::_imageToRaster(image))
+                << c.text.toStdString() << ", round " << round;
+        }
+    }
     ArabicRasterRenderer::_forgetLaidOutRows();
 }
 
