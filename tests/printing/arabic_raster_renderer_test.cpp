@@ -448,6 +448,8 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
         const std::string name = what;
         if (name == "bigger font")
             payload["arabic_font_size"] = 30;
+        if (name == "biggest font")
+            payload["arabic_font_size"] = 50;
         if (name == "other dish")
             payload["order"]["items"][0]["name"] = "كسكس";
         if (name == "amount gone")
@@ -469,7 +471,8 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
     {
         const char *what;
         int dots;
-    } tickets[] = {{"receipt", 576}, {"receipt", 384}, {"bigger font", 576}, {"other dish", 576},
+    } tickets[] = {{"receipt", 576}, {"receipt", 384}, {"bigger font", 576}, {"biggest font", 576},
+                   {"biggest font", 384}, {"other dish", 576},
                    {"amount gone", 576}, {"wider total", 576}, {"amounts swapped", 576},
                    {"header as the delivery title", 576}, {"delivery, its title in bold", 576}};
     std::vector<QByteArray> fresh;
