@@ -79,8 +79,8 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     // The root certificates and the start values provisioning never writes load while the pairing
     // is provisioned (a read of the protected storage, the slowest answer of the start). Each is
     // awaited even when another fails, so nothing runs on after the build has ended. Provisioning
-    // is asked last: on its first read the keyring's client library loads, and while it does no
-    // other thread can start, which the other two need.
+    // is asked last: its first read loads the keyring's client library, and a thread started while
+    // that loads (the other two start theirs) waits for it, holding this thread up for milliseconds.
     HttpClientFactory &factory = options.httpFactory ? *options.httpFactory : HttpClientFactory::process();
     QCoro::Task<> certificatesTask = options.loadRootCertificates ? options.loadRootCertificates()
                                                                   : factory.loadWindowsRootCertificates();

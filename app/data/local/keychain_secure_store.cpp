@@ -148,6 +148,26 @@ QString keyringUnreachable()
 #endif
 }
 
+// Runs the job made for the key: its answer, or the store's error when no keyring can answer or
+// this one did not in time.
+QCoro::Task<JobAnswer> ask(QString operation, QString key, std::function<QKeychain::Job *()> make,
+                           std::chrono::milliseconds timeout, std::shared_ptr<int> unanswered)
+{
+    if (const QString why = keyringUnreachable(); !why.isEmpty())
+        throw SecureStoreError(describe(operation, key, QKeychain::NoBackendAvailable, why));
+    std::optional<JobAnswer> answer = co_await runJob(
+        [make = std::move(make), key] {
+            QKeychain::Job *job = make();
+            job->setKey(key);
+            return job;
+        },
+        timeout, std::move(unanswered));
+    if (!answer)
+        throw SecureStoreError(u"Cannot "_s + operation + u" \""_s + key
+                               + u"\": the system's protected storage did not answer"_s);
+    co_return std::move(*answer);
+}
+
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
@@ -157,59 +177,36 @@ KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseco
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    if (const QString why = keyringUnreachable(); !why.isEmpty())
-        throw SecureStoreError(describe(u"read"_s, key, QKeychain::NoBackendAvailable, why));
-    const std::optional<JobAnswer> answer = co_await runJob(
-        [service = _service, key] {
-            auto *job = new QKeychain::ReadPasswordJob(service);
-            job->setKey(key);
-            return job;
-        },
-        _timeout, _unanswered);
-    if (!answer)
-        throw SecureStoreError(u"Cannot read \""_s + key
-                               + u"\": the system's protected storage did not answer"_s);
-    if (answer->error == QKeychain::EntryNotFound)
+    const JobAnswer answer =
+        co_await ask(u"read"_s, key, [service = _service] { return new QKeychain::ReadPasswordJob(service); },
+                     _timeout, _unanswered);
+    if (answer.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (answer->error != QKeychain::NoError)
-        throw SecureStoreError(describe(u"read"_s, key, answer->error, answer->errorString));
-    co_return answer->text;
+    if (answer.error != QKeychain::NoError)
+        throw SecureStoreError(describe(u"read"_s, key, answer.error, answer.errorString));
+    co_return answer.text;
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
-    if (const QString why = keyringUnreachable(); !why.isEmpty())
-        throw SecureStoreError(describe(u"write"_s, key, QKeychain::NoBackendAvailable, why));
-    const std::optional<JobAnswer> answer = co_await runJob(
-        [service = _service, key, value = std::move(value)] {
+    const JobAnswer answer = co_await ask(
+        u"write"_s, key,
+        [service = _service, value = std::move(value)] {
             auto *job = new QKeychain::WritePasswordJob(service);
-            job->setKey(key);
             job->setTextData(value);
             return job;
         },
         _timeout, _unanswered);
-    if (!answer)
-        throw SecureStoreError(u"Cannot write \""_s + key
-                               + u"\": the system's protected storage did not answer"_s);
-    if (answer->error != QKeychain::NoError)
-        throw SecureStoreError(describe(u"write"_s, key, answer->error, answer->errorString));
+    if (answer.error != QKeychain::NoError)
+        throw SecureStoreError(describe(u"write"_s, key, answer.error, answer.errorString));
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    if (const QString why = keyringUnreachable(); !why.isEmpty())
-        throw SecureStoreError(describe(u"delete"_s, key, QKeychain::NoBackendAvailable, why));
-    const std::optional<JobAnswer> answer = co_await runJob(
-        [service = _service, key] {
-            auto *job = new QKeychain::DeletePasswordJob(service);
-            job->setKey(key);
-            return job;
-        },
-        _timeout, _unanswered);
-    if (!answer)
-        throw SecureStoreError(u"Cannot delete \""_s + key
-                               + u"\": the system's protected storage did not answer"_s);
-    if (answer->error == QKeychain::NoError || answer->error == QKeychain::EntryNotFound)
+    const JobAnswer answer =
+        co_await ask(u"delete"_s, key, [service = _service] { return new QKeychain::DeletePasswordJob(service); },
+                     _timeout, _unanswered);
+    if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound)
         co_return;
-    throw SecureStoreError(describe(u"delete"_s, key, answer->error, answer->errorString));
+    throw SecureStoreError(describe(u"delete"_s, key, answer.error, answer.errorString));
 }
