@@ -17,6 +17,8 @@
 #include "ui/startup_error_screen.h"
 #include "ui/tillo_zanto_app.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 #if defined(__GLIBC__)
@@ -24,6 +26,14 @@
 #endif
 
 using namespace Qt::StringLiterals;
+
+struct BuildState
+{
+    SignalLatch latch;
+    std::optional<BuiltApplication> result;
+    std::exception_ptr error;
+    QString stack;
+};
 
 namespace {
 
@@ -46,14 +56,6 @@ QString stackTrace()
 #endif
 }
 
-struct BuildState
-{
-    SignalLatch latch;
-    std::optional<BuiltApplication> result;
-    std::exception_ptr error;
-    QString stack;
-};
-
 QCoro::Task<> runBuild(std::shared_ptr<BuildState> state, ZantoDatabase *database,
                        SecureStore *secrets, LaunchOptions options)
 {
@@ -74,16 +76,21 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     DatabaseSyncStateStore table(database);
     SettingsRepository settings(table, secrets, SystemClock::instance(), [] { return dataDirectory(); });
 
-    // The root certificates load while the pairing is provisioned (a read of the protected
-    // storage): neither waits for the other. Awaited even when provisioning fails, so nothing
-    // runs on after the build has ended.
+    // The root certificates and the start values provisioning never writes load while the pairing
+    // is provisioned (a read of the protected storage, the slowest answer of the start). Each is
+    // awaited even when another fails, so nothing runs on after the build has ended. Provisioning
+    // is asked last: its first read loads the keyring's client library, and a thread started while
+    // that loads (the other two start theirs) waits for it, holding this thread up for milliseconds.
     HttpClientFactory &factory = options.httpFactory ? *options.httpFactory : HttpClientFactory::process();
     QCoro::Task<> certificatesTask = options.loadRootCertificates ? options.loadRootCertificates()
                                                                   : factory.loadWindowsRootCertificates();
+    QCoro::Task<StartupValues> storedTask = readUnprovisionedStartupValues(database, settings, options.systemLocaleName);
+    QCoro::Task<ProvisionedToken> provisionTask =
+        _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
     std::exception_ptr provisionError;
     ProvisionedToken provisioned;
     try {
-        provisioned = co_await _provisionPairing(settings, options.tokenFiles.value_or(settings._tokenFileCandidates()));
+        provisioned = co_await std::move(provisionTask);
     } catch (...) {
         provisionError = std::current_exception();
     }
@@ -92,6 +99,13 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
         co_await std::move(certificatesTask);
     } catch (...) {
         certificatesError = std::current_exception();
+    }
+    std::optional<StartupValues> stored;
+    std::exception_ptr storedError;
+    try {
+        stored = co_await std::move(storedTask);
+    } catch (...) {
+        storedError = std::current_exception();
     }
     // The first step's failure is the one reported, as when the steps ran in turn.
     if (provisionError)
@@ -111,8 +125,10 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     }
     factory.installHttpOverrides(proxy);
 
-    const StartupValues values = co_await readStartupValues(database, settings, options.systemLocaleName,
-                                                              std::move(provisioned));
+    if (storedError)
+        std::rethrow_exception(storedError);
+    const StartupValues values = co_await readProvisionedStartupValues(std::move(*stored), settings,
+                                                                       std::move(provisioned));
 
     BuiltApplication built;
     built.overrides.database = &database;
@@ -127,15 +143,33 @@ QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureS
     co_return built;
 }
 
+PendingBuild startBuildingApplication(ZantoDatabase &database, SecureStore &secrets, LaunchOptions options)
+{
+    PendingBuild build{std::make_shared<BuildState>(), options.timeLimit, std::chrono::steady_clock::now()};
+    runDetached(runBuild(build.state, &database, &secrets, std::move(options)));
+    return build;
+}
+
 QCoro::Task<bool> launchApplication(MainWindow &window, ZantoDatabase &database,
                                     SecureStore &secrets, WindowsTouchKeyboard &keyboard,
                                     LaunchOptions options)
 {
+    co_return co_await showBuiltApplication(window, startBuildingApplication(database, secrets, std::move(options)),
+                                            keyboard);
+}
+
+QCoro::Task<bool> showBuiltApplication(MainWindow &window, PendingBuild build, WindowsTouchKeyboard &keyboard)
+{
     QPointer<MainWindow> target(&window);
-    const auto limit = options.timeLimit;
-    auto state = std::make_shared<BuildState>();
-    runDetached(runBuild(state, &database, &secrets, std::move(options)));
-    const bool finished = co_await state->latch.wait(limit);
+    const auto limit = build.limit;
+    const auto state = build.state;
+    auto left = limit;
+    if (limit.count() >= 0) {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                 - build.started);
+        left = std::max(limit - spent, std::chrono::milliseconds(0));
+    }
+    const bool finished = co_await state->latch.wait(left);
 
     QString failure;
     if (!finished) {

@@ -49,9 +49,25 @@ struct BuiltApplication
 QCoro::Task<BuiltApplication> _buildApplication(ZantoDatabase &database, SecureStore &secrets,
                                                 LaunchOptions options);
 
-// Builds within the time limit, then shows the root view in the window (the container becomes a
-// child of the window); on a failure or the time-out logs "Démarrage impossible : " and shows the
-// start-up error view instead. True when the root view is shown.
+struct BuildState;
+
+// A build under way, started before the window exists: the keyring and the database answer while
+// the theme and the window are made. Its time limit runs from the start.
+struct PendingBuild
+{
+    std::shared_ptr<BuildState> state;
+    std::chrono::milliseconds limit;
+    std::chrono::steady_clock::time_point started;
+};
+
+PendingBuild startBuildingApplication(ZantoDatabase &database, SecureStore &secrets, LaunchOptions options = {});
+
+// Waits for the build within its time limit, then shows the root view in the window (the
+// container becomes a child of the window); on a failure or the time-out logs "Démarrage
+// impossible : " and shows the start-up error view instead. True when the root view is shown.
+QCoro::Task<bool> showBuiltApplication(MainWindow &window, PendingBuild build, WindowsTouchKeyboard &keyboard);
+
+// Both steps in turn.
 QCoro::Task<bool> launchApplication(MainWindow &window, ZantoDatabase &database,
                                     SecureStore &secrets, WindowsTouchKeyboard &keyboard,
                                     LaunchOptions options = {});

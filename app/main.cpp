@@ -43,21 +43,11 @@ ZantoDatabase &database()
     return *database;
 }
 
-// Opens the file (on a fresh data folder: creates the schema) on the database's own thread while
-// this thread builds the theme and reads the secrets, so the first screen does not wait for both
-// in turn. A failure here is not the start-up's verdict: the connection opens anew at the next
-// job, and the start-up's own reads report it on the start-up error screen.
-void startOpeningDatabase()
+QCoro::Task<> show(MainWindow *window, PendingBuild build, const ZantoHostChannel *channel)
 {
-    runDetached(database().run([](Connection &) {}), [](const QString &) {});
-}
-
-QCoro::Task<> start(MainWindow *window, const ZantoHostChannel *channel)
-{
-    static auto *secrets = new KeychainSecureStore();
     static auto *hostChannel = new NativeHostChannel(channel, QByteArray(ZANTO_KEYBOARD_CHANNEL));
     static auto *keyboard = new WindowsTouchKeyboard(*hostChannel);
-    co_await launchApplication(*window, database(), *secrets, *keyboard, LaunchOptions{});
+    co_await showBuiltApplication(*window, std::move(build), *keyboard);
     // The system's certificates are parsed before the first request of the till's screen needs
     // them, but only once that screen is built: parsed at the start, beside the first read of the
     // keyring, they held that read up (twice as long here), and the first screen waits for it.
@@ -79,21 +69,23 @@ tillo_zanto_app_main(QWidget *hostView, const ZantoHostChannel *channel, int arg
     previousHandler = qInstallMessageHandler(logToolkitErrors);
     // Whatever the first screen is, it draws text: the system's fonts are listed and the icon
     // font registered on a pool thread (the font database is thread-safe) while this one sets the
-    // theme and the database opens, rather than when that screen is built. The list goes first:
+    // theme and the keyring answers, rather than when that screen is built. The list goes first:
     // a font registered before it is read costs its first use on this thread several
     // milliseconds more (measured: 5 ms against 0.3 ms), and the first screen's first icon pays it.
     (void)QtConcurrent::run([] {
         (void)QFontDatabase::families();
         Icons::loadFont();
     }).then(application, [] { Theme::openFontsStepwise(); });
-    // Early, so the database thread creates or checks the schema while this one sets the theme.
-    startOpeningDatabase();
-    KeychainSecureStore::prepareInBackground();
+    // The build's first step is the slowest answer of the start, the keyring's: asked before the
+    // theme and the window are made, it answers while they are. Its reads of the database open
+    // the file (on a fresh data folder: create the schema) on the database's own thread meanwhile.
+    static auto *secrets = new KeychainSecureStore();
+    PendingBuild build = startBuildingApplication(database(), *secrets);
     // Before any widget is shown with it: set later, the whole window would be painted twice.
     Theme::apply(*application);
     TapAccessibility::install();
 
     MainWindow *window = MainWindow::attachTo(hostView);
-    runDetached(start(window, channel));
+    runDetached(show(window, std::move(build), channel));
     return 0;
 }

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", window.failure().toLocal8Bit().constData());
         }
     }
-    // Pool jobs started at start-up (the system fonts, the certificate store, the keyring library)
+    // Pool jobs started at start-up (the system fonts, the certificate store)
     // use what the application takes down with it: one still running then frees memory the
     // teardown already freed. Qt waits for them only after that teardown.
     QThreadPool::globalInstance()->waitForDone();

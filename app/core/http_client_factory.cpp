@@ -160,7 +160,9 @@ QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSour
     }
     if (!pem)
         co_return;
-    const QString text = pem->trimmed();
+    // Trimmed in place: the bundle is a few hundred kilobytes, and this runs on the UI thread
+    // while the first screen is on its way.
+    const QString text = std::move(*pem).trimmed();
     if (!text.contains(u"BEGIN CERTIFICATE"_s))
         co_return;
     _windowsRoots = text;

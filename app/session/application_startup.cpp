@@ -128,24 +128,37 @@ QCoro::Task<std::optional<QString>> alreadyRead(std::optional<QString> value)
 QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRepository &settings,
                                              QString systemLocaleName, ProvisionedToken provisioned)
 {
+    StartupValues values = co_await readUnprovisionedStartupValues(database, settings, std::move(systemLocaleName));
+    co_return co_await readProvisionedStartupValues(std::move(values), settings, std::move(provisioned));
+}
+
+QCoro::Task<StartupValues> readUnprovisionedStartupValues(ZantoDatabase &database, SettingsRepository &settings,
+                                                          QString systemLocaleName)
+{
     // Started together (tasks run eagerly up to their first wait), awaited in order.
     auto uuid = _resolveTerminalUuid(database);
     auto hub = _resolveHubRole(database);
-    auto origin = settings.baseUrl();
     auto locale = _resolveLocale(settings, systemLocaleName);
     auto staff = settings.staff();
-    auto token = provisioned.known ? alreadyRead(std::move(provisioned.token)) : settings.token();
     auto resume = _resolveResumeScreen(database);
     auto blocked = settings.updatesBlocked();
 
     StartupValues values;
     values.terminalUuid = co_await std::move(uuid);
     values.isHub = co_await std::move(hub);
-    values.storedBaseUrl = co_await std::move(origin);
     values.locale = co_await std::move(locale);
     values.staff = co_await std::move(staff);
-    values.token = co_await std::move(token);
     values.resumeScreen = co_await std::move(resume);
     values.updatesBlocked = co_await std::move(blocked);
+    co_return values;
+}
+
+QCoro::Task<StartupValues> readProvisionedStartupValues(StartupValues values, SettingsRepository &settings,
+                                                        ProvisionedToken provisioned)
+{
+    auto origin = settings.baseUrl();
+    auto token = provisioned.known ? alreadyRead(std::move(provisioned.token)) : settings.token();
+    values.storedBaseUrl = co_await std::move(origin);
+    values.token = co_await std::move(token);
     co_return values;
 }

@@ -67,3 +67,10 @@ QCoro::Task<std::optional<QString>> _resolveResumeScreen(ZantoDatabase &database
 // provisioning when it knows it.
 QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRepository &settings,
                                              QString systemLocaleName, ProvisionedToken provisioned = {});
+
+// The same in two steps, so that the first can run while provisioning waits for the protected
+// storage: the six values provisioning never writes, then the origin and the token.
+QCoro::Task<StartupValues> readUnprovisionedStartupValues(ZantoDatabase &database, SettingsRepository &settings,
+                                                          QString systemLocaleName);
+QCoro::Task<StartupValues> readProvisionedStartupValues(StartupValues values, SettingsRepository &settings,
+                                                        ProvisionedToken provisioned);

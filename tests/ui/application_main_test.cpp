@@ -5,6 +5,7 @@
 #include "data/local/data_directory.h"
 #include "data/local/zanto_database.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/env_guard.h"
 #include "support/memory_secure_store.h"
 #include "support/recording_host_channel.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,23 @@ public:
     }
     QCoro::Task<void> write(QString, QString) override { co_return; }
     QCoro::Task<void> remove(QString) override { co_return; }
+};
+
+// A keyring without entries that answers each read only once released.
+class HeldSecureStore final : public SecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        ++reads;
+        co_await released.wait(std::chrono::milliseconds(-1));
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> write(QString, QString) override { co_return; }
+    QCoro::Task<void> remove(QString) override { co_return; }
+
+    SignalLatch released;
+    int reads = 0;
 };
 
 struct LaunchFixture
@@ -154,6 +173,21 @@ TEST(LaunchApplication, ADatabaseThatCannotOpenShowsTheErrorViewAndLogsOnce)
     ASSERT_EQ(entries.size(), 1);
     EXPECT_TRUE(entries.first().endsWith(u"Démarrage impossible : "_s + shown.section(u'\n', 0, 0)));
     EXPECT_EQ(f.window.findChild<ServiceContainer *>(), nullptr);
+}
+
+// The keyring is asked as the build starts, before the window exists, and the start values it has
+// no part in are read while it answers: on a fresh folder the terminal's id is made meanwhile.
+TEST(LaunchApplication, TheDatabaseAnswersWhileTheKeyringIsAsked)
+{
+    LaunchFixture f;
+    HeldSecureStore held;
+    PendingBuild build = startBuildingApplication(f.database, held, f.options());
+    EXPECT_EQ(held.reads, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&f] { return readSetting(f.database, u"terminal_uuid"_s).has_value(); }, 20000));
+    EXPECT_EQ(held.reads, 1) << "nothing else is asked of the keyring before it answers";
+    held.released.fire();
+    EXPECT_TRUE(await(showBuiltApplication(f.window, std::move(build), f.keyboard)));
+    EXPECT_NE(qobject_cast<PairingScreen *>(f.window.navigator()->currentPage()), nullptr);
 }
 
 TEST(LaunchApplication, ABuildOverTheTimeLimitShowsTheErrorView)

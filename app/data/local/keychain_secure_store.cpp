@@ -5,43 +5,80 @@
 #include <qt6keychain/keychain.h>
 
 
+#include <QCoreApplication>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThread>
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
-#include <QtConcurrent/QtConcurrentRun>
 #define ZANTO_KEYRING_OVER_SESSION_BUS 1
 #endif
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A job that never finishes (a keyring stuck on an unlock prompt) must not be deleted while it
-// runs: on a time-out it is handed back to QtKeychain, which deletes it when it ends.
-struct JobHolder
+// What a finished job said, read on the keyring's thread before QtKeychain deletes the job.
+struct JobAnswer
 {
-    std::unique_ptr<QKeychain::Job> job;
-    ~JobHolder()
-    {
-        if (job && !finished) {
-            job->setAutoDelete(true);
-            (void)job.release();
-        }
-    }
-    bool finished = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
 };
 
-template<typename JobType>
-std::unique_ptr<JobType> makeJob(const QString &service, const QString &key)
+// Every job runs on a thread of its own, whose event loop delivers the keyring's answers: on the
+// UI thread each of the Secret Service's round trips (a dozen for the first read) waited behind
+// whatever that thread was doing, the theme, the first frame, the fonts, so the first read took
+// half as long again as in a program doing nothing else, and a paired till's first screen waits
+// for it. QtKeychain's job queue and the Secret Service client then live on that thread alone.
+// Its loop ends with the application; a job stuck on an unlock prompt does not hold it, as it
+// waits without blocking the loop, and is left with the process.
+QThread *keyringThread = nullptr;
+
+QObject &keyringContext()
 {
-    auto job = std::make_unique<JobType>(service);
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
+    static QObject *context = [] {
+        keyringThread = new QThread;
+        keyringThread->setObjectName(u"keyring"_s);
+        auto *object = new QObject;
+        object->moveToThread(keyringThread);
+        keyringThread->start();
+        qAddPostRoutine([] {
+            keyringThread->quit();
+            keyringThread->wait();
+        });
+        return object;
+    }();
+    return *context;
+}
+
+// Makes and starts a job on the keyring's thread; the future holds its answer. QtKeychain deletes
+// the job once it has finished, however long that takes, and nobody else refers to it.
+QFuture<JobAnswer> startJob(std::function<QKeychain::Job *()> make)
+{
+    auto promise = std::make_shared<QPromise<JobAnswer>>();
+    promise->start();
+    QFuture<JobAnswer> future = promise->future();
+    QMetaObject::invokeMethod(&keyringContext(), [promise, make = std::move(make)] {
+        QKeychain::Job *job = make();
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *done) {
+            JobAnswer answer{done->error(), done->errorString(), {}};
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(done))
+                answer.text = read->textData();
+            promise->addResult(std::move(answer));
+            promise->finish();
+        });
+        job->start();
+    });
+    return future;
 }
 
 QString describe(const QString &operation, const QString &key, QKeychain::Error error,
@@ -67,20 +104,23 @@ QString describe(const QString &operation, const QString &key, QKeychain::Error 
     return text;
 }
 
-QCoro::Task<bool> runJob(JobHolder &holder, std::chrono::milliseconds timeout, std::shared_ptr<int> unanswered)
+// The job's answer, or none when the keyring did not answer within the time limit. While a job
+// that timed out still runs, later operations are not started and have no answer either.
+QCoro::Task<std::optional<JobAnswer>> runJob(std::function<QKeychain::Job *()> make, std::chrono::milliseconds timeout,
+                                             std::shared_ptr<int> unanswered)
 {
-    if (*unanswered > 0) {
-        holder.finished = true; // never started: nothing to hand over
-        co_return false;
-    }
-    QKeychain::Job *job = holder.job.get();
-    job->start();
-    holder.finished = co_await waitForSignal(job, &QKeychain::Job::finished, timeout);
-    if (!holder.finished) {
+    if (*unanswered > 0)
+        co_return std::nullopt;
+    QFuture<JobAnswer> answer = startJob(std::move(make));
+    QFutureWatcher<JobAnswer> watcher;
+    watcher.setFuture(answer);
+    if (!answer.isFinished() && !co_await waitForSignal(&watcher, &QFutureWatcherBase::finished, timeout)) {
         ++*unanswered;
-        QObject::connect(job, &QKeychain::Job::finished, [unanswered] { --*unanswered; });
+        // Counted down on this thread when the late answer comes; the keyring's context lives on.
+        answer.then(QCoreApplication::instance(), [unanswered](const JobAnswer &) { --*unanswered; });
+        co_return std::nullopt;
     }
-    co_return holder.finished;
+    co_return answer.result();
 }
 
 // Why no keyring can answer, found without asking one; empty when one may.
@@ -108,22 +148,27 @@ QString keyringUnreachable()
 #endif
 }
 
-} // namespace
-
-void KeychainSecureStore::prepareInBackground()
+// Runs the job made for the key: its answer, or the store's error when no keyring can answer or
+// this one did not in time.
+QCoro::Task<JobAnswer> ask(QString operation, QString key, std::function<QKeychain::Job *()> make,
+                           std::chrono::milliseconds timeout, std::shared_ptr<int> unanswered)
 {
-#ifdef ZANTO_KEYRING_OVER_SESSION_BUS
-    if (!keyringUnreachable().isEmpty())
-        return;
-    // The name and version QtKeychain asks for; once loaded, its own load finds it at once.
-    // Never unloaded: QtKeychain keeps it for the life of the process too.
-    (void)QtConcurrent::run([] {
-        QLibrary library(QStringLiteral("secret-1"), 0);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        (void)library.load();
-    });
-#endif
+    if (const QString why = keyringUnreachable(); !why.isEmpty())
+        throw SecureStoreError(describe(operation, key, QKeychain::NoBackendAvailable, why));
+    std::optional<JobAnswer> answer = co_await runJob(
+        [make = std::move(make), key] {
+            QKeychain::Job *job = make();
+            job->setKey(key);
+            return job;
+        },
+        timeout, std::move(unanswered));
+    if (!answer)
+        throw SecureStoreError(u"Cannot "_s + operation + u" \""_s + key
+                               + u"\": the system's protected storage did not answer"_s);
+    co_return std::move(*answer);
 }
+
+} // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseconds timeout)
     : _service(std::move(service)), _timeout(timeout)
@@ -132,44 +177,36 @@ KeychainSecureStore::KeychainSecureStore(QString service, std::chrono::milliseco
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    if (const QString why = keyringUnreachable(); !why.isEmpty())
-        throw SecureStoreError(describe(u"read"_s, key, QKeychain::NoBackendAvailable, why));
-    JobHolder holder{makeJob<QKeychain::ReadPasswordJob>(_service, key)};
-    if (!co_await runJob(holder, _timeout, _unanswered))
-        throw SecureStoreError(u"Cannot read \""_s + key
-                               + u"\": the system's protected storage did not answer"_s);
-    auto *job = static_cast<QKeychain::ReadPasswordJob *>(holder.job.get());
-    if (job->error() == QKeychain::EntryNotFound)
+    const JobAnswer answer =
+        co_await ask(u"read"_s, key, [service = _service] { return new QKeychain::ReadPasswordJob(service); },
+                     _timeout, _unanswered);
+    if (answer.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (job->error() != QKeychain::NoError)
-        throw SecureStoreError(describe(u"read"_s, key, job->error(), job->errorString()));
-    co_return job->textData();
+    if (answer.error != QKeychain::NoError)
+        throw SecureStoreError(describe(u"read"_s, key, answer.error, answer.errorString));
+    co_return answer.text;
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
-    if (const QString why = keyringUnreachable(); !why.isEmpty())
-        throw SecureStoreError(describe(u"write"_s, key, QKeychain::NoBackendAvailable, why));
-    JobHolder holder{makeJob<QKeychain::WritePasswordJob>(_service, key)};
-    static_cast<QKeychain::WritePasswordJob *>(holder.job.get())->setTextData(value);
-    if (!co_await runJob(holder, _timeout, _unanswered))
-        throw SecureStoreError(u"Cannot write \""_s + key
-                               + u"\": the system's protected storage did not answer"_s);
-    if (holder.job->error() != QKeychain::NoError)
-        throw SecureStoreError(
-            describe(u"write"_s, key, holder.job->error(), holder.job->errorString()));
+    const JobAnswer answer = co_await ask(
+        u"write"_s, key,
+        [service = _service, value = std::move(value)] {
+            auto *job = new QKeychain::WritePasswordJob(service);
+            job->setTextData(value);
+            return job;
+        },
+        _timeout, _unanswered);
+    if (answer.error != QKeychain::NoError)
+        throw SecureStoreError(describe(u"write"_s, key, answer.error, answer.errorString));
 }
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    if (const QString why = keyringUnreachable(); !why.isEmpty())
-        throw SecureStoreError(describe(u"delete"_s, key, QKeychain::NoBackendAvailable, why));
-    JobHolder holder{makeJob<QKeychain::DeletePasswordJob>(_service, key)};
-    if (!co_await runJob(holder, _timeout, _unanswered))
-        throw SecureStoreError(u"Cannot delete \""_s + key
-                               + u"\": the system's protected storage did not answer"_s);
-    const auto error = holder.job->error();
-    if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+    const JobAnswer answer =
+        co_await ask(u"delete"_s, key, [service = _service] { return new QKeychain::DeletePasswordJob(service); },
+                     _timeout, _unanswered);
+    if (answer.error == QKeychain::NoError || answer.error == QKeychain::EntryNotFound)
         co_return;
-    throw SecureStoreError(describe(u"delete"_s, key, error, holder.job->errorString()));
+    throw SecureStoreError(describe(u"delete"_s, key, answer.error, answer.errorString));
 }

@@ -5,13 +5,10 @@
 #include <chrono>
 #include <memory>
 
-namespace QKeychain {
-class Job;
-}
-
 // The production secure store: the platform keyring through QtKeychain (Windows credential store,
 // Secret Service on Linux). Never falls back to a plain file: without a keyring every operation
-// fails with a SecureStoreError.
+// fails with a SecureStoreError. The jobs run on a thread of their own, the answers come back to
+// the caller's.
 class KeychainSecureStore final : public SecureStore
 {
 public:
@@ -27,12 +24,6 @@ public:
     [[nodiscard]] QCoro::Task<void> remove(QString key) override;
 
     [[nodiscard]] const QString &service() const noexcept { return _service; }
-
-    // Loads the keyring's client library on a pool thread, so the first operation (on Linux,
-    // QtKeychain loads the Secret Service library and its GLib modules then, on the UI thread)
-    // does not hold the UI thread while it loads. Nothing to do elsewhere; harmless when the
-    // library is missing, as the operation then reports it.
-    static void prepareInBackground();
 
 private:
     QString _service;

@@ -238,7 +238,6 @@ TEST(KeychainChildTest, NoSessionBusFailsEveryOperation)
 {
     if (!inChild("nosession"))
         GTEST_SKIP() << "runs in a child that has no way to a session bus only";
-    KeychainSecureStore::prepareInBackground(); // nothing to load: no keyring can answer
     KeychainSecureStore store(u"Tillo ZANTO test"_s, std::chrono::seconds(20));
     const QString key = u"zanto_terminal_token"_s;
     const auto expectUnavailable = [&key](auto task) {
