@@ -179,8 +179,9 @@ TEST(LaunchApplication, ADatabaseThatCannotOpenShowsTheErrorViewAndLogsOnce)
 // no part in are read while it answers: on a fresh folder the terminal's id is made meanwhile.
 TEST(LaunchApplication, TheDatabaseAnswersWhileTheKeyringIsAsked)
 {
-    LaunchFixture f;
+    // The keyring outlives the fixture: the screens it built may still ask it while it settles.
     HeldSecureStore held;
+    LaunchFixture f;
     PendingBuild build = startBuildingApplication(f.database, held, f.options());
     EXPECT_EQ(held.reads, 1);
     EXPECT_TRUE(QTest::qWaitFor([&f] { return readSetting(f.database, u"terminal_uuid"_s).has_value(); }, 20000));
