@@ -78,8 +78,10 @@ TEST(BoundedRequest, AnAnswerSlowerThanTheConnectLimitStillArrives)
     FakeBackOffice server;
     ASSERT_TRUE(server.start());
     HttpClientFactory factory;
-    server.overrideRoute("GET", u"/bootstrap"_s, FakeReply::json(Json{{"menus", 1}}).delayedBy(400));
-    server.overrideRoute("POST", u"/heartbeat"_s, FakeReply::json(Json{{"ok", 1}}).delayedBy(400));
+    // The connect limit leaves a loaded machine room to connect and send (a test program starting
+    // beside many others can take over 100 ms to get there); the answer comes well after it.
+    server.overrideRoute("GET", u"/bootstrap"_s, FakeReply::json(Json{{"menus", 1}}).delayedBy(1500));
+    server.overrideRoute("POST", u"/heartbeat"_s, FakeReply::json(Json{{"ok", 1}}).delayedBy(1500));
     const QUrl getUrl(server.origin() + u"/api/v1/zanto/bootstrap"_s);
     const QUrl postUrl(server.origin() + u"/api/v1/zanto/heartbeat"_s);
     struct Case
@@ -97,7 +99,7 @@ TEST(BoundedRequest, AnAnswerSlowerThanTheConnectLimitStillArrives)
         std::shared_ptr<HttpClient> client = factory.createHttpClient();
         for (int round = 0; round < 2; ++round) {
             const Exchange answer =
-                await(exchange(client, client->request(c.url), c.method, RequestLimits{100ms, 5000ms}, c.body));
+                await(exchange(client, client->request(c.url), c.method, RequestLimits{1000ms, 10000ms}, c.body));
             EXPECT_EQ(answer.status, 200) << round;
             EXPECT_FALSE(answer.failure.has_value()) << answer.failure->message().toStdString();
             EXPECT_FALSE(answer.body.isEmpty());
@@ -142,7 +144,8 @@ TEST(BoundedRequest, EveryFailureKindHasItsOwnWordsNamingMethodPathAndStatusOnly
         std::shared_ptr<HttpClient> client = factory.createHttpClient();
         QNetworkRequest request = client->request(QUrl(c.url));
         request.setRawHeader("Authorization", "Bearer header-SECRET");
-        const Exchange answer = await(exchange(client, request, "GET", RequestLimits{300ms, 300ms}), 10000);
+        // Limits a loaded machine meets when every answer but the silent one comes at once.
+        const Exchange answer = await(exchange(client, request, "GET", RequestLimits{2000ms, 1000ms}), 10000);
         ASSERT_TRUE(answer.failure.has_value());
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.failure->status(), c.status);
