@@ -139,6 +139,8 @@ void Connection::open(const QString &path)
             return 0;
         },
         &_commits);
+    // Replaces SQLite's own copying of the log back at each commit past its threshold.
+    sqlite3_wal_hook(db, &Connection::logGrew, this);
     _db = db;
     _path = path;
     _repairsSpent = false;
@@ -152,12 +154,34 @@ void Connection::close()
     for (auto &[hash, shaped] : _shapes)
         sqlite3_finalize(shaped->statement);
     _shapes.clear();
+    // The copy beside the writer ends first, so that closing the writer, the last connection,
+    // copies what is left and removes the log as before.
+    _checkpointer.reset();
     if (_db) {
         sqlite3_close(_db);
         _db = nullptr;
     }
     _depth = 0;
     _changedAtBegin.clear();
+}
+
+void Connection::setLogCopyThresholds(int besidePages, int writerPages)
+{
+    _logCopyBesidePages = besidePages;
+    _logCopyWriterPages = writerPages;
+}
+
+int Connection::logGrew(void *connection, sqlite3 *db, const char *name, int pages)
+{
+    auto *self = static_cast<Connection *>(connection);
+    if (pages >= self->_logCopyBesidePages) {
+        if (!self->_checkpointer)
+            self->_checkpointer = std::make_unique<LogCheckpointer>(self->_path);
+        self->_checkpointer->request();
+    }
+    if (pages >= self->_logCopyWriterPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
 }
 
 void Connection::noteFailure(int code)

@@ -3,6 +3,7 @@
 #include "data/local/sql_value.h"
 
 #include "core/errors.h"
+#include "data/local/log_checkpointer.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -226,6 +227,15 @@ public:
 
     [[nodiscard]] int cachedStatementCount() const { return int(_cache.size() + _shapes.size()); }
 
+    // The write-ahead log is copied back into the file beside the writer once it holds
+    // `besidePages` pages, and by the writer itself, as SQLite would, only once it holds
+    // `writerPages`: a bound on the log should the copy beside it not keep up or not run at all.
+    static constexpr int logCopyBesidePages = 1000;
+    static constexpr int logCopyWriterPages = 8000;
+    void setLogCopyThresholds(int besidePages, int writerPages);
+    // Copies made beside the writer that reached the end of the log.
+    [[nodiscard]] quint64 logCopiesBeside() const { return _checkpointer ? _checkpointer->completedCopies() : 0; }
+
 private:
     friend class Statement;
     struct Shaped
@@ -260,6 +270,7 @@ private:
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
+    static int logGrew(void *connection, sqlite3 *db, const char *name, int pages);
 
     sqlite3 *_db = nullptr;
     QString _path;
@@ -271,4 +282,7 @@ private:
     bool _repairsSpent = false;
     QSet<QString> _changed;
     std::vector<QSet<QString>> _changedAtBegin;
+    int _logCopyBesidePages = logCopyBesidePages;
+    int _logCopyWriterPages = logCopyWriterPages;
+    std::unique_ptr<LogCheckpointer> _checkpointer;
 };
