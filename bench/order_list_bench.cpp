@@ -10,6 +10,7 @@
 // milliseconds and the plan SQLite chose for it. The aim is 50 ms for every filter. Last, the
 // opening of the file: how soon its first job is answered.
 
+#include "core/local_time_zone.h"
 #include "data/local/data_directory.h"
 #include "data/local/order_list_answer.h"
 #include "data/local/zanto_database.h"
@@ -378,6 +379,7 @@ BENCHMARK(BM_OrderList)->DenseRange(0, int(cases().size()) - 1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the program does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 // its opening, and per sale the database time (p50, p99) and the pages it adds to the write-ahead
 // log.
 
+#include "core/local_time_zone.h"
 #include "data/local/orders_repository.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
@@ -361,6 +362,7 @@ BENCHMARK(BM_SaleOnAYearOfOrders)->Unit(benchmark::kMicrosecond)->Iterations(300
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the program does
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

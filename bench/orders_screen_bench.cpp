@@ -20,14 +20,16 @@
 // sale_p50_ms=P sale_p99_ms=Q sale_max_ms=M covered_sale_p99_ms=V cards=N
 
 #include "core/http_client_factory.h"
+#include "core/local_time_zone.h"
 #include "core/task_tracker.h"
 #include "data/local/database_connection.h"
+#include "data/local/order_list_answer.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "providers.h"
-#include "session/staff_controller.h"
 #include "screen_timing.h"
+#include "session/staff_controller.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
@@ -39,15 +41,14 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
-#include "ui/language_listener.h"
 #include "ui/kit/widget_list_view.h"
+#include "ui/language_listener.h"
 #include "ui/orders/order_filters.h"
 #include "ui/orders/orders_background_work.h"
 #include "ui/orders/orders_list.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/orders_screen_data.h"
 #include "ui/sales/sales_screen.h"
-#include "data/local/order_list_answer.h"
 
 #include <QApplication>
 
@@ -436,6 +437,7 @@ BENCHMARK(BM_OrdersScreenOnAYearOfOrders)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

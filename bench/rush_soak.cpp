@@ -16,6 +16,7 @@
 #include "core/detached.h"
 #include "core/http_client_factory.h"
 #include "core/json.h"
+#include "core/local_time_zone.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -479,6 +480,7 @@ int runTill(const Options &options, const QString &program)
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

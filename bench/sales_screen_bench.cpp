@@ -18,25 +18,26 @@
 // the floors.
 
 #include "core/json.h"
+#include "core/local_time_zone.h"
 #include "core/task_tracker.h"
 #include "data/local/local_image_cache.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "providers.h"
+#include "screen_timing.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
-#include "screen_timing.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
 #include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
+#include "till/cart_controller.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
 #include "ui/language_listener.h"
-#include "till/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/item_grid.h"
@@ -595,6 +596,7 @@ BENCHMARK(BM_TapOnAnItemWithOptions)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {

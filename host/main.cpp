@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "core/local_time_zone.h"
 #include "host_window.h"
 #include "touch_keyboard_backend.h"
 
@@ -14,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce();
     attachParentConsole();
 #ifdef Q_OS_WIN
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
