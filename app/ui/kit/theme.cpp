@@ -196,7 +196,8 @@ void openScaleFont(std::size_t index)
 {
     if (index >= std::size(scaleFonts) || !QCoreApplication::instance())
         return;
-    (void)QFontMetrics(Theme::font(scaleFonts[index].size, scaleFonts[index].weight)).height();
+    (void)QFontMetrics(Theme::font(scaleFonts[index].size, scaleFonts[index].weight))
+        .horizontalAdvance(QStringLiteral("Commande 12:30"));
     QTimer::singleShot(0, QCoreApplication::instance(), [index] { openScaleFont(index + 1); });
 }
 

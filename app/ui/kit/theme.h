@@ -54,10 +54,10 @@ public:
     [[nodiscard]] static QStringList fontFamilies();
     // A font of the type scale: pixelSize is one of the sizes above, drawn as px() says.
     [[nodiscard]] static QFont font(int pixelSize, int weight = 400);
-    // Opens the type scale's fonts on this thread, one per turn of its event loop: a font is
-    // opened for the thread that first draws with it, and the first screen would otherwise open
-    // each of them as it is built. Called while start-up waits, whatever else the loop serves
-    // meanwhile waits for one font at most.
+    // Opens the type scale's fonts on this thread and lays a short text out with each, one per
+    // turn of its event loop: a font is opened, and its shaping prepared, for the thread that
+    // first draws with it, and the first screen would otherwise pay both as it is built. Called
+    // while start-up waits, whatever else the loop serves meanwhile waits for one font at most.
     static void openFontsStepwise();
 
     [[nodiscard]] static QColor seedColor();

@@ -30,6 +30,7 @@
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -121,8 +122,13 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QW
 
     _refreshQuery();
     _render();
-    // The start-up work waits for the first frame, as the screen is shown.
-    QTimer::singleShot(0, this, [this] { runDetached(_work->start(), logOrdersScreenFailure); });
+    // The start-up work (the network's first answers, the peer service) waits until the screen's
+    // first frame is painted: queued from here, it ran ahead of that frame and held it up. Off
+    // screen it starts as the loop turns.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            _startWork();
+    });
 }
 
 QCoro::Task<> OrdersScreen::_openScoped(QPointer<OrdersScreen> screen)
@@ -166,6 +172,22 @@ void OrdersScreen::onClosed()
     _data->setActive(false);
 }
 
+bool OrdersScreen::event(QEvent *event)
+{
+    // Queued, so that it runs once the whole frame is painted.
+    if (event->type() == QEvent::Paint && !_startedWork)
+        QTimer::singleShot(0, this, &OrdersScreen::_startWork);
+    return Page::event(event);
+}
+
+void OrdersScreen::_startWork()
+{
+    if (_startedWork)
+        return;
+    _startedWork = true;
+    runDetached(_work->start(), logOrdersScreenFailure);
+}
+
 void OrdersScreen::onShown()
 {
     _data->setActive(true);
@@ -176,6 +198,9 @@ void OrdersScreen::onShown()
 void OrdersScreen::onHidden()
 {
     _data->setActive(false);
+    // Covered before its first frame (the sales screen put back on top at start): its work does not
+    // wait for a frame it may not paint soon.
+    _startWork();
 }
 
 void OrdersScreen::_build()

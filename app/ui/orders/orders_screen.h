@@ -85,6 +85,7 @@ public:
     void retranslate() override;
 
 protected:
+    bool event(QEvent *event) override;
     void onShown() override;
     void onHidden() override;
     void onClosed() override;
@@ -110,6 +111,8 @@ private:
     void _showReminder(qint64 count);
     void _terminalRefused();
     void _closeHooks();
+    // The start-up work, once.
+    void _startWork();
 
     ServiceContainer &_services;
     OrdersScreenActions _actions;
@@ -120,6 +123,7 @@ private:
     bool _online = true;
     bool _scopeFailed = false;
     bool _scrollToTopOnAnswer = false;
+    bool _startedWork = false;
     int _dirty = Everything;
     QTimer *_renderTimer = nullptr;
 

@@ -25,6 +25,7 @@
 #include "ui/orders/orders_list.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/orders/orders_screen_data.h"
+#include "ui/screen_background_work.h"
 #include "ui/terminal_revoked_screen.h"
 #include "ui/widgets/field_keyboard.h"
 #include "ui/widgets/keyboard_keys.h"
@@ -45,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -716,6 +718,53 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
     EXPECT_EQ(screen->list()->builtCardFor(u"away-open"_s)->selectBox(), box);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(settle->hasFocus());
+}
+
+namespace {
+
+// Whether the screen's start-up work had begun when the screen was first painted.
+class FirstPaintProbe final : public QObject
+{
+public:
+    explicit FirstPaintProbe(OrdersScreen *screen) : _screen(screen) { screen->installEventFilter(this); }
+
+    std::optional<bool> workBeganBeforePaint;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _screen && event->type() == QEvent::Paint && !workBeganBeforePaint)
+            workBeganBeforePaint = _screen->backgroundWork().shared().isTimerActive();
+        return false;
+    }
+
+private:
+    OrdersScreen *_screen;
+};
+
+} // namespace
+
+// The start-up work (the network's first answers, the peer service) begins once the first frame
+// is painted, not ahead of it; a screen covered before its first frame starts it all the same.
+TEST(OrdersScreen, TheStartUpWorkBeginsAfterTheFirstFrameIsPainted)
+{
+    ScreenFixture f;
+    f.cashierOnShift();
+    OrdersScreen *screen = f.make();
+    FirstPaintProbe probe(screen);
+    f.window.navigator()->push(screen);
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.workBeganBeforePaint.has_value(); }, 10000));
+    EXPECT_FALSE(*probe.workBeganBeforePaint);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->backgroundWork().shared().isTimerActive(); }, 10000));
+    EXPECT_TRUE(startUpEnded(*f.services));
+
+    // Pushed and covered at once, as the sales screen is put back on top at start.
+    OrdersScreen *covered = f.make();
+    f.window.navigator()->push(covered);
+    f.window.navigator()->push(new Page);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return covered->backgroundWork().shared().isTimerActive(); }, 10000));
+    EXPECT_TRUE(startUpEnded(*f.services));
 }
 
 TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
