@@ -129,6 +129,8 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QW
         if (!isVisible())
             _startWork();
     });
+    // A window shown but not painted (minimised as the till starts) still starts it, a moment later.
+    QTimer::singleShot(firstFrameWaitMs, this, &OrdersScreen::_startWork);
 }
 
 QCoro::Task<> OrdersScreen::_openScoped(QPointer<OrdersScreen> screen)

@@ -45,6 +45,9 @@ class OrdersScreen final : public Page
     Q_DISABLE_COPY_MOVE(OrdersScreen)
 
 public:
+    // The start-up work waits for the first frame at most this long.
+    static constexpr int firstFrameWaitMs = 1000;
+
     explicit OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps = {}, QWidget *parent = nullptr);
     ~OrdersScreen() override;
 

@@ -765,6 +765,14 @@ TEST(OrdersScreen, TheStartUpWorkBeginsAfterTheFirstFrameIsPainted)
     f.window.navigator()->push(new Page);
     EXPECT_TRUE(QTest::qWaitFor([&] { return covered->backgroundWork().shared().isTimerActive(); }, 10000));
     EXPECT_TRUE(startUpEnded(*f.services));
+
+    // Shown but never painted (a window minimised as the till starts): it starts all the same.
+    OrdersScreen *unpainted = f.make();
+    unpainted->setUpdatesEnabled(false);
+    FirstPaintProbe unpaintedProbe(unpainted);
+    f.window.navigator()->push(unpainted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unpainted->backgroundWork().shared().isTimerActive(); }, 10000));
+    EXPECT_FALSE(unpaintedProbe.workBeganBeforePaint.has_value());
 }
 
 TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
