@@ -8,6 +8,7 @@
 // Anything else that comes is "failed <why>".
 
 #include "app_entry.h"
+#include "core/local_time_zone.h"
 #include "ui/orders/orders_list.h"
 
 #include <QApplication>
@@ -106,6 +107,7 @@ int answerOk(void *, const char *, const char *)
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the real host does
     int pairedCards = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--paired=", 9) == 0)
