@@ -79,6 +79,7 @@ ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Q
         line.setLineWidth(width);
         if (_lineCount == 0) {
             _firstLineWidth = line.naturalTextWidth();
+            _firstLineAdvance = line.horizontalAdvance();
             _firstLineAscent = line.ascent();
             _firstLineDescent = line.descent();
         }

@@ -55,6 +55,9 @@ public:
     [[nodiscard]] double firstLineDescent() const { return _firstLineDescent; }
     // The widest line if the paragraph were given unlimited width.
     [[nodiscard]] double maxIntrinsicWidth() const;
+    // How far the first line's glyphs advance: its width without the overhang of its last glyph (an
+    // italic or a Latin "f"), which is where the text that follows it on a line would start.
+    [[nodiscard]] double firstLineAdvance() const { return _firstLineAdvance; }
     // The shaped glyphs with their positions inside the paragraph.
     [[nodiscard]] QList<QGlyphRun> glyphRuns() const;
     void draw(QPainter &painter, double x, double y) const;
@@ -63,6 +66,7 @@ private:
     std::unique_ptr<QTextLayout> _layout;
     double _height = 0;
     double _firstLineWidth = 0;
+    double _firstLineAdvance = 0;
     double _firstLineAscent = 0;
     double _firstLineDescent = 0;
     int _lineCount = 0;

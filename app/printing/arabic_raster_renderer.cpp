@@ -109,13 +109,14 @@ struct ParagraphKey
     double size = 0;
     bool bold = false;
     int width = 0;
+    bool leftToRight = false; // a part read left to right
 
     bool operator==(const ParagraphKey &) const = default;
 };
 
 size_t qHash(const ParagraphKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.size, key.bold, key.width);
+    return qHashMulti(seed, key.text, key.size, key.bold, key.width, key.leftToRight);
 }
 
 struct LaidOutAmount
@@ -144,35 +145,85 @@ bool isRightToLeftLetter(QChar c)
     return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirNSM;
 }
 
-// The parts of a row's text that read the same laid out on their own, each with the blank that
-// follows it: an opening isolate ("⁦2 x⁩ ", a dish's quantity) and then words of right-to-left
-// letters between single blanks. Empty for any other text: digits, punctuation or Latin words take
-// their order from their neighbours.
-QList<QStringView> independentParts(const QString &prepared)
+// What a word inside a left-to-right isolate may hold for the word to read the same on its own:
+// Latin letters, digits and the punctuation of data; brackets would look for a partner beyond it.
+// No hyphen: the ticket's fonts take it from a font of taller lines, which lowers the baseline of
+// the whole row, so a reference ("T1A2B-17") would be laid out in parts only to be laid out whole.
+bool isIsolatedDataCharacter(QChar c)
 {
-    QList<QStringView> parts;
+    return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin)
+        || QStringView(u"/:.,+°#'&_%").contains(c);
+}
+
+// A right-to-left word, or a label's colon: nothing in it takes its direction from a neighbour.
+bool isRightToLeftWord(QStringView word)
+{
+    if (word == u":")
+        return true;
+    return !word.isEmpty() && word.front().direction() != QChar::DirNSM
+        && std::all_of(word.begin(), word.end(), isRightToLeftLetter);
+}
+
+// The words of an isolate's content between single blanks; empty when it holds anything else.
+QList<QStringView> isolatedWords(QStringView content)
+{
+    QList<QStringView> words;
+    for (const QStringView word : content.tokenize(u' ')) {
+        if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isIsolatedDataCharacter))
+            return {};
+        words.append(word);
+    }
+    return words;
+}
+
+// Parts of a row placed side by side: a right-to-left word, or the words of a left-to-right isolate.
+struct PartGroup
+{
+    QStringList texts;
+    bool leftToRight = false;
+};
+
+// The parts of a row's text that read the same laid out on their own, in groups from the right
+// edge: a right-to-left word with the blank that follows it, a label's colon, or a left-to-right
+// isolate (a dish's quantity, a French dish, a reference or a date) whose words, each with the blank
+// that follows it, are laid out left to right on their own. Empty for any other text: digits,
+// punctuation or Latin words outside an isolate take their order from their neighbours.
+std::vector<PartGroup> independentParts(const QString &prepared)
+{
+    std::vector<PartGroup> groups;
     qsizetype start = 0;
-    if (prepared.startsWith(kLeftToRightIsolate)) {
-        const qsizetype close = prepared.indexOf(kPopDirectionalIsolate);
-        if (close < 0 || close + 1 >= prepared.size() || prepared.at(close + 1) != u' '
-            || QStringView(prepared).sliced(1, close - 1).contains(kLeftToRightIsolate))
-            return {};
-        start = close + 2;
-        parts.append(QStringView(prepared).first(start));
-    }
-    for (qsizetype i = start; i <= prepared.size(); ++i) {
-        const bool end = i == prepared.size();
-        if (end || prepared.at(i) == u' ') {
-            // Neither an empty word (two blanks, a blank at either end) nor a mark without a letter.
-            if (i == start || prepared.at(start).direction() == QChar::DirNSM)
+    while (start < prepared.size()) {
+        if (prepared.at(start) == kLeftToRightIsolate) {
+            const qsizetype close = prepared.indexOf(kPopDirectionalIsolate, start);
+            if (close < 0)
                 return {};
-            parts.append(QStringView(prepared).sliced(start, i - start + (end ? 0 : 1)));
-            start = i + 1;
-        } else if (!isRightToLeftLetter(prepared.at(i))) {
-            return {};
+            const QList<QStringView> words = isolatedWords(QStringView(prepared).sliced(start + 1, close - start - 1));
+            if (words.isEmpty())
+                return {};
+            PartGroup group{{}, true};
+            for (qsizetype i = 0; i < words.size(); ++i)
+                group.texts.append(words[i].toString() + (i + 1 < words.size() ? u" "_s : QString()));
+            groups.push_back(std::move(group));
+            start = close + 1;
+            if (start == prepared.size())
+                break;
+            // The blank after an isolate stays outside it, a part of its own.
+            if (prepared.at(start) != u' ' || start + 1 == prepared.size())
+                return {};
+            groups.push_back({{u" "_s}});
+            ++start;
+            continue;
         }
+        qsizetype end = prepared.indexOf(u' ', start);
+        const bool last = end < 0;
+        if (last)
+            end = prepared.size();
+        if (!isRightToLeftWord(QStringView(prepared).sliced(start, end - start)) || end + 1 == prepared.size())
+            return {};
+        groups.push_back({{prepared.sliced(start, end - start + (last ? 0 : 1))}});
+        start = end + 1;
     }
-    return parts.size() > 1 ? parts : QList<QStringView>();
+    return groups;
 }
 
 // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
@@ -189,11 +240,11 @@ public:
         return found == _entries.cend() ? nullptr : &*found;
     }
 
-    void keep(Key key, const Value &value)
+    const Value &keep(Key key, Value value)
     {
         if (_entries.size() >= kMaxEntries)
             _entries.clear();
-        _entries.insert(std::move(key), value);
+        return *_entries.insert(std::move(key), std::move(value));
     }
 
     void clear() { _entries.clear(); }
@@ -273,45 +324,68 @@ private:
     }
 
     // A ticket's new rows are mostly dishes, whose names are new arrangements of words seen before
-    // ("طاجين بالزيتون", "كسكس بالخضر") after a quantity shaped in several runs of their own fonts
-    // (digits, a Latin letter, isolate marks). A text that holds on one line and splits into parts
-    // that read the same on their own (independentParts) is laid out part by part, each part kept
-    // and shared by every row that holds it, and the parts placed from the right edge one after
-    // another. The glyphs land where the whole row would put them: the text engine shapes the
-    // isolate as a run of its own anyway, no letter joins across a blank and the ticket's fonts
-    // apply no rule across one, and a line's glyphs advance by whole steps of its fixed-point unit,
-    // so the sums come out the same. A row near its width's end, or whose parts would not share one
-    // baseline, is laid out whole. Empty when laid out whole.
+    // ("طاجين بالزيتون", "Tajine aux olives") after a quantity, and labelled values ("المرجع : ⁦T1A2B-17⁩")
+    // whose value is new and whose label is not. A text that holds on one line and splits into parts
+    // that read the same on their own (independentParts) is laid out part by part, each part kept and
+    // shared by every row that holds it, and the parts placed from the right edge one group after
+    // another, the words of an isolate from its left. The glyphs land where the whole row would put
+    // them: the text engine shapes an isolate and each run of one font as runs of their own anyway, no
+    // letter joins across a blank and the ticket's fonts apply no rule across one, and a line's glyphs
+    // advance by whole steps of its fixed-point unit, so the sums come out the same. A row near its
+    // width's end, or whose parts would not share one baseline, is laid out whole. Empty
+    // when laid out whole.
     LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
     {
-        const QList<QStringView> texts = independentParts(prepared);
-        if (texts.isEmpty())
+        const std::vector<PartGroup> groups = independentParts(prepared);
+        if (groups.empty())
             return {};
         LaidOutText laidOut;
+        std::shared_ptr<const ArabicParagraph> first;
         double right = width;
-        for (const QStringView text : texts) {
-            std::shared_ptr<const ArabicParagraph> part = this->part(text.toString(), size, bold);
-            const ArabicParagraph &first = laidOut.parts.empty() ? *part : *laidOut.parts.front().paragraph;
-            if (part->lineCount() != 1 || part->firstLineAscent() != first.firstLineAscent()
-                || part->firstLineDescent() != first.firstLineDescent())
-                return {};
-            const double partWidth = part->maxIntrinsicWidth();
-            laidOut.parts.push_back({std::move(part), right - kPartLayoutWidth});
-            right -= partWidth;
+        for (const PartGroup &texts : groups) {
+            std::vector<std::shared_ptr<const ArabicParagraph>> group;
+            double groupWidth = 0;
+            for (const QString &text : texts.texts) {
+                std::shared_ptr<const ArabicParagraph> part = this->part(text, size, bold, texts.leftToRight);
+                if (!first)
+                    first = part;
+                if (part->lineCount() != 1 || part->firstLineAscent() != first->firstLineAscent()
+                    || part->firstLineDescent() != first->firstLineDescent())
+                    return {};
+                groupWidth += partWidth(*part, texts.leftToRight);
+                group.push_back(std::move(part));
+            }
+            // A left-to-right part is laid out from its left edge, a right-to-left one up to its right.
+            double partLeft = right - groupWidth;
+            for (std::shared_ptr<const ArabicParagraph> &part : group) {
+                const double width = partWidth(*part, texts.leftToRight);
+                const double x = texts.leftToRight ? partLeft : partLeft + width - kPartLayoutWidth;
+                laidOut.parts.push_back({std::move(part), x});
+                partLeft += width;
+            }
+            right -= groupWidth;
             if (right < size)
                 return {};
         }
         return laidOut;
     }
 
-    std::shared_ptr<const ArabicParagraph> part(QString text, double size, bool bold)
+    // The room a part takes on its line. Inside an isolate the next word, or the isolate's closing
+    // mark, starts where the glyphs' advances end, even after a glyph that overhangs them ("f").
+    static double partWidth(const ArabicParagraph &part, bool leftToRight)
     {
-        ParagraphKey key{std::move(text), size, bold, kPartLayoutWidth};
+        return leftToRight ? part.firstLineAdvance() : part.maxIntrinsicWidth();
+    }
+
+    std::shared_ptr<const ArabicParagraph> part(const QString &text, double size, bool bold, bool leftToRight)
+    {
+        ParagraphKey key{text, size, bold, kPartLayoutWidth, leftToRight};
         if (const auto *known = _parts.find(key))
             return *known;
-        auto part = rightToLeft(key.text, size, bold, kPartLayoutWidth);
-        _parts.keep(std::move(key), part);
-        return part;
+        auto part = leftToRight ? std::make_shared<const ArabicParagraph>(key.text, Qt::AlignLeft, Qt::LeftToRight,
+                                                                          font(size, bold), size, kPartLayoutWidth)
+                                : rightToLeft(key.text, size, bold, kPartLayoutWidth);
+        return _parts.keep(std::move(key), std::move(part));
     }
 
     KeptLayouts<ParagraphKey, LaidOutAmount> _amounts;

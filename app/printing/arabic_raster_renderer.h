@@ -47,7 +47,8 @@ struct ArabicLaidOutRow
     bool separator = false;
     // The row's text laid out whole, drawn at the row's left; null when its parts are laid out apart.
     std::shared_ptr<const ArabicParagraph> paragraph;
-    // The parts of a one-line text laid out apart: its opening quantity and each of its words.
+    // The parts of a one-line text laid out apart: its words, a label's colon and the words of its
+    // left-to-right isolates (a quantity, a French name, a reference or a date).
     std::vector<ArabicPlacedParagraph> parts;
     std::shared_ptr<const ArabicParagraph> amountParagraph;
     int amountWidth = 0;

@@ -514,6 +514,19 @@ TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
         {u"1 x حَرِيرَة بالعدس"_s, 28, false, u"20.00 MAD"_s, 576, true},
         {u"طاجين الدجاج بالزيتون"_s, 48.6, true, {}, 576, true},
         {u"2 x طاجين بالخضر والزيتون والبرقوق واللوز والليمون"_s, 36, false, u"95.00 MAD"_s, 384, false},
+        {u"3 x Tajine aux légumes"_s, 28, false, u"285,00 MAD"_s, 576, true},
+        {u"1 x Salade d'oranges"_s, 28, false, u"22,00 MAD"_s, 576, true},
+        {u"2 x Tajine kefta aux oeufs"_s, 36, true, u"150,00 MAD"_s, 384, false},
+        {u"Impression n°1"_s, 28, false, {}, 576, true},
+        {u"المرجع : T1A2B-102"_s, 28, false, {}, 576, false},
+        {u"التاريخ : 07/03/2025 10:26"_s, 28, false, {}, 576, true},
+        {u"الطاولة : T4"_s, 28, false, {}, 576, true},
+        {u"النادل : Youssef"_s, 28, false, {}, 576, true},
+        {u"الهاتف : 0522 00 00 00"_s, 28, false, {}, 576, true},
+        {u"ملاحظة : بدون ملح"_s, 28, false, {}, 576, true},
+        {u"المجموع"_s, 28, true, u"2 455,00 MAD"_s, 576, true},
+        {u"مدفوعة (cash)"_s, 28, false, {}, 576, false},
+        {u"+ Sauce piquante, Frites"_s, 28, false, {}, 576, true},
     };
     ArabicRasterRenderer::_forgetLaidOutRows();
     for (int round = 0; round < 2; ++round) {
