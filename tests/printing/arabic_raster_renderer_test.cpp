@@ -524,6 +524,8 @@ TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
         {u"النادل : Youssef"_s, 28, false, {}, 576, true},
         {u"الهاتف : 0522 00 00 00"_s, 28, false, {}, 576, true},
         {u"ملاحظة : بدون ملح"_s, 28, false, {}, 576, true},
+        // The colon read right to left and the colon read left to right are two parts.
+        {u"الوقت : 10 : 26"_s, 28, false, {}, 576, true},
         {u"المجموع"_s, 28, true, u"2 455,00 MAD"_s, 576, true},
         {u"مدفوعة (cash)"_s, 28, false, {}, 576, false},
         {u"+ Sauce piquante, Frites"_s, 28, false, {}, 576, true},
