@@ -186,7 +186,7 @@ PreShaped preShape(const Json &payload)
             for (const QGlyphRun &run : part.paragraph->glyphRuns()) {
                 QList<QPointF> positions = run.positions();
                 for (QPointF &position : positions)
-                    position.rx() += part.x;
+                    position += QPointF(part.x, part.y);
                 const auto same = std::find_if(runs.begin(), runs.end(),
                                                [&](const QGlyphRun &kept) { return kept.rawFont() == run.rawFont(); });
                 if (same == runs.end()) {

@@ -147,12 +147,10 @@ bool isRightToLeftLetter(QChar c)
 
 // What a word inside a left-to-right isolate may hold for the word to read the same on its own:
 // Latin letters, digits and the punctuation of data; brackets would look for a partner beyond it.
-// No hyphen: the ticket's fonts take it from a font of taller lines, which lowers the baseline of
-// the whole row, so a reference ("T1A2B-17") would be laid out in parts only to be laid out whole.
 bool isIsolatedDataCharacter(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin)
-        || QStringView(u"/:.,+°#'&_%").contains(c);
+        || QStringView(u"-/:.,+°#'&_%").contains(c);
 }
 
 // A right-to-left word, or a label's colon: nothing in it takes its direction from a neighbour.
@@ -164,13 +162,24 @@ bool isRightToLeftWord(QStringView word)
         && std::all_of(word.begin(), word.end(), isRightToLeftLetter);
 }
 
-// The words of an isolate's content between single blanks; empty when it holds anything else.
+// The words of an isolate's content between single blanks, a word cut after each hyphen that a
+// letter or digit follows ("T1A2B-" and "17"): the ticket's fonts take the hyphen from a font of
+// its own, so the text engine shapes what follows it apart anyway. Empty when the content holds
+// anything else.
 QList<QStringView> isolatedWords(QStringView content)
 {
     QList<QStringView> words;
-    for (const QStringView word : content.tokenize(u' ')) {
+    for (QStringView word : content.tokenize(u' ')) {
         if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isIsolatedDataCharacter))
             return {};
+        for (qsizetype hyphen = word.indexOf(u'-'); hyphen >= 0 && hyphen + 1 < word.size();
+             hyphen = word.indexOf(u'-', hyphen + 1)) {
+            if (word.at(hyphen + 1).isLetterOrNumber()) {
+                words.append(word.first(hyphen + 1));
+                word = word.sliced(hyphen + 1);
+                hyphen = -1;
+            }
+        }
         words.append(word);
     }
     return words;
@@ -201,8 +210,14 @@ std::vector<PartGroup> independentParts(const QString &prepared)
             if (words.isEmpty())
                 return {};
             PartGroup group{{}, true};
-            for (qsizetype i = 0; i < words.size(); ++i)
-                group.texts.append(words[i].toString() + (i + 1 < words.size() ? u" "_s : QString()));
+            const QStringView content = QStringView(prepared).sliced(start + 1, close - start - 1);
+            for (const QStringView word : words) {
+                // The blank that follows the word, if any, goes with it.
+                const qsizetype end = word.data() - content.data() + word.size();
+                group.texts.append(content.first(end < content.size() && content.at(end) == u' ' ? end + 1 : end)
+                                       .sliced(word.data() - content.data())
+                                       .toString());
+            }
             groups.push_back(std::move(group));
             start = close + 1;
             if (start == prepared.size())
@@ -331,8 +346,9 @@ private:
     // another, the words of an isolate from its left. The glyphs land where the whole row would put
     // them: the text engine shapes an isolate and each run of one font as runs of their own anyway, no
     // letter joins across a blank and the ticket's fonts apply no rule across one, and a line's glyphs
-    // advance by whole steps of its fixed-point unit, so the sums come out the same. A row near its
-    // width's end, or whose parts would not share one baseline, is laid out whole. Empty
+    // advance by whole steps of its fixed-point unit, so the sums come out the same. Each part sits on
+    // the baseline the row's tallest font gives the whole row. A row near its width's end is laid out
+    // whole. Empty
     // when laid out whole.
     LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
     {
@@ -340,18 +356,22 @@ private:
         if (groups.empty())
             return {};
         LaidOutText laidOut;
-        std::shared_ptr<const ArabicParagraph> first;
+        // Every part's line would be as high as the whole row's: the row's ascent and descent are
+        // those of its tallest font, and each part's glyphs are moved down onto that baseline.
+        double ascent = 0;
+        double descent = 0;
         double right = width;
         for (const PartGroup &texts : groups) {
             std::vector<std::shared_ptr<const ArabicParagraph>> group;
             double groupWidth = 0;
             for (const QString &text : texts.texts) {
                 std::shared_ptr<const ArabicParagraph> part = this->part(text, size, bold, texts.leftToRight);
-                if (!first)
-                    first = part;
-                if (part->lineCount() != 1 || part->firstLineAscent() != first->firstLineAscent()
-                    || part->firstLineDescent() != first->firstLineDescent())
+                if (part->lineCount() != 1
+                    || ArabicParagraph::firstLineBaseline(part->firstLineAscent(), part->firstLineDescent(), size)
+                        != part->firstLineBaseline())
                     return {};
+                ascent = std::max(ascent, part->firstLineAscent());
+                descent = std::max(descent, part->firstLineDescent());
                 groupWidth += partWidth(*part, texts.leftToRight);
                 group.push_back(std::move(part));
             }
@@ -367,6 +387,9 @@ private:
             if (right < size)
                 return {};
         }
+        const double baseline = ArabicParagraph::firstLineBaseline(ascent, descent, size);
+        for (ArabicPlacedParagraph &part : laidOut.parts)
+            part.y = baseline - part.paragraph->firstLineBaseline();
         return laidOut;
     }
 
@@ -653,7 +676,7 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                 if (row.paragraph)
                     row.paragraph->draw(painter, 0, offset);
                 for (const ArabicPlacedParagraph &part : row.parts)
-                    part.paragraph->draw(painter, part.x, offset);
+                    part.paragraph->draw(painter, part.x, offset + part.y);
                 if (row.amountParagraph)
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }

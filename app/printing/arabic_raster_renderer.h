@@ -34,11 +34,13 @@ struct ArabicRow
     static const ArabicRow &separatorRow();
 };
 
-// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left.
+// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left and
+// y below its top (onto the row's baseline).
 struct ArabicPlacedParagraph
 {
     std::shared_ptr<const ArabicParagraph> paragraph;
     double x = 0;
+    double y = 0;
 };
 
 // One row after layout; the paragraphs are shared by every slice the row touches.

@@ -518,7 +518,10 @@ TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
         {u"1 x Salade d'oranges"_s, 28, false, u"22,00 MAD"_s, 576, true},
         {u"2 x Tajine kefta aux oeufs"_s, 36, true, u"150,00 MAD"_s, 384, false},
         {u"Impression n°1"_s, 28, false, {}, 576, true},
-        {u"المرجع : T1A2B-102"_s, 28, false, {}, 576, false},
+        // The hyphen's font has taller lines: every part sits on the baseline they give the row.
+        {u"المرجع : T1A2B-102"_s, 28, false, {}, 576, true},
+        {u"المرجع : T1A2B-17"_s, 36, true, {}, 384, true},
+        {u"3 x Coca-Cola"_s, 28, false, u"45,00 MAD"_s, 576, true},
         {u"التاريخ : 07/03/2025 10:26"_s, 28, false, {}, 576, true},
         {u"الطاولة : T4"_s, 28, false, {}, 576, true},
         {u"النادل : Youssef"_s, 28, false, {}, 576, true},
