@@ -206,11 +206,11 @@ std::vector<PartGroup> independentParts(const QString &prepared)
             const qsizetype close = prepared.indexOf(kPopDirectionalIsolate, start);
             if (close < 0)
                 return {};
-            const QList<QStringView> words = isolatedWords(QStringView(prepared).sliced(start + 1, close - start - 1));
+            const QStringView content = QStringView(prepared).sliced(start + 1, close - start - 1);
+            const QList<QStringView> words = isolatedWords(content);
             if (words.isEmpty())
                 return {};
             PartGroup group{{}, true};
-            const QStringView content = QStringView(prepared).sliced(start + 1, close - start - 1);
             for (const QStringView word : words) {
                 // The blank that follows the word, if any, goes with it.
                 const qsizetype end = word.data() - content.data() + word.size();
@@ -348,8 +348,7 @@ private:
     // letter joins across a blank and the ticket's fonts apply no rule across one, and a line's glyphs
     // advance by whole steps of its fixed-point unit, so the sums come out the same. Each part sits on
     // the baseline the row's tallest font gives the whole row. A row near its width's end is laid out
-    // whole. Empty
-    // when laid out whole.
+    // whole. Empty when laid out whole.
     LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
     {
         const std::vector<PartGroup> groups = independentParts(prepared);
