@@ -494,9 +494,10 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
     ArabicRasterRenderer::_forgetLaidOutRows();
 }
 
-// A dish row's quantity and the words of its name are laid out apart and kept, so that a new dish
-// shapes only its new words; the row prints dot for dot as the text engine lays out the whole row.
-// A row that would not hold on one line is laid out whole.
+// A dish row's quantity and the words of its name, Arabic or French, and a labelled value's label,
+// colon and words are laid out apart and kept, so that a new dish or order shapes only its new words;
+// the row prints dot for dot as the text engine lays out the whole row. A row that would not hold on
+// one line, or that holds brackets, is laid out whole.
 TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
 {
     const struct
