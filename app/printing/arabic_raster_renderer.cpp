@@ -130,7 +130,36 @@ struct LaidOutText
 {
     std::shared_ptr<const ArabicParagraph> paragraph;
     std::vector<ArabicPlacedParagraph> parts;
+    // Its glyphs in their places, one run per font, gathered when the row comes back: drawing a row
+    // of many parts part by part costs more than drawing it whole.
+    QList<QGlyphRun> glyphs;
 };
+
+// The glyphs of a laid-out text where they are drawn, those of each font in one run.
+QList<QGlyphRun> gatheredGlyphs(const LaidOutText &text)
+{
+    if (text.paragraph)
+        return text.paragraph->glyphRuns();
+    QList<QGlyphRun> runs;
+    for (const ArabicPlacedParagraph &part : text.parts) {
+        for (const QGlyphRun &run : part.paragraph->glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position += QPointF(part.x, part.y);
+            const auto same = std::find_if(runs.begin(), runs.end(),
+                                           [&](const QGlyphRun &kept) { return kept.rawFont() == run.rawFont(); });
+            if (same == runs.end()) {
+                runs.append(run);
+                runs.back().setPositions(positions);
+                runs.back().setBoundingRect({});
+            } else {
+                same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
+                same->setPositions(same->positions() + positions);
+            }
+        }
+    }
+    return runs;
+}
 
 // A part is laid out right-aligned at this width whatever the row's width, so that one layout
 // serves every row that holds it; it is drawn shifted to its place.
@@ -249,10 +278,10 @@ class KeptLayouts
 public:
     static constexpr qsizetype kMaxEntries = 256;
 
-    [[nodiscard]] const Value *find(const Key &key) const
+    [[nodiscard]] Value *find(const Key &key)
     {
-        const auto found = _entries.constFind(key);
-        return found == _entries.cend() ? nullptr : &*found;
+        const auto found = _entries.find(key);
+        return found == _entries.end() ? nullptr : &*found;
     }
 
     const Value &keep(Key key, Value value)
@@ -309,8 +338,11 @@ public:
     LaidOutText text(const QString &text, double size, bool bold, int width)
     {
         ParagraphKey key{text, size, bold, width};
-        if (const auto *known = _texts.find(key))
+        if (auto *known = _texts.find(key)) {
+            if (known->glyphs.isEmpty())
+                known->glyphs = gatheredGlyphs(*known);
             return *known;
+        }
         const QString prepared = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text)));
         LaidOutText laidOut = textInParts(prepared, size, bold, width);
         if (laidOut.parts.empty())
@@ -616,6 +648,7 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
             LaidOutText text = cache.text(row.text, size, row.bold, textWidth);
             out.paragraph = std::move(text.paragraph);
             out.parts = std::move(text.parts);
+            out.glyphs = std::move(text.glyphs);
             const ArabicParagraph &shown = out.paragraph ? *out.paragraph : *out.parts.front().paragraph;
             const double height = std::max(shown.height(),
                                            out.amountParagraph ? out.amountParagraph->height() : 0.0);
@@ -672,10 +705,15 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     painter.fillRect(0, offset + 1, width, 2, Qt::black);
                     continue;
                 }
-                if (row.paragraph)
-                    row.paragraph->draw(painter, 0, offset);
-                for (const ArabicPlacedParagraph &part : row.parts)
-                    part.paragraph->draw(painter, part.x, offset + part.y);
+                if (!row.glyphs.isEmpty()) {
+                    for (const QGlyphRun &run : row.glyphs)
+                        painter.drawGlyphRun(QPointF(0, offset), run);
+                } else {
+                    if (row.paragraph)
+                        row.paragraph->draw(painter, 0, offset);
+                    for (const ArabicPlacedParagraph &part : row.parts)
+                        part.paragraph->draw(painter, part.x, offset + part.y);
+                }
                 if (row.amountParagraph)
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }

@@ -52,6 +52,9 @@ struct ArabicLaidOutRow
     // The parts of a one-line text laid out apart: its words, a label's colon and the words of its
     // left-to-right isolates (a quantity, a French name, a reference or a date).
     std::vector<ArabicPlacedParagraph> parts;
+    // What is drawn of a row laid out for an earlier ticket: its glyphs in their places, one run per
+    // font; empty for a row laid out now, drawn from its paragraph or parts.
+    QList<QGlyphRun> glyphs;
     std::shared_ptr<const ArabicParagraph> amountParagraph;
     int amountWidth = 0;
     int top = 0;
