@@ -138,27 +138,7 @@ struct LaidOutText
 // The glyphs of a laid-out text where they are drawn, those of each font in one run.
 QList<QGlyphRun> gatheredGlyphs(const LaidOutText &text)
 {
-    if (text.paragraph)
-        return text.paragraph->glyphRuns();
-    QList<QGlyphRun> runs;
-    for (const ArabicPlacedParagraph &part : text.parts) {
-        for (const QGlyphRun &run : part.paragraph->glyphRuns()) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF &position : positions)
-                position += QPointF(part.x, part.y);
-            const auto same = std::find_if(runs.begin(), runs.end(),
-                                           [&](const QGlyphRun &kept) { return kept.rawFont() == run.rawFont(); });
-            if (same == runs.end()) {
-                runs.append(run);
-                runs.back().setPositions(positions);
-                runs.back().setBoundingRect({});
-            } else {
-                same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
-                same->setPositions(same->positions() + positions);
-            }
-        }
-    }
-    return runs;
+    return text.paragraph ? text.paragraph->glyphRuns() : ArabicRasterRenderer::_partGlyphs(text.parts);
 }
 
 // A part is laid out right-aligned at this width whatever the row's width, so that one layout
@@ -739,6 +719,29 @@ QByteArray ArabicRasterRenderer::_imageToRaster(const QImage &image)
 void ArabicRasterRenderer::_forgetLaidOutRows()
 {
     LaidOutRows::ofThisThread().clear();
+}
+
+QList<QGlyphRun> ArabicRasterRenderer::_partGlyphs(const std::vector<ArabicPlacedParagraph> &parts)
+{
+    QList<QGlyphRun> runs;
+    for (const ArabicPlacedParagraph &part : parts) {
+        for (const QGlyphRun &run : part.paragraph->glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position += QPointF(part.x, part.y);
+            const auto same = std::find_if(runs.begin(), runs.end(),
+                                           [&](const QGlyphRun &kept) { return kept.rawFont() == run.rawFont(); });
+            if (same == runs.end()) {
+                runs.append(run);
+                runs.back().setPositions(positions);
+                runs.back().setBoundingRect({});
+            } else {
+                same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
+                same->setPositions(same->positions() + positions);
+            }
+        }
+    }
+    return runs;
 }
 
 qsizetype ArabicRasterRenderer::_laidOutRowsKept()

@@ -101,6 +101,8 @@ public:
     // Forgets the rows this thread laid out, and how many it keeps.
     static void _forgetLaidOutRows();
     [[nodiscard]] static qsizetype _laidOutRowsKept();
+    // The glyphs of a row's parts in their places, those of each font in one run.
+    [[nodiscard]] static QList<QGlyphRun> _partGlyphs(const std::vector<ArabicPlacedParagraph> &parts);
     // The slices of a picture of that height: each [start, end) with no row split between two.
     [[nodiscard]] static std::vector<std::pair<int, int>>
     _slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight);
