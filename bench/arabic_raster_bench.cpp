@@ -181,23 +181,7 @@ PreShaped preShape(const Json &payload)
             place(*row.paragraph, 0);
         // A row laid out in parts gives the floor its glyphs as the text engine gives a whole row's:
         // one run per font, so that the floor draws no more runs than for the whole row.
-        std::vector<QGlyphRun> runs;
-        for (const ArabicPlacedParagraph &part : row.parts)
-            for (const QGlyphRun &run : part.paragraph->glyphRuns()) {
-                QList<QPointF> positions = run.positions();
-                for (QPointF &position : positions)
-                    position.rx() += part.x;
-                const auto same = std::find_if(runs.begin(), runs.end(),
-                                               [&](const QGlyphRun &kept) { return kept.rawFont() == run.rawFont(); });
-                if (same == runs.end()) {
-                    runs.push_back(run);
-                    runs.back().setPositions(positions);
-                    runs.back().setBoundingRect({});
-                } else {
-                    same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
-                    same->setPositions(same->positions() + positions);
-                }
-            }
+        const QList<QGlyphRun> runs = ArabicRasterRenderer::_partGlyphs(row.parts);
         for (const QGlyphRun &run : runs)
             shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(0, row.top), run});
         if (row.amountParagraph)

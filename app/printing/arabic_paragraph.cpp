@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -79,13 +80,13 @@ ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Q
         line.setLineWidth(width);
         if (_lineCount == 0) {
             _firstLineWidth = line.naturalTextWidth();
+            _firstLineAdvance = line.horizontalAdvance();
             _firstLineAscent = line.ascent();
             _firstLineDescent = line.descent();
         }
-        // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
-        const double extent = line.ascent() + line.descent();
-        const double baseline = extent > 0 ? lineHeight * line.ascent() / extent : lineHeight;
-        line.setPosition(QPointF(0, y + baseline - line.ascent()));
+        line.setPosition(QPointF(0, y + baselineInBox(line.ascent(), line.descent(), fontSize) - line.ascent()));
+        if (_lineCount == 0)
+            _firstLineBaseline = line.y() + line.ascent();
         y += lineHeight;
         ++_lineCount;
     }
@@ -94,6 +95,20 @@ ArabicParagraph::ArabicParagraph(const QString &text, Qt::Alignment alignment, Q
 }
 
 ArabicParagraph::~ArabicParagraph() = default;
+
+double ArabicParagraph::baselineInBox(double ascent, double descent, double fontSize)
+{
+    // The line box is 1.3 times the size; ascent and descent share it in their own proportion.
+    const double lineHeight = ArabicParagraph::lineHeight * fontSize;
+    const double extent = ascent + descent;
+    return extent > 0 ? lineHeight * ascent / extent : lineHeight;
+}
+
+double ArabicParagraph::firstLineBaseline(double ascent, double descent, double fontSize)
+{
+    // The text engine keeps a line's place in 1/64 of a pixel, cut toward zero.
+    return std::trunc((0 + baselineInBox(ascent, descent, fontSize) - ascent) * 64) / 64 + ascent;
+}
 
 double ArabicParagraph::maxIntrinsicWidth() const
 {

@@ -53,17 +53,30 @@ public:
     // baseline sits in the line box.
     [[nodiscard]] double firstLineAscent() const { return _firstLineAscent; }
     [[nodiscard]] double firstLineDescent() const { return _firstLineDescent; }
+    // Where the first line's baseline sits, from the paragraph's top.
+    [[nodiscard]] double firstLineBaseline() const { return _firstLineBaseline; }
+    // Where it would sit in a line of that ascent and descent: a row laid out in parts puts each
+    // part's glyphs on the baseline the whole row's line would have.
+    [[nodiscard]] static double firstLineBaseline(double ascent, double descent, double fontSize);
     // The widest line if the paragraph were given unlimited width.
     [[nodiscard]] double maxIntrinsicWidth() const;
+    // How far the first line's glyphs advance: its width without the overhang of its last glyph (an
+    // italic or a Latin "f"), which is where the text that follows it on a line would start.
+    [[nodiscard]] double firstLineAdvance() const { return _firstLineAdvance; }
     // The shaped glyphs with their positions inside the paragraph.
     [[nodiscard]] QList<QGlyphRun> glyphRuns() const;
     void draw(QPainter &painter, double x, double y) const;
 
 private:
+    // Where the baseline of a line of that ascent and descent sits in its line box.
+    static double baselineInBox(double ascent, double descent, double fontSize);
+
     std::unique_ptr<QTextLayout> _layout;
     double _height = 0;
     double _firstLineWidth = 0;
+    double _firstLineAdvance = 0;
     double _firstLineAscent = 0;
     double _firstLineDescent = 0;
+    double _firstLineBaseline = 0;
     int _lineCount = 0;
 };

@@ -109,13 +109,14 @@ struct ParagraphKey
     double size = 0;
     bool bold = false;
     int width = 0;
+    bool leftToRight = false; // a part read left to right
 
     bool operator==(const ParagraphKey &) const = default;
 };
 
 size_t qHash(const ParagraphKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.text, key.size, key.bold, key.width);
+    return qHashMulti(seed, key.text, key.size, key.bold, key.width, key.leftToRight);
 }
 
 struct LaidOutAmount
@@ -129,7 +130,16 @@ struct LaidOutText
 {
     std::shared_ptr<const ArabicParagraph> paragraph;
     std::vector<ArabicPlacedParagraph> parts;
+    // Its glyphs in their places, one run per font, gathered when the row comes back: drawing a row
+    // of many parts part by part costs more than drawing it whole.
+    QList<QGlyphRun> glyphs;
 };
+
+// The glyphs of a laid-out text where they are drawn, those of each font in one run.
+QList<QGlyphRun> gatheredGlyphs(const LaidOutText &text)
+{
+    return text.paragraph ? text.paragraph->glyphRuns() : ArabicRasterRenderer::_partGlyphs(text.parts);
+}
 
 // A part is laid out right-aligned at this width whatever the row's width, so that one layout
 // serves every row that holds it; it is drawn shifted to its place.
@@ -144,35 +154,100 @@ bool isRightToLeftLetter(QChar c)
     return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirNSM;
 }
 
-// The parts of a row's text that read the same laid out on their own, each with the blank that
-// follows it: an opening isolate ("⁦2 x⁩ ", a dish's quantity) and then words of right-to-left
-// letters between single blanks. Empty for any other text: digits, punctuation or Latin words take
-// their order from their neighbours.
-QList<QStringView> independentParts(const QString &prepared)
+// What a word inside a left-to-right isolate may hold for the word to read the same on its own:
+// Latin letters, digits and the punctuation of data; brackets would look for a partner beyond it.
+bool isIsolatedDataCharacter(QChar c)
 {
-    QList<QStringView> parts;
-    qsizetype start = 0;
-    if (prepared.startsWith(kLeftToRightIsolate)) {
-        const qsizetype close = prepared.indexOf(kPopDirectionalIsolate);
-        if (close < 0 || close + 1 >= prepared.size() || prepared.at(close + 1) != u' '
-            || QStringView(prepared).sliced(1, close - 1).contains(kLeftToRightIsolate))
+    return (c >= u'0' && c <= u'9') || (c.isLetter() && c.script() == QChar::Script_Latin)
+        || QStringView(u"-/:.,+°#'&_%").contains(c);
+}
+
+// A right-to-left word, or a label's colon: nothing in it takes its direction from a neighbour.
+bool isRightToLeftWord(QStringView word)
+{
+    if (word == u":")
+        return true;
+    return !word.isEmpty() && word.front().direction() != QChar::DirNSM
+        && std::all_of(word.begin(), word.end(), isRightToLeftLetter);
+}
+
+// The words of an isolate's content between single blanks, a word cut after each hyphen that a
+// letter or digit follows ("T1A2B-" and "17"): the ticket's fonts take the hyphen from a font of
+// its own, so the text engine shapes what follows it apart anyway. Empty when the content holds
+// anything else.
+QList<QStringView> isolatedWords(QStringView content)
+{
+    QList<QStringView> words;
+    for (QStringView word : content.tokenize(u' ')) {
+        if (word.isEmpty() || !std::all_of(word.begin(), word.end(), isIsolatedDataCharacter))
             return {};
-        start = close + 2;
-        parts.append(QStringView(prepared).first(start));
-    }
-    for (qsizetype i = start; i <= prepared.size(); ++i) {
-        const bool end = i == prepared.size();
-        if (end || prepared.at(i) == u' ') {
-            // Neither an empty word (two blanks, a blank at either end) nor a mark without a letter.
-            if (i == start || prepared.at(start).direction() == QChar::DirNSM)
-                return {};
-            parts.append(QStringView(prepared).sliced(start, i - start + (end ? 0 : 1)));
-            start = i + 1;
-        } else if (!isRightToLeftLetter(prepared.at(i))) {
-            return {};
+        for (qsizetype hyphen = word.indexOf(u'-'); hyphen >= 0 && hyphen + 1 < word.size();
+             hyphen = word.indexOf(u'-', hyphen + 1)) {
+            if (word.at(hyphen + 1).isLetterOrNumber()) {
+                words.append(word.first(hyphen + 1));
+                word = word.sliced(hyphen + 1);
+                hyphen = -1;
+            }
         }
+        words.append(word);
     }
-    return parts.size() > 1 ? parts : QList<QStringView>();
+    return words;
+}
+
+// Parts of a row placed side by side: a right-to-left word, or the words of a left-to-right isolate.
+struct PartGroup
+{
+    QStringList texts;
+    bool leftToRight = false;
+};
+
+// The parts of a row's text that read the same laid out on their own, in groups from the right
+// edge: a right-to-left word with the blank that follows it, a label's colon, or a left-to-right
+// isolate (a dish's quantity, a French dish, a reference or a date) whose words, each with the blank
+// that follows it, are laid out left to right on their own. Empty for any other text: digits,
+// punctuation or Latin words outside an isolate take their order from their neighbours.
+std::vector<PartGroup> independentParts(const QString &prepared)
+{
+    std::vector<PartGroup> groups;
+    qsizetype start = 0;
+    while (start < prepared.size()) {
+        if (prepared.at(start) == kLeftToRightIsolate) {
+            const qsizetype close = prepared.indexOf(kPopDirectionalIsolate, start);
+            if (close < 0)
+                return {};
+            const QStringView content = QStringView(prepared).sliced(start + 1, close - start - 1);
+            const QList<QStringView> words = isolatedWords(content);
+            if (words.isEmpty())
+                return {};
+            PartGroup group{{}, true};
+            for (const QStringView word : words) {
+                // The blank that follows the word, if any, goes with it.
+                const qsizetype end = word.data() - content.data() + word.size();
+                group.texts.append(content.first(end < content.size() && content.at(end) == u' ' ? end + 1 : end)
+                                       .sliced(word.data() - content.data())
+                                       .toString());
+            }
+            groups.push_back(std::move(group));
+            start = close + 1;
+            if (start == prepared.size())
+                break;
+            // The blank after an isolate stays outside it, a part of its own.
+            if (prepared.at(start) != u' ' || start + 1 == prepared.size())
+                return {};
+            groups.push_back({{u" "_s}});
+            ++start;
+            continue;
+        }
+        qsizetype end = prepared.indexOf(u' ', start);
+        const bool last = end < 0;
+        if (last)
+            end = prepared.size();
+        if (!isRightToLeftWord(QStringView(prepared).sliced(start, end - start)) || end + 1 == prepared.size())
+            return {};
+        groups.push_back({{prepared.sliced(start, end - start + (last ? 0 : 1))}});
+        start = end + 1;
+    }
+    return groups;
 }
 
 // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
@@ -183,17 +258,17 @@ class KeptLayouts
 public:
     static constexpr qsizetype kMaxEntries = 256;
 
-    [[nodiscard]] const Value *find(const Key &key) const
+    [[nodiscard]] Value *find(const Key &key)
     {
-        const auto found = _entries.constFind(key);
-        return found == _entries.cend() ? nullptr : &*found;
+        const auto found = _entries.find(key);
+        return found == _entries.end() ? nullptr : &*found;
     }
 
-    void keep(Key key, const Value &value)
+    const Value &keep(Key key, Value value)
     {
         if (_entries.size() >= kMaxEntries)
             _entries.clear();
-        _entries.insert(std::move(key), value);
+        return *_entries.insert(std::move(key), std::move(value));
     }
 
     void clear() { _entries.clear(); }
@@ -243,8 +318,11 @@ public:
     LaidOutText text(const QString &text, double size, bool bold, int width)
     {
         ParagraphKey key{text, size, bold, width};
-        if (const auto *known = _texts.find(key))
+        if (auto *known = _texts.find(key)) {
+            if (known->glyphs.isEmpty())
+                known->glyphs = gatheredGlyphs(*known);
             return *known;
+        }
         const QString prepared = withBreakOpportunities(isolateLeftToRightRuns(boundedRowText(text)));
         LaidOutText laidOut = textInParts(prepared, size, bold, width);
         if (laidOut.parts.empty())
@@ -273,45 +351,75 @@ private:
     }
 
     // A ticket's new rows are mostly dishes, whose names are new arrangements of words seen before
-    // ("طاجين بالزيتون", "كسكس بالخضر") after a quantity shaped in several runs of their own fonts
-    // (digits, a Latin letter, isolate marks). A text that holds on one line and splits into parts
-    // that read the same on their own (independentParts) is laid out part by part, each part kept
-    // and shared by every row that holds it, and the parts placed from the right edge one after
-    // another. The glyphs land where the whole row would put them: the text engine shapes the
-    // isolate as a run of its own anyway, no letter joins across a blank and the ticket's fonts
-    // apply no rule across one, and a line's glyphs advance by whole steps of its fixed-point unit,
-    // so the sums come out the same. A row near its width's end, or whose parts would not share one
-    // baseline, is laid out whole. Empty when laid out whole.
+    // ("طاجين بالزيتون", "Tajine aux olives") after a quantity, and labelled values ("المرجع : ⁦T1A2B-17⁩")
+    // whose value is new and whose label is not. A text that holds on one line and splits into parts
+    // that read the same on their own (independentParts) is laid out part by part, each part kept and
+    // shared by every row that holds it, and the parts placed from the right edge one group after
+    // another, the words of an isolate from its left. The glyphs land where the whole row would put
+    // them: the text engine shapes an isolate and each run of one font as runs of their own anyway, no
+    // letter joins across a blank and the ticket's fonts apply no rule across one, and a line's glyphs
+    // advance by whole steps of its fixed-point unit, so the sums come out the same. Each part sits on
+    // the baseline the row's tallest font gives the whole row. A row near its width's end is laid out
+    // whole. Empty when laid out whole.
     LaidOutText textInParts(const QString &prepared, double size, bool bold, int width)
     {
-        const QList<QStringView> texts = independentParts(prepared);
-        if (texts.isEmpty())
+        const std::vector<PartGroup> groups = independentParts(prepared);
+        if (groups.empty())
             return {};
         LaidOutText laidOut;
+        // Every part's line would be as high as the whole row's: the row's ascent and descent are
+        // those of its tallest font, and each part's glyphs are moved down onto that baseline.
+        double ascent = 0;
+        double descent = 0;
         double right = width;
-        for (const QStringView text : texts) {
-            std::shared_ptr<const ArabicParagraph> part = this->part(text.toString(), size, bold);
-            const ArabicParagraph &first = laidOut.parts.empty() ? *part : *laidOut.parts.front().paragraph;
-            if (part->lineCount() != 1 || part->firstLineAscent() != first.firstLineAscent()
-                || part->firstLineDescent() != first.firstLineDescent())
-                return {};
-            const double partWidth = part->maxIntrinsicWidth();
-            laidOut.parts.push_back({std::move(part), right - kPartLayoutWidth});
-            right -= partWidth;
+        for (const PartGroup &texts : groups) {
+            std::vector<std::shared_ptr<const ArabicParagraph>> group;
+            double groupWidth = 0;
+            for (const QString &text : texts.texts) {
+                std::shared_ptr<const ArabicParagraph> part = this->part(text, size, bold, texts.leftToRight);
+                if (part->lineCount() != 1
+                    || ArabicParagraph::firstLineBaseline(part->firstLineAscent(), part->firstLineDescent(), size)
+                        != part->firstLineBaseline())
+                    return {};
+                ascent = std::max(ascent, part->firstLineAscent());
+                descent = std::max(descent, part->firstLineDescent());
+                groupWidth += partWidth(*part, texts.leftToRight);
+                group.push_back(std::move(part));
+            }
+            // A left-to-right part is laid out from its left edge, a right-to-left one up to its right.
+            double partLeft = right - groupWidth;
+            for (std::shared_ptr<const ArabicParagraph> &part : group) {
+                const double width = partWidth(*part, texts.leftToRight);
+                const double x = texts.leftToRight ? partLeft : partLeft + width - kPartLayoutWidth;
+                laidOut.parts.push_back({std::move(part), x});
+                partLeft += width;
+            }
+            right -= groupWidth;
             if (right < size)
                 return {};
         }
+        const double baseline = ArabicParagraph::firstLineBaseline(ascent, descent, size);
+        for (ArabicPlacedParagraph &part : laidOut.parts)
+            part.y = baseline - part.paragraph->firstLineBaseline();
         return laidOut;
     }
 
-    std::shared_ptr<const ArabicParagraph> part(QString text, double size, bool bold)
+    // The room a part takes on its line. Inside an isolate the next word, or the isolate's closing
+    // mark, starts where the glyphs' advances end, even after a glyph that overhangs them ("f").
+    static double partWidth(const ArabicParagraph &part, bool leftToRight)
     {
-        ParagraphKey key{std::move(text), size, bold, kPartLayoutWidth};
+        return leftToRight ? part.firstLineAdvance() : part.maxIntrinsicWidth();
+    }
+
+    std::shared_ptr<const ArabicParagraph> part(const QString &text, double size, bool bold, bool leftToRight)
+    {
+        ParagraphKey key{text, size, bold, kPartLayoutWidth, leftToRight};
         if (const auto *known = _parts.find(key))
             return *known;
-        auto part = rightToLeft(key.text, size, bold, kPartLayoutWidth);
-        _parts.keep(std::move(key), part);
-        return part;
+        auto part = leftToRight ? std::make_shared<const ArabicParagraph>(key.text, Qt::AlignLeft, Qt::LeftToRight,
+                                                                          font(size, bold), size, kPartLayoutWidth)
+                                : rightToLeft(key.text, size, bold, kPartLayoutWidth);
+        return _parts.keep(std::move(key), std::move(part));
     }
 
     KeptLayouts<ParagraphKey, LaidOutAmount> _amounts;
@@ -520,6 +628,7 @@ std::vector<ArabicLaidOutRow> ArabicRasterRenderer::_layoutRows(const std::vecto
             LaidOutText text = cache.text(row.text, size, row.bold, textWidth);
             out.paragraph = std::move(text.paragraph);
             out.parts = std::move(text.parts);
+            out.glyphs = std::move(text.glyphs);
             const ArabicParagraph &shown = out.paragraph ? *out.paragraph : *out.parts.front().paragraph;
             const double height = std::max(shown.height(),
                                            out.amountParagraph ? out.amountParagraph->height() : 0.0);
@@ -576,10 +685,15 @@ QByteArray ArabicRasterRenderer::_arabicRaster(const std::vector<ArabicRow> &row
                     painter.fillRect(0, offset + 1, width, 2, Qt::black);
                     continue;
                 }
-                if (row.paragraph)
-                    row.paragraph->draw(painter, 0, offset);
-                for (const ArabicPlacedParagraph &part : row.parts)
-                    part.paragraph->draw(painter, part.x, offset);
+                if (!row.glyphs.isEmpty()) {
+                    for (const QGlyphRun &run : row.glyphs)
+                        painter.drawGlyphRun(QPointF(0, offset), run);
+                } else {
+                    if (row.paragraph)
+                        row.paragraph->draw(painter, 0, offset);
+                    for (const ArabicPlacedParagraph &part : row.parts)
+                        part.paragraph->draw(painter, part.x, offset + part.y);
+                }
                 if (row.amountParagraph)
                     row.amountParagraph->draw(painter, width - row.amountWidth, offset);
             }
@@ -605,6 +719,29 @@ QByteArray ArabicRasterRenderer::_imageToRaster(const QImage &image)
 void ArabicRasterRenderer::_forgetLaidOutRows()
 {
     LaidOutRows::ofThisThread().clear();
+}
+
+QList<QGlyphRun> ArabicRasterRenderer::_partGlyphs(const std::vector<ArabicPlacedParagraph> &parts)
+{
+    QList<QGlyphRun> runs;
+    for (const ArabicPlacedParagraph &part : parts) {
+        for (const QGlyphRun &run : part.paragraph->glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position += QPointF(part.x, part.y);
+            const auto same = std::find_if(runs.begin(), runs.end(),
+                                           [&](const QGlyphRun &kept) { return kept.rawFont() == run.rawFont(); });
+            if (same == runs.end()) {
+                runs.append(run);
+                runs.back().setPositions(positions);
+                runs.back().setBoundingRect({});
+            } else {
+                same->setGlyphIndexes(same->glyphIndexes() + run.glyphIndexes());
+                same->setPositions(same->positions() + positions);
+            }
+        }
+    }
+    return runs;
 }
 
 qsizetype ArabicRasterRenderer::_laidOutRowsKept()

@@ -34,11 +34,13 @@ struct ArabicRow
     static const ArabicRow &separatorRow();
 };
 
-// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left.
+// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left and
+// y below its top (onto the row's baseline).
 struct ArabicPlacedParagraph
 {
     std::shared_ptr<const ArabicParagraph> paragraph;
     double x = 0;
+    double y = 0;
 };
 
 // One row after layout; the paragraphs are shared by every slice the row touches.
@@ -47,8 +49,12 @@ struct ArabicLaidOutRow
     bool separator = false;
     // The row's text laid out whole, drawn at the row's left; null when its parts are laid out apart.
     std::shared_ptr<const ArabicParagraph> paragraph;
-    // The parts of a one-line text laid out apart: its opening quantity and each of its words.
+    // The parts of a one-line text laid out apart: its words, a label's colon and the words of its
+    // left-to-right isolates (a quantity, a French name, a reference or a date).
     std::vector<ArabicPlacedParagraph> parts;
+    // What is drawn of a row laid out for an earlier ticket: its glyphs in their places, one run per
+    // font; empty for a row laid out now, drawn from its paragraph or parts.
+    QList<QGlyphRun> glyphs;
     std::shared_ptr<const ArabicParagraph> amountParagraph;
     int amountWidth = 0;
     int top = 0;
@@ -95,6 +101,8 @@ public:
     // Forgets the rows this thread laid out, and how many it keeps.
     static void _forgetLaidOutRows();
     [[nodiscard]] static qsizetype _laidOutRowsKept();
+    // The glyphs of a row's parts in their places, those of each font in one run.
+    [[nodiscard]] static QList<QGlyphRun> _partGlyphs(const std::vector<ArabicPlacedParagraph> &parts);
     // The slices of a picture of that height: each [start, end) with no row split between two.
     [[nodiscard]] static std::vector<std::pair<int, int>>
     _slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight);

@@ -494,9 +494,10 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
     ArabicRasterRenderer::_forgetLaidOutRows();
 }
 
-// A dish row's quantity and the words of its name are laid out apart and kept, so that a new dish
-// shapes only its new words; the row prints dot for dot as the text engine lays out the whole row.
-// A row that would not hold on one line is laid out whole.
+// A dish row's quantity and the words of its name, Arabic or French, and a labelled value's label,
+// colon and words are laid out apart and kept, so that a new dish or order shapes only its new words;
+// the row prints dot for dot as the text engine lays out the whole row. A row that would not hold on
+// one line, or that holds brackets, is laid out whole.
 TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
 {
     const struct
@@ -514,6 +515,24 @@ TEST(ArabicRaster, RowsLaidOutInPartsPrintAsTheWholeRow)
         {u"1 x حَرِيرَة بالعدس"_s, 28, false, u"20.00 MAD"_s, 576, true},
         {u"طاجين الدجاج بالزيتون"_s, 48.6, true, {}, 576, true},
         {u"2 x طاجين بالخضر والزيتون والبرقوق واللوز والليمون"_s, 36, false, u"95.00 MAD"_s, 384, false},
+        {u"3 x Tajine aux légumes"_s, 28, false, u"285,00 MAD"_s, 576, true},
+        {u"1 x Salade d'oranges"_s, 28, false, u"22,00 MAD"_s, 576, true},
+        {u"2 x Tajine kefta aux oeufs"_s, 36, true, u"150,00 MAD"_s, 384, false},
+        {u"Impression n°1"_s, 28, false, {}, 576, true},
+        // The hyphen's font has taller lines: every part sits on the baseline they give the row.
+        {u"المرجع : T1A2B-102"_s, 28, false, {}, 576, true},
+        {u"المرجع : T1A2B-17"_s, 36, true, {}, 384, true},
+        {u"3 x Coca-Cola"_s, 28, false, u"45,00 MAD"_s, 576, true},
+        {u"التاريخ : 07/03/2025 10:26"_s, 28, false, {}, 576, true},
+        {u"الطاولة : T4"_s, 28, false, {}, 576, true},
+        {u"النادل : Youssef"_s, 28, false, {}, 576, true},
+        {u"الهاتف : 0522 00 00 00"_s, 28, false, {}, 576, true},
+        {u"ملاحظة : بدون ملح"_s, 28, false, {}, 576, true},
+        // The colon read right to left and the colon read left to right are two parts.
+        {u"الوقت : 10 : 26"_s, 28, false, {}, 576, true},
+        {u"المجموع"_s, 28, true, u"2 455,00 MAD"_s, 576, true},
+        {u"مدفوعة (cash)"_s, 28, false, {}, 576, false},
+        {u"+ Sauce piquante, Frites"_s, 28, false, {}, 576, true},
     };
     ArabicRasterRenderer::_forgetLaidOutRows();
     for (int round = 0; round < 2; ++round) {

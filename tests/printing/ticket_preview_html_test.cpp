@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -220,6 +223,42 @@ TEST(TicketValueText, PlainTextOfValuesAndMoney)
     EXPECT_EQ(ticketDateText(Json("2025-03-07T09:05:00.000")), u"07/03/2025 09:05"_s);
     EXPECT_EQ(ticketDateText(Json("hier à midi")), u"hier a midi"_s);
     EXPECT_EQ(ticketDateText(Json()), QString());
+}
+
+// The till writes local times without a zone; they are read without asking the C library for the
+// local time, and must print as that reading prints them, in a zone whose clocks skip and repeat an
+// hour, for every form of date a payload may hold.
+TEST(TicketValueText, DatesPrintAsTheirLocalTimeInAZoneWithSummerTime)
+{
+    const char *const dates[] = {
+        "2025-03-07T09:05:00.000", "2025-03-07T09:05", " 2025-07-14T23:59:59.999 ", "2025-03-30T02:30:00.000",
+        "2025-03-30T03:30:00.000", "2025-10-26T02:30:00.000", "2025-03-07T24:00:00", "2025-03-07T09:05:00Z",
+        "2025-03-07T09:05:00.000+05:00", "2025-03-07", "1969-12-31T23:00:00", "2150-01-01T10:00:00", "2025-02-30T10:00:00",
+    };
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "Europe/Paris");
+    tzset();
+    // A new thread looks the system's zone up afresh.
+    std::vector<std::pair<QString, QString>> printed;
+    std::thread([&] {
+        for (const char *date : dates) {
+            const QString text = QString::fromUtf8(date);
+            const QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+            // Text that is no date, or a time the clocks skip, prints as it came.
+            printed.emplace_back(ticketDateText(Json(date)),
+                                 parsed.isValid() ? parsed.toLocalTime().toString(u"dd/MM/yyyy HH:mm"_s) : text);
+        }
+    }).join();
+    if (hadZone)
+        qputenv("TZ", zoneBefore);
+    else
+        qunsetenv("TZ");
+    tzset();
+    for (size_t i = 0; i < printed.size(); ++i)
+        EXPECT_EQ(printed[i].first, printed[i].second) << dates[i];
+    EXPECT_EQ(printed[0].first, u"07/03/2025 09:05"_s);
+    EXPECT_EQ(printed[8].first, u"07/03/2025 05:05"_s); // 04:05 UTC, an hour ahead in Paris in March
 }
 
 } // namespace
