@@ -19,6 +19,7 @@
 // side's times (the runs least disturbed by the rest of the machine) and at the median. A receipt
 // with names of 320,000 characters, without a blank and in words, shows that an overlong text
 // costs a bounded row, not the square of its length.
+#include "core/local_time_zone.h"
 #include "printing/arabic_raster_renderer.h"
 
 #include <QGuiApplication>
@@ -388,6 +389,7 @@ void compareInAlternation(const char *label, const std::vector<Json> &receipts, 
 
 int main(int argc, char **argv)
 {
+    readLocalTimeZoneOnce(); // as the program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -2,9 +2,7 @@
 
 #include "printing/escpos_text.h"
 
-#include <QDeadlineTimer>
 #include <QLocale>
-#include <QTimeZone>
 
 #include <cmath>
 #include <string>
@@ -81,32 +79,6 @@ QString foldToAscii(const QString &text)
     return result;
 }
 
-// The system's time zone, looked up again once a minute: a change of the till's zone reaches the
-// tickets within that minute. Qt's local time asks the C library, which checks the zone file on disk
-// with a system call at every conversion, and each receipt prints a date.
-const QTimeZone &systemZone()
-{
-    thread_local QTimeZone zone;
-    thread_local QDeadlineTimer lookAgain; // expired: looked up at the first call
-    if (lookAgain.hasExpired()) {
-        zone = QTimeZone::systemTimeZone();
-        lookAgain.setRemainingTime(60 * 1000);
-    }
-    return zone;
-}
-
-// A date and time without a zone, as the till writes them, is the local time it shows: read with
-// the system's zone only to refuse a time its clocks skip. Empty for any other text.
-QString localDateText(const QString &text)
-{
-    const QDateTime fields = QDateTime::fromString(text + u'Z', Qt::ISODateWithMs);
-    if (!fields.isValid() || fields.date().year() < 1970 || fields.date().year() >= 2100)
-        return {};
-    if (!QDateTime(fields.date(), fields.time(), systemZone()).isValid())
-        return {};
-    return ticketDateText(fields);
-}
-
 } // namespace
 
 QString ticketDateText(const Json &value)
@@ -114,8 +86,6 @@ QString ticketDateText(const Json &value)
     if (value.is_null())
         return {};
     const QString text = ticketValueText(value);
-    if (QString local = localDateText(text.trimmed()); !local.isEmpty())
-        return local;
     QDateTime parsed = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (!parsed.isValid())
         return foldToAscii(text);

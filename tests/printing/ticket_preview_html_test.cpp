@@ -225,9 +225,8 @@ TEST(TicketValueText, PlainTextOfValuesAndMoney)
     EXPECT_EQ(ticketDateText(Json()), QString());
 }
 
-// The till writes local times without a zone; they are read without asking the C library for the
-// local time, and must print as that reading prints them, in a zone whose clocks skip and repeat an
-// hour, for every form of date a payload may hold.
+// The till writes local times without a zone; each form of date a payload may hold prints as its
+// local time, in a zone whose clocks skip and repeat an hour.
 TEST(TicketValueText, DatesPrintAsTheirLocalTimeInAZoneWithSummerTime)
 {
     const char *const dates[] = {
@@ -239,7 +238,7 @@ TEST(TicketValueText, DatesPrintAsTheirLocalTimeInAZoneWithSummerTime)
     const bool hadZone = qEnvironmentVariableIsSet("TZ");
     qputenv("TZ", "Europe/Paris");
     tzset();
-    // A new thread looks the system's zone up afresh.
+    // On a thread of its own, as tickets are rendered.
     std::vector<std::pair<QString, QString>> printed;
     std::thread([&] {
         for (const char *date : dates) {
