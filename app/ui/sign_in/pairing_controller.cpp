@@ -7,6 +7,7 @@
 #include "core/json.h"
 #include "core/network_diagnostics.h"
 #include "core/proxy_settings.h"
+#include "core/task_tracker.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "providers.h"
@@ -175,6 +176,9 @@ QCoro::Task<> PairingController::_poll()
     _pollInFlight = true;
     QPointer<PairingController> self(this);
     ServiceContainer &services = _services;
+    // A poll runs on after the screen closes (a token given is stored all the same): counted, so
+    // that whoever ends the services waits for it.
+    const TaskTracker::Hold running = services.tasks().hold();
     const QString uuid = *_attemptUuid;
     const QString secret = _pairSecret.value_or(QString());
 
@@ -224,6 +228,7 @@ QCoro::Task<bool> PairingController::useToken(QString text)
         co_return false;
     QPointer<PairingController> self(this);
     ServiceContainer &services = _services;
+    const TaskTracker::Hold running = services.tasks().hold();
     _paired = true;
     _pollTimer.stop();
     try {

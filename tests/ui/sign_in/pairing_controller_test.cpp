@@ -1,4 +1,5 @@
 #include "core/http_client_factory.h"
+#include "core/task_tracker.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "support/await.h"
@@ -100,6 +101,21 @@ TEST(PairingController, SlowAnswersNeverClaimTwice)
     EXPECT_EQ(claims, 1);
     EXPECT_EQ(f.calls("GET", u"/pair/pairing-1"_s), 1);
     EXPECT_EQ(paired.size(), 1);
+}
+
+// A poll outlives a screen closed while the server is answering: the services it runs on are told
+// to wait for it, and the token it gets is stored all the same.
+TEST(PairingController, APollInFlightWhenTheScreenGoesIsWaitedForAndKeepsItsToken)
+{
+    PairingFixture f;
+    f.backOffice.pairingStatus = u"paired"_s;
+    f.backOffice.overrideRoute("GET", u"/pair/pairing-1"_s, FakeReply::json({{"status", "paired"}}).delayedBy(1500));
+    await(f.make()._start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls("GET", u"/pair/pairing-1"_s) >= 1; }, 5000));
+    f.controller.reset();
+    EXPECT_FALSE(f.services.tasks().isIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services.tasks().isIdle(); }, 10000));
+    EXPECT_EQ(await(f.services.settings().token()), u"terminal-token-1"_s);
 }
 
 TEST(PairingController, ARefusedOrEmptyClaimKeepsWaiting)
