@@ -125,13 +125,6 @@ QCoro::Task<std::optional<QString>> alreadyRead(std::optional<QString> value)
 
 } // namespace
 
-QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRepository &settings,
-                                             QString systemLocaleName, ProvisionedToken provisioned)
-{
-    StartupValues values = co_await readUnprovisionedStartupValues(database, settings, std::move(systemLocaleName));
-    co_return co_await readProvisionedStartupValues(std::move(values), settings, std::move(provisioned));
-}
-
 QCoro::Task<StartupValues> readUnprovisionedStartupValues(ZantoDatabase &database, SettingsRepository &settings,
                                                           QString systemLocaleName)
 {

@@ -63,13 +63,10 @@ QCoro::Task<bool> _resolveHubRole(ZantoDatabase &database);
 QCoro::Task<QString> _resolveLocale(SettingsRepository &settings, QString systemLocaleName);
 QCoro::Task<std::optional<QString>> _resolveResumeScreen(ZantoDatabase &database);
 
-// The eight reads, issued together (the database serves them in order); the token is taken from
-// provisioning when it knows it.
-QCoro::Task<StartupValues> readStartupValues(ZantoDatabase &database, SettingsRepository &settings,
-                                             QString systemLocaleName, ProvisionedToken provisioned = {});
-
-// The same in two steps, so that the first can run while provisioning waits for the protected
-// storage: the six values provisioning never writes, then the origin and the token.
+// The eight reads start values come from, in two steps so that the first can run while
+// provisioning waits for the protected storage: the six values provisioning never writes (issued
+// together; the database serves them in order), then the origin and the token, the token taken
+// from provisioning when it knows it.
 QCoro::Task<StartupValues> readUnprovisionedStartupValues(ZantoDatabase &database, SettingsRepository &settings,
                                                           QString systemLocaleName);
 QCoro::Task<StartupValues> readProvisionedStartupValues(StartupValues values, SettingsRepository &settings,

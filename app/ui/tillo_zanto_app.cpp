@@ -8,6 +8,7 @@
 #include "till/cart_controller.h"
 #include "session/terminal_config_controller.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/first_frame.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -55,7 +56,7 @@ TilloZantoApp::TilloZantoApp(ServiceContainer &services, StartupFlags flags, Mai
     _observerAdapter = std::make_unique<NavigatorKeyboardAdapter>(*_keyboardObserver);
     _navigator->addObserver(_observerAdapter.get());
 
-    QTimer::singleShot(0, this, &TilloZantoApp::_afterFirstFrame);
+    FirstFrame::then(_navigator->currentPage(), this, [this] { _afterFirstFrame(); });
 }
 
 TilloZantoApp::~TilloZantoApp()

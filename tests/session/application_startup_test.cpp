@@ -20,6 +20,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The start values as start-up reads them: the values provisioning never writes first, then the
+// origin and the token.
+StartupValues readStartupValues(ZantoDatabase &database, SettingsRepository &settings, const QString &system,
+                                ProvisionedToken provisioned = {})
+{
+    StartupValues values = await(readUnprovisionedStartupValues(database, settings, system));
+    return await(readProvisionedStartupValues(std::move(values), settings, std::move(provisioned)));
+}
+
 struct Store
 {
     TempDataDir dir;
@@ -141,10 +150,10 @@ TEST(StartupValues, TheTokenProvisioningReadIsNotAskedOfTheProtectedStorageAgain
 
     // From here the protected storage answers nothing: a token read again would be missing.
     s.secrets.failReads(true);
-    const StartupValues values = await(readStartupValues(s.database, s.settings, u"C"_s, provisioned));
+    const StartupValues values = readStartupValues(s.database, s.settings, u"C"_s, provisioned);
     EXPECT_EQ(values.token, u"tok"_s);
     EXPECT_TRUE(values.flags().hasToken);
-    EXPECT_FALSE(await(readStartupValues(s.database, s.settings, u"C"_s)).token.has_value())
+    EXPECT_FALSE(readStartupValues(s.database, s.settings, u"C"_s).token.has_value())
         << "without it, the token is read";
 }
 
@@ -185,7 +194,7 @@ TEST(ResolveLocale, StoredChoiceElseSystemLanguageElseFrench)
 TEST(StartupValues, FirstStartOnAnEmptyDatabase)
 {
     Store s;
-    const StartupValues first = await(readStartupValues(s.database, s.settings, u"C"_s));
+    const StartupValues first = readStartupValues(s.database, s.settings, u"C"_s);
     EXPECT_EQ(first.terminalUuid.size(), 36);
     EXPECT_FALSE(first.isHub);
     EXPECT_EQ(first.locale, u"fr"_s);
@@ -209,7 +218,7 @@ TEST(StartupValues, FirstStartOnAnEmptyDatabase)
     resume.updatedAt = QDateTime::currentDateTimeUtc();
     await(s.database.insert(s.database.appStateEntries(), resume, InsertMode::Replace));
 
-    const StartupValues next = await(readStartupValues(s.database, s.settings, u"C"_s));
+    const StartupValues next = readStartupValues(s.database, s.settings, u"C"_s);
     EXPECT_EQ(next.terminalUuid, first.terminalUuid);
     EXPECT_TRUE(next.isHub);
     EXPECT_EQ(next.config(u"https://default.example"_s).baseUrl, u"https://till.example"_s);

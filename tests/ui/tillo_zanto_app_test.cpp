@@ -25,6 +25,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Notes that a widget was painted.
+struct PaintWatch : QObject
+{
+    bool painted = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 struct AppFixture : ShellFixture
 {
     RecordingHostChannel channel;
@@ -85,9 +97,18 @@ TEST(TilloZantoApp, FirstScreenAndResumedSalesScreen)
         SCOPED_TRACE(c.name);
         AppFixture f;
         f.start(c.flags);
+        // The first screen's frame comes before a resumed screen covers it.
+        Page *first = f.window.navigator()->currentPage();
+        ASSERT_NE(first, nullptr);
+        PaintWatch watch;
+        first->installEventFilter(&watch);
+        bool paintedBeforeCovered = true;
+        QObject::connect(f.window.navigator(), &Navigator::currentPageChanged, first,
+                         [&](Page *) { paintedBeforeCovered = watch.painted; });
         // The first frame: the resumed screen is pushed, then the keyboard hidden.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.channel.calls.isEmpty(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.channel.calls.isEmpty(); }, 30000));
         EXPECT_EQ(f.pageNames(), c.pages);
+        EXPECT_TRUE(paintedBeforeCovered);
     }
 }
 
