@@ -112,6 +112,41 @@ TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
     dialog->reject();
 }
 
+// A long name or a caller with many addresses and orders keeps each line of a recent number to
+// one line, cut with an ellipsis, so the 132 px box still shows its entries whole.
+TEST(CustomerDialog, RecentNumberLinesAreCutToOneLine)
+{
+    DialogFixture f;
+    const QString longName = u"Mohammed Amine Benjelloun El Idrissi, restaurant du port, commande de groupe "
+                             "pour le mariage de samedi soir"_s;
+    const QString switchboard = u"+212 5 22 00 00 01, standard de l’hôtel, poste 24"_s;
+    f.recent = Json::array({{{"number", "212522000001"}, {"number_raw", toStd(switchboard)}, {"call_count", 12},
+                             {"customer", {{"name", toStd(longName)}}},
+                             {"addresses", Json::array({"a", "b", "c"})}, {"orders", Json::array({1, 2, 3, 4})}},
+                            {{"number", "212600000002"}}});
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        f.host.setLayoutDirection(direction);
+        auto *dialog = new CustomerDialog(f.window, f.services, CustomerDialogInputs{});
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QWidget *>(u"recentNumber_0"_s) != nullptr; }));
+        settleLayouts();
+        QWidget *row = dialog->findChild<QWidget *>(u"recentNumber_0"_s);
+        auto *title = row->findChild<QLabel *>(u"recentTitle"_s);
+        auto *details = row->findChild<QLabel *>(u"recentDetails"_s);
+        ASSERT_TRUE(title && details);
+        EXPECT_EQ(title->text(), longName) << "the text itself stays whole";
+        EXPECT_EQ(details->text(), switchboard + u" · 12 appel(s) · 3 adresse(s) · 4 commande(s)"_s);
+        for (QLabel *label : {title, details}) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << "wrapped onto a second line";
+            EXPECT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << "the text fits: the case shows nothing";
+        }
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->findChild<CustomerDialog *>() == nullptr; }));
+    }
+}
+
 TEST(CustomerDialog, DeliveryDataOfTheCartIsLookedUpAndAFoundConsentIsReturned)
 {
     DialogFixture f;
