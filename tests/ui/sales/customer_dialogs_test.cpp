@@ -480,6 +480,69 @@ TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
     }
 }
 
+// Shift and the symbols last while the keyboard is on screen: closed by the search button or by the
+// system keyboard, it opens again on its lower-case letters; moving between the two letter fields
+// keeps them.
+TEST(CustomerDialogs, TheKeyboardOpensAgainOnItsLetters)
+{
+    const std::function<CustomerFormDialog *(DialogFixture &)> makers[] = {
+        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
+        [](DialogFixture &f) -> CustomerFormDialog * {
+            DeliveryDialogInputs inputs;
+            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+            return new DeliveryDialog(f.window, f.services, inputs);
+        },
+    };
+    const struct
+    {
+        const char *how;
+        std::function<void(CustomerFormDialog *)> closeAndOpen;
+    } ways[] = {
+        {"the search button", [](CustomerFormDialog *dialog) {
+             QTest::mouseClick(dialog->findChild<QWidget *>(u"searchButton"_s), Qt::LeftButton);
+             EXPECT_FALSE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
+             QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Name), Qt::LeftButton);
+         }},
+        {"the system keyboard", [](CustomerFormDialog *dialog) {
+             auto *mode = dialog->findChild<KeyboardModeButton *>();
+             QTest::mouseClick(mode, Qt::LeftButton);
+             EXPECT_FALSE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
+             QTest::mouseClick(mode, Qt::LeftButton);
+         }},
+    };
+    for (const auto &make : makers) {
+        for (const auto &way : ways) {
+            DialogFixture f;
+            CustomerFormDialog *dialog = make(f);
+            SCOPED_TRACE(dialog->objectName().toStdString() + ", " + way.how);
+            dialog->open();
+            QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Name), Qt::LeftButton);
+            auto *keyboard = dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s);
+            ASSERT_TRUE(keyboard && keyboard->isVisible());
+            const auto tapKey = [&](const QString &id) {
+                auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(id));
+                ASSERT_TRUE(key && key->isVisible()) << id.toStdString();
+                QTest::mouseClick(key, Qt::LeftButton);
+            };
+            tapKey(u"shift"_s);
+            QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Address), Qt::LeftButton);
+            EXPECT_TRUE(keyboard->isShift()) << "another letter field, the same keyboard";
+            tapKey(u"123"_s);
+            ASSERT_TRUE(keyboard->isSymbols());
+            way.closeAndOpen(dialog);
+            ASSERT_TRUE(keyboard->isVisible());
+            EXPECT_EQ(keyboard->mode(), MiniKeyboardMode::text);
+            EXPECT_FALSE(keyboard->isShift());
+            EXPECT_FALSE(keyboard->isSymbols());
+            QLineEdit *typedInto = dialog->field(dialog->keyboard().activeField());
+            typedInto->end(false);
+            tapKey(u"a"_s);
+            EXPECT_TRUE(typedInto->text().endsWith(u'a')) << typedInto->text().toStdString();
+            dialog->reject();
+        }
+    }
+}
+
 // A number written in groups shows whole in the phone field, found mark shown, at every till size.
 TEST(CustomerDialogs, ThePhoneFieldShowsAWholeNumber)
 {

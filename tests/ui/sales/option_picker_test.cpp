@@ -222,3 +222,36 @@ TEST(OptionPicker, Screenshots)
         EXPECT_EQ(shot->value(true), shot->value(false)) << shot.key().toStdString() << ": the comment moved the rows";
     }
 }
+
+// Shift and the symbols last while the comment's keyboard is on screen: hidden by its button, by
+// the comment closing or by the system keyboard, it comes back on its lower-case letters.
+TEST(OptionPicker, TheKeyboardComesBackOnItsLetters)
+{
+    const struct
+    {
+        const char *how;
+        QStringList taps; // taps that hide the keyboard and show it again
+    } cases[] = {
+        {"its button", {u"option_keyboard_toggle"_s, u"option_keyboard_toggle"_s}},
+        {"the comment closed", {u"option_comment_toggle"_s, u"option_comment_toggle"_s}},
+        {"the system keyboard", {u"option_keyboard_mode"_s, u"option_keyboard_mode"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        PickerWindow p({1366, 768}, 3);
+        p.tap(u"option_comment_toggle"_s);
+        p.tap(u"option_comment"_s);
+        auto *keyboard = p.dialog->findChild<MiniKeyboard *>(u"option_mini_keyboard"_s);
+        ASSERT_TRUE(keyboard && keyboard->isVisible());
+        p.tap(u"key_shift"_s);
+        p.tap(u"key_123"_s);
+        ASSERT_TRUE(keyboard->isShift() && keyboard->isSymbols());
+        for (const QString &tap : c.taps)
+            p.tap(tap);
+        ASSERT_TRUE(keyboard->isVisible());
+        EXPECT_FALSE(keyboard->isShift());
+        EXPECT_FALSE(keyboard->isSymbols());
+        p.tap(u"key_a"_s);
+        EXPECT_EQ(p.dialog->comment(), u"a"_s);
+    }
+}
