@@ -2,6 +2,7 @@
 #include "demo/restaurant_catalogue.h"
 #include "support/await.h"
 #include "support/io_wait.h"
+#include "support/picture_colours.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets/keyboard_keys.h"
 #include "ui/widgets/mini_keyboard.h"
 
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -88,6 +89,20 @@ struct DialogFixture : ShellFixture
         }
     }
 };
+
+// The two dialogs that share the form: the customer dialog, and the delivery dialog with one method.
+using FormDialogMaker = std::function<CustomerFormDialog *(DialogFixture &)>;
+std::array<FormDialogMaker, 2> formDialogs()
+{
+    return {
+        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
+        [](DialogFixture &f) -> CustomerFormDialog * {
+            DeliveryDialogInputs inputs;
+            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+            return new DeliveryDialog(f.window, f.services, inputs);
+        },
+    };
+}
 
 } // namespace
 
@@ -357,14 +372,7 @@ namespace {
 std::pair<int, int> inkColumns(QLabel *label, const QWidget *in)
 {
     const QImage image = label->grab().toImage();
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
+    const QRgb background = mostCommonColour(image);
     int first = -1;
     int last = -1;
     for (int x = 0; x < image.width(); ++x) {
@@ -439,16 +447,8 @@ TEST(CustomerDialog, FrenchCaptionsLineUpOnTheReadingSide)
 // message of a refused save appears without moving the keys under the finger.
 TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
 {
-    const std::function<CustomerFormDialog *(DialogFixture &)> makers[] = {
-        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
-        [](DialogFixture &f) -> CustomerFormDialog * {
-            DeliveryDialogInputs inputs;
-            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
-            return new DeliveryDialog(f.window, f.services, inputs);
-        },
-    };
     for (const QSize size : {QSize(768, 1366), QSize(1366, 768), QSize(800, 1280)}) {
-        for (const auto &make : makers) {
+        for (const auto &make : formDialogs()) {
             DialogFixture f;
             f.host.resize(size);
             CustomerFormDialog *dialog = make(f);
@@ -485,14 +485,6 @@ TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
 // keeps them.
 TEST(CustomerDialogs, TheKeyboardOpensAgainOnItsLetters)
 {
-    const std::function<CustomerFormDialog *(DialogFixture &)> makers[] = {
-        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
-        [](DialogFixture &f) -> CustomerFormDialog * {
-            DeliveryDialogInputs inputs;
-            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
-            return new DeliveryDialog(f.window, f.services, inputs);
-        },
-    };
     const struct
     {
         const char *how;
@@ -510,7 +502,7 @@ TEST(CustomerDialogs, TheKeyboardOpensAgainOnItsLetters)
              QTest::mouseClick(mode, Qt::LeftButton);
          }},
     };
-    for (const auto &make : makers) {
+    for (const auto &make : formDialogs()) {
         for (const auto &way : ways) {
             DialogFixture f;
             CustomerFormDialog *dialog = make(f);

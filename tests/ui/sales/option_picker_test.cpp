@@ -1,5 +1,6 @@
 #include "core/money.h"
 #include "support/accessibility_driver.h"
+#include "support/picture_colours.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -237,14 +237,7 @@ namespace {
 // pixels of the text's smoothing do not count.
 QList<bool> inkColumns(const QImage &image)
 {
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
+    const QRgb background = mostCommonColour(image);
     QList<bool> ink(image.width(), false);
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < image.height(); ++y) {
