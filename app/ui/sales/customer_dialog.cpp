@@ -224,9 +224,11 @@ void CustomerDialog::rebuildRecentList()
         const QString title = CustomerDialogRules::recentTitle(entry);
         PlainLabel *titleLabel = PlainLabel::create(title, row, u"recentTitle"_s);
         Theme::setTextRole(titleLabel, Theme::TextRole::RowTitle);
+        titleLabel->setElideMode(Qt::ElideRight);
         texts->addWidget(titleLabel);
         PlainLabel *details = PlainLabel::create(CustomerDialogRules::recentDetails(entry), row, u"recentDetails"_s);
         Theme::setTextRole(details, Theme::TextRole::Detail);
+        details->setElideMode(Qt::ElideRight);
         texts->addWidget(details);
         line->addLayout(texts, 1);
         QPushButton *choose = Buttons::text(_strings.choose(), row, u"recentChoose"_s);

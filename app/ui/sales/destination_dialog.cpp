@@ -6,7 +6,6 @@
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/widgets/fitted_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -23,12 +22,13 @@ DestinationDialog::DestinationDialog(QWidget *anchor, ZantoDatabase &database, A
 {
     setObjectName(u"destination_dialog"_s);
     setTitle(_strings.chooseDestination());
-    auto *scroll = new FittedScrollArea(panel());
+    auto *scroll = new QScrollArea(panel());
     scroll->setObjectName(u"destination_list"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedWidth(380);
+    // The same box on every screen: more entries than it holds scroll.
+    scroll->setFixedSize(380, 360);
     KineticScroll::enable(scroll);
     _body = new QWidget(scroll);
     _list = new QVBoxLayout(_body);

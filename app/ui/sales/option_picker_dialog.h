@@ -23,7 +23,7 @@ class QWidget;
 // Dresses an item before it goes into the cart: which of its options, and a free comment typed on
 // the built-in keyboard (or the system one, when chosen). Answers the ticked ids in the order
 // ticked and the comment, or nothing when cancelled or dismissed. An option's price is written by
-// priceDelta, which signs it as the screen writes money.
+// priceDelta: the screen's money, with "+" before a price added to the dish.
 class OptionPickerDialog final : public OverlayDialog
 {
     Q_OBJECT

@@ -1,7 +1,5 @@
 #include "ui/sales/sales_rules.h"
 
-#include <QLocale>
-
 #include "core/money.h"
 #include "core/staff_rights.h"
 #include "ui/kit/money_text.h"
@@ -126,12 +124,9 @@ QString SalesRules::signedMoney(qint64 cents) const
 {
     if (cents < 1)
         return money(cents);
-    const QLocale locale(_locale());
-    QString text = Money::format(-cents, currency(), baseDecimals(), _locale());
-    const qsizetype sign = text.indexOf(locale.negativeSign());
-    if (sign < 0)
-        return isolatedAmount(u"+"_s + Money::format(cents, currency(), baseDecimals(), _locale()));
-    return isolatedAmount(text.replace(sign, locale.negativeSign().size(), locale.positiveSign()));
+    // Set apart with the amount: in a right-to-left line a plus at its start would otherwise be
+    // drawn after it.
+    return isolatedAmount(u"+"_s + Money::format(cents, currency(), baseDecimals(), _locale()));
 }
 
 QString SalesRules::_locale() const

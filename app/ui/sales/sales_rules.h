@@ -33,8 +33,9 @@ public:
     [[nodiscard]] int baseDecimals() const;
     [[nodiscard]] Json deliveryMethods() const;
     [[nodiscard]] QString money(std::optional<qint64> cents) const;
-    // A price delta as money: from 1 cent up with the plus sign where the format puts a minus, so
-    // an Arabic screen reads "MAD +3,00" as it reads "MAD -3,00"; otherwise as money() writes it.
+    // A price delta as money: from 1 cent up, "+" before the amount as money() writes it, in every
+    // language ("+3,00 MAD", in Arabic "+MAD 3,00", the plus kept on the left of the amount);
+    // otherwise as money() writes it.
     [[nodiscard]] QString signedMoney(qint64 cents) const;
 
     [[nodiscard]] bool showHoldOrder() const;

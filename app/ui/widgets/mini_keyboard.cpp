@@ -5,7 +5,9 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -26,7 +28,7 @@ QList<Key> characters(const QString &chars, Action action, bool upper)
 }
 
 Key backspaceKey() { return {QString::fromUtf16(KeyboardKeys::backspace), Action::backspace, u"backspace"_s}; }
-Key spaceKey() { return {QString::fromUtf16(KeyboardKeys::spaceSymbol), Action::insert, u" "_s, 4}; }
+Key spaceKey() { return {u" "_s, Action::insert, u" "_s, 4}; }
 Key enterKey() { return {QString::fromUtf16(KeyboardKeys::enter), Action::submit, u"enter"_s}; }
 
 } // namespace
@@ -96,6 +98,7 @@ void MiniKeyboard::reset()
 
 void MiniKeyboard::_rebuild()
 {
+    _stale = false;
     if (_keys) {
         // The old keys may be the one being tapped: take them out of the tree now, free them later.
         _keys->hide();
@@ -119,6 +122,8 @@ void MiniKeyboard::_rebuild()
                 KeyboardKeys::setLabelSize(button, 18);
             }
             KeyboardKeys::setActive(button, key.active);
+            if (key.label == u" "_s)
+                button->setAccessibleName(QString::fromUtf16(spaceName));
             connect(button, &QPushButton::clicked, this, [this, key] { press(key); });
             line->addWidget(button, key.flex);
         }
@@ -128,6 +133,26 @@ void MiniKeyboard::_rebuild()
     // A layout shows a new child of a visible widget only later; the keys must answer now.
     if (isVisible())
         _keys->show();
+}
+
+void MiniKeyboard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Shift and the symbols last while the keyboard is on screen: shown again, by the dialog or
+    // with it, it opens on its first layout. A window merely minimised keeps them. The keys are
+    // made again only when shown: a hide may come from a window being torn down.
+    if (!event->spontaneous() && (_shift || _symbols)) {
+        _shift = false;
+        _symbols = false;
+        _stale = true;
+    }
+}
+
+void MiniKeyboard::showEvent(QShowEvent *event)
+{
+    if (_stale)
+        _rebuild();
+    QWidget::showEvent(event);
 }
 
 void MiniKeyboard::press(const _MiniKey &key)

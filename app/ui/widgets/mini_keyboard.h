@@ -38,6 +38,9 @@ public:
                  std::function<void(const QString &)> onChanged = {},
                  std::function<void()> onSubmit = {}, QWidget *parent = nullptr);
 
+    // The space bar's label is a blank; assistive tools read this name for it.
+    static constexpr char16_t spaceName[] = u"Espace";
+
     [[nodiscard]] MiniKeyboardMode mode() const { return _mode; }
     // Another mode starts again with shift and symbols off.
     void setMode(MiniKeyboardMode mode);
@@ -54,6 +57,10 @@ public:
     // Runs one key as a tap would.
     void press(const _MiniKey &key);
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void _rebuild();
     void _letter(const QString &letter);
@@ -69,6 +76,8 @@ private:
     std::function<void()> _onSubmit;
     bool _shift = false;
     bool _symbols = false;
+    // The keys still show the state the keyboard was hidden in.
+    bool _stale = false;
     QVBoxLayout *_layout = nullptr;
     QWidget *_keys = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "demo/restaurant_catalogue.h"
 #include "support/await.h"
 #include "support/io_wait.h"
+#include "support/picture_colours.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets/keyboard_keys.h"
 #include "ui/widgets/mini_keyboard.h"
 
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +90,20 @@ struct DialogFixture : ShellFixture
     }
 };
 
+// The two dialogs that share the form: the customer dialog, and the delivery dialog with one method.
+using FormDialogMaker = std::function<CustomerFormDialog *(DialogFixture &)>;
+std::array<FormDialogMaker, 2> formDialogs()
+{
+    return {
+        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
+        [](DialogFixture &f) -> CustomerFormDialog * {
+            DeliveryDialogInputs inputs;
+            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
+            return new DeliveryDialog(f.window, f.services, inputs);
+        },
+    };
+}
+
 } // namespace
 
 TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
@@ -110,6 +125,41 @@ TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.searches() == 1; }));
     EXPECT_FALSE(dialog->findChild<QWidget *>(u"recentNumbersSection"_s)->isVisible());
     dialog->reject();
+}
+
+// A long name or a caller with many addresses and orders keeps each line of a recent number to
+// one line, cut with an ellipsis, so the 132 px box still shows its entries whole.
+TEST(CustomerDialog, RecentNumberLinesAreCutToOneLine)
+{
+    DialogFixture f;
+    const QString longName = u"Mohammed Amine Benjelloun El Idrissi, restaurant du port, commande de groupe "
+                             "pour le mariage de samedi soir"_s;
+    const QString switchboard = u"+212 5 22 00 00 01, standard de l’hôtel, poste 24"_s;
+    f.recent = Json::array({{{"number", "212522000001"}, {"number_raw", toStd(switchboard)}, {"call_count", 12},
+                             {"customer", {{"name", toStd(longName)}}},
+                             {"addresses", Json::array({"a", "b", "c"})}, {"orders", Json::array({1, 2, 3, 4})}},
+                            {{"number", "212600000002"}}});
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        f.host.setLayoutDirection(direction);
+        auto *dialog = new CustomerDialog(f.window, f.services, CustomerDialogInputs{});
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QWidget *>(u"recentNumber_0"_s) != nullptr; }));
+        settleLayouts();
+        QWidget *row = dialog->findChild<QWidget *>(u"recentNumber_0"_s);
+        auto *title = row->findChild<QLabel *>(u"recentTitle"_s);
+        auto *details = row->findChild<QLabel *>(u"recentDetails"_s);
+        ASSERT_TRUE(title && details);
+        EXPECT_EQ(title->text(), longName) << "the text itself stays whole";
+        EXPECT_EQ(details->text(), switchboard + u" · 12 appel(s) · 3 adresse(s) · 4 commande(s)"_s);
+        for (QLabel *label : {title, details}) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << "wrapped onto a second line";
+            EXPECT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << "the text fits: the case shows nothing";
+        }
+        dialog->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->findChild<CustomerDialog *>() == nullptr; }));
+    }
 }
 
 TEST(CustomerDialog, DeliveryDataOfTheCartIsLookedUpAndAFoundConsentIsReturned)
@@ -322,14 +372,7 @@ namespace {
 std::pair<int, int> inkColumns(QLabel *label, const QWidget *in)
 {
     const QImage image = label->grab().toImage();
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
+    const QRgb background = mostCommonColour(image);
     int first = -1;
     int last = -1;
     for (int x = 0; x < image.width(); ++x) {
@@ -404,16 +447,8 @@ TEST(CustomerDialog, FrenchCaptionsLineUpOnTheReadingSide)
 // message of a refused save appears without moving the keys under the finger.
 TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
 {
-    const std::function<CustomerFormDialog *(DialogFixture &)> makers[] = {
-        [](DialogFixture &f) -> CustomerFormDialog * { return new CustomerDialog(f.window, f.services, {}); },
-        [](DialogFixture &f) -> CustomerFormDialog * {
-            DeliveryDialogInputs inputs;
-            inputs.methods = Json::array({{{"id", 1}, {"key", "home"}, {"name", "Livraison"}}});
-            return new DeliveryDialog(f.window, f.services, inputs);
-        },
-    };
     for (const QSize size : {QSize(768, 1366), QSize(1366, 768), QSize(800, 1280)}) {
-        for (const auto &make : makers) {
+        for (const auto &make : formDialogs()) {
             DialogFixture f;
             f.host.resize(size);
             CustomerFormDialog *dialog = make(f);
@@ -440,6 +475,61 @@ TEST(CustomerDialogs, TheKeyboardOpensInPlaceAndAnErrorMovesNoKey)
             settleLayouts();
             EXPECT_EQ(keyboard->mode(), MiniKeyboardMode::numeric);
             EXPECT_EQ(top(), closed) << "the numeric pad moved the dialog";
+            dialog->reject();
+        }
+    }
+}
+
+// Shift and the symbols last while the keyboard is on screen: closed by the search button or by the
+// system keyboard, it opens again on its lower-case letters; moving between the two letter fields
+// keeps them.
+TEST(CustomerDialogs, TheKeyboardOpensAgainOnItsLetters)
+{
+    const struct
+    {
+        const char *how;
+        std::function<void(CustomerFormDialog *)> closeAndOpen;
+    } ways[] = {
+        {"the search button", [](CustomerFormDialog *dialog) {
+             QTest::mouseClick(dialog->findChild<QWidget *>(u"searchButton"_s), Qt::LeftButton);
+             EXPECT_FALSE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
+             QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Name), Qt::LeftButton);
+         }},
+        {"the system keyboard", [](CustomerFormDialog *dialog) {
+             auto *mode = dialog->findChild<KeyboardModeButton *>();
+             QTest::mouseClick(mode, Qt::LeftButton);
+             EXPECT_FALSE(dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s)->isVisible());
+             QTest::mouseClick(mode, Qt::LeftButton);
+         }},
+    };
+    for (const auto &make : formDialogs()) {
+        for (const auto &way : ways) {
+            DialogFixture f;
+            CustomerFormDialog *dialog = make(f);
+            SCOPED_TRACE(dialog->objectName().toStdString() + ", " + way.how);
+            dialog->open();
+            QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Name), Qt::LeftButton);
+            auto *keyboard = dialog->findChild<MiniKeyboard *>(u"miniKeyboard"_s);
+            ASSERT_TRUE(keyboard && keyboard->isVisible());
+            const auto tapKey = [&](const QString &id) {
+                auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(id));
+                ASSERT_TRUE(key && key->isVisible()) << id.toStdString();
+                QTest::mouseClick(key, Qt::LeftButton);
+            };
+            tapKey(u"shift"_s);
+            QTest::mouseClick(dialog->field(CustomerFormDialog::Field::Address), Qt::LeftButton);
+            EXPECT_TRUE(keyboard->isShift()) << "another letter field, the same keyboard";
+            tapKey(u"123"_s);
+            ASSERT_TRUE(keyboard->isSymbols());
+            way.closeAndOpen(dialog);
+            ASSERT_TRUE(keyboard->isVisible());
+            EXPECT_EQ(keyboard->mode(), MiniKeyboardMode::text);
+            EXPECT_FALSE(keyboard->isShift());
+            EXPECT_FALSE(keyboard->isSymbols());
+            QLineEdit *typedInto = dialog->field(dialog->keyboard().activeField());
+            typedInto->end(false);
+            tapKey(u"a"_s);
+            EXPECT_TRUE(typedInto->text().endsWith(u'a')) << typedInto->text().toStdString();
             dialog->reject();
         }
     }

@@ -1,4 +1,6 @@
+#include "core/money.h"
 #include "support/accessibility_driver.h"
+#include "support/picture_colours.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -6,15 +8,21 @@
 #include "ui/widgets/mini_keyboard.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -220,5 +228,152 @@ TEST(OptionPicker, Screenshots)
     for (auto shot = rows.cbegin(); shot != rows.cend(); ++shot) {
         EXPECT_EQ(shot->value(false).size(), 6) << shot.key().toStdString();
         EXPECT_EQ(shot->value(true), shot->value(false)) << shot.key().toStdString() << ": the comment moved the rows";
+    }
+}
+
+namespace {
+
+// The columns of a picture where something is drawn over its most common colour; near-background
+// pixels of the text's smoothing do not count.
+QList<bool> inkColumns(const QImage &image)
+{
+    const QRgb background = mostCommonColour(image);
+    QList<bool> ink(image.width(), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb pixel = image.pixel(x, y);
+            const int apart = std::max({std::abs(qAlpha(pixel) - qAlpha(background)),
+                                        std::abs(qRed(pixel) - qRed(background)),
+                                        std::abs(qGreen(pixel) - qGreen(background)),
+                                        std::abs(qBlue(pixel) - qBlue(background))});
+            if (apart > 96)
+                ink[x] = true;
+        }
+    return ink;
+}
+
+// The width of the first thing drawn from the left: the columns of ink up to the first gap.
+int firstGlyphWidth(const QImage &image)
+{
+    const QList<bool> ink = inkColumns(image);
+    const auto first = std::find(ink.cbegin(), ink.cend(), true);
+    if (first == ink.cend())
+        return 0;
+    return int(std::find(first, ink.cend(), false) - first);
+}
+
+// Whether "+" is the leftmost character of text laid out in a paragraph of the given direction.
+bool plusDrawnLeftmost(const QString &text, const QFont &font, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    const qsizetype plus = text.indexOf(u'+');
+    if (plus < 0)
+        return false;
+    // The left edge of each character: where the caret stands before it in a left-to-right run,
+    // after it in a right-to-left one.
+    const auto leftOf = [&](qsizetype at) {
+        return std::min(line.cursorToX(int(at)), line.cursorToX(int(at + 1)));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i != plus && text.at(i).category() != QChar::Other_Format && leftOf(i) < leftOf(plus))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// An option that costs more reads "+" and then the amount as the screen writes money: in French
+// "+1,50 MAD", in Arabic "+MAD 1,50", the plus drawn on the amount's left both in the row and
+// inside any right-to-left line that quotes it.
+TEST(OptionPicker, APriceAddedReadsPlusBeforeTheAmount)
+{
+    const struct
+    {
+        const char16_t *language;
+        Qt::LayoutDirection direction;
+        QString amount; // Money's text for 150 cents
+    } cases[] = {
+        {u"fr", Qt::LeftToRight, Money::format(150, u"MAD"_s, 2, u"fr_MA"_s)},
+        {u"ar", Qt::RightToLeft, Money::format(150, u"MAD"_s, 2, u"ar_MA"_s)},
+    };
+    for (const auto &c : cases) {
+        const QString language = QString::fromUtf16(c.language);
+        SCOPED_TRACE(language.toStdString());
+        QGuiApplication::setLayoutDirection(c.direction);
+        {
+            MainWindow window;
+            window.resize(1366, 768);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            OptionPickerDialog *dialog = picker(&window, 5, AppStrings::of(language));
+            dialog->open();
+            settleLayouts();
+            auto *price = dialog->findChild<QLabel *>(u"option_delta_2"_s); // "Supplément fromage", 150
+            ASSERT_NE(price, nullptr);
+            QString shown = price->text();
+            shown.remove(QChar(0x200E));
+            EXPECT_EQ(shown, u"+"_s + c.amount);
+            const QString lower = Money::format(-50, u"MAD"_s, 2, language == u"fr"_s ? u"fr_MA"_s : u"ar_MA"_s);
+            EXPECT_EQ(dialog->findChild<QLabel *>(u"option_delta_5"_s)->text().remove(QChar(0x200E)),
+                      QString(lower).remove(QChar(0x200E)))
+                << "a lower price as money writes it";
+
+            // On screen the first thing drawn from the left is the plus.
+            const QImage drawn = price->grab().toImage();
+            QImage plus(64, 64, QImage::Format_ARGB32_Premultiplied);
+            plus.fill(drawn.pixel(0, 0));
+            {
+                QPainter painter(&plus);
+                painter.setFont(price->font());
+                painter.setPen(price->palette().color(price->foregroundRole()));
+                painter.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, u"+"_s);
+            }
+            EXPECT_NEAR(firstGlyphWidth(drawn), firstGlyphWidth(plus), 1) << "the row starts with another glyph";
+            EXPECT_TRUE(plusDrawnLeftmost(price->text(), price->font(), c.direction))
+                << "quoted in a line of the screen's direction the plus moves";
+            dialog->reject();
+        }
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// Shift and the symbols last while the comment's keyboard is on screen: hidden by its button, by
+// the comment closing or by the system keyboard, it comes back on its lower-case letters.
+TEST(OptionPicker, TheKeyboardComesBackOnItsLetters)
+{
+    const struct
+    {
+        const char *how;
+        QStringList taps; // taps that hide the keyboard and show it again
+    } cases[] = {
+        {"its button", {u"option_keyboard_toggle"_s, u"option_keyboard_toggle"_s}},
+        {"the comment closed", {u"option_comment_toggle"_s, u"option_comment_toggle"_s}},
+        {"the system keyboard", {u"option_keyboard_mode"_s, u"option_keyboard_mode"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        PickerWindow p({1366, 768}, 3);
+        p.tap(u"option_comment_toggle"_s);
+        p.tap(u"option_comment"_s);
+        auto *keyboard = p.dialog->findChild<MiniKeyboard *>(u"option_mini_keyboard"_s);
+        ASSERT_TRUE(keyboard && keyboard->isVisible());
+        p.tap(u"key_shift"_s);
+        p.tap(u"key_123"_s);
+        ASSERT_TRUE(keyboard->isShift() && keyboard->isSymbols());
+        for (const QString &tap : c.taps)
+            p.tap(tap);
+        ASSERT_TRUE(keyboard->isVisible());
+        EXPECT_FALSE(keyboard->isShift());
+        EXPECT_FALSE(keyboard->isSymbols());
+        p.tap(u"key_a"_s);
+        EXPECT_EQ(p.dialog->comment(), u"a"_s);
     }
 }

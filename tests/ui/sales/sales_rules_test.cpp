@@ -5,6 +5,8 @@
 #include "ui/sales/sales_rules.h"
 #include "ui/sales/scale_reader.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,28 +150,33 @@ TEST(SalesRules, MoneyTakesTheBaseCurrencyDecimalsAndTheLanguage)
     EXPECT_TRUE(rulesFor(std::nullopt, Json{{"currencies", "MAD"}}).currencies().empty());
 }
 
-// An option's price reads as the screen's money with its sign where the format puts one: never a
-// plus stuck before the currency code of an Arabic amount.
-TEST(SalesRules, PriceDeltasAreSignedWhereTheFormatSignsAmounts)
+// An option's price reads "+" and the amount as the screen writes money, in every language; on a
+// right-to-left screen the whole is marked left to right, so the plus stays on the amount's left.
+TEST(SalesRules, PriceDeltasArePlusBeforeTheAmount)
 {
     const struct
     {
         const char16_t *language;
+        Qt::LayoutDirection direction;
         qint64 cents;
         QString expected;
     } cases[] = {
-        {u"fr", 300, u"+3,00\u00a0MAD "_s},
-        {u"ar", 300, u"MAD \u200e+3,00"_s},
-        {u"fr", 1, u"+0,01\u00a0MAD "_s},
-        {u"fr", -50, Money::format(-50, u"MAD"_s, 2, u"fr_MA"_s)},
-        {u"ar", -50, Money::format(-50, u"MAD"_s, 2, u"ar_MA"_s)},
-        {u"ar", 0, Money::format(0, u"MAD"_s, 2, u"ar_MA"_s)},
+        {u"fr", Qt::LeftToRight, 300, u"+3,00\u00a0MAD "_s},
+        {u"fr", Qt::LeftToRight, 1, u"+0,01\u00a0MAD "_s},
+        {u"ar", Qt::LeftToRight, 300, u"+MAD 3,00"_s},
+        {u"ar", Qt::RightToLeft, 300, u"\u200e+MAD 3,00\u200e"_s},
+        {u"ar", Qt::RightToLeft, 123456, u"\u200e+MAD 1.234,56\u200e"_s},
+        {u"fr", Qt::LeftToRight, -50, Money::format(-50, u"MAD"_s, 2, u"fr_MA"_s)},
+        {u"ar", Qt::LeftToRight, -50, Money::format(-50, u"MAD"_s, 2, u"ar_MA"_s)},
+        {u"ar", Qt::LeftToRight, 0, Money::format(0, u"MAD"_s, 2, u"ar_MA"_s)},
     };
     for (const auto &c : cases) {
         const QString language = QString::fromUtf16(c.language);
+        QGuiApplication::setLayoutDirection(c.direction);
         EXPECT_EQ(rulesFor(std::nullopt, Json::object(), language).signedMoney(c.cents), c.expected)
             << language.toStdString() << " " << c.cents;
     }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(SalesRules, FulfillmentLinesAndIcons)

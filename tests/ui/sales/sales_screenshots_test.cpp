@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -257,9 +258,21 @@ TEST(Screenshots, SalesDialogs)
         dialog->setBuiltInKeyboardShown(true);
         return dialog;
     }, options));
-    options.settle = settleWholeRows(u"destination_list"_s);
+    // The destinations scroll in a box of one size on every screen, the demo's tables more than it
+    // holds.
+    QStringList boxes;
+    options.settle = [&boxes, &f](QWidget *shown) {
+        settle(f.database);
+        settleLayouts();
+        auto *list = shown->window()->findChild<QScrollArea *>(u"destination_list"_s);
+        const QSize box = list ? list->size() : QSize();
+        if (box != QSize(380, 360) || list->verticalScrollBar()->maximum() == 0)
+            boxes << u"%1 %2x%3: %4x%5"_s.arg(screenshotLanguage()).arg(shown->window()->width())
+                         .arg(shown->window()->height()).arg(box.width()).arg(box.height());
+    };
     expectNoProblems(renderScreenshots(u"sales_destination"_s, [&f](MainWindow &window) -> QWidget * {
         return new DestinationDialog(&window, f.services->database(), f.services->strings(), true);
     }, options));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }

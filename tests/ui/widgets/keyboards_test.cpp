@@ -50,6 +50,8 @@ void tapAll(QWidget *keyboard, const QStringList &names)
 const QString kBackspace = u"⌫"_s;
 const QString kShift = u"⇧"_s;
 const QString kEnter = u"⏎"_s;
+// The mini keyboard's space bar shows a blank; this is its name.
+const QString kSpace = u"Espace"_s;
 
 // A window with a text field and a keyboard under it, as the dialogs show them.
 struct Rig
@@ -118,7 +120,7 @@ TEST(MiniKeyboard, LettersWithOneShotShift)
     // Shift survives a trip to the symbols and back.
     tapAll(keyboard, {u"123"_s, u"€"_s, u"@"_s, u"ABC"_s});
     EXPECT_TRUE(keyboard->isShift());
-    tapAll(keyboard, {u"E"_s, u"␣"_s, u"e"_s});
+    tapAll(keyboard, {u"E"_s, kSpace, u"e"_s});
     EXPECT_EQ(rig.field->text(), u"Az.'€@E e"_s);
     EXPECT_EQ(rig.field->cursorPosition(), 9);
 }
@@ -188,7 +190,61 @@ TEST(MiniKeyboard, EnterAndModes)
     EXPECT_EQ(key(keyboard, u"a"_s)->font().pointSize(), 15);
     EXPECT_EQ(key(keyboard, u"123"_s)->font().pointSize(), 17);
     // The space bar takes four shares of its row.
-    EXPECT_NEAR(double(key(keyboard, u"␣"_s)->width()) / key(keyboard, u"123"_s)->width(), 4.0, 0.3);
+    EXPECT_NEAR(double(key(keyboard, kSpace)->width()) / key(keyboard, u"123"_s)->width(), 4.0, 0.3);
+}
+
+// Shift and the symbols last while the keyboard is shown: hidden, alone or with what holds it,
+// it shows again on its lower-case letters.
+TEST(MiniKeyboard, ShownAgainItOpensOnItsLetters)
+{
+    for (const bool withHolder : {false, true}) {
+        SCOPED_TRACE(withHolder ? "hidden with its holder" : "hidden alone");
+        Rig rig;
+        auto *holder = new QWidget;
+        auto *keyboard = new MiniKeyboard(&rig.controller, MiniKeyboardMode::text, {}, {}, holder);
+        (new QVBoxLayout(holder))->addWidget(keyboard);
+        rig.show(holder);
+        tapAll(keyboard, {kShift, u"123"_s});
+        ASSERT_TRUE(keyboard->isShift() && keyboard->isSymbols());
+        QWidget *hidden = withHolder ? holder : static_cast<QWidget *>(keyboard);
+        hidden->hide();
+        hidden->show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(keyboard->isShift());
+        EXPECT_FALSE(keyboard->isSymbols());
+        tapAll(keyboard, {u"a"_s, kSpace, u"z"_s});
+        EXPECT_EQ(rig.field->text(), u"a z"_s);
+    }
+}
+
+// The space bar is labelled with a blank, as wide as four keys and drawn as a key; assistive tools
+// read it by name, and it types one blank in both text layouts.
+TEST(MiniKeyboard, TheSpaceBarIsABlankKey)
+{
+    Rig rig;
+    auto *keyboard = rig.show(new MiniKeyboard(&rig.controller, MiniKeyboardMode::text));
+    for (const bool symbols : {false, true}) {
+        SCOPED_TRACE(symbols ? "symbols" : "letters");
+        if (symbols)
+            tap(keyboard, u"123"_s);
+        QPushButton *space = key(keyboard, kSpace);
+        ASSERT_NE(space, nullptr);
+        QString label = space->text();
+        label.remove(QChar(0x200E));
+        EXPECT_EQ(label, u" "_s);
+        EXPECT_TRUE(space->icon().isNull());
+        QPushButton *single = key(keyboard, symbols ? u"ABC"_s : u"123"_s);
+        EXPECT_NEAR(double(space->width()) / single->width(), 4.0, 0.3);
+        // Its face stands out from the keyboard behind it, as the other keys do.
+        const QImage drawn = keyboard->grab().toImage();
+        const QPoint middle = space->mapTo(keyboard, space->rect().center());
+        const QPoint between = space->mapTo(keyboard, QPoint(space->width() / 2, -2));
+        EXPECT_NE(drawn.pixel(middle), drawn.pixel(between));
+        EXPECT_EQ(drawn.pixel(middle), drawn.pixel(single->mapTo(keyboard, QPoint(4, single->height() / 2))));
+    }
+    rig.field->clear();
+    tapAll(keyboard, {u"1"_s, kSpace, u"2"_s});
+    EXPECT_EQ(rig.field->text(), u"1 2"_s);
 }
 
 TEST(MiniKeyboard, NumericPadAndTextWithoutSelection)
@@ -319,7 +375,7 @@ TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
         QWidget *keyboard;
         QStringList names;
     };
-    const QList<Case> cases{{&mini, {kBackspace, kShift, kEnter, u"␣"_s}},
+    const QList<Case> cases{{&mini, {kBackspace, kShift, kEnter}},
                             {&letters, {kBackspace, kShift, u"␣"_s}},
                             {&keypad, {kBackspace}}};
     for (const Case &c : cases) {
