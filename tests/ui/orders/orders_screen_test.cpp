@@ -537,6 +537,12 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
 }
 
+// Places read as places in a failure.
+void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
+
 namespace {
 
 // Runs a check left to right, then right to left, each time on a fresh fixture with the cashier on
@@ -662,11 +668,6 @@ TEST(OrdersScreen, TheFiltersStayUnderTheFingerWhenTheSearchIsTapped)
             QList<QRect> before;
             for (const QWidget *field : fields)
                 before << taps::placeOf(field);
-            auto *column = dialog->findChild<QWidget *>(u"filters_column"_s);
-            ASSERT_NE(column, nullptr);
-            if (size.width() != 1024)
-                EXPECT_EQ(column->width(), OrderFiltersDialog::panelWidth);
-
             EXPECT_EQ(taps::on(dialog->searchField()), dialog->searchField());
             settleLayouts();
             QWidget *keyboard = FieldKeyboard::keyboardOf(dialog->searchField());
@@ -678,6 +679,11 @@ TEST(OrdersScreen, TheFiltersStayUnderTheFingerWhenTheSearchIsTapped)
                 EXPECT_TRUE(f.window.rect().contains(taps::placeOf(shown)));
             // A finger where "Statut" stood lands on it.
             EXPECT_EQ(f.window.childAt(before[1].center()), dialog->statusBox());
+            // Beside the keys on a landscape 1024 px window the column gives up what they need.
+            auto *column = dialog->findChild<QWidget *>(u"filters_column"_s);
+            ASSERT_NE(column, nullptr);
+            if (size.width() != 1024)
+                EXPECT_EQ(column->width(), OrderFiltersDialog::panelWidth);
             dialog->reject();
             await(std::move(filters));
         });
