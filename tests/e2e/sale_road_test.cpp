@@ -31,6 +31,7 @@
 #include "ui/journal/session_journal_screen.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/toggle_switch.h"
 #include "ui/orders/orders_screen.h"
 #include "till/cart_controller.h"
 #include "ui/sales/item_grid.h"

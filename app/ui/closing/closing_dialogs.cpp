@@ -3,10 +3,11 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/switch_row.h"
+#include "ui/kit/toggle_switch.h"
 #include "ui/ticket_preview_dialog.h"
 #include "ui/widgets/field_keyboard.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,14 +41,15 @@ QFrame *figuresBox(QWidget *parent, const QStringList &lines, int boldLine)
     return box;
 }
 
-QCheckBox *switchRow(QWidget *parent, const QString &text, bool checked, const QString &objectName)
+// A line of the dialog's content, its switch at the trailing edge; a tap anywhere on it toggles.
+ToggleSwitch *switchRow(QWidget *parent, QVBoxLayout *layout, const QString &text, bool checked, const QString &name)
 {
-    auto *box = new QCheckBox(text, parent);
-    box->setObjectName(objectName);
-    box->setChecked(checked);
-    box->setAccessibleName(text);
-    box->setMinimumHeight(40);
-    return box;
+    auto *row = new SwitchRow(std::nullopt, parent, name);
+    row->setInset(0, 0);
+    row->setTexts(text);
+    row->setChecked(checked);
+    layout->addWidget(row);
+    return row->toggle();
 }
 
 QLineEdit *field(QWidget *parent, QVBoxLayout *layout, const QString &label, const QString &objectName)
@@ -86,8 +88,7 @@ CloseSessionDialog::CloseSessionDialog(QWidget *anchor, const CloseSessionQuesti
     layout->addWidget(counter);
     connect(_note, &QLineEdit::textChanged, counter,
             [counter](const QString &text) { counter->setText(u"%1/%2"_s.arg(text.size()).arg(noteMaxLength)); });
-    _items = switchRow(panel(), question.itemsLabel, question.showItems, u"soldItemsSwitch"_s);
-    layout->addWidget(_items);
+    _items = switchRow(panel(), layout, question.itemsLabel, question.showItems, u"soldItems"_s);
     addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
     addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
     // The counted cash is what the dialog is opened for: its keys are there from the start.
@@ -110,10 +111,8 @@ CloseDayDialog::CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question
     message->setWordWrap(true);
     layout->addWidget(message);
     layout->addWidget(figuresBox(panel(), {question.countLine, question.totalLine, question.splitLine}, 1));
-    _report = switchRow(panel(), question.reportLabel, question.printReport, u"dayReportSwitch"_s);
-    layout->addWidget(_report);
-    _items = switchRow(panel(), question.itemsLabel, question.showItems, u"soldItemsSwitch"_s);
-    layout->addWidget(_items);
+    _report = switchRow(panel(), layout, question.reportLabel, question.printReport, u"dayReport"_s);
+    _items = switchRow(panel(), layout, question.itemsLabel, question.showItems, u"soldItems"_s);
     addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
     addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
 }
@@ -132,8 +131,7 @@ MergeSessionsDialog::MergeSessionsDialog(QWidget *anchor, const MergeSessionsQue
     hint->setWordWrap(true);
     layout->addWidget(hint);
     layout->addWidget(PlainLabel::create(question.countLine, panel(), u"mergeCount"_s));
-    _keepOpen = switchRow(panel(), question.keepOpenLabel, false, u"keepOpenSwitch"_s);
-    layout->addWidget(_keepOpen);
+    _keepOpen = switchRow(panel(), layout, question.keepOpenLabel, false, u"keepOpen"_s);
     addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
     addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
 }

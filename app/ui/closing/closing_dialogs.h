@@ -6,8 +6,8 @@
 
 #include <QPointer>
 
-class QCheckBox;
 class QLineEdit;
+class ToggleSwitch;
 
 // The closing dialog of the member's own session: figures, counted cash, note, sold-items switch.
 class CloseSessionDialog final : public OverlayDialog
@@ -22,13 +22,13 @@ public:
 
     [[nodiscard]] QLineEdit *cashField() const { return _cash; }
     [[nodiscard]] QLineEdit *noteField() const { return _note; }
-    [[nodiscard]] QCheckBox *itemsSwitch() const { return _items; }
+    [[nodiscard]] ToggleSwitch *itemsSwitch() const { return _items; }
     [[nodiscard]] CloseSessionAnswer answer() const;
 
 private:
     QLineEdit *_cash = nullptr;
     QLineEdit *_note = nullptr;
-    QCheckBox *_items = nullptr;
+    ToggleSwitch *_items = nullptr;
 };
 
 // The closing dialog of the business day: figures, report switch, sold-items switch.
@@ -40,13 +40,13 @@ class CloseDayDialog final : public OverlayDialog
 public:
     CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question);
 
-    [[nodiscard]] QCheckBox *reportSwitch() const { return _report; }
-    [[nodiscard]] QCheckBox *itemsSwitch() const { return _items; }
+    [[nodiscard]] ToggleSwitch *reportSwitch() const { return _report; }
+    [[nodiscard]] ToggleSwitch *itemsSwitch() const { return _items; }
     [[nodiscard]] CloseDayAnswer answer() const;
 
 private:
-    QCheckBox *_report = nullptr;
-    QCheckBox *_items = nullptr;
+    ToggleSwitch *_report = nullptr;
+    ToggleSwitch *_items = nullptr;
 };
 
 // The journal's merge dialog.
@@ -58,10 +58,10 @@ class MergeSessionsDialog final : public OverlayDialog
 public:
     MergeSessionsDialog(QWidget *anchor, const MergeSessionsQuestion &question);
 
-    [[nodiscard]] QCheckBox *keepOpenSwitch() const { return _keepOpen; }
+    [[nodiscard]] ToggleSwitch *keepOpenSwitch() const { return _keepOpen; }
 
 private:
-    QCheckBox *_keepOpen = nullptr;
+    ToggleSwitch *_keepOpen = nullptr;
 };
 
 // Asks with these overlay dialogs over the anchor's window; notices go to its snack bar. Once the

@@ -1,10 +1,10 @@
 #include "journal_tiles.h"
 
+#include "ui/kit/check_box.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/row_widgets.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -57,9 +57,8 @@ JournalSessionTile::JournalSessionTile(QWidget *parent) : TapFrame(parent)
     // squeeze the tile's lines below their own height.
     row->addStrut(64);
     row->setSpacing(8);
-    _select = new QCheckBox(this);
-    _select->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
-    connect(_select, &QCheckBox::clicked, this, [this] { Q_EMIT toggleRequested(_row.session.id); });
+    _select = new CheckBox(this);
+    connect(_select, &CheckBox::clicked, this, [this] { Q_EMIT toggleRequested(_row.session.id); });
     row->addWidget(_select);
     _badge = roundBadge(this, u"sessionBadge"_s);
     setBadgeColor(_badge, Theme::toneBackground(Theme::Tone::Primary));

@@ -10,6 +10,7 @@
 
 class IconView;
 class PlainLabel;
+class CheckBox;
 class QCheckBox;
 class QLabel;
 class QToolButton;
@@ -46,7 +47,7 @@ Q_SIGNALS:
 
 private:
     JournalSessionRow _row;
-    QCheckBox *_select = nullptr;
+    CheckBox *_select = nullptr;
     QLabel *_badge = nullptr;
     PlainLabel *_heading = nullptr;
     PlainLabel *_times = nullptr;

@@ -4,9 +4,10 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/switch_row.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/toggle_switch.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -95,20 +96,16 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
         layout->addWidget(valueRow(panel(), texts.onlinePayments(), _data.money(totals.onlineCents), u"onlineValue"_s, QFont::Medium));
     layout->addWidget(valueRow(panel(), texts.filterUnpaid(), _data.money(totals.unpaidCents), u"unpaidValue"_s, QFont::Medium));
 
-    auto *switchRow = new QHBoxLayout();
-    switchRow->setSpacing(8);
-    switchRow->addWidget(new IconView(Icon::Summarize, Theme::onSurfaceVariant(), Theme::iconSize, panel()));
-    _switch = new QCheckBox(texts.printSoldProducts(), panel());
-    _switch->setObjectName(u"soldProductsSwitch"_s);
-    _switch->setAccessibleName(texts.printSoldProducts());
-    _switch->setChecked(_includeProducts);
-    _switch->setMinimumHeight(Theme::minimumTouchTarget);
-    switchRow->addWidget(_switch, 1);
-    connect(_switch, &QCheckBox::toggled, this, [this](bool on) {
+    auto *switchRow = new SwitchRow(Icon::Summarize, panel(), u"printSoldProducts"_s);
+    switchRow->setInset(0, 0);
+    switchRow->setTexts(texts.printSoldProducts());
+    switchRow->setChecked(_includeProducts);
+    _switch = switchRow->toggle();
+    connect(_switch, &ToggleSwitch::toggled, this, [this](bool on) {
         _includeProducts = on;
         _showProducts();
     });
-    layout->addLayout(switchRow);
+    layout->addWidget(switchRow);
 
     _products = new QWidget(panel());
     _products->setObjectName(u"soldProducts"_s);

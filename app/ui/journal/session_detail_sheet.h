@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QPushButton;
 class QWidget;
+class ToggleSwitch;
 
 // What the detail sheet shows of one session, fixed when it opens.
 struct SessionDetailSheetData
@@ -41,7 +41,7 @@ public:
     SessionDetailSheet(QWidget *anchor, SessionDetailSheetData data);
 
     [[nodiscard]] bool includeProducts() const { return _includeProducts; }
-    [[nodiscard]] QCheckBox *productsSwitch() const { return _switch; }
+    [[nodiscard]] ToggleSwitch *productsSwitch() const { return _switch; }
     [[nodiscard]] QWidget *productsList() const { return _products; }
     [[nodiscard]] QPushButton *printButton() const { return _print; }
     [[nodiscard]] QPushButton *closeSessionButton() const { return _close; }
@@ -51,7 +51,7 @@ private:
 
     SessionDetailSheetData _data;
     bool _includeProducts = true;
-    QCheckBox *_switch = nullptr;
+    ToggleSwitch *_switch = nullptr;
     QWidget *_products = nullptr;
     QPushButton *_print = nullptr;
     QPushButton *_close = nullptr;

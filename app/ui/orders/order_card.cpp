@@ -1,12 +1,12 @@
 #include "order_card.h"
 
 #include "order_list_model.h"
+#include "ui/kit/check_box.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/row_widgets.h"
 #include "ui/kit/theme.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -31,10 +31,9 @@ OrderCard::OrderCard(QWidget *parent) : TapFrame(parent)
     auto *leadingRow = new QHBoxLayout(leading);
     leadingRow->setContentsMargins(0, 0, 0, 0);
     leadingRow->setSpacing(0);
-    _select = new QCheckBox(leading);
+    _select = new CheckBox(leading);
     _select->setObjectName(u"order_select"_s);
-    _select->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
-    connect(_select, &QCheckBox::toggled, this,
+    connect(_select, &CheckBox::toggled, this,
             [this](bool checked) { Q_EMIT selectionToggled(_order.clientUuid, checked); });
     leadingRow->addWidget(_select);
     _state = new IconView(Icon::History, Theme::onSurfaceVariant(), Theme::iconSize, leading);

@@ -5,6 +5,7 @@
 
 class IconView;
 class PlainLabel;
+class CheckBox;
 class QCheckBox;
 class QHBoxLayout;
 class QToolButton;
@@ -42,7 +43,7 @@ Q_SIGNALS:
 
 private:
     Order _order;
-    QCheckBox *_select = nullptr;
+    CheckBox *_select = nullptr;
     IconView *_state = nullptr;
     PlainLabel *_title = nullptr;
     PlainLabel *_total = nullptr;

@@ -1,9 +1,11 @@
 #include "order_filters_dialog.h"
 
 #include "ui/kit/icons.h"
+#include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/widgets/field_keyboard.h"
+#include "ui/widgets/fitted_scroll_area.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -39,9 +40,29 @@ OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std:
         staffIds << row.id;
     const OrderFilters start = OrderFilters::forDialog(std::move(current), staffIds, deliveryMethods);
 
+    // The fields stand in a column of their own that scrolls when the window is short. It asks
+    // for its whole width, and gives some up only where the keys beside it need the room.
+    auto *column = new FittedScrollArea(panel());
+    column->setObjectName(u"filters_column"_s);
+    column->setWidgetResizable(true);
+    column->setFrameShape(QFrame::NoFrame);
+    column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->setMaximumWidth(panelWidth);
+    KineticScroll::enable(column);
+    auto *fields = new QWidget(column);
+    _fields = new QVBoxLayout(fields);
+    _fields->setContentsMargins(0, 0, 0, 0);
+    _fields->setSpacing(contentLayout()->spacing());
+    _fields->addSpacerItem(new QSpacerItem(panelWidth, 0, QSizePolicy::Preferred, QSizePolicy::Fixed));
+    column->setWidget(fields);
+    // The column lies on the panel itself.
+    fields->setAutoFillBackground(false);
+    column->viewport()->setAutoFillBackground(false);
+    contentLayout()->addWidget(column);
+
     auto *searchRow = new QHBoxLayout();
-    searchRow->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, this));
-    _search = new QLineEdit(this);
+    searchRow->addWidget(new IconView(Icon::Search, Theme::onSurfaceVariant(), Theme::iconSize, fields));
+    _search = new QLineEdit(fields);
     _search->setObjectName(u"filters_search"_s);
     _search->setPlaceholderText(_strings.searchOrders());
     _search->setAccessibleName(_strings.searchOrders());
@@ -50,7 +71,7 @@ OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std:
     // A touch till has no other keys: a tap on the field brings the dialog's own beside it.
     FieldKeyboard::attach(_search);
     searchRow->addWidget(_search, 1);
-    contentLayout()->addLayout(searchRow);
+    _fields->addLayout(searchRow);
 
     _status = _addChoice(_strings.filterStatus(), u"filters_status"_s);
     _status->addItem(_strings.filterAll(), u"all"_s);
@@ -99,11 +120,14 @@ OrderFiltersDialog::OrderFiltersDialog(QWidget *anchor, AppStrings strings, std:
     connect(clear, &QPushButton::clicked, this, &OrderFiltersDialog::clearChoices);
     addButton(_strings.cancel(), Buttons::Variant::Text, Rejected, u"filters_cancel"_s);
     addButton(_strings.applyFilters(), Buttons::Variant::Filled, Accepted, u"filters_apply"_s);
+    // The keys are there from the start, as in every dialog with a field: opening them at the
+    // first tap on the search widened the dialog and moved every field from under the finger.
+    FieldKeyboard::open(_search);
 }
 
 QComboBox *OrderFiltersDialog::_addChoice(const QString &label, const QString &name)
 {
-    auto *frame = new QWidget(this);
+    auto *frame = new QWidget(_fields->parentWidget());
     frame->setObjectName(name + u"_frame"_s);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -114,10 +138,9 @@ QComboBox *OrderFiltersDialog::_addChoice(const QString &label, const QString &n
     auto *box = new QComboBox(frame);
     box->setObjectName(name);
     box->setAccessibleName(label);
-    box->setMinimumWidth(panelWidth - 32);
     box->setMinimumHeight(Theme::minimumTouchTarget);
     layout->addWidget(box);
-    contentLayout()->addWidget(frame);
+    _fields->addWidget(frame);
     return box;
 }
 

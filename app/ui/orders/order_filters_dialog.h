@@ -13,9 +13,12 @@
 
 class QComboBox;
 class QLineEdit;
+class QVBoxLayout;
 
 // The filters of the orders list: search, status, mode (with the configured delivery methods),
-// payment, period and waiter. Apply hands back the choices; clear resets them and stays open.
+// payment, period and waiter, in a column panelWidth wide where the window has room. Its keys
+// show from the start, so nothing moves when the search is tapped. Apply hands back the choices;
+// clear resets them and stays open.
 class OrderFiltersDialog final : public OverlayDialog
 {
     Q_OBJECT
@@ -43,6 +46,7 @@ private:
     QComboBox *_addChoice(const QString &label, const QString &name);
 
     AppStrings _strings;
+    QVBoxLayout *_fields = nullptr;
     QLineEdit *_search = nullptr;
     QComboBox *_status = nullptr;
     QComboBox *_mode = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/kit/waiting_page.h"
 
 #include "core/detached.h"
+#include "ui/kit/check_box.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
@@ -11,7 +12,6 @@
 #include "data/local/order_queries.h"
 #include "data/local/catalogue_queries.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -172,12 +172,11 @@ void SplitOrderDialog::_renderLine(const OrderItem &item)
     layout->setSpacing(4);
 
     const QString title = SplitSelection::title(item);
-    auto *tick = new QCheckBox(row);
+    auto *tick = new CheckBox(row);
     tick->setObjectName(u"split_tick_"_s + suffix);
-    tick->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
     tick->setChecked(n > 0);
     tick->setAccessibleName(title);
-    connect(tick, &QCheckBox::toggled, this, [this, id](bool on) {
+    connect(tick, &CheckBox::toggled, this, [this, id](bool on) {
         _selection.setTicked(id, on);
         _renderLines();
     });

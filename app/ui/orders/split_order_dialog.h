@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
 class QComboBox;
 class QStackedWidget;
 class QVBoxLayout;

@@ -9,9 +9,9 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/switch_row.h"
 #include "ui/kit/theme.h"
 
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,14 +62,6 @@ QVBoxLayout *texts(QWidget *parent, QLabel *&title, QLabel **subtitle, const QSt
         column->addWidget(*subtitle);
     }
     return column;
-}
-
-QCheckBox *switchBox(QWidget *parent, const QString &name)
-{
-    auto *box = new QCheckBox(parent);
-    box->setObjectName(name);
-    box->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
-    return box;
 }
 
 } // namespace
@@ -127,23 +119,13 @@ void CatalogScreen::_build()
     connect(_menuRow, &QPushButton::clicked, this, [this] { runDetached(_openMenuSelector(), logCatalogScreenFailure); });
     rows->addWidget(_menuRow);
 
-    const auto switchRow = [&](Icon icon, QLabel *&title, QLabel **subtitle, QCheckBox *&box, const QString &name) {
-        auto *row = new QWidget(list);
-        row->setObjectName(name + u"_row"_s);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 16, 8);
-        line->setSpacing(16);
-        line->addWidget(symbol(icon, row));
-        line->addLayout(texts(row, title, subtitle, name), 1);
-        box = switchBox(row, name + u"_switch"_s);
-        line->addWidget(box);
-        rows->addWidget(row);
-    };
-    switchRow(Icon::Visibility, _photosTitle, &_photosSubtitle, _photosSwitch, u"catalog_photos"_s);
-    switchRow(Icon::Storefront, _withoutTitle, nullptr, _withoutSwitch, u"catalog_without_image"_s);
-    connect(_photosSwitch, &QCheckBox::clicked, this,
+    _photos = new SwitchRow(Icon::Visibility, list, u"catalog_photos"_s);
+    _without = new SwitchRow(Icon::Storefront, list, u"catalog_without_image"_s);
+    rows->addWidget(_photos);
+    rows->addWidget(_without);
+    connect(_photos, &SwitchRow::toggledByUser, this,
             [this](bool on) { runDetached(setShowProductImages(on), logCatalogScreenFailure); });
-    connect(_withoutSwitch, &QCheckBox::clicked, this,
+    connect(_without, &SwitchRow::toggledByUser, this,
             [this](bool on) { runDetached(setShowProductsWithoutImage(on), logCatalogScreenFailure); });
     rows->addStretch(1);
     _stack->addWidget(list);
@@ -173,13 +155,10 @@ void CatalogScreen::_render()
     _chevron->setPixmap(Icons::pixmap(Icon::ChevronForward, Theme::onSurfaceVariant(), 24,
                                       QGuiApplication::layoutDirection()));
     _menuRow->setAccessibleName(strings.menu() + u", "_s + menuText());
-    _photosTitle->setText(strings.productPhotos());
-    _photosSubtitle->setText(kPhotosSubtitle);
-    _photosSwitch->setAccessibleName(strings.productPhotos());
-    _photosSwitch->setChecked(_showProductImages);
-    _withoutTitle->setText(strings.productsWithoutImage());
-    _withoutSwitch->setAccessibleName(strings.productsWithoutImage());
-    _withoutSwitch->setChecked(_showProductsWithoutImage);
+    _photos->setTexts(strings.productPhotos(), kPhotosSubtitle);
+    _photos->setChecked(_showProductImages);
+    _without->setTexts(strings.productsWithoutImage());
+    _without->setChecked(_showProductsWithoutImage);
 }
 
 QCoro::Task<> CatalogScreen::_load()

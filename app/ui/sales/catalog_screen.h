@@ -5,11 +5,11 @@
 #include <QCoro/QCoroTask>
 
 class AppBar;
-class QCheckBox;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class ServiceContainer;
+class SwitchRow;
 
 // The catalogue display settings: the menu the sales screen offers and its two photo switches.
 // The switches are read once as the screen opens; afterwards it shows its own copies, each
@@ -57,9 +57,6 @@ private:
     QLabel *_menuTitle = nullptr;
     QLabel *_menuSubtitle = nullptr;
     QLabel *_chevron = nullptr;
-    QLabel *_photosTitle = nullptr;
-    QLabel *_photosSubtitle = nullptr;
-    QCheckBox *_photosSwitch = nullptr;
-    QLabel *_withoutTitle = nullptr;
-    QCheckBox *_withoutSwitch = nullptr;
+    SwitchRow *_photos = nullptr;
+    SwitchRow *_without = nullptr;
 };

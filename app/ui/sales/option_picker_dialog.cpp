@@ -1,6 +1,7 @@
 #include "ui/sales/option_picker_dialog.h"
 
 #include "ui/kit/buttons.h"
+#include "ui/kit/check_box.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/plain_label.h"
@@ -9,15 +10,12 @@
 #include "ui/widgets/mini_keyboard.h"
 #include "ui/widgets/text_controller.h"
 
-#include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,7 +28,7 @@ namespace {
 const QString kCommentLabel = u"Commentaire libre"_s;
 constexpr int kListWidth = 380;
 // The price sits under the name, past the box.
-constexpr int kPriceIndent = 28;
+constexpr int kPriceIndent = CheckBox::textIndent;
 // The scrim's margin around the panel, as the overlay lays it out.
 constexpr int kScrimMargin = 24;
 // However short the window, the list keeps room for two rows.
@@ -38,10 +36,10 @@ constexpr int kMinimumListHeight = 2 * 48;
 
 // One offered option: a box with the name on a finger-high line and its price under it. A tap
 // anywhere on the row ticks or unticks it, as its accessible action does.
-class OptionRow final : public QCheckBox
+class OptionRow final : public CheckBox
 {
 public:
-    OptionRow(const QString &name, const QString &price, QWidget *parent) : QCheckBox(name, parent)
+    OptionRow(const QString &name, const QString &price, QWidget *parent) : CheckBox(name, parent)
     {
         setMinimumHeight(Theme::minimumTouchTarget);
         setAccessibleName(name);
@@ -66,7 +64,7 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override
     {
-        QSize hint = QCheckBox::sizeHint();
+        QSize hint = CheckBox::sizeHint();
         hint.setHeight(std::max(hint.height(), Theme::minimumTouchTarget));
         if (_price) {
             hint.setHeight(Theme::minimumTouchTarget + _price->sizeHint().height());
@@ -76,20 +74,7 @@ public:
     }
     [[nodiscard]] QSize minimumSizeHint() const override
     {
-        return {QCheckBox::minimumSizeHint().width(), sizeHint().height()};
-    }
-
-protected:
-    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
-
-    void paintEvent(QPaintEvent *) override
-    {
-        // The box and the name on the first line; the price label draws itself under them.
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.rect.setHeight(Theme::minimumTouchTarget);
-        painter.drawControl(QStyle::CE_CheckBox, option);
+        return {CheckBox::minimumSizeHint().width(), sizeHint().height()};
     }
 
 private:

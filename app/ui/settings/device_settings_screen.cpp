@@ -1,6 +1,6 @@
 #include "device_settings_screen.h"
 
-#include "settings_switch_row.h"
+#include "ui/kit/switch_row.h"
 #include "ui/kit/waiting_page.h"
 #include "ui/settings/settings_page_frame.h"
 
@@ -122,10 +122,10 @@ DeviceSettingsScreen::DeviceSettingsScreen(ServiceContainer &services, DeviceKin
     _stack->addWidget(scroll);
     layout->addWidget(_stack, 1);
 
-    _enabled = new SettingsSwitchRow(kind == DeviceKind::Scale ? Icon::Scale : Icon::BarcodeScanner, content,
-                                     u"device_enabled"_s);
+    _enabled = new SwitchRow(kind == DeviceKind::Scale ? Icon::Scale : Icon::BarcodeScanner, content,
+                             u"device_enabled"_s);
     body->addWidget(_enabled);
-    connect(_enabled, &SettingsSwitchRow::toggledByUser, this, [this](bool on) { _start(_controller->setEnabled(on)); });
+    connect(_enabled, &SwitchRow::toggledByUser, this, [this](bool on) { _start(_controller->setEnabled(on)); });
 
     _brandLabel = fieldLabel(content, u"device_brand_label"_s);
     _brand = new QComboBox(content);

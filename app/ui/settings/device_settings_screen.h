@@ -14,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class ServiceContainer;
-class SettingsSwitchRow;
+class SwitchRow;
 
 // What a scale or scanner page uses beyond the container; tests hand in other values.
 struct DeviceSettingsDeps
@@ -49,7 +49,7 @@ private:
     DeviceSettingsController *_controller = nullptr;
     AppBar *_bar = nullptr;
     QStackedWidget *_stack = nullptr;
-    SettingsSwitchRow *_enabled = nullptr;
+    SwitchRow *_enabled = nullptr;
     QLabel *_brandLabel = nullptr;
     QComboBox *_brand = nullptr;
     QLabel *_modeLabel = nullptr;

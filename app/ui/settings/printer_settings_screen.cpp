@@ -2,7 +2,7 @@
 
 #include "ui/widgets/segmented_choice.h"
 #include "printer_settings_server_list.h"
-#include "settings_switch_row.h"
+#include "ui/kit/switch_row.h"
 #include "ui/kit/waiting_page.h"
 #include "ui/settings/settings_page_frame.h"
 
@@ -182,16 +182,16 @@ void PrinterSettingsScreen::_build()
     layout->addWidget(_stack, 1);
 
     _methodsHeading = _heading(body, u"printer_methods_heading"_s);
-    _receiptPrinting = new SettingsSwitchRow(Icon::Receipt, content, u"printer_receipt_printing"_s);
-    _preview = new SettingsSwitchRow(Icon::Visibility, content, u"printer_preview"_s);
-    _serverLayout = new SettingsSwitchRow(Icon::Dns, content, u"printer_server_layout"_s);
-    for (SettingsSwitchRow *row : {_receiptPrinting, _preview, _serverLayout})
+    _receiptPrinting = new SwitchRow(Icon::Receipt, content, u"printer_receipt_printing"_s);
+    _preview = new SwitchRow(Icon::Visibility, content, u"printer_preview"_s);
+    _serverLayout = new SwitchRow(Icon::Dns, content, u"printer_server_layout"_s);
+    for (SwitchRow *row : {_receiptPrinting, _preview, _serverLayout})
         body->addWidget(row);
-    connect(_receiptPrinting, &SettingsSwitchRow::toggledByUser, this,
+    connect(_receiptPrinting, &SwitchRow::toggledByUser, this,
             [this](bool on) { _controller->form().receiptPrinting = on; });
-    connect(_preview, &SettingsSwitchRow::toggledByUser, this,
+    connect(_preview, &SwitchRow::toggledByUser, this,
             [this](bool on) { _controller->form().previewBeforePrinting = on; });
-    connect(_serverLayout, &SettingsSwitchRow::toggledByUser, this,
+    connect(_serverLayout, &SwitchRow::toggledByUser, this,
             [this](bool on) { _controller->form().serverLayout = on; });
     _receiptMode = _combo(body, u"printer_receipt_mode"_s, &_receiptModeLabel);
     connect(_receiptMode, &QComboBox::activated, this, [this](int index) {
@@ -317,9 +317,9 @@ void PrinterSettingsScreen::_build()
     body->addWidget(_width);
     connect(_width, &SegmentedChoice::picked, this,
             [this](const QString &value) { _controller->setWidth(value.toLongLong()); });
-    _openDrawer = new SettingsSwitchRow(Icon::PointOfSale, content, u"printer_open_drawer"_s);
+    _openDrawer = new SwitchRow(Icon::PointOfSale, content, u"printer_open_drawer"_s);
     body->addWidget(_openDrawer);
-    connect(_openDrawer, &SettingsSwitchRow::toggledByUser, this,
+    connect(_openDrawer, &SwitchRow::toggledByUser, this,
             [this](bool on) { _controller->form().openDrawer = on; });
     _language = _combo(body, u"printer_language"_s, &_languageLabel);
     setComboItems(_language, {{u"fr"_s, u"Français"_s}, {u"ar"_s, u"العربية"_s}, {u"en"_s, u"English"_s},

@@ -21,7 +21,7 @@ class QToolButton;
 class QVBoxLayout;
 class SegmentedChoice;
 class ServiceContainer;
-class SettingsSwitchRow;
+class SwitchRow;
 
 // How this terminal prints: receipts and modes, the connection to its own receipt printer, paper,
 // drawer, language, header and footer; the print queue and the restaurant's printers.
@@ -53,9 +53,9 @@ private:
     AppBar *_bar = nullptr;
     QStackedWidget *_stack = nullptr;
     QLabel *_methodsHeading = nullptr;
-    SettingsSwitchRow *_receiptPrinting = nullptr;
-    SettingsSwitchRow *_preview = nullptr;
-    SettingsSwitchRow *_serverLayout = nullptr;
+    SwitchRow *_receiptPrinting = nullptr;
+    SwitchRow *_preview = nullptr;
+    SwitchRow *_serverLayout = nullptr;
     QLabel *_receiptModeLabel = nullptr;
     QComboBox *_receiptMode = nullptr;
     QLabel *_preparationModeLabel = nullptr;
@@ -87,7 +87,7 @@ private:
 
     QLabel *_widthHeading = nullptr;
     SegmentedChoice *_width = nullptr;
-    SettingsSwitchRow *_openDrawer = nullptr;
+    SwitchRow *_openDrawer = nullptr;
     QLabel *_languageLabel = nullptr;
     QComboBox *_language = nullptr;
     QLabel *_customizationHeading = nullptr;

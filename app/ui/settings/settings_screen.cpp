@@ -6,7 +6,7 @@
 #include "scanner_settings_screen.h"
 #include "settings_hub_controller.h"
 #include "settings_link_row.h"
-#include "settings_switch_row.h"
+#include "ui/kit/switch_row.h"
 #include "ticket_settings_screen.h"
 #include "ui/settings/settings_page_frame.h"
 
@@ -67,8 +67,8 @@ SettingsScreen::SettingsScreen(ServiceContainer &services, SettingsScreenDeps de
     list->setContentsMargins(0, 8, 0, 8);
     list->setSpacing(0);
 
-    _offline = new SettingsSwitchRow(Icon::Wifi, content, u"settings_offline"_s);
-    _startup = new SettingsSwitchRow(Icon::PowerSettings, content, u"settings_start_with_system"_s);
+    _offline = new SwitchRow(Icon::Wifi, content, u"settings_offline"_s);
+    _startup = new SwitchRow(Icon::PowerSettings, content, u"settings_start_with_system"_s);
     _journal = new SettingsLinkRow(Icon::History, true, content, u"settings_session_journal"_s);
     _rights = new SettingsLinkRow(Icon::AdminPanel, true, content, u"settings_employee_rights"_s);
     _printer = new SettingsLinkRow(Icon::Print, true, content, u"settings_printer"_s);
@@ -76,7 +76,7 @@ SettingsScreen::SettingsScreen(ServiceContainer &services, SettingsScreenDeps de
     _scale = new SettingsLinkRow(Icon::Scale, true, content, u"settings_scale"_s);
     _scanner = new SettingsLinkRow(Icon::BarcodeScanner, true, content, u"settings_scanner"_s);
     _catalog = new SettingsLinkRow(Icon::Category, true, content, u"settings_catalog"_s);
-    _autoUpdates = new SettingsSwitchRow(Icon::Sync, content, u"settings_auto_updates"_s);
+    _autoUpdates = new SwitchRow(Icon::Sync, content, u"settings_auto_updates"_s);
     _updates = new SettingsLinkRow(Icon::SystemUpdate, true, content, u"settings_updates"_s);
     list->addWidget(_offline);
     list->addWidget(_startup);
@@ -93,11 +93,11 @@ SettingsScreen::SettingsScreen(ServiceContainer &services, SettingsScreenDeps de
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
-    connect(_offline, &SettingsSwitchRow::toggledByUser, this,
+    connect(_offline, &SwitchRow::toggledByUser, this,
             [this](bool on) { _start(_controller->toggleOffline(on)); });
-    connect(_startup, &SettingsSwitchRow::toggledByUser, this,
+    connect(_startup, &SwitchRow::toggledByUser, this,
             [this](bool on) { _start(_controller->setStartWithSystem(on)); });
-    connect(_autoUpdates, &SettingsSwitchRow::toggledByUser, this,
+    connect(_autoUpdates, &SwitchRow::toggledByUser, this,
             [this](bool on) { _start(_controller->setAutoUpdates(on)); });
     const QList<QPair<SettingsLinkRow *, SettingsHubEntry>> links = {
         {_journal, SettingsHubEntry::SessionJournal}, {_rights, SettingsHubEntry::EmployeeRights},

@@ -13,7 +13,7 @@ class ServiceContainer;
 class SessionStartup;
 class SettingsHubController;
 class SettingsLinkRow;
-class SettingsSwitchRow;
+class SwitchRow;
 enum class SettingsHubEntry;
 
 // What the settings hub uses beyond the container. Each empty entry takes the real one; tests hand
@@ -55,8 +55,8 @@ private:
     std::unique_ptr<SessionStartup> _ownStartup;
     SettingsHubController *_controller = nullptr;
     AppBar *_bar = nullptr;
-    SettingsSwitchRow *_offline = nullptr;
-    SettingsSwitchRow *_startup = nullptr;
+    SwitchRow *_offline = nullptr;
+    SwitchRow *_startup = nullptr;
     SettingsLinkRow *_journal = nullptr;
     SettingsLinkRow *_rights = nullptr;
     SettingsLinkRow *_printer = nullptr;
@@ -64,6 +64,6 @@ private:
     SettingsLinkRow *_scale = nullptr;
     SettingsLinkRow *_scanner = nullptr;
     SettingsLinkRow *_catalog = nullptr;
-    SettingsSwitchRow *_autoUpdates = nullptr;
+    SwitchRow *_autoUpdates = nullptr;
     SettingsLinkRow *_updates = nullptr;
 };

@@ -1,13 +1,22 @@
 #include "ui/closing/closing_dialogs.h"
 
 #include "support/accessibility_driver.h"
+#include "support/screenshots.h"
+#include "support/taps.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/toggle_switch.h"
 #include "ui/widgets/field_keyboard.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -89,4 +98,94 @@ TEST(ClosingDialogsAccessibility, CloseSessionIsFilledOnItsOwnKeysPressedThrough
     EXPECT_EQ(answer.countedCash, u"45.5"_s);
     EXPECT_EQ(answer.note, u"ok"_s);
     dialog->reject();
+}
+
+// Each switch of the closing and merge dialogs is a switch that assistive tools see as a check box
+// named by its title, toggled by their action, and a tap anywhere on its line toggles it: on its
+// title, on the room between the title and the switch, on the switch. The dialogs' answers follow.
+TEST(ClosingDialogsAccessibility, ATapAnywhereOnASwitchLineTogglesIt)
+{
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    CloseSessionQuestion session;
+    session.title = u"Fermer ma session"_s;
+    session.itemsLabel = u"Imprimer les produits vendus"_s;
+    session.cancelText = u"Annuler"_s;
+    session.confirmText = u"Fermer ma session"_s;
+    CloseDayQuestion day;
+    day.title = u"Clôturer la journée"_s;
+    day.reportLabel = u"Imprimer le rapport de journée"_s;
+    day.itemsLabel = u"Imprimer les produits vendus"_s;
+    day.printReport = true;
+    day.cancelText = u"Annuler"_s;
+    day.confirmText = u"Clôturer"_s;
+    MergeSessionsQuestion merge;
+    merge.title = u"Fusionner les sessions"_s;
+    merge.keepOpenLabel = u"Laisser la nouvelle session ouverte"_s;
+    merge.cancelText = u"Annuler"_s;
+    merge.confirmText = u"Fusionner la sélection"_s;
+
+    struct Case
+    {
+        std::function<OverlayDialog *()> open;
+        std::function<QAbstractButton *(OverlayDialog *)> toggle;
+        QString title;
+        std::function<bool(OverlayDialog *)> answer;
+    };
+    const Case cases[] = {
+        {[&] { return new CloseSessionDialog(&window, session); },
+         [](OverlayDialog *d) { return static_cast<CloseSessionDialog *>(d)->itemsSwitch(); }, session.itemsLabel,
+         [](OverlayDialog *d) { return static_cast<CloseSessionDialog *>(d)->answer().showItems; }},
+        {[&] { return new CloseDayDialog(&window, day); },
+         [](OverlayDialog *d) { return static_cast<CloseDayDialog *>(d)->reportSwitch(); }, day.reportLabel,
+         [](OverlayDialog *d) { return static_cast<CloseDayDialog *>(d)->answer().printReport; }},
+        {[&] { return new CloseDayDialog(&window, day); },
+         [](OverlayDialog *d) { return static_cast<CloseDayDialog *>(d)->itemsSwitch(); }, day.itemsLabel,
+         [](OverlayDialog *d) { return static_cast<CloseDayDialog *>(d)->answer().showItems; }},
+        {[&] { return new MergeSessionsDialog(&window, merge); },
+         [](OverlayDialog *d) { return static_cast<MergeSessionsDialog *>(d)->keepOpenSwitch(); }, merge.keepOpenLabel,
+         [](OverlayDialog *d) { return static_cast<MergeSessionsDialog *>(d)->keepOpenSwitch()->isChecked(); }},
+    };
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        window.setLayoutDirection(direction);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QString(c.title + (direction == Qt::LeftToRight ? u" left to right"_s : u" right to left"_s)).toStdString());
+            OverlayDialog *dialog = c.open();
+            dialog->open();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+            settleLayouts();
+            QAbstractButton *toggle = c.toggle(dialog);
+            QAccessibleInterface *named = accessibility::find(dialog, c.title, QAccessible::CheckBox);
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->object(), toggle);
+            EXPECT_GE(toggle->width(), Theme::minimumTouchTarget);
+            EXPECT_GE(toggle->height(), Theme::minimumTouchTarget);
+
+            QLabel *title = nullptr;
+            for (QLabel *label : dialog->findChildren<QLabel *>()) {
+                if (label->text() == c.title)
+                    title = label;
+            }
+            ASSERT_NE(title, nullptr);
+            const QRect text = taps::placeOf(title);
+            const QRect box = taps::placeOf(toggle);
+            // Between the title's text and the switch, where nothing is drawn.
+            const int ink = title->fontMetrics().horizontalAdvance(c.title);
+            const QPoint between = direction == Qt::LeftToRight
+                ? QPoint((text.left() + ink + box.left()) / 2, box.center().y())
+                : QPoint((text.right() - ink + box.right()) / 2, box.center().y());
+            for (const QPoint spot : {text.center(), between, box.center()}) {
+                const bool on = c.answer(dialog);
+                taps::at(&window, spot);
+                EXPECT_NE(c.answer(dialog), on) << "a tap at " << spot.x() << "," << spot.y();
+            }
+            const bool on = c.answer(dialog);
+            ASSERT_TRUE(accessibility::toggle(named));
+            EXPECT_NE(c.answer(dialog), on) << "the accessible action";
+            dialog->reject();
+        }
+    }
 }

@@ -2,8 +2,10 @@
 #include "ui/journal/session_detail_sheet.h"
 
 #include "printing/report_payloads.h"
+#include "support/screenshots.h"
+#include "support/taps.h"
+#include "ui/kit/toggle_switch.h"
 
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -60,7 +62,12 @@ TEST(SessionDetailSheet, SwitchIsStoredOnlyByAPrint)
     ASSERT_NE(sheet, nullptr);
     EXPECT_FALSE(sheet->productsSwitch()->isChecked());
     EXPECT_FALSE(sheet->productsList()->isVisibleTo(sheet));
-    sheet->productsSwitch()->setChecked(true);
+    // A tap on the switch's line, its title, turns it on.
+    settleLayouts();
+    auto *title = sheet->findChild<QLabel *>(u"printSoldProducts_title"_s);
+    ASSERT_NE(title, nullptr);
+    taps::on(title);
+    EXPECT_TRUE(sheet->productsSwitch()->isChecked());
     EXPECT_TRUE(sheet->productsList()->isVisibleTo(sheet));
     EXPECT_EQ(sheet->findChild<QLabel *>(u"productTotal0"_s)->text(), rig.journal().money(1500));
     EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"0"_s);

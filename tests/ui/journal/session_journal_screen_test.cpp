@@ -1,5 +1,7 @@
 #include "support/accessibility_driver.h"
 #include "support/screenshots.h"
+#include "support/taps.h"
+#include "ui/kit/theme.h"
 #include "ui/journal/journal_list.h"
 #include "ui/journal/journal_rig.h"
 #include "ui/journal/journal_tiles.h"
@@ -126,6 +128,38 @@ TEST(SessionJournalScreen, ATickOrAReloadBindsOnlyWhatChangedWhileScrollTicksAnd
     EXPECT_EQ(view->verticalScrollBar()->value(), scrolled);
     EXPECT_TRUE(ticked->selectBox()->isChecked());
     EXPECT_TRUE(print->hasFocus());
+}
+
+// A session's tick box answers a tap anywhere on its finger-sized target, in either direction: a
+// tap a little beside its square went to the line under it and opened the session's sheet.
+TEST(SessionJournalScreen, ATapAnywhereOnATickBoxsTargetTicksTheSessionAndOpensNothing)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        JournalRig rig(manager(1));
+        rig.navigator.setLayoutDirection(direction);
+        addSessionRow(rig.db(), {.id = 2, .number = 2, .waiterId = 1, .status = u"closed"_s, .ordersCount = 1});
+        rig.journal().setStatusFilter(u"all"_s);
+        rig.load();
+        rig.screen->list()->view()->updateNow();
+        settleLayouts();
+        const QPoint offsets[] = {{0, 0}, {14, 0}, {-14, 0}, {0, 14}, {0, -14}, {20, 20}, {-20, -20}, {20, -20}, {-20, 20}};
+        for (const QPoint offset : offsets) {
+            SCOPED_TRACE(u"%1, %2 from the middle"_s.arg(offset.x()).arg(offset.y()).toStdString());
+            JournalSessionTile *tile = rig.screen->list()->sessionTile(2);
+            ASSERT_NE(tile, nullptr);
+            QCheckBox *box = tile->selectBox();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->size(), QSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget));
+            const bool ticked = rig.journal().selectedIds().contains(2);
+            taps::beside(box, offset);
+            EXPECT_EQ(rig.journal().selectedIds().contains(2), !ticked);
+        }
+        // A sheet asked for would be on its way once the database answered.
+        await(rig.db().run([](Connection &) {}));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rig.navigator.findChild<SessionDetailSheet *>(), nullptr);
+    }
 }
 
 TEST(SessionJournalScreen, ACoveredJournalDrawsNoListAndCatchesUpWhenShownAgain)

@@ -11,6 +11,8 @@
 #include "support/fake_printer.h"
 #include "support/orders_fixture.h"
 #include "support/shell_fixture.h"
+#include "support/screenshots.h"
+#include "support/taps.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -486,6 +488,53 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
     EXPECT_EQ(created.totalCents, 1500);
     EXPECT_TRUE(f.waitForSnack(u"Talon créé."_s));
     EXPECT_FALSE(screen->isBusy());
+}
+
+// A line's tick box answers a tap anywhere on its finger-sized target, in either direction: a tap
+// a little beside its small square did nothing. The line's name is no part of it: the line itself
+// is not a toggle, only its box and its steps change what moves.
+TEST(OrderActions, ALinesTickBoxAnswersATapAnywhereOnItsTarget)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        ActionsFixture f;
+        LanguageDirection::apply(direction);
+        f.signIn(kCashier);
+        const QString source = f.createOrder({cartLine(1, u"Thé à la menthe"_s, 2, 600)});
+        OrdersScreen *screen = f.open();
+        auto splitting = f.actions().split(*screen, source);
+        auto *dialog = f.waitFor<SplitOrderDialog>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, ioWait(10000)));
+        ASSERT_EQ(dialog->selection().items().size(), 1u);
+        const qint64 line = dialog->selection().items().front().id;
+        const QString suffix = QString::number(line);
+        settleLayouts();
+
+        struct Case
+        {
+            QString at;
+            QPoint offset;
+            qint64 moved;
+        };
+        const Case cases[] = {
+            {u"split_tick_"_s, {0, 0}, 2},   {u"split_tick_"_s, {14, 0}, 0},   {u"split_tick_"_s, {-14, 0}, 2},
+            {u"split_tick_"_s, {20, 20}, 0}, {u"split_tick_"_s, {-20, -20}, 2}, {u"split_tick_"_s, {0, 20}, 0},
+            {u"split_title_"_s, {0, 0}, 0},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QString(c.at + u" %1, %2"_s.arg(c.offset.x()).arg(c.offset.y())).toStdString());
+            // Each change draws the lines again: the widgets are found afresh.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settleLayouts();
+            auto *target = dialog->findChild<QWidget *>(c.at + suffix);
+            ASSERT_NE(target, nullptr);
+            taps::beside(target, c.offset);
+            EXPECT_EQ(dialog->selection().count(line), c.moved);
+        }
+        dialog->reject();
+        await(std::move(splitting));
+    }
 }
 
 TEST(OrderActions, SplitTakeAwayGivesNoTableAndAnUnlistedTableIsKept)

@@ -8,6 +8,7 @@
 #include "support/database_helpers.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
+#include "support/taps.h"
 #include "till/closing_hook.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
@@ -536,6 +537,12 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
 }
 
+// Places read as places in a failure.
+void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
+}
+
 namespace {
 
 // Runs a check left to right, then right to left, each time on a fresh fixture with the cashier on
@@ -614,6 +621,73 @@ TEST(OrdersScreen, TheTitlesOfPaidAndOpenCardsStartInOneColumn)
         EXPECT_EQ(start(u"away-merged"_s), open);
         EXPECT_EQ(start(u"table-open"_s), open);
     });
+}
+
+// The tick box's whole finger-sized target ticks its order, in either direction: a tap a little
+// beside its small square once went to the card under it and opened the order's details instead,
+// so ticking two orders for a merge often opened a dialog.
+TEST(OrdersScreen, ATapAnywhereOnATickBoxsTargetTicksTheOrderAndOpensNothing)
+{
+    forEachDirection([](ScreenFixture &f, Qt::LayoutDirection) {
+        OrdersScreen *screen = f.openWithMix();
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        settleLayouts();
+        const QPoint offsets[] = {{0, 0}, {14, 0}, {-14, 0}, {0, 14}, {0, -14}, {20, 20}, {-20, -20}, {20, -20}, {-20, 20}};
+        for (const QPoint offset : offsets) {
+            SCOPED_TRACE(u"%1, %2 from the middle"_s.arg(offset.x()).arg(offset.y()).toStdString());
+            QCheckBox *box = ScreenFixture::card(screen, u"away-open"_s)->selectBox();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->size(), QSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget));
+            const bool ticked = screen->selectedOrders().contains(u"away-open"_s);
+            taps::beside(box, offset);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return screen->selectedOrders().contains(u"away-open"_s) != ticked; }, 5000));
+            EXPECT_EQ(box->isChecked(), !ticked);
+            EXPECT_TRUE(f.calls.log.isEmpty()) << f.calls.log.join(u", "_s).toStdString();
+        }
+    });
+}
+
+// Every field of the filters dialog stays where the finger saw it when the search is tapped and its
+// keys are up, on every till and in either direction: the keys once opened at that tap beside the
+// column and centred the dialog again, so a tap aimed at "Statut" typed into the search. The
+// column is 480 px wide wherever the window has the room.
+TEST(OrdersScreen, TheFiltersStayUnderTheFingerWhenTheSearchIsTapped)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(768, 1366), QSize(800, 1280)}) {
+        forEachDirection([size](ScreenFixture &f, Qt::LayoutDirection) {
+            SCOPED_TRACE(u"%1x%2"_s.arg(size.width()).arg(size.height()).toStdString());
+            f.window.resize(size);
+            OrdersScreen *screen = f.open();
+            auto filters = screen->openFilters();
+            OrderFiltersDialog *dialog = f.filtersDialog();
+            ASSERT_NE(dialog, nullptr);
+            settleLayouts();
+            const QList<QWidget *> fields = {dialog->searchField(), dialog->statusBox(), dialog->modeBox(),
+                                             dialog->paymentBox(), dialog->periodBox(), dialog->waiterBox()};
+            QList<QRect> before;
+            for (const QWidget *field : fields)
+                before << taps::placeOf(field);
+            EXPECT_EQ(taps::on(dialog->searchField()), dialog->searchField());
+            settleLayouts();
+            QWidget *keyboard = FieldKeyboard::keyboardOf(dialog->searchField());
+            ASSERT_NE(keyboard, nullptr);
+            EXPECT_TRUE(keyboard->isVisible());
+            for (qsizetype i = 0; i < fields.size(); ++i)
+                EXPECT_EQ(taps::placeOf(fields[i]), before[i]) << fields[i]->objectName().toStdString();
+            for (QWidget *shown : {static_cast<QWidget *>(dialog->panel()), keyboard})
+                EXPECT_TRUE(f.window.rect().contains(taps::placeOf(shown)));
+            // A finger where "Statut" stood lands on it.
+            EXPECT_EQ(f.window.childAt(before[1].center()), dialog->statusBox());
+            // Beside the keys on a landscape 1024 px window the column gives up what they need.
+            auto *column = dialog->findChild<QWidget *>(u"filters_column"_s);
+            ASSERT_NE(column, nullptr);
+            if (size.width() != 1024)
+                EXPECT_EQ(column->width(), OrderFiltersDialog::panelWidth);
+            dialog->reject();
+            await(std::move(filters));
+        });
+    }
 }
 
 // A touch till has no keys but its own: the dialog's search field brings them beside it, as every

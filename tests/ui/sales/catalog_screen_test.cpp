@@ -1,7 +1,9 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "support/await.h"
+#include "support/screenshots.h"
 #include "support/shell_fixture.h"
+#include "support/taps.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -11,7 +13,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -72,8 +73,8 @@ TEST(CatalogScreen, TheSwitchesStartFromTheStoredValuesAndAreStoredWhenToggled)
     // Nothing stored: the configuration's default turns the photos off.
     await(f.services->settings().saveTerminalConfig(Json{{"settings", {{"show_product_images", false}}}}));
     CatalogScreen *screen = f.open();
-    auto *photos = screen->findChild<QCheckBox *>(u"catalog_photos_switch"_s);
-    auto *without = screen->findChild<QCheckBox *>(u"catalog_without_image_switch"_s);
+    auto *photos = screen->findChild<QAbstractButton *>(u"catalog_photos_switch"_s);
+    auto *without = screen->findChild<QAbstractButton *>(u"catalog_without_image_switch"_s);
     ASSERT_TRUE(photos && without);
     EXPECT_TRUE(photos->isVisible());
     EXPECT_FALSE(photos->isChecked());
@@ -98,7 +99,44 @@ TEST(CatalogScreen, TheSwitchesStartFromTheStoredValuesAndAreStoredWhenToggled)
     CatalogScreen *again = f.open();
     EXPECT_TRUE(again->showProductImages());
     EXPECT_FALSE(again->showProductsWithoutImage());
-    EXPECT_TRUE(again->findChild<QCheckBox *>(u"catalog_photos_switch"_s)->isChecked());
+    EXPECT_TRUE(again->findChild<QAbstractButton *>(u"catalog_photos_switch"_s)->isChecked());
+}
+
+// A tap anywhere on a switch's line toggles it and stores the value, as a tap on the switch does:
+// its title, its subtitle, its symbol, in either direction.
+TEST(CatalogScreen, ATapAnywhereOnASwitchLineTogglesAndStoresIt)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        CatalogFixture f;
+        LanguageDirection::apply(direction);
+        CatalogScreen *screen = f.open();
+        settleLayouts();
+        auto *row = screen->findChild<QWidget *>(u"catalog_photos"_s);
+        auto *toggle = screen->findChild<QAbstractButton *>(u"catalog_photos_switch"_s);
+        ASSERT_TRUE(row && toggle);
+        const QRect line = taps::placeOf(row);
+        const QPoint symbol(direction == Qt::LeftToRight ? line.left() + 30 : line.right() - 30, line.center().y());
+        struct Case
+        {
+            QString name;
+            QPoint at;
+        };
+        const Case cases[] = {
+            {u"title"_s, taps::placeOf(screen->findChild<QWidget *>(u"catalog_photos_title"_s)).center()},
+            {u"subtitle"_s, taps::placeOf(screen->findChild<QWidget *>(u"catalog_photos_subtitle"_s)).center()},
+            {u"symbol"_s, symbol},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name.toStdString());
+            const bool shown = screen->showProductImages();
+            taps::at(&f.window, c.at);
+            EXPECT_EQ(toggle->isChecked(), !shown);
+            EXPECT_EQ(screen->showProductImages(), !shown);
+            const QString value = shown ? u"0"_s : u"1"_s;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.stored(u"zanto_show_product_images"_s) == value; }, 5000));
+        }
+    }
 }
 
 TEST(CatalogScreen, StoredValuesAreReadAsTheirFlags)

@@ -3,12 +3,14 @@
 #include "support/picture_colours.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_rules.h"
 #include "ui/widgets/mini_keyboard.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -192,6 +194,45 @@ TEST(OptionPicker, TheWholeRowTicks)
         ASSERT_TRUE(QTest::qWaitFor([&] { return p.dialog->selected().contains(1); }, 5000));
         EXPECT_TRUE(plain->isChecked());
         EXPECT_EQ(p.dialog->result().selected, (QList<qint64>{2, 1}));
+    }
+}
+
+// Where a ticked box's square is drawn in it: the marks in the theme's accent on its first line.
+QRect tickedSquare(QWidget *box)
+{
+    const QImage picture = box->grab().toImage();
+    QRect square;
+    for (int y = 0; y < std::min(picture.height(), Theme::minimumTouchTarget); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixelColor(x, y).rgb() == Theme::primary().rgb())
+                square |= QRect(x, y, 1, 1);
+        }
+    }
+    return square;
+}
+
+// An option's box answers a tap anywhere within a finger's reach of its square, the side before it
+// included, in either direction: the square once sat at the row's very edge, with the half of its
+// target before it outside the row, where a tap did nothing.
+TEST(OptionPicker, TheBoxAnswersATapAnywhereOnItsFingerSizedTarget)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        PickerWindow p({1366, 768}, 1, direction);
+        auto *box = p.dialog->findChild<QCheckBox *>(u"option_1"_s);
+        ASSERT_NE(box, nullptr);
+        p.tap(u"option_1"_s);
+        ASSERT_TRUE(box->isChecked());
+        const QRect square = tickedSquare(box);
+        ASSERT_FALSE(square.isEmpty());
+        const QPoint middle = p.placeOf(box).topLeft() + square.center();
+        const QPoint offsets[] = {{-14, 0}, {14, 0}, {-20, -20}, {-20, 20}, {0, 20}, {20, -20}};
+        for (const QPoint offset : offsets) {
+            SCOPED_TRACE(u"%1, %2 from the square's middle"_s.arg(offset.x()).arg(offset.y()).toStdString());
+            const bool ticked = box->isChecked();
+            p.tapAt(middle + offset);
+            EXPECT_EQ(box->isChecked(), !ticked);
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "support/fake_prompter.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
+#include "support/taps.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/settings/device_settings_controller.h"
@@ -21,6 +23,7 @@
 #include "ui/widgets/field_keyboard.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -219,6 +222,86 @@ TEST(SettingsScreens, PagesNameEveryControl)
     window.navigator()->push(tickets);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tickets->controller().isLoaded(); }, 10000));
     EXPECT_TRUE(unnamedControls(tickets).isEmpty()) << unnamedControls(tickets).join(u", "_s).toStdString();
+    settle(rig.database);
+}
+
+// Every switch of the settings pages is the kit's switch, which assistive tools see as a check box
+// named by its line's title whose action toggles it, and a tap anywhere on its line toggles it, as
+// on the switch itself: its title, its subtitle, its icon, the room around them. Only the small
+// switch at the line's end answered a tap.
+TEST(SettingsScreens, ATapAnywhereOnASwitchLineTogglesItsSwitch)
+{
+    ScreensRig rig;
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
+    window.navigator()->push(hub);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->controller().isLoaded(); }, 10000));
+    auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
+    auto *scale = new ScaleSettingsScreen(rig.services);
+    auto *scanner = new ScannerSettingsScreen(rig.services);
+
+    struct Line
+    {
+        QWidget *page;
+        QString name;
+    };
+    const Line lines[] = {
+        {hub, u"settings_start_with_system"_s}, {hub, u"settings_auto_updates"_s},
+        {printer, u"printer_receipt_printing"_s}, {printer, u"printer_preview"_s},
+        {printer, u"printer_server_layout"_s},  {printer, u"printer_open_drawer"_s},
+        {scale, u"device_enabled"_s},           {scanner, u"device_enabled"_s},
+    };
+    for (const Line &line : lines) {
+        SCOPED_TRACE(QString(QString::fromUtf8(line.page->metaObject()->className()) + u' ' + line.name).toStdString());
+        if (window.navigator()->currentPage() != line.page) {
+            window.navigator()->push(static_cast<Page *>(line.page));
+            if (line.page == printer)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+            else if (line.page == scale)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return scale->controller().isLoaded(); }, 10000));
+            else if (line.page == scanner)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->controller().isLoaded(); }, 10000));
+        }
+        auto *row = line.page->findChild<QWidget *>(line.name);
+        auto *toggle = line.page->findChild<QAbstractButton *>(line.name + u"_switch"_s);
+        auto *title = line.page->findChild<QLabel *>(line.name + u"_title"_s);
+        ASSERT_TRUE(row && toggle && title);
+        settleLayouts();
+        for (QWidget *around = row->parentWidget(); around; around = around->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(around)) {
+                scroll->ensureWidgetVisible(row);
+                break;
+            }
+        }
+        settleLayouts();
+
+        QAccessibleInterface *named = QAccessible::queryAccessibleInterface(toggle);
+        ASSERT_NE(named, nullptr);
+        EXPECT_EQ(named->role(), QAccessible::CheckBox);
+        EXPECT_EQ(named->text(QAccessible::Name), title->text());
+        EXPECT_GE(toggle->width(), Theme::minimumTouchTarget);
+        EXPECT_GE(toggle->height(), Theme::minimumTouchTarget);
+
+        const QRect place = taps::placeOf(row);
+        const bool leftToRight = row->layoutDirection() == Qt::LeftToRight;
+        const QPoint spots[] = {
+            taps::placeOf(title).center(),
+            {leftToRight ? place.left() + 4 : place.right() - 4, place.center().y()},
+            taps::placeOf(toggle).center(),
+        };
+        for (const QPoint spot : spots) {
+            const bool on = toggle->isChecked();
+            taps::at(&window, spot);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isChecked() != on; }, 5000))
+                << "a tap at " << spot.x() << "," << spot.y();
+        }
+        const bool on = toggle->isChecked();
+        ASSERT_TRUE(named->actionInterface());
+        named->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isChecked() != on; }, 5000)) << "the accessible action";
+    }
     settle(rig.database);
 }
 

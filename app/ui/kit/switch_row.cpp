@@ -1,21 +1,20 @@
-#include "settings_switch_row.h"
+#include "ui/kit/switch_row.h"
 
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/kit/tap_accessibility.h"
+#include "ui/kit/toggle_switch.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
-SettingsSwitchRow::SettingsSwitchRow(std::optional<Icon> icon, QWidget *parent, const QString &objectName)
-    : QFrame(parent)
+SwitchRow::SwitchRow(std::optional<Icon> icon, QWidget *parent, const QString &objectName) : QFrame(parent)
 {
-    TapAccessibility::install();
     setObjectName(objectName);
+    setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
@@ -37,14 +36,13 @@ SettingsSwitchRow::SettingsSwitchRow(std::optional<Icon> icon, QWidget *parent, 
     texts->addWidget(_title);
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
-    _toggle = new QCheckBox(this);
+    _toggle = new ToggleSwitch(this);
     _toggle->setObjectName(objectName + u"_switch"_s);
-    _toggle->setMinimumSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget);
     row->addWidget(_toggle, 0, Qt::AlignVCenter);
-    connect(_toggle, &QCheckBox::clicked, this, &SettingsSwitchRow::toggledByUser);
+    connect(_toggle, &ToggleSwitch::clicked, this, &SwitchRow::toggledByUser);
 }
 
-void SettingsSwitchRow::setTexts(const QString &title, const QString &subtitle)
+void SwitchRow::setTexts(const QString &title, const QString &subtitle)
 {
     _title->setText(title);
     _subtitle->setText(subtitle);
@@ -53,18 +51,40 @@ void SettingsSwitchRow::setTexts(const QString &title, const QString &subtitle)
     _toggle->setAccessibleDescription(subtitle);
 }
 
-void SettingsSwitchRow::setIcon(Icon icon)
+void SwitchRow::setIcon(Icon icon)
 {
     if (_icon)
         _icon->setPixmap(iconFor(icon, Theme::primary(), 28).pixmap(28, 28));
 }
 
-void SettingsSwitchRow::setChecked(bool checked)
+void SwitchRow::setChecked(bool checked)
 {
     _toggle->setChecked(checked);
 }
 
-bool SettingsSwitchRow::isChecked() const
+bool SwitchRow::isChecked() const
 {
     return _toggle->isChecked();
+}
+
+void SwitchRow::setInset(int horizontal, int vertical)
+{
+    layout()->setContentsMargins(horizontal, vertical, horizontal, vertical);
+}
+
+void SwitchRow::mousePressEvent(QMouseEvent *event)
+{
+    _pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void SwitchRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool released = _pressed && event->button() == Qt::LeftButton
+        && rect().contains(event->position().toPoint());
+    _pressed = false;
+    event->accept();
+    // The line is the switch's own target: the same click, so the same signals, as on the switch.
+    if (released && _toggle->isEnabled())
+        _toggle->click();
 }
