@@ -182,7 +182,7 @@ PreShaped preShape(const Json &payload)
             place(*row.paragraph, 0);
         // A row laid out in parts gives the floor its glyphs as the text engine gives a whole row's:
         // one run per font, so that the floor draws no more runs than for the whole row.
-        const QList<QGlyphRun> runs = ArabicRasterRenderer::_partGlyphs(row.parts);
+        const QList<QGlyphRun> runs = ArabicRowLayoutCache::partGlyphs(row.parts);
         for (const QGlyphRun &run : runs)
             shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(0, row.top), run});
         if (row.amountParagraph)
