@@ -6,12 +6,16 @@
 //
 // The receipts are a day's stream: fifty orders of twenty lines each from a menu of twenty-four
 // dishes, with their own references, tables, waiters, times, quantities and totals. The renderer
-// keeps the rows it laid out for earlier tickets, as it does in the program. Four ways through them:
+// keeps the rows it laid out for earlier tickets, as it does in the program. Five ways through them:
 // - service: the day replayed again and again, so the figure is the steady state of a service;
 // - day seen once: each day starts with nothing kept and prints each receipt once, so rows are laid
 //   out the first time they come and only what the day itself repeats is taken again;
 // - menu of 120 dishes: six receipts that together hold every dish of a large menu once, each day
-//   starting with nothing kept, so every dish row is laid out for the first time;
+//   starting with nothing kept, so every dish row is laid out for the first time; its names are
+//   made of a few words (a dish and a way of cooking it), so most of a new row's words are known;
+// - a restaurant's own menu of 120 dishes: the same, with names as a menu writes them in Arabic
+//   and French, over three hundred different words (it prints how many), so a new dish row mostly
+//   brings words not laid out yet;
 // - cold: nothing kept at all, each receipt laid out whole.
 //
 // Renderer and floor are timed in alternation, one receipt each, so that a machine that speeds up or
@@ -105,8 +109,8 @@ Json receipt(int k = 0)
     return receiptOf(k, [k](int i) -> const Dish & { return kMenu[(k * 7 + i * 5) % kMenuSize]; });
 }
 
-// A large menu: dishes and their ways of cooking, a sixth of them in French, priced in steps of
-// 5 MAD as menus are.
+// A large menu made of few words: dishes and their ways of cooking, a sixth of them in French,
+// priced in steps of 5 MAD as menus are.
 std::vector<std::string> largeMenuNames()
 {
     const char *const dishes[] = {"طاجين", "كسكس", "سلطة", "شوربة", "بسطيلة", "كفتة",
