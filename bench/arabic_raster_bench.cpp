@@ -7,7 +7,8 @@
 // The receipts are a day's stream: fifty orders of twenty lines each from a menu of twenty-four
 // dishes, with their own references, tables, waiters, times, quantities and totals. The renderer
 // keeps the rows it laid out for earlier tickets, as it does in the program. Five ways through them:
-// - service: the day replayed again and again, so the figure is the steady state of a service;
+// - service: the day replayed again and again, so the figure is the steady state of a service; the
+//   same with fifty orders from the restaurant's own menu below;
 // - day seen once: each day starts with nothing kept and prints each receipt once, so rows are laid
 //   out the first time they come and only what the day itself repeats is taken again;
 // - menu of 120 dishes: six receipts that together hold every dish of a large menu once, each day
@@ -220,6 +221,15 @@ size_t distinctWords(const Dish *menu, size_t size)
 std::vector<Json> realMenuReceipts()
 {
     return menuReceipts(kRealMenu);
+}
+
+// A day's fifty orders from that menu, each dish wherever the day puts it.
+std::vector<Json> realMenuDay()
+{
+    std::vector<Json> receipts;
+    for (int k = 0; k < kReceipts; ++k)
+        receipts.push_back(receiptOf(k, [k](int i) -> const Dish & { return kRealMenu[(k * 37 + i * 27) % kLargeMenuSize]; }));
+    return receipts;
 }
 
 std::vector<Json> dayOfReceipts()
@@ -505,6 +515,7 @@ int main(int argc, char **argv)
                 distinctWords(kRealMenu, std::size(kRealMenu)), distinctWords(largeMenu().data(), largeMenu().size()));
     compareInAlternation("real-menu-120-dishes", realMenuReceipts(), 80, Forget::eachPass);
     compareInAlternation("service", day, 10, Forget::once);
+    compareInAlternation("real-menu-service", realMenuDay(), 10, Forget::once);
     benchmark::Shutdown();
     return 0;
 }

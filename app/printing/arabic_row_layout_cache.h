@@ -49,6 +49,9 @@ class ArabicRowLayoutCache final
 public:
     // Longer rows are rare (a long note or name) and would hold the most memory.
     static constexpr qsizetype kMaxCharacters = 200;
+    // Each kind of layout (rows' texts, amounts, parts) is kept in two generations of this many: a
+    // menu of a few hundred words and its dishes at their usual quantities fit in one.
+    static constexpr qsizetype kGenerationSize = 512;
 
     static ArabicRowLayoutCache &ofThisThread();
 
@@ -83,32 +86,45 @@ private:
         }
     };
 
-    // Laid-out texts kept for later tickets, up to a bound; emptied when full: a day's rows are far
-    // fewer, so this is rare and keeps the rule simple.
+    // Laid-out texts kept for later tickets in two generations: one found in the older moves to the
+    // newer, and when the newer is full the older is dropped and the newer takes its place. What a
+    // restaurant prints again and again (its dishes, amounts and words, its fixed texts) stays; what
+    // came once (an order's reference and date, a note) leaves a generation later.
     template<typename Value>
     class Kept
     {
     public:
-        static constexpr qsizetype kMaxEntries = 256;
-
         [[nodiscard]] Value *find(const Key &key)
         {
-            const auto found = _entries.find(key);
-            return found == _entries.end() ? nullptr : &*found;
+            if (const auto found = _newer.find(key); found != _newer.end())
+                return &*found;
+            const auto older = _older.find(key);
+            if (older == _older.end())
+                return nullptr;
+            Value value = std::move(*older);
+            _older.erase(older);
+            return &keep(key, std::move(value));
         }
 
-        const Value &keep(Key key, Value value)
+        Value &keep(Key key, Value value)
         {
-            if (_entries.size() >= kMaxEntries)
-                _entries.clear();
-            return *_entries.insert(std::move(key), std::move(value));
+            if (_newer.size() >= kGenerationSize) {
+                _older = std::move(_newer);
+                _newer.clear();
+            }
+            return *_newer.insert(std::move(key), std::move(value));
         }
 
-        void clear() { _entries.clear(); }
-        [[nodiscard]] qsizetype size() const { return _entries.size(); }
+        void clear()
+        {
+            _newer.clear();
+            _older.clear();
+        }
+        [[nodiscard]] qsizetype size() const { return _newer.size() + _older.size(); }
 
     private:
-        QHash<Key, Value> _entries;
+        QHash<Key, Value> _newer;
+        QHash<Key, Value> _older;
     };
 
     const QFont &font(double size, bool bold) { return _fonts.font(size, bold); }
