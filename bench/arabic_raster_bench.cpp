@@ -6,12 +6,17 @@
 //
 // The receipts are a day's stream: fifty orders of twenty lines each from a menu of twenty-four
 // dishes, with their own references, tables, waiters, times, quantities and totals. The renderer
-// keeps the rows it laid out for earlier tickets, as it does in the program. Four ways through them:
-// - service: the day replayed again and again, so the figure is the steady state of a service;
+// keeps the rows it laid out for earlier tickets, as it does in the program. Five ways through them:
+// - service: the day replayed again and again, so the figure is the steady state of a service; the
+//   same with fifty orders from the restaurant's own menu below;
 // - day seen once: each day starts with nothing kept and prints each receipt once, so rows are laid
 //   out the first time they come and only what the day itself repeats is taken again;
 // - menu of 120 dishes: six receipts that together hold every dish of a large menu once, each day
-//   starting with nothing kept, so every dish row is laid out for the first time;
+//   starting with nothing kept, so every dish row is laid out for the first time; its names are
+//   made of a few words (a dish and a way of cooking it), so most of a new row's words are known;
+// - a restaurant's own menu of 120 dishes: the same, with names as a menu writes them in Arabic
+//   and French, over three hundred different words (it prints how many), so a new dish row mostly
+//   brings words not laid out yet;
 // - cold: nothing kept at all, each receipt laid out whole.
 //
 // Renderer and floor are timed in alternation, one receipt each, so that a machine that speeds up or
@@ -32,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,8 +110,8 @@ Json receipt(int k = 0)
     return receiptOf(k, [k](int i) -> const Dish & { return kMenu[(k * 7 + i * 5) % kMenuSize]; });
 }
 
-// A large menu: dishes and their ways of cooking, a sixth of them in French, priced in steps of
-// 5 MAD as menus are.
+// A large menu made of few words: dishes and their ways of cooking, a sixth of them in French,
+// priced in steps of 5 MAD as menus are.
 std::vector<std::string> largeMenuNames()
 {
     const char *const dishes[] = {"طاجين", "كسكس", "سلطة", "شوربة", "بسطيلة", "كفتة",
@@ -126,17 +132,103 @@ std::vector<std::string> largeMenuNames()
 
 constexpr int kLargeMenuSize = 120;
 
-// Six receipts that hold every dish of the large menu once.
-std::vector<Json> largeMenuReceipts()
+// The large menu, priced from 15 to 120 MAD.
+const std::vector<Dish> &largeMenu()
 {
     static const std::vector<std::string> names = largeMenuNames();
-    static std::vector<Dish> menu;
-    if (menu.empty())
+    static const std::vector<Dish> menu = [] {
+        std::vector<Dish> dishes;
         for (int i = 0; i < kLargeMenuSize; ++i)
-            menu.push_back({names[size_t(i)].c_str(), 15.0 + 5 * ((i * 7) % 22)}); // 15 to 120 MAD
+            dishes.push_back({names[size_t(i)].c_str(), 15.0 + 5 * ((i * 7) % 22)});
+        return dishes;
+    }();
+    return menu;
+}
+
+// Six receipts that hold every dish of a menu of 120 once.
+std::vector<Json> menuReceipts(const Dish *menu)
+{
     std::vector<Json> receipts;
     for (int k = 0; k < kLargeMenuSize / 20; ++k)
-        receipts.push_back(receiptOf(k, [k](int i) -> const Dish & { return menu[size_t(k * 20 + i)]; }));
+        receipts.push_back(receiptOf(k, [k, menu](int i) -> const Dish & { return menu[k * 20 + i]; }));
+    return receipts;
+}
+
+std::vector<Json> largeMenuReceipts()
+{
+    return menuReceipts(largeMenu().data());
+}
+
+// A restaurant's own menu of 120 dishes in Arabic and French, as its staff wrote them: most words
+// of a dish's name are its own, so a new dish row brings new words to lay out.
+const Dish kRealMenu[] = {
+    {"طاجين الدجاج بالزيتون والحامض", 85}, {"طاجين اللحم بالبرقوق واللوز", 110},
+    {"طاجين الكفتة بالبيض والطماطم الطرية", 70}, {"طاجين السمك بالشرمولة", 95}, {"طاجين الخضر الموسمية بزيت أركان", 60},
+    {"طاجين العجل بالجلبانة والقوق", 105}, {"طاجين المعلك بالزبيب", 100},
+    {"طاجين الكرعين بالحمص", 80}, {"كسكس بسبع خضار يوم الجمعة", 70}, {"كسكس التفاية بالبصل المعسل", 95},
+    {"كسكس بالحليب واللبن", 55}, {"كسكس بالقديد والقرع الأحمر", 90}, {"سفة مدفونة بالدجاج", 90},
+    {"سفة بالشعرية والقرفة", 60}, {"بسطيلة الحمام باللوز", 140}, {"بسطيلة الحوت والكروفيت", 150},
+    {"رفيسة بالدجاج البلدي والعدس", 95}, {"مروزية باللحم والعسل", 120}, {"طنجية مراكشية على الطريقة الأصيلة", 110},
+    {"مشوي الخروف بالكمون", 160}, {"مقلي الدجاج بالزعفران", 85}, {"دجاج محمر بالبطاطس", 80},
+    {"كفتة مشوية على الفحم", 65}, {"قطبان اللحم المتبل", 75}, {"كباب الكبدة بالشحم", 70},
+    {"مرقاز حار بالهريسة", 55}, {"سردين مقلي بالشرمولة", 40}, {"كلمار مشوي بصلصة الأعشاب", 90},
+    {"قمرون بالثوم والفلفل", 120}, {"فيليه الميرلان المقلي", 85}, {"صول مشوي بالليمون", 130},
+    {"حريرة فاسية بالتمر", 20}, {"بيصارة بزيت الزيتون", 20}, {"شوربة الخضر بالشعير", 25},
+    {"شوربة فواكه البحر", 35}, {"سلطة مغربية بالخيار والبصل", 25}, {"زعلوك الباذنجان", 25},
+    {"تكتوكة بالفلفل المشوي", 25}, {"سلطة الجزر بالكمون", 20}, {"سلطة الشمندر بماء الزهر", 20},
+    {"بريوات بالكفتة", 35}, {"بريوات بالجبن والزيتون", 35}, {"بريوات الكروفيت", 45},
+    {"معقودة البطاطس والمعدنوس", 15}, {"بغرير بالعسل والزبدة", 20}, {"مسمن محشي بالخليع", 25},
+    {"حرشة بالزبدة البلدية", 15}, {"رزيزة بالعسل الحر", 20}, {"شباكية رمضانية بالجلجلان", 30},
+    {"سلو باللوز", 35}, {"كعب الغزال بعجينة اللوز", 40}, {"غريبة بالجوز", 30},
+    {"فقاص باللوز والزبيب", 30}, {"أرز بالحليب والقرفة", 25}, {"سفنج ساخن بالسكر", 10},
+    {"عصير الأفوكادو باللوز", 30}, {"عصير البرتقال الطبيعي", 20}, {"عصير الليمون بالنعناع", 20},
+    {"رايب بلدي بالفراولة", 10}, {"شاي أخضر بالنعناع والشيبة", 15}, {"قهوة نص نص", 15},
+    {"قهوة سوداء مركزة", 12}, {"حليب دافئ بالقرفة", 12}, {"مشروب غازي بارد", 15},
+    {"ماء معدني صغير", 8}, {"ماء غازي كبير", 15}, {"خليع بالبيض", 45},
+    {"بيض بالطماطم والفلفل", 30}, {"عدس بالخضر", 30}, {"لوبيا بالطماطم", 30},
+    {"كبدة العجل مشرملة", 60}, {"دوارة بالحمص", 55}, {"شريحة لحم البقر", 140},
+    {"نصف دجاج مشوي", 65}, {"ديك رومي بالفطر", 85}, {"بطاطس مقلية بالتوابل", 15},
+    {"أرز أبيض بالزعفران", 20}, {"خبز الدار بالقمح الكامل", 5}, {"كسكس بالسمك والخضر", 95},
+    {"طاجين الأرنب بالتين", 115},
+    {"Tajine d'agneau aux coings", 120}, {"Poulet au citron confit", 90},
+    {"Couscous royal merguez", 130}, {"Couscous végétarien aux pois chiches", 75},
+    {"Pastilla au pigeon", 140}, {"Pastilla aux fruits de mer", 150},
+    {"Brochettes de dinde marinées", 70}, {"Côtelettes d'agneau grillées", 150},
+    {"Entrecôte sauce poivre vert", 160}, {"Loup grillé à la plancha", 145},
+    {"Dorade royale au four", 135}, {"Crevettes sautées à l'ail", 125}, {"Calamars frits sauce tartare", 90},
+    {"Soupe de poisson maison", 45}, {"Velouté de potiron", 35}, {"Salade niçoise au thon", 55},
+    {"Salade César au poulet", 60}, {"Carpaccio de boeuf", 75}, {"Omelette aux champignons", 40},
+    {"Quiche lorraine et salade verte", 40}, {"Pizza quatre fromages", 80}, {"Pizza fruits de mer", 95},
+    {"Lasagnes à la bolognaise", 75}, {"Spaghetti carbonara au parmesan", 70}, {"Penne arrabbiata basilic", 60},
+    {"Burger maison cheddar", 75}, {"Frites fraîches", 20}, {"Riz pilaf aux épices", 20},
+    {"Gratin dauphinois à la muscade", 30}, {"Légumes vapeur du marché", 25}, {"Crème brûlée vanille", 40},
+    {"Mousse au chocolat noir", 35}, {"Tarte tatin caramel beurre salé", 40}, {"Salade de fruits frais", 35},
+    {"Coupe glacée trois boules", 30}, {"Café crème ou noisette", 15}, {"Thé vert à la menthe", 15},
+    {"Jus d'orange pressé", 20}, {"Citronnade au gingembre", 25}, {"Eau minérale plate ou gazeuse", 10},
+};
+static_assert(std::size(kRealMenu) == kLargeMenuSize);
+
+// How many different words the names of a menu hold.
+size_t distinctWords(const Dish *menu, size_t size)
+{
+    std::set<QString> words;
+    for (size_t i = 0; i < size; ++i)
+        for (const QString &word : QString::fromUtf8(menu[i].name).split(u' ', Qt::SkipEmptyParts))
+            words.insert(word);
+    return words.size();
+}
+
+std::vector<Json> realMenuReceipts()
+{
+    return menuReceipts(kRealMenu);
+}
+
+// A day's fifty orders from that menu, each dish wherever the day puts it.
+std::vector<Json> realMenuDay()
+{
+    std::vector<Json> receipts;
+    for (int k = 0; k < kReceipts; ++k)
+        receipts.push_back(receiptOf(k, [k](int i) -> const Dish & { return kRealMenu[(k * 37 + i * 27) % kLargeMenuSize]; }));
     return receipts;
 }
 
@@ -182,7 +274,7 @@ PreShaped preShape(const Json &payload)
             place(*row.paragraph, 0);
         // A row laid out in parts gives the floor its glyphs as the text engine gives a whole row's:
         // one run per font, so that the floor draws no more runs than for the whole row.
-        const QList<QGlyphRun> runs = ArabicRasterRenderer::_partGlyphs(row.parts);
+        const QList<QGlyphRun> runs = ArabicRowLayoutCache::partGlyphs(row.parts);
         for (const QGlyphRun &run : runs)
             shaped.glyphs.push_back({row.top, row.top + row.height, QPointF(0, row.top), run});
         if (row.amountParagraph)
@@ -254,6 +346,11 @@ void BM_ArabicMenuOf120Dishes(benchmark::State &state)
     seenOnce(state, largeMenuReceipts());
 }
 
+void BM_ArabicRealMenuOf120Dishes(benchmark::State &state)
+{
+    seenOnce(state, realMenuReceipts());
+}
+
 void BM_FloorPaintPreShapedGlyphs(benchmark::State &state)
 {
     std::vector<PreShaped> shaped;
@@ -308,6 +405,7 @@ BENCHMARK(BM_ArabicReceipt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicReceiptCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicDaySeenOnce)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicMenuOf120Dishes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArabicRealMenuOf120Dishes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorPaintPreShapedGlyphs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ArabicLayoutOnlyCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LongNameUnbroken)->Unit(benchmark::kMillisecond);
@@ -405,6 +503,7 @@ int main(int argc, char **argv)
     ratio("BM_ArabicReceiptCold", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_ArabicDaySeenOnce", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_ArabicMenuOf120Dishes", "BM_FloorPaintPreShapedGlyphs");
+    ratio("BM_ArabicRealMenuOf120Dishes", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_ArabicLayoutOnlyCold", "BM_FloorPaintPreShapedGlyphs");
     ratio("BM_LongNameUnbroken", "BM_LongNameInWords");
     ratio("BM_LongNameUnbroken", "BM_ArabicReceiptCold");
@@ -412,7 +511,11 @@ int main(int argc, char **argv)
     compareInAlternation("cold", day, 10, Forget::eachReceipt);
     compareInAlternation("day-seen-once", day, 10, Forget::eachPass);
     compareInAlternation("menu-120-dishes", largeMenuReceipts(), 80, Forget::eachPass);
+    std::printf("arabic-raster real-menu-120-dishes: distinct_words=%zu (menu-120-dishes: %zu)\n",
+                distinctWords(kRealMenu, std::size(kRealMenu)), distinctWords(largeMenu().data(), largeMenu().size()));
+    compareInAlternation("real-menu-120-dishes", realMenuReceipts(), 80, Forget::eachPass);
     compareInAlternation("service", day, 10, Forget::once);
+    compareInAlternation("real-menu-service", realMenuDay(), 10, Forget::once);
     benchmark::Shutdown();
     return 0;
 }

@@ -30,6 +30,9 @@ QImage arabicTicketImage(int width, int height)
     return image;
 }
 
+// The tolerance keeps float noise (1.3 x 20 = 26.000000000000004) from adding a pixel row.
+int arabicCeilPixels(double value) { return static_cast<int>(std::ceil(value - 1e-9)); }
+
 namespace {
 
 const QImage &metricsDevice()

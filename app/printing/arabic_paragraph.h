@@ -19,6 +19,8 @@ class QTextLayout;
 [[nodiscard]] QImage arabicTicketImage(int width, int height);
 // The ticket's font at a pixel size, measured on such a picture.
 [[nodiscard]] QFont arabicTicketFont(double pixelSize, bool bold);
+// A measure rounded up to whole pixels, as a row's height or an amount's width is.
+[[nodiscard]] int arabicCeilPixels(double value);
 
 // A ticket's rows use two or three fonts. One font object per size and weight keeps the fonts it
 // resolved for each script, so a row does not look them up again.

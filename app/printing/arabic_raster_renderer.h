@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "printing/arabic_paragraph.h"
+#include "printing/arabic_row_layout_cache.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,15 +33,6 @@ struct ArabicRow
     std::optional<QString> amount; // printed left to right at the right edge of the row
 
     static const ArabicRow &separatorRow();
-};
-
-// A part of a row's text laid out on its own, drawn x pixels (whole or not) from the row's left and
-// y below its top (onto the row's baseline).
-struct ArabicPlacedParagraph
-{
-    std::shared_ptr<const ArabicParagraph> paragraph;
-    double x = 0;
-    double y = 0;
 };
 
 // One row after layout; the paragraphs are shared by every slice the row touches.
@@ -101,8 +93,6 @@ public:
     // Forgets the rows this thread laid out, and how many it keeps.
     static void _forgetLaidOutRows();
     [[nodiscard]] static qsizetype _laidOutRowsKept();
-    // The glyphs of a row's parts in their places, those of each font in one run.
-    [[nodiscard]] static QList<QGlyphRun> _partGlyphs(const std::vector<ArabicPlacedParagraph> &parts);
     // The slices of a picture of that height: each [start, end) with no row split between two.
     [[nodiscard]] static std::vector<std::pair<int, int>>
     _slices(const std::vector<ArabicLaidOutRow> &rows, int pictureHeight);

@@ -488,9 +488,28 @@ TEST(ArabicRaster, RowsKeptFromEarlierTicketsPrintAsFreshOnes)
     EXPECT_GT(ArabicRasterRenderer::_laidOutRowsKept(), 20);
 
     // A day of tickets that never repeat a row (notes typed by hand) keeps a bounded number of rows.
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 3000; ++i)
         (void)ArabicRasterRenderer::_layoutRows({row(u"ملاحظة رقم %1"_s.arg(i))}, 36, 576);
-    EXPECT_LE(ArabicRasterRenderer::_laidOutRowsKept(), 256);
+    EXPECT_LE(ArabicRasterRenderer::_laidOutRowsKept(), 2 * ArabicRowLayoutCache::kGenerationSize);
+    ArabicRasterRenderer::_forgetLaidOutRows();
+}
+
+// A restaurant prints its dishes again and again among rows that come once (an order's reference,
+// its date, a note): a row that keeps coming back stays kept however many rows came once between.
+TEST(ArabicRaster, RowsThatComeBackStayKeptAmongRowsSeenOnce)
+{
+    ArabicRasterRenderer::_forgetLaidOutRows();
+    const ArabicRow dish = row(u"2 x طاجين بالخضر"_s, 28, u"95,00 MAD"_s);
+    (void)ArabicRasterRenderer::_layoutRows({dish}, 28, 576);
+    for (int i = 1; i <= 3000; ++i) {
+        (void)ArabicRasterRenderer::_layoutRows({row(u"المرجع : T1A2B-%1"_s.arg(i), 28, u"%1,00 MAD"_s.arg(i))}, 28,
+                                                576);
+        if (i % 50 == 0) {
+            // A row taken again is drawn from the glyphs kept with it; one laid out anew has none.
+            const auto again = ArabicRasterRenderer::_layoutRows({dish}, 28, 576);
+            ASSERT_FALSE(again[0].glyphs.isEmpty()) << "after " << i << " rows seen once";
+        }
+    }
     ArabicRasterRenderer::_forgetLaidOutRows();
 }
 
