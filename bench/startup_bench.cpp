@@ -104,8 +104,8 @@ struct Start
     QByteArray watch;
 };
 
-// The programs by the names the launcher is given: the two floors, the till on its first start,
-// the paired till.
+// The programs by the names the launcher is given: "window" and "keyring", the floors; "paired",
+// the paired till; any other, the till on its first start.
 Start startOf(const char *mode)
 {
     if (std::strcmp(mode, "window") == 0)
@@ -224,9 +224,9 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-// Starts each program once, beginning at the round's turn (round 0 the first, round 1 the second
-// ...), so that none always comes first after the previous round's last; the samples come back in
-// the order given.
+// Starts each program once, the first one turning with the round (round 0 starts with the first,
+// round 1 with the second...), so that each comes first in its turn; the samples come back in the
+// order given.
 std::vector<Sample> runInTurn(const std::vector<std::function<Sample()>> &starts, int round)
 {
     std::vector<Sample> samples(starts.size());
