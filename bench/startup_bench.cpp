@@ -1,9 +1,9 @@
-// Start-up as staff wait for it: the application library loaded and started by a host as small as
-// the real one (startup_host), each sample a new process, against floors started the same way in
-// the same run (the samples interleaved, so all see the same load):
+// Start-up as staff wait for it: the program that ships (tillo_zanto, which loads data/app.so),
+// each sample a new process, against floors started the same way in the same run (the samples
+// interleaved, the order of the starts turned at each round, so all see the same load):
 // - unpaired: a fresh data folder, the first start of a till, to its first screen painted (the
-//   pairing screen, or the start-up error screen), against an empty Qt Widgets window of the same
-//   size shown by a program of its own that loads nothing else (startup_floor_window);
+//   pairing screen, or the start-up error screen), against an empty Qt Widgets window over the
+//   same screen shown by a program of its own that loads nothing else (startup_floor_window);
 // - paired: a till paired and signed in (its terminal and staff tokens in a keyring, the cashier in
 //   its settings) on a year of orders (tests/support/year_of_orders.h), to its first screen painted
 //   and to the orders list shown (the member's 84 cards of today's shift painted), against two
@@ -12,6 +12,9 @@
 //   screen starts the peer service, so this till runs in a network namespace of its own (nothing
 //   but its own loopback), inside a private D-Bus session with its own unlocked keyring, and so do
 //   both floors. Where no namespace can be made, the paired case says so and is skipped.
+// The paints are seen from outside: every program started is preloaded with startup_observer,
+// which writes the moments (see there); nothing of the bench is in the till. The offscreen screen
+// is 1280x720, which the till's window and the floors' cover.
 // Times run from the process start to the paint (in the namespace, from the moment the measured
 // program replaces its launcher: the namespace, the session and the keyring are the machine's, a
 // real till finds them running). Ratios are medians over a floor's median.
@@ -45,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -93,17 +97,35 @@ int storeSecrets(int argc, char **argv)
     return 0;
 }
 
+// A program the bench starts, and what the observer preloaded into it waits for.
+struct Start
+{
+    const char *program;
+    QByteArray watch;
+};
+
+// The programs by the names the launcher is given: "window" and "keyring", the floors; "paired",
+// the paired till; any other, the till on its first start.
+Start startOf(const char *mode)
+{
+    if (std::strcmp(mode, "window") == 0)
+        return {ZANTO_FLOOR_WINDOW, "window"};
+    if (std::strcmp(mode, "keyring") == 0)
+        return {ZANTO_FLOOR_KEYRING, "window"};
+    if (std::strcmp(mode, "paired") == 0)
+        return {ZANTO_TILL_PROGRAM, "orders-list=" + QByteArray::number(YearOfOrders::memberOrdersToday)};
+    return {ZANTO_TILL_PROGRAM, "first-screen"};
+}
+
 // The moment the measured program starts is when this one replaces itself with it: what comes
-// before (the namespace, the session, the keyring) is the machine's, not the till's.
+// before (the namespace, the session, the keyring) is the machine's, not the till's. Only the
+// measured program gets the observer: the launchers before it load no Qt of their own.
 int launch(const char *mode)
 {
-    QByteArray paired = "--paired=" + QByteArray::number(YearOfOrders::memberOrdersToday);
-    char *const till[] = {const_cast<char *>(ZANTO_TILL_HOST), paired.data(), nullptr};
-    char *const window[] = {const_cast<char *>(ZANTO_FLOOR_WINDOW), nullptr};
-    char *const keyring[] = {const_cast<char *>(ZANTO_FLOOR_KEYRING), nullptr};
-    char *const *arguments = std::strcmp(mode, "window") == 0 ? window
-                             : std::strcmp(mode, "keyring") == 0 ? keyring
-                                                                 : till;
+    const Start start = startOf(mode);
+    setenv("LD_PRELOAD", ZANTO_STARTUP_OBSERVER, 1);
+    setenv("ZANTO_STARTUP_WATCH", start.watch.constData(), 1);
+    char *const arguments[] = {const_cast<char *>(start.program), nullptr};
     report("start");
     execv(arguments[0], arguments);
     std::perror("execv");
@@ -117,10 +139,28 @@ struct Sample
     QString failure;
 };
 
+// The offscreen platform with one screen of 1280x720, written once for the whole run.
+QString offscreenPlatform()
+{
+    static QTemporaryDir folder;
+    static const QString platform = []() -> QString {
+        QFile file(folder.filePath(u"screen.json"_s));
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(R"({"screens": [{"name": "till", "x": 0, "y": 0, "width": 1280, "height": 720,
+                                           "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   < 0) {
+            std::fprintf(stderr, "cannot write the offscreen screen's settings\n");
+            std::exit(1);
+        }
+        return u"offscreen:configfile="_s + file.fileName();
+    }();
+    return platform;
+}
+
 QProcessEnvironment baseEnvironment(const QString &dataFolder)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"QT_QPA_PLATFORM"_s, offscreenPlatform());
     environment.insert(u"TILLO_ZANTO_DATA_DIR"_s, dataFolder);
     // Anything the child might send goes to a closed loopback port, never off this machine.
     for (const QString &name : {u"http_proxy"_s, u"https_proxy"_s, u"HTTP_PROXY"_s, u"HTTPS_PROXY"_s,
@@ -184,6 +224,28 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
+// Starts each program once, the first one turning with the round (round 0 starts with the first,
+// round 1 with the second...), so that each comes first in its turn; the samples come back in the
+// order given.
+std::vector<Sample> runInTurn(const std::vector<std::function<Sample()>> &starts, int round)
+{
+    std::vector<Sample> samples(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::size_t which = (std::size_t(round) + i) % starts.size();
+        samples[which] = starts[which]();
+    }
+    return samples;
+}
+
+// A program started directly, watched by the observer.
+Sample runWatched(const char *mode, QProcessEnvironment environment)
+{
+    const Start start = startOf(mode);
+    environment.insert(u"LD_PRELOAD"_s, QString::fromUtf8(ZANTO_STARTUP_OBSERVER));
+    environment.insert(u"ZANTO_STARTUP_WATCH"_s, QString::fromUtf8(start.watch));
+    return run(QString::fromUtf8(start.program), {}, environment);
+}
+
 void BM_StartupToFirstScreen(benchmark::State &state)
 {
     std::vector<double> empty;
@@ -192,8 +254,11 @@ void BM_StartupToFirstScreen(benchmark::State &state)
         for (int i = 0; i < kSamples; ++i) {
             QTemporaryDir data;
             const QProcessEnvironment environment = baseEnvironment(data.path());
-            const Sample window = run(QString::fromUtf8(ZANTO_FLOOR_WINDOW), {}, environment);
-            const Sample application = run(QString::fromUtf8(ZANTO_TILL_HOST), {}, environment);
+            const std::vector<Sample> samples = runInTurn(
+                {[&] { return runWatched("window", environment); }, [&] { return runWatched("unpaired", environment); }},
+                i);
+            const Sample &window = samples[0];
+            const Sample &application = samples[1];
             if (window.screenMs < 0 || application.screenMs < 0) {
                 state.SkipWithError(qPrintable(u"a child did not paint: "_s + window.failure + application.failure));
                 return;
@@ -334,9 +399,13 @@ void BM_PairedStartOnAYearOfOrders(benchmark::State &state)
             environment.insert(u"TMPDIR"_s, folder.filePath(u"tmp"_s));
             environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
 
-            const Sample window = run(isolation->unshare, isolation->command(u"window"_s), environment, secrets);
-            const Sample withKeyring = run(isolation->unshare, isolation->command(u"keyring"_s), environment, secrets);
-            const Sample till = run(isolation->unshare, isolation->command(u"paired"_s), environment, secrets);
+            const auto start = [&](const QString &mode) {
+                return [&, mode] { return run(isolation->unshare, isolation->command(mode), environment, secrets); };
+            };
+            const std::vector<Sample> samples = runInTurn({start(u"window"_s), start(u"keyring"_s), start(u"paired"_s)}, i);
+            const Sample &window = samples[0];
+            const Sample &withKeyring = samples[1];
+            const Sample &till = samples[2];
             if (window.screenMs < 0 || withKeyring.screenMs < 0 || till.screenMs < 0 || till.listMs < 0) {
                 state.SkipWithError(qPrintable(u"the paired till did not show its list: "_s + window.failure
                                                + u" / "_s + withKeyring.failure + u" / "_s + till.failure));

@@ -12,6 +12,9 @@ packages=(
   gnome-keyring dbus dbus-x11 libsecret-tools
   openssl iproute2
   binutils-mingw-w64-x86-64
+  # The Windows headers and MinGW's C++ library headers: a test compiles the Windows-only files for
+  # Windows with clang over them.
+  mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix
 )
 missing=()
 for p in "${packages[@]}"; do
