@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -17,6 +18,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcInstallerStore, "zanto.update.store")
 
 InstallerStore::InstallerStore(QString folder, UpdateAppConfig config)
     : _configuredFolder(std::move(folder)), _config(std::move(config))
@@ -145,6 +148,7 @@ std::optional<DownloadedArtifact> InstallerStore::_artifactFromSidecar(const QSt
             return std::nullopt;
         return artifact;
     } catch (...) {
+        qCInfo(lcInstallerStore).noquote() << QFileInfo(sidecar).fileName() << "not read:" << currentFailureText();
         return std::nullopt;
     }
 }
