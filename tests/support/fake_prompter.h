@@ -7,16 +7,18 @@
 #include <vector>
 
 // Answers a screen's questions from scripted answers and records what was asked. Unscripted
-// questions get the negative answer (not confirmed, nothing picked).
+// questions get the negative answer (not confirmed, nothing picked or chosen).
 class FakePrompter final : public Prompter
 {
 public:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<int>> pickAnswers;
+    std::deque<std::optional<int>> choiceAnswers;
 
     std::vector<ConfirmRequest> confirms;
     std::vector<InfoRequest> notices;
     std::vector<PickRequest> picks;
+    std::vector<ChoiceRequest> choices;
 
     QCoro::Task<bool> confirm(ConfirmRequest request) override
     {
@@ -42,6 +44,17 @@ public:
         if (!pickAnswers.empty()) {
             answer = pickAnswers.front();
             pickAnswers.pop_front();
+        }
+        co_return answer;
+    }
+
+    QCoro::Task<std::optional<int>> choose(ChoiceRequest request) override
+    {
+        choices.push_back(request);
+        std::optional<int> answer;
+        if (!choiceAnswers.empty()) {
+            answer = choiceAnswers.front();
+            choiceAnswers.pop_front();
         }
         co_return answer;
     }
