@@ -44,6 +44,10 @@ BoundedRequest::BoundedRequest(std::shared_ptr<HttpClient> client, const QNetwor
       _sent(std::make_unique<SignalLatch>()), _done(std::make_unique<SignalLatch>())
 {
     QNetworkRequest bounded = request;
+    // HTTP/1.1, as every server speaks it: over HTTP/2, Qt never finishes a connection asked ahead
+    // of a request (below) once it holds one to that server, and a body refused a second send is
+    // what keeps a call from reaching the server twice over HTTP/1.
+    bounded.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (_limits.receive.count() > 0)
         bounded.setTransferTimeout(static_cast<int>(_limits.receive.count()));
     QNetworkAccessManager &manager = _client->manager();

@@ -48,7 +48,7 @@ QCoro::Task<bool> InstallerDigest::matches(QString file, AppRelease release)
     try {
         actual = co_await of(file);
     } catch (...) {
-        qCInfo(lcInstallerDigest).noquote() << "an installer that cannot be read is not verified:" << currentFailureText();
+        qCInfo(lcInstallerDigest).noquote() << "an unreadable installer is not verified:" << currentFailureText();
         co_return false;
     }
     co_return actual == wanted;

@@ -20,7 +20,8 @@ struct BridgeRig
     BridgeRig()
     {
         EXPECT_TRUE(server.start());
-        QObject::connect(&bridge, &DeviceBridge::answered, &bridge, [this](const Json &answer) { answers.push_back(answer); });
+        QObject::connect(&bridge, &DeviceBridge::answered, &bridge,
+                         [this](const Json &answer) { answers.push_back(answer); });
     }
 
     // Asks once and waits for the answer.

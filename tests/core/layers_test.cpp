@@ -225,8 +225,10 @@ TEST(Layers, EverySpellingOfAWidgetsHeaderIsOne)
         {u"QCoro/QCoroTask", false},
         {u"vector", false},
     };
-    for (const auto &[written, widgets] : cases)
-        EXPECT_EQ(qtHeaders().isWidgets(QString::fromUtf16(written)), widgets) << QString::fromUtf16(written).toStdString();
+    for (const auto &[written, widgets] : cases) {
+        const QString name = QString::fromUtf16(written);
+        EXPECT_EQ(qtHeaders().isWidgets(name), widgets) << name.toStdString();
+    }
 }
 
 TEST(Layers, NoScreenReachesTheDatabaseEngine)
@@ -317,7 +319,8 @@ TEST(Layers, EachGuardCatchesAPlantedFault)
         {"a widget's lower-case header in the core", Guard::Widgets, {{u"core/money.cpp"_s, u"#include <qwidget.h>"_s}},
          u"core/money.cpp includes qwidget.h"_s},
         {"a widget's header quoted in the printing", Guard::Widgets,
-         {{u"printing/print_service.cpp"_s, u"#include \"qlabel.h\""_s}}, u"printing/print_service.cpp includes qlabel.h"_s},
+         {{u"printing/print_service.cpp"_s, u"#include \"qlabel.h\""_s}},
+         u"printing/print_service.cpp includes qlabel.h"_s},
         {"a widget through its module's lower-case header", Guard::Widgets,
          {{u"update/update_service.cpp"_s, u"#include <QtWidgets/qpushbutton.h>"_s}},
          u"update/update_service.cpp includes QtWidgets/qpushbutton.h"_s},

@@ -30,8 +30,8 @@ std::vector<int> emptyCatchLines(const QString &text)
 std::vector<int> unsaidCatchAllLines(const QString &text)
 {
     static const QRegularExpression catchAll(uR"re(\bcatch\s*\(\s*\.\.\.\s*\)\s*\{)re"_s);
-    static const QRegularExpression said(
-        uR"re(//|/\*|\bthrow\b|\bcurrent_exception\b|\bcurrentFailureText\b|\bq(C)?(Debug|Info|Warning|Critical)\b)re"_s);
+    static const QRegularExpression said(uR"re(//|/\*|\bthrow\b|\bcurrent_exception\b|\bcurrentFailureText\b)re"_s
+                                         uR"re(|\bq(C)?(Debug|Info|Warning|Critical)\b)re"_s);
     std::vector<int> lines;
     auto matches = catchAll.globalMatch(text);
     while (matches.hasNext()) {

@@ -40,22 +40,22 @@ public:
     QCoro::Task<std::optional<int>> pick(PickRequest request) override
     {
         picks.push_back(request);
-        std::optional<int> answer;
-        if (!pickAnswers.empty()) {
-            answer = pickAnswers.front();
-            pickAnswers.pop_front();
-        }
-        co_return answer;
+        co_return next(pickAnswers);
     }
 
     QCoro::Task<std::optional<int>> choose(ChoiceRequest request) override
     {
         choices.push_back(request);
-        std::optional<int> answer;
-        if (!choiceAnswers.empty()) {
-            answer = choiceAnswers.front();
-            choiceAnswers.pop_front();
-        }
-        co_return answer;
+        co_return next(choiceAnswers);
+    }
+
+private:
+    static std::optional<int> next(std::deque<std::optional<int>> &answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        const std::optional<int> answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 };

@@ -56,7 +56,8 @@ ScaleReader::Parsed ScaleReader::parse(const Json &answer)
 
 ScaleReader::ScaleReader(HttpClientFactory &factory, QString bridgeUrl, QObject *parent)
     : QObject(parent),
-      _bridge(new DeviceBridge(factory, u"/weight"_s, RequestLimits{defaultConnectTimeout, defaultTransferTimeout}, this)),
+      _bridge(new DeviceBridge(factory, u"/weight"_s, RequestLimits{defaultConnectTimeout, defaultTransferTimeout},
+                               this)),
       _bridgeUrl(std::move(bridgeUrl))
 {
     _timer.setInterval(defaultPeriod);
