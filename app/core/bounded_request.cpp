@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTimer>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -21,29 +22,62 @@ void BoundedRequest::ReplyDeleter::operator()(QNetworkReply *reply) const
     reply->deleteLater();
 }
 
+namespace {
+
+// Qt's address for a connection made ahead of requests to the same server: the same pooled
+// connection (proxy and TLS included) then carries the request.
+QUrl connectionAddress(const QUrl &url)
+{
+    const bool secure = url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    QUrl address;
+    address.setScheme(secure ? u"preconnect-https"_s : u"preconnect-http"_s);
+    address.setHost(url.host());
+    address.setPort(url.port(secure ? 443 : 80));
+    return address;
+}
+
+} // namespace
+
 BoundedRequest::BoundedRequest(std::shared_ptr<HttpClient> client, const QNetworkRequest &request,
                                QByteArray method, RequestLimits limits, std::optional<QByteArray> body)
     : _client(std::move(client)), _method(std::move(method)), _limits(limits),
       _sent(std::make_unique<SignalLatch>()), _done(std::make_unique<SignalLatch>())
 {
     QNetworkRequest bounded = request;
+    // HTTP/1.1, as every server speaks it: over HTTP/2, Qt never finishes a connection asked ahead
+    // of a request (below) once it holds one to that server, and a body refused a second send is
+    // what keeps a call from reaching the server twice over HTTP/1.
+    bounded.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (_limits.receive.count() > 0)
         bounded.setTransferTimeout(static_cast<int>(_limits.receive.count()));
     QNetworkAccessManager &manager = _client->manager();
     const QNetworkProxy::ProxyType proxy = manager.proxy().type();
     _throughProxy = proxy != QNetworkProxy::NoProxy && proxy != QNetworkProxy::DefaultProxy;
-    const bool hasBody = body.has_value();
-    const bool bodyIsEmpty = hasBody && body->isEmpty();
-    if (hasBody)
-        _reply.reset(OneShotBody::send(manager, bounded, _method, std::move(*body)));
+    _started.start();
+    if (!body || !body->isEmpty()) {
+        _send(bounded, std::move(body));
+        return;
+    }
+    // Qt never reports an empty body as sent: the connection is made first, where its end shows.
+    QNetworkRequest connection = bounded;
+    connection.setUrl(connectionAddress(bounded.url()));
+    connection.setTransferTimeout(0);
+    _connection.reset(manager.get(connection));
+    QObject::connect(_connection.get(), &QNetworkReply::finished, _sent.get(), &SignalLatch::fire);
+    if (_connection->isFinished())
+        _sent->fire();
+    _waiting = std::move(bounded);
+}
+
+void BoundedRequest::_send(const QNetworkRequest &request, std::optional<QByteArray> body)
+{
+    QNetworkAccessManager &manager = _client->manager();
+    if (body)
+        _reply.reset(OneShotBody::send(manager, request, _method, std::move(*body)));
     else
-        _reply.reset(manager.sendCustomRequest(bounded, _method));
+        _reply.reset(manager.sendCustomRequest(request, _method));
 
     QNetworkReply *reply = _reply.get();
-    // Qt never reports an empty body as sent: such a call is bounded by the receive limit alone,
-    // which also runs while connecting.
-    if (hasBody && bodyIsEmpty)
-        _sent->fire();
     QObject::connect(reply, &QNetworkReply::requestSent, _sent.get(), &SignalLatch::fire);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, _sent.get(), &SignalLatch::fire);
     QObject::connect(reply, &QNetworkReply::finished, _sent.get(), &SignalLatch::fire);
@@ -60,11 +94,11 @@ BoundedRequest::BoundedRequest(std::shared_ptr<HttpClient> client, const QNetwor
                 _cutOff();
         });
     }
-    _started.start();
 }
 
 BoundedRequest::~BoundedRequest()
 {
+    _connection.reset();
     _reply.reset();
     // The wait often ends inside the reply's own finished signal: a manager freed there would free
     // the reply under it, so the last hold on the client is let go from the event loop.
@@ -74,7 +108,17 @@ BoundedRequest::~BoundedRequest()
 
 QCoro::Task<> BoundedRequest::finished()
 {
-    if (!_done->hasFired() && !co_await _sent->wait(_limits.connect)) {
+    if (_connection) {
+        // Whether made or failed, the connection ends its wait: the request then meets the same
+        // failure and reports it as its own.
+        const bool ended = co_await _sent->wait(_limits.connect);
+        _connection.reset();
+        if (!ended)
+            _connectTimedOut = true;
+        if (!ended || _aborted)
+            co_return;
+        _send(_waiting, QByteArray());
+    } else if (!_done->hasFired() && !co_await _sent->wait(_limits.connect)) {
         _connectTimedOut = true;
         _reply->abort();
     }
@@ -91,12 +135,15 @@ QCoro::Task<> BoundedRequest::finished()
 void BoundedRequest::abort()
 {
     _aborted = true;
-    _reply->abort();
+    if (_connection)
+        _connection->abort();
+    if (_reply)
+        _reply->abort();
 }
 
 void BoundedRequest::_cutOff()
 {
-    if (_tooLarge || _done->hasFired())
+    if (!_reply || _tooLarge || _done->hasFired())
         return;
     _tooLarge = true;
     QMetaObject::invokeMethod(_reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
@@ -104,6 +151,8 @@ void BoundedRequest::_cutOff()
 
 int BoundedRequest::status() const
 {
+    if (!_reply)
+        return 0;
     const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() ? status.toInt() : 0;
 }
@@ -111,11 +160,14 @@ int BoundedRequest::status() const
 bool BoundedRequest::succeeded() const
 {
     const int code = status();
-    return code >= 200 && code <= 299 && !_tooLarge && !isTransportError(_reply->error());
+    return _reply && code >= 200 && code <= 299 && !_tooLarge && !isTransportError(_reply->error());
 }
 
 QNetworkReply::NetworkError BoundedRequest::transportError() const
 {
+    // Never sent: the connection was not made in time, or the request was ended before.
+    if (!_reply)
+        return QNetworkReply::TimeoutError;
     const QNetworkReply::NetworkError error = _reply->error();
     if (_tooLarge)
         return QNetworkReply::OperationCanceledError;
@@ -135,7 +187,7 @@ QNetworkReply::NetworkError BoundedRequest::transportError() const
 
 QByteArray BoundedRequest::readAll()
 {
-    return _reply->isOpen() ? _reply->readAll() : QByteArray();
+    return _reply && _reply->isOpen() ? _reply->readAll() : QByteArray();
 }
 
 bool BoundedRequest::isTransportError(QNetworkReply::NetworkError error)
@@ -183,7 +235,7 @@ HttpFailure BoundedRequest::failure(const QString &path, Json body) const
     QString reason = describeTransport(error);
     // Qt names the certificate problem there ("not yet valid", "expired"): staff need it to tell a
     // wrong clock from a wrong server. It holds no header, body or credential.
-    if (error == QNetworkReply::SslHandshakeFailedError && !_reply->errorString().isEmpty())
+    if (error == QNetworkReply::SslHandshakeFailedError && _reply && !_reply->errorString().isEmpty())
         reason += u" ("_s + _reply->errorString() + u')';
     return HttpFailure(method, path, code, error, std::move(body), reason);
 }

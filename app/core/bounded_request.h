@@ -42,13 +42,16 @@ class BoundedRequest final
 public:
     // Without a body the request goes as it is (GET). With one (empty or not) the body is sent at
     // most once: a connection closed without an answer fails the call instead of the transport
-    // sending it again.
+    // sending it again. Qt never reports a request with an empty body as sent, so such a request
+    // first has the connection made (its time bounded by the connect limit) and is sent once it
+    // stands.
     BoundedRequest(std::shared_ptr<HttpClient> client, const QNetworkRequest &request, QByteArray method,
                    RequestLimits limits, std::optional<QByteArray> body = std::nullopt);
     ~BoundedRequest();
     Q_DISABLE_COPY_MOVE(BoundedRequest)
 
-    // The reply while it runs, for callers that read the answer as it arrives.
+    // The reply while it runs, for callers that read the answer as it arrives. A request with an
+    // empty body has one only once finished() has sent it.
     [[nodiscard]] QNetworkReply &reply() const { return *_reply; }
 
     // Resumes once the reply ended: answered, failed, timed out or aborted.
@@ -87,9 +90,15 @@ private:
         void operator()(QNetworkReply *reply) const;
     };
 
+    void _send(const QNetworkRequest &request, std::optional<QByteArray> body);
+
     std::shared_ptr<HttpClient> _client;
     QByteArray _method;
     RequestLimits _limits;
+    // While the connection of a request with an empty body is being made: Qt's own connection
+    // ahead of a request, finished once it stands (or failed), and the request waiting for it.
+    std::unique_ptr<QNetworkReply, ReplyDeleter> _connection;
+    QNetworkRequest _waiting;
     std::unique_ptr<QNetworkReply, ReplyDeleter> _reply;
     std::unique_ptr<SignalLatch> _sent;
     std::unique_ptr<SignalLatch> _done;

@@ -85,6 +85,7 @@ public:
     } catch (const std::exception &failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
+        // Thrown without a description: the caller's word stands for it.
         return unknown;
     }
 }

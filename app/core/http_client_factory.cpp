@@ -1,14 +1,18 @@
 #include "http_client_factory.h"
 
 #include "embedded_certificates.h"
+#include "errors.h"
 #include "root_certificate_source.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcTrust, "zanto.http.trust")
 
 HttpClient::HttpClient(std::unique_ptr<QNetworkAccessManager> manager, QSslConfiguration tls)
     : _manager(std::move(manager)), _pending(QtFuture::makeReadyFuture(tls)), _tls(std::move(tls))
@@ -156,6 +160,7 @@ QCoro::Task<> HttpClientFactory::loadWindowsRootCertificates(RootCertificateSour
     try {
         pem = co_await source.exportPem();
     } catch (...) {
+        qCWarning(lcTrust).noquote() << "the system's extra roots were not read:" << currentFailureText();
         co_return;
     }
     if (!pem)

@@ -1,13 +1,17 @@
 #include "proxy_settings.h"
 
+#include "errors.h"
 #include "proxy_registry.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 
 #include <array>
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcProxySettings, "zanto.http.proxy")
 
 QCoro::Task<std::optional<QString>> ProxySettings::systemProxy(ProxyRegistry &registry)
 {
@@ -24,6 +28,7 @@ QCoro::Task<std::optional<QString>> ProxySettings::systemProxy(ProxyRegistry &re
         const auto server = co_await registry.value(u"ProxyServer"_s);
         co_return parseProxyServer(server);
     } catch (...) {
+        qCWarning(lcProxySettings).noquote() << "the system's proxy was not read:" << currentFailureText();
         co_return std::nullopt;
     }
 }

@@ -1,10 +1,14 @@
 #include "windows_startup.h"
 
 #include "core/process_runner.h"
+#include "errors.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcWindowsStartup, "zanto.startup.windows")
 
 WindowsStartup::WindowsStartup(ProcessRunner &runner, QString programPath, QString regPath)
     : _runner(runner), _programPath(std::move(programPath)), _regPath(std::move(regPath))
@@ -43,6 +47,7 @@ QCoro::Task<bool> WindowsStartup::isEnabled()
         // A value that names another copy of the program does not count.
         co_return QString::fromLocal8Bit(result.standardOutput).contains(_programPath, Qt::CaseSensitive);
     } catch (...) {
+        qCWarning(lcWindowsStartup).noquote() << "the start-with-session entry was not read:" << currentFailureText();
         co_return false;
     }
 }
@@ -69,6 +74,7 @@ QCoro::Task<bool> WindowsStartup::setEnabled(bool enabled)
         const ProcessResult left = co_await _reg(query);
         co_return left.exitCode != 0;
     } catch (...) {
+        qCWarning(lcWindowsStartup).noquote() << "the start-with-session entry was not changed:" << currentFailureText();
         co_return false;
     }
 }

@@ -141,6 +141,7 @@ QCoro::Task<std::optional<QString>> readUsableToken(const ApiTokenReader &reader
     try {
         token = co_await reader();
     } catch (...) {
+        qCWarning(lcApi).noquote() << "a stored credential could not be read:" << currentFailureText();
         failed = true;
     }
     if (failed)

@@ -1,6 +1,7 @@
 #include "printing/print_service.h"
 
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/outside_json.h"
 #include "data/local/printer_rules.h"
 #include "data/local/settings_repository.h"
@@ -9,12 +10,16 @@
 #include "printing/windows_printer.h"
 #include "printing/spooler_api.h"
 
+#include <QLoggingCategory>
+
 // The service is spread over several files along its seams: this one holds the printers and the
 // receipts; print_service_outbox.cpp the print outbox and its flush; print_service_preparation.cpp
 // the preparation tickets with their routing and timing; print_service_reports.cpp the reports,
 // labels, test tickets, drawer, diagnosis and previews.
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPrintService, "zanto.printing.service")
 
 namespace {
 
@@ -25,6 +30,7 @@ QStringList listSpoolerPrinters(const EscPosPrinter::Services &services)
             return services.spooler->listPrinters();
         return WindowsPrinter(SpoolerApi::system()).listPrinters();
     } catch (...) {
+        qCWarning(lcPrintService).noquote() << "the spooler's printers were not listed:" << currentFailureText();
         return {};
     }
 }
@@ -130,6 +136,7 @@ QCoro::Task<bool> PrintService::_runOnPrinter(Json printer, PrinterAction action
         co_await run(target);
         co_return true;
     } catch (...) {
+        qCWarning(lcPrintService).noquote() << "the printer did not take the job:" << currentFailureText();
         co_return false;
     }
 }

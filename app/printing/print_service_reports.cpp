@@ -1,12 +1,16 @@
 #include "printing/print_service.h"
 
+#include "core/errors.h"
 #include "data/local/printer_rules.h"
 #include "printing/ticket_preview_html.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPrinterDiagnosis, "zanto.printing.diagnosis")
 
 namespace {
 
@@ -87,6 +91,7 @@ QCoro::Task<PrinterDiagnostic> PrintService::diagnosePrinter()
     try {
         addresses = _services.localAddresses();
     } catch (...) {
+        qCWarning(lcPrinterDiagnosis).noquote() << "the terminal's addresses were not read:" << currentFailureText();
         addresses.clear();
     }
     co_return PrinterDiagnostic::from(printer, addresses);

@@ -1,16 +1,20 @@
 #include "printing/printer_discovery.h"
 
+#include "core/errors.h"
 #include "printing/escpos_text.h"
 #include "printing/printer_channel.h"
 #include "printing/tcp_printer_link.h"
 
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QSet>
 
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPrinterDiscovery, "zanto.printing.discovery")
 
 namespace {
 class SystemInterfaces final : public NetworkInterfaceLister
@@ -101,7 +105,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_bluetoothList() const
     if (answer.is_null())
         co_return printers;
     if (!answer.is_array())
-        throw std::runtime_error("listBluetoothPrinters answered no list");
+        throw InvalidDataError(u"listBluetoothPrinters answered no list"_s);
     for (const Json &entry : answer) {
         if (!entry.is_object())
             continue;
@@ -121,6 +125,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork() const
     try {
         hosts = candidates(_interfaces->addresses());
     } catch (...) {
+        qCWarning(lcPrinterDiscovery).noquote() << "the network interfaces were not listed:" << currentFailureText();
         co_return {};
     }
     QList<bool> answered(hosts.size(), false);
@@ -136,6 +141,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::_scanNetwork() const
             try {
                 answered[i] = co_await std::move(probes[static_cast<size_t>(i - start)]);
             } catch (...) {
+                qCDebug(lcPrinterDiscovery).noquote() << "probe of" << hosts[i] << "failed:" << currentFailureText();
                 answered[i] = false;
             }
         }
@@ -154,6 +160,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::discover() const
     try {
         printers = co_await _bluetoothList();
     } catch (...) {
+        qCWarning(lcPrinterDiscovery).noquote() << "the paired printers were not listed:" << currentFailureText();
         printers.clear();
     }
     printers += co_await _scanNetwork();
@@ -166,6 +173,7 @@ QCoro::Task<QList<DiscoveredPrinter>> PrinterDiscovery::bluetoothPrinters() cons
         co_await _channel->invokeMethod(u"requestBluetoothPermission"_s, Json());
         co_return co_await _bluetoothList();
     } catch (...) {
+        qCWarning(lcPrinterDiscovery).noquote() << "no Bluetooth printers:" << currentFailureText();
         co_return {};
     }
 }

@@ -37,6 +37,7 @@ QString actionFailureText(const std::exception_ptr &failure, const AppStrings &s
     } catch (const OrderNotOpenError &) {
         return strings.orderNotOpen();
     } catch (...) {
+        // Staff read any other failure as a failed action; the caller holds the failure and logs it.
         return strings.actionFailed();
     }
 }

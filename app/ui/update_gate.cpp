@@ -1,8 +1,9 @@
 #include "update_gate.h"
 
 #include "core/detached.h"
+#include "ui/kit/overlay_prompter.h"
 #include "ui/update/update_banner.h"
-#include "ui/update/update_details_dialog.h"
+#include "ui/update/update_details.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -18,10 +19,11 @@ constexpr int kBannerMargin = 8;
 }
 
 UpdateGate::UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent,
-                       UpdateGateOptions options)
+                       UpdateGateOptions options, Prompter *prompter)
     : QWidget(parent), _child(child),
       _controller(new UpdateGateController(std::move(baseUrl), disabled, std::move(options), {}, this)),
-      _banner(new UpdateBanner(this)), _applicationState(QGuiApplication::applicationState())
+      _banner(new UpdateBanner(this)), _ownPrompter(prompter ? nullptr : std::make_unique<OverlayPrompter>(this)),
+      _prompter(prompter ? prompter : _ownPrompter.get()), _applicationState(QGuiApplication::applicationState())
 {
     setObjectName(u"update_gate"_s);
     auto *layout = new QVBoxLayout(this);
@@ -113,12 +115,11 @@ QCoro::Task<> UpdateGate::openDetails()
     if (!_controller->showsBanner())
         co_return;
     QPointer<UpdateGate> self(this);
-    auto *dialog = new UpdateDetailsDialog(this, *_controller);
-    const int action = co_await showOverlay(dialog);
-    if (!self)
+    const std::optional<int> action = co_await _prompter->choose(UpdateDetails::request(*_controller));
+    if (!self || !action)
         co_return;
-    if (action == UpdateDetailsDialog::Install)
+    if (*action == UpdateDetails::Install)
         _controller->install();
-    else if (action == UpdateDetailsDialog::Retry)
+    else if (*action == UpdateDetails::Retry)
         _controller->retry();
 }

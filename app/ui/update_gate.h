@@ -9,8 +9,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <memory>
+
+class Prompter;
 class UpdateBanner;
-class UpdateDetailsDialog;
 
 // Wraps every screen for the life of the application: the child fills it, and while a release is
 // offered the update banner sits in its top-left corner with the child moved down under it. The rules live in the controller;
@@ -21,8 +23,9 @@ class UpdateGate final : public QWidget
     Q_DISABLE_COPY_MOVE(UpdateGate)
 
 public:
+    // Without a prompter, the details are asked with the window's overlay dialogs.
     UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *parent = nullptr,
-               UpdateGateOptions options = {});
+               UpdateGateOptions options = {}, Prompter *prompter = nullptr);
     ~UpdateGate() override;
 
     void setLanguage(const QString &language);
@@ -39,7 +42,7 @@ public:
 
     [[nodiscard]] UpdateGateController &controller() const { return *_controller; }
     [[nodiscard]] UpdateBanner *banner() const { return _banner; }
-    // Opens the details dialog and runs the action chosen there.
+    // Asks the details through the prompter and runs the action chosen there.
     QCoro::Task<> openDetails();
 
 protected:
@@ -53,6 +56,8 @@ private:
     QString _language = QStringLiteral("fr");
     UpdateGateController *_controller;
     UpdateBanner *_banner;
+    std::unique_ptr<Prompter> _ownPrompter;
+    Prompter *_prompter;
     UpdateAppConfig _config;
     Qt::ApplicationState _applicationState;
 };

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -12,6 +13,8 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcInstallerDigest, "zanto.update.digest")
 
 QString InstallerDigest::expected(const AppRelease &release)
 {
@@ -45,6 +48,7 @@ QCoro::Task<bool> InstallerDigest::matches(QString file, AppRelease release)
     try {
         actual = co_await of(file);
     } catch (...) {
+        qCInfo(lcInstallerDigest).noquote() << "an unreadable installer is not verified:" << currentFailureText();
         co_return false;
     }
     co_return actual == wanted;

@@ -147,6 +147,7 @@ QCoro::Task<QString> InstallerDownload::_downloadOnce(AppRelease release, QStrin
     try {
         actual = co_await InstallerDigest::of(part);
     } catch (...) {
+        qCWarning(lcInstallerDownload).noquote() << "the download cannot be read back:" << currentFailureText();
         readable = false;
     }
     if (!readable || actual != expected) {

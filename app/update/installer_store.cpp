@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -17,6 +18,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcInstallerStore, "zanto.update.store")
 
 InstallerStore::InstallerStore(QString folder, UpdateAppConfig config)
     : _configuredFolder(std::move(folder)), _config(std::move(config))
@@ -51,12 +54,13 @@ qint64 InstallerStore::fileLength(const QString &path)
 
 QString InstallerStore::safeName(const QString &text)
 {
-    QString safe = text;
-    for (QChar &c : safe) {
-        const bool allowed = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')
-            || c == u'.' || c == u'_' || c == u'-';
-        if (!allowed)
-            c = u'_';
+    QString safe;
+    safe.reserve(text.size());
+    // Character by character, not by UTF-16 unit: a character outside the first plane is one "_".
+    for (const char32_t c : text.toUcs4()) {
+        const bool allowed = (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')
+            || c == U'.' || c == U'_' || c == U'-';
+        safe += allowed ? QChar(static_cast<char16_t>(c)) : QChar(u'_');
     }
     return safe;
 }
@@ -67,22 +71,6 @@ namespace {
 constexpr qsizetype kMaxNameBytes = 255;
 constexpr qsizetype kDigestCharacters = 16;
 
-// Characters a version keeps in a name that stands for it alone. Capitals are left out: Windows
-// does not tell 1.4.0-RC1 from 1.4.0-rc1. "+" (only ever "_" in the name) comes before a build.
-bool keptExactly(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || c == u'.' || c == u'-' || c == u'+';
-}
-
-// A name that ends the way a digested one does could be taken for one.
-bool endsLikeDigest(const QString &text)
-{
-    if (text.size() <= kDigestCharacters || text.at(text.size() - kDigestCharacters - 1) != u'-')
-        return false;
-    return std::all_of(text.end() - kDigestCharacters, text.end(),
-                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
-}
-
 } // namespace
 
 QString InstallerStore::artifactName(const QString &prefix, const QString &version, const QString &extension)
@@ -91,9 +79,7 @@ QString InstallerStore::artifactName(const QString &prefix, const QString &versi
     const qsizetype companion = std::max(partOf(QString()).size(), sidecarOf(QString()).size());
     // Every character of the name is ASCII by now: a character is a byte.
     const qsizetype room = kMaxNameBytes - companion - prefix.size() - 1 - extension.size();
-    const bool exact = readable.size() <= room && std::all_of(version.begin(), version.end(), keptExactly)
-        && !endsLikeDigest(readable);
-    if (exact)
+    if (readable.size() <= room)
         return prefix + u'-' + readable + extension;
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(version.toUtf8(), QCryptographicHash::Sha256).toHex().left(kDigestCharacters));
@@ -162,6 +148,7 @@ std::optional<DownloadedArtifact> InstallerStore::_artifactFromSidecar(const QSt
             return std::nullopt;
         return artifact;
     } catch (...) {
+        qCInfo(lcInstallerStore).noquote() << QFileInfo(sidecar).fileName() << "not read:" << currentFailureText();
         return std::nullopt;
     }
 }

@@ -40,11 +40,10 @@ public:
     [[nodiscard]] static QString sidecarOf(const QString &file) { return file + QStringLiteral(".json"); }
     // Every character outside 0-9, A-Z, a-z, ".", "_" and "-" becomes "_".
     [[nodiscard]] static QString safeName(const QString &text);
-    // The installer's file name: the prefix, "-", the version made safe and the extension. Two
-    // versions never share a name, even where case is ignored, and the name leaves room for the
-    // ".part" and ".json" companions within 255 bytes: when the version holds a capital or anything
-    // the safe form replaces but a "+" (1.4.0+15 stays tillo-zanto-1.4.0_15.exe), or is too long,
-    // the safe form is cut to fit and followed by "-" and a short digest of the exact version.
+    // The installer's file name: the prefix, "-", the version made safe and the extension. Versions
+    // whose safe forms meet share a name: the digest check then throws the other's file away and
+    // downloads again. Only a name that would leave no room for the ".part" and ".json" companions
+    // within 255 bytes is cut to fit and followed by "-" and a short digest of the exact version.
     [[nodiscard]] static QString artifactName(const QString &prefix, const QString &version,
                                               const QString &extension);
     // ".tar.gz", ".apk" or ".exe" from the last path segment of the download address.

@@ -1,5 +1,6 @@
 #include "update_installer.h"
 
+#include "core/errors.h"
 #include "installer_digest.h"
 
 #include <QCoreApplication>
@@ -54,6 +55,7 @@ QCoro::Task<UpdateInstallOutcome> UpdateInstaller::install(QString file, AppRele
     try {
         actual = co_await InstallerDigest::of(file);
     } catch (...) {
+        qCWarning(lcInstaller).noquote() << "installer refused: it cannot be read:" << currentFailureText();
         co_return UpdateInstallOutcome::unsupported;
     }
     if (expected.isEmpty() || actual != expected) {

@@ -1,5 +1,6 @@
 #include "updates_screen_controller.h"
 
+#include "core/errors.h"
 #include "update_exception.h"
 #include "update_policy.h"
 
@@ -60,16 +61,19 @@ QCoro::Task<> UpdatesScreenController::_load()
     try {
         installed = service->currentVersion();
     } catch (...) {
+        qCWarning(lcUpdateDownloads).noquote() << "the installed version was not read:" << currentFailureText();
         failed = true;
     }
     try {
         latest = co_await service->check();
     } catch (...) {
+        qCInfo(lcUpdateDownloads).noquote() << "the latest release was not read:" << currentFailureText();
         failed = true;
     }
     try {
         history = co_await service->history();
     } catch (...) {
+        qCInfo(lcUpdateDownloads).noquote() << "the release history was not read:" << currentFailureText();
         failed = true;
     }
     QList<DownloadedArtifact> artifacts = downloadedOn(*service);

@@ -5,6 +5,7 @@
 #include "demo/fake_back_office.h"
 #include "support/await.h"
 #include "support/test_certificate.h"
+#include "support/unaccepting_listener.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -164,6 +165,42 @@ TEST(BoundedRequest, TheConnectLimitEndsAHandshakeThatNeverEnds)
     EXPECT_EQ(answer.error, QNetworkReply::TimeoutError);
     ASSERT_TRUE(answer.failure.has_value());
     EXPECT_EQ(answer.failure->message(), u"GET / failed: timed out"_s);
+}
+
+// Without a body, with an empty one (which Qt never reports as sent) or with one: a server whose
+// connection is never made, or whose TLS handshake never ends, is given up at the connect limit,
+// long before the receive limit.
+TEST(BoundedRequest, TheConnectLimitEndsEveryRequestWhoseConnectionIsNeverMade)
+{
+    UnacceptingListener unaccepting;
+    ASSERT_TRUE(unaccepting.isReady());
+    SilentServer silent;
+    HttpClientFactory factory;
+    struct Body
+    {
+        const char *name;
+        QByteArray method;
+        std::optional<QByteArray> body;
+    };
+    const Body bodies[] = {{"no body", "GET", std::nullopt}, {"empty body", "POST", QByteArray()},
+                           {"body", "POST", QByteArray("{}")}};
+    const std::pair<const char *, QString> servers[] = {
+        {"never accepted", u"http://127.0.0.1:%1/x"_s.arg(unaccepting.port())},
+        {"TLS never answered", u"https://127.0.0.1:%1/x"_s.arg(silent.serverPort())},
+    };
+    for (const auto &[server, url] : servers) {
+        for (const Body &b : bodies) {
+            SCOPED_TRACE(std::string(server) + ", " + b.name);
+            std::shared_ptr<HttpClient> client = factory.createHttpClient();
+            const Exchange answer = await(exchange(client, client->request(QUrl(url)), b.method,
+                                                   RequestLimits{300ms, std::chrono::minutes(10)}, b.body),
+                                          30000);
+            EXPECT_TRUE(answer.connectTimedOut);
+            EXPECT_EQ(answer.error, QNetworkReply::TimeoutError);
+            ASSERT_TRUE(answer.failure.has_value());
+            EXPECT_EQ(answer.failure->message(), QString::fromLatin1(b.method) + u" /x failed: timed out"_s);
+        }
+    }
 }
 
 TEST(BoundedRequest, AnUntrustedCertificateIsATlsFailureThatNamesTheProblem)

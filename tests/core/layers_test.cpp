@@ -1,5 +1,6 @@
 #include "support/source_tree.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -95,22 +96,53 @@ QStringList layerProblems(const SourceTree &tree)
     return problems;
 }
 
-// The class headers of Qt Widgets ("QWidget", "QLabel"...), read from Qt's own include folder.
-QSet<QString> widgetHeaders()
+// Qt's headers as the compiler finds them, from Qt's own include folder: every file of each module's
+// folder, by its name below that folder ("qwidget.h", "QLabel", "private/qwidget_p.h" through the
+// version folder) and by the module's name before it ("QtWidgets/QLabel"), compared without case as
+// a Windows build would find them.
+class QtHeaders
 {
-    QSet<QString> names;
-    QDirIterator it(QLibraryInfo::path(QLibraryInfo::HeadersPath) + u"/QtWidgets"_s, QDir::Files);
-    while (it.hasNext()) {
-        const QString name = QFileInfo(it.next()).fileName();
-        if (!name.contains(u'.'))
-            names.insert(name);
+public:
+    QtHeaders()
+    {
+        const QDir root(QLibraryInfo::path(QLibraryInfo::HeadersPath));
+        for (const QString &module : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QSet<QString> &names = module.endsWith(u"Widgets"_s, Qt::CaseInsensitive) ? _widgets : _others;
+            names.insert(module.toLower());
+            const QDir folder(root.filePath(module));
+            QDirIterator it(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QStringList parts = folder.relativeFilePath(it.next()).toLower().split(u'/');
+                // Every tail of the path is a name an include folder of the module can reach.
+                for (qsizetype first = 0; first < parts.size(); ++first)
+                    names.insert(parts.mid(first).join(u'/'));
+                names.insert(module.toLower() + u'/' + parts.join(u'/'));
+            }
+        }
     }
-    names.insert(u"QtWidgets"_s);
-    return names;
+
+    // Whether an include that reaches no file of the tree names a header of a Widgets module. A name
+    // that another module holds as well is that module's, as the lower layers, built without Widgets,
+    // find it (Widgets keeps a copy of QtGui's qaction.h).
+    [[nodiscard]] bool isWidgets(const QString &written) const
+    {
+        const QString name = QDir::cleanPath(written).toLower();
+        return !_others.contains(name) && _widgets.contains(name);
+    }
+
+private:
+    QSet<QString> _widgets;
+    QSet<QString> _others;
+};
+
+const QtHeaders &qtHeaders()
+{
+    static const QtHeaders headers;
+    return headers;
 }
 
-// No layer below the screens includes a Qt Widgets header.
-QStringList widgetProblems(const SourceTree &tree, const QSet<QString> &widgets)
+// No layer below the screens includes a Qt Widgets header, however its name is written.
+QStringList widgetProblems(const SourceTree &tree)
 {
     QStringList problems;
     for (const auto &[path, text] : tree) {
@@ -118,10 +150,7 @@ QStringList widgetProblems(const SourceTree &tree, const QSet<QString> &widgets)
         if (layer < 0 || layers()[std::size_t(layer)].widgets)
             continue;
         for (const ResolvedInclude &include : includesOf(tree, path)) {
-            QString name = include.written;
-            if (name.startsWith(u"QtWidgets/"_s))
-                name = name.mid(10);
-            if (include.target.isEmpty() && widgets.contains(name))
+            if (include.target.isEmpty() && qtHeaders().isWidgets(include.written))
                 problems << path + u" includes "_s + include.written;
         }
     }
@@ -166,11 +195,40 @@ TEST(Layers, EachFolderIncludesOnlyTheLayersBelowIt)
 
 TEST(Layers, NoWidgetCodeBelowTheScreens)
 {
-    const QSet<QString> widgets = widgetHeaders();
-    ASSERT_TRUE(widgets.contains(u"QWidget"_s)) << "Qt Widgets' headers were not found";
+    ASSERT_TRUE(qtHeaders().isWidgets(u"QWidget"_s)) << "Qt Widgets' headers were not found";
     ASSERT_GT(applicationSources().size(), 100u);
-    const QStringList problems = widgetProblems(applicationSources(), widgets);
+    const QStringList problems = widgetProblems(applicationSources());
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+// Every spelling that reaches a header of Qt Widgets counts, and only those.
+TEST(Layers, EverySpellingOfAWidgetsHeaderIsOne)
+{
+    const std::pair<const char16_t *, bool> cases[] = {
+        {u"QWidget", true},
+        {u"QtWidgets", true},
+        {u"QtWidgets/QLabel", true},
+        {u"QtWidgets/qpushbutton.h", true},
+        {u"qwidget.h", true},
+        {u"qlabel.h", true},
+        {u"qtwidgetsglobal.h", true},
+        {u"QLABEL", true},
+        {u"QtWidgets/./QLabel", true},
+        {u"private/qwidget_p.h", true},
+        {u"QtWidgets/private/qwidget_p.h", true},
+        {u"qaction.h", false},
+        {u"QAction", false},
+        {u"QtGui/QAction", false},
+        {u"QString", false},
+        {u"qobject.h", false},
+        {u"private/qobject_p.h", false},
+        {u"QCoro/QCoroTask", false},
+        {u"vector", false},
+    };
+    for (const auto &[written, widgets] : cases) {
+        const QString name = QString::fromUtf16(written);
+        EXPECT_EQ(qtHeaders().isWidgets(name), widgets) << name.toStdString();
+    }
 }
 
 TEST(Layers, NoScreenReachesTheDatabaseEngine)
@@ -219,7 +277,6 @@ TEST(Layers, IncludesResolveAsTheCompilerFindsThem)
 // Each guard fails on the real tree with one fault planted in it.
 TEST(Layers, EachGuardCatchesAPlantedFault)
 {
-    const QSet<QString> widgets = widgetHeaders();
     enum class Guard { Layers, Widgets, Engine };
     struct Planted
     {
@@ -259,6 +316,14 @@ TEST(Layers, EachGuardCatchesAPlantedFault)
          u"providers.h includes QtWidgets/QLabel"_s},
         {"all widgets in the session", Guard::Widgets, {{u"session/startup_log.cpp"_s, u"#include <QtWidgets>"_s}},
          u"session/startup_log.cpp includes QtWidgets"_s},
+        {"a widget's lower-case header in the core", Guard::Widgets, {{u"core/money.cpp"_s, u"#include <qwidget.h>"_s}},
+         u"core/money.cpp includes qwidget.h"_s},
+        {"a widget's header quoted in the printing", Guard::Widgets,
+         {{u"printing/print_service.cpp"_s, u"#include \"qlabel.h\""_s}},
+         u"printing/print_service.cpp includes qlabel.h"_s},
+        {"a widget through its module's lower-case header", Guard::Widgets,
+         {{u"update/update_service.cpp"_s, u"#include <QtWidgets/qpushbutton.h>"_s}},
+         u"update/update_service.cpp includes QtWidgets/qpushbutton.h"_s},
         {"the engine through two screen headers", Guard::Engine,
          {{u"ui/orders/orders_screen_data.h"_s, u"#include \"planted_rows.h\""_s},
           {u"ui/orders/planted_rows.h"_s, u"#include \"data/local/database_connection.h\""_s}},
@@ -286,7 +351,7 @@ TEST(Layers, EachGuardCatchesAPlantedFault)
             problems = layerProblems(tree);
             break;
         case Guard::Widgets:
-            problems = widgetProblems(tree, widgets);
+            problems = widgetProblems(tree);
             break;
         case Guard::Engine:
             problems = engineProblems(tree);

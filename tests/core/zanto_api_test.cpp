@@ -5,6 +5,7 @@
 #include "demo/fake_back_office.h"
 #include "support/await.h"
 #include "support/held_roots.h"
+#include "support/unaccepting_listener.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -440,6 +441,37 @@ TEST_F(ZantoApiTest, ClosedPortFailsWithoutAResponse)
     } catch (const HttpFailure &failure) {
         EXPECT_EQ(failure.status(), 0);
         EXPECT_EQ(failure.transportError(), QNetworkReply::ConnectionRefusedError);
+    }
+}
+
+// A server that never takes the connection: every call ends at the connect limit, a call without a
+// body (a GET, the heartbeat) as one with a body, so a refused sign-in falls back to the offline
+// record at that limit, not at the receive limit.
+TEST_F(ZantoApiTest, EveryCallGivesUpAtTheConnectLimitWhenNoConnectionIsMade)
+{
+    UnacceptingListener unaccepting;
+    ASSERT_TRUE(unaccepting.isReady());
+    auto unreachable = makeApi(u"http://127.0.0.1:"_s + QString::number(unaccepting.port()),
+                               ZantoApiTimeouts{300ms, std::chrono::minutes(10)});
+    struct Case
+    {
+        const char *name;
+        std::function<QCoro::Task<>(ZantoApi &)> call;
+    };
+    const std::vector<Case> cases = {
+        {"GET", [](ZantoApi &a) -> QCoro::Task<> { co_await a.bootstrap(); }},
+        {"heartbeat", [](ZantoApi &a) -> QCoro::Task<> { co_await a.heartbeat(); }},
+        {"sign-in", [](ZantoApi &a) -> QCoro::Task<> { co_await a.login(u"1234"_s, std::nullopt, std::nullopt); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            await(c.call(*unreachable), 30000);
+            ADD_FAILURE() << "no failure";
+        } catch (const HttpFailure &failure) {
+            EXPECT_FALSE(failure.hasResponse());
+            EXPECT_TRUE(failure.isTimeout()) << failure.message().toStdString();
+        }
     }
 }
 

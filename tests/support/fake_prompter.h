@@ -7,16 +7,18 @@
 #include <vector>
 
 // Answers a screen's questions from scripted answers and records what was asked. Unscripted
-// questions get the negative answer (not confirmed, nothing picked).
+// questions get the negative answer (not confirmed, nothing picked or chosen).
 class FakePrompter final : public Prompter
 {
 public:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<int>> pickAnswers;
+    std::deque<std::optional<int>> choiceAnswers;
 
     std::vector<ConfirmRequest> confirms;
     std::vector<InfoRequest> notices;
     std::vector<PickRequest> picks;
+    std::vector<ChoiceRequest> choices;
 
     QCoro::Task<bool> confirm(ConfirmRequest request) override
     {
@@ -38,11 +40,22 @@ public:
     QCoro::Task<std::optional<int>> pick(PickRequest request) override
     {
         picks.push_back(request);
-        std::optional<int> answer;
-        if (!pickAnswers.empty()) {
-            answer = pickAnswers.front();
-            pickAnswers.pop_front();
-        }
-        co_return answer;
+        co_return next(pickAnswers);
+    }
+
+    QCoro::Task<std::optional<int>> choose(ChoiceRequest request) override
+    {
+        choices.push_back(request);
+        co_return next(choiceAnswers);
+    }
+
+private:
+    static std::optional<int> next(std::deque<std::optional<int>> &answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        const std::optional<int> answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 };

@@ -332,7 +332,7 @@ TEST(UpdateArtifactNames, NamesAndExtensions)
     EXPECT_TRUE(QDir(options.downloadDirectory).exists());
 }
 
-TEST(UpdateArtifactNames, EveryVersionGetsAFileOfItsOwnThatTheFileSystemTakes)
+TEST(UpdateArtifactNames, EveryVersionKeepsItsSafeNameUnlessTheFileSystemCannotTakeIt)
 {
     QTemporaryDir dir;
     UpdateServiceOptions options;
@@ -344,38 +344,34 @@ TEST(UpdateArtifactNames, EveryVersionGetsAFileOfItsOwnThatTheFileSystemTakes)
     {
         QString version;
         int build = 0;
-        QString name; // when the name is known in full
+        QString name; // empty: cut to fit and marked with a digest of the version
     };
     const QString longVersion = u"1."_s + QString(298, u'9');
     const Case cases[] = {
-        // Plain versions keep the names downloads already have on disk.
         {u"1.4.0"_s, 0, u"tillo-zanto-1.4.0.exe"_s},
         {u"1.4.0"_s, 15, u"tillo-zanto-1.4.0_15.exe"_s},
         {u"2.0.0-rc.1"_s, 0, u"tillo-zanto-2.0.0-rc.1.exe"_s},
         {u".."_s, 0, u"tillo-zanto-...exe"_s},
-        // Replaced characters would meet: each gets a digest of its own.
-        {u"1.4.0 beta"_s, 0, QString()},
-        {u"1.4.0_beta"_s, 0, QString()},
-        {u"1.4.0/beta"_s, 0, QString()},
-        {u"1.4.0\\beta"_s, 0, QString()},
-        {u"1.4.0_15"_s, 0, QString()},
-        {u"1.4.0 15"_s, 0, QString()},
-        // Windows does not tell these two apart.
-        {u"1.4.0-RC1"_s, 0, QString()},
-        {u"1.4.0-rc1"_s, 0, u"tillo-zanto-1.4.0-rc1.exe"_s},
-        {u"../../outside"_s, 0, QString()},
-        {u"1.4.0-é"_s, 0, QString()},
-        {u"1.4.0-e\u0301"_s, 0, QString()},
-        {u"١.٤.٠"_s, 0, QString()},
-        {u"1.4.0-\U0001F600"_s, 0, QString()},
-        // A version that looks like a digested name is digested too.
-        {u"1.4.0-0123456789abcdef"_s, 0, QString()},
-        {longVersion, 0, QString()},
-        {longVersion + u'8', 0, QString()},
+        // A blank or a "/" becomes "_", whatever other version has that name already.
+        {u"1.4.0 beta"_s, 0, u"tillo-zanto-1.4.0_beta.exe"_s},
+        {u"1.4.0/beta"_s, 0, u"tillo-zanto-1.4.0_beta.exe"_s},
+        {u"1.4.0\\beta"_s, 0, u"tillo-zanto-1.4.0_beta.exe"_s},
+        {u"1.4.0_beta"_s, 0, u"tillo-zanto-1.4.0_beta.exe"_s},
+        {u"1.4.0-RC1"_s, 0, u"tillo-zanto-1.4.0-RC1.exe"_s},
+        {u"1.4.0-0123456789abcdef"_s, 0, u"tillo-zanto-1.4.0-0123456789abcdef.exe"_s},
+        {u"../../outside"_s, 0, u"tillo-zanto-.._.._outside.exe"_s},
+        // One "_" per character, whatever its encoding takes.
+        {u"1.4.0-é"_s, 0, u"tillo-zanto-1.4.0-_.exe"_s},
+        {u"1.4.0-e\u0301"_s, 0, u"tillo-zanto-1.4.0-e_.exe"_s},
+        {u"١.٤.٠"_s, 0, u"tillo-zanto-_._._.exe"_s},
+        {u"1.4.0-\U0001F600"_s, 0, u"tillo-zanto-1.4.0-_.exe"_s},
+        // The longest name that leaves room for ".part" and ".json" within 255 bytes, then longer.
         {longVersion.left(234), 0, u"tillo-zanto-"_s + longVersion.left(234) + u".exe"_s},
         {longVersion.left(235), 0, QString()},
+        {longVersion, 0, QString()},
+        {longVersion + u'8', 0, QString()},
     };
-    std::set<QString> names;
+    std::set<QString> cut;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.version.toStdString() + "+" + std::to_string(c.build));
         AppRelease release;
@@ -384,13 +380,14 @@ TEST(UpdateArtifactNames, EveryVersionGetsAFileOfItsOwnThatTheFileSystemTakes)
         release.url = u"https://h/setup.exe"_s;
         const QString file = client.artifactFile(release);
         const QString name = QFileInfo(file).fileName();
-        if (!c.name.isEmpty())
+        if (c.name.isEmpty()) {
+            EXPECT_TRUE(name.startsWith(u"tillo-zanto-"_s + longVersion.left(200)));
+            EXPECT_TRUE(QRegularExpression(u"-[0-9a-f]{16}\\.exe$"_s).match(name).hasMatch()) << name.toStdString();
+            EXPECT_TRUE(cut.insert(name).second) << "two long versions cut to one name";
+        } else {
             EXPECT_EQ(name, c.name);
-        EXPECT_TRUE(name.startsWith(u"tillo-zanto-"_s));
-        EXPECT_TRUE(name.endsWith(u".exe"_s));
-        EXPECT_TRUE(QRegularExpression(u"^[0-9A-Za-z._-]+$"_s).match(name).hasMatch()) << name.toStdString();
+        }
         EXPECT_LE(name.toUtf8().size() + 5, 255) << "room for the .part and .json companions";
-        EXPECT_TRUE(names.insert(name.toLower()).second) << "shared with another version: " << name.toStdString();
         EXPECT_EQ(client.artifactFile(release), file) << "the same version finds its file again";
         // The file and both companions can be written, inside the folder.
         for (const QString &path : QStringList{file, file + u".part"_s, file + u".json"_s}) {
@@ -399,6 +396,33 @@ TEST(UpdateArtifactNames, EveryVersionGetsAFileOfItsOwnThatTheFileSystemTakes)
             EXPECT_EQ(QFileInfo(path).canonicalPath(), folder);
         }
     }
+}
+
+// Two versions whose safe forms meet share one file: the digest tells the other's installer from
+// the wanted one, which is downloaded again and is the only one ever verified.
+TEST_F(UpdateDownloadTest, TwoVersionsSharingANameNeverTakeTheOtherOnesInstaller)
+{
+    const QByteArray otherBytes = payload(1000).toBase64();
+    server.setFile(u"/files/other.exe"_s, otherBytes);
+    auto client = service();
+    AppRelease first = release();
+    first.version = u"1.4.0 beta"_s;
+    first.buildNumber = 0;
+    AppRelease second = first;
+    second.version = u"1.4.0/beta"_s;
+    second.url = server.urlFor(u"/files/other.exe"_s);
+    second.sha256 = sha(otherBytes);
+    second.size = otherBytes.size();
+    ASSERT_EQ(client->artifactFile(first), client->artifactFile(second));
+
+    const QString file = await(client->download(first));
+    EXPECT_EQ(await(client->download(second)), file);
+    EXPECT_EQ(read(file), otherBytes);
+    EXPECT_TRUE(await(client->verify(file, second)));
+    EXPECT_FALSE(await(client->verify(file, first)));
+    const QList<DownloadedArtifact> listed = client->downloadedArtifacts();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().release, second);
 }
 
 TEST(UpdateArtifactListing, ListsSidecarsAndInferredFilesNewestFirst)

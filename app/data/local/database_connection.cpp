@@ -44,6 +44,7 @@ QString describe(std::exception_ptr error)
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
+        // Thrown without a description: this text stands for it.
         return u"Unknown database failure."_s;
     }
 }

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QPromise>
 #include <QUrl>
@@ -22,6 +23,8 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcImageCache, "zanto.images")
 
 namespace {
 
@@ -234,6 +237,7 @@ QCoro::Task<> LocalImageCache::_download(QString url)
             }
         }
     } catch (...) {
+        qCInfo(lcImageCache).noquote() << "a picture was not kept:" << currentFailureText();
         result.reset();
     }
     if (!temporary.isEmpty() && QFileInfo::exists(temporary))

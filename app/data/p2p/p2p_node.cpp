@@ -1,6 +1,7 @@
 #include "data/p2p/p2p_node.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "core/http_method_name.h"
 #include "core/outside_json.h"
 #include "data/sync/outbox_repository.h"
@@ -42,12 +43,6 @@ P2PNode::Answer message(int status, const char *text)
 {
     return {status, Json{{"message", text}}};
 }
-
-class InvalidPush : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Counts what each connection sends and cuts it once a single request exceeds the body cap, so
 // an endless body never fills the hub's memory. The count starts again with every request.
@@ -216,7 +211,7 @@ struct RelayedOperation
 RelayedOperation relayedOperation(const Json &entry, size_t index)
 {
     const auto invalid = [index](const char *what) {
-        return InvalidPush("operations[" + std::to_string(index) + "]: " + what);
+        return InvalidDataError(u"operations[%1]: "_s.arg(index) + QString::fromUtf8(what));
     };
     if (!entry.is_object())
         throw invalid("not an object");
@@ -251,19 +246,19 @@ RelayedOperation relayedOperation(const Json &entry, size_t index)
 QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
 {
     if (!jsonNestingWithin(body))
-        throw InvalidPush("push body nests too deeply");
+        throw InvalidDataError(u"push body nests too deeply"_s);
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
     if (decoder.hasError())
-        throw InvalidPush("push body is not UTF-8");
+        throw InvalidDataError(u"push body is not UTF-8"_s);
     const Json request = Json::parse(toStd(text), nullptr, false);
     if (request.is_discarded() || !request.is_object())
-        throw InvalidPush("push body is not a JSON object");
+        throw InvalidDataError(u"push body is not a JSON object"_s);
     static const Json none = Json::array();
     const auto list = request.find("operations");
     const Json &operations = list == request.end() || list->is_null() ? none : *list;
     if (!operations.is_array())
-        throw InvalidPush("\"operations\" is not a list");
+        throw InvalidDataError(u"\"operations\" is not a list"_s);
     // Entries are queued one after the other: those before a malformed one stay queued, and the
     // client's next relay sends them again, ignored then as duplicates. Only locals after the
     // first wait: the node may be gone before the last entry is queued.
@@ -283,18 +278,13 @@ QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QBy
     Answer answer;
     try {
         answer = co_await _dispatch(std::move(method), std::move(path), std::move(secret), std::move(body));
-    } catch (const InvalidPush &invalid) {
-        // What was wrong with the request itself: texts of our own, naming no secret and nothing
-        // the request held, so the peer may read them.
-        qCWarning(lcNode) << "Peer push refused:" << invalid.what();
-        answer = message(500, invalid.what());
     } catch (const std::exception &error) {
-        // A failure of the hub (its database...): the detail stays in the log; the peer only
-        // learns that the request failed.
+        // Only a peer that proved the secret gets this far, and our failures name no token, secret,
+        // header or body: the peer reads what failed, as the hub's log does.
         qCWarning(lcNode) << "Peer request failed:" << error.what();
-        answer = message(500, "Erreur interne du hub.");
+        answer = message(500, error.what());
     } catch (...) {
-        qCWarning(lcNode) << "Peer request failed";
+        qCWarning(lcNode) << "Peer request failed with no description";
         answer = message(500, "Erreur interne du hub.");
     }
     if (!socket || !self)

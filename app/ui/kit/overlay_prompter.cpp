@@ -1,5 +1,6 @@
 #include "ui/kit/overlay_prompter.h"
 
+#include "ui/kit/choice_dialog.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/info_dialog.h"
 #include "ui/kit/pick_dialog.h"
@@ -19,4 +20,9 @@ QCoro::Task<> OverlayPrompter::inform(InfoRequest request)
 QCoro::Task<std::optional<int>> OverlayPrompter::pick(PickRequest request)
 {
     return PickDialog::ask(_anchor.data(), std::move(request));
+}
+
+QCoro::Task<std::optional<int>> OverlayPrompter::choose(ChoiceRequest request)
+{
+    return ChoiceDialog::ask(_anchor.data(), std::move(request));
 }

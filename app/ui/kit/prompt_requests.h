@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What a screen asks the user. Every text is given by the caller (from AppStrings or a fixed
 // text); outside data in them is shown literally.
@@ -30,5 +33,25 @@ struct PickRequest {
     int selected = -1;
     QString confirmText;
     QString cancelText;
+    bool dismissible = true;
+};
+
+// A notice that offers actions: its message, a progress (a bar and the whole percentage) and an
+// error line when given, a filled button per action and a text button that closes. The answer is
+// the value of the action tapped, or nothing. `name` names the dialog and its parts
+// ("<name>_dialog", "<name>_message", "<name>_close"...) for tests and assistive tools.
+struct ChoiceRequest {
+    struct Action {
+        QString text;
+        int value = 0;
+        QString name;
+    };
+    QString title;
+    QString message;
+    std::optional<double> progress;
+    std::optional<QString> error;
+    QList<Action> actions;
+    QString closeText;
+    QString name;
     bool dismissible = true;
 };

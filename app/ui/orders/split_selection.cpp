@@ -85,12 +85,8 @@ QString SplitSelection::title(const OrderItem &item)
 
 QList<qint64> SplitSelection::decodeOptions(const QString &json)
 {
-    Json decoded;
-    try {
-        decoded = parseOutsideJson(json);
-    } catch (...) {
-        return {};
-    }
+    // Read leniently: stored text that is not JSON reads as no options.
+    const Json decoded = parseOutsideJson(json);
     if (!decoded.is_array())
         return {};
     QList<qint64> ids;

@@ -141,7 +141,7 @@ QCoro::Task<> PrintQueueController::loadServerJobs()
     std::optional<PrintQueueServerAnswer> answer;
     try {
         if (!fetch)
-            throw std::runtime_error("no back office");
+            throw HttpError(u"GET"_s, u"/print-jobs"_s, 0, u"no back-office client"_s);
         const Json raw = co_await fetch();
         answer = readServerAnswer(raw);
     } catch (...) {
@@ -205,6 +205,7 @@ QCoro::Task<> PrintQueueController::_confirmThen(QString title, QString question
     try {
         co_await action();
     } catch (...) {
+        qCWarning(lcPrintQueue).noquote() << "the confirmed action failed:" << currentFailureText();
         if (self)
             Q_EMIT notice(_strings.actionFailed());
     }
@@ -219,6 +220,7 @@ QCoro::Task<> PrintQueueController::setPaused(bool paused)
     try {
         co_await actions->setPrintPaused(paused);
     } catch (...) {
+        qCWarning(lcPrintQueue).noquote() << "printing not paused or resumed:" << currentFailureText();
         if (self)
             Q_EMIT notice(_strings.actionFailed());
         co_return;

@@ -1,16 +1,20 @@
 #include "ui/sales/phone_directory_model.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "core/phone.h"
 #include "core/zanto_api.h"
 #include "data/sync/server_json.h"
 #include "ui/sales/customer_profile.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPhoneDirectory, "zanto.sales.phone_directory")
 
 PhoneDirectoryModel::PhoneDirectoryModel(ZantoApi &api, QString callerPhone, QObject *parent)
     : QObject(parent), _api(api), _callerNumber(normalizePhone(callerPhone))
@@ -55,6 +59,7 @@ QCoro::Task<> PhoneDirectoryModel::load(bool reset)
             }
         }
     } catch (...) {
+        qCInfo(lcPhoneDirectory).noquote() << "recent numbers not read:" << currentFailureText();
         failed = true;
     }
     if (!self)

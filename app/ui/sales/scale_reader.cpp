@@ -1,14 +1,9 @@
 #include "ui/sales/scale_reader.h"
 
-#include "core/bounded_request.h"
-#include "core/detached.h"
-#include "core/http_client_factory.h"
-#include "core/json.h"
+#include "core/device_bridge.h"
 #include "core/outside_json.h"
 
-
 #include <cmath>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -29,8 +24,12 @@ QString scaleValueText(const Json &value)
 
 ScaleReader::Parsed ScaleReader::parse(const QByteArray &body)
 {
+    return parse(parseOutsideJson(body));
+}
+
+ScaleReader::Parsed ScaleReader::parse(const Json &answer)
+{
     Parsed parsed;
-    const Json answer = parseOutsideJson(body);
     if (answer.is_discarded())
         return parsed;
     if (!answer.is_object()) {
@@ -56,10 +55,14 @@ ScaleReader::Parsed ScaleReader::parse(const QByteArray &body)
 }
 
 ScaleReader::ScaleReader(HttpClientFactory &factory, QString bridgeUrl, QObject *parent)
-    : QObject(parent), _client(factory.createHttpClient()), _url(std::move(bridgeUrl) + u"/weight"_s)
+    : QObject(parent),
+      _bridge(new DeviceBridge(factory, u"/weight"_s, RequestLimits{defaultConnectTimeout, defaultTransferTimeout},
+                               this)),
+      _bridgeUrl(std::move(bridgeUrl))
 {
     _timer.setInterval(defaultPeriod);
     connect(&_timer, &QTimer::timeout, this, &ScaleReader::poll);
+    connect(_bridge, &DeviceBridge::answered, this, [this](const Json &answer) { _apply(parse(answer)); });
 }
 
 ScaleReader::~ScaleReader()
@@ -71,8 +74,7 @@ void ScaleReader::setTimings(std::chrono::milliseconds period, std::chrono::mill
                              std::chrono::milliseconds transferTimeout)
 {
     _timer.setInterval(period);
-    _connectTimeout = connectTimeout;
-    _transferTimeout = transferTimeout;
+    _bridge->setLimits(RequestLimits{connectTimeout, transferTimeout});
 }
 
 void ScaleReader::start()
@@ -83,39 +85,22 @@ void ScaleReader::start()
 void ScaleReader::stop()
 {
     _timer.stop();
-    ++_generation;
-    if (BoundedRequest *request = std::exchange(_request, nullptr))
-        request->abort();
+    _bridge->cancel();
+}
+
+bool ScaleReader::isWaiting() const
+{
+    return _bridge->isWaiting();
+}
+
+int ScaleReader::requestCount() const
+{
+    return _bridge->requestCount();
 }
 
 void ScaleReader::poll()
 {
-    if (_request)
-        return;
-    const QUrl url(_url);
-    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)) {
-        if (_text != unavailableText) {
-            _text = unavailableText;
-            Q_EMIT changed();
-        }
-        return;
-    }
-    ++_requests;
-    runDetached(_fetch(QPointer<ScaleReader>(this), _client, url, RequestLimits{_connectTimeout, _transferTimeout},
-                       _generation));
-}
-
-QCoro::Task<> ScaleReader::_fetch(QPointer<ScaleReader> self, std::shared_ptr<HttpClient> client, QUrl url,
-                                  RequestLimits limits, int generation)
-{
-    BoundedRequest request(client, client->request(url), "GET", limits);
-    self->_request = &request;
-    co_await request.finished();
-    // Stopped meanwhile: the answer belongs to nobody.
-    if (!self || self->_generation != generation)
-        co_return;
-    self->_request = nullptr;
-    self->_apply(request.succeeded() ? parse(request.reply().read(64 * 1024)) : Parsed());
+    _bridge->ask(_bridgeUrl);
 }
 
 void ScaleReader::_apply(const Parsed &parsed)
@@ -125,6 +110,8 @@ void ScaleReader::_apply(const Parsed &parsed)
         return;
     case Verdict::Unavailable:
         // The weight keeps its last value: an item weighed meanwhile still takes it.
+        if (_text == unavailableText)
+            return;
         _text = unavailableText;
         break;
     case Verdict::Reading:

@@ -1,22 +1,16 @@
 #pragma once
 
+#include "core/json.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
-#include <QUrl>
-
-#include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <memory>
-#include <optional>
 
-class BoundedRequest;
-class HttpClient;
+class DeviceBridge;
 class HttpClientFactory;
-struct RequestLimits;
 
 // Polls the scale bridge ("<bridge URL>/weight") while the sales screen is open and keeps the
 // last weight read with the text of the weight banner. A poll still waiting is never doubled by
@@ -47,6 +41,7 @@ public:
         Verdict verdict = Verdict::Unavailable;
         Reading reading;
     };
+    [[nodiscard]] static Parsed parse(const Json &answer);
     [[nodiscard]] static Parsed parse(const QByteArray &body);
 
     ScaleReader(HttpClientFactory &factory, QString bridgeUrl, QObject *parent = nullptr);
@@ -58,9 +53,9 @@ public:
     void start();
     void stop();
     [[nodiscard]] bool isActive() const { return _timer.isActive(); }
-    [[nodiscard]] bool isWaiting() const { return _request != nullptr; }
+    [[nodiscard]] bool isWaiting() const;
     // Requests sent since the start (one per tick that was not skipped).
-    [[nodiscard]] int requestCount() const { return _requests; }
+    [[nodiscard]] int requestCount() const;
 
     [[nodiscard]] double weight() const { return _weight; }
     [[nodiscard]] const QString &weightText() const { return _text; }
@@ -72,19 +67,11 @@ Q_SIGNALS:
     void changed();
 
 private:
-    static QCoro::Task<> _fetch(QPointer<ScaleReader> self, std::shared_ptr<HttpClient> client, QUrl url,
-                                RequestLimits limits, int generation);
     void _apply(const Parsed &parsed);
 
-    std::shared_ptr<HttpClient> _client;
-    QString _url;
+    DeviceBridge *_bridge;
+    QString _bridgeUrl;
     QTimer _timer;
-    // The request in flight, owned by its fetch; a stop ends it and starts a new generation.
-    BoundedRequest *_request = nullptr;
-    int _generation = 0;
-    std::chrono::milliseconds _connectTimeout = defaultConnectTimeout;
-    std::chrono::milliseconds _transferTimeout = defaultTransferTimeout;
     double _weight = 0;
     QString _text = QStringLiteral("—");
-    int _requests = 0;
 };

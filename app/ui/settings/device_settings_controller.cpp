@@ -1,14 +1,9 @@
 #include "device_settings_controller.h"
 
-#include "core/bounded_request.h"
-#include "core/detached.h"
-#include "core/http_client_factory.h"
-#include "core/outside_json.h"
+#include "core/device_bridge.h"
 #include "data/local/settings_repository.h"
 
 #include <QLoggingCategory>
-#include <QNetworkRequest>
-#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -33,11 +28,14 @@ QString optionalText(const Json &value)
 DeviceSettingsController::DeviceSettingsController(DeviceKind kind, SettingsRepository &settings,
                                                    HttpClientFactory &factory, DeviceBridgeTiming timing,
                                                    QObject *parent)
-    : QObject(parent), _kind(kind), _settings(settings), _timing(timing), _client(factory.createHttpClient())
+    : QObject(parent), _kind(kind), _settings(settings), _timing(timing),
+      _bridge(new DeviceBridge(factory, endpoint(kind), RequestLimits{timing.connectTimeout, timing.transferTimeout},
+                               this))
 {
     _brand = brandValues(kind).constFirst();
     _timer.setInterval(_timing.pollInterval);
     connect(&_timer, &QTimer::timeout, this, &DeviceSettingsController::tick);
+    connect(_bridge, &DeviceBridge::answered, this, &DeviceSettingsController::_read);
 }
 
 DeviceSettingsController::~DeviceSettingsController() = default;
@@ -198,10 +196,12 @@ void DeviceSettingsController::tick()
     if (!_enabled || _mode != u"bridge"_s || address.isEmpty())
         return;
     // A slow bridge is asked again only once it answered: requests never pile up.
-    if (_inFlight)
-        return;
-    _inFlight = true;
-    runDetached(_fetch(QPointer<DeviceSettingsController>(this), _client, _kind, _timing, address));
+    _bridge->ask(address);
+}
+
+bool DeviceSettingsController::isRequestInFlight() const
+{
+    return _bridge->isWaiting();
 }
 
 void DeviceSettingsController::_setReading(const QString &reading)
@@ -212,36 +212,12 @@ void DeviceSettingsController::_setReading(const QString &reading)
     Q_EMIT changed();
 }
 
-QCoro::Task<> DeviceSettingsController::_fetch(QPointer<DeviceSettingsController> self,
-                                               std::shared_ptr<HttpClient> client, DeviceKind kind,
-                                               DeviceBridgeTiming timing, QString address)
+void DeviceSettingsController::_read(const Json &answer)
 {
-    const QUrl url(address + endpoint(kind));
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http"_s && scheme != u"https"_s) || url.host().isEmpty()) {
-        if (self) {
-            self->_inFlight = false;
-            self->_setReading(QString::fromUtf16(kUnavailable));
-        }
-        co_return;
+    if (answer.is_discarded()) {
+        _setReading(QString::fromUtf16(kUnavailable));
+        return;
     }
-    QNetworkRequest request = client->request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    BoundedRequest bridge(client, request, "GET", RequestLimits{timing.connectTimeout, timing.transferTimeout});
-    co_await bridge.finished();
-    // A page closed meanwhile: the answer is dropped.
-    if (!self)
-        co_return;
-    self->_inFlight = false;
-    if (!bridge.succeeded()) {
-        self->_setReading(QString::fromUtf16(kUnavailable));
-        co_return;
-    }
-    const Json parsed = parseOutsideJson(bridge.readAll());
-    if (parsed.is_discarded()) {
-        self->_setReading(QString::fromUtf16(kUnavailable));
-        co_return;
-    }
-    if (std::optional<QString> reading = readingFrom(kind, parsed))
-        self->_setReading(*reading);
+    if (std::optional<QString> reading = readingFrom(_kind, answer))
+        _setReading(*reading);
 }

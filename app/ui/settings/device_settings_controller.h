@@ -16,7 +16,7 @@
 #include <chrono>
 #include <memory>
 
-class HttpClient;
+class DeviceBridge;
 class HttpClientFactory;
 class SettingsRepository;
 
@@ -46,8 +46,7 @@ public:
     static constexpr char16_t kNoReading[] = u"—";
     static constexpr char16_t kPortsTested[] = u"Ports testés: ";
 
-    // The bridge is asked through a client of `factory`: the process's proxy applies to it, as to
-    // the sales screen's scale reader.
+    // The bridge is asked through a DeviceBridge of `factory`, as the sales screen's scale reading.
     DeviceSettingsController(DeviceKind kind, SettingsRepository &settings, HttpClientFactory &factory,
                              DeviceBridgeTiming timing = {}, QObject *parent = nullptr);
     ~DeviceSettingsController() override;
@@ -64,7 +63,7 @@ public:
     [[nodiscard]] bool isPolling() const { return _timer.isActive(); }
     // Its timeout is a poll's tick.
     [[nodiscard]] const QTimer &pollTimer() const { return _timer; }
-    [[nodiscard]] bool isRequestInFlight() const { return _inFlight; }
+    [[nodiscard]] bool isRequestInFlight() const;
 
     // The page's brands or profiles: stored value and the text shown (French fixed texts or keys
     // resolved by the page).
@@ -96,8 +95,7 @@ Q_SIGNALS:
     void failed(const QString &error);
 
 private:
-    static QCoro::Task<> _fetch(QPointer<DeviceSettingsController> self, std::shared_ptr<HttpClient> client,
-                                DeviceKind kind, DeviceBridgeTiming timing, QString address);
+    void _read(const Json &answer);
     QCoro::Task<> _store(std::function<QCoro::Task<void>()> write);
     // Stores `value` under the scale's key or the scanner's, as this page's device is.
     template<typename T>
@@ -107,8 +105,7 @@ private:
     DeviceKind _kind;
     SettingsRepository &_settings;
     DeviceBridgeTiming _timing;
-    // Shared with the requests in flight, which may outlive the page.
-    std::shared_ptr<HttpClient> _client;
+    DeviceBridge *_bridge;
     QTimer _timer;
     bool _loaded = false;
     bool _searching = false;
@@ -118,5 +115,4 @@ private:
     QString _port;
     QString _bridgeUrl;
     QString _reading = QString::fromUtf16(kNoReading);
-    bool _inFlight = false;
 };

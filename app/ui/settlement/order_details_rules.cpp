@@ -57,12 +57,8 @@ QSize OrderDetailsRules::contentSize(QSize screen)
 
 QList<qint64> OrderDetailsRules::optionIds(const QString &json)
 {
-    Json decoded;
-    try {
-        decoded = parseOutsideJson(json);
-    } catch (...) {
-        return {};
-    }
+    // Read leniently: stored text that is not JSON reads as no options.
+    const Json decoded = parseOutsideJson(json);
     QList<qint64> ids;
     if (!decoded.is_array())
         return ids;

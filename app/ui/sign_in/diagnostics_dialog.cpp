@@ -1,6 +1,7 @@
 #include "diagnostics_dialog.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "i18n/app_strings.h"
 #include "ui/kit/busy_ring.h"
 #include "ui/kit/theme.h"
@@ -9,6 +10,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcDiagnosticsDialog, "zanto.sign_in.diagnostics")
 
 DiagnosticsDialog::DiagnosticsDialog(QWidget *anchor, const AppStrings &strings, Report report)
     : OverlayDialog(anchor)
@@ -63,6 +67,7 @@ QCoro::Task<> DiagnosticsDialog::_run(Report report)
     try {
         text = co_await report();
     } catch (...) {
+        qCWarning(lcDiagnosticsDialog).noquote() << "the network test failed:" << currentFailureText();
         text = u"Test impossible."_s;
     }
     if (!self)

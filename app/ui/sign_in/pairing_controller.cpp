@@ -205,6 +205,7 @@ QCoro::Task<> PairingController::_poll()
     try {
         co_await storeToken(services, token->trimmed());
     } catch (...) {
+        qCWarning(lcPairingStart).noquote() << "the claimed token was not stored:" << currentFailureText();
         if (self) {
             _paired = false;
             _startPolling();

@@ -1,6 +1,7 @@
 #include "pairing_screen.h"
 
 #include "core/detached.h"
+#include "core/errors.h"
 #include "data/local/settings_repository.h"
 #include "diagnostics_dialog.h"
 #include "i18n/app_strings.h"
@@ -224,6 +225,7 @@ QCoro::Task<> PairingScreen::_useToken()
     try {
         co_await _controller->useToken(*token);
     } catch (...) {
+        qCWarning(lcPairing).noquote() << "the pasted token was not taken:" << currentFailureText();
         failed = true;
     }
     if (failed && self) {

@@ -1,14 +1,18 @@
 #include "server_change_controller.h"
 
+#include "core/errors.h"
 #include "core/json.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
 #include "providers.h"
 #include "sign_in_text.h"
 
+#include <QLoggingCategory>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcServerChange, "zanto.sign_in.server_change")
 
 ServerChangeController::ServerChangeController(ServiceContainer &services, Timeouts timeouts)
     : _services(services), _timeouts(timeouts)
@@ -92,6 +96,7 @@ QCoro::Task<ServerTargets> ServerChangeController::buildTargets()
             allowed = list;
         }
     } catch (...) {
+        qCInfo(lcServerChange).noquote() << "the allowed servers were not read:" << currentFailureText();
         failed = true;
     }
     co_return chooseTargets(allowed, failed, stored, current);

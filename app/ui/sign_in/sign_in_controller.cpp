@@ -86,6 +86,7 @@ QCoro::Task<Result> handleLoginFailure(ServiceContainer &services)
     } catch (const HttpFailure &failure) {
         heard = failure.status() == 401 ? Heard::Refused : Heard::Http;
     } catch (...) {
+        qCInfo(lcSignIn).noquote() << "terminal check after a refused sign-in failed:" << currentFailureText();
         heard = Heard::Other;
     }
     switch (heard) {
@@ -161,6 +162,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, SignInAttempt attempt)
             failure = Failure::Http;
         }
     } catch (...) {
+        qCInfo(lcSignIn).noquote() << "sign-in without an answer:" << currentFailureText();
         failure = Failure::Other;
     }
 
@@ -206,6 +208,7 @@ QCoro::Task<Result> signIn(ServiceContainer &services, SignInAttempt attempt)
         co_await rememberOfflineCredential(services, attempt, staff);
         stored = true;
     } catch (...) {
+        qCWarning(lcSignIn).noquote() << "the signed-in member was not stored:" << currentFailureText();
         stored = false;
     }
     // Storing the accepted member failed on this terminal: the remembered record may still sign

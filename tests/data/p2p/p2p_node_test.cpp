@@ -189,13 +189,19 @@ TEST_F(HubNode, EntriesBeforeAMalformedOneStayQueuedAndThoseAfterItAreNot)
     EXPECT_EQ(outboxRows(db).size(), 4u);
 }
 
-TEST_F(HubNode, AFailureOfTheHubItselfIsAnsweredGenerically)
+// The peer proved the secret: a failure of the hub itself is answered with its text, which names
+// what failed and never a secret.
+TEST_F(HubNode, AFailureOfTheHubItselfIsAnsweredWithItsText)
 {
     executeSql(db, u"DROP TABLE outbox"_s);
     const HttpAnswer answer = push(QByteArray::fromStdString(Json{{"operations", {operation("a")}}}.dump()));
     EXPECT_EQ(answer.status, 500);
-    // The database's own words (table names, SQL) stay in the hub's log.
-    EXPECT_EQ(answer.body, (Json{{"message", "Erreur interne du hub."}}));
+    ASSERT_TRUE(answer.body.is_object());
+    ASSERT_EQ(answer.body.size(), 1u);
+    ASSERT_TRUE(answer.body["message"].is_string());
+    const std::string text = answer.body["message"].get<std::string>();
+    EXPECT_NE(text.find("no such table: outbox"), std::string::npos) << text;
+    EXPECT_EQ(text.find(kSecret.toStdString()), std::string::npos) << text;
 }
 
 TEST_F(HubNode, ABodyOverTheCapIsRefused)

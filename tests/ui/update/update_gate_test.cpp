@@ -1,8 +1,11 @@
 #include "core/detached.h"
+#include "support/fake_prompter.h"
 #include "support/fake_update_server.h"
+#include "support/io_wait.h"
+#include "ui/kit/choice_dialog.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/update/update_banner.h"
-#include "ui/update/update_details_dialog.h"
+#include "ui/update/update_details.h"
 #include "support/screenshots.h"
 #include "ui/update_gate.h"
 #include "update_ui_fixture.h"
@@ -24,10 +27,10 @@ struct GateRig : UpdateUiFixture
     QWidget *content = new QWidget;
     UpdateGate *gate = nullptr;
 
-    void make(bool disabled = false)
+    void make(bool disabled = false, Prompter *prompter = nullptr)
     {
         window.resize(1024, 700);
-        gate = new UpdateGate(content, server.origin(), disabled, &window, gateOptions());
+        gate = new UpdateGate(content, server.origin(), disabled, &window, gateOptions(), prompter);
         gate->resize(window.size());
         window.show();
     }
@@ -99,12 +102,12 @@ TEST(UpdateGateView, UrgentBannerCountsDownAndTheDetailsDialogRetries)
     EXPECT_EQ(banner->countdownLabel()->text(), u"11 s"_s);
 
     runDetached(rig.gate->openDetails());
-    UpdateDetailsDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<UpdateDetailsDialog *>()); }, 5000));
+    ChoiceDialog *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<ChoiceDialog *>()); }, 5000));
     EXPECT_EQ(dialog->titleLabel()->text(), u"Mise à jour urgente"_s);
     EXPECT_EQ(dialog->findChild<QPushButton *>(u"update_details_install"_s), nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"update_details_close"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.window.findChild<UpdateDetailsDialog *>(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.window.findChild<ChoiceDialog *>(); }, 5000));
 
     rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::WrongBytes);
     auto &controller = rig.gate->controller();
@@ -115,7 +118,7 @@ TEST(UpdateGateView, UrgentBannerCountsDownAndTheDetailsDialogRetries)
     EXPECT_FALSE(banner->countdownLabel()->isVisible());
 
     runDetached(rig.gate->openDetails());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<UpdateDetailsDialog *>()); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<ChoiceDialog *>()); }, 5000));
     auto *error = dialog->findChild<QLabel *>(u"update_details_error"_s);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), u"SHA-256 mismatch"_s);
@@ -124,6 +127,48 @@ TEST(UpdateGateView, UrgentBannerCountsDownAndTheDetailsDialogRetries)
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.file().has_value(); }, 10000));
     EXPECT_TRUE(banner->installButton()->isVisible());
     EXPECT_TRUE(rig.launcher.started.isEmpty());
+}
+
+// The gate asks its details through the prompter it is given, so a test answers without a dialog.
+TEST(UpdateGateView, TheDetailsAreAskedThroughThePrompterAndTheAnswerRuns)
+{
+    GateRig rig;
+    FakePrompter prompter;
+    rig.publish(u"2.0.0"_s, 3);
+    rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::WrongBytes);
+    rig.make(false, &prompter);
+    rig.settle();
+    UpdateGateController &controller = rig.gate->controller();
+    ASSERT_EQ(controller.error(), std::optional<QString>(u"SHA-256 mismatch"_s));
+
+    // Closed without a choice: nothing runs.
+    await(rig.gate->openDetails());
+    ASSERT_EQ(prompter.choices.size(), 1u);
+    const ChoiceRequest asked = prompter.choices.front();
+    EXPECT_EQ(asked.title, u"Mise à jour disponible"_s);
+    EXPECT_EQ(asked.message, u"SHA-256 mismatch"_s);
+    EXPECT_EQ(asked.error, std::optional<QString>(u"SHA-256 mismatch"_s));
+    EXPECT_FALSE(asked.progress.has_value());
+    ASSERT_EQ(asked.actions.size(), 1);
+    EXPECT_EQ(asked.actions.front().text, u"Réessayer"_s);
+    EXPECT_EQ(asked.closeText, u"Fermer"_s);
+    EXPECT_EQ(rig.window.findChild<OverlayDialog *>(), nullptr);
+    EXPECT_TRUE(controller.error().has_value());
+
+    // Retry taken: the download runs again and succeeds; then install is offered and taken.
+    rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::None);
+    prompter.choiceAnswers.push_back(asked.actions.front().value);
+    await(rig.gate->openDetails());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.file().has_value(); }, ioWait(10000)));
+    prompter.choiceAnswers.push_back(UpdateDetails::Install);
+    await(rig.gate->openDetails());
+    ASSERT_EQ(prompter.choices.size(), 3u);
+    ASSERT_EQ(prompter.choices.back().actions.size(), 1);
+    EXPECT_EQ(prompter.choices.back().actions.front().text, u"Installer"_s);
+    EXPECT_FALSE(prompter.choices.back().error.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.launcher.started.isEmpty(); }, ioWait(10000)));
+    EXPECT_EQ(rig.launcher.started.size(), 1);
+    EXPECT_EQ(rig.window.findChild<OverlayDialog *>(), nullptr);
 }
 
 // The banner floated over the screen's title and cut its Arabic text to one line.

@@ -4,7 +4,8 @@
 #include "ui/kit/app_bar.h"
 #include "ui/kit/main_window.h"
 #include "ui/update/update_banner.h"
-#include "ui/update/update_details_dialog.h"
+#include "ui/kit/choice_dialog.h"
+#include "ui/update/update_details.h"
 #include "ui/update/updates_screen.h"
 #include "ui/update_gate.h"
 #include "update/updates_screen_controller.h"
@@ -79,7 +80,7 @@ TEST(UpdateScreenshots, DetailsDialogWhileDownloading)
             controller = std::make_unique<UpdateGateController>(rig.server.origin(), false, rig.gateOptions());
             controller->setLabels(UpdateLabels::of(screenshotLanguage()));
             await(controller->_check());
-            return new UpdateDetailsDialog(&window, *controller);
+            return new ChoiceDialog(&window, UpdateDetails::request(*controller));
         });
     EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
 }
