@@ -13,20 +13,17 @@ class FakePrompter final : public Prompter
 public:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<int>> pickAnswers;
+    std::deque<std::optional<qint64>> choiceAnswers;
 
     std::vector<ConfirmRequest> confirms;
     std::vector<InfoRequest> notices;
     std::vector<PickRequest> picks;
+    std::vector<ChoiceRequest> choices;
 
     QCoro::Task<bool> confirm(ConfirmRequest request) override
     {
         confirms.push_back(request);
-        bool answer = false;
-        if (!confirmAnswers.empty()) {
-            answer = confirmAnswers.front();
-            confirmAnswers.pop_front();
-        }
-        co_return answer;
+        co_return next(confirmAnswers).value_or(false);
     }
 
     QCoro::Task<> inform(InfoRequest request) override
@@ -38,11 +35,23 @@ public:
     QCoro::Task<std::optional<int>> pick(PickRequest request) override
     {
         picks.push_back(request);
-        std::optional<int> answer;
-        if (!pickAnswers.empty()) {
-            answer = pickAnswers.front();
-            pickAnswers.pop_front();
-        }
-        co_return answer;
+        co_return next(pickAnswers).value_or(std::nullopt);
+    }
+
+    QCoro::Task<std::optional<qint64>> choose(ChoiceRequest request) override
+    {
+        choices.push_back(request);
+        co_return next(choiceAnswers).value_or(std::nullopt);
+    }
+
+private:
+    template<typename T>
+    static std::optional<T> next(std::deque<T> &answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/info_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 #include "ui/kit/pick_dialog.h"
 
 OverlayPrompter::OverlayPrompter(QWidget *anchor) : _anchor(anchor) {}
@@ -19,4 +20,12 @@ QCoro::Task<> OverlayPrompter::inform(InfoRequest request)
 QCoro::Task<std::optional<int>> OverlayPrompter::pick(PickRequest request)
 {
     return PickDialog::ask(_anchor.data(), std::move(request));
+}
+
+QCoro::Task<std::optional<qint64>> OverlayPrompter::choose(ChoiceRequest request)
+{
+    if (!_anchor)
+        co_return std::nullopt;
+    const auto answer = co_await acceptedAnswer(request.dialog(_anchor.data()), request.answer);
+    co_return answer.value_or(std::nullopt);
 }

@@ -15,6 +15,7 @@ public:
     QCoro::Task<bool> confirm(ConfirmRequest request) override;
     QCoro::Task<> inform(InfoRequest request) override;
     QCoro::Task<std::optional<int>> pick(PickRequest request) override;
+    QCoro::Task<std::optional<qint64>> choose(ChoiceRequest request) override;
 
 private:
     QPointer<QWidget> _anchor;

@@ -18,4 +18,6 @@ public:
     virtual QCoro::Task<> inform(InfoRequest request) = 0;
     // The chosen index, or nothing.
     virtual QCoro::Task<std::optional<int>> pick(PickRequest request) = 0;
+    // The key of the entry chosen, or nothing.
+    virtual QCoro::Task<std::optional<qint64>> choose(ChoiceRequest request) = 0;
 };
