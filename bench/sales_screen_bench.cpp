@@ -1,21 +1,27 @@
 // The sales screen offscreen at 1366x768 on a restaurant's catalogue grown to 5,000 items in 25
 // categories, each with its picture in the image cache (800x600 photographs, 200 of them), a
-// quarter with options, and a cart of 200 lines (a quarter with options), the cashier signed in:
+// quarter with options, and a cart of 200 lines (a quarter with options), the cashier signed in,
+// in a process that started as the program starts (fonts listed, the type scale opened):
 // - first open: the first sales screen of a process (nothing of it built or decoded before), from
 //   the push until its grid holds the 5,000 items and its panel the 200 lines, the visible
-//   pictures drawn and the event loop idle (aim: 150 ms), beside an empty window shown and the
-//   same work without widgets (the controller, the watched queries and the rules); medians of
-//   seven processes of this program;
+//   pictures decoded and drawn and the event loop idle (aim: 150 ms), with the UI thread's CPU
+//   time over the same span (aim: 100 ms), beside an empty window shown and the same work without
+//   widgets (the controller, the watched queries and the rules); medians of seven processes of
+//   this program;
 // - open: the same once the process has opened it before (mean of five), beside the same work
 //   without widgets;
-// - tap: from a tap on an item tile to the event loop idle (aim: 8 ms), beside the same work
-//   without widgets (the line built and added to a cart of 200 lines), and the same taps on a cart
-//   of two lines: the cart's lines drawn by difference, a tap costs what it costs on a short cart;
-// - tap with options: from a tap on an item with options to its picker drawn and the loop idle,
-//   beside reading the item's options without widgets.
+// - tap: from the press of a finger on an item tile, and its release, to the cart's write answered
+//   and the event loop idle (aim: 8 ms), beside the same work without widgets (the line built,
+//   added to a cart of 200 lines and written), and the same taps on a cart of two lines: the
+//   cart's lines drawn by difference, a tap costs what it costs on a short cart; medians and 99th
+//   percentiles of 200 taps;
+// - tap with options: from a press and release on an item with options to its picker drawn and
+//   the loop idle, beside reading the item's options without widgets.
+// The loop sleeps between events while it waits, as the program's does, so the UI thread's CPU
+// time is the screen's work alone.
 // The peer service of the screen's background work listens on loopback only, on free ports.
-// It prints: sales-screen: first_open_ms=A tap_idle_ms=T cart_lines=L, then the other figures and
-// the floors.
+// It prints: sales-screen: first_open_ms=A first_open_ui_cpu_ms=C tap_p50_ms=P tap_p99_ms=Q
+// cart_lines=L, then the other figures and the floors.
 
 #include "core/json.h"
 #include "core/local_time_zone.h"
@@ -33,13 +39,16 @@
 #include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
 #include "till/cart_controller.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/theme.h"
 #include "ui/language_listener.h"
+#include "ui/routes.h"
 #include "ui/sales/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
+#include "ui/sales/catalogue_images.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_rules.h"
@@ -51,18 +60,25 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -72,8 +88,33 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using bench::drain;
-using bench::waitFor;
 const auto now = bench::nowMs;
+
+// Turns the event loop until done holds, sleeping until the next event as the program's loop
+// does (a loop that spins would count its spinning as the screen's CPU time, and take it from the
+// database's thread on a busy machine).
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    // Wakes the loop to look at the clock when nothing else does.
+    QTimer wake;
+    wake.start(20);
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1000.0 + double(spent.tv_nsec) / 1e6;
+}
 
 constexpr int kItems = 5000;
 constexpr int kCategories = 25;
@@ -83,7 +124,7 @@ constexpr int kCartLines = 200;
 constexpr int kSmallCartLines = 2;
 constexpr int kFirstOpens = 7;
 constexpr int kWarmOpens = 5;
-constexpr int kTaps = 30;
+constexpr int kTaps = 200;
 constexpr int kOptionTaps = 10;
 
 class BasePage final : public Page
@@ -193,7 +234,12 @@ struct Rig
 
     Rig()
     {
+        // What the program's start does before its first screen: the system's fonts listed and the
+        // icon font registered, the theme set, the type scale's fonts opened one per turn.
+        (void)QFontDatabase::families();
+        Icons::loadFont();
         Theme::apply(*qApp);
+        Theme::openFontsStepwise();
         writeSetting(database, u"zanto_offline_mode"_s, u"1"_s);
         writeSetting(database, u"zanto_show_product_images"_s, u"1"_s);
         const QByteArray picture = photograph();
@@ -277,9 +323,10 @@ struct Rig
         drain();
     }
 
+    // As the orders screen's new-order action opens it: made on its own, then pushed.
     SalesScreen *openScreen()
     {
-        auto *screen = new SalesScreen(*services);
+        auto *screen = static_cast<SalesScreen *>(Routes::make(Screen::Sales, *services));
         screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
         window->navigator()->push(screen);
         return screen;
@@ -296,16 +343,25 @@ struct Rig
             && screen->cartPanel()->lineCount() == services->cart().state().lines.size();
     }
 
-    // From the push to the screen loaded, drawn and idle; negative when it did not load.
-    double timedOpen(SalesScreen **opened)
+    // From the push to the screen loaded, drawn and idle; negative when it did not load. uiCpuMs:
+    // the UI thread's CPU time over the same span.
+    double timedOpen(SalesScreen **opened, double *uiCpuMs = nullptr)
     {
+        const double cpuStarted = threadCpuMs();
         const double started = now();
         SalesScreen *screen = openScreen();
         if (!waitFor([this, screen] { return ready(screen); }))
             return -1;
         drain();
+        // The pictures the first paint asked for, decoded and drawn.
+        if (!waitFor([screen] { return screen->images().pending() == 0; }))
+            return -1;
+        drain();
         *opened = screen;
-        return now() - started;
+        const double wall = now() - started;
+        if (uiCpuMs)
+            *uiCpuMs = threadCpuMs() - cpuStarted;
+        return wall;
     }
 
     // The same work without widgets: the controller, the watched queries and the rules.
@@ -313,10 +369,9 @@ struct Rig
     {
         const double started = now();
         SalesScreenController controller(*services);
-        SalesScreenData data(services->database());
+        controller.open();
+        const SalesScreenData &data = controller.data();
         const CartState &cart = services->cart().state();
-        data.setCatalogue(cart.menuId, cart.categoryId);
-        data.setTable(cart.tableId);
         waitFor([&data] { return data.items() && !data.categories().empty(); });
         const SalesRules rules(services->staff().state(), services->terminalConfig().state(), services->strings());
         const std::shared_ptr<const std::vector<Item>> shown = controller.visibleItems(data.items());
@@ -342,48 +397,71 @@ Rig &rig()
     return *g_rig;
 }
 
+// The median and the 99th percentile of some samples (nearest rank).
+struct Spread
+{
+    double p50 = -1;
+    double p99 = -1;
+};
+
+double percentile(std::vector<double> samples, double fraction)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto rank = std::size_t(std::ceil(fraction * double(samples.size())));
+    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
+}
+
+Spread spreadOf(const std::vector<double> &samples)
+{
+    if (samples.empty())
+        return {};
+    return {percentile(samples, 0.5), percentile(samples, 0.99)};
+}
+
 struct Figures
 {
     double firstOpenMs = -1;
+    double firstOpenUiCpuMs = -1;
     double emptyWindowMs = -1;
     double firstBareOpenMs = -1;
     double openMs = -1;
     double bareOpenMs = -1;
-    double tapMs = -1;
-    double bareTapMs = -1;
-    double smallCartTapMs = -1;
-    double smallCartBareTapMs = -1;
+    Spread tap;
+    Spread bareTap;
+    Spread smallCartTap;
+    Spread smallCartBareTap;
     double tapOptionsMs = -1;
     double bareOptionsMs = -1;
 } g_figures;
 
-// In a process of its own: the first open, then its floors; one line "first-open A B C".
+// In a process of its own: the first open, then its floors; one line "first-open A B C D" (the
+// open, the empty window, the open without widgets, the UI thread's CPU time of the open).
 int runFirstOpen()
 {
     Rig &r = rig();
     SalesScreen *screen = nullptr;
-    const double open = r.timedOpen(&screen);
+    double uiCpu = -1;
+    const double open = r.timedOpen(&screen, &uiCpu);
     if (open < 0)
         return 1;
     r.closeScreen();
     const double empty = bench::emptyWindowMs();
     const double bare = r.bareOpen();
-    std::printf("first-open %.3f %.3f %.3f\n", open, empty, bare);
+    std::printf("first-open %.3f %.3f %.3f %.3f\n", open, empty, bare, uiCpu);
     std::fflush(stdout);
     g_rig.reset();
     return 0;
 }
 
-double median(std::vector<double> samples)
+double median(const std::vector<double> &samples)
 {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return percentile(samples, 0.5);
 }
 
 // A first open happens once per process, so each sample is a process of this program.
 void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
 {
-    std::vector<double> opens, empties, bares;
+    std::vector<double> opens, empties, bares, cpus;
     for (auto _ : state) {
         for (int i = 0; i < kFirstOpens; ++i) {
             QProcess child;
@@ -395,10 +473,11 @@ void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
             }
             for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
                 const QList<QByteArray> fields = line.trimmed().split(' ');
-                if (fields.size() == 4 && fields[0] == "first-open") {
+                if (fields.size() == 5 && fields[0] == "first-open") {
                     opens.push_back(fields[1].toDouble());
                     empties.push_back(fields[2].toDouble());
                     bares.push_back(fields[3].toDouble());
+                    cpus.push_back(fields[4].toDouble());
                 }
             }
         }
@@ -408,9 +487,11 @@ void BM_FirstOpenOfTheSalesScreen(benchmark::State &state)
         return;
     }
     g_figures.firstOpenMs = median(opens);
+    g_figures.firstOpenUiCpuMs = median(cpus);
     g_figures.emptyWindowMs = median(empties);
     g_figures.firstBareOpenMs = median(bares);
     state.counters["first_open_p50_ms"] = g_figures.firstOpenMs;
+    state.counters["ui_cpu_p50_ms"] = g_figures.firstOpenUiCpuMs;
     state.counters["empty_window_p50_ms"] = g_figures.emptyWindowMs;
     state.counters["no_widgets_p50_ms"] = g_figures.firstBareOpenMs;
 }
@@ -450,10 +531,32 @@ void BM_OpenSalesScreen(benchmark::State &state)
 }
 BENCHMARK(BM_OpenSalesScreen)->Unit(benchmark::kMillisecond)->Iterations(kWarmOpens);
 
+// Presses and releases the middle of the item's tile through the window, as the platform hands on
+// a finger's tap; false when the item has no tile.
+bool tapTile(ItemGrid *grid, qint64 itemId)
+{
+    const int row = grid->rowOf(itemId);
+    if (row < 0)
+        return false;
+    const QPoint centre = grid->visualRect(grid->model()->index(row, 0)).center();
+    QWidget *window = grid->window();
+    const QPoint at = grid->viewport()->mapTo(window, centre);
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    return true;
+}
+
+// Scrolls the grid to the item's tile and lets it settle, outside the timing.
+void showTile(ItemGrid *grid, qint64 itemId)
+{
+    grid->scrollTo(grid->model()->index(grid->rowOf(itemId), 0));
+    drain();
+}
+
 // Taps on items not in the cart, each line removed again after its tap, on a cart of cartLines
-// lines; beside each, the same line added to a cart of its own without widgets. Answers false when
-// a tap did not reach the panel.
-bool timeTaps(benchmark::State &state, int cartLines, double *widgetMs, double *bareMs)
+// lines; beside each, the same line added to a cart of its own without widgets and written.
+// Answers false when a tap did not reach the panel.
+bool timeTaps(benchmark::State &state, int cartLines, Spread *widget, Spread *bare)
 {
     Rig &r = rig();
     r.setCartLines(cartLines);
@@ -474,66 +577,73 @@ bool timeTaps(benchmark::State &state, int cartLines, double *widgetMs, double *
     overrides.secureStore = &otherSecrets;
     overrides.p2pOptions = loopbackPeerOptions();
     auto other = std::make_unique<ServiceContainer>(std::move(overrides));
-    CartController &bare = other->cart();
-    waitFor([&bare] { return bare.isRestored(); });
-    bare.clear();
+    CartController &bareCart = other->cart();
+    waitFor([&bareCart] { return bareCart.isRestored(); });
+    bareCart.clear();
     for (int i = 1; i <= cartLines; ++i)
-        bare.addItem(cartLine(i));
+        bareCart.addItem(cartLine(i));
+    waitFor([&bareCart] { return bareCart.isWritten(); });
 
-    double widgetTotal = 0, bareTotal = 0;
-    int runs = 0;
-    int next = kCartLines + 1;
+    std::vector<double> widgetSamples, bareSamples;
+    qint64 next = kCartLines + 1;
     bool reached = true;
     for (auto _ : state) {
         while (hasOptions(next))
             ++next;
-        const int row = grid->rowOf(next);
+        state.PauseTiming();
+        showTile(grid, next);
+        state.ResumeTiming();
         const double started = now();
-        grid->tap(row);
+        const bool tapped = tapTile(grid, next);
+        const bool answered = tapped && waitFor([&] {
+            return panel->lineCount() == cartLines + 1 && cart.isWritten();
+        }, 10000);
         drain();
-        widgetTotal += now() - started;
-        if (panel->lineCount() != cartLines + 1) {
-            state.SkipWithError("the tap did not reach the panel");
+        widgetSamples.push_back(now() - started);
+        if (!answered) {
+            state.SkipWithError("the tap did not reach the panel and the stored cart");
             reached = false;
             break;
         }
 
         const double bareStarted = now();
-        bare.addItem(CartLineBuilder::plainLine(itemRow(next), CartLineBuilder::weightAtTap(itemRow(next), false, 0)));
-        benchmark::DoNotOptimize(bare.state().totalCents());
-        bareTotal += now() - bareStarted;
+        bareCart.addItem(CartLineBuilder::plainLine(itemRow(next), CartLineBuilder::weightAtTap(itemRow(next), false, 0)));
+        benchmark::DoNotOptimize(bareCart.state().totalCents());
+        waitFor([&bareCart] { return bareCart.isWritten(); });
+        bareSamples.push_back(now() - bareStarted);
 
         state.PauseTiming();
         cart.decrement(cartLines);
-        bare.decrement(cartLines);
+        bareCart.decrement(cartLines);
+        waitFor([&] { return cart.isWritten() && bareCart.isWritten(); });
         drain();
         ++next;
-        ++runs;
         state.ResumeTiming();
     }
-    if (runs > 0) {
-        *widgetMs = widgetTotal / runs;
-        *bareMs = bareTotal / runs;
-        state.counters["widgets_ms"] = *widgetMs;
-        state.counters["no_widgets_ms"] = *bareMs;
-        state.counters["ratio"] = widgetTotal / bareTotal;
+    if (!widgetSamples.empty() && reached) {
+        *widget = spreadOf(widgetSamples);
+        *bare = spreadOf(bareSamples);
+        state.counters["p50_ms"] = widget->p50;
+        state.counters["p99_ms"] = widget->p99;
+        state.counters["no_widgets_p50_ms"] = bare->p50;
+        state.counters["no_widgets_p99_ms"] = bare->p99;
     }
     r.closeScreen();
     other.reset();
     r.setCartLines(kCartLines);
-    return reached && runs > 0;
+    return reached && !widgetSamples.empty();
 }
 
 void BM_TapOnAnItem(benchmark::State &state)
 {
-    (void)timeTaps(state, kCartLines, &g_figures.tapMs, &g_figures.bareTapMs);
+    (void)timeTaps(state, kCartLines, &g_figures.tap, &g_figures.bareTap);
 }
 BENCHMARK(BM_TapOnAnItem)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
 
 // The same taps on a cart of two lines: a tap must not cost more for the lines already there.
 void BM_TapOnAnItemOfATwoLineCart(benchmark::State &state)
 {
-    (void)timeTaps(state, kSmallCartLines, &g_figures.smallCartTapMs, &g_figures.smallCartBareTapMs);
+    (void)timeTaps(state, kSmallCartLines, &g_figures.smallCartTap, &g_figures.smallCartBareTap);
 }
 BENCHMARK(BM_TapOnAnItemOfATwoLineCart)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
 
@@ -557,12 +667,13 @@ void BM_TapOnAnItemWithOptions(benchmark::State &state)
         const std::vector<ItemOption> rows = await(db.select(db.itemOptions()).where(db.itemOptions().id.in(ids)).get());
         benchmark::DoNotOptimize(CartLineBuilder::activeOptions(rows).size());
         bareTotal += now() - bareStarted;
-        drain();
+        state.PauseTiming();
+        showTile(grid, next);
+        state.ResumeTiming();
 
-        const int row = grid->rowOf(next);
         const double started = now();
-        grid->tap(row);
-        if (!waitFor([&r] { return r.window->findChild<OptionPickerDialog *>() != nullptr; })) {
+        if (!tapTile(grid, next)
+            || !waitFor([&r] { return r.window->findChild<OptionPickerDialog *>() != nullptr; })) {
             state.SkipWithError("the tap opened no picker");
             break;
         }
@@ -597,7 +708,16 @@ BENCHMARK(BM_TapOnAnItemWithOptions)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char **argv)
 {
     readLocalTimeZoneOnce(); // as the program does
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A screen that holds the whole window, as the till's does: the offscreen platform's own is
+    // 800x600, and a press beyond it finds no window to go to once the grid's scroller hands it on.
+    QTemporaryFile screens(QDir::tempPath() + u"/sales_screen_bench_XXXXXX.json"_s);
+    if (!screens.open()
+        || screens.write(R"({"screens": [{"name": "till", "x": 0, "y": 0, "width": 1366, "height": 768,
+                             "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+               < 0
+        || !screens.flush())
+        return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--child=first-open") == 0)
@@ -607,14 +727,17 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const Figures &f = g_figures;
-    std::printf("sales-screen: first_open_ms=%.1f tap_idle_ms=%.2f cart_lines=%d\n", f.firstOpenMs, f.tapMs,
-                kCartLines);
-    std::printf("sales-screen more: open_ms=%.1f tap_idle_%d_lines_ms=%.2f tap_options_ms=%.2f\n", f.openMs,
-                kSmallCartLines, f.smallCartTapMs, f.tapOptionsMs);
+    std::printf("sales-screen: first_open_ms=%.1f first_open_ui_cpu_ms=%.1f tap_p50_ms=%.2f tap_p99_ms=%.2f "
+                "cart_lines=%d\n",
+                f.firstOpenMs, f.firstOpenUiCpuMs, f.tap.p50, f.tap.p99, kCartLines);
+    std::printf("sales-screen more: open_ms=%.1f tap_%d_lines_p50_ms=%.2f tap_%d_lines_p99_ms=%.2f "
+                "tap_options_ms=%.2f\n",
+                f.openMs, kSmallCartLines, f.smallCartTap.p50, kSmallCartLines, f.smallCartTap.p99, f.tapOptionsMs);
     std::printf("floors: empty_window_ms=%.1f first_open_no_widgets_ms=%.1f open_no_widgets_ms=%.1f "
-                "tap_no_widgets_ms=%.3f tap_%d_lines_no_widgets_ms=%.3f options_no_widgets_ms=%.3f\n",
-                f.emptyWindowMs, f.firstBareOpenMs, f.bareOpenMs, f.bareTapMs, kSmallCartLines,
-                f.smallCartBareTapMs, f.bareOptionsMs);
+                "tap_no_widgets_p50_ms=%.3f tap_no_widgets_p99_ms=%.3f tap_%d_lines_no_widgets_p50_ms=%.3f "
+                "options_no_widgets_ms=%.3f\n",
+                f.emptyWindowMs, f.firstBareOpenMs, f.bareOpenMs, f.bareTap.p50, f.bareTap.p99, kSmallCartLines,
+                f.smallCartBareTap.p50, f.bareOptionsMs);
     g_rig.reset();
     return 0;
 }

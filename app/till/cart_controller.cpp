@@ -1,8 +1,6 @@
 #include "cart_controller.h"
 
 #include "core/detached.h"
-#include "core/errors.h"
-#include "core/outside_json.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
 
@@ -13,69 +11,9 @@
 #include <algorithm>
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 Q_LOGGING_CATEGORY(lcCart, "zanto.cart")
 
 namespace {
-
-[[noreturn]] void unreadable(const QString &what)
-{
-    throw InvalidDataError(u"Panier enregistré illisible : %1"_s.arg(what));
-}
-
-const Json &objectOrEmpty(const Json &document, const char *key)
-{
-    static const Json empty = Json::object();
-    const auto it = document.find(key);
-    if (it == document.end() || it->is_null())
-        return empty;
-    if (!it->is_object())
-        unreadable(QString::fromLatin1(key));
-    return *it;
-}
-
-// The value's text form read as a decimal integer: 7 and "7" give 7; anything else gives none.
-std::optional<qint64> lenientId(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    QString text;
-    if (it->is_string())
-        text = fromStd(it->get<std::string>());
-    else if (it->is_number_integer())
-        text = fromStd(it->dump());
-    else
-        return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok, 10);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<QString> strictText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        unreadable(QString::fromLatin1(key));
-    return fromStd(it->get<std::string>());
-}
-
-std::optional<QDateTime> readSchedule(const Json &document)
-{
-    const auto it = document.find("scheduled_at");
-    if (it == document.end() || it->is_null())
-        return std::nullopt;
-    const QString text = it->is_string() ? fromStd(it->get<std::string>()) : fromStd(it->dump());
-    QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
-    if (!when.isValid())
-        return std::nullopt;
-    return when;
-}
 
 bool sameOptions(QList<qint64> a, QList<qint64> b)
 {
@@ -264,7 +202,7 @@ QCoro::Task<> CartController::_store(AppStateRepository &appState, CartState sta
             self->_written();
     });
     co_await appState.putMade(QString::fromUtf16(AppStateRepository::activeCartKey),
-                              [state = std::move(state)] { return fromStd(state.toDocument().dump()); });
+                              [state = std::move(state)] { return state.toStoredText(); });
 }
 
 void CartController::_release()
@@ -276,7 +214,7 @@ void CartController::_release()
 }
 
 CartController::SaleRecording::SaleRecording(CartController &cart)
-    : _cart(&cart), _after(cart._emptied()), _storedAfter(fromStd(_after.toDocument().dump()))
+    : _cart(&cart), _after(cart._emptied()), _storedAfter(_after.toStoredText())
 {
     ++cart._holds;
 }
@@ -304,48 +242,6 @@ void CartController::_put(const QString &key, std::optional<qint64> id)
     runDetached(_appState.put(key, id ? QVariant(*id) : QVariant()), [](const QString &error) {
         qCWarning(lcCart).noquote() << "cart state write:" << error;
     });
-}
-
-CartState CartController::_decode(const QString &text)
-{
-    // Discarded (so not an object) when the text is not JSON or nests too deep.
-    const Json document = parseOutsideJson(text);
-    if (!document.is_object())
-        unreadable(u"pas un objet JSON"_s);
-
-    CartState state;
-    const auto lines = document.find("lines");
-    if (lines != document.end() && !lines->is_null()) {
-        if (!lines->is_array())
-            unreadable(u"lines"_s);
-        for (const Json &line : *lines)
-            state.lines.append(CartLineModel::fromJson(line));
-    }
-    const Json &delivery = objectOrEmpty(document, "delivery");
-    const Json &customer = objectOrEmpty(document, "customer");
-
-    state.tableId = lenientId(document, "table_id");
-    state.categoryId = lenientId(document, "category_id");
-    state.menuId = lenientId(document, "menu_id");
-    state.deliveryMethodId = lenientId(delivery, "method_id");
-    state.customerId = lenientId(customer, "id");
-
-    state.deliveryMethodKey = strictText(delivery, "method_key");
-    state.deliveryMethodName = strictText(delivery, "method_name");
-    state.deliveryCustomerName = strictText(delivery, "customer_name");
-    state.deliveryPhone = strictText(delivery, "phone");
-    state.deliveryAddress = strictText(delivery, "address");
-    state.customerPhone = strictText(customer, "phone");
-    state.customerName = strictText(customer, "name");
-
-    const auto consent = customer.find("marketing_consent");
-    if (consent != customer.end() && !consent->is_null()) {
-        if (!consent->is_boolean())
-            unreadable(u"marketing_consent"_s);
-        state.marketingConsent = consent->get<bool>();
-    }
-    state.scheduledAt = readSchedule(document);
-    return state;
 }
 
 std::optional<QDateTime> CartController::_validRestoredSchedule(
@@ -378,7 +274,7 @@ QCoro::Task<> CartController::_restore()
 
     CartState restored;
     try {
-        restored = _decode(*stored);
+        restored = CartState::fromStoredText(*stored);
         if (restored.scheduledAt) {
             const QDateTime now = co_await _settings.serverNow();
             if (!self)

@@ -86,9 +86,6 @@ public:
 
     [[nodiscard]] SaleRecording recordSale() { return SaleRecording(*this); }
 
-    // The stored document as a cart, its schedule unchecked. Throws InvalidDataError when the
-    // text is not a JSON object or any member has the wrong type.
-    [[nodiscard]] static CartState _decode(const QString &text);
     // The schedule kept only when it lies strictly after now.
     [[nodiscard]] static std::optional<QDateTime> _validRestoredSchedule(
         const std::optional<QDateTime> &scheduledAt, const QDateTime &now);

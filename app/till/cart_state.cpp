@@ -1,5 +1,72 @@
 #include "cart_state.h"
 
+#include "core/errors.h"
+#include "core/outside_json.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void unreadable(const QString &what)
+{
+    throw InvalidDataError(u"Panier enregistré illisible : %1"_s.arg(what));
+}
+
+const Json &objectOrEmpty(const Json &document, const char *key)
+{
+    static const Json empty = Json::object();
+    const auto it = document.find(key);
+    if (it == document.end() || it->is_null())
+        return empty;
+    if (!it->is_object())
+        unreadable(QString::fromLatin1(key));
+    return *it;
+}
+
+// The value's text form read as a decimal integer: 7 and "7" give 7; anything else gives none.
+std::optional<qint64> lenientId(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    QString text;
+    if (it->is_string())
+        text = fromStd(it->get<std::string>());
+    else if (it->is_number_integer())
+        text = fromStd(it->dump());
+    else
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> strictText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        unreadable(QString::fromLatin1(key));
+    return fromStd(it->get<std::string>());
+}
+
+std::optional<QDateTime> readSchedule(const Json &document)
+{
+    const auto it = document.find("scheduled_at");
+    if (it == document.end() || it->is_null())
+        return std::nullopt;
+    const QString text = it->is_string() ? fromStd(it->get<std::string>()) : fromStd(it->dump());
+    QDateTime when = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!when.isValid())
+        return std::nullopt;
+    return when;
+}
+
+} // namespace
+
 qint64 CartState::totalCents() const
 {
     qint64 total = 0;
@@ -69,4 +136,51 @@ Json CartState::toDocument() const
     customer["marketing_consent"] = marketingConsent;
     document["customer"] = std::move(customer);
     return document;
+}
+
+QString CartState::toStoredText() const
+{
+    return fromStd(toDocument().dump());
+}
+
+CartState CartState::fromStoredText(const QString &text)
+{
+    // Discarded (so not an object) when the text is not JSON or nests too deep.
+    const Json document = parseOutsideJson(text);
+    if (!document.is_object())
+        unreadable(u"pas un objet JSON"_s);
+
+    CartState state;
+    const auto lines = document.find("lines");
+    if (lines != document.end() && !lines->is_null()) {
+        if (!lines->is_array())
+            unreadable(u"lines"_s);
+        for (const Json &line : *lines)
+            state.lines.append(CartLineModel::fromJson(line));
+    }
+    const Json &delivery = objectOrEmpty(document, "delivery");
+    const Json &customer = objectOrEmpty(document, "customer");
+
+    state.tableId = lenientId(document, "table_id");
+    state.categoryId = lenientId(document, "category_id");
+    state.menuId = lenientId(document, "menu_id");
+    state.deliveryMethodId = lenientId(delivery, "method_id");
+    state.customerId = lenientId(customer, "id");
+
+    state.deliveryMethodKey = strictText(delivery, "method_key");
+    state.deliveryMethodName = strictText(delivery, "method_name");
+    state.deliveryCustomerName = strictText(delivery, "customer_name");
+    state.deliveryPhone = strictText(delivery, "phone");
+    state.deliveryAddress = strictText(delivery, "address");
+    state.customerPhone = strictText(customer, "phone");
+    state.customerName = strictText(customer, "name");
+
+    const auto consent = customer.find("marketing_consent");
+    if (consent != customer.end() && !consent->is_null()) {
+        if (!consent->is_boolean())
+            unreadable(u"marketing_consent"_s);
+        state.marketingConsent = consent->get<bool>();
+    }
+    state.scheduledAt = readSchedule(document);
+    return state;
 }

@@ -77,9 +77,16 @@ public:
     };
     [[nodiscard]] CartState copyWith(const Changes &changes) const;
 
-    // The persisted document: "lines", "table_id", "category_id", "menu_id", "scheduled_at",
-    // "delivery" and "customer", always all present, in that order.
+    // The stored cart ("active_cart"), written and read here only. The document has "lines",
+    // "table_id", "category_id", "menu_id", "scheduled_at", "delivery" and "customer", always all
+    // present, in that order. A till upgraded with an order under way reads what the version before
+    // stored, so the form does not change.
     [[nodiscard]] Json toDocument() const;
+    [[nodiscard]] QString toStoredText() const;
+    // The stored text as a cart, its schedule as stored (whether it is still ahead is the caller's
+    // business). Ids are read leniently (7 and "7" give 7; anything else gives none); any other
+    // member of the wrong type throws InvalidDataError, as does text that is not a JSON object.
+    [[nodiscard]] static CartState fromStoredText(const QString &text);
 
     bool operator==(const CartState &) const = default;
 };

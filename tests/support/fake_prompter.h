@@ -14,21 +14,18 @@ public:
     std::deque<bool> confirmAnswers;
     std::deque<std::optional<int>> pickAnswers;
     std::deque<std::optional<int>> choiceAnswers;
+    std::deque<std::optional<qint64>> dialogAnswers;
 
     std::vector<ConfirmRequest> confirms;
     std::vector<InfoRequest> notices;
     std::vector<PickRequest> picks;
     std::vector<ChoiceRequest> choices;
+    std::vector<DialogRequest> dialogs;
 
     QCoro::Task<bool> confirm(ConfirmRequest request) override
     {
         confirms.push_back(request);
-        bool answer = false;
-        if (!confirmAnswers.empty()) {
-            answer = confirmAnswers.front();
-            confirmAnswers.pop_front();
-        }
-        co_return answer;
+        co_return next(confirmAnswers).value_or(false);
     }
 
     QCoro::Task<> inform(InfoRequest request) override
@@ -40,21 +37,28 @@ public:
     QCoro::Task<std::optional<int>> pick(PickRequest request) override
     {
         picks.push_back(request);
-        co_return next(pickAnswers);
+        co_return next(pickAnswers).value_or(std::nullopt);
     }
 
     QCoro::Task<std::optional<int>> choose(ChoiceRequest request) override
     {
         choices.push_back(request);
-        co_return next(choiceAnswers);
+        co_return next(choiceAnswers).value_or(std::nullopt);
+    }
+
+    QCoro::Task<std::optional<qint64>> chooseIn(DialogRequest request) override
+    {
+        dialogs.push_back(request);
+        co_return next(dialogAnswers).value_or(std::nullopt);
     }
 
 private:
-    static std::optional<int> next(std::deque<std::optional<int>> &answers)
+    template<typename T>
+    static std::optional<T> next(std::deque<T> &answers)
     {
         if (answers.empty())
             return std::nullopt;
-        const std::optional<int> answer = answers.front();
+        T answer = answers.front();
         answers.pop_front();
         return answer;
     }

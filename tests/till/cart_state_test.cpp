@@ -156,3 +156,60 @@ TEST(CartState, DocumentHasEveryMemberInItsOrder)
     EXPECT_EQ(document["customer"]["phone"], "212612345678");
     EXPECT_EQ(document["lines"][0]["unit_price_cents"], 500);
 }
+
+// What a till stores is what it reads back, every field and every kind of line, and what an older
+// till stored with an order under way reads the same after the upgrade and is written the same.
+TEST(CartState, TheStoredCartReadsBackAsItWasWritten)
+{
+    CartState full;
+    CartLineModel picked = line(1850);
+    picked.menuId = 3;
+    picked.quantity = 2;
+    picked.optionIds = {7, 2, 7};
+    picked.optionLabels = {u"Sans oignon"_s, u"Épicé « fort »"_s};
+    picked.comment = u"  bien cuit\n"_s;
+    CartLineModel weighed = line(1999, 1, 0.125);
+    weighed.itemId = 9007199254740993LL;
+    weighed.unit = u"kg"_s;
+    CartLineModel bare;
+    bare.name = u"طاجين"_s;
+    full.lines = {picked, weighed, bare};
+    full.tableId = 12;
+    full.categoryId = 4;
+    full.menuId = 2;
+    full.deliveryMethodId = 3;
+    full.deliveryMethodKey = u"bike"_s;
+    full.deliveryMethodName = u"Livraison"_s;
+    full.deliveryCustomerName = u"Nadia"_s;
+    full.deliveryPhone = u"+212612345678"_s;
+    full.deliveryAddress = u"12 rue de Fès\nappartement 3"_s;
+    full.customerId = 9;
+    full.customerPhone = u"0612345678"_s;
+    full.customerName = u"Nadia B."_s;
+    full.marketingConsent = true;
+    full.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(19, 30, 15, 250), Qt::UTC);
+
+    for (const CartState &cart : {full, CartState()}) {
+        const QString stored = cart.toStoredText();
+        const CartState read = CartState::fromStoredText(stored);
+        EXPECT_EQ(read, cart);
+        EXPECT_EQ(read.toStoredText(), stored);
+    }
+
+    const QString older =
+        uR"({"lines":[{"item_id":5,"name":"Tajine","unit_price_cents":8000,"menu_id":1,"quantity":2,)"
+        uR"("option_ids":[3],"option_labels":["Sans sel"],"comment":"vite"},)"
+        uR"({"item_id":8,"name":"Olives","unit_price_cents":4000,"menu_id":1,"quantity":1,"weight":0.75,)"
+        uR"("unit":"kg","option_ids":[],"option_labels":[]}],"table_id":6,"category_id":null,"menu_id":1,)"
+        uR"("scheduled_at":"2026-03-14T19:30:00.000Z","delivery":{"method_id":null,"method_key":null,)"
+        uR"("method_name":null,"customer_name":null,"phone":null,"address":null},)"
+        uR"("customer":{"id":9,"phone":"0612345678","name":"Nadia","marketing_consent":true}})"_s;
+    const CartState upgraded = CartState::fromStoredText(older);
+    ASSERT_EQ(upgraded.lines.size(), 2);
+    EXPECT_EQ(upgraded.lines[0].optionLabels, QStringList{u"Sans sel"_s});
+    EXPECT_EQ(upgraded.lines[1].weight, 0.75);
+    EXPECT_EQ(upgraded.tableId, 6);
+    EXPECT_EQ(upgraded.customerId, 9);
+    EXPECT_EQ(upgraded.scheduledAt, QDateTime(QDate(2026, 3, 14), QTime(19, 30), Qt::UTC));
+    EXPECT_EQ(upgraded.toStoredText(), older);
+}

@@ -3,6 +3,7 @@
 #include "ui/kit/choice_dialog.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/info_dialog.h"
+#include "ui/kit/overlay_dialog.h"
 #include "ui/kit/pick_dialog.h"
 
 OverlayPrompter::OverlayPrompter(QWidget *anchor) : _anchor(anchor) {}
@@ -25,4 +26,12 @@ QCoro::Task<std::optional<int>> OverlayPrompter::pick(PickRequest request)
 QCoro::Task<std::optional<int>> OverlayPrompter::choose(ChoiceRequest request)
 {
     return ChoiceDialog::ask(_anchor.data(), std::move(request));
+}
+
+QCoro::Task<std::optional<qint64>> OverlayPrompter::chooseIn(DialogRequest request)
+{
+    if (!_anchor)
+        co_return std::nullopt;
+    const auto answer = co_await acceptedAnswer(request.dialog(_anchor.data()), request.answer);
+    co_return answer.value_or(std::nullopt);
 }

@@ -16,6 +16,7 @@ public:
     QCoro::Task<> inform(InfoRequest request) override;
     QCoro::Task<std::optional<int>> pick(PickRequest request) override;
     QCoro::Task<std::optional<int>> choose(ChoiceRequest request) override;
+    QCoro::Task<std::optional<qint64>> chooseIn(DialogRequest request) override;
 
 private:
     QPointer<QWidget> _anchor;

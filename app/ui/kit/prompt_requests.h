@@ -4,7 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class OverlayDialog;
+class QWidget;
 
 // What a screen asks the user. Every text is given by the caller (from AppStrings or a fixed
 // text); outside data in them is shown literally.
@@ -54,4 +58,13 @@ struct ChoiceRequest {
     QString closeText;
     QString name;
     bool dismissible = true;
+};
+
+// A choice made in a dialog of the caller's own (a list that follows the database, say), answered
+// by the key of the entry chosen. The overlay prompter shows what dialog makes over its window and
+// answers what answer reads from it once accepted; a test's prompter answers without any dialog.
+struct DialogRequest {
+    QString title;
+    std::function<OverlayDialog *(QWidget *anchor)> dialog;
+    std::function<std::optional<qint64>(OverlayDialog &shown)> answer;
 };

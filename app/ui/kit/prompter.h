@@ -20,4 +20,6 @@ public:
     virtual QCoro::Task<std::optional<int>> pick(PickRequest request) = 0;
     // The value of the action taken, or nothing.
     virtual QCoro::Task<std::optional<int>> choose(ChoiceRequest request) = 0;
+    // The key of the entry chosen in the caller's own dialog, or nothing.
+    virtual QCoro::Task<std::optional<qint64>> chooseIn(DialogRequest request) = 0;
 };

@@ -183,21 +183,35 @@ struct ScaleFont
 {
     int size;
     int weight;
+    bool italic = false;
+    // The icon font at that size.
+    bool icon = false;
 };
 
-// The sizes and weights the stylesheet and the screens draw with.
+// The sizes and weights the stylesheet and the screens draw with: the text's (a button's label
+// shrunk to fit takes 15 and 14, a cart line's comment is in italics) and the icons'.
 constexpr ScaleFont scaleFonts[] = {
     {Theme::bodySize, 400},   {Theme::bodySize, 500},   {Theme::bodySize, 700},
     {Theme::detailSize, 400}, {Theme::detailSize, 700}, {Theme::titleSize, 500},
-    {Theme::titleSize, 700},  {Theme::detailSize, 600},
+    {Theme::titleSize, 700},  {Theme::detailSize, 600}, {Theme::detailSize, 500},
+    {15, 500},                {Theme::detailSize, 400, true},
+    {Theme::iconSize, 400, false, true}, {20, 400, false, true}, {18, 400, false, true},
+    {16, 400, false, true},   {12, 400, false, true},   {32, 400, false, true},
+    {36, 400, false, true},
 };
 
 void openScaleFont(std::size_t index)
 {
     if (index >= std::size(scaleFonts) || !QCoreApplication::instance())
         return;
-    (void)QFontMetrics(Theme::font(scaleFonts[index].size, scaleFonts[index].weight))
-        .horizontalAdvance(QStringLiteral("Commande 12:30"));
+    const ScaleFont &scale = scaleFonts[index];
+    if (scale.icon) {
+        (void)Icons::pixmap(Icon::Add, Theme::onSurface(), scale.size, Qt::LeftToRight);
+    } else {
+        QFont font = Theme::font(scale.size, scale.weight);
+        font.setItalic(scale.italic);
+        (void)QFontMetrics(font).horizontalAdvance(QStringLiteral("Commande 12:30"));
+    }
     QTimer::singleShot(0, QCoreApplication::instance(), [index] { openScaleFont(index + 1); });
 }
 

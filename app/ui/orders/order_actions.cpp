@@ -21,6 +21,7 @@
 #include "ui/action_failure.h"
 #include "till/after_sale.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/overlay_prompter.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/settlement/order_settlement.h"
 #include "ui/ticket_preview_dialog.h"
@@ -317,7 +318,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
         showPlain(screen.data(), strings.splitCreated());
 }
 
-QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList clientUuids)
+QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList clientUuids, Prompter *prompter)
 {
     if (!screen)
         co_return;
@@ -329,7 +330,9 @@ QCoro::Task<> OrderActions::merge(QPointer<OrdersScreen> screen, QStringList cli
     }
     if (screen->isBusy())
         co_return;
-    const std::optional<qint64> picked = co_await TablePickDialog::ask(screen.data(), services.database(), strings);
+    OverlayPrompter overScreen(screen.data());
+    const std::optional<qint64> picked =
+        co_await TablePickDialog::ask(prompter ? *prompter : overScreen, services.database(), strings);
     if (!picked || !screen || screen->isBusy())
         co_return;
     const std::optional<qint64> tableId = *picked == 0 ? std::nullopt : picked;

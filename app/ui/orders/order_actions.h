@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class OrdersScreen;
+class Prompter;
 
 // The order actions of the orders screen: printing, settling, starting, splitting and merging
 // orders, signing out and opening the settings. Each takes the screen by weak pointer and checks it
@@ -29,7 +30,8 @@ public:
     static QCoro::Task<> logout(QPointer<OrdersScreen> screen, OrderActionDeps::MakePage loginScreen);
     static QCoro::Task<> openSettings(QPointer<OrdersScreen> screen, OrderActionDeps::MakePage settingsScreen);
     static QCoro::Task<> split(QPointer<OrdersScreen> screen, QString clientUuid);
-    static QCoro::Task<> merge(QPointer<OrdersScreen> screen, QStringList clientUuids);
+    // The table is asked through prompter, or with an overlay dialog over the screen without one.
+    static QCoro::Task<> merge(QPointer<OrdersScreen> screen, QStringList clientUuids, Prompter *prompter = nullptr);
     // The row's details with the actions the member may use on it; they run through entries.
     static QCoro::Task<> openDetails(QPointer<OrdersScreen> screen, OrdersScreenActions entries, Order order);
 

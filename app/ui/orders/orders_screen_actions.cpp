@@ -67,8 +67,8 @@ OrdersScreenActions OrdersScreenActions::defaults(OrderActionDeps deps)
     actions.split = [](OrdersScreen &screen, QString uuid) {
         return OrderActions::split(QPointer<OrdersScreen>(&screen), std::move(uuid));
     };
-    actions.merge = [](OrdersScreen &screen, QStringList uuids) {
-        return OrderActions::merge(QPointer<OrdersScreen>(&screen), std::move(uuids));
+    actions.merge = [prompter = deps.prompter](OrdersScreen &screen, QStringList uuids) {
+        return OrderActions::merge(QPointer<OrdersScreen>(&screen), std::move(uuids), prompter);
     };
     actions.newOrder = [make = deps.salesScreen](OrdersScreen &screen) {
         return OrderActions::newOrder(QPointer<OrdersScreen>(&screen), make);

@@ -12,6 +12,7 @@
 
 class OrdersScreen;
 class Page;
+class Prompter;
 class ServiceContainer;
 
 // What the order actions use beyond the screen and the container: the settlement and the screens
@@ -26,6 +27,9 @@ struct OrderActionDeps
     MakePage salesScreen;
     MakePage settingsScreen;
     MakePage loginScreen;
+    // Asks the actions' questions (the table of a merge). Not owned; the real one asks with
+    // overlay dialogs over the screen.
+    Prompter *prompter = nullptr;
 };
 
 // What the orders screen's buttons do beyond showing: each entry receives the screen (alive for

@@ -2,6 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
+#include "ui/kit/prompter.h"
 #include "ui/kit/theme.h"
 #include "data/local/catalogue_queries.h"
 
@@ -86,9 +87,13 @@ void TablePickDialog::choose(qint64 tableId)
     accept();
 }
 
-QCoro::Task<std::optional<qint64>> TablePickDialog::ask(QWidget *anchor, ZantoDatabase &database, AppStrings strings)
+QCoro::Task<std::optional<qint64>> TablePickDialog::ask(Prompter &prompter, ZantoDatabase &database, AppStrings strings)
 {
-    const auto choice = co_await acceptedAnswer(new TablePickDialog(anchor, database, std::move(strings)),
-                                                [](TablePickDialog &shown) { return shown.choice(); });
-    co_return choice.value_or(std::nullopt);
+    DialogRequest request;
+    request.title = strings.chooseTable();
+    request.dialog = [&database, strings](QWidget *anchor) -> OverlayDialog * {
+        return new TablePickDialog(anchor, database, strings);
+    };
+    request.answer = [](OverlayDialog &shown) { return static_cast<TablePickDialog &>(shown).choice(); };
+    co_return co_await prompter.chooseIn(std::move(request));
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class Prompter;
 class QVBoxLayout;
 class ZantoDatabase;
 
@@ -30,7 +31,8 @@ public:
     [[nodiscard]] std::optional<qint64> choice() const { return _choice; }
     void choose(qint64 tableId);
 
-    static QCoro::Task<std::optional<qint64>> ask(QWidget *anchor, ZantoDatabase &database, AppStrings strings);
+    // Asks through prompter: the table's id, 0 for take-away, nothing when cancelled.
+    static QCoro::Task<std::optional<qint64>> ask(Prompter &prompter, ZantoDatabase &database, AppStrings strings);
 
 Q_SIGNALS:
     void tablesShown();

@@ -142,7 +142,17 @@ int CartLineTile::Texts::height() const
     return total;
 }
 
-CartLineTile::Geometry CartLineTile::_geometry(int width) const
+const CartLineTile::Geometry &CartLineTile::_geometry(int width) const
+{
+    // Measured, placed and painted at the same width: the texts are laid out once for it.
+    if (width != _cachedWidth) {
+        _cached = _measure(width);
+        _cachedWidth = width;
+    }
+    return _cached;
+}
+
+CartLineTile::Geometry CartLineTile::_measure(int width) const
 {
     const int buttons = 2 * Theme::minimumTouchTarget + kQuantityWidth;
     Geometry g;
@@ -183,11 +193,7 @@ CartLineTile::Geometry CartLineTile::_geometry(int width) const
 
 int CartLineTile::heightForWidth(int width) const
 {
-    if (width == _cachedWidth)
-        return _cachedHeight;
-    _cachedWidth = width;
-    _cachedHeight = _geometry(width).height;
-    return _cachedHeight;
+    return _geometry(width).height;
 }
 
 QSize CartLineTile::sizeHint() const

@@ -77,13 +77,15 @@ private:
         int height = 0;
     };
     [[nodiscard]] Texts _texts(int width) const;
-    [[nodiscard]] Geometry _geometry(int width) const;
+    [[nodiscard]] const Geometry &_geometry(int width) const;
+    [[nodiscard]] Geometry _measure(int width) const;
     [[nodiscard]] Block _wrap(const QString &text, const QFont &font, int width, int maxLines) const;
     void _placeButtons();
 
     CartLineRow _row;
+    // The geometry at the width last asked for.
     mutable int _cachedWidth = -1;
-    mutable int _cachedHeight = 0;
+    mutable Geometry _cached;
     QToolButton *_minus = nullptr;
     QToolButton *_plus = nullptr;
 };

@@ -11,6 +11,9 @@
 #include <QDebug>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +23,7 @@ CatalogueImages::CatalogueImages(HttpClientFactory *factory, QObject *parent) : 
 
 CatalogueImages::~CatalogueImages() = default;
 
-QPixmap CatalogueImages::decode(const QByteArray &data, int width)
+QImage CatalogueImages::decode(const QByteArray &data, int width)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -29,43 +32,64 @@ QPixmap CatalogueImages::decode(const QByteArray &data, int width)
     const QSize size = reader.size();
     if (size.isValid() && size.width() > width)
         reader.setScaledSize(QSize(width, qMax(1, size.height() * width / size.width())));
-    const QImage image = reader.read();
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+    return reader.read();
 }
 
-CatalogueImages::State CatalogueImages::picture(const std::optional<QString> &url, int width, QPixmap *out)
+CatalogueImages::State CatalogueImages::picture(const std::optional<QString> &url, int width, QPixmap *out, QSize fit)
 {
     const QString address = url ? url->trimmed() : QString();
     if (address.isEmpty())
         return State::None;
-    const QString key = QString::number(width) + u'|' + address;
+    const QString key = QString::number(width) + u'|' + QString::number(fit.width()) + u'x'
+                        + QString::number(fit.height()) + u'|' + address;
     if (const auto found = _decoded.constFind(key); found != _decoded.constEnd()) {
         *out = *found;
         return found->isNull() ? State::Failed : State::Ready;
     }
+    if (_decoding.contains(key))
+        return State::Loading;
     // The cache names its files after the address as stored, untrimmed.
     std::optional<QString> file = LocalImageCache::localPath(*url);
     if (!file && address != *url)
         file = LocalImageCache::localPath(address);
     if (file) {
-        QFile source(*file);
-        QPixmap decoded;
-        if (source.size() <= maxBytes && source.open(QIODevice::ReadOnly))
-            decoded = decode(source.readAll(), width);
-        _decoded.insert(key, decoded);
-        *out = decoded;
-        return decoded.isNull() ? State::Failed : State::Ready;
+        runDetached(_decodeAway(key, *file, {}, width, fit), [](const QString &error) { qWarning() << error; });
+        return State::Loading;
     }
     if (const auto fetched = _fetched.constFind(address); fetched != _fetched.constEnd()) {
-        const QPixmap decoded = decode(*fetched, width);
-        _decoded.insert(key, decoded);
-        *out = decoded;
-        return decoded.isNull() ? State::Failed : State::Ready;
+        runDetached(_decodeAway(key, {}, *fetched, width, fit), [](const QString &error) { qWarning() << error; });
+        return State::Loading;
     }
     if (_failed.contains(address))
         return State::Failed;
     fetch(address);
     return _failed.contains(address) ? State::Failed : State::Loading;
+}
+
+QCoro::Task<> CatalogueImages::_decodeAway(QString key, QString file, QByteArray bytes, int width, QSize fit)
+{
+    const QPointer<CatalogueImages> self(this);
+    _decoding.insert(key);
+    QFuture<QImage> decoding = QtConcurrent::run([file, bytes, width, fit] {
+        QByteArray data = bytes;
+        if (!file.isEmpty()) {
+            QFile source(file);
+            if (source.size() <= maxBytes && source.open(QIODevice::ReadOnly))
+                data = source.readAll();
+        }
+        QImage image = decode(data, width);
+        if (!image.isNull() && fit.isValid())
+            image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image;
+    });
+    const QImage image = co_await decoding;
+    if (!self)
+        co_return;
+    _decoding.remove(key);
+    _decoded.insert(key, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    // A screenful asked for together is drawn together, once the last of it is decoded.
+    if (_decoding.isEmpty())
+        Q_EMIT updated();
 }
 
 void CatalogueImages::fetch(const QString &address)

@@ -133,14 +133,12 @@ public:
                 QFontMetrics(nameFont).lineSpacing() * nameLines + QFontMetrics(priceFont).lineSpacing() + 4;
             const QRect picture(inner.left(), inner.top(), inner.width(), qMax(16, inner.height() - textHeight));
             QPixmap pixmap;
-            const CatalogueImages::State state = _images.picture(item.imageUrl, 240, &pixmap);
+            const CatalogueImages::State state = _images.picture(item.imageUrl, 240, &pixmap, picture.size());
             if (state == CatalogueImages::State::Ready) {
-                const QPixmap fitted = pixmap.scaled(picture.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-                painter->drawPixmap(picture.center() - QPoint(fitted.width() / 2, fitted.height() / 2), fitted);
+                painter->drawPixmap(picture.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2), pixmap);
             } else {
                 painter->fillRect(picture, Theme::pageBackground());
-                const QPixmap glyph = Icons::pixmap(Icon::Restaurant, Theme::onSurfaceVariant(), 32, direction);
-                painter->drawPixmap(picture.center() - QPoint(16, 16), glyph);
+                painter->drawPixmap(picture.center() - QPoint(16, 16), _placeholder(direction));
             }
             const int used = drawLines(*painter, QRect(inner.left(), picture.bottom() + 4, inner.width(), textHeight),
                                        item.name, nameFont, nameLines);
@@ -168,11 +166,22 @@ public:
     void setSize(QSize size) { _size = size; }
 
 private:
+    // The generic product glyph of a tile without its picture, drawn once per direction.
+    const QPixmap &_placeholder(Qt::LayoutDirection direction) const
+    {
+        QPixmap &glyph = direction == Qt::RightToLeft ? _rightToLeftGlyph : _leftToRightGlyph;
+        if (glyph.isNull())
+            glyph = Icons::pixmap(Icon::Restaurant, Theme::onSurfaceVariant(), 32, direction);
+        return glyph;
+    }
+
     static constexpr int spacing = ItemGrid::spacing;
     ItemGridModel &_model;
     CatalogueImages &_images;
     const bool &_showImages;
     QSize _size{120, 96};
+    mutable QPixmap _leftToRightGlyph;
+    mutable QPixmap _rightToLeftGlyph;
 };
 
 } // namespace
@@ -272,6 +281,13 @@ void ItemGrid::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     _updateGrid();
+}
+
+void ItemGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second of two quick taps arrives as a double click after its press: it is a tap like any
+    // other, so its release adds again (the view's own handling would drop it).
+    QListView::mousePressEvent(event);
 }
 
 bool ItemGrid::viewportEvent(QEvent *event)

@@ -21,8 +21,7 @@
 #include "session/terminal_config_controller.h"
 #include "till/after_sale.h"
 #include "ui/action_failure.h"
-#include "ui/kit/confirm_dialog.h"
-#include "ui/kit/prompter.h"
+#include "ui/kit/overlay_prompter.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
@@ -38,13 +37,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The question through the prompter handed in, or with an overlay dialog over anchor.
-QCoro::Task<bool> ask(Prompter *prompter, QPointer<QWidget> anchor, ConfirmRequest request)
+// Asks through the prompter handed in; without one, through the overlay prompter over anchor's
+// window.
+QCoro::Task<bool> ask(Prompter *handedIn, QPointer<QWidget> anchor, ConfirmRequest request)
 {
-    if (prompter)
-        co_return co_await prompter->confirm(std::move(request));
-    co_return co_await ConfirmDialog::ask(anchor.data(), std::move(request));
+    OverlayPrompter overAnchor(anchor.data());
+    Prompter &prompter = handedIn ? *handedIn : overAnchor;
+    co_return co_await prompter.confirm(std::move(request));
 }
+
 Q_LOGGING_CATEGORY(lcCheckout, "zanto.checkout")
 
 void logCheckoutFailure(const QString &step, const QString &message)

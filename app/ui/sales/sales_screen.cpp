@@ -9,7 +9,6 @@
 #include "printing/print_service.h"
 #include "providers.h"
 #include "session/staff_controller.h"
-#include "session/terminal_config_controller.h"
 #include "ui/action_failure.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/divider.h"
@@ -72,53 +71,22 @@ SalesScreen::SalesScreen(ServiceContainer &services, SalesScreenDeps deps, QWidg
 {
     setObjectName(u"sales_screen"_s);
     _controller = new SalesScreenController(services, std::move(deps), this);
-    _data = new SalesScreenData(services.database(), this);
     _images = new CatalogueImages(&services.httpFactory(), this);
     _checkout = new SalesCheckout(services, *_controller, *this, this);
-    _renderTimer = new QTimer(this);
-    _renderTimer->setSingleShot(true);
-    _renderTimer->setInterval(0);
-    connect(_renderTimer, &QTimer::timeout, this, &SalesScreen::_render);
 
-    _controller->open();
     _build();
-
-    connect(_controller, &SalesScreenController::changed, this, [this] {
-        if (_itemsWithoutImage != _controller->showProductsWithoutImage())
-            _renderItems();
-        _scheduleRender();
-    });
+    _controller->open();
+    _draw(SalesScreenController::everything);
+    // The controller follows the cart, the member, the configuration and the queries, and says
+    // what to draw again.
+    connect(_controller, &SalesScreenController::changed, this, &SalesScreen::_draw);
     connect(_controller, &SalesScreenController::terminalRefused, this, &SalesScreen::_terminalRefused);
-    // The busy flag disables the panel's buttons in the same frame.
-    connect(_controller, &SalesScreenController::busyChanged, this, &SalesScreen::_renderCart);
     connect(_controller, &SalesScreenController::tableRequired, this, [this] {
         if (_closedPage)
             return;
         if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
             messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
     });
-    connect(_data, &SalesScreenData::contextChanged, this, &SalesScreen::_scheduleRender);
-    connect(_data, &SalesScreenData::categoriesChanged, this, &SalesScreen::_renderCatalogue);
-    connect(_data, &SalesScreenData::itemsChanged, this, &SalesScreen::_renderItems);
-    // The cart panel follows the cart at once, so a tap shows its line in the same frame.
-    connect(&services.cart(), &CartController::changed, this, [this] {
-        _renderCart();
-        _scheduleRender();
-    });
-    connect(&services.staff(), &StaffController::changed, this, &SalesScreen::_scheduleRender);
-    // The configuration is read again after every sync step: only a different one is drawn.
-    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, [this] {
-        if (_services.terminalConfig().state() == _drawnConfig)
-            return;
-        _drawnConfig = _services.terminalConfig().state();
-        _renderCart();
-        _renderItems();
-        _scheduleRender();
-    });
-
-    _drawnConfig = services.terminalConfig().state();
-    _render();
-    _renderCart();
     // The start-up work waits for the first frame, as the screen is shown.
     QTimer::singleShot(0, this, [this] { runDetached(_controller->start(), logSalesScreenFailure); });
 }
@@ -163,7 +131,8 @@ void SalesScreen::_build()
     _weightBanner = new QFrame(this);
     _weightBanner->setObjectName(u"sales_weight_banner"_s);
     _weightBanner->setAttribute(Qt::WA_StyledBackground);
-    _weightBanner->setStyleSheet(u"QFrame#sales_weight_banner { background: #E8DEF8; }"_s);
+    _weightBanner->setStyleSheet(u"QFrame#sales_weight_banner { background: %1; }"_s.arg(
+        Theme::toneBackground(Theme::Tone::Primary).name()));
     auto *bannerRow = new QHBoxLayout(_weightBanner);
     bannerRow->setContentsMargins(12, 6, 12, 6);
     _weightLabel = new QLabel(_weightBanner);
@@ -267,29 +236,17 @@ void SalesScreen::resizeEvent(QResizeEvent *event)
         _applyLayout();
 }
 
-bool SalesScreen::_covered()
-{
-    // A covered screen draws nothing: it draws once when it comes back on top.
-    if (!isOnStack() || isCurrent())
-        return false;
-    _stale = true;
-    return true;
-}
-
 void SalesScreen::onShown()
 {
     _controller->printerNotices().setDefaults(SnackBarMessenger::of(this), _settingsAction());
-    _data->setActive(true);
-    if (!std::exchange(_stale, false))
-        return;
-    _render();
-    _renderItems();
-    _renderCatalogue();
+    _controller->setShown(true);
+    if (const SalesScreenController::Parts stale = std::exchange(_stale, {}))
+        _draw(stale);
 }
 
 void SalesScreen::onHidden()
 {
-    _data->setActive(false);
+    _controller->setShown(false);
 }
 
 void SalesScreen::onClosed()
@@ -316,83 +273,72 @@ std::function<void()> SalesScreen::_settingsAction()
     };
 }
 
-void SalesScreen::_scheduleRender()
-{
-    if (!_renderTimer->isActive())
-        _renderTimer->start();
-}
-
 void SalesScreen::retranslate()
 {
     _controller->printerNotices().setStrings(_services.strings());
-    _render();
-    _renderCart();
-    _renderItems();
-    _renderCatalogue();
+    _draw(SalesScreenController::everything);
 }
 
-void SalesScreen::_render()
+SalesScreenData &SalesScreen::data() const
 {
-    _renderTimer->stop();
-    if (_covered())
+    return _controller->data();
+}
+
+void SalesScreen::_draw(SalesScreenController::Parts parts)
+{
+    // A covered screen draws nothing: what changed meanwhile is drawn once it is on top again.
+    if (isOnStack() && !isCurrent()) {
+        _stale |= parts;
         return;
+    }
     const SalesRules rules = this->rules();
+    if (parts & SalesScreenController::Part::Categories)
+        _drawCategories();
+    if (parts & SalesScreenController::Part::Items)
+        _drawItems(rules);
+    if (parts & SalesScreenController::Part::Frame)
+        _drawFrame(rules);
+    if (parts & SalesScreenController::Part::Cart)
+        _panel->setContent(_services.cart().state(), rules, _controller->isBusy(), _services.clock().nowLocal());
+}
+
+void SalesScreen::_drawFrame(const SalesRules &rules)
+{
+    const CartState &cart = _services.cart().state();
+    const SalesScreenData &data = _controller->data();
     SalesTitleBar::State bar;
     bar.online = _controller->online();
-    bar.pendingOperations = _data->pendingOperations();
+    bar.pendingOperations = data.pendingOperations();
     bar.busy = _controller->isBusy();
     bar.menuShown = !menuEntries().isEmpty();
-    _titleBar->render(rules, _services.cart().state(), bar);
-    _renderContext(rules);
-    const bool scaleOn = _controller->scaleOn();
-    _weightBanner->setVisible(scaleOn);
+    _titleBar->render(rules, cart, bar);
+    _contextBar->setChips(rules.contextChips(cart, data.tableName(), data.sessionNumber(), data.dayDate()));
+    _weightBanner->setVisible(_controller->scaleOn());
     _weightLabel->setText(u"Poids : <b>"_s + _controller->weightText().toHtmlEscaped() + u"</b>"_s);
-    _controller->ensureMenuSelected();
-    _rail->setSelectedCategory(_services.cart().state().categoryId);
-    _data->setCatalogue(_services.cart().state().menuId, _services.cart().state().categoryId);
+    _rail->setSelectedCategory(cart.categoryId);
     _grid->setShowImages(_controller->showProductImages());
-    const AppStrings strings = _services.strings();
+    const AppStrings &strings = rules.strings();
     _grid->setAccessibleName(strings.catalog());
     _rail->setAccessibleName(strings.catalog() + u" · "_s + strings.all());
     _panel->setAccessibleName(strings.cart());
-    _renderCart();
 }
 
-void SalesScreen::_renderContext(const SalesRules &rules)
+void SalesScreen::_drawCategories()
 {
-    const CartState &cart = _services.cart().state();
-    _data->setTable(cart.tableId);
-    _data->setMember(_controller->currentStaffId());
-    _contextBar->setChips(rules.contextChips(cart, _data->tableName(), _data->sessionNumber(), _data->dayDate()));
-}
-
-void SalesScreen::_renderCart()
-{
-    if (_covered())
-        return;
-    _panel->setContent(_services.cart().state(), rules(), _controller->isBusy(), _services.clock().nowLocal());
-}
-
-void SalesScreen::_renderCatalogue()
-{
-    if (_covered())
-        return;
-    _rail->setCategories(_data->categories(), _services.strings().all());
+    _rail->setCategories(_controller->data().categories(), _services.strings().all());
     _rail->setSelectedCategory(_services.cart().state().categoryId);
 }
 
-void SalesScreen::_renderItems()
+void SalesScreen::_drawItems(const SalesRules &rules)
 {
-    if (_covered())
-        return;
-    const SalesRules rules = this->rules();
-    _itemsWithoutImage = _controller->showProductsWithoutImage();
+    const SalesScreenData &data = _controller->data();
+    const bool withoutImage = _controller->showProductsWithoutImage();
     // The grid is filled again only when its items or the way they read changed.
-    const QString drawn = QString::number(_data->itemsGeneration()) + u'|' + (_itemsWithoutImage ? u'1' : u'0')
-                          + u'|' + rules.money(0) + u'|' + rules.strings().languageCode();
+    const QString drawn = QString::number(data.itemsGeneration()) + u'|' + (withoutImage ? u'1' : u'0') + u'|'
+                          + rules.money(0) + u'|' + rules.strings().languageCode();
     if (drawn != _drawnItems) {
         _drawnItems = drawn;
-        const auto &rows = _data->items();
+        const auto &rows = data.items();
         std::shared_ptr<const std::vector<Item>> visible = _controller->visibleItems(rows);
         const bool empty = SalesScreenController::showsCatalogEmpty(rows.get(), visible ? *visible : std::vector<Item>());
         // A menu repeats its prices: each is formatted once.
@@ -407,7 +353,7 @@ void SalesScreen::_renderItems()
         _itemsArea->setCurrentWidget(empty ? static_cast<QWidget *>(_catalogEmpty) : _grid);
     }
     _grid->setShowImages(_controller->showProductImages());
-    _catalogEmpty->setText(_services.strings().catalogEmpty());
+    _catalogEmpty->setText(rules.strings().catalogEmpty());
 }
 
 QStringList SalesScreen::menuEntries() const

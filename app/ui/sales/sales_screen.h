@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/json.h"
 #include "ui/kit/page.h"
 #include "ui/sales/sales_rules.h"
+#include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_deps.h"
 
 #include <QPointer>
@@ -19,20 +19,18 @@ class QBoxLayout;
 class QFrame;
 class QLabel;
 class QStackedWidget;
-class QTimer;
 class QWidget;
 class SalesCheckout;
 class SalesContextBar;
-class SalesScreenController;
 class SalesScreenData;
 class SalesTitleBar;
 class ServiceContainer;
 struct Item;
 
 // The selling screen: the title bar with the connection badge and the actions, the context bar,
-// the weight banner, the category rail, the item grid and the cart panel. The rules and the
-// background work live in SalesScreenController, SalesRules, SalesScreenData and
-// PrinterIssueNotifier; this page shows them and forwards the taps.
+// the weight banner, the category rail, the item grid and the cart panel. The rules, the state and
+// the background work live in SalesScreenController, SalesRules, SalesScreenData and
+// PrinterIssueNotifier; this page draws the parts the controller says changed and forwards the taps.
 class SalesScreen final : public Page
 {
     Q_OBJECT
@@ -46,11 +44,12 @@ public:
 
     [[nodiscard]] ServiceContainer &services() const { return _services; }
     [[nodiscard]] SalesScreenController &controller() const { return *_controller; }
-    [[nodiscard]] SalesScreenData &data() const { return *_data; }
+    [[nodiscard]] SalesScreenData &data() const;
     [[nodiscard]] SalesCheckout &checkoutFlow() const { return *_checkout; }
     [[nodiscard]] ItemGrid *itemGrid() const { return _grid; }
     [[nodiscard]] CategoryRail *categoryRail() const { return _rail; }
     [[nodiscard]] CartPanel *cartPanel() const { return _panel; }
+    [[nodiscard]] CatalogueImages &images() const { return *_images; }
     [[nodiscard]] bool isWideLayout() const { return _wide; }
     [[nodiscard]] bool isBusy() const;
     [[nodiscard]] SalesRules rules() const;
@@ -81,14 +80,11 @@ private:
     void _build();
     void _applyLayout();
     void _splitWorkArea();
-    void _scheduleRender();
-    // True, and the screen marked to draw when shown again, while another page covers it.
-    [[nodiscard]] bool _covered();
-    void _render();
-    void _renderContext(const SalesRules &rules);
-    void _renderCart();
-    void _renderCatalogue();
-    void _renderItems();
+    // Draws the parts asked for, or keeps them for when the screen is on top again.
+    void _draw(SalesScreenController::Parts parts);
+    void _drawFrame(const SalesRules &rules);
+    void _drawCategories();
+    void _drawItems(const SalesRules &rules);
     void _openMenu();
     void _terminalRefused();
     void _start(QCoro::Task<> task);
@@ -96,18 +92,15 @@ private:
 
     ServiceContainer &_services;
     SalesScreenController *_controller = nullptr;
-    SalesScreenData *_data = nullptr;
     CatalogueImages *_images = nullptr;
     SalesCheckout *_checkout = nullptr;
-    QTimer *_renderTimer = nullptr;
     bool _wide = true;
     bool _revoked = false;
     bool _closedPage = false;
-    bool _itemsWithoutImage = true;
-    bool _stale = false;
-    // What the grid and the panel were last drawn from.
+    // What changed while the screen was covered.
+    SalesScreenController::Parts _stale;
+    // What the grid was last drawn from.
     QString _drawnItems;
-    Json _drawnConfig;
 
     SalesTitleBar *_titleBar = nullptr;
     SalesContextBar *_contextBar = nullptr;

@@ -11,10 +11,13 @@
 #include "providers.h"
 #include "till/cart_controller.h"
 #include "ui/sales/cart_line_builder.h"
+#include "ui/sales/sales_screen_data.h"
 #include "ui/sales/scale_reader.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
+#include <QScopedValueRollback>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -33,13 +36,29 @@ SalesScreenController::SalesScreenController(ServiceContainer &services, SalesSc
     : QObject(parent), _services(services), _deps(std::move(deps)), _work(services, QStringLiteral("sales")),
       _notifier(services.printService(), services.strings()),
       _scalePeriod(ScaleReader::defaultPeriod), _scaleConnect(ScaleReader::defaultConnectTimeout),
-      _scaleTransfer(ScaleReader::defaultTransferTimeout)
+      _scaleTransfer(ScaleReader::defaultTransferTimeout), _seenConfig(services.terminalConfig().state()),
+      _data(new SalesScreenData(services.database(), this))
 {
     _work.setAfterSync([this](SyncOutcome outcome) { return _afterSync(std::move(outcome)); });
-    connect(&_work, &ScreenBackgroundWork::synced, this, &SalesScreenController::changed);
+    connect(&_work, &ScreenBackgroundWork::synced, this, [this] { Q_EMIT changed(Part::Frame); });
     connect(&_work, &ScreenBackgroundWork::terminalRefused, this, &SalesScreenController::terminalRefused);
-    connect(&services.staff(), &StaffController::changed, this,
-            [this] { runDetached(_readStoredStaff(), logSalesFailure); });
+    connect(&services.staff(), &StaffController::changed, this, [this] {
+        runDetached(_readStoredStaff(), logSalesFailure);
+        Q_EMIT changed(Part::Frame | Part::Cart);
+    });
+    connect(&services.cart(), &CartController::changed, this, &SalesScreenController::_followCart);
+    connect(&services.cart(), &CartController::restoreFinished, this, &SalesScreenController::_keepMenu);
+    // The configuration is read again after every sync step: only a different one is drawn.
+    connect(&services.terminalConfig(), &TerminalConfigController::changed, this, [this] {
+        if (_services.terminalConfig().state() == _seenConfig)
+            return;
+        _seenConfig = _services.terminalConfig().state();
+        Q_EMIT changed(Part::Frame | Part::Cart | Part::Items);
+    });
+    connect(_data, &SalesScreenData::contextChanged, this, [this] { Q_EMIT changed(Part::Frame); });
+    connect(_data, &SalesScreenData::categoriesChanged, this, [this] { Q_EMIT changed(Part::Categories); });
+    connect(_data, &SalesScreenData::itemsChanged, this, [this] { Q_EMIT changed(Part::Items); });
+    connect(_data, &SalesScreenData::menusChanged, this, &SalesScreenController::_keepMenu);
 }
 
 SalesScreenController::~SalesScreenController()
@@ -76,7 +95,19 @@ void SalesScreenController::setScaleTimings(std::chrono::milliseconds period, st
 void SalesScreenController::open()
 {
     _work.recordResumeScreen();
+    _opened = true;
+    _data->followMenus();
+    _data->setMember(currentStaffId());
+    _followCart();
     runDetached(_readStoredStaff(), logSalesFailure);
+}
+
+void SalesScreenController::setShown(bool shown)
+{
+    _shown = shown;
+    _data->setActive(shown);
+    if (shown)
+        _keepMenu();
 }
 
 void SalesScreenController::close()
@@ -90,12 +121,41 @@ void SalesScreenController::close()
     _work.close();
 }
 
+void SalesScreenController::_followCart()
+{
+    if (_opened && !isClosed()) {
+        const CartState &cart = _services.cart().state();
+        _data->setCatalogue(cart.menuId, cart.categoryId);
+        _data->setTable(cart.tableId);
+        _keepMenu();
+    }
+    Q_EMIT changed(Part::Frame | Part::Cart);
+}
+
+void SalesScreenController::_keepMenu()
+{
+    const std::optional<std::vector<qint64>> &menus = _data->menuIds();
+    CartController &cart = _services.cart();
+    // A cart still being read back keeps its menu: choosing one now would drop the stored cart.
+    if (!_opened || !_shown || isClosed() || !menus || _keepingMenu || !cart.isRestored())
+        return;
+    const QScopedValueRollback<bool> keeping(_keepingMenu, true);
+    if (const std::optional<qint64> menu = cart.state().menuId;
+        menu && !std::binary_search(menus->begin(), menus->end(), *menu))
+        cart.selectMenu(std::nullopt);
+    if (!cart.state().menuId && !menus->empty())
+        cart.selectMenu(menus->front());
+}
+
 QCoro::Task<> SalesScreenController::_readStoredStaff()
 {
     QPointer<SalesScreenController> self(this);
     std::optional<Json> stored = co_await _services.settings().staff();
-    if (self)
-        _storedStaff = std::move(stored);
+    if (!self)
+        co_return;
+    _storedStaff = std::move(stored);
+    if (_opened && !isClosed())
+        _data->setMember(currentStaffId());
 }
 
 std::optional<qint64> SalesScreenController::currentStaffId() const
@@ -109,7 +169,7 @@ void SalesScreenController::_startScale(const QString &bridgeUrl)
 {
     _scale = new ScaleReader(_services.httpFactory(), bridgeUrl, this);
     _scale->setTimings(_scalePeriod, _scaleConnect, _scaleTransfer);
-    connect(_scale, &ScaleReader::changed, this, &SalesScreenController::changed);
+    connect(_scale, &ScaleReader::changed, this, [this] { Q_EMIT changed(Part::Frame); });
     _scale->start();
 }
 
@@ -134,7 +194,7 @@ QCoro::Task<> SalesScreenController::start()
         _productsWithoutImage = productsWithoutImage;
         _productImages = productImages;
         _scaleOn = scaleOn;
-        Q_EMIT changed();
+        Q_EMIT changed(Part::Frame | Part::Items);
         if (scaleOn && scaleMode == u"bridge"_s && !bridgeUrl.isEmpty())
             _startScale(bridgeUrl);
     } catch (const std::exception &error) {
@@ -229,7 +289,7 @@ QCoro::Task<> SalesScreenController::readDisplaySettings()
     _receiptPrinting = receiptPrinting;
     _productsWithoutImage = productsWithoutImage;
     _productImages = productImages;
-    Q_EMIT changed();
+    Q_EMIT changed(Part::Frame | Part::Items);
 }
 
 void SalesScreenController::setBusy(bool busy)
@@ -249,7 +309,7 @@ void SalesScreenController::setBusyFlag(bool busy)
         return;
     _busy = busy;
     Q_EMIT busyChanged(busy);
-    Q_EMIT changed();
+    Q_EMIT changed(Part::Frame | Part::Cart);
 }
 
 double SalesScreenController::weight() const
@@ -260,38 +320,6 @@ double SalesScreenController::weight() const
 QString SalesScreenController::weightText() const
 {
     return _scale ? _scale->weightText() : u"—"_s;
-}
-
-void SalesScreenController::ensureMenuSelected()
-{
-    if (_menuCheckPending)
-        return;
-    _menuCheckPending = true;
-    QTimer::singleShot(0, this, [this] { runDetached(checkMenu(), logSalesFailure); });
-}
-
-QCoro::Task<> SalesScreenController::checkMenu()
-{
-    QPointer<SalesScreenController> self(this);
-    _menuCheckPending = false;
-    if (isClosed())
-        co_return;
-    const CatalogueQueries catalogue(_services.database());
-    CartController &cart = _services.cart();
-    if (const auto menuId = cart.state().menuId) {
-        const std::optional<MenusData> menu = co_await catalogue.menu(*menuId);
-        if (menu || !self || isClosed())
-            co_return;
-        // Only the menu that was found missing is dropped; another chosen meanwhile stays.
-        if (cart.state().menuId == menuId)
-            cart.selectMenu(std::nullopt);
-    }
-    if (cart.state().menuId)
-        co_return;
-    const std::optional<qint64> first = co_await catalogue.firstMenuId();
-    if (!first || !self || isClosed() || cart.state().menuId)
-        co_return;
-    cart.selectMenu(*first);
 }
 
 QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)

@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+class SalesScreenData;
 class ScaleReader;
 class ServiceContainer;
 
@@ -31,9 +32,11 @@ struct OptionPickerResult
 
 // The sales screen's state and rules without a widget: the start-up sequence, the sync step and
 // its outcome, the busy flag with the container's busy counter, the settings it reads, the
-// order-taking rules of the moment, the printer-problem notice, the scale poll, the menu check and
-// the adding of items to the cart. The screen shows what it holds and forwards the taps; the
-// checkout reads its rules here; the background work is the one shared with the orders screen.
+// order-taking rules of the moment, the printer-problem notice, the scale poll, the cart's menu,
+// what the screen's queries watch and the adding of items to the cart. It follows the cart, the
+// signed-in member, the terminal configuration and the watched queries, and tells the screen in
+// one signal which parts to draw again; the screen draws and forwards the taps. The checkout reads
+// its rules here; the background work is the one shared with the orders screen.
 class SalesScreenController final : public QObject
 {
     Q_OBJECT
@@ -42,6 +45,17 @@ class SalesScreenController final : public QObject
 public:
     using OptionPicker =
         std::function<QCoro::Task<std::optional<OptionPickerResult>>(QString itemName, std::vector<ItemOption> options)>;
+
+    // What the screen draws again after a change.
+    enum class Part {
+        // The title bar, the context bar, the weight banner and the catalogue's selection.
+        Frame = 0x1,
+        Cart = 0x2,
+        Categories = 0x4,
+        Items = 0x8,
+    };
+    Q_DECLARE_FLAGS(Parts, Part)
+    static constexpr Parts everything{0xF};
 
     explicit SalesScreenController(ServiceContainer &services, QObject *parent = nullptr)
         : SalesScreenController(services, SalesScreenDeps(), parent)
@@ -56,15 +70,21 @@ public:
     void setScaleTimings(std::chrono::milliseconds period, std::chrono::milliseconds connectTimeout,
                          std::chrono::milliseconds transferTimeout);
 
-    // As the screen opens: the resume entry.
+    // As the screen opens: the resume entry, the queries of the cart's menu, category and table and
+    // of the member's session, and from then on the cart's menu kept to one that exists.
     void open();
     // After the first frame: the settings, the scale poll, the peer service, a sync step, the
     // catalogue when a token is stored, then the 20-second timer. Never fails. It runs to its end
     // on the container's services, owned by its task tracker, also once the screen closed.
     QCoro::Task<> start();
+    // The screen covered (false) or on top again: meanwhile the queries wait and the menu stays.
+    void setShown(bool shown);
     // The screen closed: timers, scale poll and peer service end; work under way finishes quietly.
     void close();
     [[nodiscard]] bool isClosed() const { return _work.isClosed(); }
+
+    // The screen's watched queries.
+    [[nodiscard]] SalesScreenData &data() const { return *_data; }
 
     // One sync step; a failure reaches the caller.
     QCoro::Task<> syncStep();
@@ -90,7 +110,7 @@ public:
     [[nodiscard]] PrinterIssueNotifier &printerNotices() { return _notifier; }
     // The notice as a callable that outlives the screen (what a sale's printing raises).
     [[nodiscard]] std::function<QCoro::Task<>()> printerIssue() const;
-    // The prompter handed in, or null for the overlay dialogs.
+    // The prompter handed in, or null for the overlay prompter.
     [[nodiscard]] Prompter *prompter() const { return _deps.prompter; }
 
     [[nodiscard]] bool receiptPrintingEnabled() const { return _receiptPrinting; }
@@ -103,13 +123,6 @@ public:
 
     // The waiter of a new order: the stored staff session's id, else the signed-in member's.
     [[nodiscard]] std::optional<qint64> currentStaffId() const;
-
-    // Asks for one menu check after the next frame (at most one pending).
-    void ensureMenuSelected();
-    [[nodiscard]] bool menuCheckPending() const { return _menuCheckPending; }
-    // The check itself: a menu that no longer exists is dropped, and a cart without a menu takes
-    // the lowest-id menu.
-    QCoro::Task<> checkMenu();
 
     // A tap on an item tile: a line by the piece or by weight, through the picker when the item
     // has active options. The weight is read at the tap, before any dialog.
@@ -124,7 +137,8 @@ public:
     [[nodiscard]] static bool showsCatalogEmpty(const std::vector<Item> *rows, const std::vector<Item> &visible);
 
 Q_SIGNALS:
-    void changed();
+    // What the screen shows changed: parts says what to draw again.
+    void changed(SalesScreenController::Parts parts);
     void busyChanged(bool busy);
     // An order was refused because the member must choose a table first; the screen says so.
     void tableRequired();
@@ -134,6 +148,10 @@ private:
     QCoro::Task<> _readStoredStaff();
     QCoro::Task<> _afterSync(SyncOutcome outcome);
     void _startScale(const QString &bridgeUrl);
+    // The cart changed: its menu, category and table watched, its menu kept to one that exists.
+    void _followCart();
+    // A cart whose menu is gone drops it; a cart without a menu takes the lowest id's.
+    void _keepMenu();
 
     ServiceContainer &_services;
     SalesScreenDeps _deps;
@@ -148,6 +166,13 @@ private:
     bool _productsWithoutImage = true;
     bool _productImages = true;
     bool _scaleOn = false;
-    bool _menuCheckPending = false;
+    bool _opened = false;
+    bool _shown = true;
+    bool _keepingMenu = false;
     std::optional<Json> _storedStaff;
+    // The configuration last told to the screen.
+    Json _seenConfig;
+    SalesScreenData *_data = nullptr;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SalesScreenController::Parts)

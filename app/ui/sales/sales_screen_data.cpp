@@ -2,6 +2,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcSalesData, "zanto.sales.data")
@@ -55,7 +57,8 @@ void SalesScreenData::setActive(bool active)
     if (active == _active)
         return;
     _active = active;
-    for (WatchHandle *watch : {&_pendingWatch, &_tableWatch, &_sessionWatch, &_dayWatch, &_categoriesWatch, &_itemsWatch})
+    for (WatchHandle *watch :
+         {&_pendingWatch, &_tableWatch, &_sessionWatch, &_dayWatch, &_categoriesWatch, &_itemsWatch, &_menusWatch})
         watch->setPaused(!active);
 }
 
@@ -137,6 +140,23 @@ void SalesScreenData::_watchCatalogue()
             _items = std::make_shared<const std::vector<Item>>(rows);
             ++_itemsGeneration;
             Q_EMIT itemsChanged();
+        },
+        logError));
+}
+
+void SalesScreenData::followMenus()
+{
+    if (_menusWatch.isActive())
+        return;
+    _menusWatch = _held(_catalogue.watchMenus(
+        [this](const std::vector<MenusData> &rows) {
+            ++_answers;
+            std::vector<qint64> ids;
+            ids.reserve(rows.size());
+            for (const MenusData &menu : rows)
+                ids.push_back(menu.id);
+            std::sort(ids.begin(), ids.end());
+            _take(_menuIds, std::optional<std::vector<qint64>>(std::move(ids)), &SalesScreenData::menusChanged);
         },
         logError));
 }

@@ -15,8 +15,9 @@
 class ZantoDatabase;
 
 // The watched queries of the sales screen: the context bar's rows (pending operations, the name of
-// the cart's table, the member's open session, the open business day), the category rail and the
-// item grid. Each re-runs when its tables change; an answer the same as the last one (another
+// the cart's table, the member's open session, the open business day), the category rail, the
+// item grid and the menus the cart's menu is checked against. The screen's controller decides
+// what they watch. Each re-runs when its tables change; an answer the same as the last one (another
 // terminal's sale read back, a write to rows the screen does not show) tells nobody, and a changed
 // one tells the screen through its own signal. While the screen is covered the queries wait: one
 // whose tables were written meanwhile runs once as it is shown again.
@@ -33,6 +34,8 @@ public:
     void setTable(std::optional<qint64> tableId);
     void setMember(std::optional<qint64> memberId);
     void setCatalogue(std::optional<qint64> menuId, std::optional<qint64> categoryId);
+    // Starts watching the menus (once).
+    void followMenus();
     // False while the screen is covered.
     void setActive(bool active);
     [[nodiscard]] bool isActive() const { return _active; }
@@ -47,6 +50,8 @@ public:
     [[nodiscard]] const std::shared_ptr<const std::vector<Item>> &items() const { return _items; }
     // Grows with every change of items(): the grid is filled again only when it moved.
     [[nodiscard]] quint64 itemsGeneration() const { return _itemsGeneration; }
+    // The id of every menu; none until the first answer.
+    [[nodiscard]] const std::optional<std::vector<qint64>> &menuIds() const { return _menuIds; }
     // Answers of the watched queries, changed or not, since the object was made (tests).
     [[nodiscard]] int answers() const { return _answers; }
 
@@ -54,6 +59,7 @@ Q_SIGNALS:
     void contextChanged();
     void categoriesChanged();
     void itemsChanged();
+    void menusChanged();
 
 private:
     void _watchCatalogue();
@@ -80,6 +86,7 @@ private:
     std::vector<Category> _categories;
     std::shared_ptr<const std::vector<Item>> _items;
     quint64 _itemsGeneration = 0;
+    std::optional<std::vector<qint64>> _menuIds;
     int _answers = 0;
 
     WatchHandle _pendingWatch;
@@ -88,4 +95,5 @@ private:
     WatchHandle _dayWatch;
     WatchHandle _categoriesWatch;
     WatchHandle _itemsWatch;
+    WatchHandle _menusWatch;
 };

@@ -14,7 +14,7 @@ struct SalesScreenDeps
     // closed. The real one is the screen's throttled notice (PrinterIssueNotifier).
     std::function<QCoro::Task<>()> printerIssue;
     // Asks the checkout's questions (a schedule that leaves the kitchen too little time, the retry
-    // of a sale that could not be recorded). Not owned; the real one asks with overlay dialogs over
+    // of a sale that could not be recorded). Not owned; the real one is the overlay prompter over
     // the screen, or over its window once the screen closed.
     Prompter *prompter = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "support/background_work_settle.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
+#include "support/fake_prompter.h"
 #include "support/fake_printer.h"
 #include "support/orders_fixture.h"
 #include "support/shell_fixture.h"
@@ -637,6 +638,33 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     EXPECT_EQ(f.order(b).status, u"pending"_s);
     EXPECT_EQ(f.order(a).status, u"pending"_s);
     EXPECT_FALSE(screen->isBusy());
+}
+
+// The merge's table is asked through the prompter handed in: a test answers it without a dialog.
+TEST(OrderActions, AMergeAsksItsTableThroughThePrompter)
+{
+    ActionsFixture f;
+    f.signIn(kCashier);
+    f.addTable(6, u"Salle 6"_s);
+    OrdersScreen *screen = f.open();
+    const QString a = f.createOrder({cartLine(1, u"Thé"_s, 1, 600)});
+    const QString b = f.createOrder({cartLine(2, u"Café"_s, 1, 300)});
+    FakePrompter prompter;
+    OrderActionDeps deps = f.deps();
+    deps.prompter = &prompter;
+    const OrdersScreenActions actions = OrdersScreenActions::defaults(deps);
+
+    await(actions.merge(*screen, {a, b}));
+    ASSERT_EQ(prompter.dialogs.size(), 1u);
+    EXPECT_EQ(prompter.dialogs[0].title, f.services->strings().chooseTable());
+    EXPECT_EQ(f.order(b).status, u"pending"_s) << "no answer: nothing merged";
+    EXPECT_EQ(f.window.findChild<TablePickDialog *>(), nullptr);
+
+    prompter.dialogAnswers = {6};
+    await(actions.merge(*screen, {a, b}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(b).status == u"merged"_s && !screen->isBusy(); }, ioWait(10000)));
+    EXPECT_EQ(f.order(b).mergedIntoUuid, a);
+    EXPECT_EQ(f.order(a).tableId, 6);
 }
 
 // The same merge driven only through the accessibility tree: the boxes read as the orders they

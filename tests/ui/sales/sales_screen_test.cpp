@@ -35,8 +35,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -444,6 +447,54 @@ TEST(SalesScreen, ADeletedMenuFallsBackToTheLowestId)
     EXPECT_EQ(f.services->cart().state().categoryId, std::nullopt);
 }
 
+// Without the screen, the controller keeps the cart on a menu that exists, points the queries at
+// what the cart shows and says which parts to draw again; covered, it leaves the menu alone. One
+// that was not opened (the checkout's) chooses no menu.
+TEST(SalesScreenController, KeepsTheMenuAndPointsTheQueriesAtTheCart)
+{
+    using Part = SalesScreenController::Part;
+    SalesFixture f;
+    f.addCatalogue();
+    f.addTable(4, u"Terrasse 4"_s, std::nullopt);
+    CartController &cart = f.services->cart();
+    cart.selectMenu(77);
+    cart.selectCategory(1);
+    SalesScreenController idle(*f.services);
+    settle(f.database);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cart.state().menuId, 77);
+
+    SalesScreenController controller(*f.services);
+    QList<SalesScreenController::Parts> told;
+    QObject::connect(&controller, &SalesScreenController::changed,
+                     [&told](SalesScreenController::Parts parts) { told << parts; });
+    controller.open();
+    const SalesScreenData &data = controller.data();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().menuId == 5; }, ioWait(5000))) << "the lowest id";
+    EXPECT_EQ(cart.state().categoryId, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.items() && data.items()->size() == 3; }, ioWait(5000)));
+    EXPECT_TRUE(told.last().testFlag(Part::Items));
+
+    told.clear();
+    cart.selectTable(4);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.first(), Part::Frame | Part::Cart);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.tableName() == std::optional<QString>(u"Terrasse 4"_s); }, ioWait(5000)));
+    EXPECT_EQ(told.last(), SalesScreenController::Parts(Part::Frame));
+
+    cart.selectMenu(9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.items() && data.items()->size() == 1; }, ioWait(5000)));
+    EXPECT_EQ(data.items()->front().name, u"Pizza"_s);
+
+    controller.setShown(false);
+    cart.selectMenu(78);
+    settle(f.database);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cart.state().menuId, 78) << "covered: no work";
+    controller.setShown(true);
+    EXPECT_EQ(cart.state().menuId, 5);
+}
+
 TEST(SalesScreen, ProductsWithoutImageCanBeHidden)
 {
     SalesFixture f;
@@ -480,6 +531,9 @@ TEST(SalesScreen, AWeighedItemTakesTheWeightReadAtTheTap)
     auto *banner = screen->findChild<QLabel *>(u"sales_weight"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return banner->text().contains(u"1.250 kg (stable)"_s); }, ioWait(2000)));
     EXPECT_TRUE(banner->isVisibleTo(screen));
+    // The theme's tinted background.
+    const QImage drawn = screen->findChild<QFrame *>(u"sales_weight_banner"_s)->grab().toImage();
+    EXPECT_EQ(drawn.pixel(1, 1), Theme::toneBackground(Theme::Tone::Primary).rgb());
 
     // The bridge fails from now on: the text says so, the last weight stays for the next tap.
     f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::withStatus(503));
@@ -696,6 +750,30 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     panel->clearButton()->click();
     EXPECT_TRUE(f.services->cart().state().isEmpty());
     EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(5)) << "clear keeps the menu";
+}
+
+// Every tap on a tile adds, also a second one soon after the first on the same tile, which the
+// toolkit reports as a double click.
+TEST(SalesScreen, TwoQuickTapsOnATileAddTwo)
+{
+    SalesFixture f;
+    f.addCatalogue();
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(f.showsMenuItems(screen, 5, 3));
+    ItemGrid *grid = screen->itemGrid();
+    const QPoint centre = grid->visualRect(grid->model()->index(grid->rowOf(11), 0)).center();
+    // What a double tap delivers: press, release, press, double click, release.
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, centre, grid->viewport()->mapToGlobal(centre), Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+    const CartState &cart = f.services->cart().state();
+    ASSERT_EQ(cart.lines.size(), 1);
+    EXPECT_EQ(cart.lines[0].name, u"Thé"_s);
+    EXPECT_EQ(cart.lines[0].quantity, 2);
 }
 
 TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
