@@ -68,7 +68,15 @@ struct IndexOfTable
 // walk (it stops at the first damaged page, with no answer).
 void compare(Connection &c, const QString &table, const std::vector<IndexOfTable> &indexes, IndexFindings &found)
 {
-    const auto lines = c.query(u"SELECT * FROM pragma_integrity_check(?)"_s, {table});
+    std::vector<ResultRow> lines;
+    try {
+        lines = c.query(u"SELECT * FROM pragma_integrity_check(?)"_s, {table});
+    } catch (const DatabaseError &error) {
+        if (!c.lastFailureWasDamage())
+            throw;
+        found.otherProblems << table + u": "_s + error.message();
+        return;
+    }
     const auto add = [&](const QString &index, const QString &problem) {
         for (const IndexFindings::Index &known : found.indexes)
             if (known.name == index)
@@ -143,6 +151,49 @@ void rebuildTable(Connection &c, const QString &table)
         c.executeScript(sql);
 }
 
+// A read transaction, so that a table and its indexes are read as of one moment; ended by a
+// rollback (nothing was written), which finds none when SQLite already ended it on a failure.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Connection &c) : _c(c) { _c.executeScript(u"BEGIN"_s); }
+    ~ReadSnapshot()
+    {
+        try {
+            _c.executeScript(u"ROLLBACK"_s);
+        } catch (const DatabaseError &) {
+        }
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Connection &_c;
+};
+
+void examineTable(Connection &c, const QString &table, IndexFindings &found)
+{
+    const std::optional<qint64> rows = rowsOf(c, u"SELECT * FROM "_s + quoteIdentifier(table) + u" NOT INDEXED"_s);
+    if (!rows) {
+        found.unreadableTables << table;
+        return;
+    }
+    std::vector<IndexOfTable> indexes;
+    for (const ResultRow &row : c.query(u"SELECT name, partial FROM pragma_index_list(?)"_s, {table}))
+        indexes.push_back({textAt(row, 0), std::get<qint64>(row.at(1)) != 0});
+    const std::size_t before = found.indexes.size();
+    for (const IndexOfTable &index : indexes) {
+        const std::optional<qint64> entries = entriesOf(c, table, index.name);
+        if (!entries)
+            found.indexes.push_back({index.name, table, false, u"cannot be read"_s});
+        else if (!index.partial && *entries != *rows)
+            found.indexes.push_back({index.name, table, true, u"holds %1 entries for %2 rows"_s.arg(*entries).arg(*rows)});
+    }
+    // An index found wanting already would fill the check's list; the others wait for the next.
+    if (found.indexes.size() == before && !indexes.empty())
+        compare(c, table, indexes, found);
+}
+
 } // namespace
 
 IndexFindings IndexRepair::examine(Connection &c)
@@ -151,27 +202,9 @@ IndexFindings IndexRepair::examine(Connection &c)
     const auto tables = c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0"
                                 " AND name NOT LIKE 'sqlite%' ORDER BY name"_s);
     for (const ResultRow &tableRow : tables) {
-        const QString table = textAt(tableRow, 0);
-        const std::optional<qint64> rows = rowsOf(c, u"SELECT * FROM "_s + quoteIdentifier(table) + u" NOT INDEXED"_s);
-        if (!rows) {
-            found.unreadableTables << table;
-            continue;
-        }
-        std::vector<IndexOfTable> indexes;
-        for (const ResultRow &row : c.query(u"SELECT name, partial FROM pragma_index_list(?)"_s, {table}))
-            indexes.push_back({textAt(row, 0), std::get<qint64>(row.at(1)) != 0});
-        const std::size_t before = found.indexes.size();
-        for (const IndexOfTable &index : indexes) {
-            const std::optional<qint64> entries = entriesOf(c, table, index.name);
-            if (!entries)
-                found.indexes.push_back({index.name, table, false, u"cannot be read"_s});
-            else if (!index.partial && *entries != *rows)
-                found.indexes.push_back({index.name, table, true,
-                                         u"holds %1 entries for %2 rows"_s.arg(*entries).arg(*rows)});
-        }
-        // An index found wanting already would fill the check's list; the others wait for the next.
-        if (found.indexes.size() == before && !indexes.empty())
-            compare(c, table, indexes, found);
+        // Each table with its indexes as of one moment: the till may sell meanwhile.
+        const ReadSnapshot snapshot(c);
+        examineTable(c, textAt(tableRow, 0), found);
     }
     return found;
 }

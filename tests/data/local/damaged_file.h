@@ -8,8 +8,15 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <ostream>
 #include <utility>
 #include <vector>
+
+// Texts as they read in a failure's message.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 // Files damaged the way a failing disk leaves them, made while the till is stopped.
 
@@ -136,16 +143,22 @@ inline int overwritePages(const QString &path, const QString &name)
     return overwrite(path, pagesOf(path, name));
 }
 
+// The first column of every row a statement gives on a closed file.
+inline QStringList textsOf(const QString &path, const QString &sql)
+{
+    Connection c;
+    c.open(path);
+    QStringList texts;
+    for (const ResultRow &row : c.query(sql))
+        texts << std::get<QString>(row.at(0));
+    return texts;
+}
+
 // What SQLite's own check of the whole file says: {"ok"} for a sound file.
 inline QStringList integrityOf(const QString &path)
 {
     using namespace Qt::StringLiterals;
-    Connection c;
-    c.open(path);
-    QStringList lines;
-    for (const ResultRow &row : c.query(u"PRAGMA integrity_check"_s))
-        lines << std::get<QString>(row.at(0)).split(u'\n');
-    return lines;
+    return textsOf(path, u"PRAGMA integrity_check"_s).join(u'\n').split(u'\n');
 }
 
 // The rows of a closed file's table, read without any index: row id and key, in row id order.
@@ -165,10 +178,5 @@ inline std::vector<std::pair<qint64, QString>> rowsOf(const QString &path, const
 inline QStringList indexesOf(const QString &path)
 {
     using namespace Qt::StringLiterals;
-    Connection c;
-    c.open(path);
-    QStringList names;
-    for (const ResultRow &row : c.query(u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s))
-        names << std::get<QString>(row.at(0));
-    return names;
+    return textsOf(path, u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s);
 }

@@ -99,3 +99,27 @@ TEST(IndexCheck, TheProductionTimesAreAQuietSpellAndADay)
     EXPECT_EQ(DatabaseConnection::indexCheckQuiet, std::chrono::minutes(10));
     EXPECT_EQ(DatabaseConnection::indexCheckPeriod, std::chrono::hours(24));
 }
+
+// The till goes on selling while the check reads: each table is compared with its indexes as of one
+// moment, so the sales written meanwhile make no index look wrong.
+TEST(IndexCheck, FindsNothingOnASoundFileWhileTheTillSells)
+{
+    OrdersFixture f;
+    sellForAWhile(databasePath(f.dir));
+    DatabaseConnection &connection = f.db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
+    (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    for (int round = 0; round < 3; ++round) {
+        (void)connection.checkIndexesWhenQuiet();  // notes the sale
+        ASSERT_TRUE(connection.checkIndexesWhenQuiet());
+        int sales = 0;
+        while (checked.count() == round) {
+            (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+            ++sales;
+            QCoreApplication::processEvents();
+        }
+        SCOPED_TRACE(sales);
+        EXPECT_EQ(checked.at(round).at(0).toStringList(), QStringList());
+    }
+}
