@@ -152,7 +152,7 @@ void rebuildTable(Connection &c, const QString &table)
 }
 
 // A read transaction, so that a table and its indexes are read as of one moment; ended by a
-// rollback (nothing was written), which finds none when SQLite already ended it on a failure.
+// rollback, nothing having been written.
 class ReadSnapshot
 {
 public:
@@ -162,6 +162,7 @@ public:
         try {
             _c.executeScript(u"ROLLBACK"_s);
         } catch (const DatabaseError &) {
+            // No transaction left to end: SQLite ended it with the read that failed.
         }
     }
     ReadSnapshot(const ReadSnapshot &) = delete;
