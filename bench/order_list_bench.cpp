@@ -5,7 +5,9 @@
 // per filter the screen offers, searches included, each of them matching orders of the scope.
 // Against the floor: the very same list statement (SQL text and bound values) and a plain count of
 // the listed orders' items, run through the raw SQLite C API on the same file (so on the same
-// indexes, those the program adds at opening) in the same run, every column of every row read.
+// indexes, those the program adds at opening) in the same run, every column of every row read: its
+// statements prepared once per filter, its connection set as the engine sets its own (page cache
+// included), timed on the database thread (floor_timing.h).
 // Counters give the mean of both and their ratio per filter; a table at the end gives each filter's
 // milliseconds and the plan SQLite chose for it. The aim is 50 ms for every filter. Last, the
 // opening of the file: how soon its first job is answered.
@@ -15,6 +17,7 @@
 #include "data/local/order_list_answer.h"
 #include "data/local/zanto_database.h"
 
+#include "floor_timing.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 
@@ -174,12 +177,50 @@ void bind(sqlite3_stmt *stmt, const SqlValues &values, int first = 1)
     }
 }
 
+// The floor's statements for one filter, each prepared once: the list, and the item counts of a
+// list of as many orders as it gives.
+class FloorStatements
+{
+public:
+    FloorStatements(sqlite3 *db, const QByteArray &sql) : _db(db)
+    {
+        check(sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &_list, nullptr), db);
+    }
+    ~FloorStatements()
+    {
+        sqlite3_finalize(_list);
+        for (const auto &[size, statement] : _counts)
+            sqlite3_finalize(statement);
+    }
+    FloorStatements(const FloorStatements &) = delete;
+    FloorStatements &operator=(const FloorStatements &) = delete;
+
+    [[nodiscard]] sqlite3 *db() const { return _db; }
+    [[nodiscard]] sqlite3_stmt *list() const { return _list; }
+    sqlite3_stmt *counts(std::size_t orders)
+    {
+        sqlite3_stmt *&statement = _counts[orders];
+        if (!statement) {
+            std::string sql = "SELECT order_uuid, COALESCE(SUM(quantity), 0) FROM order_items WHERE order_uuid IN (?";
+            for (std::size_t i = 1; i < orders; ++i)
+                sql += ",?";
+            sql += ") GROUP BY order_uuid";
+            check(sqlite3_prepare_v2(_db, sql.c_str(), int(sql.size()), &statement, nullptr), _db);
+        }
+        return statement;
+    }
+
+private:
+    sqlite3 *_db;
+    sqlite3_stmt *_list = nullptr;
+    std::map<std::size_t, sqlite3_stmt *> _counts;
+};
+
 // The floor: the list statement through the C API, every column of every row read, then the item
 // counts of the listed orders in one plain grouped statement.
-qint64 runRaw(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
+qint64 runRaw(FloorStatements &statements, const SqlValues &values)
 {
-    sqlite3_stmt *stmt = nullptr;
-    check(sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr), db);
+    sqlite3_stmt *stmt = statements.list();
     bind(stmt, values);
     qint64 rows = 0;
     qint64 sink = 0;
@@ -195,18 +236,16 @@ qint64 runRaw(sqlite3 *db, const QByteArray &sql, const SqlValues &values)
         }
         uuids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
     if (!uuids.empty()) {
-        std::string counts = "SELECT order_uuid, COALESCE(SUM(quantity), 0) FROM order_items WHERE order_uuid IN (?";
-        for (std::size_t i = 1; i < uuids.size(); ++i)
-            counts += ",?";
-        counts += ") GROUP BY order_uuid";
-        check(sqlite3_prepare_v2(db, counts.c_str(), int(counts.size()), &stmt, nullptr), db);
+        stmt = statements.counts(uuids.size());
         for (std::size_t i = 0; i < uuids.size(); ++i)
             sqlite3_bind_text(stmt, int(i + 1), uuids[i].data(), int(uuids[i].size()), SQLITE_STATIC);
         while (sqlite3_step(stmt) == SQLITE_ROW)
             sink += sqlite3_column_int64(stmt, 1);
-        sqlite3_finalize(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
     }
     benchmark::DoNotOptimize(sink);
     return rows;
@@ -227,6 +266,9 @@ struct Database
               raw);
         sqlite3_busy_timeout(raw, 5000);
         fill(raw);
+        // The engine's own settings (its page cache above all), for the floor's reads.
+        for (const QString &setting : SchemaMigration::connectionSettings())
+            check(sqlite3_exec(raw, setting.toUtf8().constData(), nullptr, nullptr, nullptr), raw);
     }
     ~Database()
     {
@@ -323,8 +365,11 @@ void BM_OrderList(benchmark::State &state)
     SqlValues values;
     const QByteArray sql = query.spec().sql(query.spec().rowColumns(), values).toUtf8();
 
+    FloorStatements floor(data.raw, sql);
+    qint64 rawRows = runRaw(floor, values);  // prepares the counts of a list of that size
+
     double engineTotal = 0, rawTotal = 0;
-    qint64 rows = 0, rawRows = 0;
+    qint64 rows = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto started = SteadyClock::now();
@@ -334,9 +379,7 @@ void BM_OrderList(benchmark::State &state)
         engineTotal += microseconds(started);
         rows = qint64(answer.orders.size());
 
-        const auto rawStarted = SteadyClock::now();
-        rawRows = runRaw(data.raw, sql, values);
-        rawTotal += microseconds(rawStarted);
+        rawTotal += floorMicroseconds(db, [&] { rawRows = runRaw(floor, values); });
         ++runs;
     }
     if (rows != rawRows)

@@ -26,6 +26,7 @@ struct ZantoApi::State
     ApiTokenReader terminalTokenReader;
     ApiVersionReader versionReader;
     ZantoApiTimeouts timeouts;
+    HttpClientFactory *factory = nullptr;
     std::shared_ptr<HttpClient> client;
     std::optional<QString> version;
 };
@@ -244,6 +245,7 @@ ZantoApi::ZantoApi(AppConfig config, ApiTokenReader staffTokenReader,
     _state->terminalTokenReader = std::move(terminalTokenReader);
     _state->versionReader = std::move(options.versionReader);
     _state->timeouts = options.timeouts;
+    _state->factory = &factory;
     _state->client = factory.createHttpClient();
 }
 
@@ -252,6 +254,11 @@ ZantoApi::~ZantoApi() = default;
 QString ZantoApi::baseUrl() const
 {
     return _state->baseUrl;
+}
+
+HttpClientFactory &ZantoApi::httpFactory() const
+{
+    return *_state->factory;
 }
 
 QCoro::Task<Json> ZantoApi::pull(std::optional<QString> since, bool full)

@@ -50,6 +50,9 @@ public:
     Q_DISABLE_COPY_MOVE(ZantoApi)
 
     [[nodiscard]] QString baseUrl() const;
+    // The factory its client was made by: other requests of the same origin's data (catalogue
+    // pictures) are made by it too, with the same proxy and trust.
+    [[nodiscard]] HttpClientFactory &httpFactory() const;
 
     [[nodiscard]] QCoro::Task<Json> pull(std::optional<QString> since, bool full);
     [[nodiscard]] QCoro::Task<Json> catalogChanges(std::optional<QString> since);

@@ -1,6 +1,7 @@
 #include "data/local/connection.h"
 
 #include "core/errors.h"
+#include "data/local/index_repair.h"
 
 #include <QLoggingCategory>
 
@@ -31,29 +32,6 @@ const SqlValue &ResultRow::value(const QString &name) const
         throw InvalidDataError(u"The result has no column "_s + name + u"."_s);
     return _values.at(std::size_t(*found));
 }
-
-// A cached statement lent to one call; reset and unbound when the call is done.
-class Connection::Borrowed
-{
-public:
-    Borrowed(sqlite3_stmt *statement, Cached *cached) : _statement(statement), _cached(cached) {}
-    Borrowed(const Borrowed &) = delete;
-    Borrowed &operator=(const Borrowed &) = delete;
-    ~Borrowed()
-    {
-        sqlite3_reset(_statement);
-        sqlite3_clear_bindings(_statement);
-        if (_cached)
-            _cached->busy = false;
-        else
-            sqlite3_finalize(_statement);
-    }
-    [[nodiscard]] sqlite3_stmt *get() const { return _statement; }
-
-private:
-    sqlite3_stmt *_statement;
-    Cached *_cached;
-};
 
 namespace {
 
@@ -148,12 +126,12 @@ void Connection::open(const QString &path)
 
 void Connection::close()
 {
-    for (auto &[sql, cached] : _cache)
-        sqlite3_finalize(cached.statement);
-    _cache.clear();
-    for (auto &[hash, shaped] : _shapes)
-        sqlite3_finalize(shaped->statement);
-    _shapes.clear();
+    for (auto &[sql, kept] : _byText)
+        sqlite3_finalize(kept.statement);
+    _byText.clear();
+    for (auto &[hash, kept] : _byShape)
+        sqlite3_finalize(kept.statement);
+    _byShape.clear();
     // The copy beside the writer ends first, so that closing the writer, the last connection,
     // copies what is left and removes the log as before.
     _checkpointer.reset();
@@ -186,8 +164,15 @@ int Connection::logGrew(void *connection, sqlite3 *db, const char *name, int pag
 
 void Connection::noteFailure(int code)
 {
-    if ((code & 0xff) == SQLITE_CORRUPT)
+    _lastFailureWasDamage = (code & 0xff) == SQLITE_CORRUPT;
+    if (_lastFailureWasDamage)
         _damageSeen = true;
+}
+
+void Connection::interrupt()
+{
+    if (_db)
+        sqlite3_interrupt(_db);
 }
 
 void Connection::fail(const QString &what, const QString &sql)
@@ -198,54 +183,6 @@ void Connection::fail(const QString &what, const QString &sql)
     throw DatabaseError(what + u" failed: "_s + message + u" ("_s + sql + u")"_s);
 }
 
-namespace {
-
-QString quoted(QString name)
-{
-    return u'"' + name.replace(u'"', u"\"\""_s) + u'"';
-}
-
-} // namespace
-
-QStringList Connection::rebuildIndexes()
-{
-    QStringList unreadable;
-    const auto indexes = query(u"SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index'"
-                               " AND tbl_name NOT LIKE 'sqlite%' ORDER BY tbl_name, name"_s);
-    for (const ResultRow &row : indexes) {
-        const QString name = std::get<QString>(row.at(0));
-        const QString table = std::get<QString>(row.at(1));
-        const auto *sql = std::get_if<QString>(&row.at(2));
-        try {
-            if (!sql) {
-                // The index of a table's key: made again in place, or not at all.
-                executeScript(u"REINDEX "_s + quoted(name));
-                continue;
-            }
-            try {
-                executeScript(u"DROP INDEX "_s + quoted(name));
-            } catch (const DatabaseError &) {
-                // Dropping an index walks its pages to free them, which fails where they are
-                // garbage: it leaves the schema by hand instead, its pages unused from then on.
-                executeScript(u"PRAGMA writable_schema = ON"_s);
-                try {
-                    execute(u"DELETE FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {name});
-                } catch (...) {
-                    executeScript(u"PRAGMA writable_schema = RESET"_s);
-                    throw;
-                }
-                executeScript(u"PRAGMA writable_schema = RESET"_s);
-            }
-            executeScript(*sql);
-        } catch (const DatabaseError &error) {
-            qCWarning(lcDatabase).noquote() << "The index" << name << "cannot be made again:" << error.message();
-            if (!unreadable.contains(table))
-                unreadable << table;
-        }
-    }
-    return unreadable;
-}
-
 bool Connection::repairAfter(const DatabaseError &error, bool committed)
 {
     if (_depth != 0)
@@ -253,15 +190,25 @@ bool Connection::repairAfter(const DatabaseError &error, bool committed)
     if (_repairsSpent)
         giveUpRepairs(error);
     qCWarning(lcDatabase).noquote() << "The database file is damaged; its indexes are made again:" << error.message();
-    const QStringList unreadable = rebuildIndexes();
+    const IndexFindings found = IndexRepair::examine(*this);
+    IndexRepair::log(found);
     _damageSeen = false;
-    if (!unreadable.isEmpty()) {
+    try {
+        IndexRepair::remake(*this, found.indexes);
+    } catch (const DatabaseError &failure) {
         _repairsSpent = true;
-        throw DatabaseError(u"The database is damaged: the table "_s + unreadable.join(u", "_s)
+        throw DatabaseError(failure.message() + u" ("_s + error.message() + u")"_s);
+    }
+    _damageSeen = false;
+    if (!found.unreadableTables.isEmpty()) {
+        _repairsSpent = true;
+        throw DatabaseError(u"The database is damaged: the table "_s + found.unreadableTables.join(u", "_s)
                             + u" cannot be read whole, and the till cannot repair it. Nothing was deleted;"
                               " what can still be read is kept. ("_s
                             + error.message() + u")"_s);
     }
+    if (found.indexes.empty())
+        giveUpRepairs(error);
     qCWarning(lcDatabase) << "The indexes were made again";
     // What it committed would be written twice.
     return !committed;
@@ -292,9 +239,9 @@ sqlite3_stmt *Connection::prepareText(const QString &sql)
 
 Connection::Shaped *Connection::findShape(const ShapeKey &key)
 {
-    const auto [first, last] = _shapes.equal_range(key._hash);
+    const auto [first, last] = _byShape.equal_range(key._hash);
     for (auto it = first; it != last; ++it) {
-        Shaped &shaped = *it->second;
+        Shaped &shaped = it->second;
         if (shaped.table != key._table || shaped.operation != key._operation
             || shaped.numbers.size() != std::size_t(key._numbers.size())
             || shaped.texts.size() != std::size_t(key._texts.size()))
@@ -310,30 +257,55 @@ Connection::Shaped *Connection::findShape(const ShapeKey &key)
     return nullptr;
 }
 
-Statement Connection::prepareShape(const ShapeKey &key, QString sql)
+Statement Connection::keepShape(const ShapeKey &key, QString sql)
 {
     sqlite3_stmt *statement = prepareText(sql);
-    if (findShape(key))  // the kept one is in use further up the stack: a one-off copy
-        return Statement(this, statement, std::move(sql));
-    auto shaped = std::make_unique<Shaped>();
-    shaped->table = key._table;
-    shaped->operation = key._operation;
-    shaped->numbers.assign(key._numbers.begin(), key._numbers.end());
+    Shaped shaped;
+    shaped.table = key._table;
+    shaped.operation = key._operation;
+    shaped.numbers.assign(key._numbers.begin(), key._numbers.end());
     for (const QString *text : key._texts)
-        shaped->texts.push_back(*text);
-    shaped->sql = std::move(sql);
-    shaped->statement = statement;
-    shaped->busy = true;
-    Shaped *kept = _shapes.emplace(key._hash, std::move(shaped))->second.get();
-    return Statement(this, kept->statement, &kept->busy, &kept->sql);
+        shaped.texts.push_back(*text);
+    shaped.sql = std::move(sql);
+    shaped.statement = statement;
+    return Statement(this, &_byShape.emplace(key._hash, std::move(shaped))->second);
+}
+
+Statement Connection::statement(const QString &sql)
+{
+    if (const auto found = _byText.find(sql); found != _byText.end())
+        return lend(found->second);
+    sqlite3_stmt *statement = prepareText(sql);
+    PreparedStatement &kept = _byText[sql];
+    kept.sql = sql;
+    kept.statement = statement;
+    return Statement(this, &kept);
+}
+
+Statement Connection::lend(PreparedStatement &kept)
+{
+    if (!kept.busy)
+        return Statement(this, &kept);
+    return Statement(this, prepareText(kept.sql), kept.sql);
+}
+
+Statement::Statement(Connection *owner, PreparedStatement *kept)
+    : _owner(owner), _statement(kept->statement), _kept(kept)
+{
+    kept->busy = true;
+}
+
+Statement::Statement(Connection *owner, sqlite3_stmt *statement, QString sql)
+    : _owner(owner), _statement(statement), _kept(nullptr), _ownSql(std::move(sql))
+{
 }
 
 Statement::~Statement()
 {
     sqlite3_reset(_statement);
     sqlite3_clear_bindings(_statement);
-    if (_busy)
-        *_busy = false;
+    if (_kept)
+        _kept->busy = false;
     else
         sqlite3_finalize(_statement);
 }
@@ -386,6 +358,11 @@ int Statement::bindAll(int first, const SqlValues &values)
     for (const SqlValue &value : values)
         bind(first++, value);
     return first;
+}
+
+int Statement::parameterCount() const
+{
+    return sqlite3_bind_parameter_count(_statement);
 }
 
 bool Statement::step()
@@ -450,90 +427,32 @@ int Statement::columnCount() const
     return sqlite3_column_count(_statement);
 }
 
-Connection::Borrowed Connection::prepare(const QString &sql)
+QString Statement::columnName(int column) const
 {
-    if (!_db)
-        throw DatabaseError(u"The database is not open."_s);
-    auto found = _cache.find(sql);
-    if (found != _cache.end() && !found->second.busy) {
-        found->second.busy = true;
-        return Borrowed(found->second.statement, &found->second);
-    }
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v3(_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
-                           &statement, nullptr)
-        != SQLITE_OK)
-        fail(u"Preparing a statement"_s, sql);
-    if (found != _cache.end() || !statement)
-        return Borrowed(statement, nullptr);  // the cached one is in use: a one-off copy
-    auto &cached = _cache[sql];
-    cached.statement = statement;
-    cached.busy = true;
-    return Borrowed(statement, &cached);
+    return QString::fromUtf8(sqlite3_column_name(_statement, column));
 }
 
-void Connection::bindAll(sqlite3_stmt *statement, const SqlValues &values, const QString &sql)
+void Connection::bindEvery(Statement &statement, const SqlValues &values)
 {
-    if (int(values.size()) != sqlite3_bind_parameter_count(statement))
-        throw DatabaseError(u"Wrong number of values for the statement ("_s + sql + u")"_s);
-    int index = 1;
-    for (const SqlValue &value : values) {
-        int rc = SQLITE_OK;
-        if (std::holds_alternative<qint64>(value)) {
-            rc = sqlite3_bind_int64(statement, index, std::get<qint64>(value));
-        } else if (std::holds_alternative<double>(value)) {
-            rc = sqlite3_bind_double(statement, index, std::get<double>(value));
-        } else if (std::holds_alternative<QString>(value)) {
-            const QByteArray utf8 = std::get<QString>(value).toUtf8();
-            rc = sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8);
-        } else {
-            rc = sqlite3_bind_null(statement, index);
-        }
-        if (rc != SQLITE_OK)
-            fail(u"Binding a value"_s, sql);
-        ++index;
-    }
+    if (int(values.size()) != statement.parameterCount())
+        throw DatabaseError(u"Wrong number of values for the statement ("_s + statement.sql() + u")"_s);
+    statement.bindAll(1, values);
 }
 
 std::vector<ResultRow> Connection::query(const QString &sql, const SqlValues &values)
 {
-    Borrowed borrowed = prepare(sql);
-    sqlite3_stmt *statement = borrowed.get();
-    std::vector<ResultRow> rows;
-    if (!statement)
-        return rows;
-    bindAll(statement, values, sql);
-    const int columns = sqlite3_column_count(statement);
+    Statement statement = this->statement(sql);
+    bindEvery(statement, values);
+    const int columns = statement.columnCount();
     auto names = std::make_shared<QHash<QString, int>>();
     for (int i = 0; i < columns; ++i)
-        names->insert(QString::fromUtf8(sqlite3_column_name(statement, i)), i);
-    for (;;) {
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW)
-            fail(u"Running a query"_s, sql);
+        names->insert(statement.columnName(i), i);
+    std::vector<ResultRow> rows;
+    while (statement.step()) {
         SqlValues row;
         row.reserve(std::size_t(columns));
-        for (int i = 0; i < columns; ++i) {
-            switch (sqlite3_column_type(statement, i)) {
-            case SQLITE_INTEGER:
-                row.emplace_back(qint64(sqlite3_column_int64(statement, i)));
-                break;
-            case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(statement, i));
-                break;
-            case SQLITE_NULL:
-                row.emplace_back(std::monostate{});
-                break;
-            default: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, i));
-                row.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(statement, i)));
-            }
-            }
-        }
+        for (int i = 0; i < columns; ++i)
+            row.push_back(statement.value(i));
         rows.emplace_back(names, std::move(row));
     }
     return rows;
@@ -541,18 +460,11 @@ std::vector<ResultRow> Connection::query(const QString &sql, const SqlValues &va
 
 qint64 Connection::execute(const QString &sql, const SqlValues &values, const QSet<QString> &changes)
 {
-    Borrowed borrowed = prepare(sql);
-    sqlite3_stmt *statement = borrowed.get();
-    if (!statement)
-        return 0;
-    bindAll(statement, values, sql);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
-    if (rc != SQLITE_DONE)
-        fail(u"Running a statement"_s, sql);
+    Statement statement = this->statement(sql);
+    bindEvery(statement, values);
+    const qint64 changed = statement.run();
     _changed.unite(changes);
-    return sqlite3_changes64(_db);
+    return changed;
 }
 
 void Connection::executeScript(const QString &sql)

@@ -76,20 +76,19 @@ private:
 
 class Connection;
 
+// A statement the connection keeps prepared, and whether a call is using it.
+struct PreparedStatement
+{
+    QString sql;
+    sqlite3_stmt *statement = nullptr;
+    bool busy = false;
+};
+
 // A prepared statement lent to one call: bind by position (from 1), step, read columns by
-// position (from 0). Given back (reset) when it goes out of scope.
+// position (from 0). Given back (reset and unbound) when it goes out of scope.
 class Statement final
 {
 public:
-    Statement(Connection *owner, sqlite3_stmt *statement, bool *busy, const QString *sql)
-        : _owner(owner), _statement(statement), _busy(busy), _sql(sql)
-    {
-    }
-    // A one-off statement (its shape's statement is in use further up the stack).
-    Statement(Connection *owner, sqlite3_stmt *statement, QString sql)
-        : _owner(owner), _statement(statement), _busy(nullptr), _sql(nullptr), _ownSql(std::move(sql))
-    {
-    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
     ~Statement();
@@ -102,6 +101,7 @@ public:
     void bind(int index, const SqlValue &value);
     // Binds `values` from position `first` on; returns the next free position.
     int bindAll(int first, const SqlValues &values);
+    [[nodiscard]] int parameterCount() const;
 
     // True for a row, false when done; throws DatabaseError on failure.
     bool step();
@@ -116,21 +116,28 @@ public:
     [[nodiscard]] QString text(int column) const;
     [[nodiscard]] SqlValue value(int column) const;
     [[nodiscard]] int columnCount() const;
-    [[nodiscard]] const QString &sql() const { return _sql ? *_sql : _ownSql; }
+    [[nodiscard]] QString columnName(int column) const;
+    [[nodiscard]] const QString &sql() const { return _kept ? _kept->sql : _ownSql; }
 
 private:
+    friend class Connection;
+    // Lends a kept statement, busy until it is given back.
+    Statement(Connection *owner, PreparedStatement *kept);
+    // A statement of its own, finalised when it is given back.
+    Statement(Connection *owner, sqlite3_stmt *statement, QString sql);
     void check(int rc, const char *what);
 
     Connection *_owner;
     sqlite3_stmt *_statement;
-    bool *_busy;  // null for a one-off statement, finalised when given back
-    const QString *_sql;
+    PreparedStatement *_kept;  // null for a statement of its own
     QString _ownSql;
     QVarLengthArray<QByteArray, 12> _texts;
 };
 
 // The one SQLite connection, used only on the database worker. Statements are prepared once and
-// cached by their text; every value is bound. Writes mark their tables, so that watched queries can
+// kept, found again by their text or by their shape; every value is bound. A kept statement that a
+// call further up the stack is still stepping is never lent again: a nested call gets a statement
+// of its own, prepared for it and finalised after it. Writes mark their tables, so that watched queries can
 // be told once the change is committed.
 class Connection final
 {
@@ -183,12 +190,13 @@ public:
     [[nodiscard]] int transactionDepth() const { return _depth; }
 
     // Runs one job of the worker. When it fails because the file is damaged (SQLITE_CORRUPT) and
-    // committed nothing, the indexes are made again from their tables, once, and the job runs
-    // again whole (a transaction is one job, so it is retried as a whole). A job that committed
-    // part of its work is not run again: its failure goes on, and the next jobs find the indexes
-    // made again. When a table itself cannot be read, or the job fails so a second time, the
-    // failure says plainly that the file is damaged, and no repair is tried again until the file
-    // is opened anew.
+    // committed nothing, the indexes that cannot be read or disagree with their tables are made
+    // again from the tables (IndexRepair), once, and the job runs again whole (a transaction is one
+    // job, so it is retried as a whole). A job that committed part of its work is not run again:
+    // its failure goes on, and the next jobs find the indexes made again. When a table itself
+    // cannot be read (it is then left as it is, indexes included), when nothing can be made again,
+    // or when the job fails so a second time, the failure says plainly that the file is damaged,
+    // and no repair is tried again until the file is opened anew.
     template<typename F>
     auto runRepairing(F &&job) -> std::invoke_result_t<F &, Connection &>
     {
@@ -213,19 +221,23 @@ public:
     // Tables changed since the last call, once no transaction is open; empty while one is.
     QSet<QString> takeCommittedChanges();
 
+    // The statement of this SQL text.
+    Statement statement(const QString &sql);
     // The statement of one shape: `build` makes its SQL text the first time only; afterwards the
     // prepared statement is found by the key alone.
     template<typename Build>
     Statement shaped(const ShapeKey &key, Build &&build)
     {
-        if (Shaped *found = findShape(key); found && !found->busy) {
-            found->busy = true;
-            return Statement(this, found->statement, &found->busy, &found->sql);
-        }
-        return prepareShape(key, build());
+        if (Shaped *found = findShape(key))
+            return lend(*found);
+        return keepShape(key, build());
     }
 
-    [[nodiscard]] int cachedStatementCount() const { return int(_cache.size() + _shapes.size()); }
+    [[nodiscard]] int cachedStatementCount() const { return int(_byText.size() + _byShape.size()); }
+    // True when the last failure of a statement was the file's damage (SQLITE_CORRUPT).
+    [[nodiscard]] bool lastFailureWasDamage() const { return _lastFailureWasDamage; }
+    // Makes the statement running now on this connection fail soon; callable from any thread.
+    void interrupt();
 
     // The write-ahead log is copied back into the file beside the writer once it holds
     // `besidePages` pages, and by the writer itself, as SQLite would, only once it holds
@@ -238,35 +250,26 @@ public:
 
 private:
     friend class Statement;
-    struct Shaped
+    struct Shaped : PreparedStatement
     {
         const void *table = nullptr;
         quint32 operation = 0;
         std::vector<quint64> numbers;
         std::vector<QString> texts;
-        QString sql;
-        sqlite3_stmt *statement = nullptr;
-        bool busy = false;
     };
     Shaped *findShape(const ShapeKey &key);
-    Statement prepareShape(const ShapeKey &key, QString sql);
+    Statement keepShape(const ShapeKey &key, QString sql);
+    // The kept statement, or one of its own when a call further up the stack is using it.
+    Statement lend(PreparedStatement &kept);
     sqlite3_stmt *prepareText(const QString &sql);
-    struct Cached
-    {
-        sqlite3_stmt *statement = nullptr;
-        bool busy = false;
-    };
-    class Borrowed;
-    Borrowed prepare(const QString &sql);
+    // Binds every value of a whole statement, which must take exactly that many.
+    static void bindEvery(Statement &statement, const SqlValues &values);
     [[noreturn]] void fail(const QString &what, const QString &sql);
     void noteFailure(int code);
     // True when the job that failed with `error` should run again; throws when the file cannot
     // be repaired.
     bool repairAfter(const DatabaseError &error, bool committed);
     [[noreturn]] void giveUpRepairs(const DatabaseError &error);
-    // Makes every index again; answers the tables some index of which could not be made.
-    QStringList rebuildIndexes();
-    void bindAll(sqlite3_stmt *statement, const SqlValues &values, const QString &sql);
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
@@ -274,11 +277,13 @@ private:
 
     sqlite3 *_db = nullptr;
     QString _path;
-    std::unordered_map<QString, Cached> _cache;
-    std::unordered_multimap<size_t, std::unique_ptr<Shaped>> _shapes;
+    // Elements of unordered maps keep their address, so a lent statement may point at its entry.
+    std::unordered_map<QString, PreparedStatement> _byText;
+    std::unordered_multimap<size_t, Shaped> _byShape;
     int _depth = 0;
     quint64 _commits = 0;
     bool _damageSeen = false;
+    bool _lastFailureWasDamage = false;
     bool _repairsSpent = false;
     QSet<QString> _changed;
     std::vector<QSet<QString>> _changedAtBegin;

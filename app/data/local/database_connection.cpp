@@ -3,10 +3,14 @@
 #include "core/errors.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 struct DatabaseConnection::WatchState
 {
@@ -52,8 +56,11 @@ QString describe(std::exception_ptr error)
 } // namespace
 
 DatabaseConnection::DatabaseConnection(PathProvider path, QObject *parent)
-    : QObject(parent), _path(std::move(path))
+    : QObject(parent), _path(std::move(path)), _quietTimer(new QTimer(this))
 {
+    _quietTimer->setInterval(indexCheckQuiet);
+    connect(_quietTimer, &QTimer::timeout, this, [this] { checkIndexesWhenQuiet(); });
+    _quietTimer->start();
 }
 
 DatabaseConnection::~DatabaseConnection()
@@ -96,6 +103,8 @@ void DatabaseConnection::workerLoop()
                 if (_openHook)
                     _openHook(_connection);
                 (void)_connection.takeCommittedChanges();  // the schema work is nobody's news
+                std::lock_guard lock(_mutex);
+                _openPath = _connection.path();
             } catch (...) {
                 openError = std::current_exception();
                 _connection.close();
@@ -117,8 +126,15 @@ void DatabaseConnection::close()
         std::lock_guard lock(_mutex);
         if (_closed)
             return;
+    }
+    // First, so that what it finds reaches the writer before the queue's last job.
+    _indexCheck.stop();
+    _quietTimer->stop();
+    {
+        std::lock_guard lock(_mutex);
         _closed = true;
         _stopping = true;
+        _openPath.clear();
         _wake.notify_one();
     }
     if (_worker.joinable())
@@ -218,8 +234,63 @@ void DatabaseConnection::trigger(const std::shared_ptr<WatchState> &watch)
         });
 }
 
+void DatabaseConnection::setIndexCheckTimes(std::chrono::milliseconds quiet, std::chrono::milliseconds period)
+{
+    _quietTimer->setInterval(quiet);
+    _indexCheckPeriod = period;
+}
+
+bool DatabaseConnection::checkIndexesWhenQuiet()
+{
+    if (std::exchange(_ordersWritten, false))
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (_lastIndexCheck && now - *_lastIndexCheck < _indexCheckPeriod)
+        return false;
+    QString path;
+    {
+        std::lock_guard lock(_mutex);
+        path = _openPath;
+    }
+    if (path.isEmpty())
+        return false;
+    QPointer<DatabaseConnection> self(this);
+    if (!_indexCheck.start(path, [this, self](const IndexFindings &found) { remakeFound(found, self); }))
+        return false;
+    _lastIndexCheck = now;
+    return true;
+}
+
+void DatabaseConnection::remakeFound(const IndexFindings &found, const QPointer<DatabaseConnection> &self)
+{
+    auto remade = std::make_shared<QStringList>();
+    const auto told = [self, remade] {
+        if (self)
+            Q_EMIT self->indexesChecked(*remade);
+    };
+    if (found.indexes.empty()) {
+        QMetaObject::invokeMethod(this, told, Qt::QueuedConnection);
+        return;
+    }
+    post(
+        [indexes = found.indexes, remade](Connection *connection, std::exception_ptr) {
+            if (!connection)
+                return;
+            try {
+                IndexRepair::remake(*connection, indexes);
+                for (const IndexFindings::Index &index : indexes)
+                    *remade << index.name;
+            } catch (const ZantoError &error) {
+                qCWarning(lcDatabase).noquote() << error.message();
+            }
+        },
+        told);
+}
+
 void DatabaseConnection::onTablesChanged(const QSet<QString> &tables)
 {
+    if (tables.contains(u"orders"_s))
+        _ordersWritten = true;
     Q_EMIT tablesChanged(tables);
     const auto watches = _watches;  // a listener may cancel or add watches
     for (const auto &watch : watches)

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "data/local/connection.h"
+#include "data/local/index_check.h"
 #include "data/local/watch_handle.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <condition_variable>
 #include <coroutine>
 #include <deque>
@@ -22,13 +25,16 @@
 #include <vector>
 
 class DatabaseConnection;
+class QTimer;
 
 // The lazy connection: building it opens nothing. One worker thread owns the SQLite connection,
 // opens it at the first job (running the open hook: migration and open steps), and serves jobs
 // first in, first out. Results come back on the UI thread. After each committed write the tables
 // it changed are announced on the UI thread, and the watched queries that read them run again.
 // Every job, watched queries included, runs through Connection::runRepairing: one that meets a
-// damaged index is run again once the indexes are made again.
+// damaged index is run again once the indexes are made again. An index can also be wrong without
+// any read failing (entries missing): once a day, when no order has been written for a while, the
+// indexes are compared with their tables beside the writer, and any that disagrees is made again.
 class DatabaseConnection final : public QObject
 {
     Q_OBJECT
@@ -95,9 +101,21 @@ public:
     void close();
     [[nodiscard]] int activeWatchCount() const;
 
+    // The indexes are checked once the till has gone a whole `indexCheckQuiet` without an order
+    // written, and then not again for `indexCheckPeriod`.
+    static constexpr std::chrono::milliseconds indexCheckQuiet = std::chrono::minutes(10);
+    static constexpr std::chrono::milliseconds indexCheckPeriod = std::chrono::hours(24);
+    void setIndexCheckTimes(std::chrono::milliseconds quiet, std::chrono::milliseconds period);
+    // What the quiet timer does at each of its ticks: starts the check when it is due (the file
+    // open, no order written since the last tick, no check within the period, none running).
+    // True when it started one.
+    bool checkIndexesWhenQuiet();
+
 Q_SIGNALS:
     // Tables changed by a committed write (emitted on the UI thread).
     void tablesChanged(const QSet<QString> &tables);
+    // A check of the indexes ended; `remade` names those made again (emitted on the UI thread).
+    void indexesChecked(const QStringList &remade);
 
 private:
     template<typename R>
@@ -163,6 +181,8 @@ private:
     void setPaused(const std::shared_ptr<WatchState> &watch, bool paused);
     void onTablesChanged(const QSet<QString> &tables);
     void workerLoop();
+    // On the check's thread: hands what it found to the writer.
+    void remakeFound(const IndexFindings &found, const QPointer<DatabaseConnection> &self);
 
     PathProvider _path;
     OpenHook _openHook;
@@ -179,6 +199,13 @@ private:
     bool _closed = false;
     std::thread _worker;
     Connection _connection;  // touched only by the worker
+    QString _openPath;       // the file the worker has open (guarded by _mutex)
+
+    IndexCheck _indexCheck;
+    QTimer *_quietTimer = nullptr;
+    bool _ordersWritten = false;
+    std::chrono::milliseconds _indexCheckPeriod = indexCheckPeriod;
+    std::optional<std::chrono::steady_clock::time_point> _lastIndexCheck;
 
     std::vector<std::shared_ptr<WatchState>> _watches;  // UI thread only
 };

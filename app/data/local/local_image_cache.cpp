@@ -161,7 +161,7 @@ int LocalImageCache::_inFlightCount()
     return static_cast<int>(inFlight().pending.size());
 }
 
-QCoro::Task<std::optional<QString>> LocalImageCache::ensureCached(QString url,
+QCoro::Task<std::optional<QString>> LocalImageCache::ensureCached(HttpClientFactory &factory, QString url,
                                                                   std::optional<QString> baseUrl)
 {
     const std::optional<QString> address = _resolve(url, baseUrl);
@@ -185,12 +185,12 @@ QCoro::Task<std::optional<QString>> LocalImageCache::ensureCached(QString url,
         table.pending.insert(*address, pending);
         table.promises.insert(*address, promise);
         // Fire and forget: the download ends by fulfilling the shared promise, failures included.
-        runDetached(_download(*address));
+        runDetached(_download(&factory, *address));
     }
     co_return co_await pending;
 }
 
-QCoro::Task<> LocalImageCache::_download(QString url)
+QCoro::Task<> LocalImageCache::_download(HttpClientFactory *factory, QString url)
 {
     std::optional<QString> result;
     QString temporary;
@@ -204,7 +204,7 @@ QCoro::Task<> LocalImageCache::_download(QString url)
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw FileSystemError(u"The picture cannot be written."_s);
 
-            std::shared_ptr<HttpClient> client = HttpClientFactory::process().createHttpClient();
+            std::shared_ptr<HttpClient> client = factory->createHttpClient();
             QNetworkRequest request = client->request(address);
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <optional>
 
+class HttpClientFactory;
+
 // Limits of one picture download: the body may not exceed maxBytes, and the whole download
 // (connection included) ends after timeout.
 struct ImageDownloadLimits
@@ -29,8 +31,9 @@ public:
     [[nodiscard]] static std::optional<QString> localPath(const QString &url);
     // The cached file, downloaded first when missing; none when the address is unusable or the
     // download failed (a failure leaves no file behind and is not remembered). Only http and https
-    // addresses are fetched. A base address that is not a valid URI fails the call.
-    static QCoro::Task<std::optional<QString>> ensureCached(QString url,
+    // addresses are fetched, by a client of the caller's factory (its proxy, its trust), made for
+    // that one download. A base address that is not a valid URI fails the call.
+    static QCoro::Task<std::optional<QString>> ensureCached(HttpClientFactory &factory, QString url,
                                                             std::optional<QString> baseUrl = {});
 
     [[nodiscard]] static ImageDownloadLimits downloadLimits();
@@ -49,5 +52,5 @@ public:
     [[nodiscard]] static int _inFlightCount();
 
 private:
-    static QCoro::Task<> _download(QString url);
+    static QCoro::Task<> _download(HttpClientFactory *factory, QString url);
 };

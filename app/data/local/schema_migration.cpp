@@ -207,18 +207,30 @@ void SchemaMigration::restoreIndexes(Connection &c) const
         makeIndex(c, *index);
 }
 
+QStringList SchemaMigration::connectionSettings()
+{
+    return {
+        // A commit waits until its log has reached the disk: a sale confirmed to the cashier must
+        // survive the power going the next moment. Readers are still not blocked by a writer.
+        u"PRAGMA synchronous=FULL"_s,
+        // After each sale the orders list reads its 300 orders and the lines of each, found through
+        // an index of random UUIDs: with what the sale itself writes, more pages than SQLite's
+        // default cache of 2 MB holds, so every one of them was read from the file again at every
+        // sale.
+        u"PRAGMA cache_size=-16384"_s,
+        u"PRAGMA foreign_keys=ON"_s,
+        // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
+        u"PRAGMA secure_delete=ON"_s,
+    };
+}
+
 void SchemaMigration::open(Connection &c) const
 {
     // Write-ahead log first: creating the schema of a new file (or upgrading one) then costs no
     // flush to disk per step, only the log's, as every later write does.
     c.query(u"PRAGMA journal_mode=WAL"_s);
-    // A commit waits until its log has reached the disk: a sale confirmed to the cashier must
-    // survive the power going the next moment. Readers are still not blocked by a writer.
-    c.executeScript(u"PRAGMA synchronous=FULL"_s);
-    // After each sale the orders list reads its 300 orders and the lines of each, found through an
-    // index of random UUIDs: with what the sale itself writes, more pages than SQLite's default
-    // cache of 2 MB holds, so every one of them was read from the file again at every sale.
-    c.executeScript(u"PRAGMA cache_size=-16384"_s);
+    for (const QString &setting : connectionSettings())
+        c.query(setting);
     // What is retired holds only copies of the orders' own texts: its pages need not be
     // overwritten as they are freed, which would write them all once more.
     c.query(u"PRAGMA secure_delete=OFF"_s);
@@ -234,9 +246,7 @@ void SchemaMigration::open(Connection &c) const
             c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));
     });
     restoreIndexes(c);
-    c.executeScript(u"PRAGMA foreign_keys=ON"_s);
-    // Deleted rows are overwritten, so a secret moved out of the database leaves no copy in it.
-    c.query(u"PRAGMA secure_delete=ON"_s);
+    c.query(u"PRAGMA secure_delete=ON"_s);  // as the settings have it
     const TableInfo &tables = ZantoTablesTable::info();
     const QSet<QString> present = columnsOf(c, tables.name);
     for (const QString &column : {u"room_id"_s, u"room_name"_s}) {

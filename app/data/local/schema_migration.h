@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Connection;
 class ZantoDatabase;
@@ -18,6 +19,10 @@ public:
 
     // Everything that runs when the file is opened, in order.
     void open(Connection &connection) const;
+
+    // What every connection to the file is set to, one statement each, as the opening runs them
+    // (after the write-ahead log). A second connection doing the same work takes the same.
+    [[nodiscard]] static QStringList connectionSettings();
 
     void create(Connection &connection) const;
     void upgrade(Connection &connection, int from) const;

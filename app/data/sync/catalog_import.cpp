@@ -258,9 +258,9 @@ QCoro::Task<void> rememberState(ZantoDatabase &db, QString key, std::optional<QS
     });
 }
 
-QCoro::Task<> cacheImage(QString address)
+QCoro::Task<> cacheImage(HttpClientFactory *factory, QString address)
 {
-    co_await LocalImageCache::ensureCached(std::move(address));
+    co_await LocalImageCache::ensureCached(*factory, std::move(address));
 }
 
 Json valueOr(const Json &answer, const char *key, Json fallback)
@@ -286,7 +286,9 @@ CatalogImport::CatalogImport(ZantoApi &api, ZantoDatabase &database, SettingsRep
       _startImageCaching(std::move(startImageCaching))
 {
     if (!_startImageCaching)
-        _startImageCaching = [](const QString &address) { runDetached(cacheImage(address)); };
+        _startImageCaching = [factory = &api.httpFactory()](const QString &address) {
+            runDetached(cacheImage(factory, address));
+        };
 }
 
 std::optional<QString> CatalogImport::_absoluteImageUrl(const QString &url, const QString &apiBaseUrl)

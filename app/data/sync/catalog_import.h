@@ -26,7 +26,8 @@ using ImageCacheStarter = std::function<void(const QString &address)>;
 class CatalogImport final
 {
 public:
-    // `startImageCaching` defaults to LocalImageCache::ensureCached, detached.
+    // `startImageCaching` defaults to LocalImageCache::ensureCached with the API client's factory,
+    // detached.
     CatalogImport(ZantoApi &api, ZantoDatabase &database, SettingsRepository &settings,
                   CustomerRepository &customers, const Clock &clock, ImageCacheStarter startImageCaching = {});
 

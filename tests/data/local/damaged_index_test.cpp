@@ -1,117 +1,14 @@
 #include "data/local/order_list_query.h"
 
-#include "core/errors.h"
-#include "support/orders_fixture.h"
+#include "data/local/app_state_repository.h"
 
-#include <QFile>
-#include <QMutex>
-#include <QRegularExpression>
+#include "core/errors.h"
+#include "damaged_file.h"
+#include "support/orders_fixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Lines the database logs while the object lives (from whatever thread).
-class DatabaseLog
-{
-public:
-    DatabaseLog()
-    {
-        current() = this;
-        _previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            if (DatabaseLog *log = current(); log && context.category
-                                              && QByteArray(context.category).startsWith("zanto.database")) {
-                QMutexLocker lock(&log->_mutex);
-                log->_lines << text;
-            }
-        });
-    }
-    ~DatabaseLog()
-    {
-        qInstallMessageHandler(_previous);
-        current() = nullptr;
-    }
-    DatabaseLog(const DatabaseLog &) = delete;
-    DatabaseLog &operator=(const DatabaseLog &) = delete;
-    [[nodiscard]] int count(const QString &part)
-    {
-        QMutexLocker lock(&_mutex);
-        return int(_lines.filter(part).size());
-    }
-
-private:
-    static DatabaseLog *&current()
-    {
-        static DatabaseLog *log = nullptr;
-        return log;
-    }
-    QtMessageHandler _previous = nullptr;
-    QMutex _mutex;
-    QStringList _lines;
-};
-
-constexpr int kOrders = 2000;
-
-// A till that sold for a while, closed (so everything is in the main file): orders of waiter 7 in
-// session 1, two lines each.
-void sellForAWhile(const QString &path)
-{
-    openOnce();
-    Connection c;
-    c.open(path);
-    c.transaction([](Connection &t) {
-        for (int i = 0; i < kOrders; ++i) {
-            const QString uuid = u"earlier-"_s + QString::number(i);
-            t.execute(u"INSERT INTO orders (client_uuid, local_number, waiter_id, staff_session_id, total_cents, created_at)"
-                      " VALUES (?, ?, 7, 1, 1000, ?)"_s,
-                      {uuid, u"T3F9A-"_s + QString::number(i + 1), qint64(1773400000 + i)});
-            for (int line = 0; line < 2; ++line)
-                t.execute(u"INSERT INTO order_items (order_uuid, name, quantity) VALUES (?, 'Harira', 1)"_s, {uuid});
-        }
-    });
-}
-
-// Writes garbage over every page of one index or table of a closed file, as a failing disk leaves
-// them. Answers how many pages were overwritten.
-int overwritePages(const QString &path, const QString &name)
-{
-    QList<qint64> pages;
-    qint64 pageSize = 0;
-    {
-        Connection c;
-        c.open(path);
-        pageSize = std::get<qint64>(c.query(u"PRAGMA page_size"_s).front().at(0));
-        for (const ResultRow &row : c.query(u"SELECT pageno FROM dbstat WHERE name = ?"_s, {name}))
-            pages << std::get<qint64>(row.at(0));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return 0;
-    const QByteArray garbage(qsizetype(pageSize), char(0x5A));
-    for (qint64 page : pages) {
-        file.seek((page - 1) * pageSize);
-        file.write(garbage);
-    }
-    return int(pages.size());
-}
-
-// What SQLite finds wrong with the file, short of pages a damaged index left unused.
-QStringList problemsOf(const QString &path)
-{
-    Connection c;
-    c.open(path);
-    QStringList problems;
-    for (const ResultRow &row : c.query(u"PRAGMA integrity_check"_s))
-        for (const QString &line : std::get<QString>(row.at(0)).split(u'\n'))
-            if (line != u"ok"_s && !line.startsWith(u"*** in database"_s)
-                && !QRegularExpression(u"^Page \\d+ is never used$"_s).match(line).hasMatch())
-                problems << line;
-    return problems;
-}
-
-} // namespace
 
 TEST(DamagedIndex, ASaleAndTheListStillSucceedAndTheIndexIsMadeAgain)
 {
@@ -138,10 +35,11 @@ TEST(DamagedIndex, ASaleAndTheListStillSucceedAndTheIndexIsMadeAgain)
                                                   .front()
                                                   .at(0));
                   })),
-                  2 * kOrders + 1);
+                  2 * kSoldOrders + 1);
         EXPECT_EQ(log.count(u"indexes are made again"_s), 1);
         f.db.close();
-        EXPECT_EQ(problemsOf(path), QStringList());
+        // The damaged pages left nothing unused behind them.
+        EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
     }
 }
 
@@ -163,7 +61,7 @@ TEST(DamagedIndex, AJobIsRunAgainOnlyWhenItCommittedNothing)
             c.execute(u"INSERT INTO sync_state_entries (key, value) VALUES ('in-transaction', 'x')"_s);
             return readThroughDamage(c);
         }));
-        EXPECT_EQ(lines, 2 * kOrders);
+        EXPECT_EQ(lines, 2 * kSoldOrders);
         EXPECT_EQ(f.setting(u"in-transaction"_s), u"x"_s);
     }
     {
@@ -178,7 +76,7 @@ TEST(DamagedIndex, AJobIsRunAgainOnlyWhenItCommittedNothing)
                      })),
                      DatabaseError);
         EXPECT_EQ(f.setting(u"alone"_s), u"x"_s);
-        EXPECT_EQ(await(f.db.run(readThroughDamage)), 2 * kOrders);
+        EXPECT_EQ(await(f.db.run(readThroughDamage)), 2 * kSoldOrders);
     }
 }
 
@@ -203,4 +101,89 @@ TEST(DamagedIndex, ADamagedTableIsSaidPlainlyAndTheRepairIsTriedOnce)
     // What does not need the damaged table goes on.
     EXPECT_NO_THROW(f.setSetting(u"printer_config"_s, u"{}"_s));
     EXPECT_EQ(f.setting(u"printer_config"_s), u"{}"_s);
+}
+
+// The index SQLite keeps for a table's key cannot be made again in place (that walks its damaged
+// pages first): the table is made again from its rows instead, each with its row id.
+TEST(DamagedIndex, TheKeyOfATableIsMadeAgainFromItsRows)
+{
+    struct Case
+    {
+        const char *table;
+        const char *key;
+        const char *known;
+    };
+    for (const Case &c : {Case{"orders", "client_uuid", "earlier-7"}, Case{"outbox", "operation_uuid", "operation-7"},
+                          Case{"sync_state_entries", "key", "setting-7"}, Case{"app_state_entries", "key", "state-7"}}) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        const QString key = QString::fromLatin1(c.key);
+        OrdersFixture f;
+        const QString path = databasePath(f.dir);
+        sellForAWhile(path);
+        keepForAWhile(path);
+        const auto rows = rowsOf(path, table, key);
+        const QString index = u"sqlite_autoindex_"_s + table + u"_1"_s;
+        ASSERT_GE(overwritePages(path, index), 1);
+        DatabaseLog log;
+
+        // What a start reads first, then a sale.
+        EXPECT_EQ(f.setting(u"setting-7"_s), u"x"_s);
+        EXPECT_EQ(await(AppStateRepository(f.db).get()), std::nullopt);
+        const QString sold = await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+        EXPECT_EQ(f.lines(sold).size(), 1u);
+        const QString known = QString::fromLatin1(c.known);
+        EXPECT_EQ(await(f.db.run([&](Connection &conn) {
+                      return std::get<qint64>(
+                          conn.query(u"SELECT count(*) FROM \""_s + table + u"\" WHERE \""_s + key + u"\" = ?"_s, {known})
+                              .front()
+                              .at(0));
+                  })),
+                  1);
+        EXPECT_GE(log.count(index), 1) << "the log names what was damaged";
+        f.db.close();
+
+        EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+        const auto after = rowsOf(path, table, key);
+        EXPECT_TRUE(std::includes(after.begin(), after.end(), rows.begin(), rows.end()))
+            << "every row is kept with its row id";
+    }
+}
+
+// A table that cannot be read whole is left as it is, its sound indexes with it (they could not be
+// made again from it); what else is damaged is repaired all the same.
+TEST(DamagedIndex, ADamagedTableKeepsItsIndexesAndTheRestIsRepaired)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    const QStringList indexes = indexesOf(path);
+    const QList<qint64> leaves = pagesOf(path, u"orders"_s, true);
+    ASSERT_GT(leaves.size(), 4);
+    ASSERT_EQ(overwrite(path, {leaves.at(1), leaves.at(leaves.size() / 2)}), 2);
+    ASSERT_GT(overwritePages(path, u"order_items_order"_s), 1);
+    DatabaseLog log;
+
+    try {
+        (void)f.allOrders();
+        ADD_FAILURE() << "every order of a damaged table was read";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.message().startsWith(u"The database is damaged: the table orders cannot be read whole"_s))
+            << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(u"Nothing was deleted"_s)) << error.message().toStdString();
+    }
+    EXPECT_EQ(await(f.db.run([](Connection &c) {
+                  return std::get<qint64>(
+                      c.query(u"SELECT count(*) FROM order_items INDEXED BY order_items_order WHERE order_uuid > ''"_s)
+                          .front()
+                          .at(0));
+              })),
+              2 * kSoldOrders);
+    f.db.close();
+    EXPECT_EQ(indexesOf(path), indexes);
+
+    // The next start finds every index where it was.
+    openOnce();
+    EXPECT_EQ(log.count(u"cannot be made"_s), 0);
+    EXPECT_EQ(indexesOf(path), indexes);
 }

@@ -246,6 +246,42 @@ TEST_F(DatabaseEngine, EachStatementShapeIsPreparedOnceWhateverItsValues)
     }));
 }
 
+// A statement that an outer loop is stepping is not lent again: the same statement asked for inside
+// the loop, by its text or by its shape, runs on a copy of its own and leaves the outer one where it
+// was. Once given back, the kept statement serves again.
+TEST_F(DatabaseEngine, AStatementInUseIsNotResetByANestedUse)
+{
+    await(db->run([&](Connection &c) {
+        for (const QString &uuid : {u"a"_s, u"b"_s, u"c"_s})
+            insert(c, db->outbox(), operation(uuid));
+        const QString sql = u"SELECT operation_uuid FROM outbox ORDER BY rowid"_s;
+        const ShapeKey shape(&OutboxTable::info(), 99);
+        const auto shaped = [&] { return c.shaped(shape, [&] { return sql; }); };
+        for (const bool byShape : {false, true}) {
+            SCOPED_TRACE(byShape ? "by shape" : "by text");
+            (void)(byShape ? shaped() : c.statement(sql)).step();  // kept from now on
+            const int kept = c.cachedStatementCount();
+            QStringList outer;
+            {
+                Statement rows = byShape ? shaped() : c.statement(sql);
+                while (rows.step()) {
+                    outer << rows.text(0);
+                    QStringList inner;
+                    Statement nested = byShape ? shaped() : c.statement(sql);
+                    while (nested.step())
+                        inner << nested.text(0);
+                    EXPECT_EQ(inner, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+                }
+            }
+            EXPECT_EQ(outer, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+            EXPECT_EQ(c.cachedStatementCount(), kept);
+            Statement again = byShape ? shaped() : c.statement(sql);
+            EXPECT_TRUE(again.step());
+            EXPECT_EQ(again.text(0), u"a"_s);
+        }
+    }));
+}
+
 TEST_F(DatabaseEngine, RowsMapByPositionWithTheSameConversions)
 {
     await(db->run([&](Connection &c) {

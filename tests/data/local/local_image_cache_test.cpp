@@ -1,6 +1,8 @@
 #include "core/errors.h"
+#include "core/http_client_factory.h"
 #include "data/local/local_image_cache.h"
 #include "support/await.h"
+#include "support/loopback_http_proxy.h"
 #include "support/temp_data_dir.h"
 
 #include <QCryptographicHash>
@@ -96,6 +98,7 @@ protected:
 
     TempDataDir dir;
     PictureServer server;
+    HttpClientFactory factory;
 };
 
 QString digestOf(const QString &text)
@@ -180,8 +183,8 @@ TEST_F(LocalImageCacheTest, TwoCallersShareOneDownloadAndTheFileIsReused)
     server.answer(u"/img/Dish.PNG"_s, {200, picture});
     const QString url = server.url(u"/img/Dish.PNG"_s);
 
-    auto first = LocalImageCache::ensureCached(u"  "_s + url + u"  "_s);
-    auto second = LocalImageCache::ensureCached(url);
+    auto first = LocalImageCache::ensureCached(factory, u"  "_s + url + u"  "_s);
+    auto second = LocalImageCache::ensureCached(factory, url);
     EXPECT_EQ(LocalImageCache::_inFlightCount(), 1);
     const auto a = await(std::move(first));
     const auto b = await(std::move(second));
@@ -197,7 +200,7 @@ TEST_F(LocalImageCacheTest, TwoCallersShareOneDownloadAndTheFileIsReused)
 
     EXPECT_EQ(LocalImageCache::localPath(url), a);
     EXPECT_FALSE(LocalImageCache::localPath(url + u" "_s).has_value());
-    EXPECT_EQ(await(LocalImageCache::ensureCached(url)), a);
+    EXPECT_EQ(await(LocalImageCache::ensureCached(factory, url)), a);
     EXPECT_EQ(server.requests(u"/img/Dish.PNG"_s), 1);
 }
 
@@ -213,11 +216,11 @@ TEST_F(LocalImageCacheTest, AFailedDownloadLeavesNothingAndIsTriedAgain)
     for (const QString &path : {u"/missing.png"_s, u"/big.png"_s, u"/big-unannounced.png"_s,
                                u"/stall.png"_s, u"/error.png"_s, u"/to-file.png"_s}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_FALSE(await(LocalImageCache::ensureCached(server.url(path))).has_value());
+        EXPECT_FALSE(await(LocalImageCache::ensureCached(factory, server.url(path))).has_value());
         EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(u' ').toStdString();
         EXPECT_EQ(LocalImageCache::_inFlightCount(), 0);
         const int first = server.requests(path);
-        EXPECT_FALSE(await(LocalImageCache::ensureCached(server.url(path))).has_value());
+        EXPECT_FALSE(await(LocalImageCache::ensureCached(factory, server.url(path))).has_value());
         // A stalled request may be cut before the server has read it on a busy machine. Counts are
         // compared, not fixed: Qt's transport resends a GET on its own when the server's close is
         // seen before its answer, which a busy machine makes happen.
@@ -237,7 +240,7 @@ TEST_F(LocalImageCacheTest, ALeftOverTemporaryFileIsReplaced)
     stale.write(QByteArray(100, 'x'));
     stale.close();
 
-    const auto path = await(LocalImageCache::ensureCached(url));
+    const auto path = await(LocalImageCache::ensureCached(factory, url));
     ASSERT_TRUE(path.has_value());
     QFile file(*path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -251,12 +254,30 @@ TEST_F(LocalImageCacheTest, UnusableAddressesFetchNothing)
     for (const QString &url : {u"file:///etc/hostname"_s, u"data:image/png;base64,eA=="_s,
                               u"/a.png"_s, u"ftp://127.0.0.1/a.png"_s, u""_s}) {
         SCOPED_TRACE(url.toStdString());
-        EXPECT_FALSE(await(LocalImageCache::ensureCached(url)).has_value());
+        EXPECT_FALSE(await(LocalImageCache::ensureCached(factory, url)).has_value());
     }
     EXPECT_EQ(server.requests(u"/a.png"_s), 0);
     EXPECT_TRUE(cacheFiles().isEmpty());
 
-    const auto resolved = await(LocalImageCache::ensureCached(u"/a.png"_s, server.url(u"/menu/1"_s)));
+    const auto resolved = await(LocalImageCache::ensureCached(factory, u"/a.png"_s, server.url(u"/menu/1"_s)));
     ASSERT_TRUE(resolved.has_value());
     EXPECT_EQ(server.requests(u"/a.png"_s), 1);
+}
+
+// The picture is fetched by a client of the factory the caller gives, so through its proxy.
+TEST_F(LocalImageCacheTest, DownloadsThroughTheGivenFactory)
+{
+    LoopbackHttpProxy proxy;
+    ASSERT_TRUE(proxy.start());
+    factory.installHttpOverrides(u"127.0.0.1:"_s + QString::number(proxy.serverPort()));
+    server.answer(u"/img/Tajine.png"_s, {200, "tajine"});
+    const QString url = server.url(u"/img/Tajine.png"_s);
+
+    const auto path = await(LocalImageCache::ensureCached(factory, url));
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(server.requests(u"/img/Tajine.png"_s), 1);
+    ASSERT_EQ(proxy.requestLines().size(), 1);
+    const QByteArray asked = "GET " + url.toLatin1() + " ";
+    EXPECT_TRUE(proxy.requestLines().first().startsWith(asked))
+        << proxy.requestLines().first().toStdString();
 }

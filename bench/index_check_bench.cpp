@@ -1,0 +1,147 @@
+// What comparing the indexes with their tables costs on a year of orders (tests/support/
+// year_of_orders.h): the quiet check as the till runs it (DatabaseConnection::checkIndexesWhenQuiet:
+// on a thread and a read-only connection of its own, from its start to its answer on the UI
+// thread), and the cashier's sales made while it runs against the same sales made alone, in the
+// same run. Then the repair a sale pays when it meets a damaged index: the index of the orders
+// list, then the key of the orders (the table made again from its rows, then the file rebuilt).
+
+#include "core/local_time_zone.h"
+#include "data/local/orders_repository.h"
+#include "data/local/zanto_database.h"
+#include "data/sync/outbox_repository.h"
+
+#include "data/local/damaged_file.h"
+#include "support/await.h"
+#include "support/temp_data_dir.h"
+#include "support/year_of_orders.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double milliseconds(SteadyClock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - from).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::size_t(p * double(values.size() - 1))];
+}
+
+OrderInput sale()
+{
+    OrderInput input;
+    for (int i = 0; i < 4; ++i) {
+        CartLine line;
+        line.menuItemId = 1 + i;
+        line.name = u"Tajine "_s + QString::number(i);
+        line.quantity = 1;
+        line.unitPriceCents = 8500;
+        line.menuId = 1;
+        input.items.push_back(line);
+    }
+    input.waiterId = YearOfOrders::memberId;
+    input.preparationPrintMode = u"local"_s;
+    input.applyPayment({PaymentMethod::cash, 34000, 0, {}, {}, {}});
+    return input;
+}
+
+void measureQuietCheck()
+{
+    TempDataDir dir;
+    YearOfOrders::copyInto(dir.path());
+    const QString file = dir.filePath(u"tillo_zanto.sqlite"_s);
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
+    await(db.run([](Connection &) {}), 600000);
+    std::printf("year of orders: %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
+    DatabaseConnection &connection = db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    const OrderInput input = sale();
+    await(orders.createOrder(input));
+
+    constexpr int kRounds = 3;
+    std::vector<double> alone, beside, checks;
+    for (int round = 0; round < kRounds; ++round) {
+        // Sales alone, as many as the check lasted the round before (at least 20).
+        const std::size_t count = std::max<std::size_t>(20, beside.size() / std::size_t(std::max(round, 1)));
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto started = SteadyClock::now();
+            await(orders.createOrder(input));
+            alone.push_back(milliseconds(started) * 1000);
+        }
+        const int before = int(checked.count());
+        (void)connection.checkIndexesWhenQuiet();  // an order was written: the tick only notes it
+        const auto started = SteadyClock::now();
+        if (!connection.checkIndexesWhenQuiet())
+            qFatal("the check did not start");
+        // The cashier goes on selling meanwhile.
+        while (checked.count() == before) {
+            const auto sold = SteadyClock::now();
+            await(orders.createOrder(input));
+            beside.push_back(milliseconds(sold) * 1000);
+            QCoreApplication::processEvents();
+        }
+        checks.push_back(milliseconds(started));
+        if (!checked.last().at(0).toStringList().isEmpty())
+            qFatal("the check found disagreeing indexes on a sound file");
+        checked.clear();
+    }
+    std::printf("quiet check of every index against its table: %.0f ms, %.0f ms, %.0f ms\n", checks[0], checks[1],
+                checks[2]);
+    std::printf("a sale alone: p50 %.0f us, p99 %.0f us (%zu sales); while the check runs: p50 %.0f us, p99 %.0f us"
+                " (%zu sales)\n",
+                percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
+                percentile(beside, 0.99), beside.size());
+    db.close();
+}
+
+void measureRepair(const QString &index)
+{
+    TempDataDir dir;
+    YearOfOrders::copyInto(dir.path());
+    const QString file = dir.filePath(u"tillo_zanto.sqlite"_s);
+    std::printf("  %s: %d pages overwritten\n", qPrintable(index), overwritePages(file, index));
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
+    await(db.run([](Connection &) {}), 600000);
+    const OrderInput input = sale();
+    auto started = SteadyClock::now();
+    await(orders.createOrder(input), 600000);
+    const double repaired = milliseconds(started);
+    started = SteadyClock::now();
+    await(orders.createOrder(input));
+    std::printf("  the sale that met it: %.0f ms (the next: %.1f ms); file %.1f MB\n", repaired, milliseconds(started),
+                double(QFileInfo(file).size()) / 1e6);
+    db.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    readLocalTimeZoneOnce(); // as the program does
+    QCoreApplication app(argc, argv);
+    measureQuietCheck();
+    std::printf("repair at a sale:\n");
+    measureRepair(u"orders_created"_s);
+    measureRepair(u"sqlite_autoindex_orders_1"_s);
+    return 0;
+}

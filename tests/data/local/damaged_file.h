@@ -1,0 +1,182 @@
+#pragma once
+
+#include "data/local/connection.h"
+
+#include "support/database_helpers.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+// Texts as they read in a failure's message.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Files damaged the way a failing disk leaves them, made while the till is stopped.
+
+// Lines the database logs while the object lives (from whatever thread).
+class DatabaseLog
+{
+public:
+    DatabaseLog()
+    {
+        current() = this;
+        _previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (DatabaseLog *log = current(); log && context.category
+                                              && QByteArray(context.category).startsWith("zanto.database")) {
+                QMutexLocker lock(&log->_mutex);
+                log->_lines << text;
+            }
+        });
+    }
+    ~DatabaseLog()
+    {
+        qInstallMessageHandler(_previous);
+        current() = nullptr;
+    }
+    DatabaseLog(const DatabaseLog &) = delete;
+    DatabaseLog &operator=(const DatabaseLog &) = delete;
+    [[nodiscard]] int count(const QString &part)
+    {
+        QMutexLocker lock(&_mutex);
+        return int(_lines.filter(part).size());
+    }
+
+private:
+    static DatabaseLog *&current()
+    {
+        static DatabaseLog *log = nullptr;
+        return log;
+    }
+    QtMessageHandler _previous = nullptr;
+    QMutex _mutex;
+    QStringList _lines;
+};
+
+constexpr int kSoldOrders = 2000;
+constexpr int kStateEntries = 300;
+
+// A till that sold for a while, closed (so everything is in the main file): orders of waiter 7 in
+// session 1, two lines each.
+inline void sellForAWhile(const QString &path)
+{
+    using namespace Qt::StringLiterals;
+    openOnce();
+    Connection c;
+    c.open(path);
+    c.transaction([](Connection &t) {
+        for (int i = 0; i < kSoldOrders; ++i) {
+            const QString uuid = u"earlier-"_s + QString::number(i);
+            t.execute(u"INSERT INTO orders (client_uuid, local_number, waiter_id, staff_session_id, total_cents, created_at)"
+                      " VALUES (?, ?, 7, 1, 1000, ?)"_s,
+                      {uuid, u"T3F9A-"_s + QString::number(i + 1), qint64(1773400000 + i)});
+            for (int line = 0; line < 2; ++line)
+                t.execute(u"INSERT INTO order_items (order_uuid, name, quantity) VALUES (?, 'Harira', 1)"_s, {uuid});
+        }
+    });
+}
+
+// Besides: the operations those orders sent (acknowledged), a few hundred settings and screen
+// states.
+inline void keepForAWhile(const QString &path)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    c.transaction([](Connection &t) {
+        for (int i = 0; i < kSoldOrders; ++i)
+            t.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status)"
+                      " VALUES (?, 'order.created', '{}', ?, 'applied')"_s,
+                      {u"operation-"_s + QString::number(i), qint64(1773400000 + i)});
+        for (int i = 0; i < kStateEntries; ++i) {
+            t.execute(u"INSERT INTO sync_state_entries (key, value) VALUES (?, 'x')"_s, {u"setting-"_s + QString::number(i)});
+            t.execute(u"INSERT INTO app_state_entries (key, value, updated_at) VALUES (?, 'x', 1773400000)"_s,
+                      {u"state-"_s + QString::number(i)});
+        }
+    });
+}
+
+// The pages of one table or index of a closed file, as SQLite walks them; `leavesOnly` keeps its
+// leaf pages.
+inline QList<qint64> pagesOf(const QString &path, const QString &name, bool leavesOnly = false)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    QList<qint64> pages;
+    for (const ResultRow &row : c.query(u"SELECT pageno, pagetype FROM dbstat WHERE name = ? ORDER BY pageno"_s, {name}))
+        if (!leavesOnly || std::get<QString>(row.at(1)) == u"leaf"_s)
+            pages << std::get<qint64>(row.at(0));
+    return pages;
+}
+
+// Writes garbage over pages of a closed file. Answers how many pages were overwritten.
+inline int overwrite(const QString &path, const QList<qint64> &pages)
+{
+    using namespace Qt::StringLiterals;
+    qint64 pageSize = 0;
+    {
+        Connection c;
+        c.open(path);
+        pageSize = std::get<qint64>(c.query(u"PRAGMA page_size"_s).front().at(0));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    const QByteArray garbage(qsizetype(pageSize), char(0x5A));
+    for (qint64 page : pages) {
+        file.seek((page - 1) * pageSize);
+        file.write(garbage);
+    }
+    return int(pages.size());
+}
+
+// Every page of one index or table.
+inline int overwritePages(const QString &path, const QString &name)
+{
+    return overwrite(path, pagesOf(path, name));
+}
+
+// The first column of every row a statement gives on a closed file.
+inline QStringList textsOf(const QString &path, const QString &sql)
+{
+    Connection c;
+    c.open(path);
+    QStringList texts;
+    for (const ResultRow &row : c.query(sql))
+        texts << std::get<QString>(row.at(0));
+    return texts;
+}
+
+// What SQLite's own check of the whole file says: {"ok"} for a sound file.
+inline QStringList integrityOf(const QString &path)
+{
+    using namespace Qt::StringLiterals;
+    return textsOf(path, u"PRAGMA integrity_check"_s).join(u'\n').split(u'\n');
+}
+
+// The rows of a closed file's table, read without any index: row id and key, in row id order.
+inline std::vector<std::pair<qint64, QString>> rowsOf(const QString &path, const QString &table, const QString &key)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    std::vector<std::pair<qint64, QString>> rows;
+    for (const ResultRow &row :
+         c.query(u"SELECT rowid, \""_s + key + u"\" FROM \""_s + table + u"\" NOT INDEXED ORDER BY rowid"_s))
+        rows.emplace_back(std::get<qint64>(row.at(0)), std::get<QString>(row.at(1)));
+    return rows;
+}
+
+// The names of the indexes of a closed file, sorted.
+inline QStringList indexesOf(const QString &path)
+{
+    using namespace Qt::StringLiterals;
+    return textsOf(path, u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s);
+}

@@ -1,0 +1,125 @@
+#include "data/local/order_list_query.h"
+
+#include "damaged_file.h"
+#include "support/orders_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Leaves the index with the entries of every second row only, while SQLite takes it for whole, as
+// entries lost from pages that still read: no read fails, and nothing repairs it.
+void dropHalfTheEntries(const QString &path, const QString &index)
+{
+    Connection c;
+    c.open(path);
+    const QString sql =
+        std::get<QString>(c.query(u"SELECT sql FROM sqlite_master WHERE name = ?"_s, {index}).front().at(0));
+    c.executeScript(u"DROP INDEX "_s + index);
+    c.executeScript(sql + u" WHERE rowid % 2 = 0"_s);
+    const qint64 version = std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0));
+    c.executeScript(u"PRAGMA writable_schema = ON"_s);
+    c.execute(u"UPDATE sqlite_master SET sql = ? WHERE name = ?"_s, {sql, index});
+    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
+    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
+}
+
+struct LackingIndex : ::testing::Test
+{
+    void SetUp() override
+    {
+        sellForAWhile(path);
+        dropHalfTheEntries(path, u"orders_created"_s);
+        search.search = u"T3F9A-19"_s;
+    }
+    // What the orders list shows for the search, and what the file holds, read without an index.
+    std::size_t listed() { return await(OrderListQuery::get(f.db, search, f.clock.nowUtc())).size(); }
+    std::size_t held()
+    {
+        return std::size_t(await(f.db.run([](Connection &c) {
+            return std::get<qint64>(
+                c.query(u"SELECT count(*) FROM orders NOT INDEXED WHERE local_number LIKE '%T3F9A-19%'"_s).front().at(0));
+        })));
+    }
+
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    OrderListFilter search;  // every waiter: along the creation index
+};
+
+} // namespace
+
+TEST_F(LackingIndex, IsFoundOnceTheTillIsQuietAndMadeAgain)
+{
+    DatabaseConnection &connection = f.db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::hours(24));  // ticked by hand
+    ASSERT_EQ(held(), 111u);
+    ASSERT_LT(listed(), held()) << "the fixture leaves the list short";
+    DatabaseLog log;
+
+    // An order written since the last tick: the till is not quiet.
+    (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+    EXPECT_FALSE(connection.checkIndexesWhenQuiet());
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    EXPECT_TRUE(connection.checkIndexesWhenQuiet());
+    EXPECT_FALSE(connection.checkIndexesWhenQuiet()) << "one check at a time";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() > 0; }, 120000));
+    EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
+    EXPECT_GE(log.count(u"orders_created"_s), 1) << "what was found is logged";
+    EXPECT_EQ(listed(), held());
+    EXPECT_FALSE(connection.checkIndexesWhenQuiet()) << "once a day";
+
+    // The next check finds every index in agreement.
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
+    EXPECT_TRUE(connection.checkIndexesWhenQuiet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() > 1; }, 120000));
+    EXPECT_EQ(checked.at(1).at(0).toStringList(), QStringList());
+    f.db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+}
+
+TEST_F(LackingIndex, IsCheckedByTheQuietTimerAlone)
+{
+    DatabaseConnection &connection = f.db.connection();
+    ASSERT_EQ(held(), 111u);  // opens the file
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    connection.setIndexCheckTimes(std::chrono::milliseconds(20), std::chrono::hours(24));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() > 0; }, 120000));
+    EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
+    EXPECT_EQ(listed(), held());
+}
+
+TEST(IndexCheck, TheProductionTimesAreAQuietSpellAndADay)
+{
+    EXPECT_EQ(DatabaseConnection::indexCheckQuiet, std::chrono::minutes(10));
+    EXPECT_EQ(DatabaseConnection::indexCheckPeriod, std::chrono::hours(24));
+}
+
+// The till goes on selling while the check reads: each table is compared with its indexes as of one
+// moment, so the sales written meanwhile make no index look wrong.
+TEST(IndexCheck, FindsNothingOnASoundFileWhileTheTillSells)
+{
+    OrdersFixture f;
+    sellForAWhile(databasePath(f.dir));
+    DatabaseConnection &connection = f.db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
+    (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    for (int round = 0; round < 3; ++round) {
+        (void)connection.checkIndexesWhenQuiet();  // notes the sale
+        ASSERT_TRUE(connection.checkIndexesWhenQuiet());
+        int sales = 0;
+        while (checked.count() == round) {
+            (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+            ++sales;
+            QCoreApplication::processEvents();
+        }
+        SCOPED_TRACE(sales);
+        EXPECT_EQ(checked.at(round).at(0).toStringList(), QStringList());
+    }
+}
