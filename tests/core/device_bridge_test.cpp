@@ -2,6 +2,7 @@
 
 #include "core/http_client_factory.h"
 #include "demo/fake_back_office.h"
+#include "support/wait_until.h"
 #include "support/io_wait.h"
 
 #include <QTest>
@@ -29,7 +30,7 @@ struct BridgeRig
     {
         const size_t before = answers.size();
         bridge.ask(address);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() > before; }, ioWait(5000)));
+        EXPECT_TRUE(waitUntil([&] { return answers.size() > before; }));
         return answers.size() > before ? answers.back() : Json();
     }
 

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "core/signal_latch.h"
 #include "core/task_tracker.h"
 
@@ -39,11 +40,11 @@ TEST(TaskTracker, CountsHoldsAndTasksAndSaysWhenTheLastEnds)
     EXPECT_EQ(tracker.running(), 3);
 
     fails.fire();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors, QStringList{u"printer on fire"_s});
     EXPECT_EQ(tracker.running(), 2) << "a task that failed is no longer counted";
     succeeds.fire();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tracker.running() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return tracker.running() == 1; }));
     EXPECT_TRUE(idle.isEmpty());
 
     // A moved hold counts once, and a released one no more.

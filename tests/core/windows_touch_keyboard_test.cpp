@@ -3,6 +3,7 @@
 #include "core/windows_keyboard_observer.h"
 #include "core/windows_touch_keyboard.h"
 #include "core/zanto_host_channel.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 
 #include <QTest>
@@ -135,7 +136,7 @@ TEST(WindowsKeyboardObserver, HidesAtOnceAndAgainAfterTheDelayOnEveryChange)
         NavigationObserver &navigatorSide = observer;
         (navigatorSide.*c.change)();
         EXPECT_EQ(host.calls.size(), 1u) << c.name;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return host.calls.size() == 2; }, 5000)) << c.name;
+        EXPECT_TRUE(waitUntil([&] { return host.calls.size() == 2; })) << c.name;
         EXPECT_EQ(host.calls.back(), "lunet.kordo.tillozanto/keyboard hide") << c.name;
     }
 }
@@ -149,5 +150,5 @@ TEST(WindowsKeyboardObserver, SecondHideRunsEvenAfterAnotherChange)
     observer.didPush();
     observer.didPop();
     EXPECT_EQ(host.calls.size(), 2u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.calls.size() == 4; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return host.calls.size() == 4; }));
 }

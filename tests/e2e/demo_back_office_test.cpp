@@ -9,6 +9,7 @@
 #include "demo/escpos_decoder.h"
 #include "demo/restaurant_catalogue.h"
 #include "printing/tcp_printer_link.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/demo_process.h"
 #include "support/sync_fixture.h"
@@ -48,7 +49,7 @@ HttpAnswer httpCall(const QByteArray &method, const QString &url, const QByteArr
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
     std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method, body));
-    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000))
+    if (!waitUntil([&] { return reply->isFinished(); }))
         return {};
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
             reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
@@ -335,7 +336,7 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
         ASSERT_EQ(fromStd(printer["name"].get<std::string>()), names[i]);
         await(TcpPrinterLink::send(fromStd(printer["host"].get<std::string>()),
                                    quint16(printer["port"].get<int>()), jobs[i]));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == i + 1; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return blocks() == i + 1; }))
             << _demo.fileText(u"printed.txt"_s).toStdString();
     }
     const QString text = _demo.fileText(u"printed.txt"_s);
@@ -358,7 +359,7 @@ TEST_F(DemoBackOfficeProgram, CapturePrintersAppendDecodedTicketsToTheirFile)
     startDemo();
     const Json again = await(_api->bootstrap());
     await(TcpPrinterLink::send(u"127.0.0.1"_s, quint16(again["printers"][0]["port"].get<int>()), receipt));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return blocks() == 4; }, 10000)) << _demo.fileText(u"printed.txt"_s).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return blocks() == 4; })) << _demo.fileText(u"printed.txt"_s).toStdString();
     const QString after = _demo.fileText(u"printed.txt"_s);
     EXPECT_TRUE(after.startsWith(text)) << "the first run's tickets are kept";
     EXPECT_EQ(after.count(u"#### Demo back office started "_s), 2);

@@ -10,6 +10,7 @@
 #include "data/sync/sync_worker.h"
 #include "demo/restaurant_catalogue.h"
 #include "printing/print_service.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/demo_process.h"
 #include "support/io_wait.h"
@@ -132,11 +133,11 @@ TEST(DemoSale, ADishAndADrinkReachTheKitchenAndTheBarAndTheReceiptCarriesTheLogo
     EXPECT_TRUE(await(services.printService().printOrderReceipt(sale)));
 
     QHash<QString, QStringList> tickets;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         tickets = ticketsByPrinter(till.demo.fileText(u"printed.txt"_s));
         return tickets.value(u"Caisse"_s).size() + tickets.value(u"Cuisine"_s).size()
             + tickets.value(u"Bar"_s).size() >= 3;
-    }, ioWait(20000))) << till.demo.fileText(u"printed.txt"_s).toStdString();
+    })) << till.demo.fileText(u"printed.txt"_s).toStdString();
     const QString printed = till.demo.fileText(u"printed.txt"_s);
     ASSERT_EQ(tickets.value(u"Cuisine"_s).size(), 1) << printed.toStdString();
     ASSERT_EQ(tickets.value(u"Bar"_s).size(), 1) << printed.toStdString();

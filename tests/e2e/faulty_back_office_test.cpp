@@ -5,6 +5,7 @@
 // once, counted by the order's client UUID, and the till holds nothing pending. The run is seeded
 // (ZANTO_E2E_SEED replays one); time is a fake clock and the time-outs are short.
 #include "data/local/order_inputs.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/sync_rig.h"
 #include "support/io_wait.h"
@@ -187,7 +188,7 @@ TEST(FaultyBackOfficeRun, ThousandCyclesLoseNothingAndAcceptNothingTwice)
         } else if (action >= 6 && action <= 7 && !held.isEmpty()) {
             const QString uuid = held.takeAt(qsizetype(random.bounded(quint32(held.size()))));
             if (action == 7)
-                (void)QTest::qWaitFor([&] { return pushes() > pushesBefore || !rig.worker->isRunning(); }, 2000);
+                (void)waitUntil([&] { return pushes() > pushesBefore || !rig.worker->isRunning(); });
             ASSERT_EQ(settle(uuid), PayOrderResult::paid);
             paidLater.insert(uuid);
         }

@@ -12,6 +12,7 @@
 #include "data/p2p/p2p_sync_service.h"
 #include "demo/fake_back_office.h"
 #include "providers.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
@@ -116,7 +117,7 @@ TEST(HubRelay, SalesRelayedWhileTheBackOfficeIsAwayArriveOnceWhenItReturns)
     QObject::connect(clientDiscovery, &P2PDiscovery::beaconHandled, [&](bool recorded) { heard |= recorded; });
     hubDiscovery->setTargets({{QHostAddress(u"127.0.0.3"_s), clientDiscovery->boundPort()}});
     hubDiscovery->_announce();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heard; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return heard; }));
 
     // The back office goes away: connections close without an answer.
     backOffice.overrideAll(FakeReply::drop());

@@ -6,6 +6,7 @@
 // time. A second run kills the till right after a confirmed sale, every time.
 #include "core/json.h"
 #include "data/local/zanto_database.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 
@@ -224,9 +225,8 @@ TEST(SaleKillRun, EverySaleTheTillConfirmedSurvivesSigkill)
         const bool duringStartUp = random.bounded(4) == 0;
         const int lifeMs = int(random.bounded(duringStartUp ? 5 : 1, duringStartUp ? 250 : 600));
         if (!duringStartUp) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return till.canReadLine() || till.state() == QProcess::NotRunning; },
-                                        30000))
-                << "no sale within 30 s in round " << rounds;
+            ASSERT_TRUE(waitUntil([&] { return till.canReadLine() || till.state() == QProcess::NotRunning; }))
+                << "no sale in round " << rounds;
         }
         (void)QTest::qWaitFor([&] { return till.state() == QProcess::NotRunning; }, lifeMs);
         ASSERT_EQ(till.state(), QProcess::Running) << "the till stopped by itself in round " << rounds;

@@ -19,6 +19,7 @@
 #include "printing/ticket_reference.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "support/wait_until.h"
 #include "support/background_work_settle.h"
 #include "support/await.h"
 #include "support/catalog_generator.h"
@@ -221,7 +222,7 @@ struct Till : ShellFixture
         writeSetting(database, u"zanto_scale_enabled"_s, u"1"_s);
         writeSetting(database, u"zanto_scale_mode"_s, u"bridge"_s);
         writeSetting(database, u"zanto_scale_bridge_url"_s, backOffice.origin());
-        (void)QTest::qWaitFor([&] { return services.cart().isRestored(); }, 5000);
+        (void)waitUntil([&] { return services.cart().isRestored(); });
 
         window = std::make_unique<MainWindow>();
         StartupFlags flags;
@@ -242,7 +243,7 @@ struct Till : ShellFixture
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // A sync cycle still under way uses the container's services to its end.
-        (void)QTest::qWaitFor([this] { return !services->syncWorker().isRunning(); }, 30000);
+        (void)waitUntil([this] { return !services->syncWorker().isRunning(); });
     }
 
     Navigator *navigator() const { return window->navigator(); }
@@ -251,20 +252,19 @@ struct Till : ShellFixture
     T *waitForPage()
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = qobject_cast<T *>(navigator()->currentPage())) != nullptr; },
-                              ioWait(10000));
+        (void)waitUntil([&] { return (found = qobject_cast<T *>(navigator()->currentPage())) != nullptr; });
         return found;
     }
     template<typename T>
     T *waitForChild(const QString &name = {})
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (T *child : window->findChildren<T *>())
                 if ((name.isEmpty() || child->objectName() == name) && child->isVisible())
                     found = child;
             return found != nullptr;
-        }, ioWait(10000));
+        });
         return found;
     }
 
@@ -273,14 +273,14 @@ struct Till : ShellFixture
     bool tap(QWidget *root, const QString &accessibleName)
     {
         QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             button = nullptr;
             for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>())
                 if (candidate->accessibleName() == accessibleName && candidate->isVisible()
                     && candidate->isEnabled() && onTop(candidate))
                     button = candidate;
             return button != nullptr;
-        }, ioWait(10000));
+        });
         if (!button)
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -290,13 +290,13 @@ struct Till : ShellFixture
     bool tapObject(QWidget *root, const QString &objectName)
     {
         QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             button = nullptr;
             for (QAbstractButton *candidate : root->findChildren<QAbstractButton *>(objectName))
                 if (candidate->isVisible() && candidate->isEnabled() && onTop(candidate))
                     button = candidate;
             return button != nullptr;
-        }, ioWait(10000));
+        });
         if (!button)
             return false;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -323,10 +323,10 @@ struct Till : ShellFixture
         if (!pairing)
             return nullptr;
         QLabel *code = nullptr;
-        if (!QTest::qWaitFor([&] {
+        if (!waitUntil([&] {
                 code = pairing->findChild<QLabel *>(u"pairing_code"_s);
                 return code && code->isVisible() && !code->text().isEmpty();
-            }, ioWait(10000)))
+            }))
             return nullptr;
         if (!desk->approve(code->text()))
             return nullptr;
@@ -361,7 +361,7 @@ struct Till : ShellFixture
         picker.start();
         if (!tapObject(root, buttonName))
             return false;
-        return QTest::qWaitFor([&] { return picked; }, ioWait(5000));
+        return waitUntil([&] { return picked; });
     }
 
     // Waits for the condition while the terminal syncs as its own timer would, only sooner: a
@@ -369,7 +369,7 @@ struct Till : ShellFixture
     bool syncUntil(const std::function<bool()> &done, int timeoutMs = ioWait(20000))
     {
         QElapsedTimer since;
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             if (done())
                 return true;
             if (!services->syncWorker().isRunning() && (!since.isValid() || since.elapsed() > 200)) {
@@ -400,14 +400,14 @@ struct Till : ShellFixture
                 return false;
         }
         CartController &cart = services->cart();
-        if (!QTest::qWaitFor([&] { return cart.state().lines.size() == 1; }, ioWait(5000)))
+        if (!waitUntil([&] { return cart.state().lines.size() == 1; }))
             return false;
         if (!tapObject(sales, u"cart_checkout"_s))
             return false;
         auto *payment = waitForPage<PaymentScreen>();
         if (!payment || !tap(payment, method) || !tap(payment, fr.confirm()))
             return false;
-        if (!QTest::qWaitFor([&] { return orders().size() == before + 1; }, ioWait(10000))
+        if (!waitUntil([&] { return orders().size() == before + 1; })
             || !waitForBackgroundWork(*services, ioWait(15000)))
             return false;
         while (navigator()->currentPage() != ordersScreen && navigator()->canPop())
@@ -429,10 +429,10 @@ struct Till : ShellFixture
             return false;
         sales->itemGrid()->tap(sales->itemGrid()->rowOf(item));
         CartController &cart = services->cart();
-        if (!QTest::qWaitFor([&] { return cart.state().lines.size() == 1; }, ioWait(5000))
+        if (!waitUntil([&] { return cart.state().lines.size() == 1; })
             || !tapObject(sales, u"cart_hold"_s) || !tapObject(window.get(), u"holdConfirm"_s))
             return false;
-        if (!QTest::qWaitFor([&] { return orders().size() == before + 1 && cart.state().isEmpty(); }, ioWait(10000)))
+        if (!waitUntil([&] { return orders().size() == before + 1 && cart.state().isEmpty(); }))
             return false;
         while (navigator()->currentPage() != ordersScreen && navigator()->canPop())
             navigator()->pop();
@@ -473,8 +473,8 @@ struct Till : ShellFixture
                                             std::chrono::milliseconds(200));
         // No timer cycle of its own during the test: the sale's push comes from the checkout.
         sales->controller().setSyncInterval(std::chrono::milliseconds(600000));
-        if (!QTest::qWaitFor([&] { return sales->itemGrid()->itemCount() == 2; }, ioWait(10000))
-            || !QTest::qWaitFor([&] { return sales->controller().weight() == 1.25; }, ioWait(10000)))
+        if (!waitUntil([&] { return sales->itemGrid()->itemCount() == 2; })
+            || !waitUntil([&] { return sales->controller().weight() == 1.25; }))
             return nullptr;
         return sales;
     }
@@ -607,7 +607,7 @@ TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServe
     // The olives take the weight on the scale.
     sales->itemGrid()->tap(sales->itemGrid()->rowOf(kOlives));
     CartController &cart = till.services->cart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().lines.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return cart.state().lines.size() == 1; }));
     EXPECT_EQ(cart.state().lines[0].weight, std::optional<double>(1.25));
 
     // The burger, with cheese, through the option picker.
@@ -617,19 +617,19 @@ TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServe
     auto *cheese = picker->findChild<QCheckBox *>(u"option_"_s + QString::number(kCheese));
     ASSERT_NE(cheese, nullptr);
     // A finger lands on the box, at the start of the row.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Till::onTop(cheese, QPoint(12, cheese->height() / 2)); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return Till::onTop(cheese, QPoint(12, cheese->height() / 2)); }));
     QTest::mouseClick(cheese, Qt::LeftButton, {}, QPoint(12, cheese->height() / 2));
     ASSERT_TRUE(cheese->isChecked());
     auto *add = picker->findChild<QAbstractButton *>(u"option_add"_s);
     ASSERT_NE(add, nullptr);
     QTest::mouseClick(add, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().lines.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return cart.state().lines.size() == 2; }));
     EXPECT_EQ(cart.state().lines[1].optionIds, (QList<qint64>{kCheese}));
     EXPECT_EQ(cart.state().lines[1].unitPriceCents, std::optional<qint64>(950));
 
     // Checkout, paid in cash, the exact amount. A request for a cycle while one runs is dropped,
     // so the sale would wait for the next timer tick: the start-up cycle ends first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.services->syncWorker().isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !till.services->syncWorker().isRunning(); }));
     auto *checkout = sales->findChild<QAbstractButton *>(u"cart_checkout"_s);
     ASSERT_NE(checkout, nullptr);
     QTest::mouseClick(checkout, Qt::LeftButton);
@@ -638,9 +638,9 @@ TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServe
     ASSERT_TRUE(till.tap(payment, fr.paymentCash()));
     ASSERT_TRUE(till.tap(payment, fr.confirm()));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed() == 1; }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders()[0].serverNumber.has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return till.orders().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return till.pushed() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return till.orders()[0].serverNumber.has_value(); }));
     ASSERT_TRUE(waitForBackgroundWork(*till.services, 15000));
 
     const Order order = till.orders()[0];
@@ -698,40 +698,39 @@ TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
     ASSERT_NE(sales, nullptr);
     EXPECT_EQ(till.services->cart().state().tableId, std::optional<qint64>(1));
     sales->itemGrid()->tap(sales->itemGrid()->rowOf(kOlives));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.services->cart().state().lines.size() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.services->syncWorker().isRunning(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return till.services->cart().state().lines.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !till.services->syncWorker().isRunning(); }));
     ASSERT_TRUE(till.tapObject(sales, u"cart_hold"_s));
     ASSERT_TRUE(till.tapObject(till.window.get(), u"holdConfirm"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders().size() == 1; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed() == 1; }, 15000)) << till.pushedTypes().join(u' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return till.orders().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return till.pushed() == 1; })) << till.pushedTypes().join(u' ').toStdString();
     const QString uuid = till.orders()[0].clientUuid;
     EXPECT_NE(till.orders()[0].paymentStatus, u"paid"_s);
     EXPECT_EQ(till.orders()[0].tableId, std::optional<qint64>(1));
 
     // Later, from the orders screen: the order's settle button, paid by card.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return till.services->cart().state().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return till.services->cart().state().isEmpty(); }));
     while (till.navigator()->currentPage() != orders && till.navigator()->canPop())
         till.navigator()->pop();
     ASSERT_EQ(till.navigator()->currentPage(), orders);
     // The list is rebuilt after each sync: the card is looked up again at the tap.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !till.services->syncWorker().isRunning(); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->findChild<QWidget *>(u"order_card_"_s + uuid) != nullptr; },
-                                10000));
+    ASSERT_TRUE(waitUntil([&] { return !till.services->syncWorker().isRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return orders->findChild<QWidget *>(u"order_card_"_s + uuid) != nullptr; }));
     ASSERT_TRUE(till.tapObject(orders, u"order_settle"_s)) << "the one open order's settle button";
     auto *payment = till.waitForPage<PaymentScreen>();
     ASSERT_NE(payment, nullptr);
     ASSERT_TRUE(till.tap(payment, fr.paymentCard()));
     ASSERT_TRUE(till.tap(payment, fr.confirm()));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.orders()[0].paymentStatus == u"paid"_s; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return till.pushed("order.paid") == 1; }, 15000))
+    ASSERT_TRUE(waitUntil([&] { return till.orders()[0].paymentStatus == u"paid"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return till.pushed("order.paid") == 1; }))
         << till.pushedTypes().join(u' ').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         for (const PrintOutboxData &row : till.printRows())
             if (row.type == u"receipt"_s && row.status == u"done"_s)
                 return true;
         return false;
-    }, 15000));
+    }));
     ASSERT_TRUE(waitForBackgroundWork(*till.services));
     const Order paid = till.orders()[0];
     EXPECT_EQ(paid.cardCents, 5000);

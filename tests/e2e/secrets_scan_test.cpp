@@ -13,6 +13,7 @@
 #include "data/sync/sync_worker.h"
 #include "demo/fake_back_office.h"
 #include "providers.h"
+#include "support/wait_until.h"
 #include "support/background_work_settle.h"
 #include "support/await.h"
 #include "ui/sign_in/pairing_controller.h"
@@ -179,7 +180,7 @@ TEST(SecretsScan, NoSecretOfARunIsLeftInAnyFile)
                           QCoreApplication::applicationFilePath(), daemon});
     ASSERT_TRUE(child.waitForStarted(10000));
     // The back office lives in this process: keep its event loop turning while the child runs.
-    const bool finished = QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120000);
+    const bool finished = waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000);
     if (!finished) {
         child.kill();
         child.waitForFinished(5000);
@@ -261,7 +262,7 @@ TEST(SecretsScanChild, PairSignInSellAndSync)
     pairingOptions.pollInterval = std::chrono::milliseconds(50);
     PairingController pairing(*services, pairingOptions);
     await(pairing._start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pairing.isPaired(); }, 20000)) << "never paired";
+    ASSERT_TRUE(waitUntil([&] { return pairing.isPaired(); })) << "never paired";
     pairing.close();
     ASSERT_TRUE(await(services->settings().token()).has_value());
 

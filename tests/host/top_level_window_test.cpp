@@ -1,4 +1,5 @@
 // ctest-label: core
+#include "support/wait_until.h"
 #include "top_level_window.h"
 
 #include <QGuiApplication>
@@ -84,7 +85,7 @@ TEST(TopLevelWindow, RefusedCreationAndClosing)
     window.revealOnTop();
     QPointer<QWidget> native = window.window();
     native->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return native.isNull(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return native.isNull(); }));
     EXPECT_EQ(window.window(), nullptr);
     EXPECT_EQ(window.destroyed, destroyedBefore + 1);
     EXPECT_FALSE(window.revealOnTop());

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "program_runner.h"
 
 #include <QFileInfo>
@@ -43,7 +44,7 @@ public:
                 return false;
             _name = QStringLiteral(":%1").arg(number);
             // Ready once it accepts a client; gone when another server took the number first.
-            const bool ready = QTest::qWaitFor([&] { return connect() || _server->state() == QProcess::NotRunning; }, 20000);
+            const bool ready = waitUntil([&] { return connect() || _server->state() == QProcess::NotRunning; });
             if (ready && _connection)
                 return true;
             stop();
@@ -161,10 +162,10 @@ TEST(TilloZantoOnX11, FullScreenTopMostWindowThatEndsWithZeroOnClose)
     ASSERT_TRUE(program.waitForStarted());
 
     std::optional<xcb_window_t> window;
-    const bool shown = QTest::qWaitFor([&] {
+    const bool shown = waitUntil([&] {
         window = display.findViewable("Tillo ZANTO");
         return window.has_value() || program.state() == QProcess::NotRunning;
-    }, 30000);
+    });
     ASSERT_TRUE(shown && window) << "no window; stderr: " << program.readAllStandardError().toStdString();
 
     // The screen is not the size the program asks for: the window follows the screen.

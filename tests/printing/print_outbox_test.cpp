@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/print_service_fixture.h"
 
 #include <QTest>
@@ -307,10 +308,10 @@ TEST_F(PrintOutboxTest, QueueWatchShowsTheNewestRowsFirst)
     printerDown();
     await(print().printSessionReport(sessionReport(u"S-w1"_s)));
     await(print().printSessionReport(sessionReport(u"S-w2"_s)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_TRUE(seen[0].payloadJson.contains(u"S-w2"_s));
     await(print().clearQueue());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return seen.empty(); }));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "printing/windows_printer.h"
 
 #include "core/errors.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_printer.h"
 
@@ -281,11 +282,11 @@ public:
             why = u"cupsd did not start"_s;
             return false;
         }
-        const bool listening = QTest::qWaitFor([&] {
+        const bool listening = waitUntil([&] {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, _port);
             return socket.waitForConnected(100);
-        }, 10000);
+        });
         if (!listening)
             why = u"cupsd does not listen: "_s + QString::fromUtf8(_cupsd.readAllStandardError());
         return listening;

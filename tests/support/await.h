@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "support/wait_until.h"
+
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -33,7 +35,7 @@ inline void sleepUntil(const bool &done, QEventLoop &loop, int timeoutMs)
 // Runs the event loop until the task ends (or the time limit passes) and gives its result; an
 // exception of the task is rethrown here, where ASSERT_* and EXPECT_THROW can see it.
 template<typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 20000)
+T await(QCoro::Task<T> task, int timeoutMs = patientWaitMs)
 {
     std::optional<T> result;
     std::exception_ptr error;
@@ -55,7 +57,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000)
     return std::move(*result);
 }
 
-inline void await(QCoro::Task<void> task, int timeoutMs = 20000)
+inline void await(QCoro::Task<void> task, int timeoutMs = patientWaitMs)
 {
     std::exception_ptr error;
     bool done = false;

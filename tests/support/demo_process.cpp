@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/demo_process.h"
 
 #include "support/io_wait.h"
@@ -41,8 +42,7 @@ bool DemoProcess::start()
         _error = _process.errorString();
         return false;
     }
-    if (!QTest::qWaitFor([&] { return QFile::exists(info) || _process.state() == QProcess::NotRunning; },
-                         ioWait(15000))
+    if (!waitUntil([&] { return QFile::exists(info) || _process.state() == QProcess::NotRunning; })
         || !QFile::exists(info)) {
         _error = u"the demo never started"_s;
         return false;

@@ -1,8 +1,9 @@
+#include "support/wait_until.h"
 #include "support/fake_printer.h"
 
 #include <QTest>
 
 bool FakePrinter::waitForJobs(int n, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return jobs().size() >= n; }, timeoutMs);
+    return waitUntil([&] { return jobs().size() >= n; }, timeoutMs);
 }

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "fake_update_server.h"
 
 #include <QTcpSocket>
@@ -62,8 +63,7 @@ bool FakeUpdateServer::roundTrip()
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, _server.serverPort());
     probe.write("GET " + kRoundTrip.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    return QTest::qWaitFor([&] { return probe.bytesAvailable() > 0 || probe.state() == QAbstractSocket::UnconnectedState; },
-                           10000)
+    return waitUntil([&] { return probe.bytesAvailable() > 0 || probe.state() == QAbstractSocket::UnconnectedState; })
         && probe.bytesAvailable() > 0;
 }
 

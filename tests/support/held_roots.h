@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/wait_until.h"
 #include "core/http_client_factory.h"
 
 #include <QSslCertificate>
@@ -54,5 +55,5 @@ inline bool eventLoopTurns()
 {
     bool turned = false;
     QTimer::singleShot(0, [&turned] { turned = true; });
-    return QTest::qWaitFor([&turned] { return turned; }, 2000);
+    return waitUntil([&turned] { return turned; });
 }

@@ -6,6 +6,7 @@
 #include "providers.h"
 #include "till/cart_controller.h"
 
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
@@ -63,14 +64,14 @@ protected:
     CartController &restored()
     {
         make();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cart->isRestored(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return cart->isRestored(); }));
         return *cart;
     }
     void storeCart(const QString &document) { await(appState.put(u"active_cart"_s, document)); }
     std::optional<QString> entry(const QString &key)
     {
         if (cart)
-            EXPECT_TRUE(QTest::qWaitFor([this] { return cart->isWritten(); }, 5000));
+            EXPECT_TRUE(waitUntil([this] { return cart->isWritten(); }));
         settle(db);
         return readAppState(key);
     }
@@ -186,7 +187,7 @@ TEST_F(CartControllerTest, LinesKeepTheirIdentityThroughChanges)
     EXPECT_FALSE(QString::fromStdString(c.state().toDocument().dump()).contains(u"line_id"_s));
 
     // Lines read back from the stored cart get identities too.
-    ASSERT_TRUE(QTest::qWaitFor([&c] { return c.isWritten(); }, 5000));
+    ASSERT_TRUE(waitUntil([&c] { return c.isWritten(); }));
     CartState saved;
     saved.lines = {item(5), item(6)};
     storeCart(QString::fromStdString(saved.toDocument().dump()));
@@ -445,7 +446,7 @@ TEST_F(CartControllerTest, AChangeMadeDuringTheRestoreIsKept)
     CartController &c = make();
     ASSERT_FALSE(c.isRestored());
     c.addItem(item(9));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.isRestored(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c.isRestored(); }));
     ASSERT_EQ(c.state().lines.size(), 1);
     EXPECT_EQ(c.state().lines[0].itemId, 9);
     EXPECT_FALSE(c.state().tableId.has_value());
@@ -459,7 +460,7 @@ TEST(CartInContainer, OneCartAndItCountsForTheBusyFlag)
     EXPECT_FALSE(services.isBusy());
     CartController &cart = services.cart();
     EXPECT_EQ(&services.cart(), &cart);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.isRestored(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return cart.isRestored(); }));
     cart.addItem(item(1));
     EXPECT_TRUE(services.isBusy());
     cart.clear();

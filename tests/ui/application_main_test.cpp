@@ -4,6 +4,7 @@
 #include "core/windows_touch_keyboard.h"
 #include "data/local/data_directory.h"
 #include "data/local/zanto_database.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/env_guard.h"
@@ -184,7 +185,7 @@ TEST(LaunchApplication, TheDatabaseAnswersWhileTheKeyringIsAsked)
     LaunchFixture f;
     PendingBuild build = startBuildingApplication(f.database, held, f.options());
     EXPECT_EQ(held.reads, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&f] { return readSetting(f.database, u"terminal_uuid"_s).has_value(); }, 20000));
+    EXPECT_TRUE(waitUntil([&f] { return readSetting(f.database, u"terminal_uuid"_s).has_value(); }));
     EXPECT_EQ(held.reads, 1) << "nothing else is asked of the keyring before it answers";
     held.released.fire();
     EXPECT_TRUE(await(showBuiltApplication(f.window, std::move(build), f.keyboard)));

@@ -6,6 +6,7 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/background_work_settle.h"
 #include "support/fake_prompter.h"
@@ -60,7 +61,7 @@ void openDropDown(QWidget *shown, const QString &name)
     }
     settleLayouts();
     box->showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->window()->isVisible(); }, 5000)) << name.toStdString();
+    ASSERT_TRUE(waitUntil([box] { return box->view()->window()->isVisible(); })) << name.toStdString();
 }
 
 // The demo restaurant on a terminal: its menu, rooms and tables, staff and configuration from the
@@ -96,7 +97,7 @@ struct Restaurant : ShellFixture
             row.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600 * (i + 1));
             await(database.insert(database.orders(), row));
         }
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
+        (void)waitUntil([this] { return services->cart().isRestored(); });
     }
     ~Restaurant() { (void)waitForBackgroundWork(*services); }
 
@@ -106,11 +107,11 @@ struct Restaurant : ShellFixture
         o.services = services.get();
         o.settle = [this, then](QWidget *shown) {
             if (auto *orders = qobject_cast<OrdersScreen *>(shown)) {
-                ASSERT_TRUE(QTest::qWaitFor([orders] {
+                ASSERT_TRUE(waitUntil([orders] {
                     return orders->backgroundWork().scope().loaded && !orders->cards().isEmpty();
-                }, ioWait(10000)));
+                }));
             } else if (auto *sales = qobject_cast<SalesScreen *>(shown)) {
-                ASSERT_TRUE(QTest::qWaitFor([sales] { return sales->itemGrid()->itemCount() > 0; }, ioWait(10000)));
+                ASSERT_TRUE(waitUntil([sales] { return sales->itemGrid()->itemCount() > 0; }));
             }
             (void)waitForBackgroundWork(*services);
             settleLayouts();
@@ -174,8 +175,7 @@ TEST(OverlayRenders, DropDownsOpen)
         u"open_tables_room_filter"_s, [&]() -> QWidget * { return new TablesScreen(*r.services); },
         r.options([](QWidget *shown) {
             auto *screen = qobject_cast<TablesScreen *>(shown);
-            ASSERT_TRUE(QTest::qWaitFor([screen] { return screen->floor().tables() && screen->showsGrid(); },
-                                        ioWait(10000)));
+            ASSERT_TRUE(waitUntil([screen] { return screen->floor().tables() && screen->showsGrid(); }));
             settleLayouts();
             openDropDown(shown, u"tables_room_filter"_s);
         })));
@@ -192,7 +192,7 @@ TEST(OverlayRenders, DropDownsOpen)
     for (const QString &name : {u"printer_preparation_mode"_s, u"printer_language"_s}) {
         expectNoProblems(renderScreenshots(u"open_"_s + name, printerSettings, r.options([name](QWidget *shown) {
             auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
-            ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, ioWait(10000)));
+            ASSERT_TRUE(waitUntil([page] { return page->controller().isLoaded(); }));
             settleLayouts();
             openDropDown(shown, name);
         })));
@@ -224,9 +224,9 @@ TEST(OverlayRenders, UpdateBannerOverTheOrdersAndSalesScreens)
             auto *gate = shown->window()->findChild<UpdateGate *>();
             ASSERT_NE(gate, nullptr);
             UpdateGateController &controller = gate->controller();
-            ASSERT_TRUE(QTest::qWaitFor([&] {
+            ASSERT_TRUE(waitUntil([&] {
                 return controller.showsBanner() && !controller.isChecking() && !controller.isDownloading();
-            }, ioWait(10000)));
+            }));
         });
         expectNoProblems(renderScreenshots(
             sales ? u"update_banner_over_sales"_s : u"update_banner_over_orders"_s,
@@ -252,9 +252,9 @@ TEST(OverlayRenders, OrdersScreenWithAFilterOn)
                                            filters.status = u"unpaid"_s;
                                            filters.period = u"today"_s;
                                            screen->applyFilters(filters);
-                                           ASSERT_TRUE(QTest::qWaitFor([screen] {
+                                           ASSERT_TRUE(waitUntil([screen] {
                                                QCoreApplication::processEvents();
                                                return screen->listedOrders() == 3;
-                                           }, ioWait(10000)));
+                                           }));
                                        })));
 }

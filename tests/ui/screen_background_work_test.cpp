@@ -2,6 +2,7 @@
 #include "session/terminal_config_controller.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/shell_fixture.h"
@@ -69,7 +70,7 @@ TEST(ScreenBackgroundWork, AGoodCycleFlushesPrintsAndReloadsTheConfiguration)
     EXPECT_TRUE(work.online());
     // The flush is not awaited by the step; it runs right after, counted among the container's work.
     EXPECT_FALSE(f.services.tasks().isIdle());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.printJob().attempts > 0 || f.printJob().status != u"pending"_s; }, ioWait(5000)));
+    EXPECT_TRUE(waitUntil([&] { return f.printJob().attempts > 0 || f.printJob().status != u"pending"_s; }));
 }
 
 TEST(ScreenBackgroundWork, ARefusedTerminalOnlyAsksForTheRevokedScreen)
@@ -119,7 +120,7 @@ TEST(ScreenBackgroundWork, TheTimerRunsASyncStepEveryIntervalUntilClosed)
     work.setInterval(std::chrono::milliseconds(40));
     QSignalSpy ticked(&work, &ScreenBackgroundWork::ticked);
     work.startTimer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.heartbeats() >= 2; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.heartbeats() >= 2; }));
     EXPECT_GE(ticked.size(), 2);
     work.close();
     EXPECT_FALSE(work.isTimerActive());
@@ -142,10 +143,10 @@ TEST(ScreenBackgroundWork, ThePeerServiceRunsWhileEitherScreenHasItStarted)
     await(sales->startPeerService());
     EXPECT_EQ(peers.startCount(), 2);
     sales.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.startCount() == 1; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return peers.startCount() == 1; }));
     orders->close();
     orders->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peers.startCount() == 0; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return peers.startCount() == 0; }));
 }
 
 TEST(ScreenBackgroundWork, ClosedWhileACycleRunsNothingIsSignalled)
@@ -165,12 +166,10 @@ TEST(ScreenBackgroundWork, RecordsTheScreenToResume)
     WorkFixture f;
     ScreenBackgroundWork work(f.services, u"sales"_s);
     work.recordResumeScreen();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
+    EXPECT_TRUE(waitUntil([&] {
             const auto rows = await(f.database.select(f.database.appStateEntries())
                                         .where(f.database.appStateEntries().key == u"resume_screen"_s)
                                         .get());
             return !rows.empty() && rows.front().value == u"sales"_s;
-        },
-        ioWait(5000)));
+        }));
 }

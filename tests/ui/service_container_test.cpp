@@ -7,6 +7,7 @@
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
@@ -258,7 +259,7 @@ TEST(StaffController, LoadsThenFollowsSetAndClear)
     await(services.settings().setStaff(Json{{"id", 1}}));
     StaffController &staff = services.staff();
     EXPECT_FALSE(staff.state().has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return staff.state().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return staff.state().has_value(); }));
     EXPECT_EQ(*staff.state(), (Json{{"id", 1}}));
     await(staff.set(Json{{"id", 2}, {"work_mode", "table"}}));
     EXPECT_EQ((*await(services.settings().staff()))["id"], 2);

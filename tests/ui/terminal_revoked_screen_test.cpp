@@ -1,4 +1,5 @@
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -48,7 +49,7 @@ TEST(TerminalRevokedScreen, RePairForgetsTheTokenEverywhereThenOpensPairingAlone
     EXPECT_EQ(f.screen->rePairButton()->text(), u"Réappairer"_s);
     QTest::mouseClick(f.screen->rePairButton(), Qt::LeftButton);
     Navigator *navigator = f.window.navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<PairingScreen *>(navigator->currentPage()); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<PairingScreen *>(navigator->currentPage()); }));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_FALSE(await(f.services->settings().token()).has_value());
     EXPECT_FALSE(await(f.services->settings().pairingAttempt()).has_value());
@@ -68,7 +69,7 @@ TEST(TerminalRevokedScreen, RetryOpensLoginAloneAndKeepsTheToken)
     RevokedFixture f;
     QTest::mouseClick(f.screen->retryButton(), Qt::LeftButton);
     Navigator *navigator = f.window.navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LoginScreen *>(navigator->currentPage()); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen *>(navigator->currentPage()); }));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(await(f.services->settings().token()), u"terminal-token"_s);
     EXPECT_TRUE(await(f.services->settings().pairingAttempt()).has_value());

@@ -1,4 +1,5 @@
 #include "core/windows_touch_keyboard.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/recording_host_channel.h"
 #include "support/shell_fixture.h"
@@ -106,7 +107,7 @@ TEST(TilloZantoApp, FirstScreenAndResumedSalesScreen)
         QObject::connect(f.window.navigator(), &Navigator::currentPageChanged, first,
                          [&](Page *) { paintedBeforeCovered = watch.painted; });
         // The first frame: the resumed screen is pushed, then the keyboard hidden.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.channel.calls.isEmpty(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !f.channel.calls.isEmpty(); }));
         EXPECT_EQ(f.pageNames(), c.pages);
         EXPECT_TRUE(paintedBeforeCovered);
     }
@@ -116,13 +117,13 @@ TEST(TilloZantoApp, EveryNavigationHidesTheKeyboardTwice)
 {
     AppFixture f;
     f.start(flagsOf(true, true, false, std::nullopt));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.channel.calls.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.channel.calls.size() == 1; }));
     f.channel.calls.clear();
 
     f.window.navigator()->push(new SalesScreen(*f.services));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.channel.calls.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.channel.calls.size() == 2; }));
     f.window.navigator()->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.channel.calls.size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.channel.calls.size() == 4; }));
     EXPECT_EQ(f.channel.calls, QStringList(4, u"hide"_s));
 }
 
@@ -172,14 +173,14 @@ TEST(TilloZantoApp, StaffRevocationShowsTheNoticeThenLoginAlone)
         SCOPED_TRACE(name);
         AppFixture f;
         f.start(flagsOf(true, true, false, u"sales"_s));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return f.window.navigator()->depth() == 2; }));
 
         f.services->onStaffRevoked(name.empty() ? Json::object() : Json{{"name", name}});
         OverlayDialog *dialog = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             dialog = f.window.findChild<OverlayDialog *>(u"staff_revoked_dialog"_s);
             return dialog && dialog->isOpen();
-        }, 5000));
+        }));
         EXPECT_FALSE(f.services->staffRevoked().has_value());
         EXPECT_FALSE(dialog->isDismissible());
         auto *device = dialog->findChild<QLabel *>(u"staff_revoked_device"_s);
@@ -191,9 +192,9 @@ TEST(TilloZantoApp, StaffRevocationShowsTheNoticeThenLoginAlone)
         }
 
         QTest::mouseClick(dialog->findChild<QPushButton *>(u"staff_revoked_confirm"_s), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()) != nullptr;
-        }, 5000));
+        }));
         EXPECT_EQ(f.pageNames(), QStringList{u"login_screen"_s});
     }
 }

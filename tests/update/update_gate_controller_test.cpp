@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/fake_update_gate_timer.h"
@@ -90,7 +91,7 @@ protected:
 
     static void settle(UpdateGateController &g)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !g.isChecking() && !g.isDownloading(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !g.isChecking() && !g.isDownloading(); }));
     }
 
     void startAndSettle(UpdateGateController &g)

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_update_gate_timer.h"
 #include "support/fake_update_server.h"
@@ -118,13 +119,13 @@ TEST_F(UpdateInstallerTest, TheProgramStartsTheInstallerDetachedAndEndsWithZero)
     QProcess probe;
     probe.start(QStringLiteral(ZANTO_LAUNCH_PROBE),
                 {server.urlFor(u"/setup.exe"_s), sha(kInstaller), QString::number(kInstaller.size()), dir.path()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.state() == QProcess::NotRunning; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return probe.state() == QProcess::NotRunning; }));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     EXPECT_TRUE(probe.readAllStandardOutput().contains("event loop ended with 0"));
 
     const QString record = dir.filePath(u"tillo-zanto-9.9.9.exe.args"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(record).size() > 0; }));
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(args.readAll(), "/VERYSILENT\n/SUPPRESSMSGBOXES\n/NORESTART\n/CLOSEAPPLICATIONS\n");

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "core/http_client_factory.h"
 #include "core/http_failure.h"
@@ -199,7 +200,7 @@ TEST(FakeUpdateServerTeardown, AConnectionStillOpenGoesWithTheServer)
     client.connectToHost(QHostAddress::LocalHost, quint16(QUrl(server->origin()).port()));
     ASSERT_TRUE(client.waitForConnected(5000));
     client.write("GET /files/setup.exe HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return client.bytesAvailable() > 0; }));
     server.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
 }

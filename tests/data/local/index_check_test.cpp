@@ -1,6 +1,7 @@
 #include "data/local/order_list_query.h"
 
 #include "damaged_file.h"
+#include "support/wait_until.h"
 #include "support/orders_fixture.h"
 
 #include <QSignalSpy>
@@ -68,7 +69,7 @@ TEST_F(LackingIndex, IsFoundOnceTheTillIsQuietAndMadeAgain)
     QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
     EXPECT_TRUE(connection.checkIndexesWhenQuiet());
     EXPECT_FALSE(connection.checkIndexesWhenQuiet()) << "one check at a time";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() > 0; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }, 120000));
     EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
     EXPECT_GE(log.count(u"orders_created"_s), 1) << "what was found is logged";
     EXPECT_EQ(listed(), held());
@@ -77,7 +78,7 @@ TEST_F(LackingIndex, IsFoundOnceTheTillIsQuietAndMadeAgain)
     // The next check finds every index in agreement.
     connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
     EXPECT_TRUE(connection.checkIndexesWhenQuiet());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() > 1; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 1; }, 120000));
     EXPECT_EQ(checked.at(1).at(0).toStringList(), QStringList());
     f.db.close();
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
@@ -89,7 +90,7 @@ TEST_F(LackingIndex, IsCheckedByTheQuietTimerAlone)
     ASSERT_EQ(held(), 111u);  // opens the file
     QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
     connection.setIndexCheckTimes(std::chrono::milliseconds(20), std::chrono::hours(24));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return checked.count() > 0; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }, 120000));
     EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
     EXPECT_EQ(listed(), held());
 }

@@ -1,5 +1,6 @@
 #include "data/local/order_list_answer.h"
 
+#include "support/wait_until.h"
 #include "support/orders_fixture.h"
 
 #include <QTest>
@@ -16,7 +17,7 @@ struct Watched
 
     QStringList next(std::size_t count)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answers.size() >= count; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return answers.size() >= count; }));
         return answers.size() >= count ? answers[count - 1] : QStringList();
     }
 };

@@ -4,6 +4,7 @@
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_repository.h"
 #include "support/await.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -21,18 +22,6 @@ inline std::vector<OutboxData> outboxRows(ZantoDatabase &db)
     auto query = db.select(db.outbox());
     query.orderBy(db.outbox().operationUuid.asc());
     return await(query.get());
-}
-
-// Runs the event loop until the condition holds (false when the time limit passes first).
-inline bool waitUntil(const std::function<bool()> &condition, int limitMs = 10000)
-{
-    QDeadlineTimer deadline(limitMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
 }
 
 struct HttpAnswer

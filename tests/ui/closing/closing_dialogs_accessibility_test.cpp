@@ -1,5 +1,6 @@
 #include "ui/closing/closing_dialogs.h"
 
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
@@ -41,7 +42,7 @@ TEST(ClosingDialogsAccessibility, CloseDayExposesItsFigures)
     question.confirmText = u"Clôturer"_s;
     auto *dialog = new CloseDayDialog(&window, question);
     dialog->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
 
     const QStringList texts = accessibility::texts(&window);
     for (const QString &figure : {question.countLine, question.totalLine, question.splitLine, question.message})
@@ -78,7 +79,7 @@ TEST(ClosingDialogsAccessibility, CloseSessionIsFilledOnItsOwnKeysPressedThrough
     question.confirmText = u"Fermer ma session"_s;
     auto *dialog = new CloseSessionDialog(&window, question);
     dialog->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
 
     // The counted cash is typed on digits with a decimal point, shown from the start.
     QWidget *keys = FieldKeyboard::keyboardOf(dialog->cashField());
@@ -155,7 +156,7 @@ TEST(ClosingDialogsAccessibility, ATapAnywhereOnASwitchLineTogglesIt)
             SCOPED_TRACE(QString(c.title + (direction == Qt::LeftToRight ? u" left to right"_s : u" right to left"_s)).toStdString());
             OverlayDialog *dialog = c.open();
             dialog->open();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
             settleLayouts();
             QAbstractButton *toggle = c.toggle(dialog);
             QAccessibleInterface *named = accessibility::find(dialog, c.title, QAccessible::CheckBox);

@@ -1,6 +1,7 @@
 #include "ui/journal/journal_rig.h"
 #include "ui/journal/session_detail_sheet.h"
 
+#include "support/wait_until.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
 #include "ui/widgets/field_keyboard.h"
@@ -66,7 +67,7 @@ TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
     options.settle = [&](QWidget *shown) {
         SessionJournalController &controller = loaded(shown);
         static_cast<SessionJournalScreen *>(shown)->openDetail(controller.openEntries().front());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<SessionDetailSheet *>(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return shown->window()->findChild<SessionDetailSheet *>(); }));
     };
     problems << renderScreenshots(u"journal_detail_sheet"_s, journal, options);
 
@@ -88,7 +89,7 @@ TEST(JournalScreenshots, TheJournalItsDialogsAndItsSheetFitEveryScreen)
     options.settle = [&](QWidget *shown) {
         loaded(shown);
         static_cast<SessionJournalScreen *>(shown)->showSearchDialog();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<QWidget *>(u"journalSearchDialog"_s); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return shown->window()->findChild<QWidget *>(u"journalSearchDialog"_s); }));
     };
     problems << renderScreenshots(u"journal_search_dialog"_s, journal, options);
 

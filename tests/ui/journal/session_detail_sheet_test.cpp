@@ -2,6 +2,7 @@
 #include "ui/journal/session_detail_sheet.h"
 
 #include "printing/report_payloads.h"
+#include "support/wait_until.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
 #include "ui/kit/toggle_switch.h"
@@ -19,10 +20,10 @@ namespace {
 SessionDetailSheet *waitForSheet(JournalRig &rig)
 {
     SessionDetailSheet *sheet = nullptr;
-    (void)QTest::qWaitFor([&] {
+    (void)waitUntil([&] {
         sheet = rig.navigator.findChild<SessionDetailSheet *>();
         return sheet != nullptr;
-    }, 5000);
+    });
     return sheet;
 }
 
@@ -74,7 +75,7 @@ TEST(SessionDetailSheet, SwitchIsStoredOnlyByAPrint)
 
     ASSERT_NE(sheet->printButton(), nullptr);
     QTest::mouseClick(sheet->printButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.printJobs().empty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !rig.printJobs().empty(); }));
     ASSERT_EQ(rig.printJobs().size(), 1u);
     EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"1"_s);
     const Json report = Json::parse(toStd(rig.printJobs()[0].payloadJson))["report"];
@@ -106,7 +107,7 @@ TEST(SessionDetailSheet, CloseButtonByRightsAndClosesTheSheetFirst)
         ASSERT_NE(sheet->closeSessionButton(), nullptr);
         QTest::mouseClick(sheet->closeSessionButton(), Qt::LeftButton);
         EXPECT_FALSE(sheet && sheet->isOpen());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.prompter.confirms.empty(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return !rig.prompter.confirms.empty(); }));
         ASSERT_EQ(rig.prompter.confirms.size(), 1u);
         EXPECT_EQ(rig.prompter.confirms[0].title, u"Fermer la session"_s);
     }

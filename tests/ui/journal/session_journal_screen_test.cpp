@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
@@ -106,7 +107,7 @@ TEST(SessionJournalScreen, ATickOrAReloadBindsOnlyWhatChangedWhileScrollTicksAnd
     QToolButton *print = list->builtSessionTile(24)->printButton();
     ASSERT_NE(print, nullptr);
     print->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return print->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return print->hasFocus(); }));
     binds = view->bindCount();
 
     // The same rows read again: nothing to draw, nothing lost.
@@ -225,7 +226,7 @@ TEST(SessionJournalScreen, AssistiveToolsFindTheMenuAsAMenuAndPressATileAsATap)
     ASSERT_NE(pressed->actionInterface(), nullptr);
     EXPECT_TRUE(pressed->text(QAccessible::Name).contains(u"S-0012"_s));
     accessibility::press(pressed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.navigator.findChild<SessionDetailSheet *>() != nullptr; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return rig.navigator.findChild<SessionDetailSheet *>() != nullptr; }));
 }
 
 TEST(SessionJournalScreen, TheArrowFromOpeningToClosingPointsTheWayTheLineReads)
@@ -280,13 +281,13 @@ TEST(SessionJournalScreen, TheSearchIsTypedOnTheTillsOwnKeysInTheBarAndInItsDial
     // The dialog shows its keys from the start; enter searches.
     screen->showSearchDialog();
     OverlayDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<OverlayDialog *>(u"journalSearchDialog"_s)); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<OverlayDialog *>(u"journalSearchDialog"_s)); }));
     auto *dialogField = dialog->findChild<QLineEdit *>(u"journalSearchDialogField"_s);
     QWidget *dialogKeys = FieldKeyboard::keyboardOf(dialogField);
     ASSERT_NE(dialogKeys, nullptr);
     EXPECT_TRUE(dialogKeys->isVisible());
     pressKeys(dialogKeys, {u"r"_s, u"⏎"_s});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.findChild<OverlayDialog *>(u"journalSearchDialog"_s); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !window.findChild<OverlayDialog *>(u"journalSearchDialog"_s); }));
     EXPECT_EQ(screen->controller().query(), u"kar"_s);
     EXPECT_EQ(field->text(), u"kar"_s);
 }

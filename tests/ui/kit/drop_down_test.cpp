@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/language_direction.h"
@@ -37,7 +38,7 @@ Opened open(MainWindow &window, QComboBox *box)
 {
     box->showPopup();
     QAbstractItemView *view = box->view();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->window()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return view->window()->isVisible(); }));
     QCoreApplication::processEvents();
     Opened seen;
     const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
@@ -182,6 +183,6 @@ TEST_F(DropDownTest, ADropDownUnderAnOpenDialogDoesNotOpen)
 
     dialog->reject();
     box->showPopup();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->view()->window()->isVisible(); })) << "it opens once the dialog closed";
+    EXPECT_TRUE(waitUntil([&] { return box->view()->window()->isVisible(); })) << "it opens once the dialog closed";
     box->hidePopup();
 }

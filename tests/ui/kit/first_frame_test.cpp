@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "ui/kit/first_frame.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST(FirstFrame, RunsOnceBehindTheFirstPaint)
         paintsWhenRun = counter.paints;
     });
     EXPECT_EQ(runs, 0) << "nothing runs before the loop turns";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
     EXPECT_GE(paintsWhenRun, 1) << "the frame came first";
     widget.update();
     QTest::qWait(50);
@@ -68,7 +69,7 @@ TEST(FirstFrame, WithoutAFrameToWaitFor)
         FirstFrame::then(widget.get(), &context, [&] { ++runs; }, std::chrono::milliseconds(200));
         if (c.removed)
             widget.reset();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 1; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
         QTest::qWait(250);
         EXPECT_EQ(runs, 1);
     }

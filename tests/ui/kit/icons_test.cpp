@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 
@@ -121,7 +122,7 @@ TEST(Icons, IconsDrawWithNoFontInstalled)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=Icons.IconsDrawWithNoFontInstalled"_s});
     ASSERT_TRUE(child.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return child.state() == QProcess::NotRunning; }));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.constData();

@@ -3,6 +3,7 @@
 #include "printing/print_queue_actions.h"
 #include "printing/print_service.h"
 #include "printing/ticket_preview_html.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_prompter.h"
 #include "support/screenshots.h"
@@ -266,7 +267,7 @@ TEST_F(KitScreenshots, PrintQueueDialogWithRows)
         auto *dialog = qobject_cast<PrintQueueDialog *>(shown);
         ASSERT_NE(dialog, nullptr);
         await(dialog->load());
-        ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->localJobs().size() == 5; }, 20000));
+        ASSERT_TRUE(waitUntil([dialog] { return dialog->localJobs().size() == 5; }));
     };
     const QStringList problems = renderScreenshots(
         u"dialog_print_queue"_s,

@@ -1,4 +1,5 @@
 #include "i18n/app_strings.h"
+#include "support/wait_until.h"
 #include "support/screenshots.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
@@ -529,7 +530,7 @@ TEST(ScreenshotCheck, ADropDownListCutOrTooSmallToTapIsReported)
         options.settle = [&c](QWidget *shown) {
             auto *box = shown->findChild<QComboBox *>(u"period"_s);
             box->showPopup();
-            ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->window()->isVisible(); }));
+            ASSERT_TRUE(waitUntil([box] { return box->view()->window()->isVisible(); }));
             c.spoil(box);
             settleLayouts();
         };
@@ -545,7 +546,7 @@ TEST(ScreenshotCheck, ADropDownListCutOrTooSmallToTapIsReported)
     opened.settle = [&lists](QWidget *shown) {
         auto *box = shown->findChild<QComboBox *>(u"period"_s);
         box->showPopup();
-        ASSERT_TRUE(QTest::qWaitFor([box] { return box->view()->window()->isVisible(); }));
+        ASSERT_TRUE(waitUntil([box] { return box->view()->window()->isVisible(); }));
         const QWidget *popup = box->view()->window();
         lists << popup->geometry().translated(-shown->window()->mapToGlobal(QPoint(0, 0)));
     };

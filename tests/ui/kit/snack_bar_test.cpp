@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
@@ -43,7 +44,7 @@ protected:
         }
         return bars;
     }
-    bool goesAway() { return QTest::qWaitFor([&] { return messenger()->current() == nullptr; }, 3000); }
+    bool goesAway() { return waitUntil([&] { return messenger()->current() == nullptr; }); }
 
     MainWindow window;
 };
@@ -237,7 +238,7 @@ TEST(SnackBarPlacement, ANoticeMovesClearWhenThePageUnderItChanges)
     QCoreApplication::processEvents();
     window.navigator()->pop();
     const QRect button(orders.next->mapTo(&window, QPoint(0, 0)), orders.next->size());
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return window.messenger()->current() && !window.messenger()->current()->geometry().intersects(button);
     }));
     EXPECT_TRUE(tapReaches(window, orders.next, QPoint(button.left() + 2, button.center().y())));

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "ui/kit/widget_list_view.h"
 
 #include <QApplication>
@@ -99,7 +100,7 @@ TEST(WidgetListView, AChangeBindsItsRowOnlyAndEveryOtherRowKeepsItsWidgetAndFocu
     QWidget *third = f.widget(3);
     QWidget *fifth = f.widget(5);
     fifth->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fifth->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return fifth->hasFocus(); }));
     EXPECT_EQ(f.view.focusedKey(), u"row5"_s);
     const int binds = f.view.bindCount();
 

@@ -5,6 +5,7 @@
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
+#include "support/wait_until.h"
 #include "support/background_work_settle.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
@@ -175,15 +176,15 @@ struct ActionsFixture : ShellFixture
         }
         return texts;
     }
-    bool waitForSnack(const QString &text, int timeoutMs = 10000)
+    bool waitForSnack(const QString &text, int timeoutMs = patientWaitMs)
     {
-        return QTest::qWaitFor([&] { return snackTexts().contains(text); }, ioWait(timeoutMs));
+        return waitUntil([&] { return snackTexts().contains(text); }, ioWait(timeoutMs));
     }
     template<typename T>
-    T *waitFor(int timeoutMs = 10000)
+    T *waitFor(int timeoutMs = patientWaitMs)
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(timeoutMs));
+        (void)waitUntil([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(timeoutMs));
         return found;
     }
     int heartbeats() const { return int(backOffice.requestsTo("POST", u"/heartbeat"_s).size()); }
@@ -215,7 +216,7 @@ struct ActionsFixture : ShellFixture
     OrderCard *card(const QString &uuid)
     {
         OrderCard *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = screen->cardFor(uuid)) != nullptr; }, ioWait(10000));
+        (void)waitUntil([&] { return (found = screen->cardFor(uuid)) != nullptr; });
         return found;
     }
 };
@@ -245,7 +246,7 @@ TEST(OrderActions, ADeclinedReceiptPreviewPrintsNothingAndSaysNothing)
     // Accepted, the receipt goes to the printer.
     auto again = f.actions().printOrder(*screen, uuid);
     preview = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (preview = f.window.findChild<TicketPreviewDialog *>()) && preview->isOpen(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return (preview = f.window.findChild<TicketPreviewDialog *>()) && preview->isOpen(); }));
     preview->accept();
     await(std::move(again));
     EXPECT_TRUE(f.printer.waitForJobs(1));
@@ -289,7 +290,7 @@ TEST(OrderActions, LabelsAreOfferedOnlyWithAServerIdAndFallBackToTheBackOffice)
         auto details = f.actions().openDetails(*screen, f.order(uuid));
         auto *dialog = f.waitFor<ZantoOrderDetailsDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, ioWait(10000)));
+        ASSERT_TRUE(waitUntil([&] { return dialog->isLoaded(); }));
         auto *labels = dialog->findChild<QPushButton *>(u"details_print_labels"_s);
         EXPECT_EQ(labels->isVisible(), offered) << uuid.toStdString();
         if (offered) {
@@ -300,7 +301,7 @@ TEST(OrderActions, LabelsAreOfferedOnlyWithAServerIdAndFallBackToTheBackOffice)
         await(std::move(details));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.backOffice.requestsTo("POST", u"/orders/42/labels"_s).isEmpty(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !f.backOffice.requestsTo("POST", u"/orders/42/labels"_s).isEmpty(); }));
     EXPECT_TRUE(f.waitForSnack(u"Ticket envoyé à l’imprimante."_s));
 }
 
@@ -323,7 +324,7 @@ TEST(OrderActions, ANewOrderOpensTheSalesScreenThenResumesHereAndSyncs)
     auto starting = f.actions().newOrder(*screen);
     // A second tap while it starts does nothing.
     await(f.actions().newOrder(*screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }));
     EXPECT_EQ(f.window.navigator()->depth(), 2);
     EXPECT_FALSE(screen->isBusy());
     // The member's shift was queued for opening first.
@@ -335,7 +336,7 @@ TEST(OrderActions, ANewOrderOpensTheSalesScreenThenResumesHereAndSyncs)
     // The sales screen records itself as the screen to resume while it is open.
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
     // Any cycle still running would take the step's place.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !f.services->syncWorker().isRunning(); }));
     const int before = f.heartbeats();
     f.lastPushed->finish();
     await(std::move(starting));
@@ -350,7 +351,7 @@ TEST(OrderActions, SigningOutLeavesTheLoginScreenAloneAndResumesOnOrders)
     f.window.navigator()->push(new Page);
     OrdersScreen *screen = f.open();
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !f.services->syncWorker().isRunning(); }));
     await(f.actions().logout(*screen));
     EXPECT_EQ(f.resumeScreen(), u"orders"_s);
     EXPECT_FALSE(f.services->staff().state().has_value());
@@ -370,9 +371,9 @@ TEST(OrderActions, SettingsOpenOnlyWithTheRightAndSyncWhenClosed)
 
     f.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_access_settings", true}});
     auto opening = f.actions().openSettings(*screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.lastPushed && f.window.navigator()->currentPage() == f.lastPushed; }));
     // Any cycle still running would take the step's place.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->syncWorker().isRunning(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !f.services->syncWorker().isRunning(); }));
     const int before = f.heartbeats();
     f.lastPushed->finish();
     await(std::move(opening));
@@ -389,11 +390,11 @@ TEST(OrderActions, ASettlementInFlightIsNeverStartedTwice)
     OrdersScreen *screen = f.open();
     f.card(u"a"_s)->selectBox()->click();
     f.card(u"b"_s)->selectBox()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->selectedOrders().size() == 2; }));
 
     OrdersScreenActions actions = f.actions();
     auto first = actions.settle(*screen, u"a"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.settlement.calls == 1; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.settlement.calls == 1; }));
     EXPECT_TRUE(screen->isBusy());
 
     // A tap on the card while busy opens the details; their checkout must not start another one.
@@ -445,8 +446,8 @@ TEST(OrderActions, SplittingEveryLineCancelsTheSourceAtTheSameTable)
     auto splitting = f.actions().split(*screen, source);
     auto *dialog = f.waitFor<SplitOrderDialog>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, ioWait(10000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablePicker()->count() == 2; }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->tablePicker()->count() == 2; }));
     EXPECT_EQ(dialog->tablePicker()->currentText(), u"Terrasse 4"_s);
 
     // Nothing chosen: the dialog stays with its message.
@@ -506,7 +507,7 @@ TEST(OrderActions, ALinesTickBoxAnswersATapAnywhereOnItsTarget)
         auto splitting = f.actions().split(*screen, source);
         auto *dialog = f.waitFor<SplitOrderDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, ioWait(10000)));
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading(); }));
         ASSERT_EQ(dialog->selection().items().size(), 1u);
         const qint64 line = dialog->selection().items().front().id;
         const QString suffix = QString::number(line);
@@ -550,7 +551,7 @@ TEST(OrderActions, SplitTakeAwayGivesNoTableAndAnUnlistedTableIsKept)
         auto splitting = f.actions().split(*screen, source);
         auto *dialog = f.waitFor<SplitOrderDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading() && dialog->tablePicker()->count() == 2; }, ioWait(10000)));
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading() && dialog->tablePicker()->count() == 2; }));
         QComboBox *picker = dialog->tablePicker();
         EXPECT_EQ(picker->currentIndex(), -1) << "the hint shows for a table that is not listed";
         EXPECT_EQ(picker->placeholderText(), u"Choisir une table"_s);
@@ -585,15 +586,15 @@ TEST(OrderActions, MergeGathersIntoTheOrderTickedFirst)
         f.card(u"b"_s)->selectBox()->click();
         f.card(u"a"_s)->selectBox()->click();
         auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return merge->isVisible(); }, ioWait(5000)));
+        ASSERT_TRUE(waitUntil([&] { return merge->isVisible(); }));
         merge->click();
         auto *picker = f.waitFor<TablePickDialog>();
         ASSERT_NE(picker, nullptr);
         QPushButton *choice = nullptr;
         const QString name = takeAway ? u"table_pick_takeaway"_s : u"table_pick_6"_s;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (choice = picker->findChild<QPushButton *>(name)) != nullptr; }, ioWait(5000)));
+        ASSERT_TRUE(waitUntil([&] { return (choice = picker->findChild<QPushButton *>(name)) != nullptr; }));
         choice->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }, ioWait(10000)));
+        ASSERT_TRUE(waitUntil([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }));
         EXPECT_EQ(f.order(u"a"_s).mergedIntoUuid, u"b"_s);
         EXPECT_EQ(f.order(u"b"_s).tableId, takeAway ? 4 : 6);
         EXPECT_TRUE(screen->selectedOrders().isEmpty());
@@ -631,7 +632,7 @@ TEST(OrderActions, AMergeNeedsTwoOrdersAndACancelledPickChangesNothing)
     ASSERT_EQ(await(f.services->orders().payOrder(b, payment)), PayOrderResult::paid);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto refused = f.actions().merge(*screen, {a, b});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = f.window.findChild<TablePickDialog *>()) && picker->isOpen(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (picker = f.window.findChild<TablePickDialog *>()) && picker->isOpen(); }));
     picker->findChild<QPushButton *>(u"table_pick_takeaway"_s)->click();
     await(std::move(refused));
     EXPECT_TRUE(f.waitForSnack(f.services->strings().orderNotOpen()));
@@ -662,7 +663,7 @@ TEST(OrderActions, AMergeAsksItsTableThroughThePrompter)
 
     prompter.dialogAnswers = {6};
     await(actions.merge(*screen, {a, b}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(b).status == u"merged"_s && !screen->isBusy(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return f.order(b).status == u"merged"_s && !screen->isBusy(); }));
     EXPECT_EQ(f.order(b).mergedIntoUuid, a);
     EXPECT_EQ(f.order(a).tableId, 6);
 }
@@ -685,18 +686,17 @@ TEST(OrderActions, AMergeDrivenThroughTheAccessibilityTree)
         QAccessibleInterface *box = accessibility::find(f.card(uuid), title, QAccessible::CheckBox);
         ASSERT_NE(box, nullptr) << title.toStdString();
         ASSERT_TRUE(accessibility::toggle(box));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().contains(uuid); }, ioWait(5000)));
+        ASSERT_TRUE(waitUntil([&] { return screen->selectedOrders().contains(uuid); }));
     }
     auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return merge->isVisible(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return merge->isVisible(); }));
     ASSERT_TRUE(accessibility::press(QAccessible::queryAccessibleInterface(merge)));
     auto *picker = f.waitFor<TablePickDialog>();
     ASSERT_NE(picker, nullptr);
     QAccessibleInterface *takeAway = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (takeAway = accessibility::find(picker, strings.takeAway())) != nullptr; },
-                                ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (takeAway = accessibility::find(picker, strings.takeAway())) != nullptr; }));
     ASSERT_TRUE(accessibility::activate(takeAway));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return f.order(u"a"_s).status == u"merged"_s && !screen->isBusy(); }));
     EXPECT_EQ(f.order(u"a"_s).mergedIntoUuid, u"b"_s);
     EXPECT_EQ(f.order(u"b"_s).tableId, 4) << "take-away keeps the target's table";
 
@@ -715,7 +715,7 @@ TEST(OrderActions, AMergeDrivenThroughTheAccessibilityTree)
         ASSERT_NE(chip, nullptr) << c.chip.toStdString();
         ASSERT_TRUE(accessibility::toggle(chip));
         EXPECT_EQ(screen->viewState().status(), c.status) << c.chip.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return chip->state().checked; }, ioWait(5000))) << c.chip.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return chip->state().checked; })) << c.chip.toStdString();
     }
 }
 
@@ -732,7 +732,7 @@ TEST(OrderActions, ASplitOfAnOrderPaidMeanwhileSaysItIsNoLongerOpen)
     auto splitting = f.actions().split(*screen, source);
     auto *dialog = f.waitFor<SplitOrderDialog>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading(); }));
     const std::vector<OrderItem> &items = dialog->selection().items();
     ASSERT_EQ(items.size(), 1u);
     dialog->findChild<QCheckBox *>(u"split_tick_"_s + QString::number(items[0].id))->click();

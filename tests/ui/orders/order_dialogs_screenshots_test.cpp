@@ -2,6 +2,7 @@
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/orders_fixture.h"
 #include "support/screenshots.h"
@@ -99,7 +100,7 @@ TEST(OrderDialogs, Screenshots)
     splitOptions.settle = [&](QWidget *shown) {
         auto *dialog = qobject_cast<SplitOrderDialog *>(shown);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isLoading() && dialog->tablePicker()->count() == 4; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isLoading() && dialog->tablePicker()->count() == 4; }));
         // One line partly chosen, one whole.
         const auto &items = dialog->selection().items();
         dialog->findChild<QCheckBox *>(u"split_tick_"_s + QString::number(items[2].id))->click();
@@ -121,7 +122,7 @@ TEST(OrderDialogs, Screenshots)
 
     ScreenshotOptions pickOptions = options;
     pickOptions.settle = [&](QWidget *shown) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->findChild<QAbstractButton *>(u"table_pick_8"_s) != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return shown->findChild<QAbstractButton *>(u"table_pick_8"_s) != nullptr; }));
         settleLayouts();
         unnamed << unnamedControls(shown);
     };
@@ -137,7 +138,7 @@ TEST(OrderDialogs, Screenshots)
     detailsOptions.settle = [&](QWidget *shown) {
         auto *dialog = qobject_cast<ZantoOrderDetailsDialog *>(shown);
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return dialog->isLoaded(); }));
         settleLayouts();
         unnamed << unnamedControls(dialog);
     };
@@ -166,7 +167,7 @@ TEST(OrderDetailsDialog, ShowsTheLinesAndOffersTheKitchenOnlyUntilTheTicketIsOut
                                                u"Terrasse 4"_s, actions);
     QPointer<ZantoOrderDetailsDialog> alive(dialog);
     auto showing = showOverlay(dialog);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isLoaded(); }));
     EXPECT_EQ(dialog->contentBox()->size(), QSize(460, 460));
     EXPECT_EQ(dialog->findChild<QLabel *>(u"details_option_0"_s)->text(), u"Sans sucre"_s);
     EXPECT_EQ(dialog->findChildren<QLabel *>(u"details_option_0"_s).size(), 2);
@@ -189,9 +190,9 @@ TEST(OrderDetailsDialog, ShowsTheLinesAndOffersTheKitchenOnlyUntilTheTicketIsOut
     // No printer: the ticket waits in the print outbox, which counts as sent to preparation.
     QSignalSpy sent(dialog, &ZantoOrderDetailsDialog::sendFinished);
     kitchen->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.size() == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1; }));
     if (sent.front().front().toBool()) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return dialog->isLoaded(); }));
         EXPECT_FALSE(kitchen->isVisible());
     } else {
         EXPECT_TRUE(kitchen->isVisible()) << "a failed print keeps the button";
@@ -209,7 +210,7 @@ TEST(OrderDetailsDialog, ShowsTheLinesAndOffersTheKitchenOnlyUntilTheTicketIsOut
         auto *again = new ZantoOrderDetailsDialog(&window, *f.services, f.order(), f.services->strings(), u"MAD"_s,
                                                   u"Terrasse 4"_s, actions);
         auto second = showOverlay(again);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return again->isLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return again->isLoaded(); }));
         EXPECT_FALSE(again->findChild<QPushButton *>(u"details_send_to_preparation"_s)->isVisible());
         again->reject();
         await(std::move(second));

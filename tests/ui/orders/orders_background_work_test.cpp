@@ -2,6 +2,7 @@
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
@@ -245,7 +246,7 @@ TEST(OrdersBackgroundWork, StartUpOpensTheShiftLoadsTheScopeAndSyncs)
 
     f.work.close();
     EXPECT_FALSE(f.work.shared().isTimerActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.services.p2pSyncService().startCount() == 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return f.services.p2pSyncService().startCount() == 0; }));
 }
 
 TEST(OrdersBackgroundWork, EveryTickAlsoForcesTheProfileRefresh)
@@ -255,6 +256,6 @@ TEST(OrdersBackgroundWork, EveryTickAlsoForcesTheProfileRefresh)
     await(f.work.refreshStaffProfile());
     f.work.setInterval(std::chrono::milliseconds(40));
     f.work.shared().startTimer();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("GET", u"/staff/4"_s).size() >= 3; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return f.backOffice.requestsTo("GET", u"/staff/4"_s).size() >= 3; }));
     f.work.close();
 }

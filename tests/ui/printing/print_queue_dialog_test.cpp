@@ -3,6 +3,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_queue_actions.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
@@ -120,7 +121,7 @@ class PrintQueueDialogTest : public ::testing::Test
 {
 protected:
     // An upper bound for a loaded machine, not a timing expectation.
-    static constexpr int patience = 20000;
+    static constexpr int patience = patientWaitMs;
 
     void SetUp() override
     {
@@ -185,7 +186,7 @@ protected:
     PrintQueueDialog *open()
     {
         running.emplace(showPrintQueueDialog(page, services(), fr));
-        const bool ready = QTest::qWaitFor([this] {
+        const bool ready = waitUntil([this] {
             return dialog() && dialog()->isLoaded() && serverCalls > 0
                 && label(u"printQueueServerMessage"_s) && !serverBusy();
         }, patience);
@@ -222,14 +223,14 @@ protected:
     }
     bool waitForText(const QString &name, const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             QLabel *l = label(name);
             return l && l->text() == text;
         }, patience);
     }
     bool waitForToast(const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             SnackBar *bar = window.messenger()->current();
             return bar && bar->message() == text;
         }, patience);
@@ -334,14 +335,14 @@ TEST_F(PrintQueueDialogTest, AShortQueueShowsEveryJobWholeOnAPortraitScreen)
         LanguageDirection::apply(arabic ? Qt::RightToLeft : Qt::LeftToRight);
         auto shown = showPrintQueueDialog(page, services(), AppStrings::of(language));
         // With its header: version, receipt line and pause chip.
-        ASSERT_TRUE(QTest::qWaitFor([this] {
+        ASSERT_TRUE(waitUntil([this] {
             return dialog() && dialog()->isLoaded() && dialog()->localJobs().size() == 5 && !serverBusy();
         }, patience));
         auto *list = dialog()->findChild<QWidget *>(u"printQueueLocalList"_s);
         ASSERT_NE(list, nullptr);
         auto *viewport = list->parentWidget();
         // Laid out once the jobs' rows are in.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             return list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size() >= 5;
         }, patience));
@@ -391,7 +392,7 @@ TEST_F(PrintQueueDialogTest, ARunningRetryDisablesTheQueueControlsButNotCloseOrR
     const qint64 first = addJob(u"receipt"_s, u"failed"_s);
     const qint64 second = addJob(u"receipt"_s, u"pending"_s);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row(second) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return row(second) != nullptr; }));
     actions.gate = std::make_unique<QAction>();
 
     auto controls = [&]() -> std::vector<QWidget *> {
@@ -415,7 +416,7 @@ TEST_F(PrintQueueDialogTest, ARunningRetryDisablesTheQueueControlsButNotCloseOrR
         EXPECT_TRUE(dialog()->findChild<QToolButton *>(u"printQueueServerRefresh"_s)->isEnabled());
 
         actions.gate->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return !dialog()->isBusy() && row(first)
                 && row(first)->property("status").toString() != u"printing";
         }));
@@ -432,7 +433,7 @@ TEST_F(PrintQueueDialogTest, DeleteAndClearAskFirst)
     const qint64 first = addJob(u"receipt"_s, u"failed"_s);
     const qint64 second = addJob(u"preparation"_s, u"pending"_s);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row(second) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return row(second) != nullptr; }));
 
     prompter.confirmAnswers = {false, true};
     click<QToolButton>(u"rowDelete"_s, row(first));
@@ -456,7 +457,7 @@ TEST_F(PrintQueueDialogTest, DeleteAndClearAskFirst)
 
     prompter.confirmAnswers = {true};
     click<QPushButton>(u"printQueueClear"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label(u"printQueueEmpty"_s)->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return label(u"printQueueEmpty"_s)->isVisible(); }));
     EXPECT_EQ(label(u"printQueuePendingCount"_s)->text(), u"En attente : 0"_s);
     EXPECT_EQ(window.messenger()->current(), nullptr) << "delete and clear show no notice";
 }
@@ -496,7 +497,7 @@ TEST_F(PrintQueueDialogTest, ReceiptLineAgentNoticeAndPause)
     EXPECT_FALSE(chip->isChecked());
     EXPECT_FALSE(banner->isVisible());
     click<QPushButton>(u"printQueuePauseChip"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog()->isPaused(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog()->isPaused(); }));
     EXPECT_TRUE(await(settings.printPaused()));
     EXPECT_EQ(chip->text(), u"Reprendre l’impression"_s);
     EXPECT_TRUE(chip->isChecked());
@@ -508,7 +509,7 @@ TEST_F(PrintQueueDialogTest, ReceiptLineAgentNoticeAndPause)
     open();  // the flag outlives the dialog
     EXPECT_TRUE(dialog()->isPaused());
     click<QPushButton>(u"printQueuePauseChip"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog()->isPaused(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog()->isPaused(); }));
     EXPECT_FALSE(await(settings.printPaused()));
 }
 
@@ -520,11 +521,11 @@ TEST_F(PrintQueueDialogTest, PreviewShowsTheStoredPayloadAndPrintsOnlyWhenAsked)
     const qint64 broken = addJob(u"receipt"_s, u"failed"_s, u"[1,2]"_s);
     const qint64 badItems = addJob(u"receipt"_s, u"failed"_s, uR"({"order":{"items":"x"}})"_s);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row(badItems) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return row(badItems) != nullptr; }));
 
     previewAnswers = {false, true};
     click<QToolButton>(u"rowPreview"_s, row(failed));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return previews.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return previews.size() == 1; }));
     EXPECT_TRUE(previews[0].contains(u"1x &lt;img src=x&gt;"_s));
     EXPECT_TRUE(actions.retried.empty()) << "declined: nothing is printed";
 
@@ -556,7 +557,7 @@ TEST_F(PrintQueueDialogTest, ServerTabShowsTheLastGoodAnswer)
     serverAnswers = {Json::parse(R"({"jobs":[{"type":"fax","reference":" R1 ","printer":" Bar ",
         "created_at":"2024-03-07T09:05:00","error":" <i>jam</i> "}, 3, "x"], "counts":{"failed":2}})")};
     click<QToolButton>(u"printQueueServerRefresh"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !serverBusy() && serverCalls == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !serverBusy() && serverCalls == 2; }));
     QWidget *jobRow = dialog()->findChild<QWidget *>(u"printQueueServerRow_0"_s);
     ASSERT_NE(jobRow, nullptr);
     EXPECT_EQ(dialog()->findChild<QWidget *>(u"printQueueServerRow_1"_s), nullptr)
@@ -575,14 +576,14 @@ TEST_F(PrintQueueDialogTest, ServerTabShowsTheLastGoodAnswer)
         serverAnswers = {answer};
         const int before = serverCalls;
         click<QToolButton>(u"printQueueServerRefresh"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !serverBusy() && serverCalls == before + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return !serverBusy() && serverCalls == before + 1; }));
         EXPECT_NE(dialog()->findChild<QWidget *>(u"printQueueServerRow_0"_s), nullptr);
         EXPECT_FALSE(message->isVisibleTo(dialog()));
     }
 
     serverAnswers = {Json::parse(R"({"jobs":[],"counts":{}})")};
     click<QToolButton>(u"printQueueServerRefresh"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !serverBusy() && serverCalls == 6; }));
+    ASSERT_TRUE(waitUntil([&] { return !serverBusy() && serverCalls == 6; }));
     EXPECT_EQ(message->text(), u"Aucun ticket côté serveur."_s);
     EXPECT_TRUE(message->isVisibleTo(dialog()));
     EXPECT_FALSE(counters->isVisibleTo(dialog())) << "an empty counts object shows no counters";
@@ -595,7 +596,7 @@ TEST_F(PrintQueueDialogTest, AnOutboxChangeRedrawsOnlyTheRowsItTouched)
     const qint64 first = addJob(u"receipt"_s, u"failed"_s);
     const qint64 second = addJob(u"receipt"_s, u"pending"_s);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row(first) && row(second); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return row(first) && row(second); }, patience));
     QPointer<QWidget> untouched = row(first);
     QPointer<QWidget> printed = row(second);
 
@@ -603,7 +604,7 @@ TEST_F(PrintQueueDialogTest, AnOutboxChangeRedrawsOnlyTheRowsItTouched)
     PrintOutboxCompanion done;
     done.status = u"done"_s;
     await(db.update(db.printOutbox(), done, db.printOutbox().id == second));
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return row(third) && printed.isNull() && row(second) && row(second)->property("status") == u"done"_s;
     }, patience));
     EXPECT_EQ(row(first), untouched.data());

@@ -2,6 +2,7 @@
 #include "demo/escpos_decoder.h"
 #include "printing/print_queue_labels.h"
 #include "printing/print_service.h"
+#include "support/wait_until.h"
 #include "support/fake_prompter.h"
 #include "support/print_service_fixture.h"
 #include "support/shell_fixture.h"
@@ -30,7 +31,7 @@ class PrintQueueServicesTest : public ::testing::Test
 {
 protected:
     // An upper bound for a loaded machine, not a timing expectation.
-    static constexpr int patience = 20000;
+    static constexpr int patience = patientWaitMs;
 
     void SetUp() override
     {
@@ -63,7 +64,7 @@ protected:
     {
         running.emplace(
             showPrintQueueDialog(page, printQueueServicesOf(services, prompter), services.strings()));
-        const bool ready = QTest::qWaitFor([this] {
+        const bool ready = waitUntil([this] {
             return dialog() && dialog()->isLoaded() && !fx.backOffice.requestsTo("GET", u"/print-jobs"_s).isEmpty()
                 && dialog()->findChild<QToolButton *>(u"printQueueServerRefresh"_s)->isEnabled();
         }, patience);
@@ -95,7 +96,7 @@ protected:
     {
         const QString pendingText = printQueueCounterText(fr.printQueuePending(), pending);
         const QString failedText = printQueueCounterText(fr.printQueueFailed(), failed);
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             if (label(u"printQueuePendingCount"_s)->text() != pendingText
                 || label(u"printQueueFailedCount"_s)->text() != failedText)
                 return false;
@@ -109,7 +110,7 @@ protected:
     }
     bool waitForToast(const QString &text)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             SnackBar *bar = window.messenger()->current();
             return bar && bar->message() == text;
         }, patience);
@@ -196,7 +197,7 @@ TEST_F(PrintQueueServicesTest, ClearEmptiesTheQueueOnlyOnceConfirmed)
 
     prompter.confirmAnswers = {false, true};
     click<QPushButton>(u"printQueueClear"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.confirms.size() == 1; }, patience));
+    ASSERT_TRUE(waitUntil([&] { return prompter.confirms.size() == 1; }, patience));
     EXPECT_EQ(prompter.confirms[0].title, fr.printQueueClear());
     EXPECT_EQ(prompter.confirms[0].message, fr.printQueueClearConfirm());
     EXPECT_EQ(outboxRows().size(), 3u);
@@ -204,7 +205,7 @@ TEST_F(PrintQueueServicesTest, ClearEmptiesTheQueueOnlyOnceConfirmed)
     click<QPushButton>(u"printQueueClear"_s);
     ASSERT_TRUE(waitForQueue(0, 0, {}));
     EXPECT_TRUE(outboxRows().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label(u"printQueueEmpty"_s)->isVisible(); }, patience));
+    EXPECT_TRUE(waitUntil([&] { return label(u"printQueueEmpty"_s)->isVisible(); }, patience));
     EXPECT_EQ(row(ids[0]), nullptr);
     EXPECT_EQ(printer.accepted(), 0);
 }

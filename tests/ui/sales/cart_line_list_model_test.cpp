@@ -1,4 +1,5 @@
 #include "providers.h"
+#include "support/wait_until.h"
 #include "support/model_change_log.h"
 #include "support/shell_fixture.h"
 #include "till/cart_controller.h"
@@ -41,7 +42,7 @@ struct CartFixture : ShellFixture
     CartFixture()
     {
         makeServices();
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
+        (void)waitUntil([this] { return services->cart().isRestored(); });
     }
     CartController &cart() { return services->cart(); }
 };

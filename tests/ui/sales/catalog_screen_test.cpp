@@ -1,5 +1,6 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -31,7 +32,7 @@ struct CatalogFixture : ShellFixture
     {
         makeServices();
         window.resize(1366, 768);
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, 10000);
+        (void)waitUntil([this] { return services->cart().isRestored(); });
     }
     ~CatalogFixture() { LanguageDirection::apply(Qt::LeftToRight); }
 
@@ -59,7 +60,7 @@ struct CatalogFixture : ShellFixture
         auto *screen = new CatalogScreen(*services);
         window.navigator()->push(screen);
         window.show();
-        EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000));
+        EXPECT_TRUE(waitUntil([screen] { return screen->isLoaded(); }));
         return screen;
     }
     MenuSelectorDialog *selector() { return window.findChild<MenuSelectorDialog *>(); }
@@ -86,13 +87,13 @@ TEST(CatalogScreen, TheSwitchesStartFromTheStoredValuesAndAreStoredWhenToggled)
     QTest::mouseClick(photos, Qt::LeftButton);
     EXPECT_TRUE(photos->isChecked());
     EXPECT_TRUE(screen->showProductImages());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stored(u"zanto_show_product_images"_s) == u"1"_s; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.stored(u"zanto_show_product_images"_s) == u"1"_s; }));
     // Stored, it wins over the configuration.
     EXPECT_TRUE(await(f.services->settings().showProductImages()));
 
     QTest::mouseClick(without, Qt::LeftButton);
     EXPECT_FALSE(without->isChecked());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.stored(u"zanto_show_products_without_image"_s) == u"0"_s; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.stored(u"zanto_show_products_without_image"_s) == u"0"_s; }));
 
     // Opened again, the screen reads what was stored.
     f.window.navigator()->pop();
@@ -134,7 +135,7 @@ TEST(CatalogScreen, ATapAnywhereOnASwitchLineTogglesAndStoresIt)
             EXPECT_EQ(toggle->isChecked(), !shown);
             EXPECT_EQ(screen->showProductImages(), !shown);
             const QString value = shown ? u"0"_s : u"1"_s;
-            EXPECT_TRUE(QTest::qWaitFor([&] { return f.stored(u"zanto_show_product_images"_s) == value; }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return f.stored(u"zanto_show_product_images"_s) == value; }));
         }
     }
 }
@@ -186,13 +187,13 @@ TEST(CatalogScreen, TheMenuIsChosenFromTheLocalMenus)
 
     // Cancel changes nothing.
     screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector() && f.selector()->rows().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.selector() && f.selector()->rows().size() == 3; }));
     f.selector()->findChild<QPushButton *>(u"menu_selector_cancel"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.selector(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !f.selector(); }));
     EXPECT_EQ(f.services->cart().state().menuId, std::nullopt);
 
     screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector() && f.selector()->rows().size() == 3; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.selector() && f.selector()->rows().size() == 3; }));
     QStringList names;
     for (QPushButton *row : f.selector()->rows()) {
         names << row->text();
@@ -202,20 +203,20 @@ TEST(CatalogScreen, TheMenuIsChosenFromTheLocalMenus)
     EXPECT_EQ(names, (QStringList{u"Brunch"_s, u"Midi"_s, u"Soir"_s}));
     // The list follows the menus table while the dialog is open.
     f.addMenu(9, u"Apéro"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector()->rows().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.selector()->rows().size() == 4; }));
     f.selector()->findChild<QPushButton *>(u"menu_row_5"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().menuId == 5; }));
     EXPECT_EQ(subtitle->text(), u"5"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.appState(u"active_menu"_s) == u"5"_s; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.appState(u"active_menu"_s) == u"5"_s; }));
 
     // Choosing the menu already in the cart still clears the category.
     f.services->cart().selectCategory(12);
     screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.selector() && f.selector()->rows().size() == 4; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.selector() && f.selector()->rows().size() == 4; }));
     EXPECT_TRUE(f.selector()->findChild<QPushButton *>(u"menu_row_5"_s)->isChecked());
     EXPECT_FALSE(f.selector()->findChild<QPushButton *>(u"menu_row_3"_s)->isChecked());
     f.selector()->findChild<QPushButton *>(u"menu_row_5"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->cart().state().categoryId.has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !f.services->cart().state().categoryId.has_value(); }));
     EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(5));
 
     // The row follows a change made elsewhere.
@@ -231,6 +232,6 @@ TEST(CatalogScreen, ClosedBeforeTheSettingsAreReadNothingHappens)
     f.window.navigator()->push(screen);
     f.window.navigator()->push(new Page());
     f.window.navigator()->removePage(screen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !guard; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !guard; }));
     settle(f.database);
 }

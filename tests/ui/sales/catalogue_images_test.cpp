@@ -3,6 +3,7 @@
 #include "core/http_client_factory.h"
 #include "data/local/local_image_cache.h"
 #include "demo/fake_back_office.h"
+#include "support/wait_until.h"
 #include "support/temp_data_dir.h"
 
 #include <QBuffer>
@@ -55,8 +56,7 @@ TEST(CatalogueImages, FetchesAPictureAndRefusesWhatIsNoPictureOrTooLarge)
         QPixmap picture;
         EXPECT_EQ(images.picture(address, 20, &picture), CatalogueImages::State::Loading);
         // Fetched, then decoded off the UI thread.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return images.picture(address, 20, &picture) != CatalogueImages::State::Loading; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return images.picture(address, 20, &picture) != CatalogueImages::State::Loading; }));
         EXPECT_EQ(images.picture(address, 20, &picture), c.expected);
         EXPECT_EQ(picture.isNull(), c.expected != CatalogueImages::State::Ready);
     }
@@ -87,7 +87,7 @@ TEST(CatalogueImages, ACachedPictureIsDecodedAwayAndFittedToItsBox)
     EXPECT_EQ(images.pending(), 1);
     EXPECT_EQ(images.picture(address, 240, &picture, QSize(100, 100)), CatalogueImages::State::Loading)
         << "asked again while it is decoded: one decode";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return updated.count() > 0; }));
     EXPECT_EQ(images.pending(), 0);
     ASSERT_EQ(images.picture(address, 240, &picture, QSize(100, 100)), CatalogueImages::State::Ready);
     EXPECT_EQ(picture.size(), QSize(100, 50));
@@ -95,7 +95,7 @@ TEST(CatalogueImages, ACachedPictureIsDecodedAwayAndFittedToItsBox)
 
     // Without a box: the picture at the width asked for.
     ASSERT_EQ(images.picture(address, 72, &picture), CatalogueImages::State::Loading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return updated.count() > 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return updated.count() > 1; }));
     ASSERT_EQ(images.picture(address, 72, &picture), CatalogueImages::State::Ready);
     EXPECT_EQ(picture.size(), QSize(72, 36));
 }

@@ -7,6 +7,7 @@
 #include "printing/print_service.h"
 #include "providers.h"
 #include "till/till_sync.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
@@ -107,7 +108,7 @@ struct CheckoutRig
         // A cashier of a terminal selling in dirhams, with euros accepted.
         signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
         setSettings(Json::object());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000)));
+        EXPECT_TRUE(waitUntil([this] { return services->cart().isRestored(); }));
         window = std::make_unique<MainWindow>();
         window->resize(1366, 768);
         window->show();
@@ -172,10 +173,10 @@ struct CheckoutRig
     PaymentScreen *waitForPayment()
     {
         PaymentScreen *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             found = qobject_cast<PaymentScreen *>(navigator()->currentPage());
             return found != nullptr;
-        }, ioWait(5000));
+        });
         return found;
     }
 
@@ -190,12 +191,12 @@ struct CheckoutRig
     T *waitForOverlay(const QString &objectName = {})
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (T *dialog : window->findChildren<T *>())
                 if (dialog->isOpen() && (objectName.isEmpty() || dialog->objectName() == objectName))
                     found = dialog;
             return found != nullptr;
-        }, ioWait(5000));
+        });
         return found;
     }
 
@@ -203,13 +204,13 @@ struct CheckoutRig
     bool tapInOverlay(const QString &buttonName)
     {
         QAbstractButton *button = nullptr;
-        (void)QTest::qWaitFor([&] {
+        (void)waitUntil([&] {
             for (OverlayDialog *dialog : window->findChildren<OverlayDialog *>())
                 if (dialog->isOpen())
                     if (auto *found = dialog->findChild<QAbstractButton *>(buttonName))
                         button = found;
             return button != nullptr;
-        }, ioWait(5000));
+        });
         if (!button)
             return false;
         button->click();
@@ -242,6 +243,6 @@ struct CheckoutRig
     // holds nothing in flight.
     bool waitForSyncRequests(int atLeast = 1)
     {
-        return QTest::qWaitFor([&] { return shell.backOffice.requests().size() >= atLeast; }, ioWait(10000));
+        return waitUntil([&] { return shell.backOffice.requests().size() >= atLeast; });
     }
 };

@@ -1,5 +1,6 @@
 #include "data/local/customer_repository.h"
 #include "demo/restaurant_catalogue.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/io_wait.h"
 #include "support/picture_colours.h"
@@ -112,7 +113,7 @@ TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
     f.recent = Json::array({{{"number", "212600000001"}, {"number_raw", "0600000001"}, {"customer", {{"name", "Ali"}}}}});
     auto *dialog = new CustomerDialog(f.window, f.services, CustomerDialogInputs{});
     dialog->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->recentNumbers().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->recentNumbers().empty(); }));
     EXPECT_TRUE(dialog->field(CustomerFormDialog::Field::Phone)->text().isEmpty());
     EXPECT_EQ(f.searches(), 0);
     EXPECT_FALSE(dialog->findChild<QPushButton *>(u"removeCustomerButton"_s));
@@ -122,7 +123,7 @@ TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
     // Choosing a recent number fills the phone and looks it up at once; the list hides.
     QTest::mouseClick(recentRow->findChild<QPushButton *>(u"recentChoose"_s), Qt::LeftButton);
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Phone)->text(), u"0600000001"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.searches() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.searches() == 1; }));
     EXPECT_FALSE(dialog->findChild<QWidget *>(u"recentNumbersSection"_s)->isVisible());
     dialog->reject();
 }
@@ -143,7 +144,7 @@ TEST(CustomerDialog, RecentNumberLinesAreCutToOneLine)
         f.host.setLayoutDirection(direction);
         auto *dialog = new CustomerDialog(f.window, f.services, CustomerDialogInputs{});
         dialog->open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->findChild<QWidget *>(u"recentNumber_0"_s) != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget *>(u"recentNumber_0"_s) != nullptr; }));
         settleLayouts();
         QWidget *row = dialog->findChild<QWidget *>(u"recentNumber_0"_s);
         auto *title = row->findChild<QLabel *>(u"recentTitle"_s);
@@ -158,7 +159,7 @@ TEST(CustomerDialog, RecentNumberLinesAreCutToOneLine)
                 << "the text fits: the case shows nothing";
         }
         dialog->reject();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return f.window->findChild<CustomerDialog *>() == nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return f.window->findChild<CustomerDialog *>() == nullptr; }));
     }
 }
 
@@ -177,7 +178,7 @@ TEST(CustomerDialog, DeliveryDataOfTheCartIsLookedUpAndAFoundConsentIsReturned)
     };
     auto running = run();
     CustomerDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         dialog = f.window->findChild<CustomerDialog *>();
         return dialog && dialog->lookup().profile().has_value();
     }));
@@ -186,7 +187,7 @@ TEST(CustomerDialog, DeliveryDataOfTheCartIsLookedUpAndAFoundConsentIsReturned)
     EXPECT_TRUE(dialog->findChild<QLabel *>(u"foundMark"_s)->isVisible());
     EXPECT_TRUE(dialog->findChild<QWidget *>(u"customerProfileSummary"_s));
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"saveButton"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(*result);
     EXPECT_EQ((*result)->id, 31);
     EXPECT_EQ((*result)->phone, u"212612345678"_s);
@@ -200,7 +201,7 @@ TEST(CustomerDialog, KeyboardTypingDebounceSaveRulesAndRemoval)
     inputs.hasCustomer = true;
     auto *dialog = new CustomerDialog(f.window, f.services, inputs);
     dialog->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isOpen(); }));
     // No digit: the fixed message, and the dialog stays.
     dialog->submit();
     EXPECT_EQ(dialog->error(), u"Saisissez un numéro de téléphone."_s);
@@ -209,12 +210,12 @@ TEST(CustomerDialog, KeyboardTypingDebounceSaveRulesAndRemoval)
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"06"_s);
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Phone)->text(), u"06"_s);
     QSignalSpy started(&dialog->lookup(), &CustomerLookup::started);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->lookup().debouncePending(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->lookup().debouncePending(); }));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(f.searches(), 0) << "two characters start no look-up";
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"1"_s);
     EXPECT_TRUE(dialog->lookup().debouncePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.searches() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return f.searches() == 1; }));
     EXPECT_FALSE(dialog->error()) << "the message goes when a look-up starts";
 
     // The mode button twice returns to the built-in keyboard, shown.
@@ -249,11 +250,11 @@ TEST(DeliveryDialog, TwelveDigitsStartTheLookUpWhichFillsBlankFieldsAndClosesThe
     EXPECT_EQ(dialog->selectedMethodId(), 1) << "a method gone from the configuration starts on the first";
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"21261234567"_s);
     QSignalSpy started(&dialog->lookup(), &CustomerLookup::started);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->lookup().debouncePending(); }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->lookup().debouncePending(); }));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(f.searches(), 0) << "eleven digits start no look-up";
     DialogFixture::type(dialog, CustomerFormDialog::Field::Phone, u"8"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->found(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->found(); }));
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Name)->text(), u"Houda"_s);
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Address)->text(), u"Rue 2"_s);
     EXPECT_FALSE(dialog->keyboard().showMiniKeyboard());
@@ -282,7 +283,7 @@ TEST(DeliveryDialog, ANumberTwoCustomersShareFillsNothingInUntilOneIsPicked)
     inputs.initialPhone = u"0612345678"_s;
     auto *dialog = new DeliveryDialog(f.window, f.services, inputs);
     dialog->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->lookup().suggestions().size() == 2 && !dialog->lookup().searching(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->lookup().suggestions().size() == 2 && !dialog->lookup().searching(); }));
     EXPECT_FALSE(dialog->found());
     EXPECT_TRUE(dialog->field(CustomerFormDialog::Field::Name)->text().isEmpty());
     EXPECT_TRUE(dialog->field(CustomerFormDialog::Field::Address)->text().isEmpty());
@@ -295,7 +296,7 @@ TEST(DeliveryDialog, ANumberTwoCustomersShareFillsNothingInUntilOneIsPicked)
     }
     ASSERT_TRUE(leila);
     QTest::mouseClick(leila, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->found(); }));
+    ASSERT_TRUE(waitUntil([&] { return dialog->found(); }));
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Name)->text(), u"Leila"_s);
     EXPECT_EQ(dialog->field(CustomerFormDialog::Field::Address)->text(), u"Rue Leila"_s);
     std::optional<DeliverySelection> selection;
@@ -308,7 +309,7 @@ TEST(DeliveryDialog, ANumberTwoCustomersShareFillsNothingInUntilOneIsPicked)
     inputs.initialCustomerId = 51;
     auto *again = new DeliveryDialog(f.window, f.services, inputs);
     again->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again->found(); }));
+    ASSERT_TRUE(waitUntil([&] { return again->found(); }));
     EXPECT_EQ(CustomerProfile::idOf(*again->lookup().profile()), 51);
     again->reject();
 }
@@ -575,7 +576,7 @@ TEST(CustomerCartUpdate, AnswersWrittenIntoTheCart)
 {
     DialogFixture f;
     CartController &cart = f.services.cart();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.isRestored(); }));
+    ASSERT_TRUE(waitUntil([&] { return cart.isRestored(); }));
     cart.selectDelivery(3, u"home"_s, u"Livraison"_s, u"Old"_s, u"0600000000"_s, u"Old street"_s);
     cart.selectCustomer(70, u"212611111111"_s, u"Karim"_s, true);
     cart.selectScheduledAt(QDateTime::currentDateTimeUtc().addDays(1));
@@ -629,13 +630,12 @@ TEST(CustomerDialogs, Screenshots)
     options.settle = [](QWidget *shown) {
         QCoreApplication::processEvents();
         if (auto *customer = qobject_cast<CustomerDialog *>(shown))
-            EXPECT_TRUE(QTest::qWaitFor([customer] { return !customer->recentNumbers().empty(); }, ioWait(5000)));
+            EXPECT_TRUE(waitUntil([customer] { return !customer->recentNumbers().empty(); }));
         if (auto *form = qobject_cast<CustomerFormDialog *>(shown)) {
-            EXPECT_TRUE(QTest::qWaitFor([form] { return !form->lookup().debouncePending() && !form->lookup().searching(); },
-                                        ioWait(5000)));
+            EXPECT_TRUE(waitUntil([form] { return !form->lookup().debouncePending() && !form->lookup().searching(); }));
         }
         if (auto *directory = qobject_cast<PhoneDirectoryDialog *>(shown))
-            EXPECT_TRUE(QTest::qWaitFor([directory] { return !directory->model().loading(); }, ioWait(5000)));
+            EXPECT_TRUE(waitUntil([directory] { return !directory->model().loading(); }));
     };
     const auto customer = renderScreenshots(u"customer_dialog"_s, [&](MainWindow &window) -> QWidget * {
         auto *dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
@@ -669,7 +669,7 @@ TEST(CustomerDialogs, Screenshots)
     });
     options.settle = [](QWidget *shown) {
         auto *dialog = qobject_cast<CustomerFormDialog *>(shown);
-        EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->lookup().profile().has_value(); }, ioWait(5000)));
+        EXPECT_TRUE(waitUntil([dialog] { return dialog->lookup().profile().has_value(); }));
     };
     const auto found = renderScreenshots(u"customer_dialog_found"_s, [&](MainWindow &window) -> QWidget * {
         CustomerDialogInputs inputs;

@@ -1,5 +1,6 @@
 #include "core/phone.h"
 #include "data/local/customer_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/shell_fixture.h"
@@ -230,7 +231,7 @@ TEST(CustomerLookup, TypingWaitsForThePauseAndShortTextResets)
     EXPECT_EQ(f.searches, 1) << "one look-up per pause";
     ASSERT_TRUE(lookup->profile());
     lookup->phoneEdited(u"06"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lookup->debouncePending(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !lookup->debouncePending(); }));
     EXPECT_FALSE(lookup->profile()) << "two characters clear the profile";
 }
 

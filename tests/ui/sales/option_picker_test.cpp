@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/picture_colours.h"
 #include "support/screenshots.h"
@@ -191,7 +192,7 @@ TEST(OptionPicker, TheWholeRowTicks)
         QAccessibleInterface *option = accessibility::find(p.dialog, u"Sauce piquante"_s, QAccessible::CheckBox);
         ASSERT_NE(option, nullptr);
         ASSERT_TRUE(accessibility::activate(option));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.dialog->selected().contains(1); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return p.dialog->selected().contains(1); }));
         EXPECT_TRUE(plain->isChecked());
         EXPECT_EQ(p.dialog->result().selected, (QList<qint64>{2, 1}));
     }

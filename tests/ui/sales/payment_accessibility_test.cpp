@@ -1,5 +1,6 @@
 #include "checkout_rig.h"
 
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "demo/escpos_decoder.h"
 #include "ui/widgets/numeric_keypad.h"
@@ -42,7 +43,7 @@ void settleThroughTheTree(CheckoutRig &rig, const QString &method, const QString
         const QString before = cashPart->text();
         ASSERT_TRUE(accessibility::activate(button));
         // A button's accessible press plays its click out later: wait for the key to land.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return cashPart->text() != before; }, ioWait(5000)));
+        ASSERT_TRUE(waitUntil([&] { return cashPart->text() != before; }));
     }
 
     QAccessibleInterface *confirm = accessibility::find(payment, fr.confirm(), QAccessible::Button);
@@ -65,7 +66,7 @@ TEST(PaymentAccessibility, CardChosenThroughTheTreeIsRecordedAndPrintedAsCard)
     EXPECT_EQ(orders[0].cardCents, 3300);
     EXPECT_EQ(orders[0].cashCents, 0);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiptText(rig.printer).contains(u"Payee (card)"_s); }, ioWait(15000)))
+    ASSERT_TRUE(waitUntil([&] { return receiptText(rig.printer).contains(u"Payee (card)"_s); }))
         << receiptText(rig.printer).toStdString();
     EXPECT_FALSE(receiptText(rig.printer).contains(u"Payee (cash)"_s));
 }
@@ -80,7 +81,7 @@ TEST(PaymentAccessibility, MixedChosenThroughTheTreeSplitsAsTyped)
     EXPECT_EQ(orders[0].paymentMethod, std::optional<QString>(u"mixed"_s));
     EXPECT_EQ(orders[0].cashCents, 1000);
     EXPECT_EQ(orders[0].cardCents, 2300);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return receiptText(rig.printer).contains(u"Payee (mixed)"_s); }, ioWait(15000)))
+    ASSERT_TRUE(waitUntil([&] { return receiptText(rig.printer).contains(u"Payee (mixed)"_s); }))
         << receiptText(rig.printer).toStdString();
 }
 

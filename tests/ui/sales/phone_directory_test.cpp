@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
@@ -169,7 +170,7 @@ TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
     };
     auto running = run();
     PhoneDirectoryDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         dialog = main->findChild<PhoneDirectoryDialog *>();
         return dialog && dialog->findChild<QWidget *>(u"phoneEntry_4"_s);
     }));
@@ -183,7 +184,7 @@ TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
         EXPECT_TRUE(badge->text().isEmpty());
     }
     QTest::mouseClick(choose, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(*result);
     EXPECT_EQ((**result)["number"], "212600000002");
 }
@@ -228,8 +229,7 @@ TEST(PhoneDirectoryDialog, ANextPageAddsItsRowsAndLeavesTheShownOnesWhereTheyAre
     DirectoryFixture f;
     f.make = regular;
     OpenDirectory open(f, QSize(800, 600));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.settledAt(5) && open.dialog->findChild<QWidget *>(u"phoneEntry_4"_s); },
-                                ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return open.settledAt(5) && open.dialog->findChild<QWidget *>(u"phoneEntry_4"_s); }));
     WidgetListView *list = open.dialog->list();
     QScrollBar *bar = list->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "five rows of three lines overflow the list";
@@ -237,7 +237,7 @@ TEST(PhoneDirectoryDialog, ANextPageAddsItsRowsAndLeavesTheShownOnesWhereTheyAre
     ASSERT_EQ(first.size(), 5);
     QPushButton *choose = first.value(u"number:212600000003"_s)->findChild<QPushButton *>(u"entryChoose"_s);
     choose->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return choose->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return choose->hasFocus(); }));
     const int binds = list->bindCount();
     const int made = list->createdCount();
 
@@ -247,7 +247,7 @@ TEST(PhoneDirectoryDialog, ANextPageAddsItsRowsAndLeavesTheShownOnesWhereTheyAre
     QHash<QString, int> onScreen;
     for (auto it = first.cbegin(); it != first.cend(); ++it)
         onScreen.insert(it.key(), it.value()->mapTo(list->viewport(), QPoint()).y());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.settledAt(10); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return open.settledAt(10); }));
     EXPECT_EQ(f.offsets, (std::vector<int>{0, 5}));
 
     const QHash<QString, QWidget *> now = open.built();
@@ -275,7 +275,7 @@ TEST(PhoneDirectoryDialog, AFirstPageThatDoesNotFillTheListIsFollowedByTheNext)
 {
     DirectoryFixture f;
     OpenDirectory open(f, QSize(1366, 768));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.settledAt(10); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return open.settledAt(10); }));
     open.dialog->list()->updateNow();
     EXPECT_GT(open.dialog->list()->verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(open.dialog->model().loadingMore());
@@ -292,7 +292,7 @@ TEST(PhoneDirectoryDialog, TodayIsTheContainersClock)
         return entry(i, {{"last_call_at", toStd(afternoon.addSecs(-i * 17 * 3600).toUTC().toString(Qt::ISODate))}});
     };
     OpenDirectory open(f, QSize(1366, 768));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return open.dialog->findChild<QWidget *>(u"phoneEntry_1"_s); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return open.dialog->findChild<QWidget *>(u"phoneEntry_1"_s); }));
     const auto subtitle = [&](int i) {
         return open.dialog->findChild<QWidget *>(u"phoneEntry_%1"_s.arg(i))->findChild<QLabel *>(u"entrySubtitle"_s)->text();
     };

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "checkout_rig.h"
 
 #include "session/staff_controller.h"
@@ -167,7 +168,7 @@ TEST_F(SalesCheckoutTest, PaidSaleIsRecordedThenPrintedSyncedAndFlushedInThatOrd
     EXPECT_EQ(rig.record->busyFlags, (QList<bool>{true, false}));
     EXPECT_EQ(activity, (QList<int>{1, 0}));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, 15000)) << events.join(u' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 4; })) << events.join(u' ').toStdString();
     // Once the work after the sale ended, nothing more reaches the printer or the back office.
     ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_EQ(events, (QStringList{u"print"_s, u"print"_s, u"sync"_s, u"print"_s}));
@@ -219,7 +220,7 @@ TEST_F(SalesCheckoutTest, ReceiptSwitchedOffSendsNoneAndPrintsOnlyThePreparation
     checkoutWith(kCash);
     EXPECT_EQ(rig.payloadOf(u"order.created"_s)["receipt_print_mode"], "none");
     ASSERT_TRUE(rig.waitForSyncRequests());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.printRows(u"preparation"_s).size() == 1; }));
     ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
 }
@@ -234,7 +235,7 @@ TEST_F(SalesCheckoutTest, PreparationTicketsOnlyInLocalMode)
         auto task = local.checkout().checkout();
         local.pay(kCash);
         await(std::move(task));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return local.printRows(u"receipt"_s).size() == 1; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return local.printRows(u"receipt"_s).size() == 1; }));
         local.fillCart();
         auto *again = new FakeSalesScreen(*local.services, local.record);
         local.screen = again;
@@ -366,7 +367,7 @@ TEST_F(SalesCheckoutTest, HeldOrderStaysOpenUnpaidAndPrintsNothing)
     EXPECT_TRUE(rig.screenOpen());
     EXPECT_TRUE(rig.cart().state().isEmpty());
     EXPECT_EQ(rig.record->busyFlags, (QList<bool>{true, false}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.record->syncs == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.record->syncs == 1; }));
     ASSERT_TRUE(waitForBackgroundWork(*rig.services));
     EXPECT_TRUE(rig.printRows(u"preparation"_s).empty());
 }
@@ -380,7 +381,7 @@ TEST_F(SalesCheckoutTest, HoldDialogCanSendToPreparationInstead)
     await(std::move(task));
     ASSERT_EQ(rig.orders().size(), 1u);
     EXPECT_FALSE(rig.screenOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.printRows(u"preparation"_s).size() == 1; }));
 }
 
 TEST_F(SalesCheckoutTest, SendToPreparationPrintsClosesAndSyncsWithoutTheScreen)
@@ -396,7 +397,7 @@ TEST_F(SalesCheckoutTest, SendToPreparationPrintsClosesAndSyncsWithoutTheScreen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(rig.screen.isNull());
     ASSERT_TRUE(rig.waitForSyncRequests());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.printRows(u"preparation"_s).size() == 1; }));
     EXPECT_EQ(rig.record->syncs, 0);
     EXPECT_EQ(rig.services->appActivity(), 0);
 }
@@ -408,7 +409,7 @@ TEST_F(SalesCheckoutTest, ScheduledOrderKeepsItsPreparationTicketUntilItsPrintTi
     rig.cart().selectScheduledAt(later);
     await(rig.checkout().sendToPreparation());
     EXPECT_EQ(rig.payloadOf(u"order.created"_s)["payment_status"], "unpaid");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"preparation"_s).size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.printRows(u"preparation"_s).size() == 1; }));
     const PrintOutboxData ticket = rig.printRows(u"preparation"_s).front();
     EXPECT_EQ(ticket.status, u"pending"_s);
     ASSERT_TRUE(ticket.notBefore.has_value());
@@ -438,9 +439,9 @@ TEST_F(SalesCheckoutTest, PrinterProblemAfterTheScreenClosedIsStillReported)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(rig.screen.isNull());
     // Preparation and receipt both failed; each asks the notifier, which throttles on its own.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.record->printerIssues == 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return rig.record->printerIssues == 2; }));
     ASSERT_TRUE(rig.waitForSyncRequests());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.printRows(u"receipt"_s).size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.printRows(u"receipt"_s).size() == 1; }));
     EXPECT_EQ(rig.printRows(u"receipt"_s)[0].status, u"pending"_s);
 }
 

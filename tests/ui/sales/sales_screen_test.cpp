@@ -1,4 +1,5 @@
 #include "session/staff_controller.h"
+#include "support/wait_until.h"
 #include "support/screenshots.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/settings_repository.h"
@@ -71,7 +72,7 @@ struct SalesFixture : ShellFixture
         makeServices();
         window.resize(1366, 768);
         window.messenger()->setDefaultDurations(std::chrono::milliseconds(60000), std::chrono::milliseconds(60000));
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
+        (void)waitUntil([this] { return services->cart().isRestored(); });
     }
     ~SalesFixture()
     {
@@ -180,14 +181,14 @@ struct SalesFixture : ShellFixture
     // before that may find the grid between the two.
     bool showsMenuItems(SalesScreen *screen, qint64 menu, int count)
     {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             return services->cart().state().menuId == std::optional<qint64>(menu)
                 && screen->itemGrid()->itemCount() == count;
-        }, ioWait(5000));
+        });
     }
     static bool started(SalesScreen *screen)
     {
-        return QTest::qWaitFor([screen] { return screen->controller().backgroundWork().isTimerActive(); }, ioWait(10000));
+        return waitUntil([screen] { return screen->controller().backgroundWork().isTimerActive(); });
     }
     static QStringList gridNames(SalesScreen *screen)
     {
@@ -205,7 +206,7 @@ struct SalesFixture : ShellFixture
     T *waitForDialog()
     {
         T *found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = window.findChild<T *>()) != nullptr; }, ioWait(5000));
+        (void)waitUntil([&] { return (found = window.findChild<T *>()) != nullptr; });
         return found;
     }
 };
@@ -217,8 +218,7 @@ TEST(SalesScreen, ARefusedTerminalLeavesTheRevokedScreenAloneOnTheStack)
     SalesFixture f;
     f.backOffice.overrideAll(FakeReply::withStatus(401, Json{{"message", "revoked"}}));
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }));
     EXPECT_EQ(f.window.navigator()->depth(), 1);
 }
 
@@ -250,11 +250,11 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     f.window.navigator()->push(screen);
     f.window.show();
     ASSERT_TRUE(SalesFixture::started(screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.backOffice.requestsTo("POST", u"/heartbeat"_s).size() >= 3; }));
     // The third heartbeat may still be on its way back: wait for its outcome.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->controller().online(); }, ioWait(2000)));
+    EXPECT_TRUE(waitUntil([&] { return !screen->controller().online(); }));
     auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }, ioWait(2000)))
+    EXPECT_TRUE(waitUntil([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }))
         << badge->text().toStdString();
     QPointer<SalesScreen> closing(screen);
     f.window.navigator()->pop();
@@ -262,7 +262,7 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     // A heartbeat sent before the pop may still reach the back office: count once it has ended.
     ASSERT_TRUE(waitForBackgroundWork(*f.services));
     const auto after = f.backOffice.requestsTo("POST", u"/heartbeat"_s).size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return closing.isNull(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.backOffice.requestsTo("POST", u"/heartbeat"_s).size(), after) << "no tick after the screen closed";
 }
@@ -288,13 +288,13 @@ TEST(SalesScreen, TheBusyCounterComesDownAfterAManualSyncEvenWhenTheScreenClosed
     f.services->setAppActivity(2);
     f.backOffice.overrideRoute("POST", u"/heartbeat"_s, FakeReply::withStatus(503).delayedBy(300));
     screen->findChild<QToolButton *>(u"sales_sync"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 3; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return f.services->appActivity() == 3; }));
     EXPECT_TRUE(screen->isBusy());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->findChild<QToolButton *>(u"sales_sync"_s)->isEnabled(); }, ioWait(1000)));
+    EXPECT_TRUE(waitUntil([&] { return !screen->findChild<QToolButton *>(u"sales_sync"_s)->isEnabled(); }));
     EXPECT_FALSE(screen->findChild<QPushButton *>(u"sales_destination"_s)->isEnabled());
     EXPECT_FALSE(screen->findChild<QToolButton *>(u"sales_drawer"_s)->isEnabled());
     f.window.navigator()->pop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.services->appActivity() == 2; }, ioWait(5000)));
+    EXPECT_TRUE(waitUntil([&] { return f.services->appActivity() == 2; }));
     ASSERT_TRUE(waitForBackgroundWork(*f.services));
     EXPECT_EQ(f.services->appActivity(), 2);
     EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
@@ -306,7 +306,7 @@ TEST(SalesScreen, SignOutLeavesTheLoginScreenAlone)
     f.signIn(Json{{"id", 7}, {"name", "Amal"}, {"role", "cashier"}});
     SalesScreen *screen = f.open();
     await(screen->logout());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 1; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.window.navigator()->depth() == 1; }));
     EXPECT_NE(qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()), nullptr);
     EXPECT_FALSE(f.services->staff().state().has_value());
     EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"orders"_s));
@@ -323,14 +323,14 @@ TEST(SalesScreen, AnEmptyCatalogueSaysSoInPlaceOfTheGrid)
     SalesScreen *screen = f.open();
     auto *empty = screen->findChild<QLabel *>(u"sales_catalog_empty"_s);
     ASSERT_NE(empty, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return empty->isVisible(); }));
     EXPECT_EQ(empty->text(), u"Catalogue vide. Vérifiez la connexion puis synchronisez."_s);
     EXPECT_FALSE(screen->itemGrid()->isVisible());
 
     // Items arrive (a refresh): the grid takes the place again.
     f.addMenu(5);
     f.addItem(1, 5, std::nullopt, u"Burger"_s, 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->itemGrid()->isVisible(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->itemGrid()->isVisible(); }));
     EXPECT_FALSE(empty->isVisible());
     EXPECT_EQ(screen->itemGrid()->itemCount(), 1);
 }
@@ -348,14 +348,14 @@ TEST(SalesScreen, ATappedActionThatFailsIsShown)
     // The item's options cannot be read: nothing is added, and the cashier is told.
     executeSql(f.database, u"DROP TABLE item_options"_s);
     screen->itemGrid()->tap(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notice() == fr.actionFailed(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.notice() == fr.actionFailed(); }));
     EXPECT_TRUE(f.services->cart().state().lines.empty());
 
     // A sign-out the store refuses leaves the member signed in, on this screen, with the notice.
     f.window.messenger()->hideCurrent();
     f.secrets.failRemoves(true);
     screen->findChild<QToolButton *>(u"sales_logout"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.notice() == fr.actionFailed(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.notice() == fr.actionFailed(); }));
     EXPECT_EQ(f.window.navigator()->currentPage(), screen);
     f.secrets.failRemoves(false);
 }
@@ -400,7 +400,7 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     ASSERT_TRUE(SalesFixture::started(screen));
     const auto notify = screen->controller().printerIssue();
     f.window.navigator()->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.isNull(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
 
     await(notify());
     SnackBar *notice = f.window.messenger()->current();
@@ -409,7 +409,7 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     ASSERT_TRUE(notice->hasAction());
     EXPECT_EQ(notice->actionButton()->text(), fr.settings());
     notice->actionButton()->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, ioWait(2000)))
+    EXPECT_TRUE(waitUntil([&] { return f.window.navigator()->depth() == 2; }))
         << "the settings open over what is left";
 }
 
@@ -419,8 +419,8 @@ TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
     f.addCatalogue();
     SalesScreen *screen = f.open();
     // No menu in the cart: the lowest id is chosen.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, ioWait(5000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().menuId == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen).size() == 3; }));
     EXPECT_EQ(SalesFixture::gridNames(screen), (QStringList{u"Sans catégorie"_s, u"Thé"_s, u"Tajine"_s}))
         << "items without a category first, then by category order";
     ASSERT_EQ(screen->categoryRail()->count(), 3);
@@ -428,12 +428,12 @@ TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
     EXPECT_EQ(screen->categoryRail()->item(1)->text(), u"Boissons"_s);
 
     screen->categoryRail()->categoryChosen(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }));
     EXPECT_EQ(f.services->cart().state().categoryId, std::optional<qint64>(1));
 
     // A new item arrives with the next catalogue write.
     f.addItem(13, 5, 1, u"Couscous"_s, 9000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, ioWait(5000)));
+    EXPECT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen).size() == 2; }));
 }
 
 TEST(SalesScreen, ADeletedMenuFallsBackToTheLowestId)
@@ -443,7 +443,7 @@ TEST(SalesScreen, ADeletedMenuFallsBackToTheLowestId)
     f.services->cart().selectMenu(77);
     f.services->cart().selectCategory(1);
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().menuId == 5; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().menuId == 5; }));
     EXPECT_EQ(f.services->cart().state().categoryId, std::nullopt);
 }
 
@@ -470,20 +470,20 @@ TEST(SalesScreenController, KeepsTheMenuAndPointsTheQueriesAtTheCart)
                      [&told](SalesScreenController::Parts parts) { told << parts; });
     controller.open();
     const SalesScreenData &data = controller.data();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart.state().menuId == 5; }, ioWait(5000))) << "the lowest id";
+    ASSERT_TRUE(waitUntil([&] { return cart.state().menuId == 5; })) << "the lowest id";
     EXPECT_EQ(cart.state().categoryId, std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.items() && data.items()->size() == 3; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return data.items() && data.items()->size() == 3; }));
     EXPECT_TRUE(told.last().testFlag(Part::Items));
 
     told.clear();
     cart.selectTable(4);
     ASSERT_FALSE(told.isEmpty());
     EXPECT_EQ(told.first(), Part::Frame | Part::Cart);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.tableName() == std::optional<QString>(u"Terrasse 4"_s); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return data.tableName() == std::optional<QString>(u"Terrasse 4"_s); }));
     EXPECT_EQ(told.last(), SalesScreenController::Parts(Part::Frame));
 
     cart.selectMenu(9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.items() && data.items()->size() == 1; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return data.items() && data.items()->size() == 1; }));
     EXPECT_EQ(data.items()->front().name, u"Pizza"_s);
 
     controller.setShown(false);
@@ -506,7 +506,7 @@ TEST(SalesScreen, ProductsWithoutImageCanBeHidden)
     f.addItem(3, 5, std::nullopt, u"None"_s, 100);
     SalesScreen *screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pictured"_s}; }, ioWait(5000)));
+    EXPECT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pictured"_s}; }));
     EXPECT_FALSE(screen->itemGrid()->showImages());
 }
 
@@ -527,9 +527,9 @@ TEST(SalesScreen, AWeighedItemTakesTheWeightReadAtTheTap)
                                          std::chrono::milliseconds(25));
     f.window.navigator()->push(screen);
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weight() == 1.25; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().weight() == 1.25; }));
     auto *banner = screen->findChild<QLabel *>(u"sales_weight"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner->text().contains(u"1.250 kg (stable)"_s); }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return banner->text().contains(u"1.250 kg (stable)"_s); }));
     EXPECT_TRUE(banner->isVisibleTo(screen));
     // The theme's tinted background.
     const QImage drawn = screen->findChild<QFrame *>(u"sales_weight_banner"_s)->grab().toImage();
@@ -537,8 +537,8 @@ TEST(SalesScreen, AWeighedItemTakesTheWeightReadAtTheTap)
 
     // The bridge fails from now on: the text says so, the last weight stays for the next tap.
     f.backOffice.overrideRoute("GET", u"/outside/weight"_s, FakeReply::withStatus(503));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->controller().weightText() == u"indisponible"_s; }, ioWait(5000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 2; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().weightText() == u"indisponible"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen).size() == 2; }));
     await(screen->addItem(screen->itemGrid()->itemAt(screen->itemGrid()->rowOf(1))));
     await(screen->addItem(screen->itemGrid()->itemAt(screen->itemGrid()->rowOf(2))));
     const CartState &cart = f.services->cart().state();
@@ -561,7 +561,7 @@ TEST(ScaleReader, APollStillWaitingIsNotDoubled)
         reader.poll();
     EXPECT_EQ(reader.requestCount(), 1);
     reader.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weight() == 2.0; }, ioWait(3000)));
+    ASSERT_TRUE(waitUntil([&] { return reader.weight() == 2.0; }));
     EXPECT_EQ(reader.weightText(), u"2.000  ()"_s);
     reader.stop();
 }
@@ -573,7 +573,7 @@ TEST(ScaleReader, AnAnswerSlowerThanTheTransferTimeOutIsUnavailable)
     ScaleReader reader(f.factory, f.backOffice.origin());
     reader.setTimings(std::chrono::milliseconds(1000), std::chrono::milliseconds(2000), std::chrono::milliseconds(60));
     reader.poll();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.weightText() == ScaleReader::unavailableText; }, ioWait(3000)));
+    ASSERT_TRUE(waitUntil([&] { return reader.weightText() == ScaleReader::unavailableText; }));
     EXPECT_FALSE(reader.isWaiting());
     EXPECT_EQ(reader.weight(), 0.0);
 }
@@ -619,7 +619,7 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     auto *dialog = f.waitForDialog<OptionPickerDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->done(OverlayDialog::Dismissed);
-    (void)QTest::qWaitFor([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; }, ioWait(2000));
+    (void)waitUntil([&] { return f.window.findChild<OptionPickerDialog *>() == nullptr; });
     EXPECT_TRUE(f.services->cart().state().isEmpty());
 
     screen->itemGrid()->tap(0);
@@ -640,13 +640,13 @@ TEST(SalesScreen, TheOptionPickerAddsDeltasLabelsAndTheComment)
     dialog->setCommentShown(false);
     dialog->findChild<QPushButton *>(u"option_add"_s)->click();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines.size() == 1; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().lines.size() == 1; }));
     const CartLineModel &line = f.services->cart().state().lines[0];
     EXPECT_EQ(line.unitPriceCents, std::optional<qint64>(900));
     EXPECT_EQ(line.optionLabels, (QStringList{u"Fromage"_s, u"Sans sauce"_s})) << "in the order offered (read)";
     EXPECT_EQ(line.optionIds, (QList<qint64>{10, 11})) << "in the order ticked";
     EXPECT_EQ(line.comment, std::optional<QString>(u"sans oignons"_s)) << "kept when the area is closed";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->lineCount() == 1; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->cartPanel()->lineCount() == 1; }));
     EXPECT_EQ(screen->cartPanel()->tile(0)->optionsText(), u"Fromage - Sans sauce"_s);
     EXPECT_EQ(screen->cartPanel()->tile(0)->commentText(), u"sans oignons"_s);
 }
@@ -723,11 +723,11 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
                                 panel->clearButton(), panel->checkoutButton()})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(panel->scheduleButton()->isVisibleTo(panel));
-    (void)QTest::qWaitFor([&] { return destination->text() == fr.takeAway(); }, ioWait(2000));
+    (void)waitUntil([&] { return destination->text() == fr.takeAway(); });
     EXPECT_EQ(destination->text(), fr.takeAway());
 
     f.signIn(Json{{"id", 8}, {"name", "Youssef"}, {"role", "waiter"}});
-    (void)QTest::qWaitFor([&] { return destination->text() == fr.table(); }, ioWait(2000));
+    (void)waitUntil([&] { return destination->text() == fr.table(); });
     EXPECT_EQ(destination->text(), fr.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
     EXPECT_FALSE(screen->rules().canOrderWithoutTable());
@@ -741,7 +741,7 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     }(screen, &done);
     auto *dialog = f.waitForDialog<DestinationDialog>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return dialog->tablesLoaded(); }));
     EXPECT_EQ(dialog->entries(), QList<qint64>{4});
     dialog->findChild<QPushButton *>(u"destination_table_4"_s)->click();
     await(std::move(opening));
@@ -783,18 +783,18 @@ TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
     f.addTable(4, u"Terrasse 4"_s, 9);
     f.addTable(6, u"Salle 6"_s, std::nullopt);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen).size() == 3; }));
 
     const auto choose = [&](const QString &entry) {
         auto opening = screen->openDestination();
         auto *dialog = f.waitForDialog<DestinationDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, ioWait(5000)));
+        ASSERT_TRUE(waitUntil([&] { return dialog->tablesLoaded(); }));
         EXPECT_EQ(dialog->entries(), (QList<qint64>{DestinationDialog::takeAway, DestinationDialog::delivery, 6, 4}))
             << "take-away and delivery, then the tables by name";
         dialog->findChild<QPushButton *>(entry)->click();
         await(std::move(opening));
-        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, ioWait(2000));
+        (void)waitUntil([&] { return f.window.findChild<DestinationDialog *>() == nullptr; });
     };
     choose(u"destination_table_6"_s);
     EXPECT_EQ(f.services->cart().state().tableId, std::optional<qint64>(6));
@@ -802,12 +802,11 @@ TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
 
     choose(u"destination_table_4"_s);
     EXPECT_EQ(f.services->cart().state().menuId, std::optional<qint64>(9));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pizza"_s}; }, ioWait(5000)));
+    EXPECT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen) == QStringList{u"Pizza"_s}; }));
     auto *chip = screen->findChild<QLabel *>(u"sales_context_text"_s);
     ASSERT_NE(chip, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"sales_context_text"_s)->text()
-                                             == fr.table() + u" : Terrasse 4"_s; },
-                                ioWait(3000)));
+    EXPECT_TRUE(waitUntil([&] { return screen->findChild<QLabel *>(u"sales_context_text"_s)->text()
+                                             == fr.table() + u" : Terrasse 4"_s; }));
 
     choose(u"destination_takeaway"_s);
     EXPECT_EQ(f.services->cart().state().tableId, std::nullopt);
@@ -821,16 +820,15 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     SalesScreen *screen = f.open();
     ASSERT_TRUE(SalesFixture::started(screen));
     f.window.resize(900, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->width() >= 900 || screen->width() == f.window.width(); }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->width() >= 900 || screen->width() == f.window.width(); }));
     if (screen->width() >= 900) {
         EXPECT_TRUE(screen->isWideLayout());
         EXPECT_EQ(screen->cartPanel()->width(), 260);
         EXPECT_EQ(screen->categoryRail()->width(), 260);
     }
     f.window.resize(768, 1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isWideLayout(); }, ioWait(2000)));
-    (void)QTest::qWaitFor([&] { return screen->categoryRail()->width() == 180 && screen->cartPanel()->width() > 700; },
-                          ioWait(2000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isWideLayout(); }));
+    (void)waitUntil([&] { return screen->categoryRail()->width() == 180 && screen->cartPanel()->width() > 700; });
     EXPECT_EQ(screen->categoryRail()->width(), 180);
     EXPECT_GT(screen->cartPanel()->width(), 700) << "the panel goes under the catalogue";
 
@@ -853,8 +851,7 @@ TEST(SalesScreen, APortraitTillShowsSeveralCartLines)
     f.window.resize(800, 1280);
     f.addCartLines(8);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->lineCount() == 8 && !screen->isWideLayout(); },
-                                ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->cartPanel()->lineCount() == 8 && !screen->isWideLayout(); }));
     settleLayouts();
     QWidget *area = screen->findChild<QWidget *>(u"sales_work_area"_s);
     const int catalogue = screen->categoryRail()->height();
@@ -884,7 +881,7 @@ TEST(SalesScreen, ALongDeliveryAddressTakesTwoLinesAtMost)
     SalesScreen *screen = f.open();
     auto *text = screen->cartPanel()->findChild<QWidget *>(u"cart_fulfillment_text"_s);
     ASSERT_NE(text, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && screen->isWideLayout(); }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return text->isVisible() && screen->isWideLayout(); }));
     settleLayouts();
 
     const QString whole = u"Livreur maison · Leïla Chraibi · 0664567890 · "_s + address;
@@ -909,7 +906,7 @@ TEST(SalesScreen, ALineShowsItsNameOnOneLine)
     line.comment = u"Bien cuit"_s;
     f.services->cart().addItem(line);
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->cartPanel()->lineCount() == 1; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->cartPanel()->lineCount() == 1; }));
     CartLineTile *tile = screen->cartPanel()->tile(0);
     ASSERT_NE(tile, nullptr);
     settleLayouts();
@@ -933,7 +930,7 @@ TEST(SalesScreen, TheCartListShowsAnEdgeWhereItGoesOn)
     auto *lines = screen->cartPanel()->findChild<QAbstractScrollArea *>(u"cart_lines"_s);
     ASSERT_NE(lines, nullptr);
     QScrollBar *bar = lines->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0; }, ioWait(2000))) << "the lines overflow";
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; })) << "the lines overflow";
     settleLayouts();
     auto *top = lines->viewport()->findChild<QWidget *>(u"scroll_edge_top"_s);
     auto *bottom = lines->viewport()->findChild<QWidget *>(u"scroll_edge_bottom"_s);
@@ -968,7 +965,7 @@ TEST(SalesScreen, ATapRebindsItsLineAloneAndKeepsScrollAndFocus)
     SalesScreen *screen = f.open();
     ASSERT_TRUE(f.showsMenuItems(screen, 5, 3));
     CartPanel *panel = screen->cartPanel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->lineCount() == 40; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return panel->lineCount() == 40; }));
     CartLineTile *tajine = panel->tile(20);
     CartLineTile *next = panel->tile(21);
     ASSERT_TRUE(tajine && next);
@@ -977,7 +974,7 @@ TEST(SalesScreen, ATapRebindsItsLineAloneAndKeepsScrollAndFocus)
     ASSERT_GT(view->verticalScrollBar()->value(), 0) << "scrolled into the cart";
     QToolButton *plus = next->plusButton();
     plus->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return plus->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return plus->hasFocus(); }));
     settleLayouts();
     const int scroll = view->verticalScrollBar()->value();
     const int binds = view->bindCount();
@@ -985,7 +982,7 @@ TEST(SalesScreen, ATapRebindsItsLineAloneAndKeepsScrollAndFocus)
     const QString key = panel->model().row(20).key;
 
     screen->itemGrid()->tap(screen->itemGrid()->rowOf(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines[20].quantity == 2; }, ioWait(2000)));
+    ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().lines[20].quantity == 2; }));
     view->updateNow();
     settleLayouts();
 
@@ -1062,13 +1059,13 @@ TEST(SalesScreen, AWriteThatChangesNothingShownDrawsNothing)
     ASSERT_TRUE(SalesFixture::started(screen));
     ASSERT_TRUE(waitForBackgroundWork(*f.services));
     const auto chipShown = [&](const QString &text) {
-        return QTest::qWaitFor([&] {
+        return waitUntil([&] {
             for (QLabel *chip : screen->findChildren<QLabel *>(u"sales_context_text"_s)) {
                 if (chip->text() == text)
                     return true;
             }
             return false;
-        }, ioWait(3000));
+        });
     };
     ASSERT_TRUE(chipShown(fr.table() + u" : Terrasse 4"_s));
     settle(f.database);
@@ -1087,7 +1084,7 @@ TEST(SalesScreen, AWriteThatChangesNothingShownDrawsNothing)
 
     writeNothingShown(f.database, 0);
     // Pending operations, the table, the session, the day, the categories and the items.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->data().answers() >= answers + 6; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return screen->data().answers() >= answers + 6; }));
     settle(f.database);
     settleLayouts();
     EXPECT_EQ(context.count(), 0);
@@ -1127,13 +1124,13 @@ TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
     f.addTable(6, u"Salle 6"_s, std::nullopt);
     f.signIn(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}});
     SalesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen).size() == 3; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen).size() == 3; }));
 
     QAccessibleInterface *category = accessibility::find(screen->categoryRail(), u"Plats"_s, QAccessible::Button);
     ASSERT_NE(category, nullptr);
     ASSERT_TRUE(accessibility::press(category));
     EXPECT_EQ(f.services->cart().state().categoryId, std::optional<qint64>(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return SalesFixture::gridNames(screen) == QStringList{u"Tajine"_s}; }));
     EXPECT_TRUE(category->state().checked) << "the chosen category reads as chosen";
 
     QAccessibleInterface *tile = accessibility::findInTree(
@@ -1141,7 +1138,7 @@ TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
         [](QAccessibleInterface *candidate) { return candidate->text(QAccessible::Name).startsWith(u"Tajine, "_s); });
     ASSERT_NE(tile, nullptr);
     ASSERT_TRUE(accessibility::press(tile));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->cart().state().lines.size() == 1; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().lines.size() == 1; }));
     EXPECT_EQ(f.services->cart().state().lines.front().name, u"Tajine"_s);
 
     QAccessibleInterface *menu = accessibility::find(screen, fr.menu());
@@ -1149,10 +1146,10 @@ TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
     EXPECT_EQ(menu->role(), QAccessible::ButtonMenu);
     ASSERT_TRUE(accessibility::act(menu, QAccessibleActionInterface::showMenuAction()));
     QWidget *popup = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         popup = screen->findChild<QWidget *>(u"sales_menu_popup"_s);
         return popup && popup->isVisible();
-    }, ioWait(5000)));
+    }));
     popup->close();
 
     struct Case
@@ -1165,14 +1162,13 @@ TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
         auto opening = screen->openDestination();
         auto *dialog = f.waitForDialog<DestinationDialog>();
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->tablesLoaded(); }, ioWait(5000)));
+        ASSERT_TRUE(waitUntil([&] { return dialog->tablesLoaded(); }));
         QAccessibleInterface *entry = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (entry = accessibility::find(dialog, c.entry)) != nullptr; },
-                                    ioWait(5000)))
+        ASSERT_TRUE(waitUntil([&] { return (entry = accessibility::find(dialog, c.entry)) != nullptr; }))
             << c.entry.toStdString() << " in " << accessibility::texts(dialog).join(u" | "_s).toStdString();
         ASSERT_TRUE(accessibility::activate(entry));
         await(std::move(opening));
         EXPECT_EQ(f.services->cart().state().tableId, c.table) << c.entry.toStdString();
-        (void)QTest::qWaitFor([&] { return f.window.findChild<DestinationDialog *>() == nullptr; }, ioWait(2000));
+        (void)waitUntil([&] { return f.window.findChild<DestinationDialog *>() == nullptr; });
     }
 }

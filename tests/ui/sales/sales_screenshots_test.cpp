@@ -4,6 +4,7 @@
 #include "session/terminal_config_controller.h"
 #include "core/money.h"
 #include "demo/restaurant_catalogue.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -35,7 +36,7 @@ struct ShotFixture : ShellFixture
     ShotFixture()
     {
         makeServices();
-        (void)QTest::qWaitFor([this] { return services->cart().isRestored(); }, ioWait(5000));
+        (void)waitUntil([this] { return services->cart().isRestored(); });
     }
     ~ShotFixture()
     {
@@ -183,9 +184,9 @@ ScreenshotOptions salesScreenOptions(ShotFixture &f)
     // Until the grid is filled and the start-up (with the watched queries it follows) has ended.
     options.settle = [&f](QWidget *shown) {
         if (auto *screen = qobject_cast<SalesScreen *>(shown)) {
-            (void)QTest::qWaitFor([screen] {
+            (void)waitUntil([screen] {
                 return screen->itemGrid()->itemCount() > 0 && screen->controller().backgroundWork().isTimerActive();
-            }, ioWait(5000));
+            });
         }
         (void)waitForBackgroundWork(*f.services);
         settle(f.database);

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/http_client_factory.h"
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/memory_secure_store.h"
 #include "support/loopback_http_proxy.h"
@@ -65,7 +66,7 @@ public:
 bool ticksPass(const DeviceSettingsController &controller, int ticks)
 {
     QSignalSpy ticked(&controller.pollTimer(), &QTimer::timeout);
-    return QTest::qWaitFor([&] { return ticked.size() >= ticks; }, 5000);
+    return waitUntil([&] { return ticked.size() >= ticks; });
 }
 
 struct DeviceRig
@@ -94,7 +95,7 @@ struct DeviceRig
 
 bool readingBecomes(DeviceSettingsController &controller, const QString &reading)
 {
-    return QTest::qWaitFor([&] { return controller.reading() == reading; }, 5000);
+    return waitUntil([&] { return controller.reading() == reading; });
 }
 
 } // namespace
@@ -124,7 +125,7 @@ TEST(DeviceSettingsController, ShowsTheLiveWeightFromTheScaleBridge)
     ASSERT_TRUE(readingBecomes(*controller, u"0.500  ()"_s)) << controller->reading().toStdString();
     bridge.body = R"([1,2])";
     const int asked = bridge.paths.size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.paths.size() > asked + 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bridge.paths.size() > asked + 2; }));
     EXPECT_EQ(controller->reading(), u"0.500  ()"_s);
 
     // Errors and undecodable answers read "indisponible"; the next good answer replaces it.
@@ -133,7 +134,7 @@ TEST(DeviceSettingsController, ShowsTheLiveWeightFromTheScaleBridge)
     bridge.status = 200;
     bridge.body = "not json";
     bridge.paths.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.paths.size() > 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bridge.paths.size() > 1; }));
     EXPECT_EQ(controller->reading(), u"indisponible"_s);
     bridge.body = R"({"weight":2})";
     ASSERT_TRUE(readingBecomes(*controller, u"2  ()"_s));
@@ -151,7 +152,7 @@ TEST(DeviceSettingsController, ScannerKeepsItsLastCodeUntilANewOneArrives)
     for (const QByteArray &body : {QByteArray(R"({"code":""})"), QByteArray(R"({})"), QByteArray(R"({"code":null})")}) {
         bridge.body = body;
         const int asked = bridge.paths.size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.paths.size() > asked + 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return bridge.paths.size() > asked + 2; }));
         EXPECT_EQ(controller->reading(), u"6111234567890"_s) << body.toStdString();
     }
     bridge.body = R"({"code":"ABC-12"})";
@@ -201,7 +202,7 @@ TEST(DeviceSettingsController, TheBridgeIsAskedThroughTheProcessProxy)
     }
     rig.factory.installHttpOverrides(u"127.0.0.1:"_s + QString::number(closedPort));
     controller->stopPolling();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRequestInFlight(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isRequestInFlight(); }));
     controller.reset();
     const qsizetype asked = bridge.paths.size();
     auto blocked = rig.open(DeviceKind::Scale);
@@ -216,13 +217,13 @@ TEST(DeviceSettingsController, ASlowBridgeIsNotAskedAgainUntilItsRequestEnds)
     bridge.stalled = true;
     rig.bridge(DeviceKind::Scale, bridge.origin());
     auto controller = rig.open(DeviceKind::Scale);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isRequestInFlight(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return controller->isRequestInFlight(); }));
     // Several ticks pass (20 ms each) while the request stalls: still one request.
     ASSERT_TRUE(ticksPass(*controller, 5));
     EXPECT_EQ(bridge.paths.size(), 1);
     // The transfer time-out ends it, and the next tick asks again.
     ASSERT_TRUE(readingBecomes(*controller, u"indisponible"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.paths.size() >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bridge.paths.size() >= 2; }));
     EXPECT_LE(bridge.paths.size(), 3);
 }
 
@@ -242,11 +243,11 @@ TEST(DeviceSettingsController, NoRequestUnlessEnabledInBridgeModeWithAnAddress)
     // A change takes effect at the next tick, and is stored at once.
     await(controller->setMode(u"bridge"_s));
     EXPECT_EQ(rig.table.rows.value(u"zanto_scale_mode"_s), u"bridge"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bridge.paths.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !bridge.paths.isEmpty(); }));
     await(controller->setEnabled(false));
     EXPECT_EQ(rig.table.rows.value(u"zanto_scale_enabled"_s), u"0"_s);
     // A request sent before the switch went off ends first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isRequestInFlight(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !controller->isRequestInFlight(); }));
     const int asked = bridge.paths.size();
     ASSERT_TRUE(ticksPass(*controller, 5));
     EXPECT_EQ(bridge.paths.size(), asked);
@@ -283,8 +284,8 @@ TEST(DeviceSettingsController, AClosedPageDropsTheAnswerOfARequestInFlight)
     bridge.stalled = true;
     rig.bridge(DeviceKind::Scanner, bridge.origin());
     auto controller = rig.open(DeviceKind::Scanner);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.paths.size() == 1 && bridge.open == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bridge.paths.size() == 1 && bridge.open == 1; }));
     controller.reset();
     // The request ends on its time-out without touching the page that is gone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bridge.open == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bridge.open == 0; }));
 }

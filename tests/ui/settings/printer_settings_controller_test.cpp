@@ -5,6 +5,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_service.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/catalog_generator.h"
 #include "support/fake_printer.h"
@@ -272,7 +273,7 @@ TEST(PrinterSettingsController, TheQueueBadgeCountsTheJobsStillToPrint)
         job.createdAt = now;
         await(rig.database.insert(rig.database.printOutbox(), job));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.queueCount() == 3; }, 10000)) << controller.queueCount();
+    ASSERT_TRUE(waitUntil([&] { return controller.queueCount() == 3; })) << controller.queueCount();
 }
 
 TEST(PrinterSettingsController, RowTextsAndTheQueueBadge)

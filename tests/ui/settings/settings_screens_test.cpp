@@ -3,6 +3,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "session/staff_controller.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_prompter.h"
 #include "support/screenshots.h"
@@ -113,7 +114,7 @@ TEST(SettingsScreens, HubShowsTheEntriesTheMemberMaySeeAndOpensThem)
     auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
     window.navigator()->push(hub);
     EXPECT_FALSE(hub->isEntryShown(SettingsHubEntry::OfflineMode)) << "hidden until the stored value is read";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->controller().isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return hub->controller().isLoaded(); }));
     EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::OfflineMode));
     EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::SessionJournal));
     EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::TicketNumbering));
@@ -137,7 +138,7 @@ TEST(SettingsScreens, HubShowsTheEntriesTheMemberMaySeeAndOpensThem)
         ASSERT_EQ(window.navigator()->depth(), 2) << className;
         EXPECT_STREQ(window.navigator()->currentPage()->metaObject()->className(), className);
         window.navigator()->currentPage()->finish();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.navigator()->depth() == 1; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return window.navigator()->depth() == 1; }));
     }
     settle(rig.database);
 }
@@ -155,7 +156,7 @@ TEST(SettingsScreens, TheRightsDialogRefreshesFromTheBackOffice)
     window.navigator()->push(hub);
     hub->openEntry(SettingsHubEntry::EmployeeRights);
     EmployeeRightsDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = window.findChild<EmployeeRightsDialog *>()) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<EmployeeRightsDialog *>()) != nullptr; }));
     auto *line = dialog->findChild<QLabel *>(u"employeeRightsLine2"_s);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->text(), u"Impression des sessions: Non"_s);
@@ -163,10 +164,10 @@ TEST(SettingsScreens, TheRightsDialogRefreshesFromTheBackOffice)
     auto *refresh = dialog->findChild<QPushButton *>(u"employeeRightsRefresh"_s);
     ASSERT_NE(refresh, nullptr);
     QTest::mouseClick(refresh, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text() == u"Impression des sessions: Oui"_s; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return line->text() == u"Impression des sessions: Oui"_s; }));
     EXPECT_EQ(dialog->findChild<QLabel *>(u"employeeRightsLine0"_s)->text(), u"Employé: Nadia Alaoui"_s);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"employeeRightsClose"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<EmployeeRightsDialog *>() == nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<EmployeeRightsDialog *>() == nullptr; }));
     settle(rig.database);
 }
 
@@ -180,7 +181,7 @@ TEST(SettingsScreens, PagesNameEveryControl)
 
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     window.navigator()->push(printer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().serverPrinters().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return printer->controller().serverPrinters().size() == 1; }));
     // The print queue is offered here to whoever reached the settings; only the menus ask for the
     // right to see it.
     EXPECT_TRUE(printer->findChild<QWidget *>(u"printer_queue"_s)->isVisibleTo(printer));
@@ -215,12 +216,12 @@ TEST(SettingsScreens, PagesNameEveryControl)
 
     auto *scale = new ScaleSettingsScreen(rig.services);
     window.navigator()->push(scale);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scale->controller().isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return scale->controller().isLoaded(); }));
     EXPECT_TRUE(unnamedControls(scale).isEmpty()) << unnamedControls(scale).join(u", "_s).toStdString();
 
     auto *tickets = new TicketSettingsScreen(rig.services);
     window.navigator()->push(tickets);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tickets->controller().isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return tickets->controller().isLoaded(); }));
     EXPECT_TRUE(unnamedControls(tickets).isEmpty()) << unnamedControls(tickets).join(u", "_s).toStdString();
     settle(rig.database);
 }
@@ -237,7 +238,7 @@ TEST(SettingsScreens, ATapAnywhereOnASwitchLineTogglesItsSwitch)
     window.show();
     auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
     window.navigator()->push(hub);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->controller().isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return hub->controller().isLoaded(); }));
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     auto *scale = new ScaleSettingsScreen(rig.services);
     auto *scanner = new ScannerSettingsScreen(rig.services);
@@ -258,11 +259,11 @@ TEST(SettingsScreens, ATapAnywhereOnASwitchLineTogglesItsSwitch)
         if (window.navigator()->currentPage() != line.page) {
             window.navigator()->push(static_cast<Page *>(line.page));
             if (line.page == printer)
-                ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return printer->controller().isLoaded(); }));
             else if (line.page == scale)
-                ASSERT_TRUE(QTest::qWaitFor([&] { return scale->controller().isLoaded(); }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return scale->controller().isLoaded(); }));
             else if (line.page == scanner)
-                ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->controller().isLoaded(); }, 10000));
+                ASSERT_TRUE(waitUntil([&] { return scanner->controller().isLoaded(); }));
         }
         auto *row = line.page->findChild<QWidget *>(line.name);
         auto *toggle = line.page->findChild<QAbstractButton *>(line.name + u"_switch"_s);
@@ -294,13 +295,13 @@ TEST(SettingsScreens, ATapAnywhereOnASwitchLineTogglesItsSwitch)
         for (const QPoint spot : spots) {
             const bool on = toggle->isChecked();
             taps::at(&window, spot);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isChecked() != on; }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return toggle->isChecked() != on; }))
                 << "a tap at " << spot.x() << "," << spot.y();
         }
         const bool on = toggle->isChecked();
         ASSERT_TRUE(named->actionInterface());
         named->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->isChecked() != on; }, 5000)) << "the accessible action";
+        EXPECT_TRUE(waitUntil([&] { return toggle->isChecked() != on; })) << "the accessible action";
     }
     settle(rig.database);
 }
@@ -316,7 +317,7 @@ TEST(SettingsScreens, AWheelOverAClosedDropDownScrollsThePageAndNeverChangesTheS
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     window.navigator()->push(printer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return printer->controller().isLoaded(); }));
     auto *preparation = printer->findChild<QComboBox *>(u"printer_preparation_mode"_s);
     ASSERT_NE(preparation, nullptr);
     auto *page = printer->findChild<QScrollArea *>(u"printer_settings_list"_s);
@@ -354,7 +355,7 @@ TEST(SettingsScreens, ThePrintersFieldsAreTypedOnTheTillsOwnKeys)
     window.show();
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     window.navigator()->push(printer);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer->controller().isLoaded(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return printer->controller().isLoaded(); }));
     printer->findChild<QPushButton *>(u"printer_connection_network"_s)->click();
     if (!printer->controller().isPortShown())
         printer->controller().togglePort();
@@ -413,7 +414,7 @@ TEST(SettingsScreens, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *hub = qobject_cast<SettingsScreen *>(shown);
         ASSERT_NE(hub, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([hub] { return hub->controller().isLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([hub] { return hub->controller().isLoaded(); }));
     };
     problems += renderScreenshots(u"settings_hub"_s, [&] {
         return new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
@@ -438,7 +439,7 @@ TEST(SettingsScreens, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().serverPrinters().size() == 2; }, 10000));
+        ASSERT_TRUE(waitUntil([page] { return page->controller().serverPrinters().size() == 2; }));
         page->controller().togglePort();
     };
     problems += renderScreenshots(u"settings_printer"_s, [&] {
@@ -449,7 +450,7 @@ TEST(SettingsScreens, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<PrinterSettingsScreen *>(shown);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().serverPrinters().size() == 2; }, 10000));
+        ASSERT_TRUE(waitUntil([page] { return page->controller().serverPrinters().size() == 2; }));
         auto *host = page->findChild<QLineEdit *>(u"printer_host"_s);
         page->findChild<QScrollArea *>(u"printer_settings_list"_s)->ensureWidgetVisible(host);
         QTest::mouseClick(host, Qt::LeftButton);
@@ -463,7 +464,7 @@ TEST(SettingsScreens, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<DeviceSettingsScreen *>(shown);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([page] { return page->controller().isLoaded(); }));
     };
     problems += renderScreenshots(u"settings_scale"_s, [&] { return new ScaleSettingsScreen(rig.services, {slow}); }, options);
     problems += renderScreenshots(u"settings_scanner"_s, [&] { return new ScannerSettingsScreen(rig.services, {slow}); },
@@ -472,7 +473,7 @@ TEST(SettingsScreens, Screenshots)
     options.settle = [](QWidget *shown) {
         auto *page = qobject_cast<TicketSettingsScreen *>(shown);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([page] { return page->controller().isLoaded(); }, 10000));
+        ASSERT_TRUE(waitUntil([page] { return page->controller().isLoaded(); }));
     };
     problems += renderScreenshots(u"settings_ticket_numbering"_s, [&] { return new TicketSettingsScreen(rig.services); },
                                   options);

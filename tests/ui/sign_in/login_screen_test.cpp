@@ -1,5 +1,6 @@
 #include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
@@ -79,7 +80,7 @@ TEST(LoginScreen, APinSignInLeadsToTheOrdersScreenAlone)
     }
     EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->text(), u"1234"_s);
     QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }));
     EXPECT_EQ(f.window.navigator()->depth(), 1);
 }
 
@@ -90,7 +91,7 @@ TEST(LoginScreen, TableServiceLeadsToTheTablesScreen)
     f.open();
     f.child<QLineEdit>(u"login_pin"_s)->setText(u"1234"_s);
     QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TablesScreen *>(f.current()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TablesScreen *>(f.current()) != nullptr; }));
 }
 
 TEST(LoginScreen, AnOfflineSignInSaysSoAndOpensTheWorkingScreen)
@@ -101,7 +102,7 @@ TEST(LoginScreen, AnOfflineSignInSaysSoAndOpensTheWorkingScreen)
     f.open();
     f.child<QLineEdit>(u"login_pin"_s)->setText(u"1234"_s);
     QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<OrdersScreen *>(f.current()) != nullptr; }));
     SnackBar *notice = f.window.messenger()->current();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->message(),
@@ -115,7 +116,7 @@ TEST(LoginScreen, AWrongPinShowsTheMessageAndKeepsTheTypedTexts)
     f.child<QLineEdit>(u"login_pin"_s)->setText(u"0000"_s);
     QTest::mouseClick(f.child<QPushButton>(u"login_sign_in"_s), Qt::LeftButton);
     auto *message = f.child<QLabel>(u"login_message"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }));
     EXPECT_EQ(message->text(), u"Identifiants incorrects."_s);
     EXPECT_EQ(f.child<QLineEdit>(u"login_pin"_s)->text(), u"0000"_s);
     EXPECT_TRUE(f.child<QPushButton>(u"login_sign_in"_s)->isEnabled());
@@ -146,7 +147,7 @@ TEST(LoginScreen, ARefusedTerminalAtOpeningLeadsToTheRevokedScreen)
     LoginFixture f;
     f.backOffice.overrideRoute("POST", u"/heartbeat"_s, FakeReply::withStatus(401));
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TerminalRevokedScreen *>(f.current()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TerminalRevokedScreen *>(f.current()) != nullptr; }));
     EXPECT_EQ(f.window.navigator()->depth(), 1);
 }
 
@@ -179,13 +180,13 @@ TEST(LoginScreen, ApplyingAnotherServerStoresItAndEndsTheProcess)
     f.open();
     auto change = f.screen->_changeServer();
     ServerChangeDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }));
     ASSERT_EQ(dialog->entries().size(), 2);
     EXPECT_EQ(dialog->selectedOrigin(), f.backOffice.origin());
 
     // A test names the origin it tested and leaves the dialog open.
     QTest::mouseClick(dialog->testButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.window.messenger()->current() != nullptr; }));
     EXPECT_EQ(f.window.messenger()->current()->message(), u"Test OK : "_s + f.backOffice.origin());
     EXPECT_TRUE(dialog->isOpen());
 
@@ -202,7 +203,7 @@ TEST(LoginScreen, ACancelledChangeOfServerChangesNothing)
     f.open();
     auto change = f.screen->_changeServer();
     ServerChangeDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }));
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     await(std::move(change));
     EXPECT_FALSE(await(f.services->settings().baseUrl()).has_value());
@@ -340,7 +341,7 @@ TEST(LoginScreen, ItsMenuAnswersAnAssistiveToolAtOnceAndLeadsToTheServersWithThe
     EXPECT_FALSE(menu->isVisible());
 
     ServerChangeDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = f.window.findChild<ServerChangeDialog *>()) != nullptr; }));
     ASSERT_FALSE(dialog->entries().isEmpty());
     for (QRadioButton *radio : dialog->entries()) {
         SCOPED_TRACE(radio->accessibleName().toStdString());

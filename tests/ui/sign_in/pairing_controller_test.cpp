@@ -2,6 +2,7 @@
 #include "core/task_tracker.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/env_guard.h"
 #include "support/loopback_http_proxy.h"
@@ -66,7 +67,7 @@ TEST(PairingController, StartsAnAttemptPollsAndClaimsTheTokenOnce)
     EXPECT_EQ(stored->value("device_uuid", std::string()), "terminal-uuid-1");
     EXPECT_EQ(stored->value("secret", std::string()), "claim-secret");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls("GET", u"/pair/pairing-1"_s) >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.calls("GET", u"/pair/pairing-1"_s) >= 2; }));
     EXPECT_EQ(f.calls("POST", u"/pair/pairing-1/claim"_s), 0);
     f.backOffice.pairingStatus = u"paired"_s;
     ASSERT_TRUE(paired.wait(5000));
@@ -111,10 +112,10 @@ TEST(PairingController, APollInFlightWhenTheScreenGoesIsWaitedForAndKeepsItsToke
     f.backOffice.pairingStatus = u"paired"_s;
     f.backOffice.overrideRoute("GET", u"/pair/pairing-1"_s, FakeReply::json({{"status", "paired"}}).delayedBy(1500));
     await(f.make()._start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls("GET", u"/pair/pairing-1"_s) >= 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.calls("GET", u"/pair/pairing-1"_s) >= 1; }));
     f.controller.reset();
     EXPECT_FALSE(f.services.tasks().isIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.services.tasks().isIdle(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return f.services.tasks().isIdle(); }));
     EXPECT_EQ(await(f.services.settings().token()), u"terminal-token-1"_s);
 }
 
@@ -126,10 +127,10 @@ TEST(PairingController, ARefusedOrEmptyClaimKeepsWaiting)
     PairingController &pairing = f.make();
     QSignalSpy paired(&pairing, &PairingController::paired);
     await(pairing._start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls("POST", u"/pair/pairing-1/claim"_s) >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.calls("POST", u"/pair/pairing-1/claim"_s) >= 2; }));
     f.backOffice.overrideRoute("POST", u"/pair/pairing-1/claim"_s, FakeReply::json({{"token", "  "}}));
     const int before = f.calls("POST", u"/pair/pairing-1/claim"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls("POST", u"/pair/pairing-1/claim"_s) >= before + 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.calls("POST", u"/pair/pairing-1/claim"_s) >= before + 2; }));
     EXPECT_TRUE(pairing.isPolling());
     EXPECT_EQ(paired.size(), 0);
     EXPECT_FALSE(await(f.services.settings().token()).has_value());

@@ -1,4 +1,5 @@
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/shell_fixture.h"
@@ -67,15 +68,15 @@ TEST(PairingScreen, PairsThroughTheBackOfficeAndOpensTheLoginScreenAlone)
     PairingScreenFixture f;
     f.open();
     auto *code = f.child<QLabel>(u"pairing_code"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return code->isVisible() && code->text() == u"123456"_s; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible() && code->text() == u"123456"_s; }));
     auto *qr = f.child<QrCodeView>(u"pairing_qr"_s);
     EXPECT_TRUE(qr->isVisible());
     EXPECT_EQ(qr->text(), f.backOffice.origin() + u"/pair/pairing-1"_s);
     EXPECT_FALSE(f.child<QWidget>(u"pairing_failed"_s)->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requestsTo("GET", u"/pair/pairing-1"_s).size() >= 2; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.backOffice.requestsTo("GET", u"/pair/pairing-1"_s).size() >= 2; }));
 
     f.backOffice.pairingStatus = u"paired"_s;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LoginScreen *>(f.current()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen *>(f.current()) != nullptr; }));
     EXPECT_EQ(f.window.navigator()->depth(), 1);
     EXPECT_EQ(await(f.services->settings().token()), u"terminal-token-1"_s);
     EXPECT_EQ(f.backOffice.requestsTo("POST", u"/pair/pairing-1/claim"_s).size(), 1);
@@ -87,7 +88,7 @@ TEST(PairingScreen, AnAttemptWithoutAddressShowsTheCodeWithoutQrCode)
     f.backOffice.overrideRoute("POST", u"/pair"_s, FakeReply::json({{"uuid", "p-2"}, {"code", "777"}}));
     f.open(std::chrono::hours(1));
     auto *code = f.child<QLabel>(u"pairing_code"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return code->text() == u"777"_s; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return code->text() == u"777"_s; }));
     EXPECT_FALSE(f.child<QrCodeView>(u"pairing_qr"_s)->isVisible());
 }
 
@@ -97,7 +98,7 @@ TEST(PairingScreen, AFailedStartOffersRetryWithTheDetailAndTheServer)
     f.backOffice.overrideRoute("POST", u"/pair"_s, FakeReply::withStatus(500, {{"message", "boom"}}));
     f.open(std::chrono::hours(1));
     auto *failed = f.child<QWidget>(u"pairing_failed"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return failed->isVisible(); }));
     EXPECT_EQ(f.child<QLabel>(u"pairing_message"_s)->text(),
               u"Connexion au serveur impossible. Vérifiez le réseau puis réessayez."_s);
     // Under the fixed message, the detail: small, muted, selectable, and never the answer's body.
@@ -115,7 +116,7 @@ TEST(PairingScreen, AFailedStartOffersRetryWithTheDetailAndTheServer)
     f.backOffice.clearOverrides();
     QTest::mouseClick(f.child<QPushButton>(u"pairing_retry"_s), Qt::LeftButton);
     auto *code = f.child<QLabel>(u"pairing_code"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return code->isVisible() && code->text() == u"123456"_s; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return code->isVisible() && code->text() == u"123456"_s; }));
     EXPECT_FALSE(failed->isVisible());    EXPECT_FALSE(detail->isVisible());
 }
 
@@ -125,7 +126,7 @@ TEST(PairingScreen, APastedTokenOpensTheLoginScreen)
     f.open(std::chrono::hours(1));
     QTest::mouseClick(f.child<QPushButton>(u"pairing_use_token"_s), Qt::LeftButton);
     TokenDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<TokenDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = f.window.findChild<TokenDialog *>()) != nullptr; }));
     EXPECT_TRUE(dialog->field()->text().isEmpty());
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
     dialog->field()->setText(u"   "_s);
@@ -133,7 +134,7 @@ TEST(PairingScreen, APastedTokenOpensTheLoginScreen)
     dialog->field()->setText(u" pasted-token "_s);
     ASSERT_TRUE(dialog->saveButton()->isEnabled());
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<LoginScreen *>(f.current()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen *>(f.current()) != nullptr; }));
     EXPECT_EQ(await(f.services->settings().token()), u"pasted-token"_s);
 }
 
@@ -145,11 +146,11 @@ TEST(PairingScreen, TheProxyDialogStoresTheProxyAndRebuildsTheClient)
     ZantoApi *before = &f.services->api();
     QTest::mouseClick(f.child<QPushButton>(u"pairing_proxy"_s), Qt::LeftButton);
     ProxyDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<ProxyDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = f.window.findChild<ProxyDialog *>()) != nullptr; }));
     EXPECT_EQ(dialog->field()->text(), u"10.0.0.1:8080"_s);
     dialog->field()->setText(u"  127.0.0.1:3128 "_s);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"proxy_dialog_save"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return f.window.messenger()->current() != nullptr; }));
     EXPECT_EQ(f.window.messenger()->current()->message(), PairingController::proxySavedMessage);
     EXPECT_EQ(await(f.services->settings().networkProxy()), u"127.0.0.1:3128"_s);
     EXPECT_EQ(f.factory.installedProxy(), u"127.0.0.1:3128"_s);
@@ -171,7 +172,7 @@ TEST(PairingScreen, TheTokenAndTheProxyAreTypedOnTheTillsOwnKeys)
 
     QTest::mouseClick(f.child<QPushButton>(u"pairing_use_token"_s), Qt::LeftButton);
     TokenDialog *token = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (token = f.window.findChild<TokenDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (token = f.window.findChild<TokenDialog *>()) != nullptr; }));
     type(token->field(), {u"⇧"_s, u"T"_s, u"o"_s, u"k"_s});
     EXPECT_EQ(token->field()->text(), u"Tok"_s);
     EXPECT_TRUE(token->saveButton()->isEnabled());
@@ -179,7 +180,7 @@ TEST(PairingScreen, TheTokenAndTheProxyAreTypedOnTheTillsOwnKeys)
 
     QTest::mouseClick(f.child<QPushButton>(u"pairing_proxy"_s), Qt::LeftButton);
     ProxyDialog *proxy = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (proxy = f.window.findChild<ProxyDialog *>()) != nullptr; }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (proxy = f.window.findChild<ProxyDialog *>()) != nullptr; }));
     type(proxy->field(), {u"123"_s, u"1"_s, u"0"_s, u":"_s, u"8"_s});
     EXPECT_EQ(proxy->field()->text(), u"10:8"_s);
     proxy->reject();
@@ -191,8 +192,8 @@ TEST(PairingScreen, TheDiagnosticsDialogShowsTheReport)
     f.open(std::chrono::hours(1));
     QTest::mouseClick(f.child<QPushButton>(u"pairing_diagnostics"_s), Qt::LeftButton);
     DiagnosticsDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = f.window.findChild<DiagnosticsDialog *>()) != nullptr; }, ioWait(5000)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isRunning(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = f.window.findChild<DiagnosticsDialog *>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isRunning(); }));
     EXPECT_EQ(dialog->reportView()->toPlainText(), u"Serveur : "_s + f.backOffice.origin() + u"\nTCP : OK"_s);
 }
 
@@ -200,7 +201,7 @@ TEST(PairingScreen, EveryVisibleControlHasAName)
 {
     PairingScreenFixture f;
     f.open(std::chrono::hours(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.screen->controller().isStarting(); }, ioWait(5000)));
+    ASSERT_TRUE(waitUntil([&] { return !f.screen->controller().isStarting(); }));
     for (QAbstractButton *button : f.screen->findChildren<QAbstractButton *>()) {
         if (button->isVisibleTo(f.screen)) {
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();

@@ -1,4 +1,5 @@
 #include "data/local/settings_repository.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -46,7 +47,7 @@ struct Shots : ShellFixture
         ScreenshotOptions o;
         o.services = services.get();
         if (ready)
-            o.settle = [ready](QWidget *shown) { EXPECT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 5000)); };
+            o.settle = [ready](QWidget *shown) { EXPECT_TRUE(waitUntil([&] { return ready(shown); })); };
         return o;
     }
 

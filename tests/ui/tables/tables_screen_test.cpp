@@ -4,6 +4,7 @@
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "session/terminal_config_controller.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -167,7 +168,7 @@ struct TablesFixture : ShellFixture
     // Until the tables and the orders have arrived.
     static bool waitLoaded(TablesScreen *screen)
     {
-        return QTest::qWaitFor([&] { return screen->floor().tables() && screen->floor().ordersLoaded(); }, 10000);
+        return waitUntil([&] { return screen->floor().tables() && screen->floor().ordersLoaded(); });
     }
     static TableCard *card(TablesScreen *screen, qint64 id)
     {
@@ -199,7 +200,7 @@ TEST(TablesScreen, NoTablesShowsOnlyTheTextWithoutFilterOrGrid)
 {
     TablesFixture f;
     TablesScreen *screen = f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->floor().tables().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return screen->floor().tables().has_value(); }));
     EXPECT_FALSE(screen->showsGrid());
     auto *empty = screen->findChild<QLabel *>(u"tables_empty"_s);
     EXPECT_TRUE(empty->isVisible());
@@ -236,7 +237,7 @@ TEST(TablesScreen, RoomsAreSortedAndTheFilterFallsBackWhenTheRoomGoes)
     ZantoTablesCompanion renamed;
     renamed.roomName = std::optional<QString>(u"Grande salle"_s);
     await(f.database.update(f.database.zantoTables(), renamed, f.database.zantoTables().roomName == u"Salle"_s));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->floor().rooms().contains(u"Grande salle"_s); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->floor().rooms().contains(u"Grande salle"_s); }));
     EXPECT_EQ(screen->floor().selectedRoom(), std::nullopt);
     EXPECT_EQ(filter->currentIndex(), 0);
     EXPECT_EQ(TablesFixture::comboEntries(filter),
@@ -278,14 +279,14 @@ TEST(TablesScreen, CardsListTheUnpaidOrdersWithTheirSum)
     // A change elsewhere (the pending count) keeps the cards, so a tap under way is not lost.
     QPointer<TableCard> kept = TablesFixture::card(screen, 3);
     f.addPendingOperation(u"op"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->floor().pendingCount() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->floor().pendingCount() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(kept);
     EXPECT_EQ(TablesFixture::card(screen, 3), kept.data());
 
     // A new order comes in through the watched query.
     f.addOrder(u"c"_s, 3, 100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 3)->orders().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return TablesFixture::card(screen, 3)->orders().size() == 1; }));
     EXPECT_EQ(TablesFixture::card(screen, 3)->totalText(), u"1.00"_s);
 }
 
@@ -330,7 +331,7 @@ TEST(TablesScreen, ARestrictedWaiterSeesOnlyOwnOrders)
     ASSERT_TRUE(TablesFixture::waitLoaded(screen));
     EXPECT_EQ(TablesFixture::card(screen, 1)->totalText(), u"0.00"_s);
     f.signIn(Json{{"id", 7}, {"role", "waiter"}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 1)->totalText() == u"10.00"_s; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return TablesFixture::card(screen, 1)->totalText() == u"10.00"_s; }));
 }
 
 TEST(TablesScreen, OpeningATableSelectsItAndTheHomeScreenIsResumedAfterSales)
@@ -343,7 +344,7 @@ TEST(TablesScreen, OpeningATableSelectsItAndTheHomeScreenIsResumedAfterSales)
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
 
     QTest::mouseClick(TablesFixture::card(screen, 4), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.record.sales && f.record.sales->isCurrent(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.record.sales && f.record.sales->isCurrent(); }));
     EXPECT_EQ(f.services->cart().state().tableId, std::optional<qint64>(4));
     // A second tap while the sales screen is on top opens nothing more.
     runDetached(screen->_openTable(TablesFixture::card(screen, 4)->table()));
@@ -351,7 +352,7 @@ TEST(TablesScreen, OpeningATableSelectsItAndTheHomeScreenIsResumedAfterSales)
     EXPECT_EQ(f.appState(u"resume_screen"_s), std::optional<QString>(u"sales"_s));
 
     f.window.navigator()->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.appState(u"resume_screen"_s) == u"orders"_s; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.appState(u"resume_screen"_s) == u"orders"_s; }));
     EXPECT_TRUE(screen->isCurrent());
 }
 
@@ -371,10 +372,10 @@ TEST(TablesScreen, AFailedRefreshTurnsTheBadgeOrangeSilently)
         refresh->click();
         EXPECT_TRUE(screen->isBusy());
         EXPECT_FALSE(refresh->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isBusy(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
         EXPECT_FALSE(screen->isOnline());
         EXPECT_TRUE(refresh->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->floor().pendingCount() == 2; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return screen->floor().pendingCount() == 2; }));
         EXPECT_EQ(badge->text(), f.services->strings().offline() + u" • 2"_s);
         EXPECT_FALSE(badge->property("online").toBool());
         // Nothing is said: no notice, no dialog.
@@ -401,7 +402,7 @@ TEST(TablesScreen, OrderDetailsOfferSettlingThenRefresh)
     auto *line = TablesFixture::card(screen, 1)->findChild<QToolButton *>(u"table_order_a"_s);
     ASSERT_NE(line, nullptr);
     line->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.record.log.contains(u"details:a"_s); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return f.record.log.contains(u"details:a"_s); }));
     // The tap on the line did not open the table.
     EXPECT_FALSE(f.record.log.contains(u"sales"_s));
     EXPECT_EQ(f.record.detailsLabel, u"Table 1"_s);
@@ -411,9 +412,9 @@ TEST(TablesScreen, OrderDetailsOfferSettlingThenRefresh)
 
     const qsizetype before = f.backOffice.requests().size();
     f.record.detailsCheckout();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.record.log.contains(u"settle:a:EUR"_s); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return f.record.log.contains(u"settle:a:EUR"_s); }));
     // Whatever the settlement returned, a refresh follows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.backOffice.requests().size() > before && !screen->isBusy(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return f.backOffice.requests().size() > before && !screen->isBusy(); }));
 
     // A settlement that fails with an error ends there, and the waiter is told: the order is unpaid.
     f.record.settleThrows = true;
@@ -463,9 +464,8 @@ TEST(TablesScreen, SignOutLeavesTheLoginScreenAlone)
     EXPECT_FALSE(screen->findChild<QToolButton *>(u"appBarBack"_s)->accessibleName().isEmpty());
     await(f.services->appState().put(u"resume_screen"_s, u"sales"_s));
     screen->findChild<QToolButton *>(u"tables_logout"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 1
-                                             && qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()); },
-                                10000));
+    ASSERT_TRUE(waitUntil([&] { return f.window.navigator()->depth() == 1
+                                             && qobject_cast<LoginScreen *>(f.window.navigator()->currentPage()); }));
     EXPECT_FALSE(f.services->staff().state().has_value());
     EXPECT_EQ(f.appState(u"resume_screen"_s), std::optional<QString>(u"orders"_s));
 }
@@ -477,7 +477,7 @@ TEST(TablesScreen, AFailedSignOutIsShownAndTheScreenStays)
     TablesScreen *screen = f.open();
     f.secrets.failRemoves(true);
     screen->findChild<QToolButton *>(u"tables_logout"_s)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return f.window.messenger()->current() != nullptr; }));
     EXPECT_EQ(f.window.messenger()->current()->message(), f.services->strings().actionFailed());
     EXPECT_EQ(f.window.navigator()->currentPage(), screen);
     f.secrets.failRemoves(false);
@@ -535,16 +535,16 @@ TEST(TablesScreen, SettingsAreWaitedForThenTheScreenRefreshes)
         if (action->objectName() == u"settings")
             action->trigger();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.navigator()->depth() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return f.window.navigator()->depth() == 2; }));
     EXPECT_TRUE(screen->isOnline());
     f.window.navigator()->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isOnline() && !screen->isBusy(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !screen->isOnline() && !screen->isBusy(); }));
 
     for (QAction *action : menu->actions()) {
         if (action->objectName() == u"print_queue")
             action->trigger();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.record.log.contains(u"print_queue"_s); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return f.record.log.contains(u"print_queue"_s); }));
     screen->findChild<QToolButton *>(u"tables_orders"_s)->click();
     EXPECT_TRUE(f.record.log.contains(u"orders"_s));
     EXPECT_EQ(f.window.navigator()->depth(), 2);
@@ -560,7 +560,7 @@ TEST(TablesScreen, AnOrderLineKeepsToOneLineInANarrowCard)
     f.window.resize(1024, 768);
     TablesScreen *screen = f.open();
     ASSERT_TRUE(TablesFixture::waitLoaded(screen));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 1) != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return TablesFixture::card(screen, 1) != nullptr; }));
     EXPECT_EQ(screen->grid()->columns(), 8);
     settleLayouts();
     TableCard *card = TablesFixture::card(screen, 1);
@@ -594,10 +594,10 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
     EXPECT_EQ(TablesFixture::card(screen, 80), nullptr);
     // Scrolled to the end, the last tables are built and the first ones let go.
     screen->grid()->verticalScrollBar()->setValue(screen->grid()->verticalScrollBar()->maximum());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 80) != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return TablesFixture::card(screen, 80) != nullptr; }));
     EXPECT_EQ(TablesFixture::card(screen, 1), nullptr);
     screen->grid()->verticalScrollBar()->setValue(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TablesFixture::card(screen, 1) != nullptr; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return TablesFixture::card(screen, 1) != nullptr; }));
     EXPECT_EQ(TablesFixture::card(screen, 1)->totalText(), u"12.50"_s);
 
     // The orientation alone decides: a narrow landscape screen keeps its 8 columns.
@@ -609,7 +609,7 @@ TEST(TablesScreen, ColumnsFollowTheOrientationAndEveryControlIsNamed)
     } sizes[] = {{768, 1366, 3}, {1024, 768, 8}, {800, 1280, 3}, {1366, 768, 8}};
     for (const auto &size : sizes) {
         f.window.resize(size.width, size.height);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->grid()->columns() == size.columns; }, 2000))
+        EXPECT_TRUE(waitUntil([&] { return screen->grid()->columns() == size.columns; }))
             << size.width << "x" << size.height << ": " << screen->grid()->columns();
     }
     settleLayouts();

@@ -1,6 +1,7 @@
 #include "session/staff_controller.h"
 #include "data/local/zanto_database.h"
 #include "demo/restaurant_catalogue.h"
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -44,7 +45,7 @@ struct Shots : ShellFixture
     {
         ScreenshotOptions o;
         o.services = services.get();
-        o.settle = [ready](QWidget *shown) { EXPECT_TRUE(QTest::qWaitFor([&] { return ready(shown); }, 5000)); };
+        o.settle = [ready](QWidget *shown) { EXPECT_TRUE(waitUntil([&] { return ready(shown); })); };
         return o;
     }
 
@@ -136,7 +137,7 @@ TEST(TablesScreenshots, CatalogScreen)
     menu.id = 3;
     menu.name = u"Carte du soir"_s;
     await(s.database.insert(s.database.menus(), menu));
-    (void)QTest::qWaitFor([&] { return s.services->cart().isRestored(); }, 5000);
+    (void)waitUntil([&] { return s.services->cart().isRestored(); });
     s.services->cart().selectMenu(2);
     expectNoProblems(renderScreenshots(
         u"catalog_screen"_s, [&]() -> QWidget * { return new CatalogScreen(*s.services); },

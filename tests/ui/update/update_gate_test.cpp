@@ -1,4 +1,5 @@
 #include "core/detached.h"
+#include "support/wait_until.h"
 #include "support/fake_prompter.h"
 #include "support/fake_update_server.h"
 #include "support/io_wait.h"
@@ -37,11 +38,11 @@ struct GateRig : UpdateUiFixture
 
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             auto &c = gate->controller();
             return !server.requestsFor(u"/api/v1/apps/zanto/windows/update"_s).isEmpty() && !c.isChecking()
                 && !c.isDownloading();
-        }, 10000));
+        }));
         settleLayouts();
     }
 };
@@ -83,7 +84,7 @@ TEST(UpdateGateView, BannerOffersTheDownloadedInstallerOnlyWhenIdle)
     rig.gate->setBusy(false);
     rig.launcher.succeed = false;
     QTest::mouseClick(banner->installButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.gate->controller().error().has_value(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.gate->controller().error().has_value(); }));
     EXPECT_EQ(banner->textLabel()->text(), u"Automatic installation is not available on this device."_s);
     EXPECT_EQ(rig.launcher.started.size(), 1);
 }
@@ -103,28 +104,28 @@ TEST(UpdateGateView, UrgentBannerCountsDownAndTheDetailsDialogRetries)
 
     runDetached(rig.gate->openDetails());
     ChoiceDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<ChoiceDialog *>()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = rig.window.findChild<ChoiceDialog *>()); }));
     EXPECT_EQ(dialog->titleLabel()->text(), u"Mise à jour urgente"_s);
     EXPECT_EQ(dialog->findChild<QPushButton *>(u"update_details_install"_s), nullptr);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"update_details_close"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.window.findChild<ChoiceDialog *>(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !rig.window.findChild<ChoiceDialog *>(); }));
 
     rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::WrongBytes);
     auto &controller = rig.gate->controller();
     for (int i = 0; i < 11 && !controller.isDownloading(); ++i)
         rig.timers.at(1)->fire();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.error().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return controller.error().has_value(); }));
     EXPECT_TRUE(banner->retryButton()->isVisible());
     EXPECT_FALSE(banner->countdownLabel()->isVisible());
 
     runDetached(rig.gate->openDetails());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = rig.window.findChild<ChoiceDialog *>()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return (dialog = rig.window.findChild<ChoiceDialog *>()); }));
     auto *error = dialog->findChild<QLabel *>(u"update_details_error"_s);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), u"SHA-256 mismatch"_s);
     rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::None);
     QTest::mouseClick(dialog->findChild<QPushButton *>(u"update_details_retry"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.file().has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return controller.file().has_value(); }));
     EXPECT_TRUE(banner->installButton()->isVisible());
     EXPECT_TRUE(rig.launcher.started.isEmpty());
 }
@@ -159,14 +160,14 @@ TEST(UpdateGateView, TheDetailsAreAskedThroughThePrompterAndTheAnswerRuns)
     rig.server.setFault(u"/files/2.0.0.exe"_s, FakeUpdateServer::Fault::None);
     prompter.choiceAnswers.push_back(asked.actions.front().value);
     await(rig.gate->openDetails());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.file().has_value(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return controller.file().has_value(); }));
     prompter.choiceAnswers.push_back(UpdateDetails::Install);
     await(rig.gate->openDetails());
     ASSERT_EQ(prompter.choices.size(), 3u);
     ASSERT_EQ(prompter.choices.back().actions.size(), 1);
     EXPECT_EQ(prompter.choices.back().actions.front().text, u"Installer"_s);
     EXPECT_FALSE(prompter.choices.back().error.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.launcher.started.isEmpty(); }, ioWait(10000)));
+    ASSERT_TRUE(waitUntil([&] { return !rig.launcher.started.isEmpty(); }));
     EXPECT_EQ(rig.launcher.started.size(), 1);
     EXPECT_EQ(rig.window.findChild<OverlayDialog *>(), nullptr);
 }
@@ -194,6 +195,6 @@ TEST(UpdateGateView, TheBannerCoversNothingOfTheScreenAndShowsItsWholeText)
     // Once the release is gone, the screen has the whole window again.
     rig.server.setJson(u"/api/v1/apps/zanto/windows/update"_s, Json{{"version", "1.0.0"}, {"build_number", 1}});
     rig.gate->controller().onResumed();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !banner->isVisible(); }));
     EXPECT_EQ(rig.content->geometry(), rig.gate->rect());
 }

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/await.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -36,9 +37,9 @@ QStringList shootBanner(const QString &name, bool urgent)
         auto *gate = qobject_cast<UpdateGate *>(shown);
         ASSERT_NE(gate, nullptr);
         auto &controller = gate->controller();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return controller.showsBanner() && !controller.isChecking() && !controller.isDownloading();
-        }, 10000));
+        }));
     };
     QStringList problems = renderScreenshots(name, [&]() -> QWidget * {
         rig.timers.clear();
@@ -101,7 +102,7 @@ TEST(UpdateScreenshots, UpdatesScreen)
     options.settle = [](QWidget *shown) {
         auto *screen = qobject_cast<UpdatesScreen *>(shown);
         ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !screen->controller().isLoading(); }));
         settleLayouts();
     };
     const QStringList problems = renderScreenshots(u"updates_screen"_s, [&]() -> QWidget * {

@@ -1,3 +1,4 @@
+#include "support/wait_until.h"
 #include "support/fake_prompter.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -40,15 +41,15 @@ struct ScreenRig : UpdateUiFixture
 
     void loaded()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->controller().isLoading(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !screen->controller().isLoading(); }));
         dropReplacedCards();
     }
 
     void idle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return !screen->controller().isBusy() && !screen->controller().isLoading();
-        }, 10000));
+        }));
         dropReplacedCards();
     }
 
@@ -154,7 +155,7 @@ TEST(UpdatesScreenView, CardsForAnUpdateThePendingInstallerAndTheHistory)
 
     rig.launcher.succeed = true;
     QTest::mouseClick(screen.findChild<QPushButton *>(u"updates_install_now"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.quits == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.quits == 1; }));
     EXPECT_EQ(rig.launcher.started.size(), 2);
 }
 
@@ -188,7 +189,7 @@ TEST(UpdatesScreenView, AnInstallerWithoutSidecarTakesTheServersReleaseAndDigest
     EXPECT_EQ(rig.count(u"updates_pending_card"_s), 1);
     rig.launcher.succeed = true;
     QTest::mouseClick(screen.findChild<QPushButton *>(u"updates_install_now"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.quits == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.quits == 1; }));
     EXPECT_EQ(rig.launcher.started, QStringList{rig.dir.filePath(u"tillo-zanto-update-2.0.0.exe"_s)});
 }
 
@@ -217,7 +218,7 @@ TEST(UpdatesScreenView, DeletingAsksFirst)
 
     rig.prompter.confirmAnswers = {true};
     QTest::mouseClick(screen.findChild<QToolButton *>(u"updates_artifact_delete"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.count(u"updates_artifact_card"_s) == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rig.count(u"updates_artifact_card"_s) == 0; }));
     EXPECT_FALSE(QFile::exists(rig.dir.filePath(u"tillo-zanto-1.3.0.exe"_s)));
     EXPECT_FALSE(QFile::exists(rig.dir.filePath(u"tillo-zanto-1.3.0.exe.part"_s)));
     EXPECT_EQ(rig.text(u"updates_no_downloads"_s), u"Aucun APK téléchargé pour le moment."_s);
