@@ -7,6 +7,7 @@
 #include "order_grouping.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -50,7 +51,7 @@ public:
     void tick();
 
     // None until the list query first answered for the current filter.
-    [[nodiscard]] const std::optional<std::vector<Order>> &orders() const { return _orders; }
+    [[nodiscard]] const std::optional<QList<Order>> &orders() const { return _orders; }
     [[nodiscard]] const OrderListLookups &lookups() const { return _lookups; }
     [[nodiscard]] qint64 pendingOperations() const { return _pending; }
     [[nodiscard]] std::optional<qint64> sessionNumber() const { return _sessionNumber; }
@@ -104,7 +105,7 @@ private:
     bool _memberSet = false;
     bool _ownSessionSet = false;
 
-    std::optional<std::vector<Order>> _orders;
+    std::optional<QList<Order>> _orders;
     OrderListLookups _lookups;
     qint64 _pending = 0;
     std::optional<qint64> _sessionNumber;
