@@ -726,6 +726,92 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
 
 namespace {
 
+// Counts the layout passes a widget is asked for.
+class LayoutRequests final : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+// A sale of the member's session changes the count and the total above the list, and offline, the
+// count of operations waiting in the badge: each is drawn again in its place, and the screen around
+// is not laid out again for it.
+TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool offline;
+    };
+    for (const Case &c : {Case{"the session's count and total", false}, Case{"the operations waiting", true}}) {
+        SCOPED_TRACE(c.name);
+        ScreenFixture f;
+        if (c.offline)
+            writeSetting(f.database, u"zanto_offline_mode"_s, u"1"_s);
+        f.cashierOnShift();
+        OrdersScreen *screen = f.openWithMix();
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        ASSERT_TRUE(startUpEnded(*f.services));
+        settleDatabase(f.database);
+        auto *count = screen->findChild<QLabel *>(u"orders_total_count"_s);
+        auto *amount = screen->findChild<QLabel *>(u"orders_total_amount"_s);
+        auto *band = screen->findChild<QWidget *>(u"orders_total_bar"_s);
+        auto *badge = screen->findChild<QLabel *>(u"orders_online_badge"_s);
+        ASSERT_TRUE(count && amount && band && badge);
+        const AppStrings fr = f.services->strings();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"4 "_s + fr.talons(); }, 5000));
+        const QString waiting = fr.offline() + u" • "_s;
+        if (c.offline)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text().startsWith(waiting); }, 5000));
+        const QString badgeBefore = badge->text();
+        const QRect bandBefore = band->geometry();
+        LayoutRequests screenLayouts(screen);
+        LayoutRequests pageLayouts(screen->findChild<QWidget *>(u"orders_list_page"_s));
+
+        if (c.offline) {
+            OutboxCompanion operation;
+            operation.operationUuid = u"op-queued-offline"_s;
+            operation.type = u"order.paid"_s;
+            operation.payloadJson = u"{}"_s;
+            operation.createdAt = QDateTime::currentDateTimeUtc();
+            await(f.database.insert(f.database.outbox(), operation));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text() != badgeBefore; }, 5000));
+            EXPECT_TRUE(badge->text().startsWith(waiting)) << badge->text().toStdString();
+            EXPECT_EQ(badge->text().mid(waiting.size()).toInt(), badgeBefore.mid(waiting.size()).toInt() + 1);
+        } else {
+            auto sale = f.order(u"a-large-sale"_s, 0, 123456789);
+            sale.paymentStatus = u"paid"_s;
+            f.add(sale);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"5 "_s + fr.talons(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 6; }, 5000));
+            EXPECT_EQ(amount->text(), fr.sessionTotal() + u" : "_s + moneyText(123456789 + 6000));
+        }
+        settleDatabase(f.database);
+        QCoreApplication::sendPostedEvents();
+
+        EXPECT_EQ(screenLayouts.count, 0);
+        EXPECT_EQ(pageLayouts.count, 0);
+        EXPECT_EQ(band->geometry(), bandBefore);
+        // Every text stands whole: the total at the band's trailing end, the badge in its chip.
+        EXPECT_GE(amount->width(), amount->sizeHint().width());
+        EXPECT_EQ(amount->geometry().right(), band->contentsRect().right() - 12);
+        EXPECT_LE(count->geometry().right(), amount->geometry().left());
+        EXPECT_GE(badge->width(), badge->sizeHint().width());
+    }
+}
+
+namespace {
+
 // Whether the screen's start-up work had begun when the screen was first painted.
 class FirstPaintProbe final : public QObject
 {
