@@ -302,11 +302,11 @@ public:
         inputs.strings = AppStrings::of(u"fr"_s);
         inputs.currency = u"MAD"_s;
         for (qsizetype i = 0; i < _labels.size(); ++i) {
-            if (std::size_t(i) >= answer.orders.size()) {
+            if (i >= answer.orders.size()) {
                 _labels[i]->clear();
                 continue;
             }
-            const OrderCardData card = OrderListModel::cardFor(answer.orders[std::size_t(i)], inputs);
+            const OrderCardData card = OrderListModel::cardFor(answer.orders[i], inputs);
             _labels[i]->setText(card.title + u'\n' + card.total + u"  "_s + card.paymentState + u'\n' + card.details);
         }
         _window.layout()->activate();

@@ -180,7 +180,7 @@ void OrdersScreenData::seed(const OrderListFilter &filter, const OrderListAnswer
     _periodRead = false;
     _followPeriod();
     ++_answers;
-    _orders = QList<Order>(answer.orders.cbegin(), answer.orders.cend());
+    _orders = answer.orders;
     _lookups.itemCounts = answer.itemCounts;
     // Hidden, the watch starts when the screen shows again, and runs then: the orders may have
     // changed meanwhile.
@@ -221,10 +221,10 @@ WatchHandle OrdersScreenData::_watchList()
 void OrdersScreenData::_takeList(const OrderListAnswer &answer)
 {
     ++_answers;
-    if (std::exchange(_periodRead, false) && _orders && _lookups.itemCounts == answer.itemCounts
-        && std::equal(_orders->cbegin(), _orders->cend(), answer.orders.cbegin(), answer.orders.cend()))
+    if (std::exchange(_periodRead, false) && _orders && *_orders == answer.orders
+        && _lookups.itemCounts == answer.itemCounts)
         return;
-    _orders = QList<Order>(answer.orders.cbegin(), answer.orders.cend());
+    _orders = answer.orders;
     _lookups.itemCounts = answer.itemCounts;
     Q_EMIT listChanged();
 }
