@@ -338,8 +338,12 @@ QToolButton *iconButton(Icon icon, const QString &tooltip, QWidget *parent,
 
 void setIconButtonText(QToolButton *button, const QString &tooltip)
 {
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
+    // Screens say their buttons' texts again at every redraw: the same text tells assistive tools
+    // nothing new.
+    if (button->toolTip() != tooltip)
+        button->setToolTip(tooltip);
+    if (button->accessibleName() != tooltip)
+        button->setAccessibleName(tooltip);
 }
 
 IconView::IconView(Icon icon, const QColor &color, int px, QWidget *parent)

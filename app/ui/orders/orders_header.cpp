@@ -131,6 +131,7 @@ void OrdersHeader::present(const OrdersHeaderView &view, const AppStrings &strin
     _offlineBanner->setVisible(!view.online);
     _offlineText->setText(strings.offline());
     Buttons::setPlainText(_offlineSync, strings.sync());
-    _offlineSync->setAccessibleName(strings.sync());
+    if (_offlineSync->accessibleName() != strings.sync())
+        _offlineSync->setAccessibleName(strings.sync());
     _offlineSync->setEnabled(!view.busy);
 }

@@ -751,16 +751,18 @@ TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
     struct Case
     {
         const char *name;
-        bool offline;
+        bool operation; // an operation queued, else a sale of the session
     };
     for (const Case &c : {Case{"the session's count and total", false}, Case{"the operations waiting", true}}) {
         SCOPED_TRACE(c.name);
         ScreenFixture f;
-        if (c.offline)
-            writeSetting(f.database, u"zanto_offline_mode"_s, u"1"_s);
+        // Offline, nothing but the write below changes what the screen shows.
+        writeSetting(f.database, u"zanto_offline_mode"_s, u"1"_s);
         f.cashierOnShift();
         OrdersScreen *screen = f.openWithMix();
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        // The start-up work done (its sync step shows the reminder of the orders to be paid).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->backgroundWork().shared().isTimerActive(); }, 10000));
         ASSERT_TRUE(startUpEnded(*f.services));
         settleDatabase(f.database);
         auto *count = screen->findChild<QLabel *>(u"orders_total_count"_s);
@@ -771,14 +773,13 @@ TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
         const AppStrings fr = f.services->strings();
         ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"4 "_s + fr.talons(); }, 5000));
         const QString waiting = fr.offline() + u" • "_s;
-        if (c.offline)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text().startsWith(waiting); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text().startsWith(waiting); }, 5000));
         const QString badgeBefore = badge->text();
         const QRect bandBefore = band->geometry();
         LayoutRequests screenLayouts(screen);
         LayoutRequests pageLayouts(screen->findChild<QWidget *>(u"orders_list_page"_s));
 
-        if (c.offline) {
+        if (c.operation) {
             OutboxCompanion operation;
             operation.operationUuid = u"op-queued-offline"_s;
             operation.type = u"order.paid"_s;
