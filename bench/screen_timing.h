@@ -2,19 +2,65 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <vector>
 
-// What the screen benches time with: milliseconds of the steady clock, and the event loop turned as
-// the program's own loop turns it.
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+// What the screen benches time with: milliseconds of the steady clock and of the UI thread's own
+// CPU, and the event loop turned as the program's own loop turns it.
 namespace bench {
 
 inline double nowMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The CPU time the calling thread has spent, in milliseconds: read on the UI thread, what the
+// screen itself cost, whatever else the machine was running meanwhile.
+inline double threadCpuMs()
+{
+#ifdef Q_OS_WIN
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    const auto ticks = [](FILETIME time) { return (quint64(time.dwHighDateTime) << 32) | time.dwLowDateTime; };
+    return double(ticks(kernel) + ticks(user)) / 10000.0;
+#else
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return double(spent.tv_sec) * 1000.0 + double(spent.tv_nsec) / 1e6;
+#endif
+}
+
+// The median, the 99th percentile and the worst of a series of times.
+struct Spread
+{
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+inline Spread spreadOf(std::vector<double> times)
+{
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double quantile) {
+        const auto rank = static_cast<std::size_t>(std::ceil(quantile * double(times.size())));
+        return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
+    };
+    return {at(0.5), at(0.99), times.back()};
 }
 
 // Turns the event loop until nothing is left to do: every answer delivered, every posted update,
@@ -33,14 +79,18 @@ inline void drain()
     }
 }
 
+// Sleeps in the event loop, as the program's loop does, until `done` holds or the time is up. It
+// never spins: the UI thread's CPU time over a wait is what its events cost. A short wake-up now
+// and then catches a condition no event announces.
 inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
-        if (timer.elapsed() > timeoutMs)
+        if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -103,7 +103,8 @@ inline OrderInput cashSale(qint64 itemId, const QString &name, qint64 priceCents
 }
 
 // The orders' client UUIDs, in the rows' order.
-inline QStringList uuidsOf(const std::vector<Order> &rows)
+template<typename Rows>
+QStringList uuidsOf(const Rows &rows)
 {
     QStringList uuids;
     for (const Order &row : rows)

@@ -23,7 +23,8 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
                                        const QDateTime &now)
 {
     OrderListAnswer answer;
-    answer.orders = OrderListQuery::rows(c, database.orders(), filter, now);
+    std::vector<Order> listed = OrderListQuery::rows(c, database.orders(), filter, now);
+    answer.orders = QList<Order>(std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
     if (answer.orders.empty())
         return answer;
     // Only the listed orders are counted: the whole table grouped would grow with every day kept.
@@ -31,8 +32,7 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
     // statement of its own, prepared and kept by the connection, and a list that grows by one
     // order at each sale would otherwise prepare, and keep, a new one every time.
     QStringList uuids;
-    const qsizetype listed = static_cast<qsizetype>(answer.orders.size());
-    const qsizetype padded = countedLength(listed);
+    const qsizetype padded = countedLength(answer.orders.size());
     uuids.reserve(padded);
     for (const Order &order : answer.orders)
         uuids << order.clientUuid;
@@ -68,8 +68,22 @@ WatchHandle OrderListAnswers::watch(const ZantoDatabase &database, const OrderLi
                                     std::function<void(const OrderListAnswer &)> listener,
                                     std::function<void(const QString &)> onError, bool runNow)
 {
+    // The last answer's orders by UUID, touched by the runs alone, one after the other on the
+    // database's thread.
+    auto last = std::make_shared<QHash<QString, Order>>();
     return database.connection().watchWith<OrderListAnswer, QDateTime>(
         {OrdersTable::info().name, OrderItemsTable::info().name}, [&clock] { return clock.nowUtc(); },
-        [database = &database, filter](Connection &c, const QDateTime &now) { return read(c, *database, filter, now); },
+        [database = &database, filter, last](Connection &c, const QDateTime &now) {
+            OrderListAnswer answer = read(c, *database, filter, now);
+            QHash<QString, Order> listed;
+            listed.reserve(answer.orders.size());
+            for (Order &order : answer.orders) {
+                if (const auto before = last->constFind(order.clientUuid); before != last->cend() && *before == order)
+                    order = *before;
+                listed.insert(order.clientUuid, order);
+            }
+            *last = std::move(listed);
+            return answer;
+        },
         std::move(listener), std::move(onError), runNow);
 }

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -17,10 +18,11 @@ class Connection;
 class ZantoDatabase;
 
 // One answer of the orders list: its orders and the number of items of each, read in one job so
-// that a sale shows with its count in one go, never first with none.
+// that a sale shows with its count in one go, never first with none. The orders are implicitly
+// shared: whoever keeps them copies none.
 struct OrderListAnswer
 {
-    std::vector<Order> orders;
+    QList<Order> orders;
     // Sum of the lines' quantities by order UUID; an order without lines is absent (it has 0).
     QHash<QString, qint64> itemCounts;
 };
@@ -46,6 +48,8 @@ public:
     // handle is dropped. Each run reads the clock as it is asked for, so "today" and the last week
     // follow the time: a list left open past midnight drops yesterday's orders at its next answer.
     // Without runNow it first runs after the next change (the caller holds the answer of now).
+    // An order the same as at the watch's last answer is handed over as that very order, its texts
+    // shared with it, so whoever compares the two answers finds it unchanged at a glance.
     [[nodiscard]] static WatchHandle watch(const ZantoDatabase &database, const OrderListFilter &filter,
                                            const Clock &clock,
                                            std::function<void(const OrderListAnswer &)> listener,

@@ -59,8 +59,12 @@ void Buttons::setVariant(QPushButton *button, Variant variant)
 
 void Buttons::setPlainText(QAbstractButton *button, const QString &text)
 {
-    button->setText(escaped(text));
-    button->setAccessibleName(text);
+    // Said again at every redraw of a screen: the same text changes nothing, for assistive tools
+    // either.
+    if (const QString shown = escaped(text); button->text() != shown)
+        button->setText(shown);
+    if (button->accessibleName() != text)
+        button->setAccessibleName(text);
 }
 
 QString Buttons::escaped(const QString &text)

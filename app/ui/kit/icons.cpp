@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QToolButton>
 
 #include <mutex>
@@ -179,23 +180,35 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return picture;
+        return scaledPixmap(size, mode, state, 1.0);
     }
 
+    // Buttons ask for their icon at every paint: each glyph is drawn once per size, colour, state
+    // and direction, then taken from the cache.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override
     {
-        QPixmap picture(size * scale);
+        const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+        const QColor color = mode == QIcon::Disabled ? Theme::disabledText() : _color;
+        const QString key = u"zanto_glyph:%1:%2:%3x%4@%5:%6"_s.arg(int(_icon))
+                                .arg(color.rgba())
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(scale)
+                                .arg(int(direction));
+        QPixmap picture;
+        if (QPixmapCache::find(key, &picture))
+            return picture;
+        picture = QPixmap(size * scale);
         picture.fill(Qt::transparent);
         {
             QPainter painter(&picture);
             paint(&painter, QRect(QPoint(0, 0), size * scale), mode, state);
         }
         picture.setDevicePixelRatio(scale);
+        // Drawn before the icon font was there, it is blank: not kept.
+        if (Icons::loadFont())
+            QPixmapCache::insert(key, picture);
         return picture;
     }
 
@@ -325,8 +338,12 @@ QToolButton *iconButton(Icon icon, const QString &tooltip, QWidget *parent,
 
 void setIconButtonText(QToolButton *button, const QString &tooltip)
 {
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
+    // Screens say their buttons' texts again at every redraw: the same text tells assistive tools
+    // nothing new.
+    if (button->toolTip() != tooltip)
+        button->setToolTip(tooltip);
+    if (button->accessibleName() != tooltip)
+        button->setAccessibleName(tooltip);
 }
 
 IconView::IconView(Icon icon, const QColor &color, int px, QWidget *parent)

@@ -1,10 +1,44 @@
 #include "ui/kit/plain_label.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// All a label's size of its plain text depends on.
+struct MeasureKey
+{
+    QString text;
+    QString font;
+    int dpi = 0;
+    int alignment = 0;
+    int margin = 0;
+    int indent = 0;
+    int frame = 0;
+    QMargins contents;
+    QSize minimum;
+    int maximumWidth = 0;
+    int width = -1;
+
+    friend bool operator==(const MeasureKey &, const MeasureKey &) = default;
+};
+
+size_t qHash(const MeasureKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.dpi, key.alignment, key.margin, key.indent, key.frame,
+                      key.contents.left(), key.contents.top(), key.contents.right(), key.contents.bottom(),
+                      key.minimum.width(), key.minimum.height(), key.maximumWidth, key.width);
+}
+
+// Enough for every text of a few screens of rows; past it the kept measures start again.
+constexpr qsizetype kKeptMeasures = 4096;
+int measured = 0;
+
+} // namespace
 
 PlainLabel::PlainLabel(QWidget *parent) : PlainLabel(QString(), parent) {}
 
@@ -34,6 +68,9 @@ void PlainLabel::setLogicalAlignment(Qt::Alignment alignment)
 
 void PlainLabel::changeEvent(QEvent *event)
 {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange
+        || event->type() == QEvent::StyleChange)
+        _fontKey.clear();
     if (event->type() == QEvent::LayoutDirectionChange)
         _applyDirection();
     QLabel::changeEvent(event);
@@ -50,9 +87,67 @@ void PlainLabel::setElideMode(Qt::TextElideMode mode)
     update();
 }
 
+int PlainLabel::measuredTexts()
+{
+    return measured;
+}
+
+PlainLabel::Measure PlainLabel::_measure(int width) const
+{
+    ensurePolished();
+    // Sized the plain way only: a picture, selectable text or a mnemonic for a buddy are QLabel's.
+    if (!pixmap().isNull() || textFormat() != Qt::PlainText || textInteractionFlags() != Qt::NoTextInteraction
+        || buddy() != nullptr) {
+        Measure now;
+        now.hint = QLabel::sizeHint();
+        now.minimum = QLabel::minimumSizeHint();
+        now.height = width < 0 ? 0 : QLabel::heightForWidth(width);
+        return now;
+    }
+    if (_fontKey.isEmpty())
+        _fontKey = font().key();
+    MeasureKey key;
+    key.text = text();
+    key.font = _fontKey;
+    key.dpi = logicalDpiY();
+    key.alignment = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    key.margin = margin();
+    key.indent = indent();
+    key.frame = frameWidth();
+    key.contents = contentsMargins();
+    key.minimum = minimumSize();
+    key.maximumWidth = maximumWidth();
+    key.width = width;
+    static QHash<MeasureKey, Measure> kept;
+    if (const auto found = kept.constFind(key); found != kept.constEnd())
+        return *found;
+    ++measured;
+    Measure now;
+    if (width < 0) {
+        now.minimum = QLabel::minimumSizeHint();
+        now.hint = QLabel::sizeHint();
+    } else {
+        now.height = QLabel::heightForWidth(width);
+    }
+    if (kept.size() >= kKeptMeasures)
+        kept.clear();
+    kept.insert(key, now);
+    return now;
+}
+
+QSize PlainLabel::sizeHint() const
+{
+    return _measure(-1).hint;
+}
+
+int PlainLabel::heightForWidth(int width) const
+{
+    return _measure(width).height;
+}
+
 QSize PlainLabel::minimumSizeHint() const
 {
-    QSize size = QLabel::minimumSizeHint();
+    QSize size = _measure(-1).minimum;
     if (_elide != Qt::ElideNone) {
         const QMargins margins = contentsMargins();
         size.setWidth(fontMetrics().horizontalAdvance(u"\u2026"_s) * 3 + margins.left()

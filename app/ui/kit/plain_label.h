@@ -8,6 +8,10 @@
 // Its leading/trailing alignment follows the layout's direction, not the script of its text: in
 // an Arabic screen a French dish name lines up on the right with its Arabic neighbours, and in a
 // French screen an Arabic name lines up on the left.
+//
+// Laying a text out to size it is dear (QLabel shapes it three to seven times for its two hints),
+// and list rows show the same texts again and again as they come and go: the sizes of a text, in
+// a font and a setting, are measured once and kept for every label that shows it.
 class PlainLabel final : public QLabel
 {
     Q_OBJECT
@@ -26,14 +30,29 @@ public:
     // One line cut with an ellipsis to whatever width the layout gives; text() stays whole.
     void setElideMode(Qt::TextElideMode mode);
     [[nodiscard]] Qt::TextElideMode elideMode() const { return _elide; }
+    [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+    // Texts laid out to be sized, rather than found sized, since the program started (tests).
+    [[nodiscard]] static int measuredTexts();
 
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    struct Measure
+    {
+        QSize hint;
+        QSize minimum;
+        int height = 0;
+    };
+    // The hints (width -1) or the height for a width, from the kept measures or measured now.
+    [[nodiscard]] Measure _measure(int width) const;
     void _applyDirection();
+
+    mutable QString _fontKey;
 
     Qt::Alignment _logical = Qt::AlignLeading | Qt::AlignVCenter;
     Qt::TextElideMode _elide = Qt::ElideNone;

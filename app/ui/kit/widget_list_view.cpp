@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -297,9 +298,11 @@ QWidget *WidgetListView::_build(int index)
     const Row &row = _rows[static_cast<std::size_t>(index)];
     if (QWidget *built = _built.value(row.key))
         return built;
-    QWidget *widget = nullptr;
+    QWidget *widget = _takeFarthest(row.kind);
     QList<QWidget *> &spare = _spare[row.kind];
-    if (!spare.isEmpty()) {
+    if (widget) {
+        // Still shown, where no one sees it: bound again and moved, never hidden and shown.
+    } else if (!spare.isEmpty()) {
         widget = spare.takeLast();
     } else {
         widget = _delegate->create(row.kind, _content);
@@ -363,15 +366,27 @@ bool WidgetListView::_missingIn(std::pair<int, int> range) const
     return false;
 }
 
-void WidgetListView::_releaseOutside(int first, int last)
+QWidget *WidgetListView::_takeFarthest(int kind)
 {
     const QString focused = focusedKey();
-    const QStringList built = _built.keys();
-    for (const QString &key : built) {
-        const int index = _indexOfKey.value(key, -1);
-        if ((index < first || index > last) && key != focused)
-            _release(key);
+    const int middle = (_keep.first + _keep.second) / 2;
+    QString farthest;
+    int distance = -1;
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
+        const int index = _indexOfKey.value(it.key(), -1);
+        if (index < 0 || (index >= _keep.first && index <= _keep.second) || it.key() == focused
+            || _rows[static_cast<std::size_t>(index)].kind != kind)
+            continue;
+        if (const int away = std::abs(index - middle); away > distance) {
+            distance = away;
+            farthest = it.key();
+        }
     }
+    if (farthest.isEmpty())
+        return nullptr;
+    if (_delegate)
+        _delegate->unbind(_built.value(farthest));
+    return _built.take(farthest);
 }
 
 void WidgetListView::_place(bool withOverscan)
@@ -388,10 +403,10 @@ void WidgetListView::_place(bool withOverscan)
     }
     const Anchor anchor = _anchor();
     auto [first, last] = _range(withOverscan);
-    // Widgets of rows that left go first, so the rows that came can take them; rows near the
-    // viewport keep theirs even when this pass builds only the rows in it.
-    const auto keep = _range(true);
-    _releaseOutside(keep.first, keep.second);
+    // Rows that left the viewport's neighbourhood keep their widget, still shown out of sight,
+    // until a row that comes takes it: a list whose rows move a lot (a group brought to the top)
+    // binds and moves widgets, it does not hide some and show others.
+    _keep = _range(true);
     for (int pass = 0; pass < kMeasurePasses; ++pass) {
         bool moved = false;
         const auto measure = [&](Row &row, QWidget *widget) {
@@ -413,9 +428,10 @@ void WidgetListView::_place(bool withOverscan)
         _layoutRows();
         _restore(anchor);
         std::tie(first, last) = _range(withOverscan);
+        _keep = _range(true);
     }
     const auto kept = _range(true);
-    _releaseOutside(kept.first, kept.second);
+    _keep = kept;
 
     const int x = _margins.left();
     const int width = _rowWidth();

@@ -33,8 +33,9 @@ public:
 // the rows in and near the viewport. Each row has a key, stable for as long as the row stands for
 // the same thing, and a kind. A row keeps its widget while it stays near the viewport, whatever
 // moves around it, so focus, assistive tools' handles and a tap under way survive updates; a
-// changed row is bound again, nothing else is; rows that leave the viewport give their widget
-// back for another row of their kind. Heights come from the widgets themselves
+// changed row is bound again, nothing else is; a row that goes further keeps its widget, shown out
+// of sight, until a row of its kind that comes takes it (bound again and moved, never hidden and
+// shown again); a row that leaves the list gives its widget back. Heights come from the widgets themselves
 // (heightForWidth), measured when a row is first built at a width; rows never built count as
 // high as the last of their kind. The first row in view stays where it is on screen when rows
 // above it change, unless the list is scrolled to its top.
@@ -107,7 +108,9 @@ private:
     [[nodiscard]] std::pair<int, int> _range(bool withOverscan) const;
     // Whether a row of the range has no widget yet.
     [[nodiscard]] bool _missingIn(std::pair<int, int> range) const;
-    void _releaseOutside(int first, int last);
+    // The widget of the built row of this kind farthest from the viewport's neighbourhood, taken
+    // from it (null when every built row of the kind is near the viewport or holds the focus).
+    QWidget *_takeFarthest(int kind);
     [[nodiscard]] int _firstRowBelow(int y) const;
     QWidget *_build(int index);
     void _release(const QString &key);
@@ -135,6 +138,8 @@ private:
     bool _pending = false;
     bool _placing = false;
     bool _overscanDue = false;
+    // The rows near the viewport at the last pass.
+    std::pair<int, int> _keep{0, -1};
     int _created = 0;
     int _binds = 0;
 };

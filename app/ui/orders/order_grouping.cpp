@@ -44,11 +44,11 @@ QString OrderGrouping::groupKey(const Order &order)
     return takeawayKey;
 }
 
-std::vector<OrderGroup> OrderGrouping::group(const std::vector<Order> &orders, bool newestFirst)
+std::vector<OrderGroup> OrderGrouping::group(const QList<Order> &orders, bool newestFirst)
 {
     std::vector<OrderGroup> groups;
     QHash<QString, std::size_t> index;
-    for (std::size_t position = 0; position < orders.size(); ++position) {
+    for (qsizetype position = 0; position < orders.size(); ++position) {
         const Order &order = orders[position];
         const QString key = groupKey(order);
         auto found = index.constFind(key);
@@ -63,7 +63,7 @@ std::vector<OrderGroup> OrderGrouping::group(const std::vector<Order> &orders, b
         if (order.createdAt > group.latest)
             group.latest = order.createdAt;
         group.totalCents += order.totalCents;
-        group.members.push_back(position);
+        group.members.push_back(std::size_t(position));
     }
     std::stable_sort(groups.begin(), groups.end(), [newestFirst](const OrderGroup &a, const OrderGroup &b) {
         return newestFirst ? a.latest > b.latest : a.latest < b.latest;

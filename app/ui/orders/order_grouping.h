@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -41,7 +42,7 @@ public:
     [[nodiscard]] static QString groupKey(const Order &order);
     // Groups by key, each keeping the query's order, sorted by their latest order (newest group
     // first when newestFirst); groups with the same latest time keep their first appearance.
-    [[nodiscard]] static std::vector<OrderGroup> group(const std::vector<Order> &orders, bool newestFirst);
+    [[nodiscard]] static std::vector<OrderGroup> group(const QList<Order> &orders, bool newestFirst);
 
     [[nodiscard]] static QString groupLabel(const QString &key, const OrderListLookups &lookups,
                                             const AppStrings &strings, bool directWaiter);

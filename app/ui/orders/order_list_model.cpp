@@ -62,14 +62,16 @@ std::vector<OrderListRow> OrderListModel::rowsWith(const OrderListInputs &in,
         if (header.folded)
             continue;
         for (const std::size_t member : group.members)
-            rows.push_back(card(in.orders[member]));
+            rows.push_back(card(in.orders[qsizetype(member)]));
     }
     return rows;
 }
 
 std::vector<OrderListRow> OrderListModel::rowsFor(const OrderListInputs &in)
 {
-    return rowsWith(in, [&in](const Order &order) { return OrderListRow{keyOf(order), cardFor(order, in)}; });
+    return rowsWith(in, [&in](const Order &order) {
+        return OrderListRow{keyOf(order), std::make_shared<const OrderCardData>(cardFor(order, in))};
+    });
 }
 
 void OrderListModel::update(const OrderListInputs &inputs)
@@ -87,31 +89,31 @@ void OrderListModel::update(const OrderListInputs &inputs)
         WordedCard &kept = _wordedCards[order.clientUuid];
         const qint64 items = inputs.lookups.itemCounts.value(order.clientUuid, 0);
         // The item count is the one input of a card outside its order and the context.
-        if (kept.revision == 0 || kept.itemCount != items || !(kept.card.order == order)) {
-            kept.card = cardFor(order, inputs);
+        if (!kept.card || kept.itemCount != items || !(kept.card->order == order)) {
+            kept.card = std::make_shared<const OrderCardData>(cardFor(order, inputs));
             kept.itemCount = items;
-            kept.revision = 0;
             ++_worded;
+        } else if (const bool selected = kept.card->open && inputs.selectedOrders.contains(order.clientUuid);
+                   kept.card->selected != selected) {
+            auto ticked = std::make_shared<OrderCardData>(*kept.card);
+            ticked->selected = selected;
+            kept.card = std::move(ticked);
         }
         if (kept.key.isEmpty())
             kept.key = keyOf(order);
-        const bool selected = kept.card.open && inputs.selectedOrders.contains(order.clientUuid);
-        if (kept.revision == 0 || kept.card.selected != selected) {
-            kept.card.selected = selected;
-            kept.revision = ++_revisions;
-        }
         kept.listedBy = update;
-        return OrderListRow{kept.key, kept.card, kept.revision};
+        return OrderListRow{kept.key, kept.card};
     });
     _wordedCards.removeIf([update](const auto &entry) { return entry.value().listedBy != update; });
-    // A card of the same revision already shows its wording: only the rows worded again, and the
+    // A card of the same wording is the same shared card: only the rows worded again, and the
     // headers, are compared.
     apply(std::move(rows), [](const OrderListRow &current, const OrderListRow &wanted) {
-        return wanted.revision != 0 && current.revision == wanted.revision;
+        const OrderCardData *card = wanted.card();
+        return card != nullptr && current.card() == card;
     });
     _cards = 0;
     for (const OrderListRow &row : this->rows())
-        _cards += std::holds_alternative<OrderCardData>(row.content) ? 1 : 0;
+        _cards += row.card() != nullptr ? 1 : 0;
 }
 
 QVariant OrderListModel::data(const QModelIndex &index, int role) const
@@ -119,7 +121,7 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
         return {};
     const OrderListRow &shown = row(index.row());
-    const bool card = std::holds_alternative<OrderCardData>(shown.content);
+    const OrderCardData *card = shown.card();
     switch (role) {
     case KeyRole:
         return shown.key;
@@ -127,8 +129,7 @@ QVariant OrderListModel::data(const QModelIndex &index, int role) const
         return card ? CardKind : HeaderKind;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return card ? std::get<OrderCardData>(shown.content).title
-                    : std::get<OrderGroupHeaderData>(shown.content).label;
+        return card ? card->title : shown.header()->label;
     default:
         return {};
     }

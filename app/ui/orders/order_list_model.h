@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -50,21 +51,32 @@ struct OrderGroupHeaderData
 struct OrderListRow
 {
     QString key;
-    std::variant<OrderGroupHeaderData, OrderCardData> content;
-    // Set by OrderListModel on a card: the same revision is the same wording. Not part of what the
-    // row shows, so rows compare without it.
-    quint64 revision = 0;
+    // A card's wording is shared by the row, the model's memory of it and every later list that
+    // still shows it the same: a row is copied, moved and compared by a pointer, not by its texts.
+    std::variant<OrderGroupHeaderData, std::shared_ptr<const OrderCardData>> content;
+
+    [[nodiscard]] const OrderGroupHeaderData *header() const { return std::get_if<OrderGroupHeaderData>(&content); }
+    [[nodiscard]] const OrderCardData *card() const
+    {
+        const auto *shared = std::get_if<std::shared_ptr<const OrderCardData>>(&content);
+        return shared ? shared->get() : nullptr;
+    }
 
     friend bool operator==(const OrderListRow &a, const OrderListRow &b)
     {
-        return a.key == b.key && a.content == b.content;
+        if (a.key != b.key || a.content.index() != b.content.index())
+            return false;
+        if (const OrderCardData *card = a.card())
+            return card == b.card() || *card == *b.card();
+        return *a.header() == *b.header();
     }
 };
 
 // Everything the list is drawn from.
 struct OrderListInputs
 {
-    std::vector<Order> orders;
+    // Shared with the answer it came in: handing the list its orders copies none.
+    QList<Order> orders;
     OrderListLookups lookups;
     AppStrings strings = AppStrings::of(QString());
     QString currency;
@@ -131,15 +143,13 @@ private:
     std::optional<CardContext> _context;
     struct WordedCard
     {
-        OrderCardData card;
+        std::shared_ptr<const OrderCardData> card;
         qint64 itemCount = 0;
         QString key;
-        quint64 revision = 0;
         quint64 listedBy = 0;
     };
     // The card each listed order was last worded as, by UUID, with the item count it read, its
-    // row's key, the revision of its wording (tick included) and the update that last listed it.
+    // row's key and the update that last listed it.
     QHash<QString, WordedCard> _wordedCards;
     quint64 _updates = 0;
-    quint64 _revisions = 0;
 };

@@ -47,7 +47,7 @@ OrdersHeader::OrdersHeader(QWidget *parent) : QWidget(parent)
     column->setSpacing(0);
 
     _bar = new AppBar(QString(), this);
-    auto *badge = new QFrame(_bar);
+    auto *badge = _onlineChip = new QFrame(_bar);
     badge->setObjectName(u"orders_online_chip"_s);
     badge->setProperty("chip", true);
     badge->setAttribute(Qt::WA_StyledBackground);
@@ -115,6 +115,9 @@ void OrdersHeader::present(const OrdersHeaderView &view, const AppStrings &strin
     _bar->setBackText(strings.close());
     _onlineBadge->setText(view.online ? strings.online()
                                       : strings.offline() + u" • "_s + QString::number(view.pendingOperations));
+    // Offline, the count changes with every sale. The chip keeps its size while its text fits the
+    // same, so its new text is laid out inside it, not in the whole screen again.
+    _onlineChip->setFixedSize(_onlineChip->sizeHint());
     _onlineDot->setColor(Theme::toneText(view.online ? Theme::Tone::Success : Theme::Tone::Warning));
     setIconButtonText(_syncButton, strings.sync());
     _syncButton->setEnabled(!view.busy);
@@ -128,6 +131,7 @@ void OrdersHeader::present(const OrdersHeaderView &view, const AppStrings &strin
     _offlineBanner->setVisible(!view.online);
     _offlineText->setText(strings.offline());
     Buttons::setPlainText(_offlineSync, strings.sync());
-    _offlineSync->setAccessibleName(strings.sync());
+    if (_offlineSync->accessibleName() != strings.sync())
+        _offlineSync->setAccessibleName(strings.sync());
     _offlineSync->setEnabled(!view.busy);
 }

@@ -47,6 +47,7 @@ Q_SIGNALS:
 
 private:
     AppBar *_bar = nullptr;
+    QFrame *_onlineChip = nullptr;
     IconView *_onlineDot = nullptr;
     QLabel *_onlineBadge = nullptr;
     QToolButton *_syncButton = nullptr;

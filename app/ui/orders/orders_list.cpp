@@ -99,8 +99,8 @@ QWidget *OrdersList::create(int kind, QWidget *parent)
 void OrdersList::bind(QWidget *widget, const QModelIndex &index)
 {
     const OrderListRow &row = _model.row(index.row());
-    if (const auto *card = std::get_if<OrderCardData>(&row.content))
+    if (const OrderCardData *card = row.card())
         static_cast<OrderCard *>(widget)->bind(*card);
     else
-        static_cast<OrderGroupHeader *>(widget)->bind(std::get<OrderGroupHeaderData>(row.content));
+        static_cast<OrderGroupHeader *>(widget)->bind(*row.header());
 }

@@ -111,6 +111,7 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QW
         _schedule(Header);
     });
     connect(_work, &OrdersBackgroundWork::scopeChanged, this, &OrdersScreen::_refreshQuery);
+    connect(&_work->shared(), &ScreenBackgroundWork::ticked, _data, &OrdersScreenData::tick);
     connect(_data, &OrdersScreenData::listChanged, this, [this] { _schedule(List); });
     connect(_data, &OrdersScreenData::lookupsChanged, this, [this] { _schedule(List); });
     connect(_data, &OrdersScreenData::headerChanged, this, [this] { _schedule(Header); });

@@ -9,6 +9,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcOrdersData, "zanto.orders.data")
@@ -78,6 +81,10 @@ OrdersScreenData::OrdersScreenData(ZantoDatabase &database, const Clock &clock, 
     };
     _watches[SessionWatch].start = [this] { return _watchSessionNumber(); };
     _watches[TotalWatch].start = [this] { return _watchTotal(); };
+    // A coarse timer may fire hours early over a day's wait.
+    _dayTurn.setTimerType(Qt::PreciseTimer);
+    _dayTurn.setSingleShot(true);
+    connect(&_dayTurn, &QTimer::timeout, this, &OrdersScreenData::_dayTurned);
 }
 
 OrdersScreenData::~OrdersScreenData() = default;
@@ -114,13 +121,64 @@ bool OrdersScreenData::setFilter(const OrderListFilter &filter)
     if (_filter == filter)
         return false;
     _filter = filter;
+    _periodRead = false;
+    _followPeriod();
     _restart(ListWatch);
     return true;
+}
+
+bool OrdersScreenData::_periodMoves() const
+{
+    return _filter && _filter->period != u"all"_s;
+}
+
+void OrdersScreenData::tick()
+{
+    if (_periodMoves())
+        _readListAgain();
+}
+
+void OrdersScreenData::_readListAgain()
+{
+    _periodRead = true;
+    _restart(ListWatch);
+}
+
+void OrdersScreenData::_followPeriod()
+{
+    if (!_periodMoves()) {
+        _dayTurn.stop();
+        return;
+    }
+    if (!_dayTurn.isActive()) {
+        _day = _clock.nowLocal().date();
+        _waitForMidnight();
+    }
+}
+
+void OrdersScreenData::_waitForMidnight()
+{
+    // Never more than an hour: a clock set back or forth meanwhile is read again within it.
+    const QDateTime now = _clock.nowLocal();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), Qt::LocalTime);
+    _dayTurn.start(std::chrono::milliseconds(std::clamp<qint64>(now.msecsTo(midnight), 1, 3600000)));
+}
+
+void OrdersScreenData::_dayTurned()
+{
+    if (!_periodMoves())
+        return;
+    const QDate today = _clock.nowLocal().date();
+    _waitForMidnight();
+    if (std::exchange(_day, today) != today)
+        _readListAgain();
 }
 
 void OrdersScreenData::seed(const OrderListFilter &filter, const OrderListAnswer &answer)
 {
     _filter = filter;
+    _periodRead = false;
+    _followPeriod();
     ++_answers;
     _orders = answer.orders;
     _lookups.itemCounts = answer.itemCounts;
@@ -157,13 +215,18 @@ WatchHandle OrdersScreenData::_watchList()
     const bool runNow = !std::exchange(_seeded, false);
     return OrderListAnswers::watch(
         _db, *_filter, _clock,
-        [this](const OrderListAnswer &answer) {
-            ++_answers;
-            _orders = answer.orders;
-            _lookups.itemCounts = answer.itemCounts;
-            Q_EMIT listChanged();
-        },
-        logError, runNow);
+        [this](const OrderListAnswer &answer) { _takeList(answer); }, logError, runNow);
+}
+
+void OrdersScreenData::_takeList(const OrderListAnswer &answer)
+{
+    ++_answers;
+    if (std::exchange(_periodRead, false) && _orders && *_orders == answer.orders
+        && _lookups.itemCounts == answer.itemCounts)
+        return;
+    _orders = answer.orders;
+    _lookups.itemCounts = answer.itemCounts;
+    Q_EMIT listChanged();
 }
 
 WatchHandle OrdersScreenData::_watchSessionNumber()

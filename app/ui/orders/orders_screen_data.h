@@ -6,8 +6,11 @@
 #include "data/local/order_queries.h"
 #include "order_grouping.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -21,7 +24,10 @@ class ZantoDatabase;
 // total. Each re-runs when its tables change, and only while the screen is shown: a hidden screen
 // runs none of them, and showing it again runs once those whose tables were written meanwhile (or
 // whose conditions changed). The list waits for its first filter (the screen gives one once
-// the session scope is known).
+// the session scope is known). "Today" and the last week move with the clock, not only with the
+// orders: while one is chosen the list is read again at each tick the screen passes on and as the
+// local day turns (when hidden, once shown again); such a reading that finds the list as it was
+// tells nobody.
 class OrdersScreenData final : public QObject
 {
     Q_OBJECT
@@ -41,9 +47,11 @@ public:
     // The member (session chip) and the member's own session (total bar).
     void setMember(std::optional<qint64> memberId);
     void setOwnSession(std::optional<qint64> sessionId);
+    // The background work's periodic tick.
+    void tick();
 
     // None until the list query first answered for the current filter.
-    [[nodiscard]] const std::optional<std::vector<Order>> &orders() const { return _orders; }
+    [[nodiscard]] const std::optional<QList<Order>> &orders() const { return _orders; }
     [[nodiscard]] const OrderListLookups &lookups() const { return _lookups; }
     [[nodiscard]] qint64 pendingOperations() const { return _pending; }
     [[nodiscard]] std::optional<qint64> sessionNumber() const { return _sessionNumber; }
@@ -70,6 +78,13 @@ private:
     enum WatchId { ListWatch, TablesWatch, StaffWatch, PendingWatch, DayWatch, SessionWatch, TotalWatch, WatchCount };
 
     void _restart(WatchId id);
+    void _readListAgain();
+    void _takeList(const OrderListAnswer &answer);
+    // Arms the turn of the day while the period is not "all"; stops it otherwise.
+    void _followPeriod();
+    void _waitForMidnight();
+    void _dayTurned();
+    [[nodiscard]] bool _periodMoves() const;
     WatchHandle _watchList();
     WatchHandle _watchSessionNumber();
     WatchHandle _watchTotal();
@@ -80,12 +95,17 @@ private:
     Watch _watches[WatchCount];
     std::optional<OrderListFilter> _filter;
     bool _seeded = false;
+    // The list is read again for the time alone: an answer the same as the last is not news.
+    bool _periodRead = false;
+    QTimer _dayTurn;
+    // The local day the list was last read for.
+    QDate _day;
     std::optional<qint64> _memberId;
     std::optional<qint64> _ownSessionId;
     bool _memberSet = false;
     bool _ownSessionSet = false;
 
-    std::optional<std::vector<Order>> _orders;
+    std::optional<QList<Order>> _orders;
     OrderListLookups _lookups;
     qint64 _pending = 0;
     std::optional<qint64> _sessionNumber;

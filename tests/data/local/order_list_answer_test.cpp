@@ -215,7 +215,7 @@ TEST(OrderListAnswers, AGrowingListCountsItsItemsWithAFewStatements)
         const QString uuid =
             await(f.orders.createOrder(sale(7, std::nullopt, {cartLine(1, u"Thé"_s, listed, 600)})));
         const OrderListAnswer answer = freshRead(f, filter);
-        ASSERT_EQ(answer.orders.size(), std::size_t(listed));
+        ASSERT_EQ(answer.orders.size(), qsizetype(listed));
         ASSERT_EQ(answer.itemCounts.size(), listed);
         ASSERT_EQ(answer.itemCounts.value(uuid), listed);
         ASSERT_EQ(answer.itemCounts.value(answer.orders.back().clientUuid), 1);
@@ -224,4 +224,44 @@ TEST(OrderListAnswers, AGrowingListCountsItsItemsWithAFewStatements)
     }
     // One more for 17 to 64 orders, one more past 64.
     EXPECT_LE(statements(), before + 2);
+}
+
+// An order a write left as it was comes in the next answer as the very order of the last one, its
+// texts shared: whoever compares the two answers finds it unchanged without reading its texts. A
+// changed order, and a new one, come as read.
+TEST(OrderListAnswers, AnOrderLeftAsItWasComesAsTheSameOrder)
+{
+    OrdersFixture f;
+    f.clock.set(QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC));
+    std::vector<OrderListAnswer> answers;
+    OrderListFilter filter;
+    filter.waiterId = 7;
+    const QString kept = await(f.orders.createOrder(sale(7, 3, {cartLine(3, u"Harira"_s, 2, 2500)})));
+    f.clock.advanceSeconds(30);
+    const QString paid = await(f.orders.createOrder(sale(7, 4, {cartLine(1, u"Thé"_s, 1, 600)})));
+    WatchHandle handle = OrderListAnswers::watch(f.db, filter, f.clock,
+                                                 [&](const OrderListAnswer &answer) { answers.push_back(answer); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
+
+    f.clock.advanceSeconds(30);
+    const QString sold = await(f.orders.createOrder(sale(7, 2, {cartLine(4, u"Pastilla"_s, 1, 9500)})));
+    OrderPayment payment;
+    payment.paymentMethod = u"cash"_s;
+    payment.cashCents = 600;
+    ASSERT_EQ(await(f.orders.payOrder(paid, payment)), PayOrderResult::paid);
+    deliverAnswers(f.db);
+    ASSERT_GE(answers.size(), 2u);
+    const auto find = [](const OrderListAnswer &answer, const QString &uuid) -> const Order & {
+        return *std::find_if(answer.orders.cbegin(), answer.orders.cend(),
+                             [&](const Order &order) { return order.clientUuid == uuid; });
+    };
+    const OrderListAnswer &before = answers.front();
+    const OrderListAnswer &after = answers.back();
+    ASSERT_EQ(uuidsOf(after.orders), (QStringList{sold, paid, kept}));
+    EXPECT_EQ(after.orders, freshRead(f, filter).orders);
+    // Shared texts: the very same characters, not equal ones read again.
+    EXPECT_EQ(find(after, kept).localNumber->constData(), find(before, kept).localNumber->constData());
+    EXPECT_EQ(find(after, kept).clientUuid.constData(), find(before, kept).clientUuid.constData());
+    EXPECT_NE(find(after, paid).clientUuid.constData(), find(before, paid).clientUuid.constData());
+    EXPECT_EQ(find(after, paid).paymentStatus, u"paid"_s);
 }

@@ -84,6 +84,32 @@ TEST(Icons, DrawnInTheAskedColourAndMirroredRightToLeftWhenDirectional)
     EXPECT_EQ(print, printRtl) << "a printer is the same both ways";
 }
 
+// A button asks for its icon at every paint: a size, a colour and a state give one picture, drawn
+// once, whichever button asks.
+TEST(Icons, AnIconIsDrawnOnceForEachSizeColourAndState)
+{
+    ASSERT_TRUE(Icons::loadFont());
+    const QColor colour = Theme::primary();
+    const QPixmap first = iconFor(Icon::Print, colour).pixmap(QSize(24, 24));
+    EXPECT_EQ(iconFor(Icon::Print, colour).pixmap(QSize(24, 24)).cacheKey(), first.cacheKey());
+    EXPECT_EQ(first.toImage(), Icons::pixmap(Icon::Print, colour, 24, Qt::LeftToRight).toImage());
+    const struct
+    {
+        const char *name;
+        QPixmap pixmap;
+    } others[] = {
+        {"another icon", iconFor(Icon::Split, colour).pixmap(QSize(24, 24))},
+        {"another colour", iconFor(Icon::Print, Theme::onSurfaceVariant()).pixmap(QSize(24, 24))},
+        {"another size", iconFor(Icon::Print, colour).pixmap(QSize(48, 48))},
+        {"disabled", iconFor(Icon::Print, colour).pixmap(QSize(24, 24), QIcon::Disabled)},
+    };
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.name);
+        EXPECT_NE(other.pixmap.cacheKey(), first.cacheKey());
+        EXPECT_NE(other.pixmap.toImage(), first.toImage());
+    }
+}
+
 // The program's own copy of the font comes first and is enough: run again in a process whose font
 // configuration lists no font at all, the icons still draw.
 TEST(Icons, IconsDrawWithNoFontInstalled)

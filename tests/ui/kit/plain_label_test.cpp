@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -121,4 +122,62 @@ TEST(PlainLabel, TheEllipsisClosesTheLineWhereItsTextReads)
         EXPECT_LE(bottom - top, 4) << "the line's end is a letter, not the ellipsis";
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+// List rows show the same texts again and again as they come and go: a text is laid out once to
+// be sized, in its font and setting, whichever label shows it, and sized as QLabel sizes it.
+TEST(PlainLabel, ATextIsSizedOnceWhicheverLabelShowsItAndAsQLabelSizesIt)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool wrap;
+    };
+    const Case cases[] = {
+        {"one line", u"845,00 MAD (sized once)"_s, false},
+        {"wrapped", u"Terrasse 31 · T3F9A-1995 · CMD-199800, a name long enough to wrap (sized once)"_s, true},
+        {"right to left", u"طاجين الدجاج بالزيتون (sized once)"_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make = [&c](const QString &text) {
+            auto *label = PlainLabel::create(text);
+            label->setWordWrap(c.wrap);
+            return std::unique_ptr<PlainLabel>(label);
+        };
+        const auto reference = [&c](const QString &text) {
+            auto label = std::make_unique<QLabel>();
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(c.wrap);
+            label->setText(text);
+            return label;
+        };
+        const auto sameAs = [](const QLabel &label, const QLabel &qlabel) {
+            EXPECT_EQ(label.sizeHint(), qlabel.sizeHint());
+            EXPECT_EQ(label.minimumSizeHint(), qlabel.minimumSizeHint());
+            EXPECT_EQ(label.heightForWidth(120), qlabel.heightForWidth(120));
+        };
+
+        const int before = PlainLabel::measuredTexts();
+        const auto first = make(c.text);
+        sameAs(*first, *reference(c.text));
+        const int measured = PlainLabel::measuredTexts();
+        EXPECT_GT(measured, before);
+
+        const auto second = make(c.text);
+        sameAs(*second, *first);
+        EXPECT_EQ(PlainLabel::measuredTexts(), measured) << "found sized";
+
+        // Another text, another font: sized anew, still as QLabel does.
+        second->setText(c.text + u" 2"_s);
+        sameAs(*second, *reference(c.text + u" 2"_s));
+        QFont larger = second->font();
+        larger.setPixelSize(40);
+        second->setFont(larger);
+        auto biggerReference = reference(c.text + u" 2"_s);
+        biggerReference->setFont(larger);
+        sameAs(*second, *biggerReference);
+        EXPECT_GT(PlainLabel::measuredTexts(), measured);
+    }
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -124,6 +125,67 @@ TEST(WidgetListView, AChangeBindsItsRowOnlyAndEveryOtherRowKeepsItsWidgetAndFocu
     f.view.verticalScrollBar()->setValue(f.view.verticalScrollBar()->maximum());
     EXPECT_EQ(f.widget(5), fifth);
     EXPECT_TRUE(fifth->hasFocus());
+}
+
+namespace {
+
+// Counts the rows' widgets shown and hidden (not their children's).
+class ShowsAndHides final : public QObject
+{
+public:
+    explicit ShowsAndHides(QWidget *content) : _content(content) { qApp->installEventFilter(this); }
+    int shows = 0;
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched->parent() == _content) {
+            shows += event->type() == QEvent::Show ? 1 : 0;
+            hides += event->type() == QEvent::Hide ? 1 : 0;
+        }
+        return false;
+    }
+
+private:
+    QWidget *_content;
+};
+
+} // namespace
+
+// Rows that leave the viewport's neighbourhood keep their widget, shown out of sight, until rows that
+// come take it: a list whose rows jump (a group brought to its top) binds the rows that came and
+// moves widgets; it hides and shows none, and makes none.
+TEST(WidgetListView, RowsThatComeTakeTheWidgetsOfRowsMovedAwayAndNoneIsHiddenOrShown)
+{
+    ListFixture f(50); // rows of 40 px: 10 in view, 10 more below it
+    const int made = f.view.createdCount();
+    const int binds = f.view.bindCount();
+    ShowsAndHides changes(f.view.widget());
+
+    // Rows 40 to 46 come to the top; rows 13 to 19 go past the rows kept near the view.
+    for (int i = 0; i < 7; ++i)
+        f.model.insertRow(i, f.model.takeRow(40 + i));
+    f.view.updateNow();
+
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_NE(f.widget(40 + i), nullptr);
+        EXPECT_EQ(f.widget(40 + i)->geometry(), QRect(0, i * 40, 300, 40));
+        EXPECT_TRUE(f.widget(40 + i)->isVisible());
+    }
+    EXPECT_EQ(f.widget(12)->y(), (12 + 7) * 40);
+    EXPECT_EQ(f.view.bindCount(), binds + 7);
+    EXPECT_EQ(f.view.createdCount(), made);
+    EXPECT_EQ(changes.hides, 0);
+    EXPECT_EQ(changes.shows, 0);
+    // Every widget shown stands at its own row: none is left over another.
+    QSet<int> tops;
+    for (QWidget *widget : f.view.widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!widget->isVisible())
+            continue;
+        EXPECT_FALSE(tops.contains(widget->y())) << widget->y();
+        tops.insert(widget->y());
+    }
 }
 
 TEST(WidgetListView, AWidgetThatStopsShowingARowIsUnboundAndOnlyThen)

@@ -34,13 +34,13 @@ Order delivered(Order row, std::optional<QString> name, std::optional<QString> k
     return row;
 }
 
-std::vector<std::pair<QString, QStringList>> shape(const std::vector<Order> &rows, bool newestFirst)
+std::vector<std::pair<QString, QStringList>> shape(const QList<Order> &rows, bool newestFirst)
 {
     std::vector<std::pair<QString, QStringList>> result;
     for (const OrderGroup &group : OrderGrouping::group(rows, newestFirst)) {
         QStringList uuids;
         for (const std::size_t member : group.members)
-            uuids << rows[member].clientUuid;
+            uuids << rows[qsizetype(member)].clientUuid;
         result.emplace_back(group.key, uuids);
     }
     return result;
@@ -51,7 +51,7 @@ std::vector<std::pair<QString, QStringList>> shape(const std::vector<Order> &row
 TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
 {
     // As the newest-first query gives them.
-    const std::vector<Order> rows = {
+    const QList<Order> rows = {
         atTable(order(u"t3-b"_s, 50), 3),
         order(u"away-b"_s, 40),
         delivered(order(u"coursier-b"_s, 30), u"Coursier"_s),
@@ -69,7 +69,7 @@ TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
     EXPECT_EQ(shape(rows, true), newest);
 
     // Oldest first: the query hands the rows oldest first and the groups follow.
-    const std::vector<Order> ascending(rows.rbegin(), rows.rend());
+    const QList<Order> ascending(rows.rbegin(), rows.rend());
     const std::vector<std::pair<QString, QStringList>> oldest = {
         {u"delivery:"_s, {u"nameless"_s}},
         {u"delivery:Coursier"_s, {u"coursier-a"_s, u"coursier-b"_s}},

@@ -48,10 +48,10 @@ TEST(OrderListModel, RowsAreGroupHeadersFollowedByTheirCards)
     EXPECT_EQ(rowKeys(model), (QStringList{u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s,
                                         u"order:b"_s}));
     EXPECT_EQ(model.cardCount(), 3);
-    const auto &header = std::get<OrderGroupHeaderData>(model.row(0).content);
+    const auto &header = *model.row(0).header();
     EXPECT_EQ(header.label, u"Terrasse 4"_s);
     EXPECT_EQ(header.summary, u"2 Talons · "_s + Money::format(2000, u"MAD"_s));
-    const auto &card = std::get<OrderCardData>(model.row(1).content);
+    const auto &card = *model.row(1).card();
     EXPECT_EQ(card.title, u"Terrasse 4 · T3F9A-30"_s);
     EXPECT_TRUE(card.open);
     EXPECT_EQ(model.index(1).data(OrderListModel::KindRole).toInt(), OrderListModel::CardKind);
@@ -129,7 +129,7 @@ TEST(OrderListModel, ABusyListDisablesEveryCardAndOnlyOpenOrdersCanBeTicked)
     in.busy = true;
     model.update(in);
     for (const OrderListRow &row : model.rows()) {
-        if (const auto *card = std::get_if<OrderCardData>(&row.content)) {
+        if (const auto *card = row.card()) {
             EXPECT_TRUE(card->busy);
             EXPECT_EQ(card->selected, card->order.clientUuid == u"c"_s) << card->order.clientUuid.toStdString();
         }
@@ -138,7 +138,7 @@ TEST(OrderListModel, ABusyListDisablesEveryCardAndOnlyOpenOrdersCanBeTicked)
 
 // A sale words its own card, not every card of the list again; what every card reads (the texts'
 // language, a name, the busy state) words them all again, and the rows always end as a fresh model
-// words them.
+// words them. A card left as it was is shared by the rows that show it, never copied.
 TEST(OrderListModel, AnUpdateWordsOnlyTheCardsWhoseOrderOrContextChanged)
 {
     OrderListModel model;
@@ -153,21 +153,32 @@ TEST(OrderListModel, AnUpdateWordsOnlyTheCardsWhoseOrderOrContextChanged)
         const char *name;
         std::function<void(OrderListInputs &)> change;
         int worded;
+        int renewed; // cards that are new objects: worded again, or ticked
     } cases[] = {
-        {"a sale", [](OrderListInputs &i) { i.orders.insert(i.orders.begin(), order(u"new"_s, 50, 4)); }, 1},
-        {"its items counted", [](OrderListInputs &i) { i.lookups.itemCounts.insert(u"new"_s, 2); }, 1},
-        {"one order paid", [](OrderListInputs &i) { i.orders[3].paymentStatus = u"paid"_s; }, 1},
-        {"one box ticked", [](OrderListInputs &i) { i.selectedOrders.insert(u"b"_s); }, 0},
-        {"nothing", [](OrderListInputs &) {}, 0},
-        {"a table renamed", [](OrderListInputs &i) { i.lookups.tableNames.insert(4, u"Patio"_s); }, 304},
-        {"busy", [](OrderListInputs &i) { i.busy = true; }, 304},
-        {"another language", [](OrderListInputs &i) { i.strings = AppStrings::of(u"ar"_s); }, 304},
+        {"a sale", [](OrderListInputs &i) { i.orders.insert(i.orders.begin(), order(u"new"_s, 50, 4)); }, 1, 1},
+        {"its items counted", [](OrderListInputs &i) { i.lookups.itemCounts.insert(u"new"_s, 2); }, 1, 1},
+        {"one order paid", [](OrderListInputs &i) { i.orders[3].paymentStatus = u"paid"_s; }, 1, 1},
+        {"one box ticked", [](OrderListInputs &i) { i.selectedOrders.insert(u"b"_s); }, 0, 1},
+        {"nothing", [](OrderListInputs &) {}, 0, 0},
+        {"a table renamed", [](OrderListInputs &i) { i.lookups.tableNames.insert(4, u"Patio"_s); }, 304, 304},
+        {"busy", [](OrderListInputs &i) { i.busy = true; }, 304, 304},
+        {"another language", [](OrderListInputs &i) { i.strings = AppStrings::of(u"ar"_s); }, 304, 304},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        QHash<QString, const OrderCardData *> before;
+        for (const OrderListRow &row : model.rows()) {
+            if (const OrderCardData *card = row.card())
+                before.insert(row.key, card);
+        }
         c.change(in);
         model.update(in);
         EXPECT_EQ(model.wordedCards(), c.worded);
         EXPECT_EQ(model.rows(), OrderListModel::rowsFor(in));
+        // A card not worded again is the very card the row held: shared, never copied.
+        int kept = 0;
+        for (const OrderListRow &row : model.rows())
+            kept += row.card() != nullptr && before.value(row.key) == row.card() ? 1 : 0;
+        EXPECT_EQ(kept, model.cardCount() - c.renewed);
     }
 }

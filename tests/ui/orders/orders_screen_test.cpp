@@ -6,6 +6,7 @@
 #include "support/accessibility_driver.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
+#include "support/fake_clock.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "support/taps.h"
@@ -46,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -94,9 +96,11 @@ struct ScreenFixture : ShellFixture
     MainWindow window;
     Calls calls;
 
-    ScreenFixture()
+    explicit ScreenFixture(const Clock *clock = nullptr)
     {
-        makeServices();
+        ServiceContainer::Overrides overrides;
+        overrides.clock = clock;
+        makeServices(std::move(overrides));
         window.resize(1366, 768);
     }
     ~ScreenFixture() { LanguageDirection::apply(Qt::LeftToRight); }
@@ -796,6 +800,93 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
 
 namespace {
 
+// Counts the layout passes a widget is asked for.
+class LayoutRequests final : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
+} // namespace
+
+// A sale of the member's session changes the count and the total above the list, and offline, the
+// count of operations waiting in the badge: each is drawn again in its place, and the screen around
+// is not laid out again for it.
+TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool operation; // an operation queued, else a sale of the session
+    };
+    for (const Case &c : {Case{"the session's count and total", false}, Case{"the operations waiting", true}}) {
+        SCOPED_TRACE(c.name);
+        ScreenFixture f;
+        // Offline, nothing but the write below changes what the screen shows.
+        writeSetting(f.database, u"zanto_offline_mode"_s, u"1"_s);
+        f.cashierOnShift();
+        OrdersScreen *screen = f.openWithMix();
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
+        // The start-up work done (its sync step shows the reminder of the orders to be paid).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->backgroundWork().shared().isTimerActive(); }, 10000));
+        ASSERT_TRUE(startUpEnded(*f.services));
+        settleDatabase(f.database);
+        auto *count = screen->findChild<QLabel *>(u"orders_total_count"_s);
+        auto *amount = screen->findChild<QLabel *>(u"orders_total_amount"_s);
+        auto *band = screen->findChild<QWidget *>(u"orders_total_bar"_s);
+        auto *badge = screen->findChild<QLabel *>(u"orders_online_badge"_s);
+        ASSERT_TRUE(count && amount && band && badge);
+        const AppStrings fr = f.services->strings();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"4 "_s + fr.talons(); }, 5000));
+        const QString waiting = fr.offline() + u" • "_s;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text().startsWith(waiting); }, 5000));
+        const QString badgeBefore = badge->text();
+        const QRect bandBefore = band->geometry();
+        LayoutRequests screenLayouts(screen);
+        LayoutRequests pageLayouts(screen->findChild<QWidget *>(u"orders_list_page"_s));
+
+        if (c.operation) {
+            OutboxCompanion operation;
+            operation.operationUuid = u"op-queued-offline"_s;
+            operation.type = u"order.paid"_s;
+            operation.payloadJson = u"{}"_s;
+            operation.createdAt = QDateTime::currentDateTimeUtc();
+            await(f.database.insert(f.database.outbox(), operation));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text() != badgeBefore; }, 5000));
+            EXPECT_TRUE(badge->text().startsWith(waiting)) << badge->text().toStdString();
+            EXPECT_EQ(badge->text().mid(waiting.size()).toInt(), badgeBefore.mid(waiting.size()).toInt() + 1);
+        } else {
+            auto sale = f.order(u"a-large-sale"_s, 0, 123456789);
+            sale.paymentStatus = u"paid"_s;
+            f.add(sale);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"5 "_s + fr.talons(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 6; }, 5000));
+            EXPECT_EQ(amount->text(), fr.sessionTotal() + u" : "_s + moneyText(123456789 + 6000));
+        }
+        settleDatabase(f.database);
+        QCoreApplication::sendPostedEvents();
+
+        EXPECT_EQ(screenLayouts.count, 0);
+        EXPECT_EQ(pageLayouts.count, 0);
+        EXPECT_EQ(band->geometry(), bandBefore);
+        // Every text stands whole: the total at the band's trailing end, the badge in its chip.
+        EXPECT_GE(amount->width(), amount->sizeHint().width());
+        EXPECT_EQ(amount->geometry().right(), band->contentsRect().right() - 12);
+        EXPECT_LE(count->geometry().right(), amount->geometry().left());
+        EXPECT_GE(badge->width(), badge->sizeHint().width());
+    }
+}
+
+namespace {
+
 // Whether the screen's start-up work had begun when the screen was first painted.
 class FirstPaintProbe final : public QObject
 {
@@ -1038,4 +1129,92 @@ TEST(OrdersScreen, CoveredBeforeItsFirstListItShowsWhatWasSoldMeanwhile)
     f.window.navigator()->pop();
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 2));
     EXPECT_NE(screen->cardFor(u"meanwhile"_s), nullptr);
+}
+
+// "Today" and the last week move with the clock: a list left open drops what fell out of its period
+// at the next tick of the background work, or as the day turns, with nothing written meanwhile, and
+// the card that stays is neither made nor drawn again. A covered screen reads nothing until shown
+// again; a list of every period is never read again for the time.
+TEST(OrdersScreen, AListByPeriodFollowsTheClockWithNothingWritten)
+{
+    using namespace std::chrono_literals;
+    const QDate day(2026, 3, 14);
+    const QDateTime lastSecond(day, QTime(23, 59, 59, 800), Qt::LocalTime);
+    const QDateTime lateEvening(day, QTime(23, 50), Qt::LocalTime);
+    struct Case
+    {
+        const char *name;
+        const char *period;
+        QDateTime start;
+        QDateTime old;                 // listed at first, out of the period once the clock moved
+        qint64 movedBy;                // seconds
+        std::chrono::milliseconds tick;
+        bool covered;                  // while the clock moves and the ticks pass
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"the day turns between two ticks", "today", lastSecond, lastSecond.addSecs(-3600), 1, 10min, false, true},
+        {"a tick after midnight", "today", lateEvening, lateEvening.addSecs(-600), 1200, 100ms, false, true},
+        {"a tick past the week", "week", lateEvening, lateEvening.addSecs(-604800 + 60), 120, 100ms, false, true},
+        {"covered while the day turns", "today", lateEvening, lateEvening.addSecs(-600), 1200, 100ms, true, true},
+        {"every period", "all", lateEvening, lateEvening.addDays(-30), 86400, 100ms, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock(c.start);
+        ScreenFixture f(&clock);
+        writeSetting(f.database, u"zanto_offline_mode"_s, u"1"_s);
+        f.cashierOnShift();
+        auto old = f.order(u"old"_s, 0, 1200);
+        old.createdAt = c.old.toUTC();
+        f.add(old);
+        // Stamped as the clock will read (another till's clock runs ahead): in either period.
+        auto recent = f.order(u"recent"_s, 0, 800);
+        recent.createdAt = c.start.addSecs(c.movedBy).toUTC();
+        f.add(recent);
+
+        OrdersScreen *screen = f.make();
+        screen->backgroundWork().setInterval(c.tick);
+        int ticks = 0;
+        QObject::connect(&screen->backgroundWork().shared(), &ScreenBackgroundWork::ticked, screen, [&] { ++ticks; });
+        f.window.navigator()->push(screen);
+        f.window.show();
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 2));
+        ASSERT_TRUE(startUpEnded(*f.services));
+        OrderFilters filters;
+        filters.period = QString::fromLatin1(c.period);
+        filters.waiterId = 7;
+        screen->applyFilters(filters);
+        ASSERT_TRUE(ScreenFixture::waitForCards(screen, 2));
+        settleDatabase(f.database);
+        WidgetListView *view = screen->list()->view();
+        view->updateNow();
+        OrderCard *kept = screen->list()->builtCardFor(u"recent"_s);
+        ASSERT_NE(kept, nullptr);
+        const int made = view->createdCount();
+        const int binds = view->bindCount();
+        const int answers = screen->data().answers();
+        const int ticksBefore = ticks;
+
+        if (c.covered)
+            f.window.navigator()->push(new Page);
+        clock.advanceSeconds(c.movedBy);
+        if (c.covered || !c.dropped) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 3; }, 10000));
+            settleDatabase(f.database);
+            EXPECT_EQ(screen->data().answers(), answers);
+            EXPECT_EQ(screen->listedOrders(), 2);
+        }
+        if (c.covered)
+            f.window.navigator()->pop();
+        if (!c.dropped)
+            continue;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 1; }, 10000));
+        view->updateNow();
+        EXPECT_EQ(screen->list()->builtCardFor(u"old"_s), nullptr);
+        EXPECT_EQ(screen->list()->builtCardFor(u"recent"_s), kept);
+        EXPECT_EQ(view->createdCount(), made);
+        // The group's header (its count and sum), nothing else.
+        EXPECT_EQ(view->bindCount(), binds + 1);
+    }
 }
