@@ -1,7 +1,7 @@
 #include "data/local/order_list_answer.h"
 
-#include "support/wait_until.h"
 #include "support/orders_fixture.h"
+#include "support/wait_until.h"
 
 #include <QTest>
 
@@ -241,7 +241,7 @@ TEST(OrderListAnswers, AnOrderLeftAsItWasComesAsTheSameOrder)
     const QString paid = await(f.orders.createOrder(sale(7, 4, {cartLine(1, u"Thé"_s, 1, 600)})));
     WatchHandle handle = OrderListAnswers::watch(f.db, filter, f.clock,
                                                  [&](const OrderListAnswer &answer) { answers.push_back(answer); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }));
 
     f.clock.advanceSeconds(30);
     const QString sold = await(f.orders.createOrder(sale(7, 2, {cartLine(4, u"Pastilla"_s, 1, 9500)})));

@@ -10,6 +10,7 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "support/taps.h"
+#include "support/wait_until.h"
 #include "till/closing_hook.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
@@ -196,20 +197,18 @@ struct ScreenFixture : ShellFixture
     // Until the start-up work has loaded the scope and the list shows `count` cards.
     static bool waitForCards(OrdersScreen *screen, int count)
     {
-        return QTest::qWaitFor(
-            [&] {
-                QCoreApplication::processEvents();
-                return screen->backgroundWork().scope().loaded && screen->listedOrders() == count
-                       && (count == 0 || !screen->cards().isEmpty());
-            },
-            10000);
+        return waitUntil([&] {
+            QCoreApplication::processEvents();
+            return screen->backgroundWork().scope().loaded && screen->listedOrders() == count
+                   && (count == 0 || !screen->cards().isEmpty());
+        });
     }
     static OrderCard *card(OrdersScreen *screen, const QString &uuid) { return screen->cardFor(uuid); }
     // The filters dialog the screen opened, once it shows; null when none came.
     OrderFiltersDialog *filtersDialog()
     {
         OrderFiltersDialog *dialog = nullptr;
-        (void)QTest::qWaitFor([&] { return (dialog = window.findChild<OrderFiltersDialog *>()) != nullptr; }, 5000);
+        (void)waitUntil([&] { return (dialog = window.findChild<OrderFiltersDialog *>()) != nullptr; });
         return dialog;
     }
 };
@@ -238,35 +237,34 @@ TEST(OrdersScreen, ListsTheMembersOrdersByPlaceWithTheirButtons)
     EXPECT_EQ(table->findChild<QLabel *>(u"order_title"_s)->text(), u"Terrasse 4 · T3F9A-95 · CMD-0042"_s);
     table->settleButton()->click();
     ScreenFixture::card(screen, u"away-open"_s)->splitButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls.log.size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return f.calls.log.size() == 2; }));
     EXPECT_EQ(f.calls.log, (QStringList{u"settle:table-open"_s, u"split:away-open"_s}));
 
     // Two ticked orders bring the merge bar with their count.
     auto *bar = screen->findChild<QFrame *>(u"orders_merge_bar"_s);
     EXPECT_FALSE(bar->isVisible());
     ScreenFixture::card(screen, u"table-open"_s)->selectBox()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->selectedOrders().size() == 1; }));
     ScreenFixture::card(screen, u"away-open"_s)->selectBox()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
     auto *merge = screen->findChild<QPushButton *>(u"orders_merge"_s);
     EXPECT_TRUE(merge->text().endsWith(u" (2)"_s)) << merge->text().toStdString();
     merge->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.calls.log.size() == 3; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return f.calls.log.size() == 3; }));
     // In the order they were ticked: the first is the merge target.
     EXPECT_EQ(f.calls.log.back(), u"merge:table-open,away-open"_s);
 
     // A status chip empties the selection.
     screen->chooseStatus(u"paid"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->listedOrders() == 1; }));
     EXPECT_TRUE(screen->selectedOrders().isEmpty());
     EXPECT_FALSE(bar->isVisible());
 
     // The identity bar.
     // The profile from the back office replaces the stored name.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return screen->findChild<QLabel *>(u"orders_member_chip"_s)->text() == u"Serveur : Staff #7"_s; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return screen->findChild<QLabel *>(u"orders_session_chip"_s)->text() == u"Session : 12"_s; }, 2000));
+    const auto chip = [&](const QString &name) { return screen->findChild<QLabel *>(name)->text(); };
+    EXPECT_TRUE(waitUntil([&] { return chip(u"orders_member_chip"_s) == u"Serveur : Staff #7"_s; }));
+    EXPECT_TRUE(waitUntil([&] { return chip(u"orders_session_chip"_s) == u"Session : 12"_s; }));
     EXPECT_EQ(screen->findChild<QLabel *>(u"orders_day_chip"_s)->text(), u"Journée : 2026-03-14"_s);
 }
 
@@ -285,7 +283,7 @@ TEST(OrdersScreen, AssistiveToolsPressACardAsATapAndFindTheMenuAsAMenu)
     EXPECT_FALSE(card->text(QAccessible::Name).isEmpty());
     EXPECT_TRUE(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     accessibility::press(card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !f.calls.log.isEmpty(); }));
     EXPECT_EQ(f.calls.log, QStringList{u"details:a"_s});
 
     auto *menuButton = screen->findChild<QToolButton *>(u"orders_menu"_s);
@@ -313,9 +311,9 @@ TEST(OrdersScreen, AccessDeniedOnlyWhenTheListIsRefusedAndTheWorkGoesOn)
     f.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_view_orders", false}});
     OrdersScreen *screen = f.open();
     EXPECT_TRUE(screen->showsAccessDenied());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.backOffice.requestsTo("POST", u"/heartbeat"_s).isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !f.backOffice.requestsTo("POST", u"/heartbeat"_s).isEmpty(); }));
     f.signIn(Json{{"id", 7}, {"role", "cashier"}, {"can_view_orders", "no"}});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->showsAccessDenied(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return !screen->showsAccessDenied(); }));
 }
 
 TEST(OrdersScreen, ARefusedTerminalReplacesEveryScreenWithTheRevokedOne)
@@ -325,7 +323,7 @@ TEST(OrdersScreen, ARefusedTerminalReplacesEveryScreenWithTheRevokedOne)
     f.backOffice.overrideAll(FakeReply::withStatus(401));
     f.open();
     Navigator *navigator = f.window.navigator();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<TerminalRevokedScreen *>(navigator->currentPage()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TerminalRevokedScreen *>(navigator->currentPage()); }));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_FALSE(f.services->ordersScreenCloseSessionHook().isSet());
     EXPECT_FALSE(f.services->ordersScreenCloseDayHook().isSet());
@@ -362,7 +360,7 @@ TEST(OrdersScreen, TheUnpaidReminderShowsItsFixedText)
     f.add(f.order(u"a"_s, 1, 500, 9));
     f.add(f.order(u"b"_s, 2, 500, 9));
     f.open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.window.messenger()->current() != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return f.window.messenger()->current() != nullptr; }));
     const auto labels = f.window.messenger()->current()->findChildren<QLabel *>();
     QStringList texts;
     for (QLabel *label : labels)
@@ -399,7 +397,7 @@ TEST(OrdersScreen, TheTotalBarCountsTheOwnSessionAsTheFiguresDo)
     auto *amount = screen->findChild<QLabel *>(u"orders_total_amount"_s);
     ASSERT_TRUE(count && amount);
     const AppStrings fr = f.services->strings();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return count->text() == u"7 "_s + fr.talons(); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return count->text() == u"7 "_s + fr.talons(); }))
         << count->text().toStdString();
     EXPECT_EQ(amount->text(), fr.sessionTotal() + u" : "_s + moneyText(11000));
     const SessionTotals figures = await(f.services->orders().totalsForSession(1));
@@ -423,7 +421,7 @@ TEST(OrdersScreen, Screenshots)
         auto *screen = static_cast<OrdersScreen *>(shown);
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
         screen->toggleGroup(u"delivery:Coursier"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 4; }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return screen->listedOrders() == 4; }));
     };
     QStringList problems = renderScreenshots(u"orders_screen"_s, make, options);
 
@@ -431,7 +429,7 @@ TEST(OrdersScreen, Screenshots)
         auto *screen = static_cast<OrdersScreen *>(shown);
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
         runDetached(screen->openFilters());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->window()->findChild<OrderFiltersDialog *>(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return shown->window()->findChild<OrderFiltersDialog *>(); }));
     };
     problems << renderScreenshots(u"orders_filters"_s, make, options);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
@@ -473,14 +471,13 @@ TEST(OrdersScreen, ScreenshotsOfABusyShiftWithTwoOrdersTicked)
     options.services = f.services.get();
     options.settle = [](QWidget *shown) {
         auto *screen = static_cast<OrdersScreen *>(shown);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 14; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return screen->listedOrders() == 14; }));
         for (const QString &uuid : {u"busy-0"_s, u"busy-1"_s}) {
             OrderCard *card = screen->cardFor(uuid);
             ASSERT_NE(card, nullptr);
             card->selectBox()->click();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); },
-                                    5000));
+        ASSERT_TRUE(waitUntil([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); }));
     };
     const QStringList problems =
         renderScreenshots(u"orders_screen_busy"_s, [&f] { return static_cast<QWidget *>(f.make()); }, options);
@@ -513,7 +510,7 @@ TEST(OrdersScreen, TheAccessDeniedViewOffersTheTablesAndFitsEveryScreen)
     f.window.navigator()->push(below);
     OrdersScreen *screen = f.open(&f.calls);
     QTest::mouseClick(screen->findChild<QPushButton *>(u"orders_denied_tables"_s), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.calls.log.isEmpty(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return !f.calls.log.isEmpty(); }));
     EXPECT_EQ(f.calls.log, QStringList{u"openTables"_s});
     auto *back = screen->findChild<QWidget *>(u"orders_access_denied"_s)->findChild<QToolButton *>(u"appBarBack"_s);
     ASSERT_NE(back, nullptr);
@@ -581,7 +578,7 @@ TEST(OrdersScreen, TheFilterCountIsABadgeOnTheFiltersButtonsCorner)
         filters.status = u"unpaid"_s;
         filters.waiterId = 0;
         screen->applyFilters(filters);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return badge->isVisible(); }));
         settleLayouts();
         EXPECT_EQ(badge->text(), u"2"_s);
         EXPECT_EQ(button->accessibleDescription(), u"2"_s);
@@ -644,8 +641,7 @@ TEST(OrdersScreen, ATapAnywhereOnATickBoxsTargetTicksTheOrderAndOpensNothing)
             EXPECT_EQ(box->size(), QSize(Theme::minimumTouchTarget, Theme::minimumTouchTarget));
             const bool ticked = screen->selectedOrders().contains(u"away-open"_s);
             taps::beside(box, offset);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return screen->selectedOrders().contains(u"away-open"_s) != ticked; }, 5000));
+            EXPECT_TRUE(waitUntil([&] { return screen->selectedOrders().contains(u"away-open"_s) != ticked; }));
             EXPECT_EQ(box->isChecked(), !ticked);
             EXPECT_TRUE(f.calls.log.isEmpty()) << f.calls.log.join(u", "_s).toStdString();
         }
@@ -709,7 +705,7 @@ TEST(OrdersScreen, TheFiltersDialogsSearchIsTypedOnTheTillsOwnKeyboard)
     QTest::mouseClick(search, Qt::LeftButton);
     QWidget *keyboard = FieldKeyboard::keyboardOf(search);
     ASSERT_NE(keyboard, nullptr) << "a tap on the field opened no keyboard";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return keyboard->isVisible(); }));
     EXPECT_TRUE(dialog->sideArea()->isAncestorOf(keyboard)) << "the keys are the dialog's own, beside its fields";
     EXPECT_TRUE(FieldKeyboard::isTarget(search));
     for (const QChar letter : u"amine"_s) {
@@ -729,10 +725,10 @@ TEST(OrdersScreen, TheFiltersDialogsSearchIsTypedOnTheTillsOwnKeyboard)
         auto *shownScreen = static_cast<OrdersScreen *>(shown);
         runDetached(shownScreen->openFilters());
         OrderFiltersDialog *opened = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return (opened = shown->window()->findChild<OrderFiltersDialog *>()) != nullptr; }, 5000));
+        ASSERT_TRUE(
+            waitUntil([&] { return (opened = shown->window()->findChild<OrderFiltersDialog *>()) != nullptr; }));
         FieldKeyboard::open(opened->searchField());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->sideArea()->isVisible(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return opened->sideArea()->isVisible(); }));
     };
     const QStringList problems =
         renderScreenshots(u"orders_filters_keyboard"_s, [&f] { return static_cast<QWidget *>(f.make()); }, options);
@@ -769,10 +765,10 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
     // Until the card shows its tick as the list's own state.
     const WidgetListView *view = screen->list()->view();
     const int ticked = view->bindCount() + 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->bindCount() == ticked; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return view->bindCount() == ticked; }));
     QToolButton *settle = ScreenFixture::card(screen, u"table-open"_s)->settleButton();
     settle->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settle->hasFocus(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return settle->hasFocus(); }));
     QHash<QString, OrderCard *> before;
     for (OrderCard *card : screen->cards())
         before.insert(card->order().clientUuid, card);
@@ -783,7 +779,7 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
     auto sale = f.order(u"new-sale"_s, 0, 2500);
     sale.tableId = std::optional<qint64>(4);
     f.add(sale);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 6; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->listedOrders() == 6; }));
     settleDatabase(f.database);
     screen->list()->view()->updateNow();
 
@@ -836,7 +832,7 @@ TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
         OrdersScreen *screen = f.openWithMix();
         ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
         // The start-up work done (its sync step shows the reminder of the orders to be paid).
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->backgroundWork().shared().isTimerActive(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return screen->backgroundWork().shared().isTimerActive(); }));
         ASSERT_TRUE(startUpEnded(*f.services));
         settleDatabase(f.database);
         auto *count = screen->findChild<QLabel *>(u"orders_total_count"_s);
@@ -845,9 +841,9 @@ TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
         auto *badge = screen->findChild<QLabel *>(u"orders_online_badge"_s);
         ASSERT_TRUE(count && amount && band && badge);
         const AppStrings fr = f.services->strings();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"4 "_s + fr.talons(); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return count->text() == u"4 "_s + fr.talons(); }));
         const QString waiting = fr.offline() + u" • "_s;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text().startsWith(waiting); }, 5000));
+        ASSERT_TRUE(waitUntil([&] { return badge->text().startsWith(waiting); }));
         const QString badgeBefore = badge->text();
         const QRect bandBefore = band->geometry();
         LayoutRequests screenLayouts(screen);
@@ -860,15 +856,15 @@ TEST(OrdersScreen, TheFiguresAboveTheListChangeWithoutLayingTheScreenOutAgain)
             operation.payloadJson = u"{}"_s;
             operation.createdAt = QDateTime::currentDateTimeUtc();
             await(f.database.insert(f.database.outbox(), operation));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return badge->text() != badgeBefore; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return badge->text() != badgeBefore; }));
             EXPECT_TRUE(badge->text().startsWith(waiting)) << badge->text().toStdString();
             EXPECT_EQ(badge->text().mid(waiting.size()).toInt(), badgeBefore.mid(waiting.size()).toInt() + 1);
         } else {
             auto sale = f.order(u"a-large-sale"_s, 0, 123456789);
             sale.paymentStatus = u"paid"_s;
             f.add(sale);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return count->text() == u"5 "_s + fr.talons(); }, 5000));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 6; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return count->text() == u"5 "_s + fr.talons(); }));
+            ASSERT_TRUE(waitUntil([&] { return screen->listedOrders() == 6; }));
             EXPECT_EQ(amount->text(), fr.sessionTotal() + u" : "_s + moneyText(123456789 + 6000));
         }
         settleDatabase(f.database);
@@ -919,16 +915,16 @@ TEST(OrdersScreen, TheStartUpWorkBeginsAfterTheFirstFrameIsPainted)
     FirstPaintProbe probe(screen);
     f.window.navigator()->push(screen);
     f.window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return probe.workBeganBeforePaint.has_value(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return probe.workBeganBeforePaint.has_value(); }));
     EXPECT_FALSE(*probe.workBeganBeforePaint);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->backgroundWork().shared().isTimerActive(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return screen->backgroundWork().shared().isTimerActive(); }));
     EXPECT_TRUE(startUpEnded(*f.services));
 
     // Pushed and covered at once, as the sales screen is put back on top at start.
     OrdersScreen *covered = f.make();
     f.window.navigator()->push(covered);
     f.window.navigator()->push(new Page);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return covered->backgroundWork().shared().isTimerActive(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return covered->backgroundWork().shared().isTimerActive(); }));
     EXPECT_TRUE(startUpEnded(*f.services));
 
     // Shown but never painted (a window minimised as the till starts): it starts all the same.
@@ -936,7 +932,7 @@ TEST(OrdersScreen, TheStartUpWorkBeginsAfterTheFirstFrameIsPainted)
     unpainted->setUpdatesEnabled(false);
     FirstPaintProbe unpaintedProbe(unpainted);
     f.window.navigator()->push(unpainted);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return unpainted->backgroundWork().shared().isTimerActive(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return unpainted->backgroundWork().shared().isTimerActive(); }));
     EXPECT_FALSE(unpaintedProbe.workBeganBeforePaint.has_value());
 }
 
@@ -960,7 +956,7 @@ TEST(OrdersScreen, ACoveredScreenDoesNoListWorkAndRefreshesOnceWhenShownAgain)
     EXPECT_EQ(screen->listedOrders(), 5);
 
     f.window.navigator()->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 8; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->listedOrders() == 8; }));
     settleDatabase(f.database);
     EXPECT_EQ(screen->data().answers(), answers + 1);
 
@@ -996,7 +992,7 @@ TEST(OrdersScreen, OpensWithinTheSessionScopeAndAnEmptyAnswerSaysNoOrders)
 
     // An answer without orders says so.
     screen->chooseStatus(u"paid"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->findChild<QLabel *>(u"orders_empty"_s)->isVisible(); }));
     EXPECT_TRUE(screen->list()->showsEmpty());
 }
 
@@ -1082,14 +1078,14 @@ TEST(OrdersScreen, AnAssistiveToolTicksTwoBoxesFoundBeforeEitherWasTicked)
     QAccessibleInterface *second =
         QAccessible::queryAccessibleInterface(ScreenFixture::card(screen, u"away-open"_s)->selectBox());
     ASSERT_TRUE(accessibility::toggle(first));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 1; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->selectedOrders().size() == 1; }));
     QCoreApplication::processEvents();
     screen->list()->view()->updateNow();
     ASSERT_TRUE(second->isValid()) << "ticking one box replaced the other";
     ASSERT_TRUE(accessibility::toggle(second));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->selectedOrders().size() == 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return screen->selectedOrders().size() == 2; }));
     EXPECT_EQ(screen->selectedOrders(), (QStringList{u"table-open"_s, u"away-open"_s}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return screen->findChild<QFrame *>(u"orders_merge_bar"_s)->isVisible(); }));
 }
 
 TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
@@ -1102,7 +1098,7 @@ TEST(OrdersScreen, TheSearchIsTypedOnTheTillsOwnKeyboard)
     QTest::mouseClick(search, Qt::LeftButton);
     QWidget *keyboard = FieldKeyboard::keyboardOf(search);
     ASSERT_NE(keyboard, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->isVisible(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return keyboard->isVisible(); }));
     EXPECT_TRUE(FieldKeyboard::isTarget(search));
     for (const QChar letter : u"amine"_s) {
         auto *key = keyboard->findChild<QWidget *>(KeyboardKeys::objectNameFor(QString(letter)));
@@ -1123,7 +1119,7 @@ TEST(OrdersScreen, CoveredBeforeItsFirstListItShowsWhatWasSoldMeanwhile)
     f.add(f.order(u"before"_s, 5, 1200));
     OrdersScreen *screen = f.open(&f.calls);
     f.window.navigator()->push(new Page);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->data().answers() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return screen->data().answers() == 1; }));
     f.add(f.order(u"meanwhile"_s, 1, 800));
     settleDatabase(f.database);
     f.window.navigator()->pop();
@@ -1200,7 +1196,7 @@ TEST(OrdersScreen, AListByPeriodFollowsTheClockWithNothingWritten)
             f.window.navigator()->push(new Page);
         clock.advanceSeconds(c.movedBy);
         if (c.covered || !c.dropped) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= ticksBefore + 3; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return ticks >= ticksBefore + 3; }));
             settleDatabase(f.database);
             EXPECT_EQ(screen->data().answers(), answers);
             EXPECT_EQ(screen->listedOrders(), 2);
@@ -1209,7 +1205,7 @@ TEST(OrdersScreen, AListByPeriodFollowsTheClockWithNothingWritten)
             f.window.navigator()->pop();
         if (!c.dropped)
             continue;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->listedOrders() == 1; }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return screen->listedOrders() == 1; }));
         view->updateNow();
         EXPECT_EQ(screen->list()->builtCardFor(u"old"_s), nullptr);
         EXPECT_EQ(screen->list()->builtCardFor(u"recent"_s), kept);
