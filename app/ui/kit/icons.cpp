@@ -125,6 +125,9 @@ const QList<IconGlyph> &glyphs()
         {Icon::CheckBoxMixed, 0xe909, false, "indeterminate_check_box"},
         {Icon::RadioChecked, 0xe837, false, "radio_button_checked"},
         {Icon::RadioUnchecked, 0xe836, false, "radio_button_unchecked"},
+        {Icon::MenuBook, 0xea19, false, "menu_book"},
+        {Icon::Photo, 0xe410, false, "photo"},
+        {Icon::Image, 0xe3f4, false, "image"},
         {Icon::Block, 0xe14b, false, "block"},
     };
     return table;

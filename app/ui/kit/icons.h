@@ -110,6 +110,9 @@ enum class Icon {
     CheckBoxMixed,
     RadioChecked,
     RadioUnchecked,
+    MenuBook,
+    Photo,
+    Image,
     Block, // keep last: the table test walks every value up to it
 };
 

@@ -111,7 +111,7 @@ void CatalogScreen::_build()
     auto *menuLine = new QHBoxLayout(_menuRow);
     menuLine->setContentsMargins(16, 8, 16, 8);
     menuLine->setSpacing(16);
-    menuLine->addWidget(symbol(Icon::Restaurant, _menuRow));
+    menuLine->addWidget(symbol(Icon::MenuBook, _menuRow));
     menuLine->addLayout(texts(_menuRow, _menuTitle, &_menuSubtitle, u"catalog_menu"_s), 1);
     _chevron = symbol(Icon::ChevronForward, _menuRow);
     _chevron->setObjectName(u"catalog_menu_chevron"_s);
@@ -119,8 +119,8 @@ void CatalogScreen::_build()
     connect(_menuRow, &QPushButton::clicked, this, [this] { runDetached(_openMenuSelector(), logCatalogScreenFailure); });
     rows->addWidget(_menuRow);
 
-    _photos = new SwitchRow(Icon::Visibility, list, u"catalog_photos"_s);
-    _without = new SwitchRow(Icon::Storefront, list, u"catalog_without_image"_s);
+    _photos = new SwitchRow(Icon::Photo, list, u"catalog_photos"_s);
+    _without = new SwitchRow(Icon::Image, list, u"catalog_without_image"_s);
     rows->addWidget(_photos);
     rows->addWidget(_without);
     connect(_photos, &SwitchRow::toggledByUser, this,

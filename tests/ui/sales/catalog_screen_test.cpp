@@ -5,9 +5,11 @@
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "support/taps.h"
+#include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/theme.h"
 #include "till/cart_controller.h"
 #include "ui/sales/catalog_screen.h"
 #include "ui/sales/menu_selector_dialog.h"
@@ -101,6 +103,30 @@ TEST(CatalogScreen, TheSwitchesStartFromTheStoredValuesAndAreStoredWhenToggled)
     EXPECT_TRUE(again->showProductImages());
     EXPECT_FALSE(again->showProductsWithoutImage());
     EXPECT_TRUE(again->findChild<QAbstractButton *>(u"catalog_photos_switch"_s)->isChecked());
+}
+
+// Each line shows the symbol of what it sets: a menu book for the menu, a photo for the product
+// photos, an image for the products without one.
+TEST(CatalogScreen, EachLineShowsTheSymbolOfWhatItSets)
+{
+    CatalogFixture f;
+    CatalogScreen *screen = f.open();
+    const auto symbolOf = [screen](const QString &line) -> QImage {
+        auto *row = screen->findChild<QWidget *>(line);
+        if (!row)
+            return {};
+        for (const QLabel *label : row->findChildren<QLabel *>()) {
+            if (!label->pixmap().isNull() && label->objectName() != u"catalog_menu_chevron"_s)
+                return label->pixmap().toImage();
+        }
+        return {};
+    };
+    const QImage menu = symbolOf(u"catalog_menu_row"_s);
+    ASSERT_FALSE(menu.isNull());
+    EXPECT_EQ(menu, Icons::pixmap(Icon::MenuBook, Theme::onSurfaceVariant(), 24, Qt::LeftToRight).toImage());
+    EXPECT_EQ(symbolOf(u"catalog_photos"_s), iconFor(Icon::Photo, Theme::primary(), 28).pixmap(28, 28).toImage());
+    EXPECT_EQ(symbolOf(u"catalog_without_image"_s),
+              iconFor(Icon::Image, Theme::primary(), 28).pixmap(28, 28).toImage());
 }
 
 // A tap anywhere on a switch's line toggles it and stores the value, as a tap on the switch does:
