@@ -85,8 +85,13 @@ void IndexCheck::run(const QString &path, const Done &done)
             qCWarning(lcDatabase).noquote()
                 << u"The indexes were checked against their tables in %1 ms:"_s.arg(timer.elapsed());
         IndexRepair::log(*found);
-        done(*found);
     }
-    std::lock_guard lock(_mutex);
-    _running = false;
+    // Ended before it is told: whoever hears of it may start the next check at once (start joins
+    // this thread, which touches nothing of ours from here on).
+    {
+        std::lock_guard lock(_mutex);
+        _running = false;
+    }
+    if (found)
+        done(*found);
 }

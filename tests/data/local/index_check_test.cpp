@@ -1,3 +1,4 @@
+#include "data/local/index_check.h"
 #include "data/local/order_list_query.h"
 
 #include "damaged_file.h"
@@ -8,6 +9,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -123,4 +128,24 @@ TEST(IndexCheck, FindsNothingOnASoundFileWhileTheTillSells)
         SCOPED_TRACE(sales);
         EXPECT_EQ(checked.at(round).at(0).toStringList(), QStringList());
     }
+}
+
+// Whoever is told a check has ended may start the next one at once: told while the check still
+// counted as running, it was refused now and then on a busy machine.
+TEST(IndexCheck, ACheckToldItHasEndedMayBeFollowedAtOnce)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+    IndexCheck check;
+    std::atomic<int> told = 0;
+    ASSERT_TRUE(check.start(path, [&told](const IndexFindings &) {
+        ++told;
+        // Whatever the teller does after telling (its last lines) takes a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return told.load() == 1; }));
+    EXPECT_TRUE(check.start(path, [&told](const IndexFindings &) { ++told; }));
+    EXPECT_TRUE(waitUntil([&] { return told.load() == 2; }));
+    check.stop();
 }
