@@ -181,6 +181,7 @@ ScreenshotOptions salesScreenOptions(ShotFixture &f)
 {
     ScreenshotOptions options;
     options.services = f.services.get();
+    options.pushed = true;  // always opened over the orders or the tables, with its way back
     // Until the grid is filled and the start-up (with the watched queries it follows) has ended.
     options.settle = [&f](QWidget *shown) {
         if (auto *screen = qobject_cast<SalesScreen *>(shown)) {

@@ -409,6 +409,8 @@ TEST(SettingsScreens, Screenshots)
 
     ScreenshotOptions options;
     options.services = &rig.services;
+    // Each is opened over the screen it came from, with its way back.
+    options.pushed = true;
     QStringList problems;
 
     options.settle = [](QWidget *shown) {

@@ -139,9 +139,11 @@ TEST(TablesScreenshots, CatalogScreen)
     await(s.database.insert(s.database.menus(), menu));
     (void)waitUntil([&] { return s.services->cart().isRestored(); });
     s.services->cart().selectMenu(2);
+    // Opened from the settings, it stands over them with its way back.
+    ScreenshotOptions pushed = s.options([](QWidget *shown) { return qobject_cast<CatalogScreen *>(shown)->isLoaded(); });
+    pushed.pushed = true;
     expectNoProblems(renderScreenshots(
-        u"catalog_screen"_s, [&]() -> QWidget * { return new CatalogScreen(*s.services); },
-        s.options([](QWidget *shown) { return qobject_cast<CatalogScreen *>(shown)->isLoaded(); })));
+        u"catalog_screen"_s, [&]() -> QWidget * { return new CatalogScreen(*s.services); }, pushed));
     expectNoProblems(renderScreenshots(
         u"catalog_menu_selector"_s,
         [&](MainWindow &window) -> QWidget * {

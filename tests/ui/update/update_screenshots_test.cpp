@@ -99,6 +99,7 @@ TEST(UpdateScreenshots, UpdatesScreen)
         shell, rig.server.origin(), Json{{"update_window_start", "22:00"}, {"update_window_end", "06:00"}}, u"fr"_s);
     ScreenshotOptions options;
     options.services = &services;
+    options.pushed = true;  // opened from the settings, with its way back
     options.settle = [](QWidget *shown) {
         auto *screen = qobject_cast<UpdatesScreen *>(shown);
         ASSERT_NE(screen, nullptr);
