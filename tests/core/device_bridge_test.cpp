@@ -36,7 +36,9 @@ struct BridgeRig
 
     FakeBackOffice server;
     HttpClientFactory factory;
-    DeviceBridge bridge{factory, u"/weight"_s, RequestLimits{2000ms, 1000ms}};
+    // Scaled with the build: a slow one must not turn a prompt answer into a silence.
+    DeviceBridge bridge{factory, u"/weight"_s,
+                        RequestLimits{std::chrono::milliseconds(ioWait(2000)), std::chrono::milliseconds(ioWait(1000))}};
     std::vector<Json> answers;
 };
 

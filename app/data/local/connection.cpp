@@ -192,7 +192,6 @@ bool Connection::repairAfter(const DatabaseError &error, bool committed)
     qCWarning(lcDatabase).noquote() << "The database file is damaged; its indexes are made again:" << error.message();
     const IndexFindings found = IndexRepair::examine(*this);
     IndexRepair::log(found);
-    _damageSeen = false;
     try {
         IndexRepair::remake(*this, found.indexes);
     } catch (const DatabaseError &failure) {

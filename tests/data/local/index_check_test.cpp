@@ -5,6 +5,7 @@
 #include "support/wait_until.h"
 #include "support/orders_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -74,7 +75,7 @@ TEST_F(LackingIndex, IsFoundOnceTheTillIsQuietAndMadeAgain)
     QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
     EXPECT_TRUE(connection.checkIndexesWhenQuiet());
     EXPECT_FALSE(connection.checkIndexesWhenQuiet()) << "one check at a time";
-    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
     EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
     EXPECT_GE(log.count(u"orders_created"_s), 1) << "what was found is logged";
     EXPECT_EQ(listed(), held());
@@ -83,7 +84,7 @@ TEST_F(LackingIndex, IsFoundOnceTheTillIsQuietAndMadeAgain)
     // The next check finds every index in agreement.
     connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
     EXPECT_TRUE(connection.checkIndexesWhenQuiet());
-    ASSERT_TRUE(waitUntil([&] { return checked.count() > 1; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 1; }));
     EXPECT_EQ(checked.at(1).at(0).toStringList(), QStringList());
     f.db.close();
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
@@ -95,7 +96,7 @@ TEST_F(LackingIndex, IsCheckedByTheQuietTimerAlone)
     ASSERT_EQ(held(), 111u);  // opens the file
     QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
     connection.setIndexCheckTimes(std::chrono::milliseconds(20), std::chrono::hours(24));
-    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
     EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
     EXPECT_EQ(listed(), held());
 }
@@ -120,12 +121,14 @@ TEST(IndexCheck, FindsNothingOnASoundFileWhileTheTillSells)
         (void)connection.checkIndexesWhenQuiet();  // notes the sale
         ASSERT_TRUE(connection.checkIndexesWhenQuiet());
         int sales = 0;
-        while (checked.count() == round) {
+        const QDeadlineTimer deadline(patientWaitMs);
+        while (checked.count() == round && !deadline.hasExpired()) {
             (void)await(f.orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
             ++sales;
             QCoreApplication::processEvents();
         }
         SCOPED_TRACE(sales);
+        ASSERT_GT(checked.count(), round) << "the check did not end";
         EXPECT_EQ(checked.at(round).at(0).toStringList(), QStringList());
     }
 }
