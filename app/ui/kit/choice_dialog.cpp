@@ -4,7 +4,6 @@
 #include "ui/kit/theme.h"
 
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,12 +45,9 @@ ChoiceDialog::ChoiceDialog(QWidget *anchor, const ChoiceRequest &request) : Over
 
     for (qsizetype i = 0; i < request.actions.size(); ++i) {
         const ChoiceRequest::Action &action = request.actions.at(i);
-        QPushButton *button =
-            addButton(action.text, Buttons::Variant::Filled, kFirstAction + static_cast<int>(i), action.name);
-        button->setAccessibleName(action.text);
+        addButton(action.text, Buttons::Variant::Filled, kFirstAction + static_cast<int>(i), action.name);
     }
-    QPushButton *close = addButton(request.closeText, Buttons::Variant::Text, Rejected, named(u"_close"));
-    close->setAccessibleName(request.closeText);
+    addButton(request.closeText, Buttons::Variant::Text, Rejected, named(u"_close"));
 }
 
 QCoro::Task<std::optional<int>> ChoiceDialog::ask(QWidget *anchor, ChoiceRequest request)

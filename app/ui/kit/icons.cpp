@@ -170,6 +170,32 @@ void drawGlyph(QPainter &painter, const QRect &rect, Icon icon, const QColor &co
     painter.restore();
 }
 
+// Buttons ask for their icon at every paint, and some widgets draw a glyph in their own paint:
+// each glyph is drawn once per size, colour, scale and direction, then taken from the cache.
+QPixmap glyphPixmap(Icon icon, const QColor &color, const QSize &size, qreal scale, Qt::LayoutDirection direction)
+{
+    const QString key = u"zanto_glyph:%1:%2:%3x%4@%5:%6"_s.arg(int(icon))
+                            .arg(color.rgba())
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(scale)
+                            .arg(int(direction));
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    picture = QPixmap(size * scale);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        drawGlyph(painter, QRect(QPoint(0, 0), size * scale), icon, color, direction);
+    }
+    picture.setDevicePixelRatio(scale);
+    // Drawn before the icon font was there, it is blank: not kept.
+    if (Icons::loadFont())
+        QPixmapCache::insert(key, picture);
+    return picture;
+}
+
 class GlyphIconEngine final : public QIconEngine
 {
 public:
@@ -186,33 +212,10 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
 
-    // Buttons ask for their icon at every paint: each glyph is drawn once per size, colour, state
-    // and direction, then taken from the cache.
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
-                         qreal scale) override
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
-        const QColor color = mode == QIcon::Disabled ? Theme::disabledText() : _color;
-        const QString key = u"zanto_glyph:%1:%2:%3x%4@%5:%6"_s.arg(int(_icon))
-                                .arg(color.rgba())
-                                .arg(size.width())
-                                .arg(size.height())
-                                .arg(scale)
-                                .arg(int(direction));
-        QPixmap picture;
-        if (QPixmapCache::find(key, &picture))
-            return picture;
-        picture = QPixmap(size * scale);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            paint(&painter, QRect(QPoint(0, 0), size * scale), mode, state);
-        }
-        picture.setDevicePixelRatio(scale);
-        // Drawn before the icon font was there, it is blank: not kept.
-        if (Icons::loadFont())
-            QPixmapCache::insert(key, picture);
-        return picture;
+        return glyphPixmap(_icon, mode == QIcon::Disabled ? Theme::disabledText() : _color, size, scale,
+                           QGuiApplication::layoutDirection());
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
@@ -308,15 +311,7 @@ const IconGlyph &Icons::glyph(Icon icon)
 QPixmap Icons::pixmap(Icon icon, const QColor &color, int px, Qt::LayoutDirection direction,
                       qreal devicePixelRatio)
 {
-    const int side = qRound(px * devicePixelRatio);
-    QPixmap picture(side, side);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        drawGlyph(painter, QRect(0, 0, side, side), icon, color, direction);
-    }
-    picture.setDevicePixelRatio(devicePixelRatio);
-    return picture;
+    return glyphPixmap(icon, color, QSize(px, px), devicePixelRatio, direction);
 }
 
 QIcon iconFor(Icon icon, const QColor &color, int px)

@@ -145,7 +145,8 @@ public:
     [[nodiscard]] static const QList<IconGlyph> &table();
 
     // The glyph drawn in colour in a square of px device-independent pixels, mirrored when the
-    // icon has a direction and direction is right to left.
+    // icon has a direction and direction is right to left. Drawn once, then the same picture as an
+    // icon of iconFor at that size.
     [[nodiscard]] static QPixmap pixmap(Icon icon, const QColor &color, int px,
                                         Qt::LayoutDirection direction, qreal devicePixelRatio = 1.0);
 };

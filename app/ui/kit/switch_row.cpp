@@ -74,17 +74,12 @@ void SwitchRow::setInset(int horizontal, int vertical)
 
 void SwitchRow::mousePressEvent(QMouseEvent *event)
 {
-    _pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    _press.press(event);
 }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool released = _pressed && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
-    _pressed = false;
-    event->accept();
     // The line is the switch's own target: the same click, so the same signals, as on the switch.
-    if (released && _toggle->isEnabled())
+    if (_press.release(event, this) && _toggle->isEnabled())
         _toggle->click();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/icons.h"
+#include "ui/kit/tap_frame.h"
 
 #include <QFrame>
 
@@ -44,5 +45,5 @@ private:
     PlainLabel *_title = nullptr;
     PlainLabel *_subtitle = nullptr;
     ToggleSwitch *_toggle = nullptr;
-    bool _pressed = false;
+    TapPress _press;
 };

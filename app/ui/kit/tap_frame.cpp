@@ -11,19 +11,29 @@ TapFrame::TapFrame(QWidget *parent) : QFrame(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
-void TapFrame::mousePressEvent(QMouseEvent *event)
+void TapPress::press(QMouseEvent *event)
 {
     _pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void TapFrame::mouseReleaseEvent(QMouseEvent *event)
+bool TapPress::release(QMouseEvent *event, const QWidget *widget)
 {
     const bool released = _pressed && event->button() == Qt::LeftButton
-        && rect().contains(event->position().toPoint());
+        && widget->rect().contains(event->position().toPoint());
     _pressed = false;
     event->accept();
-    if (released)
+    return released;
+}
+
+void TapFrame::mousePressEvent(QMouseEvent *event)
+{
+    _press.press(event);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (_press.release(event, this))
         tap();
 }
 

@@ -7,6 +7,19 @@
 class QKeyEvent;
 class QMouseEvent;
 
+// What a widget that answers a tap anywhere on it counts as one: the left button pressed on it and
+// released over it. Both events are the widget's own, accepted.
+class TapPress
+{
+public:
+    void press(QMouseEvent *event);
+    // Whether this release ends a tap on widget.
+    [[nodiscard]] bool release(QMouseEvent *event, const QWidget *widget);
+
+private:
+    bool _pressed = false;
+};
+
 // A card or a list row that answers a tap anywhere outside its own buttons, as a button would:
 // a finger or the mouse, Enter or Space while it has the focus, and the press action of assistive
 // tools all emit tapped. Unless given an accessible name it is named by what it shows: its visible
@@ -30,5 +43,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    bool _pressed = false;
+    TapPress _press;
 };

@@ -22,6 +22,7 @@
 #include "till/closing_hook.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/divider.h"
+#include "ui/kit/first_frame.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/money_text.h"
 #include "ui/kit/navigator.h"
@@ -30,7 +31,6 @@
 #include "ui/language_dialog.h"
 #include "ui/routes.h"
 
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -124,14 +124,8 @@ OrdersScreen::OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps, QW
     _refreshQuery();
     _render();
     // The start-up work (the network's first answers, the peer service) waits until the screen's
-    // first frame is painted: queued from here, it ran ahead of that frame and held it up. Off
-    // screen it starts as the loop turns.
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible())
-            _startWork();
-    });
-    // A window shown but not painted (minimised as the till starts) still starts it, a moment later.
-    QTimer::singleShot(firstFrameWaitMs, this, &OrdersScreen::_startWork);
+    // first frame is painted: queued from here, it ran ahead of that frame and held it up.
+    FirstFrame::then(this, this, [this] { _startWork(); });
 }
 
 QCoro::Task<> OrdersScreen::_openScoped(QPointer<OrdersScreen> screen)
@@ -173,14 +167,6 @@ void OrdersScreen::onClosed()
     _closeHooks();
     _work->close();
     _data->setActive(false);
-}
-
-bool OrdersScreen::event(QEvent *event)
-{
-    // Queued, so that it runs once the whole frame is painted.
-    if (event->type() == QEvent::Paint && !_startedWork)
-        QTimer::singleShot(0, this, &OrdersScreen::_startWork);
-    return Page::event(event);
 }
 
 void OrdersScreen::_startWork()

@@ -45,9 +45,6 @@ class OrdersScreen final : public Page
     Q_DISABLE_COPY_MOVE(OrdersScreen)
 
 public:
-    // The start-up work waits for the first frame at most this long.
-    static constexpr int firstFrameWaitMs = 1000;
-
     explicit OrdersScreen(ServiceContainer &services, OrdersScreenDeps deps = {}, QWidget *parent = nullptr);
     ~OrdersScreen() override;
 
@@ -88,7 +85,6 @@ public:
     void retranslate() override;
 
 protected:
-    bool event(QEvent *event) override;
     void onShown() override;
     void onHidden() override;
     void onClosed() override;

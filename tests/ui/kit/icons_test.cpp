@@ -93,6 +93,8 @@ TEST(Icons, AnIconIsDrawnOnceForEachSizeColourAndState)
     const QPixmap first = iconFor(Icon::Print, colour).pixmap(QSize(24, 24));
     EXPECT_EQ(iconFor(Icon::Print, colour).pixmap(QSize(24, 24)).cacheKey(), first.cacheKey());
     EXPECT_EQ(first.toImage(), Icons::pixmap(Icon::Print, colour, 24, Qt::LeftToRight).toImage());
+    // A widget that draws the glyph in its own paint asks for it at every paint too.
+    EXPECT_EQ(Icons::pixmap(Icon::Print, colour, 24, Qt::LeftToRight).cacheKey(), first.cacheKey());
     const struct
     {
         const char *name;
