@@ -1,12 +1,11 @@
-#include "support/wait_until.h"
 #include "support/demo_process.h"
 
 #include "support/io_wait.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTest>
 
 using namespace Qt::StringLiterals;
 

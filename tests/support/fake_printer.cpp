@@ -1,7 +1,4 @@
-#include "support/wait_until.h"
 #include "support/fake_printer.h"
-
-#include <QTest>
 
 bool FakePrinter::waitForJobs(int n, int timeoutMs)
 {

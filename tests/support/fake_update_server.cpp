@@ -1,8 +1,8 @@
-#include "support/wait_until.h"
 #include "fake_update_server.h"
 
+#include "support/wait_until.h"
+
 #include <QTcpSocket>
-#include <QTest>
 
 using namespace Qt::StringLiterals;
 

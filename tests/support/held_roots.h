@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/wait_until.h"
 #include "core/http_client_factory.h"
+#include "support/wait_until.h"
 
 #include <QSslCertificate>
 #include <QTest>

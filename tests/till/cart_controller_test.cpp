@@ -90,7 +90,6 @@ protected:
             return std::get<qint64>(c.query(u"SELECT n FROM temp.cart_writes"_s).at(0).at(0));
         }));
     }
-    static QString document(const CartState &state) { return QString::fromStdString(state.toDocument().dump()); }
     std::optional<QString> readAppState(const QString &key)
     {
         const auto &table = db.appStateEntries();
@@ -184,13 +183,13 @@ TEST_F(CartControllerTest, LinesKeepTheirIdentityThroughChanges)
     CartLineModel same = c.state().lines.at(0);
     same.lineId = 0;
     EXPECT_EQ(same, c.state().lines.at(0));
-    EXPECT_FALSE(QString::fromStdString(c.state().toDocument().dump()).contains(u"line_id"_s));
+    EXPECT_FALSE(c.state().toStoredText().contains(u"line_id"_s));
 
     // Lines read back from the stored cart get identities too.
     ASSERT_TRUE(waitUntil([&c] { return c.isWritten(); }));
     CartState saved;
     saved.lines = {item(5), item(6)};
-    storeCart(QString::fromStdString(saved.toDocument().dump()));
+    storeCart(saved.toStoredText());
     CartController &again = restored();
     ASSERT_EQ(again.state().lines.size(), 2);
     EXPECT_NE(again.state().lines[0].lineId, 0u);
@@ -251,9 +250,9 @@ TEST_F(CartControllerTest, EveryChangeWritesTheWholeDocument)
     CartController &c = restored();
     c.addItem(item(1));
     c.selectTable(4);
-    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(c.state().toDocument().dump()));
+    EXPECT_EQ(entry(u"active_cart"_s), c.state().toStoredText());
     c.clear();
-    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(CartState().toDocument().dump()));
+    EXPECT_EQ(entry(u"active_cart"_s), CartState().toStoredText());
 }
 
 TEST_F(CartControllerTest, ChangesShowAtOnceAndAreWrittenAfterwardsTogether)
@@ -265,14 +264,14 @@ TEST_F(CartControllerTest, ChangesShowAtOnceAndAreWrittenAfterwardsTogether)
         c.addItem(item(i));
     EXPECT_EQ(shown.size(), 50);
     EXPECT_FALSE(c.isWritten());
-    EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
+    EXPECT_EQ(entry(u"active_cart"_s), c.state().toStoredText());
     EXPECT_EQ(cartWrites() - before, 1) << "fifty taps in one go make one write";
 
     // A change made while a write is on its way is written once that one has landed.
     c.addItem(item(51));
     QCoreApplication::processEvents();
     c.increment(0);
-    EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
+    EXPECT_EQ(entry(u"active_cart"_s), c.state().toStoredText());
     EXPECT_EQ(c.state().lines.size(), 51);
     EXPECT_EQ(c.state().lines[0].quantity, 2);
 }
@@ -283,7 +282,7 @@ TEST_F(CartControllerTest, AChangeNotYetWrittenIsHandedOverWhenTheControllerEnds
     c.addItem(item(1));
     c.addItem(item(2));
     ASSERT_FALSE(c.isWritten());
-    const QString last = document(c.state());
+    const QString last = c.state().toStoredText();
     cart.reset(); // as when the program quits right after a tap
     EXPECT_EQ(entry(u"active_cart"_s), last);
 }
@@ -299,7 +298,7 @@ TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLate
     qint64 afterSale = 0;
     {
         CartController::SaleRecording recording = c.recordSale();
-        EXPECT_EQ(recording.storedCartAfter(), document(emptied));
+        EXPECT_EQ(recording.storedCartAfter(), emptied.toStoredText());
         c.increment(0);
         EXPECT_EQ(c.state().lines[0].quantity, 2) << "a tap while the sale is recorded still shows";
         settle(db);
@@ -312,7 +311,7 @@ TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLate
         EXPECT_TRUE(c.isWritten());
     }
     EXPECT_EQ(cartWrites(), afterSale) << "neither the emptying nor the end of the hold writes again";
-    EXPECT_EQ(entry(u"active_cart"_s), document(emptied));
+    EXPECT_EQ(entry(u"active_cart"_s), emptied.toStoredText());
 
     // A sale that could not be recorded: the hold ends and the cart as it is now is written.
     c.addItem(item(2));
@@ -323,7 +322,7 @@ TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLate
         EXPECT_FALSE(c.isWritten());
     }
     EXPECT_EQ(c.state().lines[0].quantity, 2);
-    EXPECT_EQ(entry(u"active_cart"_s), document(c.state()));
+    EXPECT_EQ(entry(u"active_cart"_s), c.state().toStoredText());
 
     // A menu chosen while the sale is recorded makes another cart than the one the sale stored.
     {
@@ -335,7 +334,7 @@ TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLate
     }
     CartState otherMenu;
     otherMenu.menuId = 4;
-    EXPECT_EQ(entry(u"active_cart"_s), document(otherMenu));
+    EXPECT_EQ(entry(u"active_cart"_s), otherMenu.toStoredText());
 }
 
 TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
@@ -350,12 +349,12 @@ TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
     saved.customerName = u"Nadia"_s;
     saved.marketingConsent = true;
     saved.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(13, 0), Qt::UTC); // after now
-    storeCart(QString::fromStdString(saved.toDocument().dump()));
+    storeCart(saved.toStoredText());
 
     CartController &c = restored();
     EXPECT_EQ(c.state(), saved);
     // Nothing is written back by the restore.
-    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(saved.toDocument().dump()));
+    EXPECT_EQ(entry(u"active_cart"_s), saved.toStoredText());
 }
 
 TEST_F(CartControllerTest, RestoreReadsIdsLenientlyAndDropsPastSchedules)
@@ -441,7 +440,7 @@ TEST_F(CartControllerTest, AChangeMadeDuringTheRestoreIsKept)
     CartState saved;
     saved.lines = {item(1), item(2)};
     saved.tableId = 3;
-    storeCart(QString::fromStdString(saved.toDocument().dump()));
+    storeCart(saved.toStoredText());
 
     CartController &c = make();
     ASSERT_FALSE(c.isRestored());
@@ -450,7 +449,7 @@ TEST_F(CartControllerTest, AChangeMadeDuringTheRestoreIsKept)
     ASSERT_EQ(c.state().lines.size(), 1);
     EXPECT_EQ(c.state().lines[0].itemId, 9);
     EXPECT_FALSE(c.state().tableId.has_value());
-    EXPECT_EQ(entry(u"active_cart"_s), QString::fromStdString(c.state().toDocument().dump()));
+    EXPECT_EQ(entry(u"active_cart"_s), c.state().toStoredText());
 }
 
 TEST(CartInContainer, OneCartAndItCountsForTheBusyFlag)

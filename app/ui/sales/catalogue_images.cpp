@@ -11,9 +11,8 @@
 #include <QDebug>
 #include <QPointer>
 #include <QUrl>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
 
@@ -53,11 +52,11 @@ CatalogueImages::State CatalogueImages::picture(const std::optional<QString> &ur
     if (!file && address != *url)
         file = LocalImageCache::localPath(address);
     if (file) {
-        runDetached(_decodeAway(key, *file, {}, width, fit), [](const QString &error) { qWarning() << error; });
+        _decodeAway(key, *file, {}, width, fit);
         return State::Loading;
     }
     if (const auto fetched = _fetched.constFind(address); fetched != _fetched.constEnd()) {
-        runDetached(_decodeAway(key, {}, *fetched, width, fit), [](const QString &error) { qWarning() << error; });
+        _decodeAway(key, {}, *fetched, width, fit);
         return State::Loading;
     }
     if (_failed.contains(address))
@@ -66,11 +65,23 @@ CatalogueImages::State CatalogueImages::picture(const std::optional<QString> &ur
     return _failed.contains(address) ? State::Failed : State::Loading;
 }
 
-QCoro::Task<> CatalogueImages::_decodeAway(QString key, QString file, QByteArray bytes, int width, QSize fit)
+void CatalogueImages::_decodeAway(const QString &key, const QString &file, const QByteArray &bytes, int width,
+                                  QSize fit)
 {
-    const QPointer<CatalogueImages> self(this);
     _decoding.insert(key);
-    QFuture<QImage> decoding = QtConcurrent::run([file, bytes, width, fit] {
+    // The watcher reports on a later turn of the event loop, also for a decode already done: what
+    // asked is told Loading, then updated().
+    auto *watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        watcher->deleteLater();
+        const QImage image = watcher->result();
+        _decoding.remove(key);
+        _decoded.insert(key, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+        // A screenful asked for together is drawn together, once the last of it is decoded.
+        if (_decoding.isEmpty())
+            Q_EMIT updated();
+    });
+    watcher->setFuture(QtConcurrent::run([file, bytes, width, fit] {
         QByteArray data = bytes;
         if (!file.isEmpty()) {
             QFile source(file);
@@ -81,15 +92,7 @@ QCoro::Task<> CatalogueImages::_decodeAway(QString key, QString file, QByteArray
         if (!image.isNull() && fit.isValid())
             image = image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         return image;
-    });
-    const QImage image = co_await decoding;
-    if (!self)
-        co_return;
-    _decoding.remove(key);
-    _decoded.insert(key, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-    // A screenful asked for together is drawn together, once the last of it is decoded.
-    if (_decoding.isEmpty())
-        Q_EMIT updated();
+    }));
 }
 
 void CatalogueImages::fetch(const QString &address)

@@ -48,7 +48,7 @@ private:
     void fetch(const QString &url);
     QCoro::Task<> _download(QString address);
     // Decodes the file's bytes, or bytes, off the UI thread into the picture of key.
-    QCoro::Task<> _decodeAway(QString key, QString file, QByteArray bytes, int width, QSize fit);
+    void _decodeAway(const QString &key, const QString &file, const QByteArray &bytes, int width, QSize fit);
 
     HttpClientFactory *_factory = nullptr;
     std::shared_ptr<HttpClient> _client;

@@ -316,7 +316,6 @@ void SalesScreen::_drawFrame(const SalesRules &rules)
     _weightBanner->setVisible(_controller->scaleOn());
     _weightLabel->setText(u"Poids : <b>"_s + _controller->weightText().toHtmlEscaped() + u"</b>"_s);
     _rail->setSelectedCategory(cart.categoryId);
-    _grid->setShowImages(_controller->showProductImages());
     const AppStrings &strings = rules.strings();
     _grid->setAccessibleName(strings.catalog());
     _rail->setAccessibleName(strings.catalog() + u" · "_s + strings.all());

@@ -124,27 +124,32 @@ void SalesScreenController::close()
 void SalesScreenController::_followCart()
 {
     if (_opened && !isClosed()) {
+        // A menu kept changes the cart again: that change is the one followed and drawn.
+        if (_keepMenu())
+            return;
         const CartState &cart = _services.cart().state();
         _data->setCatalogue(cart.menuId, cart.categoryId);
         _data->setTable(cart.tableId);
-        _keepMenu();
     }
     Q_EMIT changed(Part::Frame | Part::Cart);
 }
 
-void SalesScreenController::_keepMenu()
+bool SalesScreenController::_keepMenu()
 {
     const std::optional<std::vector<qint64>> &menus = _data->menuIds();
     CartController &cart = _services.cart();
     // A cart still being read back keeps its menu: choosing one now would drop the stored cart.
     if (!_opened || !_shown || isClosed() || !menus || _keepingMenu || !cart.isRestored())
-        return;
+        return false;
+    const std::optional<qint64> menu = cart.state().menuId;
+    if (menu && std::binary_search(menus->begin(), menus->end(), *menu))
+        return false;
+    const std::optional<qint64> kept = menus->empty() ? std::nullopt : std::optional<qint64>(menus->front());
+    if (!menu && !kept)
+        return false;
     const QScopedValueRollback<bool> keeping(_keepingMenu, true);
-    if (const std::optional<qint64> menu = cart.state().menuId;
-        menu && !std::binary_search(menus->begin(), menus->end(), *menu))
-        cart.selectMenu(std::nullopt);
-    if (!cart.state().menuId && !menus->empty())
-        cart.selectMenu(menus->front());
+    cart.selectMenu(kept);
+    return true;
 }
 
 QCoro::Task<> SalesScreenController::_readStoredStaff()

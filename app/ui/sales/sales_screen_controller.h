@@ -150,8 +150,9 @@ private:
     void _startScale(const QString &bridgeUrl);
     // The cart changed: its menu, category and table watched, its menu kept to one that exists.
     void _followCart();
-    // A cart whose menu is gone drops it; a cart without a menu takes the lowest id's.
-    void _keepMenu();
+    // A cart whose menu is gone, or without a menu, takes the lowest id's (none without menus), in
+    // one change of the cart. True when it changed the cart.
+    bool _keepMenu();
 
     ServiceContainer &_services;
     SalesScreenDeps _deps;

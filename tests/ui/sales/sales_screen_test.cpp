@@ -495,6 +495,28 @@ TEST(SalesScreenController, KeepsTheMenuAndPointsTheQueriesAtTheCart)
     EXPECT_EQ(cart.state().menuId, 5);
 }
 
+// A cart whose menu is gone takes the lowest id's in one change: the queries are pointed and the
+// cart drawn once, on the menu it falls back to, never on the one gone or on none between.
+TEST(SalesScreenController, AMenuThatIsGoneIsReplacedInOneChange)
+{
+    using Part = SalesScreenController::Part;
+    SalesFixture f;
+    f.addCatalogue();
+    CartController &cart = f.services->cart();
+    SalesScreenController controller(*f.services);
+    controller.open();
+    ASSERT_TRUE(waitUntil([&] { return cart.state().menuId == 5 && controller.data().items(); }));
+
+    QList<std::optional<qint64>> drawn;
+    QObject::connect(&controller, &SalesScreenController::changed, [&](SalesScreenController::Parts parts) {
+        if (parts.testFlag(Part::Cart))
+            drawn << cart.state().menuId;
+    });
+    cart.selectMenu(78);
+    EXPECT_EQ(cart.state().menuId, 5);
+    EXPECT_EQ(drawn, (QList<std::optional<qint64>>{5}));
+}
+
 TEST(SalesScreen, ProductsWithoutImageCanBeHidden)
 {
     SalesFixture f;
