@@ -51,20 +51,6 @@ WatchHandle CatalogueQueries::watchMenus(std::function<void(const std::vector<Me
     return _db.select(menus).orderBy({menus.name.asc(), menus.id.asc()}).watch(std::move(listener), std::move(onError));
 }
 
-QCoro::Task<std::optional<MenusData>> CatalogueQueries::menu(qint64 id) const
-{
-    const MenusTable &menus = _db.menus();
-    std::optional<MenusData> row = co_await _db.select(menus).where(menus.id == id).getSingleOrNull();
-    co_return row;
-}
-
-QCoro::Task<std::optional<qint64>> CatalogueQueries::firstMenuId() const
-{
-    const MenusTable &menus = _db.menus();
-    const std::vector<MenusData> rows = co_await _db.select(menus).orderBy(menus.id.asc()).limit(1).get();
-    co_return rows.empty() ? std::nullopt : std::optional<qint64>(rows.front().id);
-}
-
 QCoro::Task<std::vector<ItemOption>> CatalogueQueries::options(QList<qint64> ids) const
 {
     const ItemOptionsTable &options = _db.itemOptions();

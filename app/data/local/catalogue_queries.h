@@ -39,9 +39,6 @@ public:
     // Every menu by name.
     [[nodiscard]] WatchHandle watchMenus(std::function<void(const std::vector<MenusData> &)> listener,
                                          OnError onError) const;
-    [[nodiscard]] QCoro::Task<std::optional<MenusData>> menu(qint64 id) const;
-    // The menu of the lowest id, none without menus.
-    [[nodiscard]] QCoro::Task<std::optional<qint64>> firstMenuId() const;
     // The options of those ids, in no order.
     [[nodiscard]] QCoro::Task<std::vector<ItemOption>> options(QList<qint64> ids) const;
 

@@ -138,7 +138,8 @@ public:
                 painter->drawPixmap(picture.center() - QPoint(pixmap.width() / 2, pixmap.height() / 2), pixmap);
             } else {
                 painter->fillRect(picture, Theme::pageBackground());
-                painter->drawPixmap(picture.center() - QPoint(16, 16), _placeholder(direction));
+                painter->drawPixmap(picture.center() - QPoint(16, 16),
+                                    Icons::pixmap(Icon::Restaurant, Theme::onSurfaceVariant(), 32, direction));
             }
             const int used = drawLines(*painter, QRect(inner.left(), picture.bottom() + 4, inner.width(), textHeight),
                                        item.name, nameFont, nameLines);
@@ -166,22 +167,11 @@ public:
     void setSize(QSize size) { _size = size; }
 
 private:
-    // The generic product glyph of a tile without its picture, drawn once per direction.
-    const QPixmap &_placeholder(Qt::LayoutDirection direction) const
-    {
-        QPixmap &glyph = direction == Qt::RightToLeft ? _rightToLeftGlyph : _leftToRightGlyph;
-        if (glyph.isNull())
-            glyph = Icons::pixmap(Icon::Restaurant, Theme::onSurfaceVariant(), 32, direction);
-        return glyph;
-    }
-
     static constexpr int spacing = ItemGrid::spacing;
     ItemGridModel &_model;
     CatalogueImages &_images;
     const bool &_showImages;
     QSize _size{120, 96};
-    mutable QPixmap _leftToRightGlyph;
-    mutable QPixmap _rightToLeftGlyph;
 };
 
 } // namespace
