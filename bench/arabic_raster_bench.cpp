@@ -27,6 +27,8 @@
 #include "core/local_time_zone.h"
 #include "printing/arabic_raster_renderer.h"
 
+#include "percentile.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -44,6 +46,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using bench::percentile;
 
 constexpr int kDots = 576;
 
@@ -425,12 +429,6 @@ public:
     }
     std::map<std::string, double> times;
 };
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 // When the rows kept for earlier tickets are forgotten.
 enum class Forget {

@@ -11,6 +11,7 @@
 #include "data/sync/outbox_repository.h"
 
 #include "data/local/damaged_file.h"
+#include "percentile.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 #include "support/year_of_orders.h"
@@ -29,17 +30,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::percentile;
+
 using SteadyClock = std::chrono::steady_clock;
 
 double milliseconds(SteadyClock::time_point from)
 {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - from).count();
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::size_t(p * double(values.size() - 1))];
 }
 
 OrderInput sale()

@@ -19,6 +19,7 @@
 #include "data/sync/outbox_repository.h"
 
 #include "floor_timing.h"
+#include "percentile.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
 #include "support/year_of_orders.h"
@@ -40,6 +41,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using bench::percentile;
+
 constexpr int kEarlierOrders = 100000;
 constexpr int kLines = 10;
 const QString kTerminal = u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s;
@@ -49,13 +52,6 @@ using SteadyClock = std::chrono::steady_clock;
 double microseconds(SteadyClock::time_point from)
 {
     return std::chrono::duration<double, std::micro>(SteadyClock::now() - from).count();
-}
-
-double percentile(std::vector<double> samples, double p)
-{
-    std::sort(samples.begin(), samples.end());
-    const auto index = std::size_t(p * double(samples.size() - 1) + 0.5);
-    return samples[std::min(index, samples.size() - 1)];
 }
 
 void check(int rc, sqlite3 *db)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "percentile.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -55,12 +57,7 @@ inline Spread spreadOf(std::vector<double> times)
 {
     if (times.empty())
         return {};
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double quantile) {
-        const auto rank = static_cast<std::size_t>(std::ceil(quantile * double(times.size())));
-        return times[std::clamp<std::size_t>(rank, 1, times.size()) - 1];
-    };
-    return {at(0.5), at(0.99), times.back()};
+    return {percentile(times, 0.5), percentile(times, 0.99), *std::max_element(times.begin(), times.end())};
 }
 
 // Turns the event loop until nothing is left to do: every answer delivered, every posted update,
