@@ -57,6 +57,16 @@ struct ScreensRig : ShellFixture
                                     {"permissions", {"view_session_journal"}}}));
     }
 
+    // The settings hub pushed in a till-sized window, shown.
+    SettingsScreen *showHub(MainWindow &window)
+    {
+        window.resize(1366, 768);
+        window.show();
+        auto *hub = new SettingsScreen(services, {&prompter, &startup});
+        window.navigator()->push(hub);
+        return hub;
+    }
+
     PrinterSettingsDeps printing()
     {
         PrinterSettingsDeps s;
@@ -109,10 +119,7 @@ TEST(SettingsScreens, HubShowsTheEntriesTheMemberMaySeeAndOpensThem)
 {
     ScreensRig rig;
     MainWindow window;
-    window.resize(1366, 768);
-    window.show();
-    auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
-    window.navigator()->push(hub);
+    SettingsScreen *hub = rig.showHub(window);
     EXPECT_FALSE(hub->isEntryShown(SettingsHubEntry::OfflineMode)) << "hidden until the stored value is read";
     ASSERT_TRUE(waitUntil([&] { return hub->controller().isLoaded(); }));
     EXPECT_TRUE(hub->isEntryShown(SettingsHubEntry::OfflineMode));
@@ -150,10 +157,7 @@ TEST(SettingsScreens, TheRightsDialogRefreshesFromTheBackOffice)
         return FakeReply::json({{"staff", {{"id", 3}, {"can_print_sessions", true}}}});
     });
     MainWindow window;
-    window.resize(1366, 768);
-    window.show();
-    auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
-    window.navigator()->push(hub);
+    SettingsScreen *hub = rig.showHub(window);
     hub->openEntry(SettingsHubEntry::EmployeeRights);
     EmployeeRightsDialog *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = window.findChild<EmployeeRightsDialog *>()) != nullptr; }));
@@ -234,10 +238,7 @@ TEST(SettingsScreens, ATapAnywhereOnASwitchLineTogglesItsSwitch)
 {
     ScreensRig rig;
     MainWindow window;
-    window.resize(1366, 768);
-    window.show();
-    auto *hub = new SettingsScreen(rig.services, {&rig.prompter, &rig.startup});
-    window.navigator()->push(hub);
+    SettingsScreen *hub = rig.showHub(window);
     ASSERT_TRUE(waitUntil([&] { return hub->controller().isLoaded(); }));
     auto *printer = new PrinterSettingsScreen(rig.services, rig.printing());
     auto *scale = new ScaleSettingsScreen(rig.services);
