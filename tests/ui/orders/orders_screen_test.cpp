@@ -747,7 +747,7 @@ void settleDatabase(ZantoDatabase &database)
 
 bool startUpEnded(ServiceContainer &services)
 {
-    return waitForBackgroundWork(services, 10000);
+    return waitForBackgroundWork(services);
 }
 
 } // namespace
@@ -759,13 +759,18 @@ TEST(OrdersScreen, ASaleInsertsItsCardAndRebuildsNoneWhileFocusAndTicksStay)
     OrdersScreen *screen = f.openWithMix();
     ASSERT_TRUE(ScreenFixture::waitForCards(screen, 5));
     ASSERT_TRUE(startUpEnded(*f.services));
+    // What the start-up wrote (the staff's and the tables' names the cards show) reaches the list
+    // before its binds are counted: read late, it words every card again.
+    settle(f.database);
+    screen->list()->view()->updateNow();
 
     QCheckBox *box = ScreenFixture::card(screen, u"away-open"_s)->selectBox();
     box->click();
     // Until the card shows its tick as the list's own state.
     const WidgetListView *view = screen->list()->view();
     const int ticked = view->bindCount() + 1;
-    ASSERT_TRUE(waitUntil([&] { return view->bindCount() == ticked; }));
+    ASSERT_TRUE(waitUntil([&] { return view->bindCount() == ticked; }))
+        << "binds " << view->bindCount() << " where " << ticked << " were awaited";
     QToolButton *settle = ScreenFixture::card(screen, u"table-open"_s)->settleButton();
     settle->setFocus();
     ASSERT_TRUE(waitUntil([&] { return settle->hasFocus(); }));
