@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -34,9 +36,114 @@ size_t qHash(const MeasureKey &key, size_t seed = 0)
                       key.minimum.width(), key.minimum.height(), key.maximumWidth, key.width);
 }
 
-// Enough for every text of a few screens of rows; past it the kept measures start again.
+// Enough for every text of a few screens of rows, in each of the two generations kept.
 constexpr qsizetype kKeptMeasures = 4096;
 int measured = 0;
+
+// A plain text laid out once and broken into lines at any width, as Qt's text formatting breaks it
+// when a label asks the font metrics for the box of its text: QLabel asks three to five times for
+// its hints, and each ask shapes the whole text again.
+class ShapedText
+{
+public:
+    ShapedText(const QString &text, const QFont &font) : _layout(text, font), _leading(QFontMetricsF(font).leading())
+    {
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        option.setWrapMode(QTextOption::WordWrap);
+        _layout.setTextOption(option);
+        _layout.setCacheEnabled(true);
+        // Lines are made again for each width without ending the layout, which would shape anew.
+        _layout.beginLayout();
+    }
+    ~ShapedText() { _layout.endLayout(); }
+    Q_DISABLE_COPY_MOVE(ShapedText)
+
+    // The box QFontMetrics::boundingRect(0, 0, width, 2000, flags, text) gives.
+    [[nodiscard]] QRect bounds(int width, int flags)
+    {
+        const bool wrap = (flags & Qt::TextWordWrap) != 0;
+        const qreal lineWidth = wrap ? qMax<qreal>(0, width) : qreal(0x01000000);
+        _layout.clearLayout();
+        qreal height = -_leading;
+        qreal widest = 0;
+        for (;;) {
+            QTextLine line = _layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(lineWidth);
+            height += _leading;
+            height = qCeil(height);
+            height += line.ascent() + line.descent();
+            widest = qMax(widest, line.naturalTextWidth());
+        }
+        qreal x = 0;
+        qreal y = 0;
+        if (flags & Qt::AlignBottom)
+            y = 2000 - height;
+        if (flags & Qt::AlignRight)
+            x = width - widest;
+        return QRectF(x, y, widest, height).toAlignedRect();
+    }
+
+private:
+    QTextLayout _layout;
+    qreal _leading = 0;
+};
+
+// Texts Qt's formatting changes before laying them out (line ends, tabs, length variants), or
+// whose ends' blanks it counts differently by mode: sized by QLabel itself.
+bool formatsAsIs(const QString &text)
+{
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::LineSeparator
+            || u == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+QSize sizeForWidth(const QLabel &label, ShapedText &shaped, int width)
+{
+    // As QLabel sizes a plain text, its boxes taken from the one shaping.
+    if (label.minimumWidth() > 0)
+        width = qMax(width, label.minimumWidth());
+    const QMargins margins = label.contentsMargins();
+    const QSize contentsMargin(margins.left() + margins.right(), margins.top() + margins.bottom());
+    int hextra = 2 * label.margin();
+    int vextra = hextra;
+    const QFontMetrics metrics = label.fontMetrics();
+    const int align = int(QStyle::visualAlignment(label.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight,
+                                                  label.alignment()))
+                      | (label.wordWrap() ? Qt::TextWordWrap : 0);
+    int indentation = label.indent();
+    if (indentation < 0 && label.frameWidth() != 0)
+        indentation = metrics.horizontalAdvance(u'x') - label.margin() * 2;
+    if (indentation > 0) {
+        if (align & (Qt::AlignLeft | Qt::AlignRight))
+            hextra += indentation;
+        if (align & (Qt::AlignTop | Qt::AlignBottom))
+            vextra += indentation;
+    }
+    const int flags = align & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const bool tryWidth = width < 0 && (align & Qt::TextWordWrap) != 0;
+    if (tryWidth)
+        width = qMin(metrics.averageCharWidth() * 80, label.maximumSize().width());
+    else if (width < 0)
+        width = 2000;
+    width -= hextra + contentsMargin.width();
+    QRect box = shaped.bounds(width, flags);
+    if (tryWidth && box.height() < 4 * metrics.lineSpacing() && box.width() > width / 2)
+        box = shaped.bounds(width / 2, flags);
+    if (tryWidth && box.height() < 2 * metrics.lineSpacing() && box.width() > width / 4)
+        box = shaped.bounds(width / 4, flags);
+    const QSize contents(box.width() + hextra, box.height() + vextra);
+    return (contents + contentsMargin).expandedTo(label.minimumSize());
+}
 
 } // namespace
 
@@ -118,19 +225,43 @@ PlainLabel::Measure PlainLabel::_measure(int width) const
     key.minimum = minimumSize();
     key.maximumWidth = maximumWidth();
     key.width = width;
+    // Two generations: a text shown lately is kept when the older half is let go, so a long shift
+    // never starts measuring every text of the screen again at once.
     static QHash<MeasureKey, Measure> kept;
+    static QHash<MeasureKey, Measure> older;
     if (const auto found = kept.constFind(key); found != kept.constEnd())
         return *found;
+    if (const auto found = older.constFind(key); found != older.constEnd()) {
+        const Measure again = *found;
+        older.erase(found);
+        kept.insert(key, again);
+        return again;
+    }
     ++measured;
     Measure now;
-    if (width < 0) {
-        now.minimum = QLabel::minimumSizeHint();
-        now.hint = QLabel::sizeHint();
+    if (!formatsAsIs(key.text) || (alignment() & (Qt::AlignJustify | Qt::TextWrapAnywhere))) {
+        if (width < 0) {
+            now.minimum = QLabel::minimumSizeHint();
+            now.hint = QLabel::sizeHint();
+        } else {
+            now.height = QLabel::heightForWidth(width);
+        }
     } else {
-        now.height = QLabel::heightForWidth(width);
+        ShapedText shaped(key.text, font());
+        if (width < 0) {
+            // QLabel's hints: the text at a readable width, its height on one line, its widest word.
+            now.hint = sizeForWidth(*this, shaped, -1);
+            now.minimum = QSize(sizeForWidth(*this, shaped, 0).width(), sizeForWidth(*this, shaped, QWIDGETSIZE_MAX).height());
+            if (now.hint.height() < now.minimum.height())
+                now.minimum.setHeight(now.hint.height());
+        } else {
+            now.height = sizeForWidth(*this, shaped, width).height();
+        }
     }
-    if (kept.size() >= kKeptMeasures)
-        kept.clear();
+    if (kept.size() >= kKeptMeasures) {
+        older = std::move(kept);
+        kept = {};
+    }
     kept.insert(key, now);
     return now;
 }

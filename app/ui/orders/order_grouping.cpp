@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -47,19 +48,31 @@ QString OrderGrouping::groupKey(const Order &order)
 std::vector<OrderGroup> OrderGrouping::group(const QList<Order> &orders, bool newestFirst)
 {
     std::vector<OrderGroup> groups;
-    QHash<QString, std::size_t> index;
+    // Found by the table's number or the delivery's name, not by the key's text: the list is
+    // grouped again at every sale, and a key built for each of its orders would be most of it.
+    QHash<qint64, std::size_t> tables;
+    QHash<QString, std::size_t> deliveries;
+    std::optional<std::size_t> takeaway;
     for (qsizetype position = 0; position < orders.size(); ++position) {
         const Order &order = orders[position];
-        const QString key = groupKey(order);
-        auto found = index.constFind(key);
-        if (found == index.constEnd()) {
-            found = index.insert(key, groups.size());
+        std::size_t *slot = nullptr;
+        if (order.deliveryMethodId)
+            slot = &deliveries[order.deliveryMethodName.value_or(order.deliveryMethodKey.value_or(QString()))];
+        else if (order.tableId)
+            slot = &tables[*order.tableId];
+        const bool known = slot != nullptr ? *slot != 0 : takeaway.has_value();
+        if (!known) {
             OrderGroup group;
-            group.key = key;
+            group.key = groupKey(order);
             group.latest = order.createdAt;
+            // One more than the group's place, so that a slot just made (0) reads as no group yet.
+            if (slot != nullptr)
+                *slot = groups.size() + 1;
+            else
+                takeaway = groups.size() + 1;
             groups.push_back(std::move(group));
         }
-        OrderGroup &group = groups[*found];
+        OrderGroup &group = groups[(slot != nullptr ? *slot : *takeaway) - 1];
         if (order.createdAt > group.latest)
             group.latest = order.createdAt;
         group.totalCents += order.totalCents;

@@ -181,3 +181,79 @@ TEST(PlainLabel, ATextIsSizedOnceWhicheverLabelShowsItAndAsQLabelSizesIt)
         EXPECT_GT(PlainLabel::measuredTexts(), measured);
     }
 }
+
+// The sizes come from one shaping of the text rather than from QLabel's own asks: they must be
+// QLabel's to the pixel, whatever the text, font, wrapping, alignment, margins and width.
+TEST(PlainLabel, SizesEveryPlainTextAsQLabelDoes)
+{
+    const QString texts[] = {
+        u"845,00 MAD"_s,
+        u"Salle 13 · TLOCA-1717"_s,
+        u"02:18 · 9 articles · Serveur : Youssef Alaoui"_s,
+        u"Terrasse 31 · T3F9A-1995 · CMD-199800, a name long enough to wrap on a card of the list"_s,
+        u"طاجين الدجاج بالزيتون والليمون المصبر"_s,
+        u"Couscous royal · كسكس ملكي · 120,00 MAD"_s,
+        u"Supercalifragilisticexpialidocious-without-any-blank-to-break-at"_s,
+        u"x"_s,
+        u"A  double  blank"_s,
+        u"fi fl ffi · Ω ≈ ç ü 😀"_s,
+        // Sized by QLabel itself: ends in a blank, holds a line end or a tab, or is empty.
+        u"ends in a blank "_s,
+        u"two\nlines"_s,
+        u"a\ttab"_s,
+        QString(),
+    };
+    struct Look
+    {
+        int pixelSize;
+        bool bold;
+        bool wrap;
+        Qt::Alignment alignment;
+        int margin;
+        int indent;
+        QMargins contents;
+        int minimumWidth;
+        int maximumWidth;
+        bool frame;
+    };
+    const Look looks[] = {
+        {16, true, true, Qt::AlignLeft | Qt::AlignVCenter, 0, -1, {}, 0, QWIDGETSIZE_MAX, false},
+        {14, false, true, Qt::AlignRight | Qt::AlignVCenter, 0, -1, {}, 0, QWIDGETSIZE_MAX, false},
+        {14, false, false, Qt::AlignLeft | Qt::AlignVCenter, 0, -1, {}, 0, QWIDGETSIZE_MAX, false},
+        {18, false, false, Qt::AlignRight | Qt::AlignBottom, 3, 5, {2, 1, 4, 3}, 0, QWIDGETSIZE_MAX, false},
+        {15, true, true, Qt::AlignHCenter | Qt::AlignTop, 2, -1, {6, 0, 6, 0}, 90, 400, true},
+        {22, false, true, Qt::AlignLeft | Qt::AlignBottom, 0, 7, {}, 0, 260, false},
+        {13, false, true, Qt::AlignRight | Qt::AlignTop, 1, -1, {}, 0, QWIDGETSIZE_MAX, true},
+    };
+    const int widths[] = {0, 1, 40, 97, 120, 161, 333, 640, 1083, 4000};
+    for (const Look &look : looks) {
+        for (const QString &text : texts) {
+            SCOPED_TRACE(text.toStdString() + " px " + std::to_string(look.pixelSize) + " wrap "
+                         + std::to_string(look.wrap) + " align " + std::to_string(int(look.alignment)));
+            const auto shape = [&look, &text](QLabel &label) {
+                QFont font = label.font();
+                font.setPixelSize(look.pixelSize);
+                font.setBold(look.bold);
+                label.setFont(font);
+                label.setTextFormat(Qt::PlainText);
+                label.setWordWrap(look.wrap);
+                label.setAlignment(look.alignment | Qt::AlignAbsolute);
+                label.setMargin(look.margin);
+                label.setIndent(look.indent);
+                label.setContentsMargins(look.contents);
+                label.setMinimumWidth(look.minimumWidth);
+                label.setMaximumWidth(look.maximumWidth);
+                label.setFrameShape(look.frame ? QFrame::Box : QFrame::NoFrame);
+                label.setText(text);
+            };
+            PlainLabel label;
+            shape(label);
+            QLabel reference;
+            shape(reference);
+            EXPECT_EQ(label.sizeHint(), reference.sizeHint());
+            EXPECT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
+            for (const int width : widths)
+                EXPECT_EQ(label.heightForWidth(width), reference.heightForWidth(width)) << "at " << width;
+        }
+    }
+}
