@@ -260,7 +260,8 @@ TEST(PlainLabel, SizesEveryPlainTextAsQLabelDoes)
 }
 
 // A plain text is drawn from a layout the label keeps, not by QLabel: it must land on the very
-// pixels QLabel gives it, in every alignment, box, margin, colour and state, and after a change.
+// pixels QLabel gives it, in every alignment, box, margin, colour, state and direction, and after a
+// change.
 TEST(PlainLabel, DrawsItsTextOnTheVeryPixelsQLabelDrawsItOn)
 {
     const QString texts[] = {
@@ -290,41 +291,46 @@ TEST(PlainLabel, DrawsItsTextOnTheVeryPixelsQLabelDrawsItOn)
         {true, Qt::AlignHCenter | Qt::AlignTop, {180, 120}, 2, -1, true, "", true},
         {true, Qt::AlignRight | Qt::AlignBottom, {150, 44}, 0, 6, false, "", false},
         {false, Qt::AlignLeft | Qt::AlignTop, {70, 18}, 1, 3, false, "font-size: 18px;", true},
+        {true, Qt::AlignLeft | Qt::AlignVCenter, {240, 90}, 0, -1, false,
+         "background: #EADDFF; border: 1px solid #79747E; padding: 3px 9px; color: #21005D;", true},
     };
-    for (const Look &look : looks) {
-        for (const QString &text : texts) {
-            SCOPED_TRACE(text.toStdString() + " align " + std::to_string(int(look.alignment)) + " wrap "
-                         + std::to_string(look.wrap));
-            const auto shape = [&look](QLabel &label, const QString &shown) {
-                label.setTextFormat(Qt::PlainText);
-                label.setWordWrap(look.wrap);
-                label.setMargin(look.margin);
-                label.setIndent(look.indent);
-                label.setFrameShape(look.frame ? QFrame::Box : QFrame::NoFrame);
-                label.setStyleSheet(QString::fromLatin1(look.styleSheet));
-                label.setEnabled(look.enabled);
-                label.setText(shown);
-                label.resize(look.size);
-            };
-            const auto drawn = [](QLabel &label) {
-                QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::white);
-                label.render(&image);
-                return image;
-            };
-            PlainLabel label;
-            label.setLogicalAlignment(look.alignment);
-            shape(label, u"another text first"_s);
-            (void)drawn(label);
-            shape(label, text);
-            QLabel reference;
-            shape(reference, text);
-            reference.setAlignment(label.alignment());
-            EXPECT_EQ(drawn(label), drawn(reference));
-            // Kept layout, new box: laid out again for it.
-            label.resize(look.size + QSize(37, 9));
-            reference.resize(look.size + QSize(37, 9));
-            EXPECT_EQ(drawn(label), drawn(reference)) << "resized";
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (const Look &look : looks) {
+            for (const QString &text : texts) {
+                SCOPED_TRACE(text.toStdString() + " align " + std::to_string(int(look.alignment)) + " wrap "
+                             + std::to_string(look.wrap) + " direction " + std::to_string(int(direction)));
+                const auto shape = [&look, direction](QLabel &label, const QString &shown) {
+                    label.setLayoutDirection(direction);
+                    label.setTextFormat(Qt::PlainText);
+                    label.setWordWrap(look.wrap);
+                    label.setMargin(look.margin);
+                    label.setIndent(look.indent);
+                    label.setFrameShape(look.frame ? QFrame::Box : QFrame::NoFrame);
+                    label.setStyleSheet(QString::fromLatin1(look.styleSheet));
+                    label.setEnabled(look.enabled);
+                    label.setText(shown);
+                    label.resize(look.size);
+                };
+                const auto drawn = [](QLabel &label) {
+                    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::white);
+                    label.render(&image);
+                    return image;
+                };
+                PlainLabel label;
+                label.setLogicalAlignment(look.alignment);
+                shape(label, u"another text first"_s);
+                (void)drawn(label);
+                shape(label, text);
+                QLabel reference;
+                shape(reference, text);
+                reference.setAlignment(label.alignment());
+                EXPECT_EQ(drawn(label), drawn(reference));
+                // Kept layout, new box: laid out again for it.
+                label.resize(look.size + QSize(37, 9));
+                reference.resize(look.size + QSize(37, 9));
+                EXPECT_EQ(drawn(label), drawn(reference)) << "resized";
+            }
         }
     }
 }
