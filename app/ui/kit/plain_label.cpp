@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOption>
 #include <QTextLayout>
 #include <QtMath>
 
@@ -160,8 +159,6 @@ PlainLabel::PlainLabel(const QString &text, QWidget *parent) : QLabel(parent)
     _applyDirection();
 }
 
-PlainLabel::~PlainLabel() = default;
-
 PlainLabel *PlainLabel::create(const QString &text, QWidget *parent, const QString &objectName)
 {
     auto *label = new PlainLabel(text, parent);
@@ -295,13 +292,7 @@ void PlainLabel::paintEvent(QPaintEvent *event)
     // Catches an alignment set later through QLabel::setAlignment in layout terms.
     _applyDirection();
     if (_elide == Qt::ElideNone) {
-        if (!_drawsTextItself()) {
-            QLabel::paintEvent(event);
-            return;
-        }
-        QPainter painter(this);
-        drawFrame(&painter);
-        _drawText(painter);
+        QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
@@ -313,108 +304,6 @@ void PlainLabel::paintEvent(QPaintEvent *event)
     painter.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     style()->drawItemText(&painter, box, int(alignment()), palette(), isEnabled(), shown,
                           foregroundRole());
-}
-
-bool PlainLabel::_drawsTextItself() const
-{
-    // A right-to-left text wrapped on several lines places its lines by the blanks where they
-    // break, which Qt keeps to itself: QLabel draws it.
-    return pixmap().isNull() && textFormat() == Qt::PlainText && textInteractionFlags() == Qt::NoTextInteraction
-           && buddy() == nullptr && formatsAsIs(text()) && !(alignment() & (Qt::AlignJustify | Qt::TextWrapAnywhere))
-           && !(wordWrap() && text().isRightToLeft());
-}
-
-void PlainLabel::_drawText(QPainter &painter)
-{
-    // QLabel's box for its text: the contents less the margin, and the indent on the aligned sides.
-    const bool rightToLeft = text().isRightToLeft();
-    const int align = int(QStyle::visualAlignment(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight, alignment()));
-    QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    int indentation = indent();
-    if (indentation < 0 && frameWidth() != 0)
-        indentation = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
-    if (indentation > 0) {
-        if (align & Qt::AlignLeft)
-            box.setLeft(box.left() + indentation);
-        if (align & Qt::AlignRight)
-            box.setRight(box.right() - indentation);
-        if (align & Qt::AlignTop)
-            box.setTop(box.top() + indentation);
-        if (align & Qt::AlignBottom)
-            box.setBottom(box.bottom() - indentation);
-    }
-    const QRectF area(box);
-    if (_fontKey.isEmpty())
-        _fontKey = font().key();
-    if (!_drawn.layout || _drawn.text != text() || _drawn.font != _fontKey || _drawn.box != box.size()
-        || _drawn.dpi != logicalDpiY() || _drawn.wrap != wordWrap() || _drawn.rightToLeft != rightToLeft) {
-        // Laid out as Qt's text formatting lays out a label's text: lines on whole pixels, and none
-        // past the one that reaches the bottom of the box.
-        _drawn.layout = std::make_unique<QTextLayout>(text(), font(), this);
-        QTextOption option;
-        option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        option.setWrapMode(QTextOption::WordWrap);
-        _drawn.layout->setTextOption(option);
-        _drawn.layout->setCacheEnabled(true);
-        const qreal leading = QFontMetricsF(font(), this).leading();
-        const qreal lineWidth = wordWrap() ? qMax<qreal>(0, area.width()) : qreal(0x01000000);
-        qreal height = -leading;
-        qreal widest = 0;
-        _drawn.layout->beginLayout();
-        for (;;) {
-            QTextLine line = _drawn.layout->createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(lineWidth);
-            height += leading;
-            height = qCeil(height);
-            line.setPosition(QPointF(0, height));
-            height += line.ascent() + line.descent();
-            widest = qMax(widest, line.naturalTextWidth());
-            if (height >= area.height())
-                break;
-        }
-        _drawn.layout->endLayout();
-        _drawn.text = text();
-        _drawn.font = _fontKey;
-        _drawn.box = box.size();
-        _drawn.dpi = logicalDpiY();
-        _drawn.wrap = wordWrap();
-        _drawn.rightToLeft = rightToLeft;
-        _drawn.height = height;
-        _drawn.widest = widest;
-    }
-
-    qreal top = 0;
-    if (align & Qt::AlignBottom)
-        top = area.height() - _drawn.height;
-    else if (align & Qt::AlignVCenter)
-        top = (area.height() - _drawn.height) / 2;
-    qreal left = 0;
-    if (align & Qt::AlignRight)
-        left = area.width() - _drawn.widest;
-    else if (align & Qt::AlignHCenter)
-        left = (area.width() - _drawn.widest) / 2;
-    QStyleOption option;
-    option.initFrom(this);
-    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-    const bool clip = !area.contains(QRectF(area.x() + left, area.y() + top, _drawn.widest, _drawn.height));
-    if (clip) {
-        painter.save();
-        painter.setClipRect(area, Qt::IntersectClip);
-    }
-    for (int i = 0; i < _drawn.layout->lineCount(); ++i) {
-        const QTextLine line = _drawn.layout->lineAt(i);
-        qreal x = 0;
-        if (align & Qt::AlignRight)
-            x = area.width() - line.horizontalAdvance();
-        else if (align & Qt::AlignHCenter)
-            x = (area.width() - line.horizontalAdvance()) / 2;
-        line.draw(&painter, QPointF(area.x() + x, area.y() + top));
-    }
-    if (clip)
-        painter.restore();
 }
 
 void PlainLabel::_applyDirection()

@@ -2,10 +2,6 @@
 
 #include <QLabel>
 
-#include <memory>
-
-class QTextLayout;
-
 // A label for text that comes from outside (server, peer, user): always shown literally, never
 // read as markup, so a dish named "<img src=...>" cannot load anything or hide itself.
 //
@@ -15,9 +11,7 @@ class QTextLayout;
 //
 // Laying a text out to size it is dear (QLabel shapes it three to seven times for its two hints),
 // and list rows show the same texts again and again as they come and go: the sizes of a text, in
-// a font and a setting, are measured from one shaping, as QLabel measures them, and kept for every
-// label that shows it. A plain text is drawn as QLabel draws it, from a layout kept until its
-// text, font or box changes, where QLabel lays it out again at every paint.
+// a font and a setting, are measured once and kept for every label that shows it.
 class PlainLabel final : public QLabel
 {
     Q_OBJECT
@@ -26,7 +20,6 @@ class PlainLabel final : public QLabel
 public:
     explicit PlainLabel(QWidget *parent = nullptr);
     explicit PlainLabel(const QString &text, QWidget *parent = nullptr);
-    ~PlainLabel() override;
 
     [[nodiscard]] static PlainLabel *create(const QString &text, QWidget *parent = nullptr,
                                             const QString &objectName = {});
@@ -58,23 +51,6 @@ private:
     // The hints (width -1) or the height for a width, from the kept measures or measured now.
     [[nodiscard]] Measure _measure(int width) const;
     void _applyDirection();
-    [[nodiscard]] bool _drawsTextItself() const;
-    void _drawText(QPainter &painter);
-
-    // The text as last drawn, laid out for its box: a list's repaint draws it without shaping.
-    struct Drawn
-    {
-        std::unique_ptr<QTextLayout> layout;
-        QString text;
-        QString font;
-        QSize box;
-        int dpi = 0;
-        bool wrap = false;
-        bool rightToLeft = false;
-        qreal height = 0;
-        qreal widest = 0;
-    };
-    Drawn _drawn;
 
     mutable QString _fontKey;
 

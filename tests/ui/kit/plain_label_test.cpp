@@ -237,6 +237,7 @@ TEST(PlainLabel, SizesEveryPlainTextAsQLabelDoes)
                 label.setFont(font);
                 label.setTextFormat(Qt::PlainText);
                 label.setWordWrap(look.wrap);
+                label.setAlignment(look.alignment | Qt::AlignAbsolute);
                 label.setMargin(look.margin);
                 label.setIndent(look.indent);
                 label.setContentsMargins(look.contents);
@@ -247,90 +248,12 @@ TEST(PlainLabel, SizesEveryPlainTextAsQLabelDoes)
             };
             PlainLabel label;
             shape(label);
-            label.setLogicalAlignment(look.alignment);
             QLabel reference;
             shape(reference);
-            reference.setAlignment(label.alignment());
             EXPECT_EQ(label.sizeHint(), reference.sizeHint());
             EXPECT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
             for (const int width : widths)
                 EXPECT_EQ(label.heightForWidth(width), reference.heightForWidth(width)) << "at " << width;
-        }
-    }
-}
-
-// A plain text is drawn from a layout the label keeps, not by QLabel: it must land on the very
-// pixels QLabel gives it, in every alignment, box, margin, colour, state and direction, and after a
-// change.
-TEST(PlainLabel, DrawsItsTextOnTheVeryPixelsQLabelDrawsItOn)
-{
-    const QString texts[] = {
-        u"845,00 MAD"_s,
-        u"Terrasse 31 · T3F9A-1995 · CMD-199800, a name long enough to wrap on a card of the list"_s,
-        u"طاجين الدجاج بالزيتون"_s,
-        u"Couscous royal · كسكس ملكي"_s,
-        u"Supercalifragilisticexpialidocious-without-any-blank"_s,
-        // Drawn by QLabel itself: a right-to-left text wrapped, a line end.
-        u"طاجين الدجاج بالزيتون والليمون المصبر مع الخبز البلدي والسلطة المغربية"_s,
-        u"two\nlines"_s,
-    };
-    struct Look
-    {
-        bool wrap;
-        Qt::Alignment alignment;
-        QSize size;
-        int margin;
-        int indent;
-        bool frame;
-        const char *styleSheet;
-        bool enabled;
-    };
-    const Look looks[] = {
-        {true, Qt::AlignLeft | Qt::AlignVCenter, {300, 80}, 0, -1, false, "", true},
-        {false, Qt::AlignRight | Qt::AlignVCenter, {260, 30}, 0, -1, false, "color: #B3261E;", true},
-        {true, Qt::AlignHCenter | Qt::AlignTop, {180, 120}, 2, -1, true, "", true},
-        {true, Qt::AlignRight | Qt::AlignBottom, {150, 44}, 0, 6, false, "", false},
-        {false, Qt::AlignLeft | Qt::AlignTop, {70, 18}, 1, 3, false, "font-size: 18px;", true},
-        {true, Qt::AlignLeft | Qt::AlignVCenter, {240, 90}, 0, -1, false,
-         "background: #EADDFF; border: 1px solid #79747E; padding: 3px 9px; color: #21005D;", true},
-    };
-    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-        for (const Look &look : looks) {
-            for (const QString &text : texts) {
-                SCOPED_TRACE(text.toStdString() + " align " + std::to_string(int(look.alignment)) + " wrap "
-                             + std::to_string(look.wrap) + " direction " + std::to_string(int(direction)));
-                const auto shape = [&look, direction](QLabel &label, const QString &shown) {
-                    label.setLayoutDirection(direction);
-                    label.setTextFormat(Qt::PlainText);
-                    label.setWordWrap(look.wrap);
-                    label.setMargin(look.margin);
-                    label.setIndent(look.indent);
-                    label.setFrameShape(look.frame ? QFrame::Box : QFrame::NoFrame);
-                    label.setStyleSheet(QString::fromLatin1(look.styleSheet));
-                    label.setEnabled(look.enabled);
-                    label.setText(shown);
-                    label.resize(look.size);
-                };
-                const auto drawn = [](QLabel &label) {
-                    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
-                    image.fill(Qt::white);
-                    label.render(&image);
-                    return image;
-                };
-                PlainLabel label;
-                label.setLogicalAlignment(look.alignment);
-                shape(label, u"another text first"_s);
-                (void)drawn(label);
-                shape(label, text);
-                QLabel reference;
-                shape(reference, text);
-                reference.setAlignment(label.alignment());
-                EXPECT_EQ(drawn(label), drawn(reference));
-                // Kept layout, new box: laid out again for it.
-                label.resize(look.size + QSize(37, 9));
-                reference.resize(look.size + QSize(37, 9));
-                EXPECT_EQ(drawn(label), drawn(reference)) << "resized";
-            }
         }
     }
 }
