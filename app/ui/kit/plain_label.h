@@ -11,7 +11,8 @@
 //
 // Laying a text out to size it is dear (QLabel shapes it three to seven times for its two hints),
 // and list rows show the same texts again and again as they come and go: the sizes of a text, in
-// a font and a setting, are measured once and kept for every label that shows it.
+// a font and a setting, are measured from one shaping, as QLabel measures them, and kept for every
+// label that shows it.
 class PlainLabel final : public QLabel
 {
     Q_OBJECT
