@@ -24,8 +24,9 @@ public:
     IndexCheck &operator=(const IndexCheck &) = delete;
 
     // Starts a check of the file; `done` then runs on the check's thread, with what was found
-    // (not when the check was stopped before it had read the file, nor when it could not read it). False while one runs; a
-    // check no longer runs once `done` is called, so `done`'s hearer may start the next.
+    // (not when the check was stopped before it had read the file, nor when it could not read
+    // it). False while one runs; a check no longer runs once `done` is called, so `done`'s hearer
+    // may start the next.
     bool start(const QString &path, Done done);
     [[nodiscard]] bool isRunning() const;
     // Interrupts a check that runs and waits for its thread.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -50,29 +51,32 @@ std::vector<OrderGroup> OrderGrouping::group(const QList<Order> &orders, bool ne
     std::vector<OrderGroup> groups;
     // Found by the table's number or the delivery's name, not by the key's text: the list is
     // grouped again at every sale, and a key built for each of its orders would be most of it.
-    QHash<qint64, std::size_t> tables;
-    QHash<QString, std::size_t> deliveries;
+    std::unordered_map<qint64, std::size_t> tables;
+    std::unordered_map<QString, std::size_t> deliveries;
     std::optional<std::size_t> takeaway;
     for (qsizetype position = 0; position < orders.size(); ++position) {
         const Order &order = orders[position];
-        std::size_t *slot = nullptr;
-        if (order.deliveryMethodId)
-            slot = &deliveries[order.deliveryMethodName.value_or(order.deliveryMethodKey.value_or(QString()))];
-        else if (order.tableId)
-            slot = &tables[*order.tableId];
-        const bool known = slot != nullptr ? *slot != 0 : takeaway.has_value();
-        if (!known) {
+        // The order's group keeps the place it was given at its first order; a new one is next.
+        const std::size_t next = groups.size();
+        std::size_t place = next;
+        if (order.deliveryMethodId) {
+            const QString &method = order.deliveryMethodName ? *order.deliveryMethodName
+                                                             : order.deliveryMethodKey.value_or(QString());
+            place = deliveries.try_emplace(method, next).first->second;
+        } else if (order.tableId) {
+            place = tables.try_emplace(*order.tableId, next).first->second;
+        } else {
+            if (!takeaway)
+                takeaway = next;
+            place = *takeaway;
+        }
+        if (place == next) {
             OrderGroup group;
             group.key = groupKey(order);
             group.latest = order.createdAt;
-            // One more than the group's place, so that a slot just made (0) reads as no group yet.
-            if (slot != nullptr)
-                *slot = groups.size() + 1;
-            else
-                takeaway = groups.size() + 1;
             groups.push_back(std::move(group));
         }
-        OrderGroup &group = groups[(slot != nullptr ? *slot : *takeaway) - 1];
+        OrderGroup &group = groups[place];
         if (order.createdAt > group.latest)
             group.latest = order.createdAt;
         group.totalCents += order.totalCents;

@@ -237,7 +237,6 @@ TEST(PlainLabel, SizesEveryPlainTextAsQLabelDoes)
                 label.setFont(font);
                 label.setTextFormat(Qt::PlainText);
                 label.setWordWrap(look.wrap);
-                label.setAlignment(look.alignment | Qt::AlignAbsolute);
                 label.setMargin(look.margin);
                 label.setIndent(look.indent);
                 label.setContentsMargins(look.contents);
@@ -248,8 +247,11 @@ TEST(PlainLabel, SizesEveryPlainTextAsQLabelDoes)
             };
             PlainLabel label;
             shape(label);
+            label.setLogicalAlignment(look.alignment);
+            // The stock label aligned as the plain one ends up aligned.
             QLabel reference;
             shape(reference);
+            reference.setAlignment(label.alignment());
             EXPECT_EQ(label.sizeHint(), reference.sizeHint());
             EXPECT_EQ(label.minimumSizeHint(), reference.minimumSizeHint());
             for (const int width : widths)
