@@ -26,5 +26,17 @@ if [ ! -f "$build/build.ninja" ]; then
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" ${ZANTO_CMAKE_ARGS:-}
 fi
 # ZANTO_TARGETS: build only these targets (space separated), e.g. one test program.
-# shellcheck disable=SC2086
-cmake --build "$build" --parallel "${ZANTO_JOBS:-$(nproc)}" ${ZANTO_TARGETS:+--target $ZANTO_TARGETS}
+jobs=${ZANTO_JOBS:-$(nproc)}
+build_with() {
+  # shellcheck disable=SC2086
+  cmake --build "$build" --parallel "$1" ${ZANTO_TARGETS:+--target $ZANTO_TARGETS}
+}
+if ! build_with "$jobs"; then
+  # A compiler killed from outside (memory short on a shared machine) fails with no message at
+  # all. Say what the machine had, then build what is left again with half the jobs: a fault in
+  # the code fails again, this time with its message, and nothing already built is redone.
+  echo "Build failed with $jobs jobs; memory and disk at that moment:"
+  free -m || true
+  df -h "$build" || true
+  build_with "$(((jobs + 1) / 2))"
+fi
