@@ -60,6 +60,16 @@ QCoro::Task<> OrdersBackgroundWork::start()
         co_return;
     const TaskTracker::Hold running = _services.tasks().hold();
     _work.startTimer();
+    // The shift is asked for before anything waits on the back office. Asked after the steps
+    // below, it came seconds later on a slow network, and an order held meanwhile (without a
+    // session, taken before the opening's time) stayed out of the list for the whole shift.
+    try {
+        co_await ensureShiftOpen();
+    } catch (const std::exception &error) {
+        logOrdersWorkFailure(QString::fromUtf8(error.what()));
+    }
+    if (!self || _work.isClosed())
+        co_return;
     // Tasks start at once: the four steps run side by side and are awaited together.
     auto peers = _work.startPeerService();
     auto profile = refreshStaffProfile();
@@ -69,13 +79,6 @@ QCoro::Task<> OrdersBackgroundWork::start()
     co_await std::move(profile);
     co_await std::move(catalogue);
     co_await std::move(configuration);
-    if (!self || _work.isClosed())
-        co_return;
-    try {
-        co_await ensureShiftOpen();
-    } catch (const std::exception &error) {
-        logOrdersWorkFailure(QString::fromUtf8(error.what()));
-    }
     if (!self || _work.isClosed())
         co_return;
     try {

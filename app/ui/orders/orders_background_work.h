@@ -34,8 +34,8 @@ public:
 
     // As the screen opens: the resume entry.
     void open();
-    // After the first frame: the timer, then the four start-up steps side by side (peer service,
-    // profile, catalogue, configuration), the shift, the scope and a first sync step. Its steps run
+    // After the first frame: the timer, the shift, then the four start-up steps side by side (peer
+    // service, profile, catalogue, configuration), the scope and a first sync step. Its steps run
     // to the end on the container's services, owned by its task tracker.
     QCoro::Task<> start();
     void close();

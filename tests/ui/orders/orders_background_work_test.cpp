@@ -1,10 +1,13 @@
 #include "session/staff_controller.h"
+#include "data/local/order_list_answer.h"
+#include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/outbox_repository.h"
 #include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/orders_fixture.h"
 #include "support/shell_fixture.h"
 #include "ui/orders/orders_background_work.h"
 
@@ -247,6 +250,35 @@ TEST(OrdersBackgroundWork, StartUpOpensTheShiftLoadsTheScopeAndSyncs)
     f.work.close();
     EXPECT_FALSE(f.work.shared().isTimerActive());
     EXPECT_TRUE(waitUntil([&] { return f.services.p2pSyncService().startCount() == 0; }));
+}
+
+TEST(OrdersBackgroundWork, AnOrderTakenWhileTheStartUpWaitsOnTheBackOfficeIsListedInTheShift)
+{
+    OrdersWorkFixture f;
+    f.signIn(Json{{"id", 7}, {"name", "Amal"}});
+    f.work.setInterval(std::chrono::milliseconds(60000));
+    // A slow back office: the member holds an order for table 2 while the profile still travels,
+    // and the start-up ends seconds later.
+    f.backOffice.overrideRoute("GET", u"/staff/:id"_s, FakeReply::json(Json{{"name", "Amal"}}).delayedBy(1500));
+    // Nothing is pushed yet: the opening stays pending, and the scope starts at its time.
+    f.backOffice.overrideRoute("POST", u"/sync/push"_s, FakeReply::withStatus(503));
+    f.work.open();
+    auto started = f.work.start();
+    OrderInput held;
+    held.items.push_back(cartLine(1, u"Olives"_s, 1, 400));
+    held.tableId = 2;
+    held.waiterId = 7;
+    held.preparationPrintMode = u"local"_s;
+    const QString uuid = await(f.services.orders().createOrder(held));
+    f.clock.advanceSeconds(5);
+    await(std::move(started));
+
+    // The list the member sees by default: their orders within the shift's scope.
+    OrderListFilter filter;
+    filter.waiterId = 7;
+    const ScopedOrderList shown =
+        await(OrderListAnswers::readScoped(f.database, filter, 7, f.clock.nowUtc()));
+    EXPECT_EQ(uuidsOf(shown.answer.orders).join(u' ').toStdString(), uuid.toStdString());
 }
 
 TEST(OrdersBackgroundWork, EveryTickAlsoForcesTheProfileRefresh)
