@@ -33,7 +33,9 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/toggle_switch.h"
+#include "ui/orders/orders_background_work.h"
 #include "ui/orders/orders_screen.h"
+#include "ui/orders/orders_screen_data.h"
 #include "till/cart_controller.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -517,6 +519,39 @@ struct Till : ShellFixture
         return await(database.select(database.sessions()).orderBy(database.sessions().id.asc()).get());
     }
     std::vector<BusinessDay> days() { return await(database.select(database.businessDays()).get()); }
+    // What the orders screen holds beside what the database holds: said when a card never shows.
+    std::string listState(OrdersScreen *screen)
+    {
+        QStringList lines;
+        const OrderSessionScope &scope = screen->backgroundWork().scope();
+        QStringList ids;
+        for (qint64 id : scope.openSessionIds)
+            ids << QString::number(id);
+        lines << u"scope loaded=%1 open=[%2] start=%3"_s.arg(scope.loaded).arg(ids.join(u','))
+                     .arg(scope.start ? scope.start->toString(Qt::ISODateWithMs) : u"none"_s);
+        const auto &answer = screen->data().orders();
+        lines << u"answers=%1 listed=%2 built=%3 current=%4 visible=%5 shown=%6"_s.arg(screen->data().answers())
+                     .arg(answer ? QString::number(answer->size()) : u"none"_s)
+                     .arg(screen->cards().size()).arg(screen->isCurrent()).arg(screen->isVisible())
+                     .arg(screen->listedOrders());
+        for (const Order &order : orders())
+            lines << u"order %1 created=%2 session=%3 waiter=%4 status=%5"_s.arg(order.clientUuid)
+                         .arg(order.createdAt.toString(Qt::ISODateWithMs))
+                         .arg(order.staffSessionId ? QString::number(*order.staffSessionId) : u"none"_s)
+                         .arg(order.waiterId ? QString::number(*order.waiterId) : u"none"_s)
+                         .arg(order.status);
+        for (const Session &session : sessions())
+            lines << u"session %1 status=%2 waiter=%3 opened=%4"_s.arg(session.id).arg(session.status)
+                         .arg(session.waiterId ? QString::number(*session.waiterId) : u"none"_s)
+                         .arg(session.openedAt ? session.openedAt->toString(Qt::ISODateWithMs) : u"none"_s);
+        for (const OutboxData &row : await(database.select(database.outbox()).get()))
+            lines << u"outbox %1 %2 %3"_s.arg(row.type, row.status, row.payloadJson);
+        QStringList asked;
+        for (const RecordedRequest &request : backOffice.requests())
+            asked << QString::fromLatin1(request.method) + u' ' + request.path;
+        lines << u"asked: "_s + asked.join(u", "_s);
+        return lines.join(u'\n').toStdString();
+    }
     bool printed(const QString &type)
     {
         for (const PrintOutboxData &row : printRows())
@@ -684,7 +719,9 @@ TEST(SaleRoad, PairedByCodeThenPinSignInTwoItemsCashReceiptKitchenTicketAndServe
 
 TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
 {
-    Till till;
+    // The back office hands back the shift it opened: the orders list shows the shift's orders,
+    // and a shift confirmed but never handed back would leave it nothing to show.
+    Till till(Road{.paired = true, .keepsBooks = true});
     const AppStrings fr = AppStrings::of(u"fr"_s);
     OrdersScreen *orders = till.signIn();
     ASSERT_NE(orders, nullptr);
@@ -715,7 +752,8 @@ TEST(SaleRoad, HeldOnATableThenSettledByCardFromTheOrdersScreen)
     ASSERT_EQ(till.navigator()->currentPage(), orders);
     // The list is rebuilt after each sync: the card is looked up again at the tap.
     ASSERT_TRUE(waitUntil([&] { return !till.services->syncWorker().isRunning(); }));
-    ASSERT_TRUE(waitUntil([&] { return orders->findChild<QWidget *>(u"order_card_"_s + uuid) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return orders->findChild<QWidget *>(u"order_card_"_s + uuid) != nullptr; }))
+        << till.listState(orders);
     ASSERT_TRUE(till.tapObject(orders, u"order_settle"_s)) << "the one open order's settle button";
     auto *payment = till.waitForPage<PaymentScreen>();
     ASSERT_NE(payment, nullptr);
