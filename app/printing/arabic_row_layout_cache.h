@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/two_generation_cache.h"
 #include "printing/arabic_paragraph.h"
 
 #include <QGlyphRun>
@@ -86,46 +87,11 @@ private:
         }
     };
 
-    // Laid-out texts kept for later tickets in two generations: one found in the older moves to the
-    // newer, and when the newer is full the older is dropped and the newer takes its place. What a
-    // restaurant prints again and again (its dishes, amounts and words, its fixed texts) stays; what
-    // came once (an order's reference and date, a note) leaves a generation later.
+    // Laid-out texts kept for later tickets: what a restaurant prints again and again (its dishes,
+    // amounts and words, its fixed texts) stays; what came once (an order's reference and date, a
+    // note) leaves a generation later.
     template<typename Value>
-    class Kept
-    {
-    public:
-        [[nodiscard]] Value *find(const Key &key)
-        {
-            if (const auto found = _newer.find(key); found != _newer.end())
-                return &*found;
-            const auto older = _older.find(key);
-            if (older == _older.end())
-                return nullptr;
-            Value value = std::move(*older);
-            _older.erase(older);
-            return &keep(key, std::move(value));
-        }
-
-        Value &keep(Key key, Value value)
-        {
-            if (_newer.size() >= kGenerationSize) {
-                _older = std::move(_newer);
-                _newer.clear();
-            }
-            return *_newer.insert(std::move(key), std::move(value));
-        }
-
-        void clear()
-        {
-            _newer.clear();
-            _older.clear();
-        }
-        [[nodiscard]] qsizetype size() const { return _newer.size() + _older.size(); }
-
-    private:
-        QHash<Key, Value> _newer;
-        QHash<Key, Value> _older;
-    };
+    using Kept = TwoGenerationCache<Key, Value, kGenerationSize>;
 
     const QFont &font(double size, bool bold) { return _fonts.font(size, bold); }
     std::shared_ptr<const ArabicParagraph> rightToLeft(const QString &prepared, double size, bool bold,

@@ -1,5 +1,7 @@
 #include "ui/kit/plain_label.h"
 
+#include "core/two_generation_cache.h"
+
 #include <QEvent>
 #include <QHash>
 #include <QPainter>
@@ -225,18 +227,11 @@ PlainLabel::Measure PlainLabel::_measure(int width) const
     key.minimum = minimumSize();
     key.maximumWidth = maximumWidth();
     key.width = width;
-    // Two generations: a text shown lately is kept when the older half is let go, so a long shift
-    // never starts measuring every text of the screen again at once.
-    static QHash<MeasureKey, Measure> kept;
-    static QHash<MeasureKey, Measure> older;
-    if (const auto found = kept.constFind(key); found != kept.constEnd())
-        return *found;
-    if (const auto found = older.constFind(key); found != older.constEnd()) {
-        const Measure again = *found;
-        older.erase(found);
-        kept.insert(key, again);
-        return again;
-    }
+    // A text shown lately stays kept when the older ones are let go, so a long shift never starts
+    // measuring every text of the screen again at once.
+    static TwoGenerationCache<MeasureKey, Measure, kKeptMeasures> kept;
+    if (const Measure *known = kept.find(key))
+        return *known;
     ++measured;
     Measure now;
     if (!formatsAsIs(key.text) || (alignment() & (Qt::AlignJustify | Qt::TextWrapAnywhere))) {
@@ -258,11 +253,7 @@ PlainLabel::Measure PlainLabel::_measure(int width) const
             now.height = sizeForWidth(*this, shaped, width).height();
         }
     }
-    if (kept.size() >= kKeptMeasures) {
-        older = std::move(kept);
-        kept = {};
-    }
-    kept.insert(key, now);
+    kept.keep(std::move(key), now);
     return now;
 }
 

@@ -29,6 +29,12 @@ QString takeawayLabel(const AppStrings &strings, bool directWaiter)
     return directWaiter ? u"Sur place"_s : strings.takeAway();
 }
 
+// What a delivery's group goes by: its method's name, else its key.
+QString deliveryPlace(const Order &order)
+{
+    return order.deliveryMethodName.value_or(order.deliveryMethodKey.value_or(QString()));
+}
+
 } // namespace
 
 bool OrderGrouping::isOpen(const Order &order)
@@ -40,7 +46,7 @@ bool OrderGrouping::isOpen(const Order &order)
 QString OrderGrouping::groupKey(const Order &order)
 {
     if (order.deliveryMethodId)
-        return kDeliveryPrefix + order.deliveryMethodName.value_or(order.deliveryMethodKey.value_or(QString()));
+        return kDeliveryPrefix + deliveryPlace(order);
     if (order.tableId)
         return kTablePrefix + QString::number(*order.tableId);
     return takeawayKey;
@@ -60,9 +66,7 @@ std::vector<OrderGroup> OrderGrouping::group(const QList<Order> &orders, bool ne
         const std::size_t next = groups.size();
         std::size_t place = next;
         if (order.deliveryMethodId) {
-            const QString &method = order.deliveryMethodName ? *order.deliveryMethodName
-                                                             : order.deliveryMethodKey.value_or(QString());
-            place = deliveries.try_emplace(method, next).first->second;
+            place = deliveries.try_emplace(deliveryPlace(order), next).first->second;
         } else if (order.tableId) {
             place = tables.try_emplace(*order.tableId, next).first->second;
         } else {

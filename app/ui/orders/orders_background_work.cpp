@@ -25,6 +25,17 @@ void logOrdersWorkFailure(const QString &error)
     qCWarning(lcOrdersWork).noquote() << error;
 }
 
+// Waits for one step of the start-up: its failure is logged, and the steps after it still run.
+template<typename Result>
+QCoro::Task<> loggingFailure(QCoro::Task<Result> step)
+{
+    try {
+        co_await std::move(step);
+    } catch (const std::exception &error) {
+        logOrdersWorkFailure(QString::fromUtf8(error.what()));
+    }
+}
+
 } // namespace
 
 OrdersBackgroundWork::OrdersBackgroundWork(ServiceContainer &services, QObject *parent)
@@ -63,11 +74,7 @@ QCoro::Task<> OrdersBackgroundWork::start()
     // The shift is asked for before anything waits on the back office. Asked after the steps
     // below, it came seconds later on a slow network, and an order held meanwhile (without a
     // session, taken before the opening's time) stayed out of the list for the whole shift.
-    try {
-        co_await ensureShiftOpen();
-    } catch (const std::exception &error) {
-        logOrdersWorkFailure(QString::fromUtf8(error.what()));
-    }
+    co_await loggingFailure(ensureShiftOpen());
     if (!self || _work.isClosed())
         co_return;
     // Tasks start at once: the four steps run side by side and are awaited together.
@@ -81,18 +88,10 @@ QCoro::Task<> OrdersBackgroundWork::start()
     co_await std::move(configuration);
     if (!self || _work.isClosed())
         co_return;
-    try {
-        co_await refreshSessionScope();
-    } catch (const std::exception &error) {
-        logOrdersWorkFailure(QString::fromUtf8(error.what()));
-    }
+    co_await loggingFailure(refreshSessionScope());
     if (!self || _work.isClosed())
         co_return;
-    try {
-        co_await _work.syncStep();
-    } catch (const std::exception &error) {
-        logOrdersWorkFailure(QString::fromUtf8(error.what()));
-    }
+    co_await loggingFailure(_work.syncStep());
 }
 
 QCoro::Task<> OrdersBackgroundWork::refreshStaffProfile(bool force)
