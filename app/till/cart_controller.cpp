@@ -107,14 +107,8 @@ void CartController::selectCategory(std::optional<qint64> categoryId)
 
 void CartController::selectTable(std::optional<qint64> tableId)
 {
-    _commit(_state.copyWith({.tableId = tableId,
-                             .deliveryMethodId = std::nullopt,
-                             .deliveryMethodKey = std::nullopt,
-                             .deliveryMethodName = std::nullopt,
-                             .deliveryCustomerName = std::nullopt,
-                             .deliveryPhone = std::nullopt,
-                             .deliveryAddress = std::nullopt,
-                             .scheduledAt = std::nullopt}));
+    _commit(_state.copyWith(
+        {.tableId = tableId, .details = _state.details.withoutDelivery(), .scheduledAt = std::nullopt}));
     _put(QString::fromUtf16(AppStateRepository::activeTableKey), tableId);
 }
 
@@ -123,32 +117,31 @@ void CartController::selectDelivery(qint64 methodId, std::optional<QString> meth
                                     std::optional<QString> customerName,
                                     std::optional<QString> phone, std::optional<QString> address)
 {
-    _commit(_state.copyWith({.tableId = std::nullopt,
-                             .deliveryMethodId = methodId,
-                             .deliveryMethodKey = std::move(methodKey),
-                             .deliveryMethodName = std::move(methodName),
-                             .deliveryCustomerName = std::move(customerName),
-                             .deliveryPhone = std::move(phone),
-                             .deliveryAddress = std::move(address),
-                             .scheduledAt = std::nullopt}));
+    DeliveryDetails details = _state.details;
+    details.deliveryMethodId = methodId;
+    details.deliveryMethodKey = std::move(methodKey);
+    details.deliveryMethodName = std::move(methodName);
+    details.deliveryCustomerName = std::move(customerName);
+    details.deliveryPhone = std::move(phone);
+    details.deliveryAddress = std::move(address);
+    _commit(_state.copyWith({.tableId = std::nullopt, .details = std::move(details), .scheduledAt = std::nullopt}));
     _put(QString::fromUtf16(AppStateRepository::activeTableKey), std::nullopt);
 }
 
 void CartController::selectCustomer(std::optional<qint64> customerId, std::optional<QString> phone,
                                     std::optional<QString> name, bool marketingConsent)
 {
-    _commit(_state.copyWith({.customerId = customerId,
-                             .customerPhone = std::move(phone),
-                             .customerName = std::move(name),
-                             .marketingConsent = marketingConsent}));
+    DeliveryDetails details = _state.details;
+    details.customerId = customerId;
+    details.customerPhone = std::move(phone);
+    details.customerName = std::move(name);
+    details.marketingConsent = marketingConsent;
+    _commit(_state.copyWith({.details = std::move(details)}));
 }
 
 void CartController::clearCustomer()
 {
-    _commit(_state.copyWith({.customerId = std::nullopt,
-                             .customerPhone = std::nullopt,
-                             .customerName = std::nullopt,
-                             .marketingConsent = false}));
+    _commit(_state.copyWith({.details = _state.details.withoutCustomer()}));
 }
 
 void CartController::selectScheduledAt(std::optional<QDateTime> scheduledAt)

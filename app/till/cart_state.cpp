@@ -77,7 +77,7 @@ qint64 CartState::totalCents() const
 
 bool CartState::hasCustomer() const
 {
-    return (customerPhone && !customerPhone->isEmpty()) || customerId.has_value();
+    return (details.customerPhone && !details.customerPhone->isEmpty()) || details.customerId.has_value();
 }
 
 qint64 CartState::itemCount() const
@@ -95,16 +95,7 @@ CartState CartState::copyWith(const Changes &changes) const
     next.tableId = changes.tableId.applyTo(tableId);
     next.categoryId = changes.categoryId.applyTo(categoryId);
     next.menuId = changes.menuId.applyTo(menuId);
-    next.deliveryMethodId = changes.deliveryMethodId.applyTo(deliveryMethodId);
-    next.deliveryMethodKey = changes.deliveryMethodKey.applyTo(deliveryMethodKey);
-    next.deliveryMethodName = changes.deliveryMethodName.applyTo(deliveryMethodName);
-    next.deliveryCustomerName = changes.deliveryCustomerName.applyTo(deliveryCustomerName);
-    next.deliveryPhone = changes.deliveryPhone.applyTo(deliveryPhone);
-    next.deliveryAddress = changes.deliveryAddress.applyTo(deliveryAddress);
-    next.customerId = changes.customerId.applyTo(customerId);
-    next.customerPhone = changes.customerPhone.applyTo(customerPhone);
-    next.customerName = changes.customerName.applyTo(customerName);
-    next.marketingConsent = changes.marketingConsent.applyTo(marketingConsent).value_or(false);
+    next.details = changes.details.value_or(details);
     next.scheduledAt = changes.scheduledAt.applyTo(scheduledAt);
     return next;
 }
@@ -122,18 +113,18 @@ Json CartState::toDocument() const
     document["scheduled_at"] =
         scheduledAt ? Json(toStd(scheduledAt->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr);
     Json delivery = Json::object();
-    delivery["method_id"] = jsonOrNull(deliveryMethodId);
-    delivery["method_key"] = jsonOrNull(deliveryMethodKey);
-    delivery["method_name"] = jsonOrNull(deliveryMethodName);
-    delivery["customer_name"] = jsonOrNull(deliveryCustomerName);
-    delivery["phone"] = jsonOrNull(deliveryPhone);
-    delivery["address"] = jsonOrNull(deliveryAddress);
+    delivery["method_id"] = jsonOrNull(details.deliveryMethodId);
+    delivery["method_key"] = jsonOrNull(details.deliveryMethodKey);
+    delivery["method_name"] = jsonOrNull(details.deliveryMethodName);
+    delivery["customer_name"] = jsonOrNull(details.deliveryCustomerName);
+    delivery["phone"] = jsonOrNull(details.deliveryPhone);
+    delivery["address"] = jsonOrNull(details.deliveryAddress);
     document["delivery"] = std::move(delivery);
     Json customer = Json::object();
-    customer["id"] = jsonOrNull(customerId);
-    customer["phone"] = jsonOrNull(customerPhone);
-    customer["name"] = jsonOrNull(customerName);
-    customer["marketing_consent"] = marketingConsent;
+    customer["id"] = jsonOrNull(details.customerId);
+    customer["phone"] = jsonOrNull(details.customerPhone);
+    customer["name"] = jsonOrNull(details.customerName);
+    customer["marketing_consent"] = details.marketingConsent;
     document["customer"] = std::move(customer);
     return document;
 }
@@ -164,22 +155,23 @@ CartState CartState::fromStoredText(const QString &text)
     state.tableId = lenientId(document, "table_id");
     state.categoryId = lenientId(document, "category_id");
     state.menuId = lenientId(document, "menu_id");
-    state.deliveryMethodId = lenientId(delivery, "method_id");
-    state.customerId = lenientId(customer, "id");
 
-    state.deliveryMethodKey = strictText(delivery, "method_key");
-    state.deliveryMethodName = strictText(delivery, "method_name");
-    state.deliveryCustomerName = strictText(delivery, "customer_name");
-    state.deliveryPhone = strictText(delivery, "phone");
-    state.deliveryAddress = strictText(delivery, "address");
-    state.customerPhone = strictText(customer, "phone");
-    state.customerName = strictText(customer, "name");
+    DeliveryDetails &details = state.details;
+    details.deliveryMethodId = lenientId(delivery, "method_id");
+    details.customerId = lenientId(customer, "id");
+    details.deliveryMethodKey = strictText(delivery, "method_key");
+    details.deliveryMethodName = strictText(delivery, "method_name");
+    details.deliveryCustomerName = strictText(delivery, "customer_name");
+    details.deliveryPhone = strictText(delivery, "phone");
+    details.deliveryAddress = strictText(delivery, "address");
+    details.customerPhone = strictText(customer, "phone");
+    details.customerName = strictText(customer, "name");
 
     const auto consent = customer.find("marketing_consent");
     if (consent != customer.end() && !consent->is_null()) {
         if (!consent->is_boolean())
             unreadable(u"marketing_consent"_s);
-        state.marketingConsent = consent->get<bool>();
+        details.marketingConsent = consent->get<bool>();
     }
     state.scheduledAt = readSchedule(document);
     return state;

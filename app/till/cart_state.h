@@ -2,6 +2,7 @@
 
 #include "cart_line_model.h"
 #include "core/json.h"
+#include "data/local/delivery_details.h"
 
 #include <QDateTime>
 #include <QList>
@@ -39,16 +40,7 @@ public:
     std::optional<qint64> tableId;
     std::optional<qint64> categoryId;
     std::optional<qint64> menuId;
-    std::optional<qint64> deliveryMethodId;
-    std::optional<QString> deliveryMethodKey;
-    std::optional<QString> deliveryMethodName;
-    std::optional<QString> deliveryCustomerName;
-    std::optional<QString> deliveryPhone;
-    std::optional<QString> deliveryAddress;
-    std::optional<qint64> customerId;
-    std::optional<QString> customerPhone;
-    std::optional<QString> customerName;
-    bool marketingConsent = false;
+    DeliveryDetails details;
     std::optional<QDateTime> scheduledAt;
 
     [[nodiscard]] bool isEmpty() const { return lines.isEmpty(); }
@@ -63,16 +55,7 @@ public:
         CartField<qint64> tableId{};
         CartField<qint64> categoryId{};
         CartField<qint64> menuId{};
-        CartField<qint64> deliveryMethodId{};
-        CartField<QString> deliveryMethodKey{};
-        CartField<QString> deliveryMethodName{};
-        CartField<QString> deliveryCustomerName{};
-        CartField<QString> deliveryPhone{};
-        CartField<QString> deliveryAddress{};
-        CartField<qint64> customerId{};
-        CartField<QString> customerPhone{};
-        CartField<QString> customerName{};
-        CartField<bool> marketingConsent{}; // cleared means false
+        std::optional<DeliveryDetails> details{}; // given, replaces the whole
         CartField<QDateTime> scheduledAt{};
     };
     [[nodiscard]] CartState copyWith(const Changes &changes) const;

@@ -206,16 +206,16 @@ TEST_F(CartControllerTest, DestinationCustomerAndClear)
     c.selectScheduledAt(QDateTime(QDate(2026, 3, 14), QTime(20, 0), Qt::UTC));
     c.selectCustomer(9, u"0612345678"_s, std::nullopt, true);
 
-    EXPECT_EQ(c.state().deliveryMethodId, 3);
-    EXPECT_EQ(c.state().deliveryAddress, u"Rue 1"_s);
+    EXPECT_EQ(c.state().details.deliveryMethodId, 3);
+    EXPECT_EQ(c.state().details.deliveryAddress, u"Rue 1"_s);
     EXPECT_TRUE(c.state().scheduledAt.has_value());
-    EXPECT_EQ(c.state().customerId, 9);
-    EXPECT_TRUE(c.state().marketingConsent);
+    EXPECT_EQ(c.state().details.customerId, 9);
+    EXPECT_TRUE(c.state().details.marketingConsent);
     EXPECT_EQ(entry(u"active_table"_s), QString());
 
     c.selectTable(std::nullopt); // take-away clears the delivery and the schedule
-    EXPECT_FALSE(c.state().deliveryMethodId.has_value());
-    EXPECT_FALSE(c.state().deliveryPhone.has_value());
+    EXPECT_FALSE(c.state().details.deliveryMethodId.has_value());
+    EXPECT_FALSE(c.state().details.deliveryPhone.has_value());
     EXPECT_FALSE(c.state().scheduledAt.has_value());
     EXPECT_EQ(entry(u"active_table"_s), QString());
 
@@ -233,9 +233,9 @@ TEST_F(CartControllerTest, DestinationCustomerAndClear)
     EXPECT_EQ(entry(u"active_category"_s), u"8"_s);
 
     c.clearCustomer();
-    EXPECT_FALSE(c.state().customerId.has_value());
-    EXPECT_FALSE(c.state().customerPhone.has_value());
-    EXPECT_FALSE(c.state().marketingConsent);
+    EXPECT_FALSE(c.state().details.customerId.has_value());
+    EXPECT_FALSE(c.state().details.customerPhone.has_value());
+    EXPECT_FALSE(c.state().details.marketingConsent);
 
     c.selectCustomer(9, u"0612345678"_s, u"Nadia"_s, false);
     c.selectCategory(1);
@@ -344,10 +344,10 @@ TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
     saved.tableId = 6;
     saved.categoryId = 2;
     saved.menuId = 1;
-    saved.customerId = 9;
-    saved.customerPhone = u"212612345678"_s;
-    saved.customerName = u"Nadia"_s;
-    saved.marketingConsent = true;
+    saved.details.customerId = 9;
+    saved.details.customerPhone = u"212612345678"_s;
+    saved.details.customerName = u"Nadia"_s;
+    saved.details.marketingConsent = true;
     saved.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(13, 0), Qt::UTC); // after now
     storeCart(saved.toStoredText());
 
@@ -372,8 +372,8 @@ TEST_F(CartControllerTest, RestoreReadsIdsLenientlyAndDropsPastSchedules)
              EXPECT_EQ(s.menuId, 12);
              EXPECT_EQ(s.tableId, 7);
              EXPECT_FALSE(s.categoryId.has_value());
-             EXPECT_FALSE(s.customerId.has_value());
-             EXPECT_EQ(s.deliveryMethodId, 3);
+             EXPECT_FALSE(s.details.customerId.has_value());
+             EXPECT_EQ(s.details.deliveryMethodId, 3);
              EXPECT_TRUE(s.lines.isEmpty());
          }},
         {"schedule now", uR"({"menu_id":1,"scheduled_at":"2026-03-14T12:00:00.000Z"})"_s,

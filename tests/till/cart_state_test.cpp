@@ -98,14 +98,14 @@ TEST(CartState, DerivedValues)
     EXPECT_EQ(state.totalCents(), 2250);
     EXPECT_EQ(state.itemCount(), 5);
 
-    state.customerName = u"Nadia"_s;
+    state.details.customerName = u"Nadia"_s;
     EXPECT_FALSE(state.hasCustomer());
-    state.customerPhone = QString();
+    state.details.customerPhone = QString();
     EXPECT_FALSE(state.hasCustomer());
-    state.customerPhone = u"0612345678"_s;
+    state.details.customerPhone = u"0612345678"_s;
     EXPECT_TRUE(state.hasCustomer());
-    state.customerPhone.reset();
-    state.customerId = 9;
+    state.details.customerPhone.reset();
+    state.details.customerId = 9;
     EXPECT_TRUE(state.hasCustomer());
 }
 
@@ -115,20 +115,19 @@ TEST(CartState, CopyWithKeepsReplacesOrClears)
     state.lines = {line(100)};
     state.tableId = 4;
     state.menuId = 2;
-    state.customerName = u"Nadia"_s;
-    state.marketingConsent = true;
+    state.details.customerName = u"Nadia"_s;
+    state.details.marketingConsent = true;
 
     const CartState kept = state.copyWith({});
     EXPECT_EQ(kept, state);
 
     const CartState changed =
-        state.copyWith({.tableId = std::nullopt, .menuId = 7, .customerName = std::nullopt,
-                        .marketingConsent = std::nullopt});
+        state.copyWith({.tableId = std::nullopt, .menuId = 7, .details = DeliveryDetails()});
     EXPECT_EQ(changed.lines, state.lines);
     EXPECT_FALSE(changed.tableId.has_value());
     EXPECT_EQ(changed.menuId, 7);
-    EXPECT_FALSE(changed.customerName.has_value());
-    EXPECT_FALSE(changed.marketingConsent);
+    EXPECT_FALSE(changed.details.customerName.has_value());
+    EXPECT_FALSE(changed.details.marketingConsent);
     // The original is untouched.
     EXPECT_EQ(state.tableId, 4);
 }
@@ -145,9 +144,9 @@ TEST(CartState, DocumentHasEveryMemberInItsOrder)
     CartState state;
     state.lines = {line(500)};
     state.menuId = 2;
-    state.deliveryMethodId = 3;
-    state.deliveryMethodKey = u"bike"_s;
-    state.customerPhone = u"212612345678"_s;
+    state.details.deliveryMethodId = 3;
+    state.details.deliveryMethodKey = u"bike"_s;
+    state.details.customerPhone = u"212612345678"_s;
     state.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(19, 30), Qt::UTC);
     const Json document = state.toDocument();
     EXPECT_EQ(document["scheduled_at"], "2026-03-14T19:30:00.000Z");
@@ -177,16 +176,16 @@ TEST(CartState, TheStoredCartReadsBackAsItWasWritten)
     full.tableId = 12;
     full.categoryId = 4;
     full.menuId = 2;
-    full.deliveryMethodId = 3;
-    full.deliveryMethodKey = u"bike"_s;
-    full.deliveryMethodName = u"Livraison"_s;
-    full.deliveryCustomerName = u"Nadia"_s;
-    full.deliveryPhone = u"+212612345678"_s;
-    full.deliveryAddress = u"12 rue de Fès\nappartement 3"_s;
-    full.customerId = 9;
-    full.customerPhone = u"0612345678"_s;
-    full.customerName = u"Nadia B."_s;
-    full.marketingConsent = true;
+    full.details.deliveryMethodId = 3;
+    full.details.deliveryMethodKey = u"bike"_s;
+    full.details.deliveryMethodName = u"Livraison"_s;
+    full.details.deliveryCustomerName = u"Nadia"_s;
+    full.details.deliveryPhone = u"+212612345678"_s;
+    full.details.deliveryAddress = u"12 rue de Fès\nappartement 3"_s;
+    full.details.customerId = 9;
+    full.details.customerPhone = u"0612345678"_s;
+    full.details.customerName = u"Nadia B."_s;
+    full.details.marketingConsent = true;
     full.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(19, 30, 15, 250), Qt::UTC);
 
     for (const CartState &cart : {full, CartState()}) {
@@ -209,7 +208,7 @@ TEST(CartState, TheStoredCartReadsBackAsItWasWritten)
     EXPECT_EQ(upgraded.lines[0].optionLabels, QStringList{u"Sans sel"_s});
     EXPECT_EQ(upgraded.lines[1].weight, 0.75);
     EXPECT_EQ(upgraded.tableId, 6);
-    EXPECT_EQ(upgraded.customerId, 9);
+    EXPECT_EQ(upgraded.details.customerId, 9);
     EXPECT_EQ(upgraded.scheduledAt, QDateTime(QDate(2026, 3, 14), QTime(19, 30), Qt::UTC));
     EXPECT_EQ(upgraded.toStoredText(), older);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/cart_line.h"
+#include "data/local/delivery_details.h"
 #include "data/local/payment_outcome.h"
 
 #include <QDateTime>
@@ -14,16 +15,7 @@
 struct OrderInput
 {
     std::vector<CartLine> items;
-    std::optional<qint64> customerId;
-    std::optional<QString> customerName;
-    std::optional<QString> customerPhone;
-    std::optional<QString> deliveryAddress;
-    std::optional<QString> deliveryCustomerName;
-    std::optional<qint64> deliveryMethodId;
-    std::optional<QString> deliveryMethodKey;
-    std::optional<QString> deliveryMethodName;
-    std::optional<QString> deliveryPhone;
-    bool marketingConsent = false;
+    DeliveryDetails details;
     std::optional<qint64> menuId;
     QString paymentStatus = QStringLiteral("unpaid");
     QString preparationPrintMode;

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
+#include "data/local/delivery_details.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
@@ -64,6 +65,19 @@ QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
     });
 }
 
+// The order's delivery as the back office sends it; the customer is never pulled.
+DeliveryDetails deliveryOf(const Json &delivery)
+{
+    DeliveryDetails details;
+    details.deliveryMethodId = lenientInteger(delivery, "method_id");
+    details.deliveryMethodKey = text(delivery, "method_key");
+    details.deliveryMethodName = text(delivery, "method_name");
+    details.deliveryCustomerName = text(delivery, "customer_name");
+    details.deliveryPhone = text(delivery, "phone");
+    details.deliveryAddress = text(delivery, "address");
+    return details;
+}
+
 // The columns that the pull writes on new and existing orders alike.
 OrdersCompanion sharedOrderColumns(const Json &order)
 {
@@ -80,12 +94,7 @@ OrdersCompanion sharedOrderColumns(const Json &order)
     const Json *delivery = member(order, "delivery");
     const Json empty = Json::object();
     const Json &d = delivery && delivery->is_object() ? *delivery : empty;
-    row.deliveryMethodId = lenientInteger(d, "method_id");
-    row.deliveryMethodKey = text(d, "method_key");
-    row.deliveryMethodName = text(d, "method_name");
-    row.deliveryCustomerName = text(d, "customer_name");
-    row.deliveryPhone = text(d, "phone");
-    row.deliveryAddress = text(d, "address");
+    DeliveryDetails::copyDelivery(row, deliveryOf(d));
     row.deliveryFeeCents = lenientCents(d, "fee").value_or(0);
     row.businessDayUuid = text(order, "business_day_uuid");
     row.synced = true;

@@ -78,21 +78,22 @@ Json orderCreated(const OrderInput &input, const OrderCreated &order)
     payload["local_reference"] = toStd(order.localReference);
     payload["waiter_id"] = optionalInteger(input.waiterId);
     payload["note"] = nullptr;
-    if (input.deliveryMethodId)
-        payload["delivery_method_id"] = *input.deliveryMethodId;
-    if (input.deliveryMethodKey)
-        payload["delivery_method_key"] = toStd(*input.deliveryMethodKey);
-    if (hasText(input.deliveryCustomerName))
-        payload["delivery_customer_name"] = toStd(*input.deliveryCustomerName);
-    if (hasText(input.deliveryPhone))
-        payload["delivery_phone"] = toStd(*input.deliveryPhone);
-    if (hasText(input.deliveryAddress))
-        payload["delivery_address"] = toStd(*input.deliveryAddress);
-    if (hasText(input.customerPhone))
-        payload["customer_phone"] = toStd(*input.customerPhone);
-    if (hasText(input.customerName))
-        payload["customer_name"] = toStd(*input.customerName);
-    if (input.marketingConsent)
+    const DeliveryDetails &details = input.details;
+    if (details.deliveryMethodId)
+        payload["delivery_method_id"] = *details.deliveryMethodId;
+    if (details.deliveryMethodKey)
+        payload["delivery_method_key"] = toStd(*details.deliveryMethodKey);
+    if (hasText(details.deliveryCustomerName))
+        payload["delivery_customer_name"] = toStd(*details.deliveryCustomerName);
+    if (hasText(details.deliveryPhone))
+        payload["delivery_phone"] = toStd(*details.deliveryPhone);
+    if (hasText(details.deliveryAddress))
+        payload["delivery_address"] = toStd(*details.deliveryAddress);
+    if (hasText(details.customerPhone))
+        payload["customer_phone"] = toStd(*details.customerPhone);
+    if (hasText(details.customerName))
+        payload["customer_name"] = toStd(*details.customerName);
+    if (details.marketingConsent)
         payload["marketing_consent"] = true;
     if (input.receiptPrintMode)
         payload["receipt_print_mode"] = toStd(*input.receiptPrintMode);

@@ -20,9 +20,10 @@ void applyCustomer(CartController &cart, const CartState &atOpening,
         return;
     }
     cart.selectCustomer(selection->id, selection->phone, selection->name, selection->marketingConsent);
-    if (atOpening.deliveryMethodId && selection->address && !selection->address->isEmpty()) {
-        cart.selectDelivery(*atOpening.deliveryMethodId, atOpening.deliveryMethodKey.value_or(QString()),
-                            atOpening.deliveryMethodName.value_or(QString()), selection->name,
+    const DeliveryDetails &opened = atOpening.details;
+    if (opened.deliveryMethodId && selection->address && !selection->address->isEmpty()) {
+        cart.selectDelivery(*opened.deliveryMethodId, opened.deliveryMethodKey.value_or(QString()),
+                            opened.deliveryMethodName.value_or(QString()), selection->name,
                             selection->phone, selection->address);
     }
 }
@@ -38,10 +39,11 @@ void applyDelivery(CartController &cart, const CartState &atOpening,
         return;
     // The cart's earlier customer stays attached only when the number is still that customer's.
     std::optional<qint64> customerId = selection->customerId;
-    if (!customerId && atOpening.customerId
-        && normalizePhone(atOpening.customerPhone.value_or(QString())) == normalizePhone(selection->phone))
-        customerId = atOpening.customerId;
-    const bool consent = selection->marketingConsent ? true : atOpening.marketingConsent;
+    const DeliveryDetails &opened = atOpening.details;
+    if (!customerId && opened.customerId
+        && normalizePhone(opened.customerPhone.value_or(QString())) == normalizePhone(selection->phone))
+        customerId = opened.customerId;
+    const bool consent = selection->marketingConsent ? true : opened.marketingConsent;
     cart.selectCustomer(customerId, selection->phone, nonEmpty(selection->customerName), consent);
 }
 

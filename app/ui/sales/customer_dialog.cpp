@@ -34,11 +34,12 @@ Q_LOGGING_CATEGORY(lcCustomerDialog, "zanto.sales.customer")
 CustomerDialogInputs CustomerDialogInputs::fromCart(const CartState &cart)
 {
     CustomerDialogInputs inputs;
-    inputs.initialPhone = cart.customerPhone ? cart.customerPhone : cart.deliveryPhone;
-    inputs.initialName = cart.customerName ? cart.customerName : cart.deliveryCustomerName;
-    inputs.initialAddress = cart.deliveryAddress;
-    inputs.initialCustomerId = cart.customerId;
-    inputs.initialConsent = cart.marketingConsent;
+    const DeliveryDetails &details = cart.details;
+    inputs.initialPhone = details.customerPhone ? details.customerPhone : details.deliveryPhone;
+    inputs.initialName = details.customerName ? details.customerName : details.deliveryCustomerName;
+    inputs.initialAddress = details.deliveryAddress;
+    inputs.initialCustomerId = details.customerId;
+    inputs.initialConsent = details.marketingConsent;
     inputs.hasCustomer = cart.hasCustomer();
     return inputs;
 }

@@ -25,11 +25,12 @@ DeliveryDialogInputs DeliveryDialogInputs::fromCart(const CartState &cart, Json 
 {
     DeliveryDialogInputs inputs;
     inputs.methods = std::move(deliveryMethods);
-    inputs.initialMethodId = cart.deliveryMethodId;
-    inputs.initialCustomerName = cart.deliveryCustomerName ? cart.deliveryCustomerName : cart.customerName;
-    inputs.initialPhone = cart.deliveryPhone ? cart.deliveryPhone : cart.customerPhone;
-    inputs.initialAddress = cart.deliveryAddress;
-    inputs.initialCustomerId = cart.customerId;
+    const DeliveryDetails &details = cart.details;
+    inputs.initialMethodId = details.deliveryMethodId;
+    inputs.initialCustomerName = details.deliveryCustomerName ? details.deliveryCustomerName : details.customerName;
+    inputs.initialPhone = details.deliveryPhone ? details.deliveryPhone : details.customerPhone;
+    inputs.initialAddress = details.deliveryAddress;
+    inputs.initialCustomerId = details.customerId;
     return inputs;
 }
 

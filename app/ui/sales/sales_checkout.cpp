@@ -179,7 +179,8 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
 bool SalesCheckout::_passesTableRules(const CartState &snapshot)
 {
     const SalesRules rules = _controller.rules();
-    if ((!snapshot.tableId && !rules.canOrderWithoutTable()) || (snapshot.deliveryMethodId && !rules.canUseOffPremise())) {
+    if ((!snapshot.tableId && !rules.canOrderWithoutTable())
+        || (snapshot.details.deliveryMethodId && !rules.canUseOffPremise())) {
         Q_EMIT _controller.tableRequired();
         return false;
     }

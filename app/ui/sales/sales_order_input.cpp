@@ -19,16 +19,12 @@ OrderInput SalesOrderInput::openOrder(const CartState &cart, QString preparation
     input.items.reserve(static_cast<std::size_t>(cart.lines.size()));
     for (const CartLineModel &line : cart.lines)
         input.items.push_back(line.toCartLine());
-    input.customerId = cart.customerId;
-    input.customerName = cart.customerName ? cart.customerName : cart.deliveryCustomerName;
-    input.customerPhone = cart.customerPhone ? cart.customerPhone : cart.deliveryPhone;
-    input.deliveryAddress = cart.deliveryAddress;
-    input.deliveryCustomerName = cart.deliveryCustomerName;
-    input.deliveryMethodId = cart.deliveryMethodId;
-    input.deliveryMethodKey = cart.deliveryMethodKey;
-    input.deliveryMethodName = cart.deliveryMethodName;
-    input.deliveryPhone = cart.deliveryPhone;
-    input.marketingConsent = cart.marketingConsent;
+    input.details = cart.details;
+    // The person delivered to stands for a customer the cart does not name.
+    if (!input.details.customerName)
+        input.details.customerName = input.details.deliveryCustomerName;
+    if (!input.details.customerPhone)
+        input.details.customerPhone = input.details.deliveryPhone;
     input.menuId = menuIdFor(cart);
     input.paymentStatus = u"unpaid"_s;
     input.preparationPrintMode = std::move(preparationPrintMode);

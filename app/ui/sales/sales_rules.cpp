@@ -152,41 +152,42 @@ bool SalesRules::schedulingEnabled() const
 
 bool SalesRules::cartIsRealDelivery(const CartState &cart) const
 {
-    if (!cart.deliveryMethodId)
+    if (!cart.details.deliveryMethodId)
         return false;
     for (const Json &method : deliveryMethods()) {
         const Json &id = jsonMember(method, "id");
-        if (!id.is_number() || id.get<double>() != static_cast<double>(*cart.deliveryMethodId))
+        if (!id.is_number() || id.get<double>() != static_cast<double>(*cart.details.deliveryMethodId))
             continue;
         const Json &isDelivery = jsonMember(method, "is_delivery");
         if (isDelivery.is_boolean() && isDelivery.get<bool>())
             return true;
         break;
     }
-    return !orEmpty(cart.deliveryAddress).isEmpty();
+    return !orEmpty(cart.details.deliveryAddress).isEmpty();
 }
 
 QStringList SalesRules::fulfillmentLines(const CartState &cart) const
 {
-    const QString customerName = orEmpty(cart.customerName);
-    const QString customerPhone = orEmpty(cart.customerPhone);
-    const QString name = !customerName.isEmpty() ? customerName : orEmpty(cart.deliveryCustomerName);
-    const QString phone = !customerPhone.isEmpty() ? customerPhone : orEmpty(cart.deliveryPhone);
+    const DeliveryDetails &details = cart.details;
+    const QString customerName = orEmpty(details.customerName);
+    const QString customerPhone = orEmpty(details.customerPhone);
+    const QString name = !customerName.isEmpty() ? customerName : orEmpty(details.deliveryCustomerName);
+    const QString phone = !customerPhone.isEmpty() ? customerPhone : orEmpty(details.deliveryPhone);
     QStringList lines;
     const auto addIfAny = [&lines](const QString &text) {
         if (!text.isEmpty())
             lines << text;
     };
     if (cartIsRealDelivery(cart)) {
-        lines << (cart.deliveryMethodName ? *cart.deliveryMethodName : _strings.delivery());
+        lines << (details.deliveryMethodName ? *details.deliveryMethodName : _strings.delivery());
         addIfAny(name);
         addIfAny(phone);
-        addIfAny(orEmpty(cart.deliveryAddress));
+        addIfAny(orEmpty(details.deliveryAddress));
         return lines;
     }
-    if (!cart.tableId || cart.deliveryMethodId) {
+    if (!cart.tableId || details.deliveryMethodId) {
         lines << _strings.pickupOnSite();
-        const QString method = orEmpty(cart.deliveryMethodName);
+        const QString method = orEmpty(details.deliveryMethodName);
         if (!method.isEmpty() && method != _strings.takeAway())
             lines << method;
         addIfAny(name);
@@ -204,15 +205,15 @@ SalesRules::FulfillmentIcon SalesRules::fulfillmentIcon(const CartState &cart) c
 {
     if (cartIsRealDelivery(cart))
         return FulfillmentIcon::Delivery;
-    if (!cart.tableId || cart.deliveryMethodId)
+    if (!cart.tableId || cart.details.deliveryMethodId)
         return FulfillmentIcon::Shop;
     return FulfillmentIcon::Person;
 }
 
 QString SalesRules::destinationLabel(const CartState &cart) const
 {
-    if (cart.deliveryMethodId)
-        return cart.deliveryMethodName ? *cart.deliveryMethodName : _strings.delivery();
+    if (cart.details.deliveryMethodId)
+        return cart.details.deliveryMethodName ? *cart.details.deliveryMethodName : _strings.delivery();
     if (!cart.tableId && canUseOffPremise())
         return _strings.takeAway();
     return _strings.table();
@@ -220,10 +221,10 @@ QString SalesRules::destinationLabel(const CartState &cart) const
 
 QString SalesRules::customerLabel(const CartState &cart)
 {
-    if (!orEmpty(cart.customerName).isEmpty())
-        return *cart.customerName;
-    if (!orEmpty(cart.customerPhone).isEmpty())
-        return *cart.customerPhone;
+    if (!orEmpty(cart.details.customerName).isEmpty())
+        return *cart.details.customerName;
+    if (!orEmpty(cart.details.customerPhone).isEmpty())
+        return *cart.details.customerPhone;
     return u"Client"_s;
 }
 
@@ -250,7 +251,7 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
 {
     using Kind = ContextChip::Kind;
     QList<ContextChip> chips;
-    if (!cart.deliveryMethodId) {
+    if (!cart.details.deliveryMethodId) {
         QString value;
         if (tableName)
             value = *tableName;
@@ -260,7 +261,7 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
             value = _strings.table() + u' ' + QString::number(*cart.tableId);
         chips.append({Kind::Table, _strings.table(), value});
     } else {
-        chips.append({Kind::Delivery, _strings.delivery(), cart.deliveryMethodName.value_or(u"—"_s)});
+        chips.append({Kind::Delivery, _strings.delivery(), cart.details.deliveryMethodName.value_or(u"—"_s)});
     }
     QString waiter = u"—"_s;
     if (_staff) {
@@ -269,11 +270,10 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
             waiter += u" #"_s + QString::number(*id);
     }
     chips.append({Kind::Waiter, _strings.waiter(), waiter});
-    if (cart.deliveryMethodId && (!orEmpty(cart.deliveryCustomerName).isEmpty() || !orEmpty(cart.deliveryPhone).isEmpty())) {
-        const QString name = orEmpty(cart.deliveryCustomerName);
-        const QString phone = orEmpty(cart.deliveryPhone);
+    const QString name = orEmpty(cart.details.deliveryCustomerName);
+    const QString phone = orEmpty(cart.details.deliveryPhone);
+    if (cart.details.deliveryMethodId && (!name.isEmpty() || !phone.isEmpty()))
         chips.append({Kind::Contact, name.isEmpty() ? _strings.customerName() : name, phone.isEmpty() ? u"—"_s : phone});
-    }
     chips.append({Kind::Session, _strings.session(), sessionNumber ? QString::number(*sessionNumber) : u"—"_s});
     chips.append({Kind::Day, _strings.day(), dayDate ? *dayDate : _strings.noDay()});
     return chips;

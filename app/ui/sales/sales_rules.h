@@ -49,7 +49,10 @@ public:
 
     // The app bar's destination and customer buttons.
     [[nodiscard]] QString destinationLabel(const CartState &cart) const;
-    [[nodiscard]] bool destinationIsDelivery(const CartState &cart) const { return cart.deliveryMethodId.has_value(); }
+    [[nodiscard]] bool destinationIsDelivery(const CartState &cart) const
+    {
+        return cart.details.deliveryMethodId.has_value();
+    }
     [[nodiscard]] static QString customerLabel(const CartState &cart);
 
     // Which of the panel's controls are shown and enabled.

@@ -25,16 +25,16 @@ OrderInput sale()
     olives.unit = u"kg"_s;
     OrderInput input;
     input.items = {olives, tea};
-    input.customerId = 40;
-    input.customerName = u"Salma"_s;
-    input.customerPhone = u""_s;
-    input.deliveryAddress = u"12 rue des Orangers"_s;
-    input.deliveryCustomerName = u"Salma B."_s;
-    input.deliveryMethodId = 3;
-    input.deliveryMethodKey = u"courier"_s;
-    input.deliveryMethodName = u"Coursier"_s;
-    input.deliveryPhone = u"+212600000000"_s;
-    input.marketingConsent = true;
+    input.details.customerId = 40;
+    input.details.customerName = u"Salma"_s;
+    input.details.customerPhone = u""_s;
+    input.details.deliveryAddress = u"12 rue des Orangers"_s;
+    input.details.deliveryCustomerName = u"Salma B."_s;
+    input.details.deliveryMethodId = 3;
+    input.details.deliveryMethodKey = u"courier"_s;
+    input.details.deliveryMethodName = u"Coursier"_s;
+    input.details.deliveryPhone = u"+212600000000"_s;
+    input.details.marketingConsent = true;
     input.preparationPrintMode = u"local"_s;
     input.scheduledFor = QDateTime(QDate(2026, 3, 14), QTime(20, 15), QTimeZone(3600));
     input.serviceMode = u"dine_in"_s;
@@ -102,8 +102,8 @@ TEST(OutboxPayloads, EachOperationIsStoredExactlyAsTheServerReadsIt)
         {"split",
          [](OrdersFixture &f) {
              OrderInput input = sale();
-             input.customerName = std::nullopt;
-             input.marketingConsent = false;
+             input.details.customerName = std::nullopt;
+             input.details.marketingConsent = false;
              // Only an open order can be split.
              input.paymentStatus = u"unpaid"_s;
              const QString source = await(f.orders.createOrder(input));
