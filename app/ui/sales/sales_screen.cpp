@@ -59,10 +59,7 @@ Q_LOGGING_CATEGORY(lcSalesScreen, "zanto.sales.screen")
 
 namespace {
 
-void logSalesScreenFailure(const QString &error)
-{
-    qCWarning(lcSalesScreen).noquote() << error;
-}
+constexpr LogWarning logSalesScreenFailure(lcSalesScreen);
 
 } // namespace
 
