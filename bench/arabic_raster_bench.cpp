@@ -27,6 +27,7 @@
 #include "core/local_time_zone.h"
 #include "printing/arabic_raster_renderer.h"
 
+#include "alternation.h"
 #include "percentile.h"
 
 #include <QGuiApplication>
@@ -448,37 +449,22 @@ void compareInAlternation(const char *label, const std::vector<Json> &receipts, 
         if (ArabicRasterRenderer::render(receipts[k], kDots) != paintPreShaped(shaped[k]))
             std::printf("warning: the floor's job for receipt %zu differs from the renderer's\n", k);
     ArabicRasterRenderer::_forgetLaidOutRows();
-    const auto micros = [](auto &&work) {
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(work());
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    };
-    std::vector<double> receiptTimes, floorTimes;
-    int i = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (forget == Forget::eachPass)
-            ArabicRasterRenderer::_forgetLaidOutRows();
-        for (size_t k = 0; k < receipts.size(); ++k, ++i) {
-            const auto renderOnce = [&] {
-                if (forget == Forget::eachReceipt)
-                    ArabicRasterRenderer::_forgetLaidOutRows();
-                return ArabicRasterRenderer::render(receipts[k], kDots);
-            };
-            const auto paintOnce = [&] { return paintPreShaped(shaped[k]); };
-            if (i % 2) {
-                receiptTimes.push_back(micros(renderOnce));
-                floorTimes.push_back(micros(paintOnce));
-            } else {
-                floorTimes.push_back(micros(paintOnce));
-                receiptTimes.push_back(micros(renderOnce));
-            }
-        }
-    }
-    const double r5 = percentile(receiptTimes, 0.05), f5 = percentile(floorTimes, 0.05);
-    const double r50 = percentile(receiptTimes, 0.5), f50 = percentile(floorTimes, 0.5);
-    std::printf("arabic-raster %s: receipts=%zu pairs=%zu receipt_p5_us=%.0f floor_p5_us=%.0f ratio_p5=%.2f "
-                "receipt_p50_us=%.0f floor_p50_us=%.0f ratio_p50=%.2f\n",
-                label, receipts.size(), receiptTimes.size(), r5, f5, r5 / f5, r50, f50, r50 / f50);
+    const int count = passes * static_cast<int>(receipts.size());
+    const auto receiptOf = [&](int i) { return static_cast<std::size_t>(i) % receipts.size(); };
+    const bench::AlternatedTimes times = bench::timeInAlternation(
+        count,
+        [&](int i) {
+            if (forget == Forget::eachReceipt)
+                ArabicRasterRenderer::_forgetLaidOutRows();
+            return ArabicRasterRenderer::render(receipts[receiptOf(i)], kDots);
+        },
+        [&](int i) { return paintPreShaped(shaped[receiptOf(i)]); },
+        [&](int i) {
+            if (forget == Forget::eachPass && receiptOf(i) == 0)
+                ArabicRasterRenderer::_forgetLaidOutRows();
+        });
+    const std::string extra = " receipts=" + std::to_string(receipts.size());
+    bench::printAlternated("arabic-raster", label, times, extra.c_str());
 }
 
 } // namespace

@@ -1,7 +1,10 @@
-// Amount lists format many amounts at a time. Baseline: the platform formatter built for every
-// amount; compare Money::format (cached formatter) against it in the same run.
+// Amount lists format many amounts at a time. Floor: the platform formatter built for every amount;
+// Money::format (a kept formatter) is timed against it in alternation, a hundred amounts a sample,
+// and so are the texts' accessors against a plain hash look-up.
 #include "core/money.h"
 #include "i18n/app_strings.h"
+
+#include "alternation.h"
 
 #include <QLocale>
 
@@ -43,4 +46,43 @@ static void BM_AppStringsAccessor(benchmark::State &state)
 }
 BENCHMARK(BM_AppStringsAccessor);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    constexpr int kAmounts = 100;
+    const bench::AlternatedTimes money = bench::timeInAlternation(
+        20000,
+        [](int i) {
+            QString last;
+            for (qint64 cents = qint64(i) * kAmounts; cents < qint64(i + 1) * kAmounts; ++cents)
+                last = Money::format(cents);
+            return last;
+        },
+        [](int i) {
+            QString last;
+            for (qint64 cents = qint64(i) * kAmounts; cents < qint64(i + 1) * kAmounts; ++cents)
+                last = QLocale(u"fr_MA"_s).toCurrencyString(double(cents) / 100.0, u"MAD "_s, 2);
+            return last;
+        });
+    bench::printAlternated("money", "format-100-amounts", money);
+    const AppStrings strings = AppStrings::of(u"ar"_s);
+    const QHash<QString, QString> table{{u"printQueueClearConfirm"_s, u"x"_s}};
+    const bench::AlternatedTimes texts = bench::timeInAlternation(
+        20000,
+        [&](int) {
+            QString last;
+            for (int k = 0; k < kAmounts; ++k)
+                last = strings.printQueueClearConfirm();
+            return last;
+        },
+        [&](int) {
+            QString last;
+            for (int k = 0; k < kAmounts; ++k)
+                last = table.value(u"printQueueClearConfirm"_s);
+            return last;
+        });
+    bench::printAlternated("money", "text-100-lookups", texts);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include "app_entry.h"
+#include "core/errors.h"
 #include "keyboard_channel.h"
 #include "touch_keyboard_backend.h"
 
@@ -59,15 +60,19 @@ bool HostWindow::_startApplication()
         arguments.push_back(argument.c_str());
     arguments.push_back(nullptr);
     int result = 1;
+    QString thrown;
     try {
         result = entry(_view, _keyboardChannel->native(),
                        static_cast<int>(_project.entryArguments.size()), arguments.data());
     } catch (...) {
+        thrown = currentFailureText();
         result = 1;
     }
     if (result != 0) {
         _failure = QStringLiteral("The application did not start (code ") + QString::number(result)
                    + QLatin1Char(')');
+        if (!thrown.isEmpty())
+            _failure += QStringLiteral(": ") + thrown;
         return false;
     }
     return true;

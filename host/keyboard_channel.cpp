@@ -1,6 +1,11 @@
 #include "keyboard_channel.h"
 
+#include "core/errors.h"
 #include "touch_keyboard_backend.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcKeyboardChannel, "zanto.host.keyboard")
 
 KeyboardChannel::KeyboardChannel(TouchKeyboardBackend &backend)
     : _backend(backend), _native{this, &KeyboardChannel::invoke}
@@ -30,6 +35,10 @@ int KeyboardChannel::invoke(void *context, const char *channel, const char *meth
     try {
         return static_cast<KeyboardChannel *>(context)->handleMethodCall(channel, method);
     } catch (...) {
+        // The application reads the error code alone and goes on with its own keys.
+        const QString cause = currentFailureText();
+        qCWarning(lcKeyboardChannel).noquote()
+            << QStringLiteral("the system keyboard did not answer \"%1\": %2").arg(QString::fromUtf8(method), cause);
         return ZANTO_CHANNEL_ERROR;
     }
 }

@@ -3,11 +3,14 @@
 #include "process_runner.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcTrust)
 
 PowerShellRootCertificateSource::PowerShellRootCertificateSource(
     ProcessRunner &runner, QString powershellProgram, std::chrono::milliseconds timeout)
@@ -32,7 +35,9 @@ QCoro::Task<std::optional<QString>> PowerShellRootCertificateSource::exportPem()
     ProcessResult result;
     try {
         result = co_await _runner.run(_program, arguments, _timeout);
-    } catch (const ProcessError &) {
+    } catch (const ProcessError &error) {
+        // The process runs on without the extra roots.
+        qCWarning(lcTrust).noquote() << "the system's extra roots were not exported:" << error.message();
         co_return std::nullopt;
     }
     if (result.exitCode != 0)

@@ -71,6 +71,7 @@ QCoro::Task<Json> PrintService::effectivePrinter()
         const std::vector<Printer> printers = co_await _database.select(_database.printers()).get();
         receipt = receiptPrinter(printers);
     } catch (const std::exception &) {
+        qCWarning(lcPrintService).noquote() << "the imported printers were not read:" << currentFailureText();
         receipt.reset();
     }
 
@@ -89,6 +90,7 @@ QCoro::Task<bool> PrintService::_send(Json payload)
         try {
             target = co_await effectivePrinter();
         } catch (const std::exception &) {
+            qCWarning(lcPrintService).noquote() << "the receipt printer was not resolved:" << currentFailureText();
             co_return false;
         }
     }

@@ -67,6 +67,7 @@ QCoro::Task<bool> PrintService::openCashDrawer()
     try {
         printer = co_await effectivePrinter();
     } catch (const std::exception &) {
+        qCWarning(lcPrinterDiagnosis).noquote() << "the drawer's printer was not resolved:" << currentFailureText();
         co_return false;
     }
     PrinterAction pulse = [](const EscPosPrinter &target) { return target.openCashDrawer(); };

@@ -35,6 +35,7 @@ QString actionFailureText(const std::exception_ptr &failure, const AppStrings &s
     try {
         std::rethrow_exception(failure);
     } catch (const OrderNotOpenError &) {
+        // The text says all this failure means to staff; the caller holds the failure and logs it.
         return strings.orderNotOpen();
     } catch (...) {
         // Staff read any other failure as a failed action; the caller holds the failure and logs it.

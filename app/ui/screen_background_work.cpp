@@ -91,7 +91,9 @@ QCoro::Task<bool> ScreenBackgroundWork::hasToken()
     try {
         const std::optional<QString> token = co_await _services.api().readToken();
         co_return token.has_value();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        // A token that cannot be read counts as none.
+        qCWarning(lcBackground).noquote() << "the terminal token was not read:" << QString::fromUtf8(error.what());
         co_return false;
     }
 }

@@ -1,6 +1,7 @@
 // ctest-label: core
 #include "keyboard_channel.h"
 #include "recording_touch_keyboard.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,10 @@ TEST(KeyboardChannel, NothingUnwindsIntoTheApplication)
 {
     BrokenKeyboard keyboard;
     KeyboardChannel channel(keyboard);
+    LogCapture log("zanto.host.keyboard");
     EXPECT_EQ(call(channel.native(), ZANTO_KEYBOARD_CHANNEL, "show"), ZANTO_CHANNEL_ERROR);
+    // The application ignores the code: the cause is in the host's log alone.
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("the system keyboard did not answer \"show\": no shell")});
     EXPECT_EQ(call(channel.native(), ZANTO_KEYBOARD_CHANNEL, "hide"), ZANTO_CHANNEL_OK);
     const ZantoHostChannel withoutContext{nullptr, channel.native()->invokeMethod};
     EXPECT_EQ(call(&withoutContext, ZANTO_KEYBOARD_CHANNEL, "hide"), ZANTO_CHANNEL_NOT_IMPLEMENTED);

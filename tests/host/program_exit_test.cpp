@@ -36,11 +36,16 @@ TEST(TilloZantoProgram, EndsWithOneWhenTheApplicationCannotStart)
     {
         const char *name;
         Library library;
+        const char *thrown;
+        const char *said;
     } cases[] = {
-        {"no data folder", Library::None},
-        {"data/app.so is not a library", Library::NotALibrary},
-        {"no entry point", Library::NoEntry},
-        {"entry point fails", Library::EntryFails},
+        {"no data folder", Library::None, nullptr, "Cannot load the application"},
+        {"data/app.so is not a library", Library::NotALibrary, nullptr, "Cannot load the application"},
+        {"no entry point", Library::NoEntry, nullptr, "The application has no entry point"},
+        {"entry point fails", Library::EntryFails, nullptr, "The application did not start (code 3)"},
+        // What the entry threw is the one clue to why: it reaches the error output.
+        {"entry point throws", Library::EntryFails, "the keyring is locked",
+         "The application did not start (code 1): the keyring is locked"},
     };
     for (const auto &c : cases) {
         ProgramCopy copy;
@@ -50,10 +55,14 @@ TEST(TilloZantoProgram, EndsWithOneWhenTheApplicationCannotStart)
         case Library::NoEntry: ASSERT_TRUE(copy.useLibrary(QStringLiteral(ZANTO_FIXTURE_NO_ENTRY_APP))); break;
         case Library::EntryFails: ASSERT_TRUE(copy.useLibrary(QStringLiteral(ZANTO_FIXTURE_FAILING_APP))); break;
         }
-        const ProgramRun run = runProgram(copy.program(), {}, offscreen(copy.filePath(QStringLiteral("home"))));
+        QProcessEnvironment environment = offscreen(copy.filePath(QStringLiteral("home")));
+        if (c.thrown)
+            environment.insert(QStringLiteral("ZANTO_FAKE_APP_THROW"), QString::fromUtf8(c.thrown));
+        const ProgramRun run = runProgram(copy.program(), {}, environment);
         EXPECT_TRUE(run.finished) << c.name;
         EXPECT_FALSE(run.crashed) << c.name;
         EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.standardError.toStdString();
+        EXPECT_TRUE(run.standardError.contains(c.said)) << c.name << ": " << run.standardError.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "printing/effective_printer.h"
 
+#include "support/log_capture.h"
 #include "support/print_service_fixture.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,18 @@ TEST_F(PrinterResolutionTest, TheServiceMergesStoredConfigurationsTheImportedPri
     EXPECT_EQ(printer["port"], 9400);
     EXPECT_EQ(printer["dots"], 384);
     EXPECT_EQ(printer["windows_printer"], "Bar");
+}
+
+TEST_F(PrinterResolutionTest, AFailingPrintersQueryLeavesTheImportedPrinterOutAndIsLogged)
+{
+    await(db.run([](Connection &c) { c.executeScript(u"DROP TABLE printers"_s); }));
+    LogCapture log("zanto.printing.service");
+    const Json resolved = await(print().effectivePrinter());
+    EXPECT_EQ(resolved["host"], "127.0.0.1");
+    EXPECT_EQ(resolved["port"], printer.serverPort());
+    ASSERT_EQ(log.lines().size(), 1) << log.text().toStdString();
+    EXPECT_TRUE(log.lines().front().startsWith(u"the imported printers were not read: "_s)) << log.text().toStdString();
+    EXPECT_TRUE(log.lines().front().contains(u"no such table"_s)) << log.text().toStdString();
 }
 
 TEST_F(PrinterResolutionTest, AMissingAddressFailsWithoutTrying)

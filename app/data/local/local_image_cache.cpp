@@ -171,7 +171,8 @@ QCoro::Task<std::optional<QString>> LocalImageCache::ensureCached(HttpClientFact
     try {
         if (std::optional<QString> cached = localPath(*address))
             co_return cached;
-    } catch (const FileSystemError &) {
+    } catch (const FileSystemError &error) {
+        qCInfo(lcImageCache).noquote() << "no picture folder:" << error.message();
         co_return std::nullopt;
     }
     InFlight &table = inFlight();

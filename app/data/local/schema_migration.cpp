@@ -58,7 +58,8 @@ void dropSearchTable(Connection &c)
     try {
         c.executeScript(u"SAVEPOINT zanto_retire; DROP TABLE orders_search; RELEASE zanto_retire"_s);
         return;
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCInfo(lcSchema).noquote() << "The search table is taken out by hand:" << error.message();
         c.executeScript(u"ROLLBACK TO zanto_retire; RELEASE zanto_retire"_s);
     }
     c.executeScript(u"PRAGMA writable_schema = ON;"

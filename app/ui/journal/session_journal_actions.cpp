@@ -15,9 +15,12 @@
 #include "ui/closing/closing_prompter.h"
 #include "ui/kit/prompter.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcJournalActions, "zanto.journal.actions")
 
 namespace {
 
@@ -122,8 +125,10 @@ QCoro::Task<> SessionJournalActions::mergeSelected()
             }
         }
     } catch (const HttpFailure &failure) {
+        qCWarning(lcJournalActions).noquote() << "sessions not merged:" << failure.message();
         notice = failure.serverMessage().value_or(texts.mergeFailed());
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcJournalActions).noquote() << "sessions not merged:" << QString::fromUtf8(error.what());
         notice = texts.mergeFailed();
     }
     if (self)

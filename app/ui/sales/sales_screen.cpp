@@ -2,9 +2,7 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
-#include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
-#include "data/local/catalogue_queries.h"
 #include "i18n/app_strings.h"
 #include "printing/print_service.h"
 #include "providers.h"
@@ -307,7 +305,7 @@ void SalesScreen::_drawFrame(const SalesRules &rules)
     bar.online = _controller->online();
     bar.pendingOperations = data.pendingOperations();
     bar.busy = _controller->isBusy();
-    bar.menuShown = !menuEntries().isEmpty();
+    bar.menuShown = !_controller->menuEntries().isEmpty();
     _titleBar->render(rules, cart, bar);
     _contextBar->setChips(rules.contextChips(cart, data.tableName(), data.sessionNumber(), data.dayDate()));
     _weightBanner->setVisible(_controller->scaleOn());
@@ -352,24 +350,13 @@ void SalesScreen::_drawItems(const SalesRules &rules)
     _catalogEmpty->setText(rules.strings().catalogEmpty());
 }
 
-QStringList SalesScreen::menuEntries() const
-{
-    QStringList entries;
-    const std::optional<Json> &staff = _services.staff().state();
-    if (staffCanSeePrintQueue(staff))
-        entries << u"print_queue"_s;
-    if (staffCanAccessSettings(staff))
-        entries << u"settings"_s;
-    return entries;
-}
-
 void SalesScreen::_openMenu()
 {
     const AppStrings strings = _services.strings();
     auto *menu = new QMenu(this);
     menu->setObjectName(u"sales_menu_popup"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const QString &entry : menuEntries()) {
+    for (const QString &entry : _controller->menuEntries()) {
         if (entry == u"print_queue"_s) {
             menu->addAction(iconFor(Icon::Print, Theme::onSurface()), strings.printQueue(), this,
                             [this] { _start(Routes::showPrintQueue(this, _services)); })
@@ -405,7 +392,7 @@ QCoro::Task<> SalesScreen::manualSync()
 QCoro::Task<> SalesScreen::openSettings()
 {
     QPointer<SalesScreen> self(this);
-    if (!staffCanAccessSettings(_services.staff().state()))
+    if (!_controller->menuEntries().contains(u"settings"_s))
         co_return;
     Navigator *navigator = this->navigator();
     if (!navigator)
@@ -450,23 +437,12 @@ QCoro::Task<> SalesScreen::openDestination()
                                                                          rules().canUseOffPremise());
     if (!self || _closedPage || !choice)
         co_return;
-    CartController &cart = services.cart();
     if (*choice == DestinationDialog::delivery) {
         co_await openDelivery();
         co_return;
     }
-    if (*choice == DestinationDialog::takeAway) {
-        cart.selectTable(std::nullopt);
-        co_return;
-    }
-    const qint64 tableId = *choice;
-    cart.selectTable(tableId);
-    const CatalogueQueries catalogue(services.database());
-    const std::optional<ZantoTable> table = co_await catalogue.table(tableId);
-    if (!self || _closedPage)
-        co_return;
-    if (table && table->menuId)
-        cart.selectMenu(*table->menuId);
+    co_await _controller->chooseTable(*choice == DestinationDialog::takeAway ? std::nullopt
+                                                                             : std::optional<qint64>(*choice));
 }
 
 QCoro::Task<> SalesScreen::openDelivery()

@@ -64,8 +64,6 @@ public:
     QCoro::Task<> openDelivery();
     // A tap on an item tile.
     QCoro::Task<> addItem(Item item);
-    // The menu of the title bar, with its entries for the member's rights.
-    [[nodiscard]] QStringList menuEntries() const;
 
     void retranslate() override;
 

@@ -351,6 +351,32 @@ QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)
     cart.addItem(CartLineBuilder::pickedLine(item, offered, result->selected, result->comment, weight));
 }
 
+QCoro::Task<> SalesScreenController::chooseTable(std::optional<qint64> tableId)
+{
+    QPointer<SalesScreenController> self(this);
+    CartController &cart = _services.cart();
+    cart.selectTable(tableId);
+    if (!tableId)
+        co_return;
+    const CatalogueQueries catalogue(_services.database());
+    const std::optional<ZantoTable> table = co_await catalogue.table(*tableId);
+    if (!self || isClosed())
+        co_return;
+    if (table && table->menuId)
+        cart.selectMenu(*table->menuId);
+}
+
+QStringList SalesScreenController::menuEntries() const
+{
+    QStringList entries;
+    const std::optional<Json> &staff = _services.staff().state();
+    if (staffCanSeePrintQueue(staff))
+        entries << u"print_queue"_s;
+    if (staffCanAccessSettings(staff))
+        entries << u"settings"_s;
+    return entries;
+}
+
 bool SalesScreenController::showsCatalogEmpty(const std::vector<Item> *rows, const std::vector<Item> &visible)
 {
     return rows && visible.empty();

@@ -127,6 +127,12 @@ public:
     // A tap on an item tile: a line by the piece or by weight, through the picker when the item
     // has active options. The weight is read at the tap, before any dialog.
     QCoro::Task<> addItem(Item item, OptionPicker picker);
+    // A table chosen for the cart (none: take-away); a table with a menu of its own then puts the
+    // cart on that menu. A table whose row is gone meanwhile is still the cart's table.
+    QCoro::Task<> chooseTable(std::optional<qint64> tableId);
+    // The title bar menu's entries the signed-in member may open, in order: "print_queue",
+    // "settings".
+    [[nodiscard]] QStringList menuEntries() const;
 
     // The products shown of the grid's rows (the products-without-image setting applied): the rows
     // themselves when every one is shown. None for none.

@@ -32,6 +32,8 @@ qint64 centsOrZero(double amount)
     try {
         return Money::toCents(amount);
     } catch (const InvalidDataError &) {
+        // An amount past what cents can hold comes from a typed figure or a rate as far off, not
+        // from a failure: the figure shows as zero and the typed text stays in its field.
         return 0;
     }
 }

@@ -271,8 +271,9 @@ QCoro::Task<SignInOutcome> SignInController::_submit(QString pin, QString email,
     try {
         result = co_await signIn(services, attempt);
     } catch (...) {
-        // A failure while handling a failure (the store during the offline look-up): the
-        // attempt ends without a word.
+        // A failure while handling a failure (the store during the offline look-up): the attempt
+        // ends with no message on the screen, so its cause goes to the log.
+        qCWarning(lcSignIn).noquote() << "the sign-in attempt failed:" << currentFailureText();
         result = Result();
     }
     if (self) {

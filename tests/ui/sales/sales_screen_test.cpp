@@ -854,14 +854,14 @@ TEST(SalesScreen, LayoutAt900PixelsAndAccessibleNames)
     EXPECT_EQ(screen->categoryRail()->width(), 180);
     EXPECT_GT(screen->cartPanel()->width(), 700) << "the panel goes under the catalogue";
 
-    EXPECT_EQ(screen->menuEntries(), (QStringList{u"print_queue"_s, u"settings"_s}));
+    EXPECT_EQ(screen->controller().menuEntries(), (QStringList{u"print_queue"_s, u"settings"_s}));
     for (QAbstractButton *button : screen->findChildren<QAbstractButton *>()) {
         if (button->isVisibleTo(screen)) {
             EXPECT_FALSE(button->accessibleName().isEmpty()) << button->objectName().toStdString();
         }
     }
     f.signIn(Json{{"id", 2}, {"name", "Sara"}, {"role", "cashier"}});
-    EXPECT_TRUE(screen->menuEntries().isEmpty());
+    EXPECT_TRUE(screen->controller().menuEntries().isEmpty());
 }
 
 // Under the catalogue, on a portrait till, the cart keeps its two fifths and shows several whole
