@@ -293,9 +293,7 @@ std::function<void(Json)> ServiceContainer::staffRevocationCallback()
 
 void ServiceContainer::onStaffRevoked(Json device)
 {
-    runDetached(staff().clear(), [](const QString &error) {
-        qCWarning(lcContainer).noquote() << u"Clearing the revoked staff session failed: "_s + error;
-    });
+    runDetached(staff().clear(), LogWarning(lcContainer, "Clearing the revoked staff session failed:"));
     if (!device.is_object())
         device = Json::object();
     // Two revocations with the same device map must both be shown.

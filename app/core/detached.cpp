@@ -38,3 +38,11 @@ void runDetached(QCoro::Task<> task, std::function<void(const QString &)> onErro
     auto guarded = guard(std::move(task), std::move(onError));
     Q_UNUSED(guarded);
 }
+
+void LogWarning::operator()(const QString &error) const
+{
+    if (_prefix)
+        qCWarning(_category).noquote() << _prefix << error;
+    else
+        qCWarning(_category).noquote() << error;
+}

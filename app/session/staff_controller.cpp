@@ -18,9 +18,7 @@ StaffController::StaffController(SettingsRepository &settings, std::function<Zan
         _state = std::move(*stored);
         return;
     }
-    runDetached(_load(), [](const QString &error) {
-        qCWarning(lcStaff).noquote() << error;
-    });
+    runDetached(_load(), LogWarning(lcStaff));
 }
 
 QCoro::Task<> StaffController::_load()

@@ -11,9 +11,7 @@ Q_LOGGING_CATEGORY(lcTerminalConfig, "zanto.terminal_config")
 TerminalConfigController::TerminalConfigController(SettingsRepository &settings, QObject *parent)
     : QObject(parent), _settings(settings)
 {
-    runDetached(_load(), [](const QString &error) {
-        qCWarning(lcTerminalConfig).noquote() << error;
-    });
+    runDetached(_load(), LogWarning(lcTerminalConfig));
 }
 
 QCoro::Task<> TerminalConfigController::_load()

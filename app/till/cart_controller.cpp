@@ -30,9 +30,7 @@ CartController::CartController(AppStateRepository &appState, SettingsRepository 
                                QObject *parent)
     : QObject(parent), _appState(appState), _settings(settings)
 {
-    runDetached(_restore(), [](const QString &error) {
-        qCWarning(lcCart).noquote() << "cart restore:" << error;
-    });
+    runDetached(_restore(), LogWarning(lcCart, "cart restore:"));
 }
 
 CartController::~CartController()
@@ -40,8 +38,7 @@ CartController::~CartController()
     // A change still waiting for its turn is handed over now: the database finishes its queue
     // before it closes, so a tap just before the program quits is not lost.
     if (_dirty && _holds == 0)
-        runDetached(_store(_appState, _state, {}),
-                    [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
+        runDetached(_store(_appState, _state, {}), LogWarning(lcCart, "cart write:"));
 }
 
 void CartController::addItem(const CartLineModel &line)
@@ -176,8 +173,7 @@ void CartController::_write()
     // One write on its way at a time, so writes land in the order of the changes; the document is
     // made from this state on the database thread. A failed write leaves the cart in memory as it
     // is, and the next change writes the whole of it again.
-    runDetached(_store(_appState, _state, QPointer(this)),
-                [](const QString &error) { qCWarning(lcCart).noquote() << "cart write:" << error; });
+    runDetached(_store(_appState, _state, QPointer(this)), LogWarning(lcCart, "cart write:"));
 }
 
 void CartController::_written()
@@ -232,9 +228,7 @@ void CartController::SaleRecording::recorded()
 
 void CartController::_put(const QString &key, std::optional<qint64> id)
 {
-    runDetached(_appState.put(key, id ? QVariant(*id) : QVariant()), [](const QString &error) {
-        qCWarning(lcCart).noquote() << "cart state write:" << error;
-    });
+    runDetached(_appState.put(key, id ? QVariant(*id) : QVariant()), LogWarning(lcCart, "cart state write:"));
 }
 
 std::optional<QDateTime> CartController::_validRestoredSchedule(

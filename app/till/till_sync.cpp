@@ -1,5 +1,6 @@
 #include "till/till_sync.h"
 
+#include "core/detached.h"
 #include "core/task_tracker.h"
 #include "data/p2p/p2p_sync_service.h"
 #include "data/sync/sync_worker.h"
@@ -13,10 +14,7 @@ Q_LOGGING_CATEGORY(lcTillSync, "zanto.sync.step")
 
 namespace {
 
-void logSyncFailure(const QString &error)
-{
-    qCWarning(lcTillSync).noquote() << error;
-}
+constexpr LogWarning logSyncFailure(lcTillSync);
 
 QCoro::Task<> flushPrintOutbox(PrintService *printing)
 {

@@ -16,10 +16,7 @@ Q_LOGGING_CATEGORY(lcBackground, "zanto.background")
 
 namespace {
 
-void logBackgroundFailure(const QString &error)
-{
-    qCWarning(lcBackground).noquote() << error;
-}
+constexpr LogWarning logBackgroundFailure(lcBackground);
 
 } // namespace
 

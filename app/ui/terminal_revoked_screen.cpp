@@ -70,7 +70,7 @@ TerminalRevokedScreen::TerminalRevokedScreen(ServiceContainer &services, QWidget
     layout->addStretch(1);
 
     connect(_rePair, &QPushButton::clicked, this, [this] {
-        runDetached(rePair(), [](const QString &error) { qCWarning(lcRevoked).noquote() << error; });
+        runDetached(rePair(), LogWarning(lcRevoked));
     });
     connect(_retry, &QPushButton::clicked, this, &TerminalRevokedScreen::retry);
     retranslate();

@@ -95,9 +95,7 @@ void TilloZantoApp::_onStaffRevokedChanged()
     if (!device)
         return;
     QTimer::singleShot(0, this, [this, map = *device] {
-        runDetached(_handleStaffRevoked(map), [](const QString &error) {
-            qCWarning(lcRoot).noquote() << error;
-        });
+        runDetached(_handleStaffRevoked(map), LogWarning(lcRoot));
     });
 }
 

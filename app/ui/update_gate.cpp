@@ -35,7 +35,7 @@ UpdateGate::UpdateGate(QWidget *child, QString baseUrl, bool disabled, QWidget *
 
     connect(_controller, &UpdateGateController::changed, this, &UpdateGate::_refresh);
     connect(_banner, &UpdateBanner::tapped, this, [this] {
-        runDetached(openDetails(), [](const QString &error) { qCWarning(lcGateView).noquote() << error; });
+        runDetached(openDetails(), LogWarning(lcGateView));
     });
     connect(_banner, &UpdateBanner::installRequested, _controller, &UpdateGateController::install);
     connect(_banner, &UpdateBanner::retryRequested, _controller, &UpdateGateController::retry);

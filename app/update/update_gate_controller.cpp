@@ -81,9 +81,7 @@ std::unique_ptr<UpdateService> UpdateGateController::_service() const
 
 void UpdateGateController::_run(QCoro::Task<> task)
 {
-    runDetached(std::move(task), [](const QString &message) {
-        qCWarning(lcUpdateGate).noquote() << message;
-    });
+    runDetached(std::move(task), LogWarning(lcUpdateGate));
 }
 
 void UpdateGateController::check()

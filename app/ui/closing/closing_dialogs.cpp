@@ -66,31 +66,40 @@ QLineEdit *field(QWidget *parent, QVBoxLayout *layout, const QString &label, con
 
 } // namespace
 
-CloseSessionDialog::CloseSessionDialog(QWidget *anchor, const CloseSessionQuestion &question) : OverlayDialog(anchor)
+void ClosingDialog::buildContent(const CloseQuestion &question, const QStringList &moreFigures,
+                                 const std::function<void(QVBoxLayout *)> &fields)
 {
-    setObjectName(u"closeSessionDialog"_s);
     setTitle(question.title);
     QVBoxLayout *layout = contentLayout();
     auto *message = PlainLabel::create(question.message, panel(), u"overlayMessage"_s);
     message->setWordWrap(true);
     layout->addWidget(message);
-    layout->addWidget(figuresBox(panel(), {question.countLine, question.totalLine}, 1));
-    _cash = field(panel(), layout, question.cashLabel, u"countedCashField"_s);
-    _cash->setPlaceholderText(question.cashHint);
-    _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    // Only digits with one separator can be typed; the flow checks the text again.
-    _cash->setValidator(new QRegularExpressionValidator(QRegularExpression(u"^\\s*\\d*([.,]\\d*)?\\s*$"_s), _cash));
-    _note = field(panel(), layout, question.noteLabel, u"closeNoteField"_s);
-    _note->setMaxLength(noteMaxLength);
-    auto *counter = new QLabel(u"0/%1"_s.arg(noteMaxLength), panel());
-    counter->setObjectName(u"closeNoteCounter"_s);
-    counter->setAlignment(Qt::AlignTrailing);
-    layout->addWidget(counter);
-    connect(_note, &QLineEdit::textChanged, counter,
-            [counter](const QString &text) { counter->setText(u"%1/%2"_s.arg(text.size()).arg(noteMaxLength)); });
+    layout->addWidget(figuresBox(panel(), QStringList{question.countLine, question.totalLine} + moreFigures, 1));
+    fields(layout);
     _items = switchRow(panel(), layout, question.itemsLabel, question.showItems, u"soldItems"_s);
     addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
     addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
+}
+
+CloseSessionDialog::CloseSessionDialog(QWidget *anchor, const CloseSessionQuestion &question) : ClosingDialog(anchor)
+{
+    setObjectName(u"closeSessionDialog"_s);
+    buildContent(question, {}, [&](QVBoxLayout *layout) {
+        _cash = field(panel(), layout, question.cashLabel, u"countedCashField"_s);
+        _cash->setPlaceholderText(question.cashHint);
+        _cash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        // Only digits with one separator can be typed; the flow checks the text again.
+        _cash->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(u"^\\s*\\d*([.,]\\d*)?\\s*$"_s), _cash));
+        _note = field(panel(), layout, question.noteLabel, u"closeNoteField"_s);
+        _note->setMaxLength(noteMaxLength);
+        auto *counter = new QLabel(u"0/%1"_s.arg(noteMaxLength), panel());
+        counter->setObjectName(u"closeNoteCounter"_s);
+        counter->setAlignment(Qt::AlignTrailing);
+        layout->addWidget(counter);
+        connect(_note, &QLineEdit::textChanged, counter,
+                [counter](const QString &text) { counter->setText(u"%1/%2"_s.arg(text.size()).arg(noteMaxLength)); });
+    });
     // The counted cash is what the dialog is opened for: its keys are there from the start.
     FieldKeyboard::attach(_cash, FieldKeyboard::Keys::Decimal);
     FieldKeyboard::attach(_note);
@@ -99,27 +108,20 @@ CloseSessionDialog::CloseSessionDialog(QWidget *anchor, const CloseSessionQuesti
 
 CloseSessionAnswer CloseSessionDialog::answer() const
 {
-    return CloseSessionAnswer{_cash->text(), _note->text(), _items->isChecked()};
+    return CloseSessionAnswer{_cash->text(), _note->text(), itemsSwitch()->isChecked()};
 }
 
-CloseDayDialog::CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question) : OverlayDialog(anchor)
+CloseDayDialog::CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question) : ClosingDialog(anchor)
 {
     setObjectName(u"closeDayDialog"_s);
-    setTitle(question.title);
-    QVBoxLayout *layout = contentLayout();
-    auto *message = PlainLabel::create(question.message, panel(), u"overlayMessage"_s);
-    message->setWordWrap(true);
-    layout->addWidget(message);
-    layout->addWidget(figuresBox(panel(), {question.countLine, question.totalLine, question.splitLine}, 1));
-    _report = switchRow(panel(), layout, question.reportLabel, question.printReport, u"dayReport"_s);
-    _items = switchRow(panel(), layout, question.itemsLabel, question.showItems, u"soldItems"_s);
-    addButton(question.cancelText, Buttons::Variant::Text, Rejected, u"cancelButton"_s);
-    addButton(question.confirmText, Buttons::Variant::Filled, Accepted, u"confirmButton"_s);
+    buildContent(question, {question.splitLine}, [&](QVBoxLayout *layout) {
+        _report = switchRow(panel(), layout, question.reportLabel, question.printReport, u"dayReport"_s);
+    });
 }
 
 CloseDayAnswer CloseDayDialog::answer() const
 {
-    return CloseDayAnswer{_report->isChecked(), _items->isChecked()};
+    return CloseDayAnswer{_report->isChecked(), itemsSwitch()->isChecked()};
 }
 
 MergeSessionsDialog::MergeSessionsDialog(QWidget *anchor, const MergeSessionsQuestion &question) : OverlayDialog(anchor)

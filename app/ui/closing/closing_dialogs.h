@@ -5,12 +5,38 @@
 #include "ui/kit/overlay_dialog.h"
 
 #include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 class QLineEdit;
+class QVBoxLayout;
 class ToggleSwitch;
 
+// What the two closing dialogs share: title, message, the figures box, the sold-items switch and
+// the cancel and confirm buttons. Each adds its own fields between the box and the switch.
+class ClosingDialog : public OverlayDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClosingDialog)
+
+public:
+    [[nodiscard]] ToggleSwitch *itemsSwitch() const { return _items; }
+
+protected:
+    explicit ClosingDialog(QWidget *anchor) : OverlayDialog(anchor) {}
+
+    // The box shows the count, the total in bold, then moreFigures; `fields` lays out what the
+    // closing asks.
+    void buildContent(const CloseQuestion &question, const QStringList &moreFigures,
+                      const std::function<void(QVBoxLayout *)> &fields);
+
+private:
+    ToggleSwitch *_items = nullptr;
+};
+
 // The closing dialog of the member's own session: figures, counted cash, note, sold-items switch.
-class CloseSessionDialog final : public OverlayDialog
+class CloseSessionDialog final : public ClosingDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CloseSessionDialog)
@@ -22,17 +48,15 @@ public:
 
     [[nodiscard]] QLineEdit *cashField() const { return _cash; }
     [[nodiscard]] QLineEdit *noteField() const { return _note; }
-    [[nodiscard]] ToggleSwitch *itemsSwitch() const { return _items; }
     [[nodiscard]] CloseSessionAnswer answer() const;
 
 private:
     QLineEdit *_cash = nullptr;
     QLineEdit *_note = nullptr;
-    ToggleSwitch *_items = nullptr;
 };
 
 // The closing dialog of the business day: figures, report switch, sold-items switch.
-class CloseDayDialog final : public OverlayDialog
+class CloseDayDialog final : public ClosingDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CloseDayDialog)
@@ -41,12 +65,10 @@ public:
     CloseDayDialog(QWidget *anchor, const CloseDayQuestion &question);
 
     [[nodiscard]] ToggleSwitch *reportSwitch() const { return _report; }
-    [[nodiscard]] ToggleSwitch *itemsSwitch() const { return _items; }
     [[nodiscard]] CloseDayAnswer answer() const;
 
 private:
     ToggleSwitch *_report = nullptr;
-    ToggleSwitch *_items = nullptr;
 };
 
 // The journal's merge dialog.

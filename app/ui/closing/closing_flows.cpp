@@ -58,6 +58,16 @@ QCoro::Task<> syncOnce(SyncWorker *worker)
     co_await worker->syncOnce();
 }
 
+// What the member chose in either dialog. The session's report has no switch of its own; the day's
+// dialog asks no cash and no note.
+struct Choice
+{
+    bool printReport = true;
+    bool showItems = true;
+    std::optional<double> countedCash;
+    std::optional<QString> closeNote;
+};
+
 } // namespace
 
 ClosingFlows::ClosingFlows(ServiceContainer &services, Page *screen, ClosingPrompter &prompter)
@@ -78,8 +88,32 @@ QString ClosingFlows::_money(qint64 cents) const
 
 QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
 {
+    return _close(Report::Session, ownSessionId);
+}
+
+QCoro::Task<> ClosingFlows::closeDay()
+{
+    return _close(Report::Day, std::nullopt);
+}
+
+void ClosingFlows::_fillQuestion(CloseQuestion &question, const AppStrings &strings, const QString &title,
+                                 const QString &message, const CloseTotals &totals, bool showItems) const
+{
+    question.title = title;
+    question.message = message;
+    question.countLine = QString::number(totals.count) + u' ' + strings.talons();
+    question.totalLine = strings.sessionTotal() + u" : "_s + _money(totals.totalCents);
+    question.itemsLabel = strings.printSoldProducts();
+    question.showItems = showItems;
+    question.cancelText = strings.cancel();
+    question.confirmText = title;
+}
+
+QCoro::Task<> ClosingFlows::_close(Report kind, std::optional<qint64> ownSessionId)
+{
     if (_running)
         co_return;
+    const bool day = kind == Report::Day;
     QPointer<ClosingFlows> self(this);
     RunningGuard guard(self, _running);
     // Past the dialog only these copies are used: the screen, and this object with it, may go.
@@ -88,115 +122,69 @@ QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
 
-    const std::optional<qint64> memberId = co_await _services.staff().memberId();
-    if (!self || !memberId || !_shown())
-        co_return;
-    const CloseTotals totals = co_await _figures.currentSessionTotals(ownSessionId);
-    if (!self)
-        co_return;
-    const bool showItems = co_await _services.settings().sessionReportShowItems();
-    if (!self || !_shown())
-        co_return;
-
-    const AppStrings strings = _services.strings();
-    CloseSessionQuestion question;
-    question.title = strings.closeSession();
-    question.message = strings.confirmCloseSession();
-    question.countLine = QString::number(totals.count) + u' ' + strings.talons();
-    question.totalLine = strings.sessionTotal() + u" : "_s + _money(totals.totalCents);
-    question.cashLabel = countedCashLabel;
-    question.cashHint = _money(totals.cashCents);
-    question.noteLabel = closeNoteLabel;
-    question.itemsLabel = strings.printSoldProducts();
-    question.showItems = showItems;
-    question.cancelText = strings.cancel();
-    question.confirmText = strings.closeSession();
-    const std::optional<CloseSessionAnswer> answer = co_await _prompter.askCloseSession(question);
-    if (!self || !answer)
-        co_return;
-
-    SettingsRepository &settings = services.settings();
-    co_await settings.setSessionReportShowItems(answer->showItems);
-    const QString mode = co_await settings.receiptPrintMode();
-    const bool direct = mode == u"direct"_s;
-    std::optional<Json> report;
-    if (direct) {
-        std::optional<Json> items;
-        if (answer->showItems) {
-            items = co_await figures.currentSessionItems(ownSessionId);
-        }
-        report = ReportPayloads::closedSession(totals, services.clock().nowLocal(), items);
-    }
-    const std::optional<double> countedCash = ClosingFigures::parseCountedCash(answer->countedCash);
-    const QString note = answer->note.trimmed();
-    std::optional<QString> closeNote;
-    if (!note.isEmpty())
-        closeNote = note;
-
-    // Without an open or pending session nothing is queued, and the member is signed out all the
-    // same.
-    [[maybe_unused]] const bool queued =
-        co_await services.orders().closeShift(!direct, *memberId, countedCash, closeNote);
-    co_await _finish(services, screen, starter, std::move(report), Report::Session);
-}
-
-QCoro::Task<> ClosingFlows::closeDay()
-{
-    if (_running)
-        co_return;
-    QPointer<ClosingFlows> self(this);
-    RunningGuard guard(self, _running);
-    ServiceContainer &services = _services;
-    ClosingFigures figures = _figures;
-    const QPointer<Page> screen = _screen;
-    const Starter starter = _starter;
-
-    const std::optional<qint64> memberId = co_await _services.staff().memberId();
+    const std::optional<qint64> memberId = co_await services.staff().memberId();
     if (!self || !memberId || !_shown())
         co_return;
     SettingsRepository &settings = services.settings();
     const bool showItems = co_await settings.sessionReportShowItems();
-    const bool printReport = co_await settings.receiptPrintingEnabled();
+    // Only the day's dialog has a report switch; the session's report follows the print mode alone.
+    bool reportDefault = true;
+    if (day)
+        reportDefault = co_await settings.receiptPrintingEnabled();
     if (!self || !_shown())
         co_return;
-    const CloseTotals totals = co_await _figures.currentDayTotals();
+    const CloseTotals totals =
+        co_await (day ? figures.currentDayTotals() : figures.currentSessionTotals(ownSessionId));
     if (!self || !_shown())
         co_return;
 
-    const AppStrings strings = _services.strings();
-    CloseDayQuestion question;
-    question.title = strings.closeDay();
-    question.message = strings.confirmCloseDay();
-    question.countLine = QString::number(totals.count) + u' ' + strings.talons();
-    question.totalLine = strings.sessionTotal() + u" : "_s + _money(totals.totalCents);
-    question.splitLine = strings.paymentCash() + u" : "_s + _money(totals.cashCents) + u" · "_s
-                         + strings.paymentCard() + u" : "_s + _money(totals.cardCents) + u" · "_s
-                         + strings.filterUnpaid() + u" : "_s + _money(totals.unpaidCents);
-    question.reportLabel = dayReportLabel;
-    question.printReport = printReport;
-    question.itemsLabel = strings.printSoldProducts();
-    question.showItems = showItems;
-    question.cancelText = strings.cancel();
-    question.confirmText = strings.closeDay();
-    const std::optional<CloseDayAnswer> answer = co_await _prompter.askCloseDay(question);
-    if (!self || !answer)
+    const AppStrings strings = services.strings();
+    std::optional<Choice> choice;
+    if (day) {
+        CloseDayQuestion question;
+        _fillQuestion(question, strings, strings.closeDay(), strings.confirmCloseDay(), totals, showItems);
+        question.splitLine = strings.paymentCash() + u" : "_s + _money(totals.cashCents) + u" · "_s
+                             + strings.paymentCard() + u" : "_s + _money(totals.cardCents) + u" · "_s
+                             + strings.filterUnpaid() + u" : "_s + _money(totals.unpaidCents);
+        question.reportLabel = dayReportLabel;
+        question.printReport = reportDefault;
+        if (const std::optional<CloseDayAnswer> answer = co_await _prompter.askCloseDay(question))
+            choice = Choice{answer->printReport, answer->showItems, std::nullopt, std::nullopt};
+    } else {
+        CloseSessionQuestion question;
+        _fillQuestion(question, strings, strings.closeSession(), strings.confirmCloseSession(), totals, showItems);
+        question.cashLabel = countedCashLabel;
+        question.cashHint = _money(totals.cashCents);
+        question.noteLabel = closeNoteLabel;
+        if (const std::optional<CloseSessionAnswer> answer = co_await _prompter.askCloseSession(question)) {
+            const QString note = answer->note.trimmed();
+            choice = Choice{true, answer->showItems, ClosingFigures::parseCountedCash(answer->countedCash),
+                            note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
+        }
+    }
+    if (!self || !choice)
         co_return;
 
-    co_await settings.setSessionReportShowItems(answer->showItems);
+    co_await settings.setSessionReportShowItems(choice->showItems);
     const QString mode = co_await settings.receiptPrintMode();
     const bool direct = mode == u"direct"_s;
     std::optional<Json> report;
-    if (direct && answer->printReport) {
+    if (direct && choice->printReport) {
         std::optional<Json> items;
-        if (answer->showItems) {
-            items = co_await figures.currentDayItems();
-        }
-        report = ReportPayloads::closedDay(totals, services.clock().nowLocal(), items);
+        if (choice->showItems)
+            items = co_await (day ? figures.currentDayItems() : figures.currentSessionItems(ownSessionId));
+        const QDateTime now = services.clock().nowLocal();
+        report = day ? ReportPayloads::closedDay(totals, now, items) : ReportPayloads::closedSession(totals, now, items);
     }
-    // Without an open or pending day nothing is queued: the figures and the report then cover the
-    // open sessions' orders, and the member is signed out all the same.
-    [[maybe_unused]] const bool queued = co_await services.orders().closeDay(answer->printReport && !direct);
-    co_await _finish(services, screen, starter, std::move(report), Report::Day);
+    // Without an open or pending session or day nothing is queued (a day's figures and report then
+    // cover the open sessions' orders), and the member is signed out all the same.
+    if (day) {
+        [[maybe_unused]] const bool queued = co_await services.orders().closeDay(choice->printReport && !direct);
+    } else {
+        [[maybe_unused]] const bool queued =
+            co_await services.orders().closeShift(!direct, *memberId, choice->countedCash, choice->closeNote);
+    }
+    co_await _finish(services, screen, starter, std::move(report), kind);
 }
 
 QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,

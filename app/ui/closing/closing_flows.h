@@ -10,9 +10,11 @@
 #include <functional>
 #include <optional>
 
+class AppStrings;
 class ClosingPrompter;
 class Page;
 class ServiceContainer;
+struct CloseQuestion;
 
 // The orders screen's two closing actions: the member's own session and the business day. Each
 // shows its figures, asks, queues its outbox operation, has the report printed here or by the back
@@ -49,6 +51,11 @@ private:
     [[nodiscard]] bool _shown() const;
     [[nodiscard]] QString _money(qint64 cents) const;
     enum class Report { Session, Day };
+    // The one flow of both closings; ownSessionId is the session's alone.
+    QCoro::Task<> _close(Report kind, std::optional<qint64> ownSessionId);
+    // The texts both dialogs show: figures, sold-items switch, buttons.
+    void _fillQuestion(CloseQuestion &question, const AppStrings &strings, const QString &title,
+                       const QString &message, const CloseTotals &totals, bool showItems) const;
     // Signs out, remembers the orders screen, prints the report and leaves the login screen alone.
     // Static: the screen and this object may be gone by then.
     static QCoro::Task<> _finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,

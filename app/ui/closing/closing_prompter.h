@@ -6,20 +6,26 @@
 
 #include <optional>
 
-// The closing dialog of the member's own session. Every text is ready to show.
-struct CloseSessionQuestion
+// What both closing dialogs show: the figures, the sold-items switch and the two buttons. Every
+// text is ready to show.
+struct CloseQuestion
 {
     QString title;
     QString message;
     QString countLine;     // "3 Talons"
     QString totalLine;     // "Total de la session : 12,50 MAD"
-    QString cashLabel;
-    QString cashHint;      // the cash the terminal expects
-    QString noteLabel;
     QString itemsLabel;
     bool showItems = true;
     QString cancelText;
     QString confirmText;
+};
+
+// The closing dialog of the member's own session.
+struct CloseSessionQuestion : CloseQuestion
+{
+    QString cashLabel;
+    QString cashHint;      // the cash the terminal expects
+    QString noteLabel;
 };
 
 struct CloseSessionAnswer
@@ -30,19 +36,11 @@ struct CloseSessionAnswer
 };
 
 // The closing dialog of the business day.
-struct CloseDayQuestion
+struct CloseDayQuestion : CloseQuestion
 {
-    QString title;
-    QString message;
-    QString countLine;
-    QString totalLine;
     QString splitLine;     // cash · card · unpaid
     QString reportLabel;
     bool printReport = true;
-    QString itemsLabel;
-    bool showItems = true;
-    QString cancelText;
-    QString confirmText;
 };
 
 struct CloseDayAnswer

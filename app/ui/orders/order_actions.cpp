@@ -38,10 +38,7 @@ Q_LOGGING_CATEGORY(lcOrderActions, "zanto.orders.actions")
 
 namespace {
 
-void logOrderActionsFailure(const QString &error)
-{
-    qCWarning(lcOrderActions).noquote() << error;
-}
+constexpr LogWarning logOrderActionsFailure(lcOrderActions);
 
 QString errorText(const std::exception &error)
 {

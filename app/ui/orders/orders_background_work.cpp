@@ -20,10 +20,7 @@ Q_LOGGING_CATEGORY(lcOrdersWork, "zanto.orders")
 
 namespace {
 
-void logOrdersWorkFailure(const QString &error)
-{
-    qCWarning(lcOrdersWork).noquote() << error;
-}
+constexpr LogWarning logOrdersWorkFailure(lcOrdersWork);
 
 // Waits for one step of the start-up: its failure is logged, and the steps after it still run.
 template<typename Result>

@@ -54,10 +54,7 @@ QString jsonText(const Json &map, const char *key)
     return found != map.end() && found->is_string() ? fromStd(found->get<std::string>()) : QString();
 }
 
-void logOrdersScreenFailure(const QString &error)
-{
-    qCWarning(lcOrdersScreen).noquote() << error;
-}
+constexpr LogWarning logOrdersScreenFailure(lcOrdersScreen);
 
 // Keeps the action (and what it captured) alive for as long as it runs, whatever happens to the
 // screen's own copy meanwhile.

@@ -1,6 +1,7 @@
 #include "orders_screen_data.h"
 
 #include "core/clock.h"
+#include "core/detached.h"
 #include "data/local/order_list_answer.h"
 #include "data/local/order_queries.h"
 #include "data/local/tables.h"
@@ -18,10 +19,7 @@ Q_LOGGING_CATEGORY(lcOrdersData, "zanto.orders.data")
 
 namespace {
 
-void logError(const QString &error)
-{
-    qCWarning(lcOrdersData).noquote() << error;
-}
+constexpr LogWarning logError(lcOrdersData);
 
 // Takes the names of rows (an id and a name each) in place of `names`; answers whether they changed.
 template<typename Rows>

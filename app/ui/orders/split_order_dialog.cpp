@@ -115,8 +115,8 @@ SplitOrderDialog::SplitOrderDialog(QWidget *anchor, ZantoDatabase &database, Ord
     _fillTables({});
     _tablesWatch = CatalogueQueries(_db).watchTables(
         [this](const std::vector<ZantoTable> &rows) { _fillTables(rows); },
-        [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
-    runDetached(_load(), [](const QString &error) { qCWarning(lcSplitDialog).noquote() << error; });
+        LogWarning(lcSplitDialog));
+    runDetached(_load(), LogWarning(lcSplitDialog));
 }
 
 SplitOrderDialog::~SplitOrderDialog() = default;

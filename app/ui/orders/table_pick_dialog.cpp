@@ -1,5 +1,6 @@
 #include "table_pick_dialog.h"
 
+#include "core/detached.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kinetic_scroll.h"
 #include "ui/kit/prompter.h"
@@ -51,7 +52,7 @@ TablePickDialog::TablePickDialog(QWidget *anchor, ZantoDatabase &database, AppSt
             _fill(rows);
             Q_EMIT tablesShown();
         },
-        [](const QString &error) { qCWarning(lcTablePick).noquote() << error; });
+        LogWarning(lcTablePick));
 }
 
 TablePickDialog::~TablePickDialog() = default;

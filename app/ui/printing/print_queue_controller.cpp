@@ -31,7 +31,7 @@ PrintQueueController::~PrintQueueController() = default;
 
 void PrintQueueController::start(QCoro::Task<> task)
 {
-    runDetached(std::move(task), [](const QString &error) { qCWarning(lcPrintQueue).noquote() << error; });
+    runDetached(std::move(task), LogWarning(lcPrintQueue));
 }
 
 void PrintQueueController::watchQueue()
@@ -46,7 +46,7 @@ void PrintQueueController::watchQueue()
             self->_jobs = rows;
             Q_EMIT self->localJobsChanged();
         },
-        [](const QString &error) { qCWarning(lcPrintQueue).noquote() << "the outbox cannot be read:" << error; });
+        LogWarning(lcPrintQueue, "the outbox cannot be read:"));
 }
 
 QString PrintQueueController::receiptLine() const

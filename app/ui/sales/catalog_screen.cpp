@@ -31,10 +31,7 @@ namespace {
 const QString kPhotosSubtitle =
     u"Afficher les photos sur les cartes. Le réglage de l’espace client sert de valeur par défaut."_s;
 
-void logCatalogScreenFailure(const QString &error)
-{
-    qCWarning(lcCatalogScreen).noquote() << error;
-}
+constexpr LogWarning logCatalogScreenFailure(lcCatalogScreen);
 
 QLabel *symbol(Icon icon, QWidget *parent)
 {

@@ -269,9 +269,5 @@ void CustomerDialog::submit()
 QCoro::Task<std::optional<CustomerSelection>> CustomerDialog::ask(QWidget *anchor, ServiceContainer &services,
                                                                   CustomerDialogInputs inputs)
 {
-    if (!anchor)
-        co_return std::nullopt;
-    auto *dialog = new CustomerDialog(anchor, services, std::move(inputs));
-    auto choice = co_await showAndTake(dialog);
-    co_return choice;
+    return showAndTake<CustomerDialog>(anchor, services, std::move(inputs));
 }

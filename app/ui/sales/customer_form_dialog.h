@@ -9,6 +9,7 @@
 #include <memory>
 #include <type_traits>
 #include <optional>
+#include <utility>
 
 class CustomerLookup;
 class KeyboardModeButton;
@@ -46,12 +47,17 @@ public:
     virtual void submit() = 0;
 
 protected:
-    // Opens the dialog and resumes with what it chose once it finished accepted, else nothing. The
-    // dialog is gone by then: its choice is kept as it finishes.
-    template<typename Dialog>
-    static auto showAndTake(Dialog *dialog) -> QCoro::Task<std::remove_cvref_t<decltype(dialog->selection())>>
+    // Opens a Dialog over the anchor and resumes with what it chose once it finished accepted, else
+    // nothing (at once without an anchor). The dialog is gone by then: its choice is kept as it
+    // finishes.
+    template<typename Dialog, typename Inputs>
+    static auto showAndTake(QWidget *anchor, ServiceContainer &services, Inputs inputs)
+        -> QCoro::Task<std::remove_cvref_t<decltype(std::declval<Dialog &>().selection())>>
     {
-        using Choice = std::remove_cvref_t<decltype(dialog->selection())>;
+        using Choice = std::remove_cvref_t<decltype(std::declval<Dialog &>().selection())>;
+        if (!anchor)
+            co_return Choice{};
+        auto *dialog = new Dialog(anchor, services, std::move(inputs));
         auto choice = std::make_shared<Choice>();
         QObject::connect(dialog, &OverlayDialog::finished, dialog, [dialog, choice](int) { *choice = dialog->selection(); });
         const int result = co_await showOverlay(dialog);

@@ -152,9 +152,5 @@ void DeliveryDialog::submit()
 QCoro::Task<std::optional<DeliverySelection>> DeliveryDialog::ask(QWidget *anchor, ServiceContainer &services,
                                                                   DeliveryDialogInputs inputs)
 {
-    if (!anchor)
-        co_return std::nullopt;
-    auto *dialog = new DeliveryDialog(anchor, services, std::move(inputs));
-    auto choice = co_await showAndTake(dialog);
-    co_return choice;
+    return showAndTake<DeliveryDialog>(anchor, services, std::move(inputs));
 }

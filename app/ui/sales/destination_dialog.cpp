@@ -1,5 +1,6 @@
 #include "ui/sales/destination_dialog.h"
 
+#include "core/detached.h"
 #include "data/local/catalogue_queries.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
@@ -44,7 +45,7 @@ DestinationDialog::DestinationDialog(QWidget *anchor, ZantoDatabase &database, A
             _loaded = true;
             _render();
         },
-        [](const QString &error) { qCWarning(lcDestination).noquote() << error; });
+        LogWarning(lcDestination));
     _render();
 }
 

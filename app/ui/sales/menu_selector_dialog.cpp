@@ -1,5 +1,6 @@
 #include "menu_selector_dialog.h"
 
+#include "core/detached.h"
 #include "data/local/catalogue_queries.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
@@ -43,7 +44,7 @@ MenuSelectorDialog::MenuSelectorDialog(QWidget *anchor, ZantoDatabase &database,
 
     _watch = CatalogueQueries(database).watchMenus(
         [this](const std::vector<MenusData> &rows) { _show(rows); },
-        [](const QString &error) { qCWarning(lcMenuSelector).noquote() << error; });
+        LogWarning(lcMenuSelector));
 }
 
 QList<QPushButton *> MenuSelectorDialog::rows() const

@@ -57,10 +57,7 @@ Q_LOGGING_CATEGORY(lcSalesScreen, "zanto.sales.screen")
 
 namespace {
 
-void logSalesScreenFailure(const QString &error)
-{
-    qCWarning(lcSalesScreen).noquote() << error;
-}
+constexpr LogWarning logSalesScreenFailure(lcSalesScreen);
 
 } // namespace
 

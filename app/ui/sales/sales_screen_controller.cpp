@@ -25,10 +25,7 @@ Q_LOGGING_CATEGORY(lcSales, "zanto.sales")
 
 namespace {
 
-void logSalesFailure(const QString &error)
-{
-    qCWarning(lcSales).noquote() << error;
-}
+constexpr LogWarning logSalesFailure(lcSales);
 
 } // namespace
 

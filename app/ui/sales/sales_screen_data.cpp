@@ -1,5 +1,7 @@
 #include "ui/sales/sales_screen_data.h"
 
+#include "core/detached.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -10,10 +12,7 @@ Q_LOGGING_CATEGORY(lcSalesData, "zanto.sales.data")
 
 namespace {
 
-void logError(const QString &error)
-{
-    qCWarning(lcSalesData).noquote() << error;
-}
+constexpr LogWarning logError(lcSalesData);
 
 } // namespace
 

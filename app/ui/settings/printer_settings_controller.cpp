@@ -102,7 +102,7 @@ void PrinterSettingsController::watchQueue()
             self->_queueCount = waitingJobs(rows);
             Q_EMIT self->changed();
         },
-        [](const QString &error) { qCWarning(lcPrinterSettings) << "print queue:" << error; });
+        LogWarning(lcPrinterSettings, "print queue:"));
 }
 
 QCoro::Task<> PrinterSettingsController::load()

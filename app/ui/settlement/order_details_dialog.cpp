@@ -40,10 +40,7 @@ namespace {
 
 constexpr int kIndent = 30;
 
-void logOrderDetailsFailure(const QString &error)
-{
-    qCWarning(lcOrderDetails).noquote() << error;
-}
+constexpr LogWarning logOrderDetailsFailure(lcOrderDetails);
 
 // Under its line, past the quantity column, on the leading side in either direction.
 void addIndented(QVBoxLayout *column, QWidget *widget)

@@ -57,10 +57,7 @@ QLabel *fieldLabel(QWidget *parent, const QString &name)
     return label;
 }
 
-void logLoginFailure(const QString &error)
-{
-    qCWarning(lcLogin).noquote() << error;
-}
+constexpr LogWarning logLoginFailure(lcLogin);
 
 } // namespace
 

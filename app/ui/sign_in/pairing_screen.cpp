@@ -33,10 +33,7 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcPairing, "zanto.pairing")
 
 namespace {
-void logPairingFailure(const QString &error)
-{
-    qCWarning(lcPairing).noquote() << error;
-}
+constexpr LogWarning logPairingFailure(lcPairing);
 } // namespace
 
 PairingScreen::PairingScreen(ServiceContainer &services, PairingScreenDeps deps, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "ui/tables/tables_floor.h"
 
+#include "core/detached.h"
 #include "ui/tables/tables_rules.h"
 
 #include <QLoggingCategory>
@@ -22,7 +23,7 @@ TablesFloor::TablesFloor(ZantoDatabase &database, QObject *parent)
             _pending = count;
             Q_EMIT changed();
         },
-        [](const QString &error) { qCWarning(lcTablesFloor).noquote() << error; });
+        LogWarning(lcTablesFloor));
 }
 
 TablesFloor::~TablesFloor() = default;
@@ -77,5 +78,5 @@ void TablesFloor::_watchOrders()
             _ordersLoaded = true;
             Q_EMIT changed();
         },
-        [](const QString &error) { qCWarning(lcTablesFloor).noquote() << error; });
+        LogWarning(lcTablesFloor));
 }

@@ -1,5 +1,6 @@
 #include "ui/tables/tables_screen.h"
 
+#include "core/detached.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
@@ -45,10 +46,7 @@ Q_LOGGING_CATEGORY(lcTablesScreen, "zanto.tables.screen")
 
 namespace {
 
-void logTablesScreenFailure(const QString &error)
-{
-    qCWarning(lcTablesScreen).noquote() << error;
-}
+constexpr LogWarning logTablesScreenFailure(lcTablesScreen);
 
 // A tapped action: its failure is logged and shown over the screen.
 void runTapped(QWidget *screen, ServiceContainer &services, QCoro::Task<> task)

@@ -133,7 +133,7 @@ UpdatesScreen::~UpdatesScreen() = default;
 
 void UpdatesScreen::_run(QCoro::Task<> task)
 {
-    runDetached(std::move(task), [](const QString &error) { qCWarning(lcUpdatesScreen).noquote() << error; });
+    runDetached(std::move(task), LogWarning(lcUpdatesScreen));
 }
 
 QString UpdatesScreen::_structureKey() const
