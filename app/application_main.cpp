@@ -9,7 +9,6 @@
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
-#include "data/local/zanto_database.h"
 #include "session/startup_log.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"

@@ -15,6 +15,7 @@
 #include "core/local_time_zone.h"
 #include "data/local/data_directory.h"
 #include "data/local/order_list_answer.h"
+#include "data/local/order_list_query.h"
 #include "data/local/zanto_database.h"
 
 #include "floor_timing.h"

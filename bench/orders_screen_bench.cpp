@@ -28,6 +28,7 @@
 #include "core/task_tracker.h"
 #include "data/local/database_connection.h"
 #include "data/local/order_list_answer.h"
+#include "data/local/order_list_query.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"

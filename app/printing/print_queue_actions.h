@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/local/database_connection.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
+#include "data/local/watch_handle.h"
 
 #include <QtGlobal>
 

@@ -158,22 +158,22 @@ QStringList widgetProblems(const SourceTree &tree)
 }
 
 // Screens read through repositories and query objects of the data layer. No file of app/ui reaches
-// the engine by its includes, followed through the screens', the root's and the till's files (a
-// data header may carry the engine, it is the data layer's own business), and none runs a job.
+// the engine by its includes, however many headers of other layers lie between, and none runs a
+// job. The compiler refuses the same includes (each engine header stops a build of the UI library:
+// screen_layer_compile_test.cpp); this walk names the chain that leads there.
 QStringList engineProblems(const SourceTree &tree)
 {
     static const QSet<QString> engine{u"data/local/zanto_database.h"_s, u"data/local/database_connection.h"_s,
-                                      u"data/local/connection.h"_s, u"data/local/query.h"_s};
+                                      u"data/local/connection.h"_s,     u"data/local/query.h"_s,
+                                      u"data/local/tables.h"_s,         u"data/local/table_base.h"_s,
+                                      u"data/local/expr.h"_s};
     static const QRegularExpression job(
         uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
-    const auto followed = [](const QString &path) {
-        return path.startsWith(u"ui/"_s) || path.startsWith(u"till/"_s) || !path.contains(u'/');
-    };
     QStringList problems;
     for (const auto &[path, text] : tree) {
         if (!path.startsWith(u"ui/"_s))
             continue;
-        for (const auto &[reached, chain] : reachableFrom(tree, path, followed)) {
+        for (const auto &[reached, chain] : reachableFrom(tree, path, [](const QString &) { return true; })) {
             if (engine.contains(reached))
                 problems << chain;
         }
@@ -332,6 +332,9 @@ TEST(Layers, EachGuardCatchesAPlantedFault)
         {"the engine through a header of the till", Guard::Engine,
          {{u"till/cart_state.h"_s, u"#include \"data/local/connection.h\""_s}},
          u"-> till/cart_state.h -> data/local/connection.h"_s},
+        {"the engine through a header of the data layer", Guard::Engine,
+         {{u"data/local/orders_repository.h"_s, u"#include \"data/local/tables.h\""_s}},
+         u"-> data/local/orders_repository.h -> data/local/tables.h"_s},
         {"a job run by a screen", Guard::Engine,
          {{u"ui/sales/sales_screen.cpp"_s, u"void planted(ServiceContainer &s) { s.database().run(job); }"_s}},
          u"ui/sales/sales_screen.cpp runs database().run"_s},

@@ -5,9 +5,11 @@
 // target that builds it. It checks syntax and types only: Qt's headers here are the Linux build's,
 // and nothing is linked or run.
 
+#include "support/build_description.h"
+#include "support/process_jobs.h"
+
 #include <QDir>
 #include <QDirIterator>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -16,14 +18,11 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -103,133 +102,11 @@ QStringList windowsUnits(const Sources &sources)
     return units;
 }
 
-// How one target of the build compiles its files, as CMake resolved it (windows_compile.txt).
-struct Target
-{
-    QString name;
-    QSet<QString> sources;
-    QStringList definitions;
-    QStringList includeFolders;
-    QStringList precompiledHeaders;
-};
-
-struct BuildDescription
-{
-    std::vector<Target> targets;
-    // Folders and files of the third-party headers the Windows build uses, each reached by the
-    // first part of its include name (nlohmann, sqlite3.h, openssl...).
-    std::vector<std::pair<QString, QString>> thirdParty;
-    // The compiler's own folders (the Linux system's headers), which the build's commands leave out.
-    QSet<QString> implicitFolders;
-
-    [[nodiscard]] const Target *targetOf(const QString &file) const
-    {
-        for (const Target &target : targets) {
-            if (target.sources.contains(file))
-                return &target;
-        }
-        return nullptr;
-    }
-};
-
-BuildDescription readBuildDescription()
-{
-    BuildDescription description;
-    QFile file(QStringLiteral(ZANTO_WINDOWS_BUILD_DESCRIPTION));
-    if (!file.open(QIODevice::ReadOnly))
-        return description;
-    QString folder;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
-        const qsizetype space = line.indexOf(u' ');
-        const QString key = line.left(space);
-        const QString value = space < 0 ? QString() : line.mid(space + 1).trimmed();
-        if (key == u"target"_s) {
-            description.targets.push_back({value, {}, {}, {}, {}});
-            continue;
-        }
-        if (value.isEmpty())
-            continue;
-        if (key == u"implicit"_s) {
-            description.implicitFolders.insert(QDir::cleanPath(value));
-        } else if (key == u"third-party"_s) {
-            // "<include name's first part> <folder holding it>"
-            const qsizetype split = value.indexOf(u' ');
-            description.thirdParty.emplace_back(value.mid(split + 1), value.left(split));
-        } else if (description.targets.empty()) {
-            continue;
-        } else if (key == u"folder"_s) {
-            folder = value;
-        } else if (key == u"source"_s) {
-            description.targets.back().sources.insert(QDir::cleanPath(QDir(folder).absoluteFilePath(value)));
-        } else if (key == u"define"_s) {
-            if (!description.targets.back().definitions.contains(value))
-                description.targets.back().definitions.append(value);
-        } else if (key == u"include"_s) {
-            const QString cleaned = QDir::cleanPath(value);
-            if (!description.targets.back().includeFolders.contains(cleaned))
-                description.targets.back().includeFolders.append(cleaned);
-        } else if (key == u"pch"_s) {
-            description.targets.back().precompiledHeaders.append(value);
-        }
-    }
-    return description;
-}
-
+// How each target of the program compiles its files (windows_compile.txt).
 const BuildDescription &buildDescription()
 {
-    static const BuildDescription description = readBuildDescription();
+    static const BuildDescription description = readBuildDescription(QStringLiteral(ZANTO_WINDOWS_BUILD_DESCRIPTION));
     return description;
-}
-
-// Runs the processes a few at a time; each job's exit code (-1 when it did not run to its end) and
-// output come back in it.
-struct Job
-{
-    QString label;
-    QStringList arguments;
-    int exitCode = -1;
-    QByteArray output;
-};
-
-void runAll(const QString &program, std::vector<Job> &jobs)
-{
-    const int parallel = std::clamp(QThread::idealThreadCount(), 1, 4);
-    std::size_t next = 0;
-    int running = 0;
-    QEventLoop loop;
-    std::function<void()> startMore;
-    const auto finish = [&](Job &job, QProcess *process, int exitCode) {
-        job.exitCode = exitCode;
-        job.output += process->readAll();
-        process->deleteLater();
-        --running;
-        startMore();
-    };
-    startMore = [&] {
-        while (running < parallel && next < jobs.size()) {
-            Job &job = jobs[next++];
-            auto *process = new QProcess(&loop);
-            process->setProcessChannelMode(QProcess::MergedChannels);
-            QObject::connect(process, &QProcess::finished, &loop,
-                             [&finish, &job, process](int code, QProcess::ExitStatus status) {
-                                 finish(job, process, status == QProcess::NormalExit ? code : -1);
-                             });
-            QObject::connect(process, &QProcess::errorOccurred, &loop,
-                             [&finish, &job, process, program](QProcess::ProcessError error) {
-                                 if (error != QProcess::FailedToStart)
-                                     return;
-                                 job.output = "cannot start " + program.toUtf8();
-                                 finish(job, process, -1);
-                             });
-            ++running;
-            process->start(program, job.arguments);
-        }
-        if (running == 0)
-            loop.quit();
-    };
-    startMore();
-    if (running > 0)
-        loop.exec();
 }
 
 // Clang aimed at 64-bit Windows, over the MinGW headers, or why it cannot be here.
@@ -245,7 +122,7 @@ public:
     [[nodiscard]] const QString &problem() const { return _problem; }
 
     // The arguments that check one file as the target builds it; headers are checked as sources.
-    [[nodiscard]] QStringList arguments(const Target &target, const QString &file) const
+    [[nodiscard]] QStringList arguments(const BuildTarget &target, const QString &file) const
     {
         QStringList arguments = targetArguments(target) << u"-fsyntax-only"_s;
         if (_precompiled.contains(target.name))
@@ -299,20 +176,11 @@ private:
             precompileHeaders();
     }
 
-    [[nodiscard]] QStringList targetArguments(const Target &target) const
+    [[nodiscard]] QStringList targetArguments(const BuildTarget &target) const
     {
-        QStringList arguments = _common;
-        for (const QString &definition : target.definitions)
-            arguments << u"-D"_s + definition;
-        for (const QString &folder : target.includeFolders) {
-            if (_description.implicitFolders.contains(folder))
-                continue;
-            // Ours are warned about as in the build; the libraries' are not.
-            const bool ours = folder.startsWith(QStringLiteral(ZANTO_SOURCE_ROOT))
-                              || folder.startsWith(QStringLiteral(ZANTO_BINARY_ROOT));
-            arguments << (ours ? u"-I"_s : u"-isystem"_s) << folder;
-        }
-        return arguments;
+        // Ours are warned about as in the build; the libraries' are not.
+        return _common + _description.compileArguments(target, {QStringLiteral(ZANTO_SOURCE_ROOT),
+                                                                QStringLiteral(ZANTO_BINARY_ROOT)});
     }
 
     // Debian keeps the headers of the libraries the Windows build links (JSON, SQLite, OpenSSL,
@@ -347,8 +215,8 @@ private:
             return false;
         }
         probe.close();
-        std::vector<Job> jobs{{u"probe"_s, _common + QStringList{u"-fsyntax-only"_s, probe.fileName()}, -1, {}}};
-        runAll(program(), jobs);
+        std::vector<ProcessJob> jobs{{u"probe"_s, _common + QStringList{u"-fsyntax-only"_s, probe.fileName()}, -1, {}}};
+        runProcessJobs(program(), jobs);
         if (jobs[0].exitCode != 0)
             _problem = u"the Windows headers cannot be compiled (install mingw-w64-x86-64-dev and "
                        "g++-mingw-w64-x86-64-posix; scripts/install_deps.sh does):\n"_s
@@ -360,8 +228,8 @@ private:
     // files, as the build does (its own precompiled files are for Linux).
     void precompileHeaders()
     {
-        std::vector<Job> jobs;
-        for (const Target &target : _description.targets) {
+        std::vector<ProcessJob> jobs;
+        for (const BuildTarget &target : _description.targets) {
             if (target.precompiledHeaders.isEmpty())
                 continue;
             QString text;
@@ -380,8 +248,8 @@ private:
                             {}});
             _precompiled.insert(target.name, precompiled);
         }
-        runAll(program(), jobs);
-        for (const Job &job : jobs) {
+        runProcessJobs(program(), jobs);
+        for (const ProcessJob &job : jobs) {
             if (job.exitCode != 0)
                 _problem += u"the precompiled headers of "_s + job.label + u" do not compile for Windows:\n"_s
                             + QString::fromLocal8Bit(job.output);
@@ -396,12 +264,9 @@ private:
 };
 
 // The library every other one builds on, whose settings the planted files are checked with.
-const Target *coreTarget()
+const BuildTarget *coreTarget()
 {
-    const BuildDescription &description = buildDescription();
-    const auto core = std::find_if(description.targets.begin(), description.targets.end(),
-                                   [](const Target &target) { return target.name == u"zanto_core"_s; });
-    return core == description.targets.end() ? nullptr : &*core;
+    return buildDescription().target(u"zanto_core"_s);
 }
 
 } // namespace
@@ -443,7 +308,7 @@ TEST(WindowsCompile, AFaultInCodeForWindowsOnlyFailsTheCheck)
 {
     const WindowsCompiler &compiler = WindowsCompiler::instance();
     ASSERT_TRUE(compiler.problem().isEmpty()) << compiler.problem().toStdString();
-    const Target *core = coreTarget();
+    const BuildTarget *core = coreTarget();
     ASSERT_NE(core, nullptr);
     struct Case
     {
@@ -463,7 +328,7 @@ TEST(WindowsCompile, AFaultInCodeForWindowsOnlyFailsTheCheck)
         {"narrow_for_wide", "#include <windows.h>\nvoid f() { FindWindowW(\"IPTIP_Main_Window\", nullptr); }\n", false},
     };
     QTemporaryDir folder;
-    std::vector<Job> jobs;
+    std::vector<ProcessJob> jobs;
     for (const Case &c : cases) {
         QFile file(folder.filePath(QString::fromLatin1(c.name) + u".cpp"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -471,7 +336,7 @@ TEST(WindowsCompile, AFaultInCodeForWindowsOnlyFailsTheCheck)
         file.close();
         jobs.push_back({QString::fromLatin1(c.name), compiler.arguments(*core, file.fileName()), -1, {}});
     }
-    runAll(compiler.program(), jobs);
+    runProcessJobs(compiler.program(), jobs);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(jobs[i].exitCode == 0, cases[i].compiles) << cases[i].name << ":\n" << jobs[i].output.toStdString();
 }
@@ -483,18 +348,18 @@ TEST(WindowsCompile, EveryFileForWindowsCompilesForWindows)
     const QString root = qEnvironmentVariable("ZANTO_SOURCE_DIR");
     const QStringList units = windowsUnits(readSources(root));
     ASSERT_FALSE(units.isEmpty());
-    std::vector<Job> jobs;
+    std::vector<ProcessJob> jobs;
     for (const QString &unit : units) {
         const QString file = QDir(root).filePath(unit);
-        const Target *target = buildDescription().targetOf(file);
+        const BuildTarget *target = buildDescription().targetOf(file);
         if (!target) {
             ADD_FAILURE() << unit.toStdString() << " is built by none of the program's targets";
             continue;
         }
         jobs.push_back({unit, compiler.arguments(*target, file), -1, {}});
     }
-    runAll(compiler.program(), jobs);
-    for (const Job &job : jobs)
+    runProcessJobs(compiler.program(), jobs);
+    for (const ProcessJob &job : jobs)
         EXPECT_EQ(job.exitCode, 0) << job.label.toStdString() << ":\n" << job.output.toStdString();
     std::printf("compiled for Windows: %s\n", qPrintable(units.join(u' ')));
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/local/query.h"
 #include "data/local/session_figures.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include <QCoro/QCoroTask>
 
@@ -16,6 +15,9 @@
 class OrdersRepository;
 class SettingsRepository;
 class ZantoDatabase;
+// The engine's select, named with both its arguments here (the second's default is the engine's).
+template<typename T, typename J>
+class Select;
 
 // The figures shown when a member closes a session or the business day, and printed on its report.
 // Counted with FigureRules::closing(): online takings are cash here, so onlineCents stays 0.
@@ -36,8 +38,8 @@ public:
     ClosingFigures(ZantoDatabase &database, OrdersRepository &orders, SettingsRepository &settings);
 
     // Orders of the session that are neither cancelled nor merged; no session gives no rows.
-    [[nodiscard]] static Select<OrdersTable> currentSessionOrdersQuery(ZantoDatabase &database,
-                                                                      std::optional<qint64> sessionId);
+    [[nodiscard]] static Select<OrdersTable, void> currentSessionOrdersQuery(ZantoDatabase &database,
+                                                                            std::optional<qint64> sessionId);
 
     [[nodiscard]] QCoro::Task<CloseTotals> currentSessionTotals(std::optional<qint64> sessionId);
     // Sold items of the session's paid orders; none without a session.

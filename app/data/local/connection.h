@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef ZANTO_SCREEN_LAYER
+#error "connection.h is the database engine's: screens read rows through table_rows.h, repositories and queries"
+#endif
+
 #include "data/local/sql_value.h"
 
 #include "core/errors.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef ZANTO_SCREEN_LAYER
+#error "database_connection.h is the database engine's: screens read rows through table_rows.h, repositories and queries"
+#endif
+
 #include "data/local/connection.h"
 #include "data/local/index_check.h"
 #include "data/local/watch_handle.h"

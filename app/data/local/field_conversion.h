@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/field_type.h"
 #include "data/local/schema.h"
 #include "data/local/sql_value.h"
 
@@ -15,15 +16,6 @@
 
 // How each row field type is stored, read back, shown and hashed. Date-times are whole Unix
 // seconds in the database and come back as local time.
-
-template<typename T>
-struct IsOptional : std::false_type
-{
-};
-template<typename T>
-struct IsOptional<std::optional<T>> : std::true_type
-{
-};
 
 inline SqlValue toSqlValue(const QString &value) { return value; }
 inline SqlValue toSqlValue(qint64 value) { return value; }
@@ -183,30 +175,3 @@ size_t fieldHash(const T &value, size_t seed)
     else
         return qHash(value, seed);
 }
-
-template<ColumnType Type>
-struct FieldBase;
-template<>
-struct FieldBase<ColumnType::Text>
-{
-    using type = QString;
-};
-template<>
-struct FieldBase<ColumnType::Integer>
-{
-    using type = qint64;
-};
-template<>
-struct FieldBase<ColumnType::Boolean>
-{
-    using type = bool;
-};
-template<>
-struct FieldBase<ColumnType::DateTime>
-{
-    using type = QDateTime;
-};
-
-template<ColumnType Type, bool Nullable>
-using FieldType = std::conditional_t<Nullable, std::optional<typename FieldBase<Type>::type>,
-                                     typename FieldBase<Type>::type>;

@@ -1,6 +1,7 @@
 #include "data/local/order_list_answer.h"
 
 #include "core/clock.h"
+#include "data/local/order_list_query.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "data/local/database_connection.h"
-#include "data/local/order_list_query.h"
+#include "data/local/order_list_filter.h"
 #include "data/local/order_queries.h"
+#include "data/local/table_rows.h"
+#include "data/local/watch_handle.h"
 
 #include <QCoro/QCoroTask>
 

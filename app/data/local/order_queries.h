@@ -1,9 +1,9 @@
 #pragma once
 
-#include "data/local/database_connection.h"
-#include "data/local/order_list_query.h"
+#include "data/local/order_list_filter.h"
 #include "data/local/session_figures.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
+#include "data/local/watch_handle.h"
 
 #include <QCoro/QCoroTask>
 

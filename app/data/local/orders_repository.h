@@ -4,7 +4,7 @@
 #include "data/local/order_inputs.h"
 #include "data/local/order_not_open_error.h"
 #include "data/local/session_figures.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include "core/errors.h"
 #include "core/json.h"

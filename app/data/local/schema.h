@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/field_type.h"
 #include "data/local/sql_value.h"
 
 #include <QString>
@@ -7,8 +8,6 @@
 
 #include <optional>
 #include <vector>
-
-enum class ColumnType { Text, Integer, Boolean, DateTime };
 
 // One column of a table: everything the creation statements, the integrity check and the mapping
 // need to know.

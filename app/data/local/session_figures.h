@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/local/expr.h"
 #include "data/local/sql_value.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include "core/json.h"
 
@@ -13,6 +12,7 @@
 
 class Connection;
 class ZantoDatabase;
+struct Expr;
 
 // A session's or a business day's takings, for its closing, its report and the session journal.
 struct SessionTotals

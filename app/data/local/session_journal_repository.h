@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "data/local/session_figures.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef ZANTO_SCREEN_LAYER
+#error "table_base.h is the database engine's: screens read rows through table_rows.h, repositories and queries"
+#endif
+
 #include "data/local/connection.h"
 #include "data/local/expr.h"
 #include "data/local/field_conversion.h"
@@ -18,8 +22,6 @@
 
 class ZantoDatabase;
 
-inline constexpr bool NotNull = false;
-inline constexpr bool Nullable = true;
 inline const std::optional<SqlValue> NoDefault{};
 inline std::optional<SqlValue> defaultText(const char16_t *text) { return SqlValue(QString::fromUtf16(text)); }
 inline std::optional<SqlValue> defaultInt(qint64 value) { return SqlValue(value); }
@@ -214,38 +216,15 @@ size_t rowHash(const typename T::Row &row, size_t seed)
     return seed;
 }
 
-// ---- generation of one table from its column list ----
-// A column list is a macro taking C and calling C(field, sql_name, Type, NotNull|Nullable, default)
-// once per column in declaration order.
+// ---- generation of one table class from its column list (table_rows.h) ----
 
-#define ZANTO_ROW_FIELD(field, sql, kind, nullable, def) FieldType<ColumnType::kind, nullable> field{};
-#define ZANTO_COMPANION_FIELD(field, sql, kind, nullable, def) \
-    Value<FieldType<ColumnType::kind, nullable>> field;
 #define ZANTO_VISIT_FIELD(field, sql, kind, nullable, def) visitor(index++, object.field);
 #define ZANTO_COLUMN_MEMBER(field, sql, kind, nullable, def) \
     const Column<typename FieldBase<ColumnType::kind>::type> field{info().name, QStringLiteral(#sql)};
 #define ZANTO_COLUMN_INFO(field, sql, kind, nullable, def) \
     ColumnInfo{QStringLiteral(#sql), QStringLiteral(#field), {}, ColumnType::kind, nullable, def, false, false},
-#define ZANTO_ROWID_WithRowid Value<qint64> rowid;
-#define ZANTO_ROWID_NoRowid
 
 #define ZANTO_DECLARE_TABLE(TableClass, RowClass, CompanionClass, COLUMNS, ROWID)                 \
-    class TableClass;                                                                            \
-    struct RowClass                                                                              \
-    {                                                                                            \
-        COLUMNS(ZANTO_ROW_FIELD)                                                                 \
-        bool operator==(const RowClass &) const = default;                                       \
-        [[nodiscard]] Json toJson() const;                                                       \
-        [[nodiscard]] QString toString() const;                                                  \
-    };                                                                                           \
-    struct CompanionClass                                                                        \
-    {                                                                                            \
-        COLUMNS(ZANTO_COMPANION_FIELD)                                                           \
-        ZANTO_ROWID_##ROWID                                                                      \
-        [[nodiscard]] std::vector<ColumnValue> toColumns() const;                                \
-        [[nodiscard]] QString toString() const;                                                  \
-        bool operator==(const CompanionClass &) const = default;                                 \
-    };                                                                                           \
     class TableClass final : public TableBase                                                    \
     {                                                                                            \
     public:                                                                                      \
@@ -272,15 +251,7 @@ size_t rowHash(const typename T::Row &row, size_t seed)
             return mapStatementRow<TableClass>(statement, first);                                \
         }                                                                                        \
         COLUMNS(ZANTO_COLUMN_MEMBER)                                                             \
-    };                                                                                           \
-    inline Json RowClass::toJson() const { return rowToJson<TableClass>(*this); }                \
-    inline QString RowClass::toString() const { return rowToText<TableClass>(*this); }          \
-    inline size_t qHash(const RowClass &row, size_t seed = 0) { return rowHash<TableClass>(row, seed); } \
-    inline std::vector<ColumnValue> CompanionClass::toColumns() const                            \
-    {                                                                                            \
-        return companionColumns<TableClass>(*this);                                              \
-    }                                                                                            \
-    inline QString CompanionClass::toString() const { return companionText<TableClass>(*this); }
+    };
 
 #define ZANTO_DEFINE_TABLE_INFO(TableClass, RowClass, CompanionClass, sqlName, COLUMNS, key, autoKey, ROWID) \
     const TableInfo &TableClass::info()                                                          \
@@ -291,3 +262,14 @@ size_t rowHash(const typename T::Row &row, size_t seed)
             std::string_view(#ROWID) == "WithRowid", {COLUMNS(ZANTO_COLUMN_INFO)});              \
         return value;                                                                            \
     }
+
+// What the row and companion types of table_rows.h declare, defined once (tables.cpp).
+#define ZANTO_DEFINE_ROW_FUNCTIONS(TableClass, RowClass, CompanionClass, sqlName, COLUMNS, key, autoKey, ROWID) \
+    Json RowClass::toJson() const { return rowToJson<TableClass>(*this); }                      \
+    QString RowClass::toString() const { return rowToText<TableClass>(*this); }                 \
+    size_t qHash(const RowClass &row, size_t seed) { return rowHash<TableClass>(row, seed); }    \
+    std::vector<ColumnValue> CompanionClass::toColumns() const                                   \
+    {                                                                                            \
+        return companionColumns<TableClass>(*this);                                              \
+    }                                                                                            \
+    QString CompanionClass::toString() const { return companionText<TableClass>(*this); }

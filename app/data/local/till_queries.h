@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/local/database_connection.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
+#include "data/local/watch_handle.h"
 
 #include <QString>
 

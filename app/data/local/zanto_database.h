@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef ZANTO_SCREEN_LAYER
+#error "zanto_database.h is the database engine's: screens read rows through table_rows.h, repositories and queries"
+#endif
+
 #include "data/local/database_connection.h"
 #include "data/local/query.h"
 #include "data/local/schema.h"

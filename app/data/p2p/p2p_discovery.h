@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "journal_rights.h"
 
 #include "data/local/row_statuses.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 using namespace Qt::StringLiterals;
 

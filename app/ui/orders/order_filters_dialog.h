@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 #include "order_filters.h"
 #include "ui/kit/overlay_dialog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 #include "order_grouping.h"
 #include "ui/kit/icons.h"

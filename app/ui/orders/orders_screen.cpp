@@ -1,5 +1,6 @@
 #include "orders_screen.h"
 
+#include "core/clock.h"
 #include "core/detached.h"
 #include "core/staff_rights.h"
 #include "data/local/order_list_answer.h"

@@ -4,7 +4,7 @@
 #include "core/detached.h"
 #include "data/local/order_list_answer.h"
 #include "data/local/order_queries.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "data/local/catalogue_queries.h"
 #include "data/local/till_queries.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/local/watch_handle.h"
 #include "data/local/order_list_answer.h"
-#include "data/local/order_list_query.h"
+#include "data/local/order_list_filter.h"
 #include "data/local/order_queries.h"
 #include "order_grouping.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/order_list_query.h"
+#include "data/local/order_list_filter.h"
 #include "order_filters.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/cart_line.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include <QHash>
 #include <QList>

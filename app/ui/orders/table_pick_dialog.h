@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/local/watch_handle.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 #include "ui/kit/overlay_dialog.h"
 

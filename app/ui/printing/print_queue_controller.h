@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "data/local/watch_handle.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "till/cart_line_model.h"
 
 #include <QList>

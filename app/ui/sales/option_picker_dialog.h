@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/sales/sales_screen_controller.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "ui/sales/printer_issue_notifier.h"
 #include "ui/sales/sales_rules.h"
 #include "ui/sales/sales_screen_deps.h"

@@ -3,7 +3,7 @@
 #include "printer_settings_form.h"
 
 #include "data/local/watch_handle.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 #include "printing/printer_discovery.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/json.h"
 #include "data/local/order_not_open_error.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "i18n/app_strings.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "data/local/catalogue_queries.h"
 #include "data/local/watch_handle.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 #include "data/local/till_queries.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "data/local/tables.h"
+#include "data/local/table_rows.h"
 
 #include <QColor>
 #include <QString>
