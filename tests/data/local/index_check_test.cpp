@@ -19,29 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Leaves the index with the entries of every second row only, while SQLite takes it for whole, as
-// entries lost from pages that still read: no read fails, and nothing repairs it.
-void dropHalfTheEntries(const QString &path, const QString &index)
-{
-    Connection c;
-    c.open(path);
-    const QString sql =
-        std::get<QString>(c.query(u"SELECT sql FROM sqlite_master WHERE name = ?"_s, {index}).front().at(0));
-    c.executeScript(u"DROP INDEX "_s + index);
-    c.executeScript(sql + u" WHERE rowid % 2 = 0"_s);
-    const qint64 version = std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0));
-    c.executeScript(u"PRAGMA writable_schema = ON"_s);
-    c.execute(u"UPDATE sqlite_master SET sql = ? WHERE name = ?"_s, {sql, index});
-    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
-    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
-}
-
 struct LackingIndex : ::testing::Test
 {
     void SetUp() override
     {
         sellForAWhile(path);
-        dropHalfTheEntries(path, u"orders_created"_s);
+        keepIndexEntries(path, u"orders_created"_s, u"rowid % 2 = 0"_s);
         search.search = u"T3F9A-19"_s;
     }
     // What the orders list shows for the search, and what the file holds, read without an index.
