@@ -42,13 +42,32 @@ public:
     // that fails as damaged inside a write transaction leaves that transaction unusable. Throws
     // only for a failure that is not damage (an interruption, say).
     [[nodiscard]] static IndexFindings examine(Connection &connection);
+    // The same, for the named tables alone.
+    [[nodiscard]] static IndexFindings examineTables(Connection &connection, const QStringList &tables);
 
+    // Makes the indexes found again (makeAgain), then rebuilds the file when that left pages
+    // nothing uses (finishOwedRebuild).
+    static void remake(Connection &connection, const std::vector<IndexFindings::Index> &indexes);
     // Makes the indexes found again in one transaction: one that can be walked in place, one that
     // cannot from its SQL once taken out of the schema by hand, and a table whose key cannot be
-    // walked is made again whole, under its name, from its rows (with their row ids). What was
-    // taken out of the schema by hand leaves pages nothing uses, so the file is then rebuilt
-    // (VACUUM). Throws DatabaseError naming what cannot be made again; the file is then as it was.
-    static void remake(Connection &connection, const std::vector<IndexFindings::Index> &indexes);
+    // walked is made again whole, under its name, from its rows (with their row ids). A unique
+    // index that meets a key held by two rows (a write a damaged index let through) has its table
+    // made again the same way, keeping the oldest row of each key and logging the keys of the rows
+    // left out. What was taken out of the schema by hand leaves pages nothing uses: the file is then
+    // owed a rebuild, marked in the same transaction, and the answer is true. Throws DatabaseError
+    // naming what cannot be made again; the file is then as it was.
+    static bool makeAgain(Connection &connection, const std::vector<IndexFindings::Index> &indexes);
+    // Rebuilds the file (VACUUM) when a repair marked it owed, then clears the mark; a repair
+    // stopped between its commit and the end of its rebuild is finished so at the next opening.
+    // Never throws: a rebuild that fails is logged and stays owed.
+    static void finishOwedRebuild(Connection &connection);
+
+    // Of `keys`, those the key index of `table` does not find under `column` are looked for in the
+    // table read whole, all in one pass. A row found so is one the index lacks, and a write would
+    // put a second row beside it: the job then fails as damaged (Connection::failAsDamaged), so
+    // that the file is repaired and the job run again.
+    static void failWhenIndexHidesKeys(Connection &connection, const QString &table, const QString &column,
+                                       const QStringList &keys);
 
     // One warning per finding.
     static void log(const IndexFindings &findings);

@@ -44,6 +44,11 @@ public:
     // Always true.
     [[nodiscard]] QCoro::Task<bool> enqueueRaw(QString operationUuid, QString type, Json payload,
                                                std::optional<QDateTime> createdAt = std::nullopt);
+    // Before relayed operations are stored: a known operation whose entry the outbox's key index
+    // lacks would be queued a second time. The UUIDs the index does not know are looked for once
+    // more, together, without it; one found so fails the job as damage, and the index is made again
+    // (Connection::runRepairing) before anything is stored.
+    [[nodiscard]] QCoro::Task<void> confirmUnknown(QStringList operationUuids);
 
     // The due entries, oldest first (rows of the same second in insertion order), at most 50.
     [[nodiscard]] QCoro::Task<std::vector<OutboxData>> pending();

@@ -84,6 +84,42 @@ TEST_F(LackingIndex, IsCheckedByTheQuietTimerAlone)
     EXPECT_EQ(listed(), held());
 }
 
+// Two rows under one key, written through a key index that lost the entry of the first (a pull of
+// an older build, say): making the index again met the second row and failed, so the check failed
+// for ever. The table is made again keeping the oldest row of each key, and the key left out is
+// logged.
+TEST(IndexCheck, ASecondRowUnderAKeyLeavesAndTheOldestStays)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    keepIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"rowid % 2 = 0"_s);
+    {
+        Connection c;
+        c.open(path);
+        c.executeScript(u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at)"
+                        " VALUES ('earlier-0', 'S-0001', 1, 1773500000)"_s);
+    }
+    const auto written = rowsOf(path, u"orders"_s, u"client_uuid"_s);
+    ASSERT_EQ(written.size(), std::size_t(kSoldOrders + 1));
+    DatabaseLog log;
+
+    DatabaseConnection &connection = f.db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::hours(24));
+    (void)await(f.db.run([](Connection &) {}));
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    ASSERT_TRUE(connection.checkIndexesWhenQuiet());
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
+    EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"sqlite_autoindex_orders_1"_s});
+    EXPECT_EQ(f.order(u"earlier-0"_s).localNumber, u"T3F9A-1"_s) << "the till's first value";
+    EXPECT_EQ(log.count(u"'earlier-0'"_s), 1);
+    f.db.close();
+
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+    const auto kept = rowsOf(path, u"orders"_s, u"client_uuid"_s);
+    EXPECT_EQ(std::vector(written.begin(), written.end() - 1), kept) << "every other row, with its row id";
+}
+
 TEST(IndexCheck, TheProductionTimesAreAQuietSpellAndADay)
 {
     EXPECT_EQ(DatabaseConnection::indexCheckQuiet, std::chrono::minutes(10));
