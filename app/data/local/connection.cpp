@@ -122,6 +122,7 @@ void Connection::open(const QString &path)
     _db = db;
     _path = path;
     _repairsSpent = false;
+    _verifiedKeyIndexes.clear();
 }
 
 void Connection::close()

@@ -242,6 +242,10 @@ public:
     // found lacking a row of its table), so that runRepairing repairs the file and runs the job
     // again.
     [[noreturn]] void failAsDamaged(const QString &what);
+    // Tables whose key index was found holding every row of its table since the file was opened
+    // (IndexRepair::failWhenIndexHidesKeys).
+    [[nodiscard]] bool keyIndexVerified(const QString &table) const { return _verifiedKeyIndexes.contains(table); }
+    void setKeyIndexVerified(const QString &table) { _verifiedKeyIndexes.insert(table); }
     // Makes the statement running now on this connection fail soon; callable from any thread.
     void interrupt();
 
@@ -293,6 +297,7 @@ private:
     bool _lastFailureWasDuplicateKey = false;
     bool _repairsSpent = false;
     QSet<QString> _changed;
+    QSet<QString> _verifiedKeyIndexes;
     std::vector<QSet<QString>> _changedAtBegin;
     int _logCopyBesidePages = logCopyBesidePages;
     int _logCopyWriterPages = logCopyWriterPages;

@@ -291,8 +291,9 @@ bool IndexRepair::makeAgain(Connection &c, const std::vector<IndexFindings::Inde
     bool byHand = false;
     // A table whose pages all walk can be dropped once copied; else it leaves the schema by hand.
     const auto walksWhole = [&indexes](const QString &table) {
-        return std::none_of(indexes.begin(), indexes.end(),
-                            [&table](const IndexFindings::Index &index) { return index.table == table && !index.walks; });
+        return std::none_of(indexes.begin(), indexes.end(), [&table](const IndexFindings::Index &index) {
+            return index.table == table && !index.walks;
+        });
     };
     try {
         c.transaction([&](Connection &t) {
@@ -365,23 +366,38 @@ void IndexRepair::finishOwedRebuild(Connection &c)
 void IndexRepair::failWhenIndexHidesKeys(Connection &c, const QString &table, const QString &column,
                                          const QStringList &keys)
 {
-    if (keys.isEmpty())
+    if (keys.isEmpty() || c.keyIndexVerified(table))
         return;
     const QString from = quoteIdentifier(table);
     const QString key = quoteIdentifier(column);
-    const auto unknown = c.query(u"SELECT value FROM json_each(?) WHERE NOT EXISTS (SELECT 1 FROM "_s + from + u" WHERE "_s
-                                     + key + u" = json_each.value)"_s,
+    const auto unknown = c.query(u"SELECT 1 FROM json_each(?) WHERE NOT EXISTS (SELECT 1 FROM "_s + from + u" WHERE "_s
+                                     + key + u" = json_each.value) LIMIT 1"_s,
                                  {jsonList(keys)});
     if (unknown.empty())
-        return;
-    QStringList absent;
-    for (const ResultRow &row : unknown)
-        absent << textAt(row, 0);
-    const auto held = c.query(u"SELECT count(*) FROM "_s + from + u" NOT INDEXED WHERE "_s + key
-                                  + u" IN (SELECT value FROM json_each(?))"_s,
-                              {jsonList(absent)});
-    if (std::get<qint64>(held.front().at(0)) > 0)
-        c.failAsDamaged(u"the key index of the table "_s + table + u" lacks rows the table holds."_s);
+        return;  // nothing will be inserted
+    QString index;
+    const auto unique = c.query(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"_s, {table});
+    for (const ResultRow &row : unique) {
+        const auto first = c.query(u"SELECT name FROM pragma_index_info(?) WHERE seqno = 0"_s, {textAt(row, 0)});
+        if (!first.empty() && textAt(first.front(), 0) == column)
+            index = textAt(row, 0);
+    }
+    if (index.isEmpty())
+        throw DatabaseError(u"The table "_s + table + u" has no key index on "_s + column + u"."_s);
+    // The index's entries in row id order beside the table's rows read without it (in that order
+    // already), compared one by one: two passes, where a look-up per row would wander the index.
+    Statement entries = c.statement(u"SELECT rowid, "_s + key + u" FROM "_s + from + u" INDEXED BY "_s
+                                    + quoteIdentifier(index) + u" ORDER BY rowid"_s);
+    Statement rows = c.statement(u"SELECT rowid, "_s + key + u" FROM "_s + from + u" NOT INDEXED"_s);
+    for (;;) {
+        const bool row = rows.step();
+        const bool entry = entries.step();
+        if (row != entry || (row && (rows.integer(0) != entries.integer(0) || rows.text(1) != entries.text(1))))
+            c.failAsDamaged(u"the key index of the table "_s + table + u" lacks rows the table holds."_s);
+        if (!row)
+            break;
+    }
+    c.setKeyIndexVerified(table);
 }
 
 void IndexRepair::log(const IndexFindings &findings)

@@ -62,10 +62,13 @@ public:
     // Never throws: a rebuild that fails is logged and stays owed.
     static void finishOwedRebuild(Connection &connection);
 
-    // Of `keys`, those the key index of `table` does not find under `column` are looked for in the
-    // table read whole, all in one pass. A row found so is one the index lacks, and a write would
-    // put a second row beside it: the job then fails as damaged (Connection::failAsDamaged), so
-    // that the file is repaired and the job run again.
+    // Before rows are inserted under those of `keys` that the key index of `table` (on `column`)
+    // does not find: an index lacking the entry of a row the table holds would have a second row
+    // written beside it. The first time in an opening of the file that some key is unknown to the
+    // index, every row of the table is looked up through it, in one pass; a row it does not find
+    // fails the job as damaged (Connection::failAsDamaged), so that the file is repaired and the job
+    // run again. Found whole, the index is not looked at again until the file is opened anew: an
+    // entry lost while the till runs is left to the daily check.
     static void failWhenIndexHidesKeys(Connection &connection, const QString &table, const QString &column,
                                        const QStringList &keys);
 

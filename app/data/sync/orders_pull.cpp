@@ -179,9 +179,8 @@ void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
 
 // Each order is looked up by its client UUID through the key index of the orders, and inserted
 // when the index does not know it: an index lacking the entry of a local order would have the
-// order written a second time, lines and all. So the UUIDs the index does not know are looked for
-// once more, all together, in the table read whole; a row found so fails the job as damage, and
-// the index is made again before any order is applied.
+// order written a second time, lines and all. So before the first insert of an opening the index
+// is compared with the table; lacking a row, it is made again before any order is applied.
 QCoro::Task<void> confirmUnknownOrders(ZantoDatabase &db, const Json &orders)
 {
     QStringList uuids;
