@@ -30,8 +30,9 @@ struct IndexFindings
 };
 
 // Finds the indexes that no longer match their tables and makes them again from the tables' rows.
-// An index holds nothing its table does not, so nothing is lost; a table that cannot be read whole
-// is left as it is, its indexes with it.
+// An index holds nothing its table does not, so nothing is lost but the later of two rows under one
+// key, which only a damaged index let in; a table that cannot be read whole is left as it is, its
+// indexes with it.
 class IndexRepair final
 {
 public:
@@ -65,7 +66,7 @@ public:
     // Before rows are inserted under those of `keys` that the key index of `table` (on `column`)
     // does not find: an index lacking the entry of a row the table holds would have a second row
     // written beside it. The first time in an opening of the file that some key is unknown to the
-    // index, every row of the table is looked up through it, in one pass; a row it does not find
+    // index, its entries are compared with the table's rows, one pass each; an index lacking a row
     // fails the job as damaged (Connection::failAsDamaged), so that the file is repaired and the job
     // run again. Found whole, the index is not looked at again until the file is opened anew: an
     // entry lost while the till runs is left to the daily check.
