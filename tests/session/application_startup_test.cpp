@@ -9,6 +9,9 @@
 #include "support/fake_clock.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
+#include "support/orders_fixture.h"
+
+#include "data/local/damaged_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +54,84 @@ struct Store
     }
 };
 
+// A paired till that numbered 5,000 tickets as terminal 6474..., stopped on the sales screen with
+// a held cart: the rows its start and its next sale look up by key.
+const QString kTillUuid = u"6474c0de-2b1a-4c3d-8e9f-0a1b2c3d4e5f"_s;
+
+void keepATillsState(const QString &path)
+{
+    openOnce();
+    Connection c;
+    c.open(path);
+    c.execute(u"INSERT INTO sync_state_entries (key, value) VALUES ('terminal_uuid', ?), (?, '5000'), ('p2p_is_hub', '1')"_s,
+              {kTillUuid, u"local_sequence:"_s + kTillUuid});
+    c.executeScript(u"INSERT INTO app_state_entries (key, value, updated_at) VALUES ('resume_screen', 'sales', 1773400000),"
+                    " ('active_cart', '{\"lines\":[]}', 1773400000)"_s);
+}
+
 } // namespace
+
+// Read through a key index that lost its entries, the terminal's identity seemed absent: a start
+// wrote a new one and a new counter beside the old rows, and the index could then never be made
+// again over the two rows of one key. The index is made again before anything looks a key up, and
+// two rows under one key (left by such a start) keep the till's first value.
+TEST(StartupValues, AKeyIndexThatLostItsEntriesIsMadeAgainBeforeTheIdentityIsRead)
+{
+    struct Case
+    {
+        const char *table;
+        bool secondRowsWritten;  // as a start through the damaged index left them
+    };
+    for (const Case &c : {Case{"sync_state_entries", false}, Case{"sync_state_entries", true},
+                          Case{"app_state_entries", false}, Case{"app_state_entries", true}}) {
+        const QString table = QString::fromLatin1(c.table);
+        SCOPED_TRACE(table.toStdString() + (c.secondRowsWritten ? " with second rows" : ""));
+        Store s;
+        const QString path = databasePath(s.dir);
+        keepATillsState(path);
+        keepIndexEntries(path, u"sqlite_autoindex_"_s + table + u"_1"_s, u"false"_s);
+        const QString strayUuid = u"9fe1aa00-0000-4000-8000-000000000001"_s;
+        if (c.secondRowsWritten) {
+            Connection raw;
+            raw.open(path);
+            if (table == u"sync_state_entries"_s)
+                raw.execute(u"INSERT INTO sync_state_entries (key, value) VALUES ('terminal_uuid', ?), (?, '1')"_s,
+                            {strayUuid, u"local_sequence:"_s + strayUuid});
+            else
+                raw.executeScript(u"INSERT INTO app_state_entries (key, value, updated_at) VALUES ('resume_screen',"
+                                  " 'orders', 1773500000)"_s);
+            ASSERT_NE(integrityOf(path), QStringList{u"ok"_s});
+        }
+        DatabaseLog log;
+
+        const StartupValues values = readStartupValues(s.database, s.settings, u"C"_s);
+        EXPECT_EQ(values.terminalUuid, kTillUuid);
+        EXPECT_TRUE(values.isHub);
+        EXPECT_EQ(values.resumeScreen, u"sales"_s);
+        SequenceUuidGenerator uuids;
+        OutboxRepository outbox{s.database, uuids, s.clock};
+        OrdersRepository orders{s.database, outbox, values.terminalUuid, uuids, s.clock};
+        const QString sold = await(orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
+        EXPECT_EQ(await(s.database.select(s.database.orders()).where(s.database.orders().clientUuid == sold).getSingle())
+                      .localNumber,
+                  u"T6474-5001"_s);
+        await(s.settings.setLocale(u"ar"_s));
+        EXPECT_EQ(await(s.settings.locale()), u"ar"_s);
+        if (c.secondRowsWritten) {
+            EXPECT_GE(log.count(u"'terminal_uuid'"_s) + log.count(u"'resume_screen'"_s), 1) << "the key left out is named";
+            EXPECT_EQ(log.count(strayUuid), 0) << "a value is never logged";
+        }
+        s.database.close();
+
+        EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+        for (const QString &keyed : {u"sync_state_entries"_s, u"app_state_entries"_s}) {
+            QStringList keys;
+            for (const auto &[rowid, key] : rowsOf(path, keyed, u"key"_s))
+                keys << key;
+            EXPECT_EQ(keys.size(), QSet<QString>(keys.begin(), keys.end()).size()) << "one row per key in " << keyed.toStdString();
+        }
+    }
+}
 
 TEST(TokenFromFile, FirstNonEmptyTokenInOrderSkippingWhatCannotBeUsed)
 {

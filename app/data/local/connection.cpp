@@ -122,6 +122,7 @@ void Connection::open(const QString &path)
     _db = db;
     _path = path;
     _repairsSpent = false;
+    _verifiedKeyIndexes.clear();
 }
 
 void Connection::close()
@@ -164,9 +165,16 @@ int Connection::logGrew(void *connection, sqlite3 *db, const char *name, int pag
 
 void Connection::noteFailure(int code)
 {
+    _lastFailureWasDuplicateKey = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
     _lastFailureWasDamage = (code & 0xff) == SQLITE_CORRUPT;
     if (_lastFailureWasDamage)
         _damageSeen = true;
+}
+
+void Connection::failAsDamaged(const QString &what)
+{
+    noteFailure(SQLITE_CORRUPT);
+    throw DatabaseError(u"The database is damaged: "_s + what);
 }
 
 void Connection::interrupt()

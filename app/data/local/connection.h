@@ -240,6 +240,16 @@ public:
     [[nodiscard]] int cachedStatementCount() const { return int(_byText.size() + _byShape.size()); }
     // True when the last failure of a statement was the file's damage (SQLITE_CORRUPT).
     [[nodiscard]] bool lastFailureWasDamage() const { return _lastFailureWasDamage; }
+    // True when the last failure of a statement was a second row under a unique key.
+    [[nodiscard]] bool lastFailureWasDuplicateKey() const { return _lastFailureWasDuplicateKey; }
+    // Fails the running job as the file's damage does: damage that no statement reports (an index
+    // found lacking a row of its table), so that runRepairing repairs the file and runs the job
+    // again.
+    [[noreturn]] void failAsDamaged(const QString &what);
+    // Tables whose key index was found holding every row of its table since the file was opened
+    // (IndexRepair::failWhenIndexHidesKeys).
+    [[nodiscard]] bool keyIndexVerified(const QString &table) const { return _verifiedKeyIndexes.contains(table); }
+    void setKeyIndexVerified(const QString &table) { _verifiedKeyIndexes.insert(table); }
     // Makes the statement running now on this connection fail soon; callable from any thread.
     void interrupt();
 
@@ -288,8 +298,10 @@ private:
     quint64 _commits = 0;
     bool _damageSeen = false;
     bool _lastFailureWasDamage = false;
+    bool _lastFailureWasDuplicateKey = false;
     bool _repairsSpent = false;
     QSet<QString> _changed;
+    QSet<QString> _verifiedKeyIndexes;
     std::vector<QSet<QString>> _changedAtBegin;
     int _logCopyBesidePages = logCopyBesidePages;
     int _logCopyWriterPages = logCopyWriterPages;

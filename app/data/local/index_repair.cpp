@@ -4,9 +4,11 @@
 #include "data/local/schema.h"
 
 #include "core/errors.h"
+#include "core/json.h"
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -19,6 +21,16 @@ namespace {
 constexpr qsizetype kCheckProblemLimit = 100;
 // The name a table is made again under before it takes the old one's.
 const QString kRebuilding = u"zanto_rebuilding"_s;
+// The mark a repair leaves, in its own transaction, when it owes the file a rebuild.
+const QString kRebuildOwed = u"database_rebuild_owed"_s;
+
+QString jsonList(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &text : texts)
+        list.push_back(toStd(text));
+    return fromStd(list.dump());
+}
 
 QString textAt(const ResultRow &row, int column)
 {
@@ -124,9 +136,46 @@ void takeOutOfSchema(Connection &c, const QString &condition, const QString &val
     c.executeScript(u"PRAGMA writable_schema = RESET"_s);
 }
 
+// The columns of the table's key, for the log: never a value, only the names rows are kept under.
+QStringList keyColumnsOf(Connection &c, const QString &table)
+{
+    QStringList columns;
+    for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"_s, {table}))
+        columns << quoteIdentifier(textAt(row, 0));
+    return columns;
+}
+
+// Rows the copy left out, each a second row under a key an older row already holds: a write that a
+// damaged index let through. Their keys are logged; values never are (a setting may be sensitive).
+void logDropped(Connection &c, const QString &table)
+{
+    const QStringList key = keyColumnsOf(c, table);
+    const QString named = key.isEmpty() ? u"rowid"_s : key.join(u" || '/' || "_s);
+    const auto rows = c.query(u"SELECT "_s + named + u" FROM "_s + quoteIdentifier(table)
+                              + u" NOT INDEXED WHERE rowid NOT IN (SELECT rowid FROM "_s + quoteIdentifier(kRebuilding)
+                              + u") ORDER BY rowid"_s);
+    if (rows.empty())
+        return;
+    constexpr std::size_t kNamed = 20;
+    QStringList keys;
+    for (std::size_t i = 0; i < rows.size() && i < kNamed; ++i)
+        keys << sqlValueToText(rows[i].at(0));
+    if (rows.size() > kNamed)
+        keys << u"and %1 more"_s.arg(rows.size() - kNamed);
+    qCWarning(lcDatabase).noquote()
+        << u"The table %1 held %2 later rows under keys an older row already holds; the oldest row of each key is"
+           " kept, the later ones are left out: %3."_s.arg(table)
+               .arg(rows.size())
+               .arg(keys.join(u", "_s));
+}
+
 // The table made again under its own name from its rows, read without any index, row ids kept
-// (they order rows written in the same second); then its indexes and triggers from their SQL.
-void rebuildTable(Connection &c, const QString &table)
+// (they order rows written in the same second); then its indexes and triggers from their SQL. A
+// key held by more than one row keeps its oldest row (the lowest row id), the till's first value:
+// the later rows are writes a damaged index let through. The old table is dropped when its pages
+// can all be walked; otherwise it is taken out of the schema by hand, and its pages are left to
+// nothing until the file is rebuilt.
+void rebuildTable(Connection &c, const QString &table, bool drop)
 {
     const std::optional<QString> create = sqlOf(c, u"table"_s, table);
     if (!create || !create->contains(u'('))
@@ -143,12 +192,29 @@ void rebuildTable(Connection &c, const QString &table)
 
     c.executeScript(u"CREATE TABLE "_s + quoteIdentifier(kRebuilding) + u" "_s + create->mid(create->indexOf(u'(')));
     c.executeScript(u"INSERT INTO "_s + quoteIdentifier(kRebuilding) + u" ("_s + list + u") SELECT "_s + list + u" FROM "_s
-                    + quoteIdentifier(table) + u" NOT INDEXED"_s);
-    // Dropping the old table would walk its damaged key.
-    takeOutOfSchema(c, u"tbl_name = ?"_s, table);
+                    + quoteIdentifier(table) + u" NOT INDEXED WHERE true ORDER BY rowid ON CONFLICT DO NOTHING"_s);
+    logDropped(c, table);
+    if (drop)
+        c.executeScript(u"DROP TABLE "_s + quoteIdentifier(table));
+    else
+        takeOutOfSchema(c, u"tbl_name = ?"_s, table);  // dropping it would walk its damaged pages
     c.executeScript(u"ALTER TABLE "_s + quoteIdentifier(kRebuilding) + u" RENAME TO "_s + quoteIdentifier(table));
     for (const QString &sql : others)
         c.executeScript(sql);
+}
+
+// REINDEX in a savepoint of its own; false, having changed nothing, when a unique index meets two
+// rows under one key.
+bool reindex(Connection &c, const QString &index)
+{
+    try {
+        c.transaction([&index](Connection &s) { s.executeScript(u"REINDEX "_s + quoteIdentifier(index)); });
+        return true;
+    } catch (const DatabaseError &) {
+        if (!c.lastFailureWasDuplicateKey())
+            throw;
+        return false;
+    }
 }
 
 // A read transaction, so that a table and its indexes are read as of one moment; ended by a
@@ -199,23 +265,36 @@ void examineTable(Connection &c, const QString &table, IndexFindings &found)
 
 IndexFindings IndexRepair::examine(Connection &c)
 {
+    QStringList tables;
+    for (const ResultRow &row : c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0"
+                                        " AND name NOT LIKE 'sqlite%' ORDER BY name"_s))
+        tables << textAt(row, 0);
+    return examineTables(c, tables);
+}
+
+IndexFindings IndexRepair::examineTables(Connection &c, const QStringList &tables)
+{
     IndexFindings found;
-    const auto tables = c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0"
-                                " AND name NOT LIKE 'sqlite%' ORDER BY name"_s);
-    for (const ResultRow &tableRow : tables) {
+    for (const QString &table : tables) {
         // Each table with its indexes as of one moment: the till may sell meanwhile.
         const ReadSnapshot snapshot(c);
-        examineTable(c, textAt(tableRow, 0), found);
+        examineTable(c, table, found);
     }
     return found;
 }
 
-void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> &indexes)
+bool IndexRepair::makeAgain(Connection &c, const std::vector<IndexFindings::Index> &indexes)
 {
     if (indexes.empty())
-        return;
+        return false;
     const IndexFindings::Index *current = nullptr;
     bool byHand = false;
+    // A table whose pages all walk can be dropped once copied; else it leaves the schema by hand.
+    const auto walksWhole = [&indexes](const QString &table) {
+        return std::none_of(indexes.begin(), indexes.end(), [&table](const IndexFindings::Index &index) {
+            return index.table == table && !index.walks;
+        });
+    };
     try {
         c.transaction([&](Connection &t) {
             QStringList rebuilt;
@@ -224,7 +303,7 @@ void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> 
                 if (index.walks || rebuilt.contains(index.table) || sqlOf(t, u"index"_s, index.name))
                     continue;
                 // A table's key (an index SQLite made for it) cannot be made but with its table.
-                rebuildTable(t, index.table);
+                rebuildTable(t, index.table, false);
                 rebuilt << index.table;
                 byHand = true;
             }
@@ -234,7 +313,12 @@ void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> 
                 if (rebuilt.contains(index.table))
                     continue;
                 if (index.walks) {
-                    t.executeScript(u"REINDEX "_s + quoteIdentifier(index.name));
+                    if (!reindex(t, index.name)) {
+                        const bool drop = walksWhole(index.table);
+                        rebuildTable(t, index.table, drop);
+                        rebuilt << index.table;
+                        byHand = byHand || !drop;
+                    }
                     continue;
                 }
                 const std::optional<QString> sql = sqlOf(t, u"index"_s, index.name);
@@ -244,6 +328,10 @@ void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> 
                 t.executeScript(*sql);
                 byHand = true;
             }
+            // Written with the repair, so that a stop before the file is rebuilt leaves the rebuild
+            // owed rather than forgotten: nothing else would find the pages nothing uses.
+            if (byHand)
+                t.execute(u"INSERT OR REPLACE INTO sync_state_entries (key, value) VALUES (?, '1')"_s, {kRebuildOwed});
         });
     } catch (const DatabaseError &error) {
         throw DatabaseError(u"The database is damaged: the index "_s + current->name + u" of the table "_s
@@ -252,14 +340,64 @@ void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> 
                               " still be read is kept. ("_s
                             + error.message() + u")"_s);
     }
-    if (!byHand)
-        return;
+    return byHand;
+}
+
+void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> &indexes)
+{
+    if (makeAgain(c, indexes))
+        finishOwedRebuild(c);
+}
+
+void IndexRepair::finishOwedRebuild(Connection &c)
+{
     try {
+        if (c.query(u"SELECT 1 FROM sync_state_entries WHERE key = ?"_s, {kRebuildOwed}).empty())
+            return;
+        qCInfo(lcDatabase) << "The file is rebuilt after a repair of its indexes";
         c.executeScript(u"VACUUM"_s);
+        c.execute(u"DELETE FROM sync_state_entries WHERE key = ?"_s, {kRebuildOwed});
     } catch (const DatabaseError &error) {
-        // The file works as it is; only its unused pages stay until a later rebuild.
+        // The file works as it is; only its unused pages stay until the next opening tries again.
         qCWarning(lcDatabase).noquote() << "The file could not be rebuilt after its repair:" << error.message();
     }
+}
+
+void IndexRepair::failWhenIndexHidesKeys(Connection &c, const QString &table, const QString &column,
+                                         const QStringList &keys)
+{
+    if (keys.isEmpty() || c.keyIndexVerified(table))
+        return;
+    const QString from = quoteIdentifier(table);
+    const QString key = quoteIdentifier(column);
+    const auto unknown = c.query(u"SELECT 1 FROM json_each(?) WHERE NOT EXISTS (SELECT 1 FROM "_s + from + u" WHERE "_s
+                                     + key + u" = json_each.value) LIMIT 1"_s,
+                                 {jsonList(keys)});
+    if (unknown.empty())
+        return;  // nothing will be inserted
+    QString index;
+    const auto unique = c.query(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"_s, {table});
+    for (const ResultRow &row : unique) {
+        const auto first = c.query(u"SELECT name FROM pragma_index_info(?) WHERE seqno = 0"_s, {textAt(row, 0)});
+        if (!first.empty() && textAt(first.front(), 0) == column)
+            index = textAt(row, 0);
+    }
+    if (index.isEmpty())
+        throw DatabaseError(u"The table "_s + table + u" has no key index on "_s + column + u"."_s);
+    // The index's entries in row id order beside the table's rows read without it (in that order
+    // already), compared one by one: two passes, where a look-up per row would wander the index.
+    Statement entries = c.statement(u"SELECT rowid, "_s + key + u" FROM "_s + from + u" INDEXED BY "_s
+                                    + quoteIdentifier(index) + u" ORDER BY rowid"_s);
+    Statement rows = c.statement(u"SELECT rowid, "_s + key + u" FROM "_s + from + u" NOT INDEXED"_s);
+    for (;;) {
+        const bool row = rows.step();
+        const bool entry = entries.step();
+        if (row != entry || (row && (rows.integer(0) != entries.integer(0) || rows.text(1) != entries.text(1))))
+            c.failAsDamaged(u"the key index of the table "_s + table + u" lacks rows the table holds."_s);
+        if (!row)
+            break;
+    }
+    c.setKeyIndexVerified(table);
 }
 
 void IndexRepair::log(const IndexFindings &findings)

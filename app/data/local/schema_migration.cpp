@@ -1,6 +1,7 @@
 #include "data/local/schema_migration.h"
 
 #include "data/local/connection.h"
+#include "data/local/index_repair.h"
 #include "data/local/zanto_database.h"
 
 #include "core/errors.h"
@@ -195,6 +196,16 @@ void SchemaMigration::verify(Connection &c) const
     }
 }
 
+void SchemaMigration::checkKeyedTables(Connection &c)
+{
+    const IndexFindings found = IndexRepair::examineTables(
+        c, {SyncStateEntriesTable::info().name, AppStateEntriesTable::info().name, PeersTable::info().name});
+    if (found.empty())
+        return;
+    IndexRepair::log(found);
+    IndexRepair::remake(c, found.indexes);
+}
+
 void SchemaMigration::restoreIndexes(Connection &c) const
 {
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities()) {
@@ -248,6 +259,8 @@ void SchemaMigration::open(Connection &c) const
     });
     restoreIndexes(c);
     c.query(u"PRAGMA secure_delete=ON"_s);  // as the settings have it
+    checkKeyedTables(c);
+    IndexRepair::finishOwedRebuild(c);
     const TableInfo &tables = ZantoTablesTable::info();
     const QSet<QString> present = columnsOf(c, tables.name);
     for (const QString &column : {u"room_id"_s, u"room_name"_s}) {

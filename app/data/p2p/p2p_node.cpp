@@ -259,14 +259,29 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
     const Json &operations = list == request.end() || list->is_null() ? none : *list;
     if (!operations.is_array())
         throw InvalidDataError(u"\"operations\" is not a list"_s);
-    // Entries are queued one after the other: those before a malformed one stay queued, and the
-    // client's next relay sends them again, ignored then as duplicates. Only locals after the
-    // first wait: the node may be gone before the last entry is queued.
-    OutboxRepository &outbox = _outbox;
+    // Entries are queued one after the other: those before a malformed one are queued before its
+    // failure is answered, and the client's next relay sends them again, ignored then as
+    // duplicates. Only locals after the first wait: the node may be gone before the last entry is
+    // queued.
+    std::vector<RelayedOperation> relayed;
+    std::exception_ptr malformed;
+    QStringList uuids;
     for (size_t i = 0; i < operations.size(); ++i) {
-        RelayedOperation operation = relayedOperation(operations[i], i);
-        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);
+        try {
+            relayed.push_back(relayedOperation(operations[i], i));
+        } catch (...) {
+            malformed = std::current_exception();
+            break;
+        }
+        uuids << relayed.back().uuid;
     }
+    OutboxRepository &outbox = _outbox;
+    if (!uuids.isEmpty())
+        co_await outbox.confirmUnknown(std::move(uuids));
+    for (RelayedOperation &operation : relayed)
+        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);
+    if (malformed)
+        std::rethrow_exception(malformed);
     co_return Answer{200, Json{{"accepted", operations.size()}}};
 }
 

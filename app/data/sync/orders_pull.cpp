@@ -6,6 +6,7 @@
 #include "data/local/customer_repository.h"
 #include "data/local/delivery_details.h"
 #include "data/local/database_sync_state_store.h"
+#include "data/local/index_repair.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
 
@@ -185,6 +186,23 @@ void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
     update(c, orders, row, orders.clientUuid == uuid);
 }
 
+// Each order is looked up by its client UUID through the key index of the orders, and inserted
+// when the index does not know it: an index lacking the entry of a local order would have the
+// order written a second time, lines and all. So before the first insert of an opening the index
+// is compared with the table; lacking a row, it is made again before any order is applied.
+QCoro::Task<void> confirmUnknownOrders(ZantoDatabase &db, const Json &orders)
+{
+    QStringList uuids;
+    for (const Json &order : orders) {
+        const Json &uuid = jsonMember(order, "client_uuid");
+        if (uuid.is_string() && !uuid.get<std::string>().empty())
+            uuids << fromStd(uuid.get<std::string>());
+    }
+    return db.run([uuids](Connection &c) {
+        IndexRepair::failWhenIndexHidesKeys(c, OrdersTable::info().name, u"client_uuid"_s, uuids);
+    });
+}
+
 QCoro::Task<void> applyOrder(ZantoDatabase &db, const Json &order, const QDateTime &now)
 {
     return db.transaction([&db, order, now](Connection &c) {
@@ -296,6 +314,7 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
         throw InvalidDataError(u"Server data: the pull answer is not an object."_s);
     const QDateTime now = _clock.nowUtc();
     if (const Json *orders = listMember(answer, "orders")) {
+        co_await confirmUnknownOrders(_database, *orders);
         for (const Json &order : *orders) {
             requireObject(order, "orders");
             co_await applyOrder(_database, order, now);

@@ -1,6 +1,7 @@
 #include "outbox_repository.h"
 
 #include "core/outside_json.h"
+#include "data/local/index_repair.h"
 #include "data/local/zanto_database.h"
 
 #include "core/clock.h"
@@ -67,6 +68,13 @@ QCoro::Task<bool> OutboxRepository::enqueueRaw(QString operationUuid, QString ty
         entry.createdAt = created;
         insertOrIgnore(c, _database.outbox(), entry);
         return true;
+    });
+}
+
+QCoro::Task<void> OutboxRepository::confirmUnknown(QStringList operationUuids)
+{
+    return _database.run([operationUuids = std::move(operationUuids)](Connection &c) {
+        IndexRepair::failWhenIndexHidesKeys(c, OutboxTable::info().name, u"operation_uuid"_s, operationUuids);
     });
 }
 

@@ -44,6 +44,11 @@ public:
     // Always true.
     [[nodiscard]] QCoro::Task<bool> enqueueRaw(QString operationUuid, QString type, Json payload,
                                                std::optional<QDateTime> createdAt = std::nullopt);
+    // Before relayed operations are stored: a known operation whose entry the outbox's key index
+    // lacks would be queued a second time. Before the first one the index does not know is stored
+    // in an opening of the file, the index is compared with the table, and made again when it
+    // lacks a row (IndexRepair::failWhenIndexHidesKeys).
+    [[nodiscard]] QCoro::Task<void> confirmUnknown(QStringList operationUuids);
 
     // The due entries, oldest first (rows of the same second in insertion order), at most 50.
     [[nodiscard]] QCoro::Task<std::vector<OutboxData>> pending();

@@ -143,6 +143,54 @@ inline int overwritePages(const QString &path, const QString &name)
     return overwrite(path, pagesOf(path, name));
 }
 
+// Leaves the index of a closed file with the entries of the rows `kept` selects only (an SQL
+// condition on its table), while SQLite takes it for whole, as entries lost from pages that still
+// read: no read fails, a look-up through it misses the other rows, and a unique key lets a second
+// row in beside one it misses. An index with SQL is made over the kept rows and given its SQL back;
+// a table's key (an index SQLite made for it) is swapped for the key of a copy of the kept rows.
+inline void keepIndexEntries(const QString &path, const QString &index, const QString &kept)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    const ResultRow entry =
+        c.query(u"SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {index}).front();
+    const QString table = std::get<QString>(entry.at(0));
+    const auto schemaVersion = [&c] { return std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0)); };
+    const auto rootOf = [&c](const QString &name) {
+        return std::get<qint64>(c.query(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {name}).front().at(0));
+    };
+    if (const auto *sql = std::get_if<QString>(&entry.at(1))) {
+        c.executeScript(u"DROP INDEX \""_s + index + u"\""_s);
+        c.executeScript(*sql + u" WHERE "_s + kept);
+        const qint64 version = schemaVersion();
+        c.executeScript(u"PRAGMA writable_schema = ON"_s);
+        c.execute(u"UPDATE sqlite_master SET sql = ? WHERE name = ?"_s, {*sql, index});
+        c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
+        c.executeScript(u"PRAGMA writable_schema = RESET"_s);
+        return;
+    }
+    const QString create = std::get<QString>(
+        c.query(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {table}).front().at(0));
+    QStringList columns{u"rowid"_s};
+    for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table}))
+        columns << u"\""_s + std::get<QString>(row.at(0)) + u"\""_s;
+    c.executeScript(u"CREATE TABLE zanto_kept "_s + create.mid(create.indexOf(u'(')));
+    c.executeScript(u"INSERT INTO zanto_kept ("_s + columns.join(u", "_s) + u") SELECT "_s + columns.join(u", "_s)
+                    + u" FROM \""_s + table + u"\" WHERE "_s + kept);
+    const QString copy = u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_'));
+    const qint64 ours = rootOf(index);
+    const qint64 theirs = rootOf(copy);
+    const qint64 version = schemaVersion();
+    c.executeScript(u"PRAGMA writable_schema = ON"_s);
+    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {theirs, index});
+    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {ours, copy});
+    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
+    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
+    // The copy goes, and the old key's pages with it: nothing but the missing entries is wrong.
+    c.executeScript(u"DROP TABLE zanto_kept"_s);
+}
+
 // The first column of every row a statement gives on a closed file.
 inline QStringList textsOf(const QString &path, const QString &sql)
 {

@@ -1,10 +1,13 @@
 #include "data/local/order_list_query.h"
 
 #include "data/local/app_state_repository.h"
+#include "data/local/index_repair.h"
 
 #include "core/errors.h"
 #include "damaged_file.h"
 #include "support/orders_fixture.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -186,4 +189,31 @@ TEST(DamagedIndex, ADamagedTableKeepsItsIndexesAndTheRestIsRepaired)
     openOnce();
     EXPECT_EQ(log.count(u"cannot be made"_s), 0);
     EXPECT_EQ(indexesOf(path), indexes);
+}
+
+// Making a table's key again takes the old table out of the schema by hand, and its pages are used
+// by nothing until the file is rebuilt. A repair stopped between its commit and the end of that
+// rebuild (a kill, a power cut) leaves the rebuild owed: the next opening makes it.
+TEST(DamagedIndex, ARepairStoppedBeforeItsRebuildIsFinishedAtTheNextOpening)
+{
+    TempDataDir dir;
+    const QString path = databasePath(dir);
+    sellForAWhile(path);
+    ASSERT_GE(overwritePages(path, u"sqlite_autoindex_orders_1"_s), 1);
+    {
+        // The repair as a sale meets it, stopped once it has committed.
+        Connection c;
+        c.open(path);
+        ASSERT_TRUE(IndexRepair::makeAgain(c, IndexRepair::examine(c).indexes));
+    }
+    const QString owed = u"SELECT key FROM sync_state_entries WHERE key = 'database_rebuild_owed'"_s;
+    ASSERT_EQ(textsOf(path, owed).size(), 1);
+    ASSERT_FALSE(integrityOf(path).filter(u"is never used"_s).isEmpty()) << "the state a stop leaves";
+    const qint64 stopped = QFileInfo(path).size();
+
+    openOnce();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+    EXPECT_TRUE(textsOf(path, owed).isEmpty());
+    EXPECT_LT(QFileInfo(path).size(), stopped) << "the pages nothing used are given back";
+    EXPECT_EQ(rowsOf(path, u"orders"_s, u"client_uuid"_s).size(), std::size_t(kSoldOrders));
 }

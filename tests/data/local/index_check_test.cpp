@@ -19,29 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Leaves the index with the entries of every second row only, while SQLite takes it for whole, as
-// entries lost from pages that still read: no read fails, and nothing repairs it.
-void dropHalfTheEntries(const QString &path, const QString &index)
-{
-    Connection c;
-    c.open(path);
-    const QString sql =
-        std::get<QString>(c.query(u"SELECT sql FROM sqlite_master WHERE name = ?"_s, {index}).front().at(0));
-    c.executeScript(u"DROP INDEX "_s + index);
-    c.executeScript(sql + u" WHERE rowid % 2 = 0"_s);
-    const qint64 version = std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0));
-    c.executeScript(u"PRAGMA writable_schema = ON"_s);
-    c.execute(u"UPDATE sqlite_master SET sql = ? WHERE name = ?"_s, {sql, index});
-    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
-    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
-}
-
 struct LackingIndex : ::testing::Test
 {
     void SetUp() override
     {
         sellForAWhile(path);
-        dropHalfTheEntries(path, u"orders_created"_s);
+        keepIndexEntries(path, u"orders_created"_s, u"rowid % 2 = 0"_s);
         search.search = u"T3F9A-19"_s;
     }
     // What the orders list shows for the search, and what the file holds, read without an index.
@@ -99,6 +82,42 @@ TEST_F(LackingIndex, IsCheckedByTheQuietTimerAlone)
     ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
     EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"orders_created"_s});
     EXPECT_EQ(listed(), held());
+}
+
+// Two rows under one key, written through a key index that lost the entry of the first (a pull of
+// an older build, say): making the index again met the second row and failed, so the check failed
+// for ever. The table is made again keeping the oldest row of each key, and the key left out is
+// logged.
+TEST(IndexCheck, ASecondRowUnderAKeyLeavesAndTheOldestStays)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    keepIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"rowid % 2 = 0"_s);
+    {
+        Connection c;
+        c.open(path);
+        c.executeScript(u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at)"
+                        " VALUES ('earlier-0', 'S-0001', 1, 1773500000)"_s);
+    }
+    const auto written = rowsOf(path, u"orders"_s, u"client_uuid"_s);
+    ASSERT_EQ(written.size(), std::size_t(kSoldOrders + 1));
+    DatabaseLog log;
+
+    DatabaseConnection &connection = f.db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::hours(24));
+    (void)await(f.db.run([](Connection &) {}));
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    ASSERT_TRUE(connection.checkIndexesWhenQuiet());
+    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
+    EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"sqlite_autoindex_orders_1"_s});
+    EXPECT_EQ(f.order(u"earlier-0"_s).localNumber, u"T3F9A-1"_s) << "the till's first value";
+    EXPECT_EQ(log.count(u"'earlier-0'"_s), 1);
+    f.db.close();
+
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+    const auto kept = rowsOf(path, u"orders"_s, u"client_uuid"_s);
+    EXPECT_EQ(std::vector(written.begin(), written.end() - 1), kept) << "every other row, with its row id";
 }
 
 TEST(IndexCheck, TheProductionTimesAreAQuietSpellAndADay)

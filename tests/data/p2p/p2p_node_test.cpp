@@ -5,6 +5,7 @@
 #include "support/database_helpers.h"
 #include "support/temp_data_dir.h"
 
+#include "data/local/damaged_file.h"
 #include "p2p_test_support.h"
 
 #include <QTcpServer>
@@ -134,6 +135,34 @@ TEST_F(HubNode, APushQueuesEachOperationOnce)
     answer = push(R"({"other":1})");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body, (Json{{"accepted", 0}}));
+}
+
+// Looked up through a key index that lost its entry, a relayed operation already queued seemed new
+// and was queued a second time. The index is made again before the push is stored.
+TEST_F(HubNode, AnOperationHiddenByADamagedKeyIndexIsNotQueuedAgain)
+{
+    const QString path = databasePath(dir);
+    openOnce();
+    {
+        Connection c;
+        c.open(path);
+        c.executeScript(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status)"
+                        " VALUES ('a', 'order.created', '{}', 1773400000, 'applied')"_s);
+    }
+    keepIndexEntries(path, u"sqlite_autoindex_outbox_1"_s, u"false"_s);
+
+    const Json body = {{"operations", {operation("a"), operation("b")}}};
+    const HttpAnswer answer = push(QByteArray::fromStdString(body.dump()));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, (Json{{"accepted", 2}}));
+    const auto rows = outboxRows(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].operationUuid, u"a"_s);
+    EXPECT_EQ(rows[0].status, u"applied"_s) << "the operation queued first stays as it was";
+    EXPECT_EQ(rows[1].operationUuid, u"b"_s);
+    node.reset();
+    db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
 }
 
 TEST_F(HubNode, AMalformedPushIsAnsweredWithWhatIsWrongWithIt)

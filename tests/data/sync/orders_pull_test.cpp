@@ -2,6 +2,8 @@
 #include "data/sync/server_json.h"
 #include "support/sync_fixture.h"
 
+#include "data/local/damaged_file.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -343,4 +345,39 @@ TEST(Pull, AnOrderWithAQueuedChangeKeepsItsLocalState)
         EXPECT_EQ(row.serverId, 70) << c.uuid;
         EXPECT_EQ(row.serverNumber, 8) << c.uuid;
     }
+}
+
+// Looked up by its client UUID through a key index that lost its entry, a local order seemed new and
+// was written a second time, lines and all. The index is made again before the pull applies it.
+TEST(Pull, AnOrderHiddenByADamagedKeyIndexIsUpdatedNotWrittenAgain)
+{
+    SyncFixture f;
+    const QString path = databasePath(f.dir);
+    openOnce();
+    {
+        Connection c;
+        c.open(path);
+        c.executeScript(uR"(
+            INSERT INTO orders (client_uuid, local_number, total_cents, created_at) VALUES ('known', 'T6474-12', 5000, 1700000000);
+            INSERT INTO order_items (order_uuid, name) VALUES ('known', 'Tajine');
+        )"_s);
+    }
+    keepIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"false"_s);
+    DatabaseLog log;
+
+    const Json payload = {{"orders",
+                           {{{"client_uuid", "known"}, {"id", 55}, {"status", "paid"}, {"items", {{{"name", "Tajine"}}}}},
+                            {{"client_uuid", "new"}, {"id", 56}, {"items", {{{"name", "Harira"}}}}}}}};
+    await(f.pull->applyPullPayload(payload));
+
+    const auto known = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"known"_s).get());
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(known[0].localNumber, u"T6474-12"_s);
+    EXPECT_EQ(known[0].serverId, 55);
+    EXPECT_EQ(known[0].status, u"paid"_s);
+    EXPECT_EQ(f.count(u"orders"_s), 2);
+    EXPECT_EQ(f.count(u"order_items"_s), 2) << "the known order's line once, the new order's line";
+    EXPECT_GE(log.count(u"sqlite_autoindex_orders_1"_s), 1);
+    f.db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
 }
