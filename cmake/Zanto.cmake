@@ -49,8 +49,102 @@ function(zanto_add_folder_sources target)
   zanto_add_folder_sources_in(${target} "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
+# The "clock" label: test programs whose rules read the local day, the year or the zone run again
+# with the machine's clock and zone faked, at the moments a till meets them (just after and just
+# before local midnight, the last minutes of a year, both daylight-saving changes, zones far west
+# and far east of UTC, and the eve of a day that starts at 01:00 because the clocks skip midnight).
+# Each moment is "name|zone|local start". A file asks for these runs with a line
+# "// ctest-clock: GTEST_FILTER [MOMENT...]": its tests that depend on the time ("*" for all), at
+# the moments named (every one when none is).
+#
+# libfaketime is preloaded with a start-at time ("@..."), so the wall clock starts at the moment
+# and then runs at its real pace: a frozen time ("YYYY-MM-DD hh:mm:ss") would stop every wait
+# that reads the wall clock. The monotonic clock is left alone (FAKETIME_DONT_FAKE_MONOTONIC=1):
+# faked, it jumps to the moment's count of seconds while the kernel keeps counting the real one,
+# so a deadline handed to the kernel is hours or years away (a 300 ms std::condition_variable wait
+# did not end within 10 s), and Qt's timers, the event loop's time-outs, QDeadlineTimer (behind
+# waitUntil) and the thread pool's waits all count on that clock. Only the calendar moves; every
+# wait keeps its real length. The multi-threaded variant of the library serialises its own
+# bookkeeping, since the database and pool threads read the time too. Each test program starts
+# the moment afresh (ctest is not preloaded, so no start is shared from above); the test's main
+# checks that the clock reads it, so a preload that did not take fails instead of passing at the
+# real time.
+set(ZANTO_CLOCK_MOMENTS
+  "after_midnight|Africa/Casablanca|2026-06-10 00:05:00"
+  "before_midnight|Europe/Paris|2026-06-10 23:55:00"
+  "new_year|Europe/Paris|2026-12-31 23:55:00"
+  "spring_forward|Europe/Paris|2027-03-28 01:55:00"
+  "fall_back|Europe/Paris|2026-10-25 02:55:00"
+  "los_angeles_evening|America/Los_Angeles|2026-07-15 21:00:00"
+  "kiritimati_morning|Pacific/Kiritimati|2026-07-15 07:00:00"
+  "midnight_skipped|America/Santiago|2026-09-05 23:55:00")
+find_file(ZANTO_LIBFAKETIME libfaketimeMT.so.1
+  PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime" /usr/lib/faketime /usr/local/lib/faketime
+  NO_DEFAULT_PATH)
+if(ZANTO_SANITIZE)
+  message(STATUS "The \"clock\" label's runs skip themselves in this build: libfaketime cannot be "
+    "preloaded under AddressSanitizer (both take the clock at start); the normal build runs them")
+endif()
+# scripts/clock_sweep.py runs the whole suite at each moment: the library, then one moment a line.
+string(REPLACE ";" "\n" _zanto_moments "${ZANTO_CLOCK_MOMENTS}")
+file(WRITE "${PROJECT_BINARY_DIR}/clock_moments.txt" "${ZANTO_LIBFAKETIME}\n${_zanto_moments}\n")
+
+# Registers TARGET's runs under the "clock" label, one per moment of MOMENTS (names; every moment
+# when empty), each with its tests that match FILTER. Without libfaketime each run fails saying so
+# (scripts/install_deps.sh installs it).
+# In the sanitized build the runs skip themselves: AddressSanitizer's runtime, linked into each
+# program, reads the clock while it starts, before libfaketime has set itself up; libfaketime then
+# sets itself up inside that call, through an allocator not yet ready, and the program dies of a
+# double free before main. The instrumented code is the same; the normal build runs the moments.
+function(zanto_add_clock_runs target filter moments)
+  set(_known "")
+  foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
+    string(REPLACE "|" ";" _parts "${_moment}")
+    list(GET _parts 0 _name)
+    list(APPEND _known ${_name})
+  endforeach()
+  foreach(_name IN LISTS moments)
+    if(NOT _name IN_LIST _known)
+      message(FATAL_ERROR "${target}: no moment \"${_name}\" in ZANTO_CLOCK_MOMENTS (${_known})")
+    endif()
+  endforeach()
+  foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
+    string(REPLACE "|" ";" _parts "${_moment}")
+    list(GET _parts 0 _name)
+    list(GET _parts 1 _zone)
+    list(GET _parts 2 _start)
+    if(moments AND NOT _name IN_LIST moments)
+      continue()
+    endif()
+    set(_test "${target}_at_${_name}")
+    if(ZANTO_SANITIZE)
+      add_test(NAME ${_test} COMMAND ${CMAKE_COMMAND} -E echo "Skipped: libfaketime cannot be preloaded"
+        "under AddressSanitizer (both take the clock at start); the normal build runs ${_name}")
+      set_tests_properties(${_test} PROPERTIES LABELS clock SKIP_REGULAR_EXPRESSION "^Skipped: ")
+      continue()
+    elseif(NOT ZANTO_LIBFAKETIME)
+      add_test(NAME ${_test} COMMAND ${CMAKE_COMMAND} -E echo
+        "libfaketime (Debian package faketime) is missing: scripts/install_deps.sh installs it")
+      set_tests_properties(${_test} PROPERTIES LABELS clock WILL_FAIL TRUE)
+      continue()
+    endif()
+    add_test(NAME ${_test} COMMAND ${target} "--gtest_filter=${filter}")
+    set(_environment "QT_QPA_PLATFORM=offscreen" "ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+      "ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}" "TZ=${_zone}" "LD_PRELOAD=${ZANTO_LIBFAKETIME}"
+      "FAKETIME=@${_start}" "FAKETIME_DONT_FAKE_MONOTONIC=1" "ZANTO_FAKED_LOCAL_TIME=${_start}")
+    set_tests_properties(${_test} PROPERTIES
+      LABELS clock
+      TIMEOUT 600
+      ENVIRONMENT "${_environment}"
+      # A start shared from a process above (ctest itself run under the preload) would stand in
+      # for the program's own.
+      ENVIRONMENT_MODIFICATION "FAKETIME_SHARED=unset:")
+  endforeach()
+endfunction()
+
 # One test executable per *_test.cpp of the calling folder, registered with ctest under LABEL.
-# A file can choose another label with a line "// ctest-label: NAME".
+# A file can choose another label with a line "// ctest-label: NAME", and ask for runs at faked
+# moments with a line "// ctest-clock: GTEST_FILTER [MOMENT...]" (zanto_add_clock_runs).
 function(zanto_add_folder_tests label)
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -76,6 +170,13 @@ function(zanto_add_folder_tests label)
       LABELS "${_label}"
       TIMEOUT 600
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    file(STRINGS "${_file}" _clock REGEX "^// ctest-clock: [^ ]+" LIMIT_COUNT 1)
+    if(_clock)
+      string(REGEX REPLACE "^// ctest-clock: +" "" _clock "${_clock}")
+      separate_arguments(_clock UNIX_COMMAND "${_clock}")
+      list(POP_FRONT _clock _filter)
+      zanto_add_clock_runs(${_target} "${_filter}" "${_clock}")
+    endif()
   endforeach()
 endfunction()
 

@@ -11,6 +11,8 @@ packages=(
   libcups2-dev cups cups-bsd
   gnome-keyring dbus dbus-x11 libsecret-tools
   openssl iproute2
+  # The "clock" label's runs preload its libfaketime to start the clock at a chosen moment.
+  faketime
   binutils-mingw-w64-x86-64
   # The Windows headers and MinGW's C++ library headers: a test compiles the Windows-only files for
   # Windows with clang over them.

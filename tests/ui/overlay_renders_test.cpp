@@ -1,3 +1,4 @@
+// ctest-clock: OverlayRenders.OrdersScreenWithAFilterOn
 // Renders of what floats over the screens staff use most: drop-downs opened, notices, the update
 // banner, and the orders list under a filter, each over the real screen as a restaurant fills it.
 #include "data/local/settings_repository.h"
@@ -9,6 +10,7 @@
 #include "support/wait_until.h"
 #include "support/await.h"
 #include "support/background_work_settle.h"
+#include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/io_wait.h"
 #include "support/screenshots.h"
@@ -64,13 +66,23 @@ void openDropDown(QWidget *shown, const QString &name)
     ASSERT_TRUE(waitUntil([box] { return box->view()->window()->isVisible(); })) << name.toStdString();
 }
 
+// The terminal's clock: noon of a spring day, so a filter on "today" finds the morning's orders
+// whatever the hour and the zone the test runs in. A base of its own, so it outlives the services
+// that read it.
+struct RestaurantClock
+{
+    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0)).toUTC()};
+};
+
 // The demo restaurant on a terminal: its menu, rooms and tables, staff and configuration from the
 // back office, a manager signed in on her open shift, and orders waiting to be paid.
-struct Restaurant : ShellFixture
+struct Restaurant : RestaurantClock, ShellFixture
 {
     Restaurant()
     {
-        makeServices();
+        ServiceContainer::Overrides overrides;
+        overrides.clock = &clock;
+        makeServices(std::move(overrides));
         CatalogImport import(services->api(), database, services->settings(), services->customers(),
                              services->clock(), [](const QString &) {});
         await(import.applyBootstrap(RestaurantCatalogue::bootstrap({}, {1, 4}, {})));
@@ -80,7 +92,7 @@ struct Restaurant : ShellFixture
         session.id = 1;
         session.number = std::optional<qint64>(12);
         session.waiterId = std::optional<qint64>(7);
-        session.openedAt = std::optional<QDateTime>(QDateTime::currentDateTimeUtc().addSecs(-3600));
+        session.openedAt = std::optional<QDateTime>(clock.nowUtc().addSecs(-3600));
         session.status = u"open"_s;
         await(database.insert(database.sessions(), session));
         const qint64 totals[] = {12550, 4800, 23990, 8650};
@@ -94,7 +106,7 @@ struct Restaurant : ShellFixture
             row.tableId = i % 2 == 0 ? std::optional<qint64>(i + 1) : std::nullopt;
             row.status = u"pending"_s;
             row.paymentStatus = i == 3 ? u"paid"_s : u"unpaid"_s;
-            row.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600 * (i + 1));
+            row.createdAt = clock.nowUtc().addSecs(-600 * (i + 1));
             await(database.insert(database.orders(), row));
         }
         (void)waitUntil([this] { return services->cart().isRestored(); });

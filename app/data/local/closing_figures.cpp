@@ -113,8 +113,9 @@ std::optional<QDateTime> ClosingFigures::parseDayDate(const QString &text)
     if (trimmed.isEmpty())
         return std::nullopt;
     const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    // The day's first instant, which is not midnight where the clocks skip it.
     if (date.isValid())
-        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+        return date.startOfDay();
     QDateTime time = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
     if (!time.isValid())
         return std::nullopt;

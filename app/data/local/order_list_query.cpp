@@ -87,10 +87,11 @@ std::optional<QDateTime> OrderListQuery::periodStart(const QString &period, cons
 {
     if (period == u"all"_s)
         return std::nullopt;
-    if (period == u"today"_s) {
-        const QDateTime local = now.toLocalTime();
-        return QDateTime(local.date(), QTime(0, 0), Qt::LocalTime).toUTC();
-    }
+    // The day's first instant: in a zone whose clocks skip midnight (Santiago, Havana, Beirut
+    // on their first day of summer time) the day begins at 01:00, and a time built for 00:00 is
+    // no time at all.
+    if (period == u"today"_s)
+        return now.toLocalTime().date().startOfDay().toUTC();
     return now.toUTC().addSecs(-weekSeconds);
 }
 

@@ -30,8 +30,9 @@ public:
     // The server number a search text names: the text without a leading "CMD-" or "#" (any case),
     // read as an integer; -1 when it is not one, which no order carries.
     [[nodiscard]] static qint64 searchNumber(const QString &search);
-    // The first instant of the period: local midnight of now's day for "today", now minus 7 days
-    // for any other value but "all" (none).
+    // The first instant of the period: the start of now's local day for "today" (local midnight,
+    // or the first hour there is when the clocks skip midnight), now minus 7 days for any other
+    // value but "all" (none).
     [[nodiscard]] static std::optional<QDateTime> periodStart(const QString &period, const QDateTime &now);
 
     [[nodiscard]] static Expr where(const OrdersTable &orders, const OrderListFilter &filter,

@@ -154,12 +154,20 @@ void OrdersScreenData::_followPeriod()
     }
 }
 
+std::chrono::milliseconds OrdersScreenData::untilDayTurns(const QDateTime &now)
+{
+    // Never more than an hour: a clock set back or forth meanwhile is read again within it. The
+    // next day starts at its first instant, which is not midnight where the clocks skip it: a
+    // time built for a midnight that does not exist is invalid, and the wait for it would be the
+    // shortest there is, again and again, the whole evening.
+    const QDateTime local = now.toLocalTime();
+    const QDateTime next = local.date().addDays(1).startOfDay();
+    return std::chrono::milliseconds(std::clamp<qint64>(local.msecsTo(next), 1, 3600000));
+}
+
 void OrdersScreenData::_waitForMidnight()
 {
-    // Never more than an hour: a clock set back or forth meanwhile is read again within it.
-    const QDateTime now = _clock.nowLocal();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), Qt::LocalTime);
-    _dayTurn.start(std::chrono::milliseconds(std::clamp<qint64>(now.msecsTo(midnight), 1, 3600000)));
+    _dayTurn.start(untilDayTurns(_clock.nowLocal()));
 }
 
 void OrdersScreenData::_dayTurned()

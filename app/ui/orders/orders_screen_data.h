@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     [[nodiscard]] const SessionTotals &sessionTotal() const { return _total; }
     // Watched queries that ran, since the object was made (tests).
     [[nodiscard]] int answers() const { return _answers; }
+    // How long the list waits, from now, before it looks whether the local day has turned: until
+    // the next day starts, an hour at most.
+    [[nodiscard]] static std::chrono::milliseconds untilDayTurns(const QDateTime &now);
 
 Q_SIGNALS:
     // A new answer of the list: its orders and their item counts.

@@ -11,10 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Each side: the panel is narrow, and every pixel goes to the label.
+// Each side: the panel is narrow, and every pixel goes to the label. A label that does not fit
+// even at the smallest size takes the tight padding before it is cut: a long label of the narrow
+// column (a schedule in another year, "Programmée : 2027 01/01 19:45") is read whole that way.
 constexpr int kPadding = 8;
-// The icon's gap to the label, and the outline of an outlined button.
-constexpr int kIconGap = 8;
+constexpr int kTightPadding = 4;
+// The icon's gap to the label (Qt's push button draws 4 pixels between them), and the outline of
+// an outlined button.
+constexpr int kIconGap = 4;
 constexpr int kBorders = 2;
 
 // The label's font at each size it may take: a button is fitted again at every resize, and a font
@@ -94,15 +98,20 @@ void FittingButton::shareSize(FittingButton *a, FittingButton *b)
     b->_apply();
 }
 
-int FittingButton::_room() const
+int FittingButton::_room(int padding) const
 {
     const int icon = this->icon().isNull() ? 0 : iconSize().width() + kIconGap;
-    return qMax(24, width() - icon - 2 * kPadding - kBorders - 2);
+    return qMax(24, width() - icon - 2 * padding - kBorders - 2);
+}
+
+int FittingButton::_room() const
+{
+    return _room(_padding);
 }
 
 void FittingButton::_fit()
 {
-    const int room = _room();
+    const int room = _room(kPadding);
     if (_wanted > 0 && room == _fittedRoom && _text == _fittedText) {
         _apply();
         return;
@@ -112,6 +121,7 @@ void FittingButton::_fit()
     int size = Theme::buttonSize;
     while (size > Theme::detailSize && QFontMetrics(labelFont(size)).horizontalAdvance(_text) > room)
         --size;
+    _padding = QFontMetrics(labelFont(size)).horizontalAdvance(_text) > room ? kTightPadding : kPadding;
     const bool changed = size != _wanted;
     _wanted = size;
     _apply();
@@ -127,16 +137,17 @@ void FittingButton::_apply()
     if (_partner && !_partner->isHidden() && _partner->_wanted > 0)
         size = qMin(size, _partner->_wanted);
     const int room = _room();
-    if (size == _fontSize && room == _appliedRoom && _text == _appliedText)
+    if (size == _fontSize && _padding == _appliedPadding && room == _appliedRoom && _text == _appliedText)
         return;
     _appliedRoom = room;
     _appliedText = _text;
     // The application's stylesheet fixes buttons' font size, so the size goes through a
     // stylesheet of the button's own.
-    if (size != _fontSize) {
+    if (size != _fontSize || _padding != _appliedPadding) {
         _fontSize = size;
+        _appliedPadding = _padding;
         setStyleSheet(_extraStyle + u" QPushButton { font-size: "_s + QString::number(size) + u"px; padding: 0px "_s
-                      + QString::number(kPadding) + u"px; }"_s);
+                      + QString::number(_padding) + u"px; }"_s);
     }
     Buttons::setPlainText(this, QFontMetrics(labelFont(size)).elidedText(_text, Qt::ElideRight, room));
     setAccessibleName(_text);

@@ -8,7 +8,8 @@
 // shrinks below the theme's smallest text size; buttons side by side can share one size, so one
 // label is not set smaller than its neighbour. Its size hint is what the whole label needs
 // (fullWidth()), so a row can give a long label more room than a short one, and a bar gives it
-// what it can spare. Its padding is narrower than other buttons'.
+// what it can spare. Its padding is narrower than other buttons', and narrower still for a label
+// that does not fit at the smallest size: the padding gives way before the label is cut.
 // Its accessible name stays the whole text.
 class FittingButton final : public QPushButton
 {
@@ -31,6 +32,8 @@ public:
     static void shareSize(FittingButton *a, FittingButton *b);
     // The label's font size in pixels.
     [[nodiscard]] int fontSize() const { return _fontSize; }
+    // The padding at each side of the label, in pixels.
+    [[nodiscard]] int padding() const { return _padding; }
 
 protected:
     bool event(QEvent *event) override;
@@ -40,11 +43,14 @@ private:
     void _fit();
     void _apply();
     [[nodiscard]] int _room() const;
+    [[nodiscard]] int _room(int padding) const;
 
     QString _text;
     QString _extraStyle;
     int _fontSize = 0;
     int _wanted = 0; // the size this button's own width allows
+    int _padding = 8;
+    int _appliedPadding = -1;
     // What the size was last worked out for, and what the label was last set from.
     int _fittedRoom = -1;
     QString _fittedText;

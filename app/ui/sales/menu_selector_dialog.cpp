@@ -63,7 +63,7 @@ void MenuSelectorDialog::_show(const std::vector<MenusData> &menus)
         _rows->removeWidget(row);
         row->deleteLater();
     }
-    const QIcon icon = iconFor(Icon::Restaurant, Theme::onSurfaceVariant());
+    const QIcon icon = iconFor(Icon::MenuBook, Theme::onSurfaceVariant());
     int position = 0;
     for (const MenusData &menu : menus) {
         QPushButton *row = Buttons::create(menu.name, Buttons::Variant::Row, _list,

@@ -1,3 +1,4 @@
+// ctest-clock: ClosingFigures.ADayStored* fall_back midnight_skipped kiritimati_morning los_angeles_evening
 #include "data/local/closing_figures.h"
 
 #include "data/local/data_directory.h"
@@ -138,6 +139,19 @@ TEST(ClosingFigures, DayOpeningFromTheStoredDateOrTheEarliestOrder)
         EXPECT_EQ(totals.count, 1);
         EXPECT_EQ(totals.totalCents, 700);
     }
+}
+
+// A business day stored by its date opens at the first instant of that local day, every day of
+// two years in the zone the test runs in (the "clock" label runs it where a day starts at 01:00).
+TEST(ClosingFigures, ADayStoredByItsDateOpensAtItsFirstInstant)
+{
+    QStringList wrong;
+    for (QDate day(2026, 1, 1); day.year() < 2028; day = day.addDays(1)) {
+        const std::optional<QDateTime> opened = ClosingFigures::parseDayDate(day.toString(Qt::ISODate));
+        if (!opened || !opened->isValid() || opened->date() != day || opened->addSecs(-1).date() != day.addDays(-1))
+            wrong << day.toString(Qt::ISODate);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u", "_s).toStdString();
 }
 
 TEST(ClosingFigures, DaySoldItemsAreGroupedAndSorted)

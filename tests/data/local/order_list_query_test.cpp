@@ -1,3 +1,4 @@
+// ctest-clock: OrderListQuery.*Start* fall_back midnight_skipped kiritimati_morning los_angeles_evening
 #include "data/local/order_list_query.h"
 
 #include "support/orders_fixture.h"
@@ -203,6 +204,22 @@ TEST(OrderListQuery, PeriodsStartAtLocalMidnightAndExactlySevenDaysBack)
         filter.period = period;
         EXPECT_EQ(f.sorted(filter), expected) << period.toStdString();
     }
+}
+
+// "Today" starts where the local day does, every day of two years in the zone the test runs in
+// (the "clock" label runs it in zones that change their clocks, one of them at midnight): a valid
+// instant of that day whose second before belongs to the day before.
+TEST(OrderListQuery, TodayStartsAtTheFirstInstantOfEveryLocalDay)
+{
+    QStringList wrong;
+    for (QDate day(2026, 1, 1); day.year() < 2028; day = day.addDays(1)) {
+        const QDateTime noon(day, QTime(12, 0), Qt::LocalTime);
+        const std::optional<QDateTime> start = OrderListQuery::periodStart(u"today"_s, noon.toUTC());
+        if (!start || !start->isValid() || start->toLocalTime().date() != day
+            || start->addSecs(-1).toLocalTime().date() != day.addDays(-1))
+            wrong << day.toString(Qt::ISODate) + u": "_s + (start ? start->toString(Qt::ISODate) : u"none"_s);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u", "_s).toStdString();
 }
 
 TEST(OrderListQuery, StatusModeAndPaymentFilters)

@@ -1,4 +1,5 @@
 // ctest-label: sync
+// ctest-clock: ServerReset.* kiritimati_morning los_angeles_evening after_midnight
 #include "data/sync/server_json.h"
 #include "support/sync_fixture.h"
 
@@ -79,18 +80,24 @@ TEST(ServerReset, KeepsRowsCreatedAfterTheResetTime)
 {
     SyncFixture f;
     // The reset ran at 10:00:00; rows of 09:59:59 and 10:00:00 are covered, 10:00:01 is not.
-    const qint64 reset = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+    const QDateTime resetAt(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    const qint64 reset = resetAt.toSecsSinceEpoch();
     const auto at = [reset](qint64 delta) { return QString::number(reset + delta); };
+    // Business days are dated in the terminal's zone: the reset's own day, the day before and the
+    // day after are those of the local date the reset fell on (in Kiritimati that is already the
+    // 2nd of March).
+    const QDate resetDay = resetAt.toLocalTime().date();
+    const auto day = [resetDay](qint64 delta) { return resetDay.addDays(delta).toString(Qt::ISODate); };
     f.execute(uR"(
         INSERT INTO orders (client_uuid, created_at, business_day_uuid) VALUES ('old', %1, 'day-old'), ('edge', %2, NULL),
             ('new', %3, 'day-kept');
         INSERT INTO order_items (order_uuid, name) VALUES ('old', 'a'), ('edge', 'b'), ('new', 'c'), ('new', 'd');
         INSERT INTO sessions (id, opened_at) VALUES (1, %1), (2, NULL), (3, %3);
-        INSERT INTO business_days (id, client_uuid, date) VALUES (1, 'day-old', '2026-02-28'), (2, 'day-kept', '2026-03-01'),
-            (3, NULL, '2026-03-02');
+        INSERT INTO business_days (id, client_uuid, date) VALUES (1, 'day-old', '%4'), (2, 'day-kept', '%5'),
+            (3, NULL, '%6');
         INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES ('op-old', 't', '{}', %2), ('op-new', 't', '{}', %3);
         INSERT INTO print_outbox (type, payload_json, created_at) VALUES ('old', '{}', %1), ('new', '{}', %3);
-    )"_s.arg(at(-1), at(0), at(1)));
+    )"_s.arg(at(-1), at(0), at(1), day(-1), day(0), day(1)));
     EXPECT_TRUE(await(f.pull->applyServerReset("2026-03-01T11:00:00+01:00")));
 
     const auto column = [&f](const QString &sql) {

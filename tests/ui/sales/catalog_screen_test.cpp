@@ -127,6 +127,18 @@ TEST(CatalogScreen, EachLineShowsTheSymbolOfWhatItSets)
     EXPECT_EQ(symbolOf(u"catalog_photos"_s), iconFor(Icon::Photo, Theme::primary(), 28).pixmap(28, 28).toImage());
     EXPECT_EQ(symbolOf(u"catalog_without_image"_s),
               iconFor(Icon::Image, Theme::primary(), 28).pixmap(28, 28).toImage());
+
+    // The menu selector's rows carry the menu book too, beside each menu's name.
+    f.addMenu(3, u"Soir"_s);
+    f.addMenu(5, u"Midi"_s);
+    screen->findChild<QPushButton *>(u"catalog_menu_row"_s)->click();
+    ASSERT_TRUE(waitUntil([&] { return f.selector() && f.selector()->rows().size() == 2; }));
+    const QImage book = iconFor(Icon::MenuBook, Theme::onSurfaceVariant()).pixmap(24, 24).toImage();
+    ASSERT_NE(book, iconFor(Icon::Restaurant, Theme::onSurfaceVariant()).pixmap(24, 24).toImage()) << "no icon font";
+    for (QPushButton *row : f.selector()->rows()) {
+        SCOPED_TRACE(row->text().toStdString());
+        EXPECT_EQ(row->icon().pixmap(24, 24).toImage(), book);
+    }
 }
 
 // A tap anywhere on a switch's line toggles it and stores the value, as a tap on the switch does:

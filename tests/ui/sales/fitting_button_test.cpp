@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QTest>
 #include <QWidget>
 
@@ -66,4 +68,39 @@ TEST(FittingButton, NeighboursShareOneSizeNeverUnderTheSmallestText)
     EXPECT_EQ(pair.second->fontSize(), Theme::buttonSize);
     pair.first->show();
     EXPECT_EQ(pair.second->fontSize(), pair.first->fontSize());
+}
+
+// A label that does not fit even at the smallest size takes the tight padding before it is cut: a
+// schedule in another year reads whole on one line in the cart's column (260 wide, 244 inside).
+// A label that fits keeps the usual padding.
+TEST(FittingButton, ThePaddingGivesWayBeforeTheLabelIsCut)
+{
+    struct Case
+    {
+        QString label;
+        bool tight;
+    };
+    const QList<Case> cases{{u"Programmée : 2027 01/01 19:45"_s, true},
+                            {u"Programmée : 31/12 23:45"_s, false},
+                            {u"Programmer la commande"_s, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        QWidget column;
+        auto *layout = new QHBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *button = new FittingButton(&column);
+        button->setIcon(QIcon(QPixmap(16, 16)));
+        button->setFittedText(c.label);
+        layout->addWidget(button);
+        column.resize(244, 60);
+        column.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+        EXPECT_EQ(button->text().toStdString(), c.label.toStdString());
+        EXPECT_GE(button->fontSize(), Theme::detailSize);
+        EXPECT_EQ(button->padding() < 8, c.tight);
+        // What Qt draws: the outline, the padding, the icon, its 4 pixels of gap and the label.
+        const int drawn = 2 + 2 * button->padding() + button->iconSize().width() + 4
+                          + button->fontMetrics().horizontalAdvance(button->text());
+        EXPECT_LE(drawn, button->width());
+    }
 }

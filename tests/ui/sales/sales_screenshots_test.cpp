@@ -1,3 +1,4 @@
+// ctest-clock: *ScheduledDelivery new_year kiritimati_morning los_angeles_evening midnight_skipped
 #include "session/staff_controller.h"
 #include "data/local/settings_repository.h"
 #include "providers.h"
@@ -6,6 +7,7 @@
 #include "demo/restaurant_catalogue.h"
 #include "support/wait_until.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
@@ -31,11 +33,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ShotFixture : ShellFixture
+// The screen's clock, so what it shows of a date never hangs on the day the test runs. A base of
+// its own, so it outlives the services that read it.
+struct ShotClock
+{
+    FakeClock clock;
+};
+
+struct ShotFixture : ShotClock, ShellFixture
 {
     ShotFixture()
     {
-        makeServices();
+        ServiceContainer::Overrides overrides;
+        overrides.clock = &clock;
+        makeServices(std::move(overrides));
         (void)waitUntil([this] { return services->cart().isRestored(); });
     }
     ~ShotFixture()
@@ -133,7 +144,8 @@ struct ShotFixture : ShellFixture
         services->cart().selectCustomer(std::nullopt, u"0612345678"_s, u"Salma Benali"_s, false);
     }
 
-    // A delivery to an address, scheduled for the evening.
+    // A delivery to an address, taken on New Year's Eve for the evening of New Year's Day: the
+    // schedule's label is at its longest, with the year first.
     void fillDeliveryCart()
     {
         addDish("Pastilla au poulet", 1);
@@ -145,8 +157,8 @@ struct ShotFixture : ShellFixture
         cart.selectDelivery(1, u"maison"_s, u"Livreur maison"_s, u"Leïla Chraibi"_s, u"0664567890"_s,
                             u"3 impasse des Jasmins, résidence Al Yasmine, immeuble B, Anfa, Casablanca"_s);
         cart.selectCustomer(4, u"0664567890"_s, u"Leïla Chraibi"_s, false);
-        const QDate tomorrow = QDate::currentDate().addDays(1);
-        cart.selectScheduledAt(QDateTime(tomorrow, QTime(19, 45)));
+        clock.set(QDateTime(QDate(2026, 12, 31), QTime(20, 30)));
+        cart.selectScheduledAt(QDateTime(QDate(2027, 1, 1), QTime(19, 45)));
     }
 };
 
