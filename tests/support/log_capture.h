@@ -9,8 +9,9 @@
 
 #include <utility>
 
-// Keeps, for its life, the messages logged from any thread under one logging category: what a
-// handler said about a failure it turned into a fallback. One at a time.
+// Keeps, for its life, the messages logged from any thread under one logging category and the
+// categories below it ("zanto.database" takes "zanto.database.schema" too): what a handler said
+// about a failure it turned into a fallback, or what a repair reported. One at a time.
 class LogCapture
 {
 public:
@@ -33,6 +34,8 @@ public:
         return _lines;
     }
     [[nodiscard]] QString text() { return lines().join(u'\n'); }
+    // The lines that contain `part`.
+    [[nodiscard]] int count(const QString &part) { return int(lines().filter(part).size()); }
 
 private:
     static LogCapture *&current()
@@ -43,10 +46,16 @@ private:
     static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *capture = current();
-        if (capture && context.category && capture->_category == context.category) {
+        if (capture && context.category && capture->takes(context.category)) {
             QMutexLocker lock(&capture->_mutex);
             capture->_lines << message;
         }
+    }
+
+    [[nodiscard]] bool takes(const char *category) const
+    {
+        const QByteArray name(category);
+        return name == _category || (name.startsWith(_category) && name.at(_category.size()) == '.');
     }
 
     QByteArray _category;

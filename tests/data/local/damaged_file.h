@@ -3,9 +3,9 @@
 #include "data/local/connection.h"
 
 #include "support/database_helpers.h"
+#include "support/log_capture.h"
 
 #include <QFile>
-#include <QMutex>
 #include <QStringList>
 
 #include <ostream>
@@ -21,42 +21,9 @@ inline void PrintTo(const QString &text, std::ostream *out)
 // Files damaged the way a failing disk leaves them, made while the till is stopped.
 
 // Lines the database logs while the object lives (from whatever thread).
-class DatabaseLog
+struct DatabaseLog : LogCapture
 {
-public:
-    DatabaseLog()
-    {
-        current() = this;
-        _previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
-            if (DatabaseLog *log = current(); log && context.category
-                                              && QByteArray(context.category).startsWith("zanto.database")) {
-                QMutexLocker lock(&log->_mutex);
-                log->_lines << text;
-            }
-        });
-    }
-    ~DatabaseLog()
-    {
-        qInstallMessageHandler(_previous);
-        current() = nullptr;
-    }
-    DatabaseLog(const DatabaseLog &) = delete;
-    DatabaseLog &operator=(const DatabaseLog &) = delete;
-    [[nodiscard]] int count(const QString &part)
-    {
-        QMutexLocker lock(&_mutex);
-        return int(_lines.filter(part).size());
-    }
-
-private:
-    static DatabaseLog *&current()
-    {
-        static DatabaseLog *log = nullptr;
-        return log;
-    }
-    QtMessageHandler _previous = nullptr;
-    QMutex _mutex;
-    QStringList _lines;
+    DatabaseLog() : LogCapture("zanto.database") {}
 };
 
 constexpr int kSoldOrders = 2000;
