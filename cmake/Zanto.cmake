@@ -85,9 +85,25 @@ if(ZANTO_SANITIZE)
   message(STATUS "The \"clock\" label's runs skip themselves in this build: libfaketime cannot be "
     "preloaded under AddressSanitizer (both take the clock at start); the normal build runs them")
 endif()
-# scripts/clock_sweep.py runs the whole suite at each moment: the library, then one moment a line.
-string(REPLACE ";" "\n" _zanto_moments "${ZANTO_CLOCK_MOMENTS}")
-file(WRITE "${PROJECT_BINARY_DIR}/clock_moments.txt" "${ZANTO_LIBFAKETIME}\n${_zanto_moments}\n")
+# The environment that puts a program at a moment ("zone|local start"), as OUT (a list).
+function(zanto_clock_environment out moment)
+  string(REPLACE "|" ";" _parts "${moment}")
+  list(GET _parts 1 _zone)
+  list(GET _parts 2 _start)
+  set(${out} "TZ=${_zone}" "LD_PRELOAD=${ZANTO_LIBFAKETIME}" "FAKETIME=@${_start}" "FAKETIME_DONT_FAKE_MONOTONIC=1"
+    "ZANTO_FAKED_LOCAL_TIME=${_start}" PARENT_SCOPE)
+endfunction()
+# scripts/clock_sweep.py runs the whole suite at each moment: one a line, its name then its
+# environment, separated by tabs.
+set(_zanto_moments "")
+foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
+  string(REPLACE "|" ";" _parts "${_moment}")
+  list(GET _parts 0 _name)
+  zanto_clock_environment(_variables "${_moment}")
+  string(REPLACE ";" "\t" _variables "${_variables}")
+  string(APPEND _zanto_moments "${_name}\t${_variables}\n")
+endforeach()
+file(WRITE "${PROJECT_BINARY_DIR}/clock_moments.txt" "${_zanto_moments}")
 
 # Registers TARGET's runs under the "clock" label, one per moment of MOMENTS (names; every moment
 # when empty), each with its tests that match FILTER. Without libfaketime each run fails saying so
@@ -111,8 +127,6 @@ function(zanto_add_clock_runs target filter moments)
   foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
     string(REPLACE "|" ";" _parts "${_moment}")
     list(GET _parts 0 _name)
-    list(GET _parts 1 _zone)
-    list(GET _parts 2 _start)
     if(moments AND NOT _name IN_LIST moments)
       continue()
     endif()
@@ -129,9 +143,9 @@ function(zanto_add_clock_runs target filter moments)
       continue()
     endif()
     add_test(NAME ${_test} COMMAND ${target} "--gtest_filter=${filter}")
+    zanto_clock_environment(_moment_environment "${_moment}")
     set(_environment "QT_QPA_PLATFORM=offscreen" "ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      "ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}" "TZ=${_zone}" "LD_PRELOAD=${ZANTO_LIBFAKETIME}"
-      "FAKETIME=@${_start}" "FAKETIME_DONT_FAKE_MONOTONIC=1" "ZANTO_FAKED_LOCAL_TIME=${_start}")
+      "ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}" ${_moment_environment})
     set_tests_properties(${_test} PROPERTIES
       LABELS clock
       TIMEOUT 600

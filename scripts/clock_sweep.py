@@ -2,8 +2,9 @@
 """Runs the whole test suite again at each faked moment of the "clock" label.
 
 The moments (zone, local start) are those of the label (ZANTO_CLOCK_MOMENTS in cmake/Zanto.cmake,
-which the build writes to <build>/clock_moments.txt); every test program outside the label runs
-at each of them with libfaketime preloaded as the label's runs have it. The programs are started here, not through ctest: a ctest started
+which the build writes to <build>/clock_moments.txt with the environment of each); every test
+program outside the label runs at each of them in the environment the label's runs have. The
+programs are started here, not through ctest: a ctest started
 under the preload would hand its own start to every program it starts (libfaketime shares one
 start among a process and its children), so the later programs would begin minutes past the
 moment. Logs go to <build>/clock_sweep/<moment>/<test>.log; the failures are listed per moment.
@@ -35,15 +36,16 @@ def tests_of(build):
 
 
 def moments_of(build):
-    with open(os.path.join(build, "clock_moments.txt")) as listed:
-        library, *lines = [line.strip() for line in listed if line.strip()]
-    if not os.path.exists(library):
-        sys.exit("libfaketime is missing (Debian package faketime): scripts/install_deps.sh installs it")
+    """Each moment's environment, as the build gives it to the label's runs."""
     moments = {}
-    for line in lines:
-        name, zone, start = line.split("|")
-        moments[name] = {"TZ": zone, "LD_PRELOAD": library, "FAKETIME": "@" + start,
-                         "FAKETIME_DONT_FAKE_MONOTONIC": "1", "ZANTO_FAKED_LOCAL_TIME": start}
+    with open(os.path.join(build, "clock_moments.txt")) as listed:
+        for line in listed:
+            if line.strip():
+                name, *variables = line.rstrip("\n").split("\t")
+                moments[name] = dict(variable.split("=", 1) for variable in variables)
+    for moment in moments.values():
+        if not os.path.exists(moment["LD_PRELOAD"]):
+            sys.exit("libfaketime is missing (Debian package faketime): scripts/install_deps.sh installs it")
     return moments
 
 
