@@ -1,5 +1,6 @@
 #include "till/after_sale.h"
 
+#include "core/detached.h"
 #include "core/task_tracker.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
@@ -85,7 +86,7 @@ QCoro::Task<> openOrder(TillServices *services, TillSync *tillSync, AfterSale::R
 void AfterSale::afterPaidSale(RecordedOrder order, bool receiptPrinting, PrinterIssue printerIssue)
 {
     _services.tasks().start(paidSale(&_services, std::move(order), receiptPrinting, std::move(printerIssue)),
-                            [](const QString &message) { logAfterSaleFailure(u"after sale:"_s, message); });
+                            LogWarning(lcAfterSale, "after sale:"));
 }
 
 void AfterSale::afterOpenOrder(RecordedOrder order, bool preparation, PrinterIssue printerIssue,
@@ -93,7 +94,7 @@ void AfterSale::afterOpenOrder(RecordedOrder order, bool preparation, PrinterIss
 {
     _services.tasks().start(
         openOrder(&_services, &_tillSync, std::move(order), preparation, std::move(printerIssue), std::move(syncStep)),
-        [](const QString &message) { logAfterSaleFailure(u"after open order:"_s, message); });
+        LogWarning(lcAfterSale, "after open order:"));
 }
 
 QCoro::Task<> AfterSale::afterSettlement(QString uuid, bool receiptPrinting, QString preparationPrintMode,

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -19,6 +20,8 @@
 #include <chrono>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPrintQueueDialog, "zanto.print_queue.dialog")
 
 namespace {
 
@@ -149,7 +152,7 @@ QCoro::Task<> showPrintQueueDialog(QWidget *context, PrintQueueServices services
     // The reads start after the first frame, so the dialog shows at once.
     QTimer::singleShot(0, dialog, [guard] {
         if (guard)
-            runDetached(guard->load(), [](const QString &error) { qWarning().noquote() << "Print queue:" << error; });
+            runDetached(guard->load(), LogWarning(lcPrintQueueDialog));
     });
     co_await showOverlay(dialog);
 }

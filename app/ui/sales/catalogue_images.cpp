@@ -11,10 +11,13 @@
 #include <QDebug>
 #include <QPointer>
 #include <QUrl>
+#include <QLoggingCategory>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcCatalogueImages, "zanto.catalogue.pictures")
 
 CatalogueImages::CatalogueImages(HttpClientFactory *factory, QObject *parent) : QObject(parent), _factory(factory)
 {
@@ -107,7 +110,7 @@ void CatalogueImages::fetch(const QString &address)
     if (!_client)
         _client = _factory->createHttpClient();
     _loading.insert(address);
-    runDetached(_download(address), [](const QString &error) { qWarning() << "Catalogue picture:" << error; });
+    runDetached(_download(address), LogWarning(lcCatalogueImages));
 }
 
 QCoro::Task<> CatalogueImages::_download(QString address)
