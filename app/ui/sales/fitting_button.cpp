@@ -22,10 +22,10 @@ constexpr int kIconGap = 4;
 constexpr int kBorders = 2;
 
 // The label's font at each size it may take, as the button's own stylesheet draws it: that many
-// pixels in either direction. The type scale's right-to-left growth (Theme::px) is not the
-// stylesheet's, so a font of the type scale, made in whichever direction came first and kept, cut
-// the label of a till started in Arabic. Made once: a button is fitted again at every resize, and
-// a font made anew each time is looked up anew.
+// pixels whatever the direction. The type scale's right-to-left growth (Theme::px) is not applied
+// there, so it must not be here, nor hang on the direction in use when the fonts are first made.
+// Made once: a button is fitted again at every resize, and a font made anew each time is looked up
+// anew.
 const QFont &labelFont(int size)
 {
     static const std::array<QFont, Theme::buttonSize - Theme::detailSize + 1> fonts = [] {
