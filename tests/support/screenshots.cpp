@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -42,6 +43,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -894,8 +896,9 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
     for (const QString &problem : smallTextProblems(&window))
         problems << prefix + problem;
 
+    const QString started = screenshotsStartedInArabic() ? u"_started_ar"_s : QString();
     const QString file = QDir(screenshotDirectory())
-                             .filePath(u"%1_%2_%3.png"_s.arg(name, shot.language, shot.form));
+                             .filePath(u"%1_%2_%3%4.png"_s.arg(name, shot.language, shot.form, started));
     QPixmap picture = window.grab();
     drawPopups(&window, picture);
     if (!picture.save(file))
@@ -934,6 +937,13 @@ void settleLayouts()
 QString screenshotLanguage()
 {
     return g_language;
+}
+
+bool screenshotsStartedInArabic()
+{
+    // As the till resolves its language at start when none is stored.
+    static const bool arabic = AppStrings::resolveLanguage(QString(), QLocale::system().name()) == u"ar";
+    return arabic;
 }
 
 QString screenshotDirectory()
@@ -1030,7 +1040,11 @@ QStringList renderScreenshots(const QString &name,
     if (qApp->styleSheet() != Theme::styleSheet())
         Theme::apply(*qApp);
     QStringList problems;
-    for (const ScreenshotShot &shot : screenshotShots())
+    QList<ScreenshotShot> shots = screenshotShots();
+    if (screenshotsStartedInArabic())
+        std::stable_partition(shots.begin(), shots.end(),
+                              [](const ScreenshotShot &shot) { return shot.language == u"ar"; });
+    for (const ScreenshotShot &shot : std::as_const(shots))
         renderOne(name, shot, make, options, problems);
     g_language = u"fr"_s;
     if (options.services)

@@ -74,6 +74,11 @@ QStringList renderScreenshots(const QString &name,
                               const std::function<QWidget *(MainWindow &window)> &make,
                               const ScreenshotOptions &options = {});
 
+// Whether the program started as a till whose system language is Arabic (LANG=ar_MA.UTF-8), so
+// the first screens it builds are right to left. Such a program renders the Arabic shots first, as
+// that till draws them, into <name>_<language>_<form>_started_ar.png.
+[[nodiscard]] bool screenshotsStartedInArabic();
+
 // The shot being rendered ("fr" outside a render), for widgets built from AppStrings directly:
 // AppStrings::of(screenshotLanguage()).
 [[nodiscard]] QString screenshotLanguage();

@@ -21,14 +21,21 @@ constexpr int kTightPadding = 4;
 constexpr int kIconGap = 4;
 constexpr int kBorders = 2;
 
-// The label's font at each size it may take: a button is fitted again at every resize, and a font
-// made anew each time is looked up anew.
+// The label's font at each size it may take, as the button's own stylesheet draws it: that many
+// pixels whatever the direction. The type scale's right-to-left growth (Theme::px) is not applied
+// there, so it must not be here, nor hang on the direction in use when the fonts are first made.
+// Made once: a button is fitted again at every resize, and a font made anew each time is looked up
+// anew.
 const QFont &labelFont(int size)
 {
     static const std::array<QFont, Theme::buttonSize - Theme::detailSize + 1> fonts = [] {
         std::array<QFont, Theme::buttonSize - Theme::detailSize + 1> made;
-        for (int i = 0; i < int(made.size()); ++i)
-            made[std::size_t(i)] = Theme::font(Theme::detailSize + i, 500);
+        for (int i = 0; i < int(made.size()); ++i) {
+            QFont &font = made[std::size_t(i)];
+            font.setFamilies(Theme::fontFamilies());
+            font.setPixelSize(Theme::detailSize + i);
+            font.setWeight(QFont::Medium);
+        }
         return made;
     }();
     return fonts[std::size_t(qBound(Theme::detailSize, size, Theme::buttonSize) - Theme::detailSize)];

@@ -120,5 +120,15 @@ QTime SchedulePlanner::initialTime(const std::optional<QDateTime> &scheduled, co
 
 QDateTime SchedulePlanner::combine(const QDate &date, const QTime &time)
 {
-    return QDateTime(date, QTime(time.hour(), time.minute(), 0), Qt::LocalTime);
+    const QTime minute(time.hour(), time.minute(), 0);
+    const QDateTime local(date, minute, Qt::LocalTime);
+    if (local.isValid() || !date.isValid() || !minute.isValid())
+        return local;
+    // An hour the clocks skip (a spring-forward gap, a skipped midnight) has no instant: Qt leaves
+    // the date-time invalid, and an invalid time compares as already passed. It is read with the
+    // offset in force before the skip, as the clocks read it: 00:30 on a day that starts at 01:00
+    // is 01:30, 02:30 on a day that jumps from 02:00 to 03:00 is 03:30.
+    const QDateTime wall(date, minute, Qt::UTC);
+    const int before = wall.addDays(-1).toLocalTime().offsetFromUtc();
+    return QDateTime(date, minute, Qt::OffsetFromUTC, before).toLocalTime();
 }

@@ -60,6 +60,7 @@ public:
     [[nodiscard]] static QDate initialDate(const std::optional<QDateTime> &scheduled, const QDateTime &now);
     [[nodiscard]] static QTime initialTime(const std::optional<QDateTime> &scheduled, const QDateTime &now,
                                            int slotMinutes);
-    // The picked day at the picked hour and minute (seconds 0), local time.
+    // The picked day at the picked hour and minute (seconds 0), local time; a time the clocks skip
+    // is taken as they read it, the length of the skip later.
     [[nodiscard]] static QDateTime combine(const QDate &date, const QTime &time);
 };

@@ -1,7 +1,9 @@
+#include "ui/kit/language_direction.h"
 #include "ui/kit/theme.h"
 #include "ui/sales/fitting_button.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
@@ -10,9 +12,65 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The cart's column (260 wide, 244 inside) with one outlined button and its icon.
+struct CartColumn
+{
+    QWidget column;
+    FittingButton *button = new FittingButton(&column);
+    bool exposed = false;
+
+    explicit CartColumn(const QString &label)
+    {
+        auto *layout = new QHBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        button->setIcon(QIcon(QPixmap(16, 16)));
+        button->setFittedText(label);
+        layout->addWidget(button);
+        column.resize(244, 60);
+        column.show();
+        exposed = QTest::qWaitForWindowExposed(&column);
+    }
+
+    // What is wrong with the label as drawn: the font the button draws with is not the size it
+    // was fitted at, or the label is cut, or it runs past the button (the outline, the padding,
+    // the icon and its 4 pixels of gap, then the label).
+    [[nodiscard]] QString fault() const
+    {
+        const QFontInfo drawn(button->font());
+        if (drawn.pixelSize() != button->fontSize())
+            return u"drawn at %1 px, fitted at %2"_s.arg(drawn.pixelSize()).arg(button->fontSize());
+        if (button->text() != button->fullText())
+            return u"cut to \"%1\" at %2 px"_s.arg(button->text()).arg(button->fontSize());
+        const int width = 2 + 2 * button->padding() + button->iconSize().width() + 4
+                          + button->fontMetrics().horizontalAdvance(button->text());
+        if (width > button->width())
+            return u"%1 px drawn in %2"_s.arg(width).arg(button->width());
+        return {};
+    }
+};
+
+// A schedule in another year: the longest label of the column, whole only at the smallest size
+// with the tight padding.
+const QString kLongSchedule = u"Programmée : 2027 01/01 19:45"_s;
+
+// As a till started in Arabic: the program's first fit is made right to left.
+[[noreturn]] void fitFirstRightToLeft()
+{
+    LanguageDirection::apply(Qt::RightToLeft);
+    const CartColumn column(kLongSchedule);
+    const QString fault = column.fault();
+    if (!fault.isEmpty())
+        std::fprintf(stderr, "%s\n", qPrintable(fault));
+    std::fflush(stderr);
+    std::_Exit(fault.isEmpty() ? 0 : 1);
+}
 
 // Two buttons side by side in a row of the given width, as the cart panel's hold and clear.
 struct Pair
@@ -85,16 +143,9 @@ TEST(FittingButton, ThePaddingGivesWayBeforeTheLabelIsCut)
                             {u"Programmer la commande"_s, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label.toStdString());
-        QWidget column;
-        auto *layout = new QHBoxLayout(&column);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *button = new FittingButton(&column);
-        button->setIcon(QIcon(QPixmap(16, 16)));
-        button->setFittedText(c.label);
-        layout->addWidget(button);
-        column.resize(244, 60);
-        column.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+        const CartColumn column(c.label);
+        ASSERT_TRUE(column.exposed);
+        FittingButton *button = column.button;
         EXPECT_EQ(button->text().toStdString(), c.label.toStdString());
         EXPECT_GE(button->fontSize(), Theme::detailSize);
         EXPECT_EQ(button->padding() < 8, c.tight);
@@ -103,4 +154,23 @@ TEST(FittingButton, ThePaddingGivesWayBeforeTheLabelIsCut)
                           + button->fontMetrics().horizontalAdvance(button->text());
         EXPECT_LE(drawn, button->width());
     }
+}
+
+// The label is fitted in the font it is drawn in, whatever the direction and whichever came first
+// in the program: a till started in Arabic (the first fit right to left, in a program of its own)
+// cut the long schedule after the hour's first digit, one switched to Arabic did not.
+TEST(FittingButton, FitsInTheFontItIsDrawnInWhicheverDirectionCameFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(fitFirstRightToLeft(), testing::ExitedWithCode(0), "");
+
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        LanguageDirection::apply(direction);
+        for (const QString &label : {kLongSchedule, u"Programmer la commande"_s, u"إرسال إلى التحضير"_s}) {
+            const CartColumn column(label);
+            EXPECT_EQ(column.fault().toStdString(), "") << label.toStdString();
+        }
+    }
+    LanguageDirection::apply(Qt::LeftToRight);
 }

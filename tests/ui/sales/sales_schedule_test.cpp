@@ -3,6 +3,7 @@
 #include "printing/print_service.h"
 #include "session/terminal_config_controller.h"
 #include "support/accessibility_driver.h"
+#include "support/zone_guard.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/plain_label.h"
 #include "ui/sales/date_picker_dialog.h"
@@ -162,6 +163,73 @@ TEST_F(SalesScheduleTest, AnEstimateThatCannotBeReadShowsTheFixedTextAlone)
     await(rig.checkout().openSchedule());
     EXPECT_EQ(rig.snackText(), AppStrings::of(u"fr"_s).actionFailed());
     EXPECT_FALSE(rig.cart().state().scheduledAt.has_value());
+}
+
+// An exact time in an hour the clocks skip, hours ahead: taken as the clocks read it all the way,
+// with no tight-time question, shown so in the cart, recorded by the checkout and sent so.
+TEST(SalesSchedule, ATimeTheClocksSkipIsTakenAsTheyReadItFromPickerToOrder)
+{
+    struct Case
+    {
+        const char *zone;
+        QDateTime now; // UTC: the evening before, in the zone
+        QDate date;
+        QTime picked;
+        QDateTime taken; // UTC
+        QString shown;
+        std::string sent;
+    };
+    const QList<Case> cases{
+        // Midnight skipped: the day starts at 01:00.
+        {"America/Santiago", QDateTime(QDate(2026, 9, 6), QTime(2, 0), Qt::UTC), QDate(2026, 9, 6), QTime(0, 30),
+         QDateTime(QDate(2026, 9, 6), QTime(4, 30), Qt::UTC), u"06/09 01:30"_s, "2026-09-06T04:30:00.000Z"},
+        // Spring forward: 02:00 becomes 03:00.
+        {"Europe/Paris", QDateTime(QDate(2027, 3, 27), QTime(22, 0), Qt::UTC), QDate(2027, 3, 28), QTime(2, 30),
+         QDateTime(QDate(2027, 3, 28), QTime(1, 30), Qt::UTC), u"28/03 03:30"_s, "2027-03-28T01:30:00.000Z"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ZoneGuard zone(c.zone);
+        CheckoutRig rig;
+        rig.clock.set(c.now);
+        rig.fillCart();
+
+        auto task = rig.checkout().openSchedule();
+        auto *dialog = rig.waitForOverlay<ScheduleDialog>();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<TapRow *>(u"scheduleCustom"_s), Qt::LeftButton);
+        auto *dates = rig.waitForOverlay<DatePickerDialog>();
+        ASSERT_NE(dates, nullptr);
+        dates->select(c.date);
+        ASSERT_EQ(dates->selected(), c.date);
+        ASSERT_TRUE(rig.tapInOverlay(u"datePickerConfirm"_s));
+        auto *times = rig.waitForOverlay<TimePickerDialog>();
+        ASSERT_NE(times, nullptr);
+        times->setTime(c.picked);
+        ASSERT_TRUE(rig.tapInOverlay(u"timePickerConfirm"_s));
+        ConfirmDialog *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            question = rig.window->findChild<ConfirmDialog *>();
+            return rig.cart().state().scheduledAt.has_value() || (question && question->isOpen());
+        }));
+        if (question && question->isOpen()) {
+            ADD_FAILURE() << "asked: " << question->titleLabel()->text().toStdString();
+            ASSERT_TRUE(rig.tapInOverlay(u"cancelButton"_s));
+        }
+        await(std::move(task));
+        const std::optional<QDateTime> scheduled = rig.cart().state().scheduledAt;
+        ASSERT_TRUE(scheduled && scheduled->isValid());
+        EXPECT_EQ(scheduled->toUTC(), c.taken);
+        EXPECT_EQ(SchedulePlanner::formatSchedule(*scheduled, c.now), c.shown);
+
+        auto checkout = rig.checkout().checkout();
+        rig.pay(PaymentOutcome{PaymentMethod::cash, 3300, 0, {}, {}, {}});
+        await(std::move(checkout));
+        EXPECT_NE(rig.snackText(), SalesCheckout::kScheduleExpired);
+        ASSERT_EQ(rig.orders().size(), 1u);
+        EXPECT_EQ(rig.orders().front().scheduledFor, c.taken);
+        EXPECT_EQ(rig.payloadOf(u"order.created"_s)["scheduled_for"], c.sent);
+    }
 }
 
 TEST(TimePickerDialog, StepsWrapAroundTheClock)

@@ -1,5 +1,7 @@
 #include "ui/sales/schedule_planner.h"
 
+#include "support/zone_guard.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -123,4 +125,43 @@ TEST(SchedulePlanner, PickerBoundsAndInitialValues)
     EXPECT_EQ(SchedulePlanner::initialTime(std::nullopt, kNow, 15), QTime(12, 15));
     const QDateTime combined = SchedulePlanner::combine(QDate(2026, 3, 15), QTime(20, 10, 42));
     EXPECT_EQ(combined, QDateTime(QDate(2026, 3, 15), QTime(20, 10), Qt::LocalTime));
+}
+
+// A picked time the clocks skip has no instant of its own: it is taken as the clocks read it, the
+// skip's length later, and stays hours ahead, never a time already passed. Times beside the skip
+// are taken as picked.
+TEST(SchedulePlanner, APickedTimeTheClocksSkipIsTakenAsTheClocksReadIt)
+{
+    struct Case
+    {
+        const char *zone;
+        QDate date;
+        QTime picked;
+        QDateTime instant; // UTC
+        QString shown;
+    };
+    const QDate santiagoSkip(2026, 9, 6); // midnight skipped: the day starts at 01:00
+    const QDate parisSkip(2027, 3, 28);   // 02:00 becomes 03:00
+    const QList<Case> cases{
+        {"America/Santiago", santiagoSkip, QTime(0, 30), QDateTime(santiagoSkip, QTime(4, 30), Qt::UTC), u"06/09 01:30"_s},
+        {"America/Santiago", santiagoSkip, QTime(0, 0), QDateTime(santiagoSkip, QTime(4, 0), Qt::UTC), u"06/09 01:00"_s},
+        {"America/Santiago", santiagoSkip, QTime(1, 30), QDateTime(santiagoSkip, QTime(4, 30), Qt::UTC), u"06/09 01:30"_s},
+        {"America/Santiago", QDate(2026, 9, 5), QTime(23, 59), QDateTime(santiagoSkip, QTime(3, 59), Qt::UTC), u"05/09 23:59"_s},
+        {"Europe/Paris", parisSkip, QTime(2, 30, 40), QDateTime(parisSkip, QTime(1, 30), Qt::UTC), u"28/03 03:30"_s},
+        {"Europe/Paris", parisSkip, QTime(2, 0), QDateTime(parisSkip, QTime(1, 0), Qt::UTC), u"28/03 03:00"_s},
+        {"Europe/Paris", parisSkip, QTime(1, 59), QDateTime(parisSkip, QTime(0, 59), Qt::UTC), u"28/03 01:59"_s},
+        {"Europe/Paris", parisSkip, QTime(3, 30), QDateTime(parisSkip, QTime(1, 30), Qt::UTC), u"28/03 03:30"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.date.toString(Qt::ISODate).toStdString() << " "
+                                        << c.picked.toString(Qt::ISODate).toStdString());
+        const ZoneGuard zone(c.zone);
+        // The evening before, a few hours ahead of every case.
+        const QDateTime now = c.instant.addSecs(-5 * 3600);
+        const QDateTime combined = SchedulePlanner::combine(c.date, c.picked);
+        ASSERT_TRUE(combined.isValid());
+        EXPECT_EQ(combined.toUTC(), c.instant);
+        EXPECT_EQ(SchedulePlanner::formatSchedule(combined, now), c.shown);
+        EXPECT_FALSE(SchedulePlanner::isTight(combined, 20, now));
+    }
 }
