@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -27,6 +28,10 @@ public:
     void setAction(const SnackBarAction &action);
     void setCloseButton(const QString &tooltip);
 
+    // The action and the close under the message rather than beside it, for a narrow notice.
+    void setStacked(bool stacked);
+    [[nodiscard]] bool isStacked() const { return _stacked; }
+
     [[nodiscard]] QString message() const;
     [[nodiscard]] bool hasAction() const { return _action != nullptr; }
     [[nodiscard]] QPushButton *actionButton() const { return _action; }
@@ -37,6 +42,10 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void arrange();
+
+    QGridLayout *_grid = nullptr;
+    bool _stacked = false;
     QLabel *_message = nullptr;
     QPushButton *_action = nullptr;
     QToolButton *_close = nullptr;
