@@ -29,15 +29,27 @@ constexpr int kMargin = 16;
 constexpr int kGap = 8;
 constexpr int kWidest = 640;
 
-// The forms a notice takes, widest first, where the wider find no clear place: the message wraps,
-// and at the narrowest its action and close go under it.
+// The forms a notice takes where the wider find no clear place, widest first, a finger's width
+// apart: the message wraps, and at the narrowest its action and close go under it.
 struct Form
 {
     int width;
     bool stacked;
 };
-constexpr Form kForms[] = {{kWidest, false}, {520, false}, {400, false}, {320, false},
-                           {320, true},      {280, true},  {240, true}};
+constexpr int kNarrowestInARow = 320;
+constexpr int kNarrowest = 240;
+constexpr int kStep = 40;
+
+QList<Form> forms(int room)
+{
+    QList<Form> all;
+    for (int width = std::min(kWidest, room); width >= std::min(kNarrowestInARow, room); width -= kStep)
+        all << Form{width, false};
+    for (int width = std::min(kNarrowestInARow, room); width >= std::min(kNarrowest, room); width -= kStep)
+        all << Form{width, true};
+    return all;
+}
+
 // Rows of a long item list that can be pinned lie within a screenful of its ends.
 constexpr int kMostEntries = 4000;
 
@@ -322,9 +334,8 @@ void SnackBarMessenger::place()
     // the controls alone.
     std::optional<QRect> spot;
     for (const QList<Kept> *parts : {&fixed.controlsAndTexts, &fixed.controls}) {
-        for (const Form &form : kForms) {
-            const Form fitted{std::min(form.width, area.width()), form.stacked};
-            spot = NoticePlacement::lowestClearSpot(area, sizeFor(fitted), *parts, kGap);
+        for (const Form &form : forms(area.width())) {
+            spot = NoticePlacement::lowestClearSpot(area, sizeFor(form), *parts, kGap);
             if (spot)
                 break;
         }
