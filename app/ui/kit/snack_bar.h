@@ -15,8 +15,9 @@ struct SnackBarAction {
     std::function<void()> onPressed;
 };
 
-// One floating notice at the bottom of the window: the message, an optional action and an
-// optional close button. SnackBarMessenger creates, places and removes it.
+// One floating notice over the window: the message, an optional action and an optional close
+// button, beside the message or, on a narrow notice, under it. SnackBarMessenger creates, places
+// and removes it.
 class SnackBar final : public QFrame
 {
     Q_OBJECT
