@@ -1,3 +1,4 @@
+#include "support/taps.h"
 #include "support/wait_until.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
@@ -178,18 +179,6 @@ bool tapReaches(MainWindow &window, QPushButton *button, QPoint at)
     return clicked.count() == 1;
 }
 
-QRect boxOf(const QWidget &window, const QWidget *widget)
-{
-    return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-}
-
-// Whether a finger at this point of the window lands on the widget (or inside it).
-bool lands(const QWidget &window, const QWidget *widget, QPoint at)
-{
-    const QWidget *hit = window.childAt(at);
-    return hit && (hit == widget || widget->isAncestorOf(hit));
-}
-
 } // namespace
 
 // A notice after a sale lasts 4 to 6 seconds: the next customer's order cannot wait for it.
@@ -316,14 +305,14 @@ TEST(SnackBarPlacement, ADialogOpenedAfterANoticeLeavesItInReachAndClearOfTheDia
     QPushButton *confirm = dialog->addButton(u"Fermer la journée"_qs, Buttons::Variant::Filled, OverlayDialog::Accepted);
     dialog->open();
     ASSERT_TRUE(waitUntil([&] {
-        return !OverlayDialog::covers(notice) && !notice->geometry().intersects(boxOf(window, confirm));
+        return !OverlayDialog::covers(notice) && !notice->geometry().intersects(taps::placeOf(confirm));
     }));
     for (QPushButton *button : {cancel, confirm}) {
-        const QRect box = boxOf(window, button);
+        const QRect box = taps::placeOf(button);
         EXPECT_FALSE(notice->geometry().intersects(box)) << button->text().toStdString();
         const QPoint corners[] = {box.topLeft() + QPoint(2, 2), box.bottomRight() - QPoint(2, 2)};
         for (const QPoint &at : corners)
-            EXPECT_TRUE(lands(window, button, at)) << button->text().toStdString();
+            EXPECT_TRUE(taps::lands(&window, button, at)) << button->text().toStdString();
     }
     QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
     EXPECT_EQ(settings, 1) << "the notice's own action answers over the dialog";
@@ -358,7 +347,7 @@ TEST(SnackBarPlacement, ANoticeMovesOnlyWhenAControlComesUnderIt)
     auto *under = Buttons::outlined(u"Programmer la commande"_qs, shown.page);
     under->setGeometry(QRect(shown.page->mapFrom(&window, first.topLeft()), QSize(first.width() / 2, 48)));
     under->show();
-    ASSERT_TRUE(waitUntil([&] { return !notice->geometry().intersects(boxOf(window, under)); }));
-    EXPECT_TRUE(lands(window, under, boxOf(window, under).center()));
+    ASSERT_TRUE(waitUntil([&] { return !notice->geometry().intersects(taps::placeOf(under)); }));
+    EXPECT_TRUE(taps::lands(&window, under, taps::placeOf(under).center()));
     EXPECT_TRUE(window.rect().contains(notice->geometry()));
 }

@@ -1,6 +1,7 @@
 #include "core/money.h"
 #include "support/printer_notice.h"
 #include "support/screenshots.h"
+#include "support/taps.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -404,17 +405,6 @@ TEST_F(PaymentScreenTest, EveryControlHasAnAccessibleName)
     EXPECT_EQ(child<QToolButton>(u"payment_close"_s)->accessibleName(), AppStrings::of(u"ar"_s).close());
 }
 
-namespace {
-
-// Whether a finger at this point of the window lands on the widget (or inside it).
-bool landsOn(const QWidget &window, const QWidget *widget, QPoint at)
-{
-    const QWidget *hit = window.childAt(at);
-    return hit && (hit == widget || widget->isAncestorOf(hit));
-}
-
-} // namespace
-
 // The printer notice of the last sale stays until closed; the next customer's payment goes on
 // under it. "Valider" answers a tap wherever on it the finger lands, and the notice's own
 // controls stay within reach.
@@ -455,20 +445,18 @@ TEST(PaymentUnderANotice, ValiderAnswersATapWhileThePrinterNoticeStays)
 
         auto *confirm = screen->findChild<QPushButton *>(u"payment_confirm"_s);
         ASSERT_NE(confirm, nullptr);
-        const QRect button(confirm->mapTo(&window, QPoint(0, 0)), confirm->size());
+        const QRect button = taps::placeOf(confirm);
         const QPoint corners[] = {button.topLeft() + QPoint(2, 2), button.topRight() + QPoint(-2, 2),
                                   button.bottomLeft() + QPoint(2, -2), button.bottomRight() + QPoint(-2, -2)};
         for (const QPoint &at : corners)
-            EXPECT_TRUE(landsOn(window, confirm, at)) << "at " << at.x() << ',' << at.y();
+            EXPECT_TRUE(taps::lands(&window, confirm, at)) << "at " << at.x() << ',' << at.y();
         for (QAbstractButton *own : {static_cast<QAbstractButton *>(notice->actionButton()),
                                      static_cast<QAbstractButton *>(notice->closeButton())}) {
             const QPoint centre = own->mapTo(&window, own->rect().center());
-            EXPECT_TRUE(landsOn(window, own, centre)) << own->objectName().toStdString();
+            EXPECT_TRUE(taps::lands(&window, own, centre)) << own->objectName().toStdString();
         }
 
-        QWidget *hit = window.childAt(button.center());
-        ASSERT_NE(hit, nullptr);
-        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window, button.center()));
+        taps::at(&window, button.center());
         ASSERT_TRUE(outcome.has_value()) << "the tap reached \"Valider\"";
         EXPECT_EQ(*outcome, (PaymentOutcome{PaymentMethod::cash, 24550, 0, {}, {}, {}}));
         EXPECT_EQ(window.messenger()->current(), notice);
