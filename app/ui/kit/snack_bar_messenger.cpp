@@ -9,10 +9,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -50,8 +50,9 @@ QList<Form> forms(int room)
     return all;
 }
 
-// Rows of a long item list that can be pinned lie within a screenful of its ends.
-constexpr int kMostEntries = 4000;
+// Only the entries within a screenful of a list's ends can be held under a notice (or all of
+// them, when it does not scroll): a long list is looked at from each end this far.
+constexpr int kEntriesFromEachEnd = 2000;
 
 // The scroll area whose content holds widget, and is not host or above it; null when none.
 const QAbstractScrollArea *scrollAreaOf(const QWidget *widget, const QWidget *host)
@@ -127,11 +128,13 @@ struct FixedParts
 void addEntries(const QWidget *host, const QAbstractItemView *view, FixedParts &parts)
 {
     const QAbstractItemModel *model = view->model();
-    const int rows = model ? std::min(model->rowCount(view->rootIndex()), kMostEntries) : 0;
+    const int rows = model ? model->rowCount(view->rootIndex()) : 0;
     const QRect viewport = viewportIn(host, view);
     const NoticePlacement::Scroll scroll = scrollOf(view);
     const QPoint origin = view->viewport()->mapTo(host, QPoint(0, 0));
     for (int row = 0; row < rows; ++row) {
+        if (row == kEntriesFromEachEnd && rows - kEntriesFromEachEnd > row)
+            row = rows - kEntriesFromEachEnd;
         const QRect entry = view->visualRect(model->index(row, 0, view->rootIndex())).translated(origin);
         parts.add(NoticePlacement::scrolledControl(entry, viewport, scroll), true);
     }
@@ -322,6 +325,10 @@ void SnackBarMessenger::place()
     if (!_current || !_host)
         return;
     const QRect area = _host->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    if (area.width() < kNarrowest || area.height() <= 0) {
+        _current->setGeometry(_host->rect());
+        return;
+    }
     const FixedParts fixed = fixedParts(_host, _current);
     // Measured in the type it is drawn in: the style sheet's, once polished.
     _current->ensurePolished();
