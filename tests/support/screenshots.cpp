@@ -45,9 +45,9 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
-#include <optional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -674,7 +674,8 @@ QAbstractScrollArea *scrollAreaHolding(const QWidget *widget)
 
 // Whether scrolling the area can bring a control whole into view and out from under the notice:
 // tried by scrolling it to the two ends of the range where it is whole in view (its top at the
-// viewport's top, its bottom at the viewport's bottom), and back.
+// viewport's top, its bottom at the viewport's bottom), and back. A control taller than the
+// viewport is never whole in view: there a part of it the notice leaves free will do.
 bool scrollsClearOf(QAbstractScrollArea *area, const std::function<std::optional<QRect>()> &where,
                     const QRect &notice)
 {
@@ -692,7 +693,11 @@ bool scrollsClearOf(QAbstractScrollArea *area, const std::function<std::optional
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
         const std::optional<QRect> rect = where();
-        if (rect && viewport.contains(*rect) && !rect->intersects(notice)) {
+        if (!rect)
+            continue;
+        const QRect shown = *rect & viewport;
+        const bool taller = rect->height() > viewport.height();
+        if (taller ? !shown.isEmpty() && !notice.contains(shown) : viewport.contains(*rect) && !rect->intersects(notice)) {
             clear = true;
             break;
         }
