@@ -45,8 +45,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -661,23 +663,154 @@ bool isTappable(const QWidget *widget)
            || qobject_cast<const QAbstractSlider *>(widget) || dynamic_cast<const TapTarget *>(widget) != nullptr;
 }
 
-// A notice lies over no control that stays put (a bar of buttons, a dialog's buttons, a field):
-// a tap aimed at one would land on the notice. Rows of a scrolled list pass under it and scroll
-// clear; what an open dialog covers cannot be tapped anyway.
+// The scroll area whose content holds widget, the nearest; null outside any.
+QAbstractScrollArea *scrollAreaHolding(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (isScrolledContent(w->parentWidget()))
+            return qobject_cast<QAbstractScrollArea *>(w->parentWidget()->parentWidget());
+    }
+    return nullptr;
+}
+
+// Whether scrolling the area can bring a control whole into view and out from under the notice:
+// tried by scrolling it to the two ends of the range where it is whole in view (its top at the
+// viewport's top, its bottom at the viewport's bottom), and back. A control taller than the
+// viewport is never whole in view: there a part of it the notice leaves free will do.
+bool scrollsClearOf(QAbstractScrollArea *area, const std::function<std::optional<QRect>()> &where,
+                    const QRect &notice)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    const int before = bar->value();
+    const std::optional<QRect> now = where();
+    if (!now)
+        return true;
+    const QRect viewport = visibleWindowRect(area->viewport());
+    const int topAtTop = before + now->top() - viewport.top();
+    const int bottomAtBottom = before + now->bottom() - viewport.bottom();
+    bool clear = false;
+    for (const int value : {topAtTop, bottomAtBottom}) {
+        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        const std::optional<QRect> rect = where();
+        if (!rect)
+            continue;
+        const QRect shown = *rect & viewport;
+        const bool taller = rect->height() > viewport.height();
+        if (taller ? !shown.isEmpty() && !notice.contains(shown) : viewport.contains(*rect) && !rect->intersects(notice)) {
+            clear = true;
+            break;
+        }
+    }
+    bar->setValue(before);
+    QCoreApplication::processEvents();
+    return clear;
+}
+
+struct NoticeCheck
+{
+    const SnackBar *notice;
+    QRect body;
+    QStringList &problems;
+
+    void covers(const QString &what) const
+    {
+        problems << u"the notice %1 covers %2"_s.arg(quoted(notice->message()), what);
+    }
+};
+
+// The tappable widgets and the entries of item views (a grid's tiles) inside one scroll area that
+// lie under the notice where the area stands now, each unless scrolling brings it out.
+void scrolledUnderNotice(QAbstractScrollArea *area, const NoticeCheck &check, QSet<QString> &reported)
+{
+    QList<QPointer<QWidget>> inside;
+    for (QWidget *widget : area->viewport()->findChildren<QWidget *>()) {
+        if (widget->isVisible() && isTappable(widget) && scrollAreaHolding(widget) == area)
+            inside << widget;
+    }
+    for (const QPointer<QWidget> &widget : std::as_const(inside)) {
+        if (!widget || !visibleWindowRect(widget).intersects(check.body))
+            continue;
+        const QString what = pathOf(widget) + u' ' + quoted(textOf(widget));
+        const auto where = [widget]() -> std::optional<QRect> {
+            if (!widget || !widget->isVisible())
+                return std::nullopt;
+            return windowRect(widget);
+        };
+        if (!reported.contains(what) && !scrollsClearOf(area, where, check.body)) {
+            reported << what;
+            check.covers(what + u", which no scrolling brings out from under it"_s);
+        }
+    }
+    auto *view = qobject_cast<QAbstractItemView *>(area);
+    if (!view || !view->model())
+        return;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()) && row < 2000; ++row) {
+        const QPersistentModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        const auto where = [view, index]() -> std::optional<QRect> {
+            return view->visualRect(index).translated(view->viewport()->mapTo(view->window(), QPoint(0, 0)));
+        };
+        const QRect shown = *where() & visibleWindowRect(view->viewport());
+        if (shown.isEmpty() || !shown.intersects(check.body))
+            continue;
+        const QString what = pathOf(view) + u' ' + quoted(index.data().toString());
+        if (!reported.contains(what) && !scrollsClearOf(area, where, check.body)) {
+            reported << what;
+            check.covers(what + u", which no scrolling brings out from under it"_s);
+        }
+    }
+}
+
+// A notice lies over no control staff must reach, and no dialog lies over the notice's own:
+// - a control that stays put (a bar of buttons, a dialog's buttons, a field) under it swallows the
+//   tap aimed at it;
+// - a control inside a scrolled part counts when no scrolling brings it whole out from under the
+//   notice: a column that does not scroll ("Valider" at the end of a column that fits), the last
+//   rows of a list at its end (the list is looked at where it stands, at its top and at its end);
+//   rows a scroll brings clear pass under it;
+// - what an open dialog covers cannot be tapped anyway, but a notice under one cannot be closed.
 void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
 {
-    for (const QWidget *notice : widgets) {
-        if (!qobject_cast<const SnackBar *>(notice))
+    for (const QWidget *widget : widgets) {
+        const auto *notice = qobject_cast<const SnackBar *>(widget);
+        if (!notice)
             continue;
-        const QRect body = windowRect(notice);
-        for (const QWidget *widget : widgets) {
-            if (layerOf(widget) == notice || !isTappable(widget) || insideScrolledContent(widget)
-                || OverlayDialog::covers(widget))
+        const NoticeCheck check{notice, windowRect(notice), problems};
+        if (OverlayDialog::covers(notice))
+            problems << u"the notice %1 lies under a dialog: its close and its action cannot be tapped"_s.arg(
+                quoted(notice->message()));
+        std::vector<QPointer<QAbstractScrollArea>> areas;
+        for (QWidget *other : widgets) {
+            if (layerOf(other) == notice || OverlayDialog::covers(other))
                 continue;
-            const QRect rect = visibleWindowRect(widget);
-            if (!rect.isEmpty() && rect.intersects(body))
-                problems << u"the notice %1 covers %2 %3"_s.arg(quoted(static_cast<const SnackBar *>(notice)->message()),
-                                                               pathOf(widget), quoted(textOf(widget)));
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(other);
+                area && visibleWindowRect(area->viewport()).intersects(check.body))
+                areas.emplace_back(area);
+            if (!isTappable(other) || insideScrolledContent(other))
+                continue;
+            const QRect rect = visibleWindowRect(other);
+            if (!rect.isEmpty() && rect.intersects(check.body))
+                check.covers(pathOf(other) + u' ' + quoted(textOf(other)));
+        }
+        QSet<QString> reported;
+        for (const QPointer<QAbstractScrollArea> &area : areas) {
+            if (!area)
+                continue;
+            QScrollBar *bar = area->verticalScrollBar();
+            const int before = bar->value();
+            for (const int value : {before, bar->minimum(), bar->maximum()}) {
+                if (!area)
+                    break;
+                bar->setValue(value);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+                if (area)
+                    scrolledUnderNotice(area, check, reported);
+            }
+            if (area)
+                bar->setValue(before);
+            QCoreApplication::processEvents();
         }
     }
 }

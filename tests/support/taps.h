@@ -38,6 +38,14 @@ inline QWidget *on(const QWidget *target)
     return beside(target, {});
 }
 
+// Whether a finger at this point of the window lands on the target (or on a widget inside it),
+// not on something drawn over it.
+inline bool lands(const QWidget *window, const QWidget *target, const QPoint &inWindow)
+{
+    const QWidget *hit = window->childAt(inWindow);
+    return hit && (hit == target || target->isAncestorOf(hit));
+}
+
 // Where a widget lies in its window.
 inline QRect placeOf(const QWidget *widget)
 {

@@ -2,6 +2,7 @@
 // Renders of what floats over the screens staff use most: drop-downs opened, notices, the update
 // banner, and the orders list under a filter, each over the real screen as a restaurant fills it.
 #include "data/local/settings_repository.h"
+#include "core/money.h"
 #include "data/sync/catalog_import.h"
 #include "demo/restaurant_catalogue.h"
 #include "providers.h"
@@ -13,6 +14,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_prompter.h"
 #include "support/io_wait.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "till/cart_controller.h"
@@ -222,6 +224,31 @@ TEST(OverlayRenders, NoticesOverTheOrdersAndSalesScreens)
     expectNoProblems(renderScreenshots(u"notice_over_sales"_s, [&] { return static_cast<QWidget *>(r.sales()); },
                                        r.options([](QWidget *shown) {
                                            showNotice(shown, AppStrings::of(screenshotLanguage()).sentToKitchen());
+                                       })));
+}
+
+// The printer notice of the last sale stays until closed while the next order is taken: the cart
+// full, its buttons and the item grid within reach.
+TEST(OverlayRenders, ThePrinterNoticeOverTheSalesScreenWithAFullCart)
+{
+    Restaurant r;
+    for (const RestaurantDish &dish : RestaurantCatalogue::dishes()) {
+        if (r.services->cart().state().lines.size() >= 12)
+            break;
+        CartLineModel line;
+        line.itemId = dish.id;
+        line.name = QString::fromUtf8(dish.name);
+        line.unitPriceCents = Money::toCents(dish.price);
+        line.menuId = RestaurantCatalogue::menus().front()["id"].get<qint64>();
+        line.quantity = 2;
+        r.services->cart().addItem(line);
+    }
+    ASSERT_EQ(r.services->cart().state().lines.size(), 12);
+    expectNoProblems(renderScreenshots(u"notice_over_sales_full_cart"_s,
+                                       [&] { return static_cast<QWidget *>(r.sales()); },
+                                       r.options([](QWidget *shown) {
+                                           showPrinterNotice(SnackBarMessenger::of(shown),
+                                                             AppStrings::of(screenshotLanguage()));
                                        })));
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -14,8 +15,9 @@ struct SnackBarAction {
     std::function<void()> onPressed;
 };
 
-// One floating notice at the bottom of the window: the message, an optional action and an
-// optional close button. SnackBarMessenger creates, places and removes it.
+// One floating notice over the window: the message, an optional action and an optional close
+// button, beside the message or, on a narrow notice, under it. SnackBarMessenger creates, places
+// and removes it.
 class SnackBar final : public QFrame
 {
     Q_OBJECT
@@ -27,6 +29,10 @@ public:
     void setAction(const SnackBarAction &action);
     void setCloseButton(const QString &tooltip);
 
+    // The action and the close under the message rather than beside it, for a narrow notice.
+    void setStacked(bool stacked);
+    [[nodiscard]] bool isStacked() const { return _stacked; }
+
     [[nodiscard]] QString message() const;
     [[nodiscard]] bool hasAction() const { return _action != nullptr; }
     [[nodiscard]] QPushButton *actionButton() const { return _action; }
@@ -37,6 +43,10 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void arrange();
+
+    QGridLayout *_grid = nullptr;
+    bool _stacked = false;
     QLabel *_message = nullptr;
     QPushButton *_action = nullptr;
     QToolButton *_close = nullptr;

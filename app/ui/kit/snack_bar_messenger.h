@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/navigator_observer.h"
 #include "ui/kit/snack_bar.h"
 
 #include <QObject>
@@ -9,13 +10,19 @@
 #include <chrono>
 #include <optional>
 
+class Navigator;
+
 // Shows one snack bar at a time over a window; a new one replaces the one on screen at once.
-// The notice sits at the bottom, clear of the controls fixed there (a bar of buttons, a docked
-// keyboard, a dialog's buttons, and where it can the texts beside them, a total): centred, or to a
-// side when that keeps it lower, above them otherwise; placed again when the page on top changes,
-// so a tap staff aim at such a control never lands on the notice. Rows of a scrolled list may pass
-// under it; they scroll clear.
-class SnackBarMessenger final : public QObject
+// The notice lies as low as it can clear of every control of what is on top, the page or the
+// dialog over it (a bar of buttons, a column of them, a docked keyboard, a dialog's buttons, a
+// field, and where it can the texts beside them, a total), disabled ones included, since they
+// wake where they stand: centred, else to a side, else narrower, else higher. A control in a
+// scrolled part counts where scrolling cannot bring it out from under the notice: the whole of it
+// when the part does not scroll, the last places of a list's last rows; rows that scroll clear may
+// pass under it. It stays above a dialog opened after it, so its own controls stay in reach; it is
+// placed anew when a page or a dialog comes or goes, and moves when something of the screen comes
+// under it, never otherwise, so nothing moves under the finger.
+class SnackBarMessenger final : public QObject, private NavigatorObserver
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SnackBarMessenger)
@@ -53,14 +60,24 @@ protected:
 private:
     SnackBar *present(SnackBar *bar, std::optional<std::chrono::milliseconds> duration);
     void place();
+    // Moves the notice only when something of the screen came under it.
+    void keepClear();
     void followNavigator();
+    void routeChanged();
+    void didPush(QWidget *route, QWidget *previousRoute) override;
+    void didPop(QWidget *route, QWidget *previousRoute) override;
+    void didRemove(QWidget *route, QWidget *previousRoute) override;
+    void didReplace(QWidget *newRoute, QWidget *oldRoute) override;
 
     QPointer<QWidget> _host;
     QPointer<SnackBar> _current;
+    QPointer<Navigator> _navigator;
     QTimer _timer;
-    // Places the notice again once a new page on top has been laid out.
+    // Places the notice again once a new page or dialog on top has been laid out.
     QTimer _replace;
-    bool _followsNavigator = false;
+    // Looks again once the widgets that moved, came or went have settled.
+    QTimer _recheck;
+    bool _watching = false;
     std::chrono::milliseconds _plain = plainDuration;
     std::chrono::milliseconds _dismissible = dismissibleDuration;
 };

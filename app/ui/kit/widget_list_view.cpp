@@ -278,6 +278,16 @@ int WidgetListView::_firstRowBelow(int y) const
     return static_cast<int>(it - _rows.begin());
 }
 
+QList<QRect> WidgetListView::rowRects() const
+{
+    QList<QRect> rects;
+    rects.reserve(static_cast<qsizetype>(_rows.size()));
+    const QPoint origin = _content->pos();
+    for (const Row &row : _rows)
+        rects << QRect(origin.x() + _margins.left(), origin.y() + row.y, _rowWidth(), row.height);
+    return rects;
+}
+
 int WidgetListView::_rowWidth() const
 {
     return std::max(1, viewport()->width() - _margins.left() - _margins.right());

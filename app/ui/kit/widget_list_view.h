@@ -64,6 +64,9 @@ public:
     // Runs a pending update at once, the rows near the viewport included (they otherwise come as
     // the event loop turns, after the rows in view).
     void updateNow();
+    // Where every row lies, in the viewport's coordinates as the list is scrolled now: a row never
+    // built counts as high as the last of its kind.
+    [[nodiscard]] QList<QRect> rowRects() const;
     // The key of the row whose widget holds the focus; empty when none does.
     [[nodiscard]] QString focusedKey() const;
 

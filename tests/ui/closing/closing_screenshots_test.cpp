@@ -2,9 +2,12 @@
 #include "ui/closing/closing_flows.h"
 
 #include "core/money.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 
 #include <gtest/gtest.h>
 
@@ -59,5 +62,30 @@ TEST(ClosingScreenshots, TheClosingDialogsFitEveryScreen)
     problems << renderScreenshots(u"closing_day"_s, [&services](MainWindow &window) -> QWidget * {
         return new CloseDayDialog(&window, dayQuestion(services.strings()));
     }, dialogs);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+}
+
+// The printer notice of a sale stays until closed; a closing asked meanwhile opens under it: the
+// notice rises over the dialog, clear of its fields, keys, switches and buttons.
+TEST(ClosingScreenshots, TheClosingDialogsUnderThePrinterNotice)
+{
+    ShellFixture shell;
+    ServiceContainer &services = shell.makeServices();
+    ScreenshotOptions dialogs;
+    dialogs.services = &services;
+    const auto underNotice = [&services](const std::function<QWidget *(MainWindow &)> &make) {
+        return [&services, make](MainWindow &window) -> QWidget * {
+            window.navigator()->push(new Page);
+            showPrinterNotice(window.messenger(), services.strings());
+            return make(window);
+        };
+    };
+    QStringList problems;
+    problems << renderScreenshots(u"closing_session_under_notice"_s, underNotice([&services](MainWindow &window) -> QWidget * {
+        return new CloseSessionDialog(&window, sessionQuestion(services.strings()));
+    }), dialogs);
+    problems << renderScreenshots(u"closing_day_under_notice"_s, underNotice([&services](MainWindow &window) -> QWidget * {
+        return new CloseDayDialog(&window, dayQuestion(services.strings()));
+    }), dialogs);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }

@@ -6,6 +6,7 @@
 #include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_prompter.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/app_bar.h"
@@ -233,6 +234,20 @@ TEST_F(KitScreenshots, SharedDialogs)
     for (const auto &[name, make] : dialogs) {
         SCOPED_TRACE(name.toStdString());
         const QStringList problems = renderScreenshots(name, make, options);
+        EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
+    }
+    // Opened while the printer notice of the last sale stays: the notice rises over the dialog,
+    // clear of its buttons, and keeps its own close and action within reach.
+    for (const auto &[name, make] : dialogs) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList problems = renderScreenshots(
+            name + u"_under_notice"_s,
+            [&make](MainWindow &window) -> QWidget * {
+                window.navigator()->push(new Page);
+                showPrinterNotice(window.messenger(), shotStrings());
+                return make(window);
+            },
+            options);
         EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
     }
 }

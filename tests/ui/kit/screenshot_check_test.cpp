@@ -1,9 +1,11 @@
 #include "i18n/app_strings.h"
 #include "support/wait_until.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "ui/kit/app_bar.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/page.h"
 #include "ui/kit/plain_label.h"
@@ -21,7 +23,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -492,6 +496,138 @@ TEST(ScreenshotCheck, ANoticeOverAControlIsReported)
     };
     const QStringList clear = renderScreenshots(u"check_notice_clear"_s, pageWithBottomButton, placed);
     EXPECT_TRUE(clear.isEmpty()) << joined(clear).toStdString();
+}
+
+namespace {
+
+// A column in a scroll area, as the payment screen's: a text, then the button at its end.
+Page *pageWithScrolledColumn(int rows)
+{
+    auto *page = new Page;
+    auto *layout = new QVBoxLayout(page);
+    auto *area = new QScrollArea(page);
+    area->setObjectName(u"column"_s);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->addWidget(PlainLabel::create(u"245,50 MAD"_s, content));
+    for (int i = 0; i < rows; ++i)
+        column->addWidget(Buttons::outlined(u"Commande %1"_s.arg(i), content, u"row%1"_s.arg(i)));
+    column->addWidget(Buttons::filled(u"Valider"_s, content, u"confirm"_s));
+    area->setWidget(content);
+    layout->addWidget(area);
+    return page;
+}
+
+// A grid of tiles that all fit, as a short catalogue shows them.
+Page *pageWithTiles()
+{
+    auto *page = new Page;
+    auto *layout = new QVBoxLayout(page);
+    auto *grid = new QListWidget(page);
+    grid->setObjectName(u"tiles"_s);
+    grid->setViewMode(QListView::IconMode);
+    grid->setGridSize(QSize(160, 96));
+    for (const QString &name : {u"Tajine"_s, u"Couscous"_s, u"Harira"_s})
+        grid->addItem(name);
+    layout->addWidget(grid);
+    return page;
+}
+
+QRect inWindow(const QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+QScrollBar *barOf(QWidget *window, const QString &area)
+{
+    return window->findChild<QAbstractScrollArea *>(area)->verticalScrollBar();
+}
+
+} // namespace
+
+// The check stands for a finger: a notice over a control staff cannot get out from under it is
+// reported, whether the control stays put, sits in a column that does not scroll, ends a list, or
+// is a tile an item view draws; a row that scrolls clear is not; and a notice a dialog lies over
+// is reported too, since its close and action cannot be tapped.
+TEST(ScreenshotCheck, ANoticeOverAControlNoScrollBringsOutIsReported)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<QWidget *()> page;
+        // Plants the notice, by hand, in the shown window.
+        std::function<void(MainWindow &, SnackBar *)> plant;
+        QString reported; // empty: no problem
+    };
+    const Case cases[] = {
+        {"a button that stays put", pageWithBottomButton,
+         [](MainWindow &window, SnackBar *notice) {
+             notice->setGeometry(inWindow(window.findChild<QWidget *>(u"newOrder"_s)));
+         },
+         u"newOrder (QPushButton) \"Nouvelle commande\""_s},
+        {"the button ending a column that fits in its scroll area", [] { return pageWithScrolledColumn(2); },
+         [](MainWindow &window, SnackBar *notice) {
+             notice->setGeometry(inWindow(window.findChild<QWidget *>(u"confirm"_s)).adjusted(-20, -10, 20, 10));
+         },
+         u"confirm (QPushButton) \"Valider\", which no scrolling brings out from under it"_s},
+        {"a row in the middle of a long list", [] { return pageWithScrolledColumn(60); },
+         [](MainWindow &window, SnackBar *notice) {
+             notice->setGeometry(inWindow(window.findChild<QWidget *>(u"row6"_s)).adjusted(0, -4, 0, 4));
+         },
+         QString()},
+        {"the last row of a long list, where the list ends", [] { return pageWithScrolledColumn(60); },
+         [](MainWindow &window, SnackBar *notice) {
+             QScrollBar *bar = barOf(&window, u"column"_s);
+             bar->setValue(bar->maximum());
+             settleLayouts();
+             const QRect atTheEnd = inWindow(window.findChild<QWidget *>(u"confirm"_s)).adjusted(0, -4, 0, 4);
+             bar->setValue(0);
+             settleLayouts();
+             notice->setGeometry(atTheEnd);
+         },
+         u"confirm (QPushButton) \"Valider\", which no scrolling brings out from under it"_s},
+        {"a tile of a grid that does not scroll", pageWithTiles,
+         [](MainWindow &window, SnackBar *notice) {
+             auto *grid = window.findChild<QListWidget *>(u"tiles"_s);
+             const QRect tile = grid->visualItemRect(grid->item(1));
+             notice->setGeometry(QRect(grid->viewport()->mapTo(&window, tile.topLeft()), tile.size()));
+         },
+         u"tiles (QListWidget) \"Couscous\", which no scrolling brings out from under it"_s},
+        {"a notice a dialog opened over", pageWithBottomButton,
+         [](MainWindow &window, SnackBar *) {
+             auto *dialog = new OverlayDialog(&window);
+             dialog->setTitle(u"Fermer la journée"_s);
+             dialog->addButton(u"Annuler"_s, Buttons::Variant::Text, OverlayDialog::Rejected);
+             dialog->open();
+             dialog->raise();
+         },
+         u"lies under a dialog: its close and its action cannot be tapped"_s},
+    };
+    Theme::apply(*qApp);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow window;
+        window.resize(1024, 768);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.navigator()->push(qobject_cast<Page *>(c.page()));
+        settleLayouts();
+        SnackBar *notice = showPrinterNotice(window.messenger(), AppStrings::of(u"fr"_s));
+        ASSERT_NE(notice, nullptr);
+        settleLayouts();
+        c.plant(window, notice);
+        settleLayouts();
+        QStringList found;
+        for (const QString &problem : layoutProblems(&window)) {
+            if (problem.contains(u"the notice"_s))
+                found << problem;
+        }
+        if (c.reported.isEmpty())
+            EXPECT_TRUE(found.isEmpty()) << joined(found).toStdString();
+        else
+            EXPECT_TRUE(mentions(found, c.reported)) << joined(found).toStdString();
+    }
 }
 
 // An open drop-down whose list is cut at its edge, or whose rows are too small for a finger.

@@ -1,9 +1,11 @@
+#include "support/taps.h"
 #include "support/wait_until.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/overlay_dialog.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
@@ -274,4 +276,78 @@ TEST(SnackBarPlacement, ANoticeBesideAColumnOfButtonsStaysAtTheBottom)
         const QRect box(button->mapTo(&window, QPoint(0, 0)), button->size());
         EXPECT_FALSE(notice->geometry().intersects(box)) << button->text().toStdString();
     }
+}
+
+// The printer notice stays until closed; a dialog opened meanwhile (a closing, the language)
+// would lie over it and its buttons under it. The notice rises over the dialog, clear of the
+// dialog's buttons, and both keep answering a tap.
+TEST(SnackBarPlacement, ADialogOpenedAfterANoticeLeavesItInReachAndClearOfTheDialogsButtons)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    window.navigator()->push(new Page);
+    QCoreApplication::processEvents();
+    int settings = 0;
+    showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
+                            u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
+                            SnackBarAction{u"Paramètres"_qs, [&] { ++settings; }});
+    SnackBar *notice = window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+
+    auto *dialog = new OverlayDialog(&window);
+    dialog->setTitle(u"Fermer la journée"_qs);
+    auto *figures = new QWidget(dialog->panel());
+    figures->setMinimumHeight(520);
+    dialog->contentLayout()->addWidget(figures);
+    QPushButton *cancel = dialog->addButton(u"Annuler"_qs, Buttons::Variant::Text, OverlayDialog::Rejected);
+    QPushButton *confirm = dialog->addButton(u"Fermer la journée"_qs, Buttons::Variant::Filled, OverlayDialog::Accepted);
+    dialog->open();
+    ASSERT_TRUE(waitUntil([&] {
+        return !OverlayDialog::covers(notice) && !notice->geometry().intersects(taps::placeOf(confirm));
+    }));
+    for (QPushButton *button : {cancel, confirm}) {
+        const QRect box = taps::placeOf(button);
+        EXPECT_FALSE(notice->geometry().intersects(box)) << button->text().toStdString();
+        const QPoint corners[] = {box.topLeft() + QPoint(2, 2), box.bottomRight() - QPoint(2, 2)};
+        for (const QPoint &at : corners)
+            EXPECT_TRUE(taps::lands(&window, button, at)) << button->text().toStdString();
+    }
+    QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(settings, 1) << "the notice's own action answers over the dialog";
+    EXPECT_TRUE(dialog->isOpen());
+}
+
+// A control that comes where the notice lies (a button the screen shows once the cart has lines)
+// moves the notice clear of it; what comes elsewhere leaves the notice where it is, so nothing
+// moves under the finger.
+TEST(SnackBarPlacement, ANoticeMovesOnlyWhenAControlComesUnderIt)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    PageWithBottomBar shown;
+    window.navigator()->push(shown.page);
+    QCoreApplication::processEvents();
+    window.messenger()->showSnackBar(u"Envoyée aux services de préparation."_qs, std::chrono::hours(1));
+    SnackBar *notice = window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    QCoreApplication::processEvents();
+    const QRect first = notice->geometry();
+
+    auto *far = Buttons::outlined(u"Client"_qs, shown.page);
+    far->setGeometry(16, 16, 160, 48);
+    far->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notice->geometry(), first);
+
+    auto *under = Buttons::outlined(u"Programmer la commande"_qs, shown.page);
+    under->setGeometry(QRect(shown.page->mapFrom(&window, first.topLeft()), QSize(first.width() / 2, 48)));
+    under->show();
+    ASSERT_TRUE(waitUntil([&] { return !notice->geometry().intersects(taps::placeOf(under)); }));
+    EXPECT_TRUE(taps::lands(&window, under, taps::placeOf(under).center()));
+    EXPECT_TRUE(window.rect().contains(notice->geometry()));
 }

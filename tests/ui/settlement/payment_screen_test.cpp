@@ -1,14 +1,20 @@
 #include "core/money.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
+#include "support/taps.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/language_direction.h"
+#include "ui/kit/main_window.h"
 #include "ui/kit/money_text.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/settlement/payment_screen.h"
 #include "ui/widgets/numeric_keypad.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -397,4 +403,65 @@ TEST_F(PaymentScreenTest, EveryControlHasAnAccessibleName)
     }
     EXPECT_EQ(child<QPushButton>(u"payment_method_cash"_s)->accessibleName(), AppStrings::of(u"ar"_s).paymentCash());
     EXPECT_EQ(child<QToolButton>(u"payment_close"_s)->accessibleName(), AppStrings::of(u"ar"_s).close());
+}
+
+// The printer notice of the last sale stays until closed; the next customer's payment goes on
+// under it. "Valider" answers a tap wherever on it the finger lands, and the notice's own
+// controls stay within reach.
+TEST(PaymentUnderANotice, ValiderAnswersATapWhileThePrinterNoticeStays)
+{
+    struct Case
+    {
+        QSize size;
+        QString language;
+    };
+    const Case cases[] = {
+        {{1366, 768}, u"fr"_s}, {{1024, 768}, u"fr"_s}, {{800, 1280}, u"fr"_s},
+        {{1366, 768}, u"ar"_s}, {{1024, 768}, u"ar"_s}, {{800, 1280}, u"ar"_s},
+    };
+    Theme::apply(*qApp);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(c.language).arg(c.size.width()).arg(c.size.height()).toStdString());
+        const AppStrings strings = AppStrings::of(c.language);
+        LanguageDirection::apply(c.language == u"ar"_s ? Qt::RightToLeft : Qt::LeftToRight);
+        MainWindow window;
+        window.resize(c.size);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.navigator()->push(new Page);
+        int settingsOpened = 0;
+        SnackBar *notice = showPrinterNotice(window.messenger(), strings, [&] { ++settingsOpened; });
+        ASSERT_NE(notice, nullptr);
+
+        auto *screen = new PaymentScreen(24550, u"MAD"_s, madAndEuro(), {u"MAD"_s, u"EUR"_s}, strings);
+        std::optional<PaymentOutcome> outcome;
+        QObject::connect(screen, &Page::routeClosed, screen, [&outcome](const QVariant &result) {
+            if (result.canConvert<PaymentOutcome>())
+                outcome = result.value<PaymentOutcome>();
+        });
+        window.navigator()->push(screen);
+        settleLayouts();
+        ASSERT_EQ(window.messenger()->current(), notice) << "the notice stays until it is closed";
+
+        auto *confirm = screen->findChild<QPushButton *>(u"payment_confirm"_s);
+        ASSERT_NE(confirm, nullptr);
+        const QRect button = taps::placeOf(confirm);
+        const QPoint corners[] = {button.topLeft() + QPoint(2, 2), button.topRight() + QPoint(-2, 2),
+                                  button.bottomLeft() + QPoint(2, -2), button.bottomRight() + QPoint(-2, -2)};
+        for (const QPoint &at : corners)
+            EXPECT_TRUE(taps::lands(&window, confirm, at)) << "at " << at.x() << ',' << at.y();
+        for (QAbstractButton *own : {static_cast<QAbstractButton *>(notice->actionButton()),
+                                     static_cast<QAbstractButton *>(notice->closeButton())}) {
+            const QPoint centre = own->mapTo(&window, own->rect().center());
+            EXPECT_TRUE(taps::lands(&window, own, centre)) << own->objectName().toStdString();
+        }
+
+        taps::at(&window, button.center());
+        ASSERT_TRUE(outcome.has_value()) << "the tap reached \"Valider\"";
+        EXPECT_EQ(*outcome, (PaymentOutcome{PaymentMethod::cash, 24550, 0, {}, {}, {}}));
+        EXPECT_EQ(window.messenger()->current(), notice);
+        QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+        EXPECT_EQ(settingsOpened, 1);
+    }
+    LanguageDirection::apply(Qt::LeftToRight);
 }

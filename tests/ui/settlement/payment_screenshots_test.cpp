@@ -1,4 +1,6 @@
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/settlement/payment_screen.h"
 #include "ui/widgets/letter_keyboard.h"
 #include "ui/widgets/mini_keyboard.h"
@@ -125,6 +127,23 @@ TEST(Screenshots, PaymentScreen)
     }, places.options(u"card"_s)));
     EXPECT_EQ(places.shots(), screenshotShots().size()) << "every language and size was noted";
     expectNoProblems(places.moved());
+}
+
+// The printer notice of the last sale stays until closed; the next payment is taken under it,
+// whatever the method.
+TEST(Screenshots, PaymentScreenUnderThePrinterNotice)
+{
+    ScreenshotOptions options;
+    options.pushed = true;
+    options.settle = [](QWidget *shown) {
+        ASSERT_NE(showPrinterNotice(SnackBarMessenger::of(shown), AppStrings::of(screenshotLanguage())), nullptr);
+        settleLayouts();
+    };
+    for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
+        expectNoProblems(renderScreenshots(u"notice_over_payment_"_s + method, [method] {
+            return paymentScreen(u"payment_method_"_s + method);
+        }, options));
+    }
 }
 
 TEST(Screenshots, Keyboards)
