@@ -84,18 +84,17 @@ QCoro::Task<> ClosingFlows::_close(const ClosingKind &kind, std::optional<qint64
     if (!self || !memberId || !_shown())
         co_return;
     SettingsRepository &settings = services.settings();
-    ClosingDefaults defaults;
-    defaults.showItems = co_await settings.sessionReportShowItems();
-    defaults.printReport = co_await kind.reportDefault(settings);
+    const bool showItems = co_await settings.sessionReportShowItems();
+    const bool reportDefault = co_await kind.reportDefault(settings);
     if (!self || !_shown())
         co_return;
-    defaults.totals = co_await kind.totals(figures, ownSessionId);
+    const CloseTotals totals = co_await kind.totals(figures, ownSessionId);
     if (!self || !_shown())
         co_return;
-    defaults.currency = services.terminalConfig().config().currency();
 
-    const CloseTotals totals = defaults.totals;
-    const std::optional<ClosingChoice> choice = co_await kind.ask(_prompter, services.strings(), std::move(defaults));
+    const std::optional<ClosingChoice> choice = co_await kind.ask(
+        _prompter, services.strings(),
+        ClosingDefaults{totals, showItems, reportDefault, services.terminalConfig().config().currency()});
     if (!self || !choice)
         co_return;
 
