@@ -1,28 +1,19 @@
 #include "closing_flows.h"
 
-#include "closing_prompter.h"
+#include "closing_kind.h"
 
-#include "core/staff_rights.h"
 #include "core/clock.h"
 #include "core/detached.h"
-#include "core/money.h"
-#include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
-#include "printing/report_payloads.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "ui/kit/page.h"
 #include "ui/sign_out.h"
-#include "ui/kit/money_text.h"
 
 using namespace Qt::StringLiterals;
-
-const QString ClosingFlows::countedCashLabel = u"Espèces comptées en caisse"_s;
-const QString ClosingFlows::closeNoteLabel = u"Note de clôture (facultatif)"_s;
-const QString ClosingFlows::dayReportLabel = u"Imprimer le rapport de journée"_s;
 
 namespace {
 
@@ -44,29 +35,15 @@ private:
     bool &_flag;
 };
 
-QCoro::Task<> printReport(PrintService *printer, Json report, bool dayReport)
+QCoro::Task<> printReport(PrintService *printer, QCoro::Task<bool> (PrintService::*print)(Json), Json report)
 {
-    if (dayReport) {
-        co_await printer->printDayReport(report);
-    } else {
-        co_await printer->printSessionReport(report);
-    }
+    co_await (printer->*print)(std::move(report));
 }
 
 QCoro::Task<> syncOnce(SyncWorker *worker)
 {
     co_await worker->syncOnce();
 }
-
-// What the member chose in either dialog. The session's report has no switch of its own; the day's
-// dialog asks no cash and no note.
-struct Choice
-{
-    bool printReport = true;
-    bool showItems = true;
-    std::optional<double> countedCash;
-    std::optional<QString> closeNote;
-};
 
 } // namespace
 
@@ -81,39 +58,20 @@ bool ClosingFlows::_shown() const
     return _screen && _screen->isOnStack();
 }
 
-QString ClosingFlows::_money(qint64 cents) const
-{
-    return moneyText(cents, _services.terminalConfig().config().currency());
-}
-
 QCoro::Task<> ClosingFlows::closeSession(std::optional<qint64> ownSessionId)
 {
-    return _close(Report::Session, ownSessionId);
+    return _close(ClosingKind::session, ownSessionId);
 }
 
 QCoro::Task<> ClosingFlows::closeDay()
 {
-    return _close(Report::Day, std::nullopt);
+    return _close(ClosingKind::day, std::nullopt);
 }
 
-void ClosingFlows::_fillQuestion(CloseQuestion &question, const AppStrings &strings, const QString &title,
-                                 const QString &message, const CloseTotals &totals, bool showItems) const
-{
-    question.title = title;
-    question.message = message;
-    question.countLine = QString::number(totals.count) + u' ' + strings.talons();
-    question.totalLine = strings.sessionTotal() + u" : "_s + _money(totals.totalCents);
-    question.itemsLabel = strings.printSoldProducts();
-    question.showItems = showItems;
-    question.cancelText = strings.cancel();
-    question.confirmText = title;
-}
-
-QCoro::Task<> ClosingFlows::_close(Report kind, std::optional<qint64> ownSessionId)
+QCoro::Task<> ClosingFlows::_close(const ClosingKind &kind, std::optional<qint64> ownSessionId)
 {
     if (_running)
         co_return;
-    const bool day = kind == Report::Day;
     QPointer<ClosingFlows> self(this);
     RunningGuard guard(self, _running);
     // Past the dialog only these copies are used: the screen, and this object with it, may go.
@@ -127,41 +85,16 @@ QCoro::Task<> ClosingFlows::_close(Report kind, std::optional<qint64> ownSession
         co_return;
     SettingsRepository &settings = services.settings();
     const bool showItems = co_await settings.sessionReportShowItems();
-    // Only the day's dialog has a report switch; the session's report follows the print mode alone.
-    bool reportDefault = true;
-    if (day)
-        reportDefault = co_await settings.receiptPrintingEnabled();
+    const bool reportDefault = co_await kind.reportDefault(settings);
     if (!self || !_shown())
         co_return;
-    const CloseTotals totals =
-        co_await (day ? figures.currentDayTotals() : figures.currentSessionTotals(ownSessionId));
+    const CloseTotals totals = co_await kind.totals(figures, ownSessionId);
     if (!self || !_shown())
         co_return;
 
-    const AppStrings strings = services.strings();
-    std::optional<Choice> choice;
-    if (day) {
-        CloseDayQuestion question;
-        _fillQuestion(question, strings, strings.closeDay(), strings.confirmCloseDay(), totals, showItems);
-        question.splitLine = strings.paymentCash() + u" : "_s + _money(totals.cashCents) + u" · "_s
-                             + strings.paymentCard() + u" : "_s + _money(totals.cardCents) + u" · "_s
-                             + strings.filterUnpaid() + u" : "_s + _money(totals.unpaidCents);
-        question.reportLabel = dayReportLabel;
-        question.printReport = reportDefault;
-        if (const std::optional<CloseDayAnswer> answer = co_await _prompter.askCloseDay(question))
-            choice = Choice{answer->printReport, answer->showItems, std::nullopt, std::nullopt};
-    } else {
-        CloseSessionQuestion question;
-        _fillQuestion(question, strings, strings.closeSession(), strings.confirmCloseSession(), totals, showItems);
-        question.cashLabel = countedCashLabel;
-        question.cashHint = _money(totals.cashCents);
-        question.noteLabel = closeNoteLabel;
-        if (const std::optional<CloseSessionAnswer> answer = co_await _prompter.askCloseSession(question)) {
-            const QString note = answer->note.trimmed();
-            choice = Choice{true, answer->showItems, ClosingFigures::parseCountedCash(answer->countedCash),
-                            note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
-        }
-    }
+    const std::optional<ClosingChoice> choice = co_await kind.ask(
+        _prompter, services.strings(),
+        ClosingDefaults{totals, showItems, reportDefault, services.terminalConfig().config().currency()});
     if (!self || !choice)
         co_return;
 
@@ -172,23 +105,18 @@ QCoro::Task<> ClosingFlows::_close(Report kind, std::optional<qint64> ownSession
     if (direct && choice->printReport) {
         std::optional<Json> items;
         if (choice->showItems)
-            items = co_await (day ? figures.currentDayItems() : figures.currentSessionItems(ownSessionId));
-        const QDateTime now = services.clock().nowLocal();
-        report = day ? ReportPayloads::closedDay(totals, now, items) : ReportPayloads::closedSession(totals, now, items);
+            items = co_await kind.items(figures, ownSessionId);
+        report = kind.report(totals, services.clock().nowLocal(), items);
     }
     // Without an open or pending session or day nothing is queued (a day's figures and report then
     // cover the open sessions' orders), and the member is signed out all the same.
-    if (day) {
-        [[maybe_unused]] const bool queued = co_await services.orders().closeDay(choice->printReport && !direct);
-    } else {
-        [[maybe_unused]] const bool queued =
-            co_await services.orders().closeShift(!direct, *memberId, choice->countedCash, choice->closeNote);
-    }
+    [[maybe_unused]] const bool queued = co_await kind.queue(services.orders(), *memberId,
+                                                             choice->printReport && !direct, *choice);
     co_await _finish(services, screen, starter, std::move(report), kind);
 }
 
 QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
-                                    std::optional<Json> report, Report kind)
+                                    std::optional<Json> report, const ClosingKind &kind)
 {
     const Starter start = starter ? starter : Starter([](QCoro::Task<> task) { runDetached(std::move(task)); });
 
@@ -197,6 +125,6 @@ QCoro::Task<> ClosingFlows::_finish(ServiceContainer &services, QPointer<Page> s
     if (!co_await signOutToLogin(services, screen))
         co_return;
     if (report)
-        start(printReport(&services.printService(), *report, kind == Report::Day));
+        start(printReport(&services.printService(), kind.print, *report));
     start(syncOnce(&services.syncWorker()));
 }

@@ -10,11 +10,10 @@
 #include <functional>
 #include <optional>
 
-class AppStrings;
 class ClosingPrompter;
 class Page;
 class ServiceContainer;
-struct CloseQuestion;
+struct ClosingKind;
 
 // The orders screen's two closing actions: the member's own session and the business day. Each
 // shows its figures, asks, queues its outbox operation, has the report printed here or by the back
@@ -42,24 +41,14 @@ public:
     using Starter = std::function<void(QCoro::Task<>)>;
     void setStarter(Starter starter) { _starter = std::move(starter); }
 
-    // The fixed texts of the dialogs.
-    static const QString countedCashLabel;
-    static const QString closeNoteLabel;
-    static const QString dayReportLabel;
-
 private:
     [[nodiscard]] bool _shown() const;
-    [[nodiscard]] QString _money(qint64 cents) const;
-    enum class Report { Session, Day };
-    // The one flow of both closings; ownSessionId is the session's alone.
-    QCoro::Task<> _close(Report kind, std::optional<qint64> ownSessionId);
-    // The texts both dialogs show: figures, sold-items switch, buttons.
-    void _fillQuestion(CloseQuestion &question, const AppStrings &strings, const QString &title,
-                       const QString &message, const CloseTotals &totals, bool showItems) const;
+    // The one flow of both closings; ownSessionId is the current session's, which the day ignores.
+    QCoro::Task<> _close(const ClosingKind &kind, std::optional<qint64> ownSessionId);
     // Signs out, remembers the orders screen, prints the report and leaves the login screen alone.
     // Static: the screen and this object may be gone by then.
     static QCoro::Task<> _finish(ServiceContainer &services, QPointer<Page> screen, Starter starter,
-                                 std::optional<Json> report, Report kind);
+                                 std::optional<Json> report, const ClosingKind &kind);
 
     ServiceContainer &_services;
     QPointer<Page> _screen;

@@ -338,3 +338,150 @@ TEST(CloseDay, NoReportIsPrintedHereOnceTheScreenWentMeanwhile)
     EXPECT_FALSE(rig.services->staff().state().has_value());
     EXPECT_EQ(qobject_cast<LoginScreen *>(rig.navigator.currentPage()), nullptr);
 }
+
+namespace {
+
+// The two closings, driven alike: what their one flow promises must hold for each.
+struct Closing
+{
+    const char *name;
+    QString operation;
+    // Something open for it to close.
+    std::function<void(ClosingRig &)> prepare;
+    // The dialog's answer: confirmed, or cancelled.
+    std::function<void(ClosingRig &, bool confirm)> answer;
+    std::function<QCoro::Task<>(ClosingRig &)> run;
+    std::function<std::size_t(const ClosingRig &)> asked;
+};
+
+std::vector<Closing> bothClosings()
+{
+    return {
+        {"session", u"session.closed"_s,
+         [](ClosingRig &rig) {
+             addSessionRow(rig.services->database(), {.id = 4, .waiterId = 5, .clientUuid = u"s-4"_s});
+         },
+         [](ClosingRig &rig, bool confirm) {
+             rig.prompter.sessionAnswers.push_back(confirm ? std::optional(sessionAnswer()) : std::nullopt);
+         },
+         [](ClosingRig &rig) { return rig.flows->closeSession(4); },
+         [](const ClosingRig &rig) { return rig.prompter.sessionQuestions.size(); }},
+        {"day", u"day.closed"_s,
+         [](ClosingRig &rig) { addDayRow(rig.services->database(), 1, u"day-1"_s, u"2026-03-14"_s); },
+         [](ClosingRig &rig, bool confirm) {
+             rig.prompter.dayAnswers.push_back(confirm ? std::optional(CloseDayAnswer{}) : std::nullopt);
+         },
+         [](ClosingRig &rig) { return rig.flows->closeDay(); },
+         [](const ClosingRig &rig) { return rig.prompter.dayQuestions.size(); }},
+    };
+}
+
+} // namespace
+
+TEST(Closings, CancellingWritesNothingAndLeavesTheMemberOnTheScreen)
+{
+    for (const Closing &closing : bothClosings()) {
+        SCOPED_TRACE(closing.name);
+        ClosingRig rig;
+        closing.prepare(rig);
+        await(rig.services->settings().setSessionReportShowItems(false));
+        closing.answer(rig, false);
+        await(closing.run(rig));
+        EXPECT_EQ(closing.asked(rig), 1u);
+        EXPECT_TRUE(rig.operations(closing.operation).empty());
+        EXPECT_EQ(readSetting(rig.shell.database, u"zanto_session_report_show_items"_s), u"0"_s);
+        EXPECT_TRUE(rig.started.empty()) << "neither a report print nor a sync cycle";
+        EXPECT_TRUE(rig.services->staff().state().has_value());
+        EXPECT_EQ(rig.navigator.currentPage(), rig.screen);
+        EXPECT_FALSE(rig.flows->isRunning());
+    }
+}
+
+TEST(Closings, NothingIsAskedWithoutAMemberOrOnceTheScreenLeft)
+{
+    const std::vector<std::pair<const char *, std::function<void(ClosingRig &)>>> situations = {
+        {"no member", [](ClosingRig &rig) { await(rig.services->staff().clear()); }},
+        {"screen gone", [](ClosingRig &rig) { rig.navigator.removePage(rig.screen); }},
+    };
+    for (const Closing &closing : bothClosings()) {
+        for (const auto &[situation, arrange] : situations) {
+            SCOPED_TRACE(std::string(closing.name) + ", " + situation);
+            ClosingRig rig;
+            closing.prepare(rig);
+            closing.answer(rig, true);
+            arrange(rig);
+            await(closing.run(rig));
+            EXPECT_EQ(closing.asked(rig), 0u);
+            EXPECT_TRUE(rig.operations(closing.operation).empty());
+            EXPECT_TRUE(rig.started.empty());
+        }
+    }
+}
+
+TEST(Closings, ASecondTapWhileOneRunsDoesNothing)
+{
+    for (const Closing &closing : bothClosings()) {
+        SCOPED_TRACE(closing.name);
+        ClosingRig rig;
+        closing.prepare(rig);
+        closing.answer(rig, true);
+        closing.answer(rig, true);
+        // The flow ends on the login screen, which takes the place of the orders screen and of the
+        // flows it owns.
+        const QPointer<ClosingFlows> flows = rig.flows;
+        auto first = closing.run(rig);
+        EXPECT_TRUE(flows->isRunning());
+        await(closing.run(rig));
+        await(std::move(first));
+        EXPECT_EQ(closing.asked(rig), 1u);
+        EXPECT_EQ(rig.operations(closing.operation).size(), 1u);
+        EXPECT_TRUE(rig.loginAlone());
+        EXPECT_TRUE(!flows || !flows->isRunning());
+    }
+}
+
+// The session's figures and sold items are its own orders'; the day's are every order of the day.
+TEST(Closings, EachReadsItsOwnFiguresAndSoldItems)
+{
+    const auto prepare = [](ClosingRig &rig) {
+        ZantoDatabase &db = rig.services->database();
+        addSessionRow(db, {.id = 4, .number = 7, .waiterId = 5, .clientUuid = u"s-4"_s});
+        addSessionRow(db, {.id = 9, .waiterId = 8, .status = u"closed"_s, .clientUuid = u"s-9"_s});
+        addDayRow(db, 1, u"day-1"_s, u"2026-03-14"_s);
+        addOrder(db, {.uuid = u"a"_s, .sessionId = 4, .dayUuid = u"day-1"_s, .totalCents = 300, .cashCents = 300});
+        addLine(db, u"a"_s, 1, u"Thé"_s, 1, 300);
+        addOrder(db, {.uuid = u"b"_s, .sessionId = 9, .dayUuid = u"day-1"_s, .totalCents = 1000, .cashCents = 1000});
+        addLine(db, u"b"_s, 2, u"Café"_s, 2, 1000);
+        await(rig.services->settings().setSessionReportShowItems(true));
+    };
+    const auto names = [](const Json &report) {
+        std::vector<std::string> found;
+        for (const Json &item : report.value("items", Json::array()))
+            found.push_back(item.value("name", ""));
+        return found;
+    };
+
+    ClosingRig session;
+    prepare(session);
+    session.prompter.sessionAnswers.push_back(sessionAnswer());
+    await(session.flows->closeSession(4));
+    ASSERT_EQ(session.prompter.sessionQuestions.size(), 1u);
+    EXPECT_EQ(session.prompter.sessionQuestions.front().countLine, u"1 Talons"_s);
+    const auto sessionReports = session.reports(u"session_report"_s);
+    ASSERT_EQ(sessionReports.size(), 1u);
+    EXPECT_EQ(sessionReports[0]["session"], "7");
+    EXPECT_EQ(names(sessionReports[0]), std::vector<std::string>{"Thé"});
+    EXPECT_TRUE(session.reports(u"day_report"_s).empty());
+
+    ClosingRig day;
+    prepare(day);
+    day.prompter.dayAnswers.push_back(CloseDayAnswer{true, true});
+    await(day.flows->closeDay());
+    ASSERT_EQ(day.prompter.dayQuestions.size(), 1u);
+    EXPECT_EQ(day.prompter.dayQuestions.front().countLine, u"2 Talons"_s);
+    const auto dayReports = day.reports(u"day_report"_s);
+    ASSERT_EQ(dayReports.size(), 1u);
+    EXPECT_DOUBLE_EQ(dayReports[0]["total"].get<double>(), 13.0);
+    EXPECT_EQ(names(dayReports[0]), (std::vector<std::string>{"Café", "Thé"}));
+    EXPECT_TRUE(day.reports(u"session_report"_s).empty());
+}

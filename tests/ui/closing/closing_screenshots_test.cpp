@@ -1,5 +1,5 @@
 #include "ui/closing/closing_dialogs.h"
-#include "ui/closing/closing_flows.h"
+#include "ui/closing/closing_kind.h"
 
 #include "core/money.h"
 #include "support/printer_notice.h"
@@ -22,9 +22,9 @@ CloseSessionQuestion sessionQuestion(const AppStrings &t)
     q.message = t.confirmCloseSession();
     q.countLine = u"2 "_s + t.talons();
     q.totalLine = t.sessionTotal() + u" : "_s + Money::format(16500);
-    q.cashLabel = ClosingFlows::countedCashLabel;
+    q.cashLabel = ClosingKind::countedCashLabel;
     q.cashHint = Money::format(4500);
-    q.noteLabel = ClosingFlows::closeNoteLabel;
+    q.noteLabel = ClosingKind::closeNoteLabel;
     q.itemsLabel = t.printSoldProducts();
     q.cancelText = t.cancel();
     q.confirmText = t.closeSession();
@@ -40,7 +40,7 @@ CloseDayQuestion dayQuestion(const AppStrings &t)
     q.totalLine = t.sessionTotal() + u" : "_s + Money::format(16500);
     q.splitLine = t.paymentCash() + u" : "_s + Money::format(4500) + u" · "_s + t.paymentCard() + u" : "_s
                   + Money::format(12000) + u" · "_s + t.filterUnpaid() + u" : "_s + Money::format(0);
-    q.reportLabel = ClosingFlows::dayReportLabel;
+    q.reportLabel = ClosingKind::dayReportLabel;
     q.itemsLabel = t.printSoldProducts();
     q.cancelText = t.cancel();
     q.confirmText = t.closeDay();
