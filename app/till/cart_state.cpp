@@ -77,7 +77,7 @@ qint64 CartState::totalCents() const
 
 bool CartState::hasCustomer() const
 {
-    return (details.customerPhone && !details.customerPhone->isEmpty()) || details.customerId.has_value();
+    return (customer.customerPhone && !customer.customerPhone->isEmpty()) || customer.customerId.has_value();
 }
 
 qint64 CartState::itemCount() const
@@ -95,7 +95,8 @@ CartState CartState::copyWith(const Changes &changes) const
     next.tableId = changes.tableId.applyTo(tableId);
     next.categoryId = changes.categoryId.applyTo(categoryId);
     next.menuId = changes.menuId.applyTo(menuId);
-    next.details = changes.details.value_or(details);
+    next.delivery = changes.delivery.value_or(delivery);
+    next.customer = changes.customer.value_or(customer);
     next.scheduledAt = changes.scheduledAt.applyTo(scheduledAt);
     return next;
 }
@@ -112,20 +113,20 @@ Json CartState::toDocument() const
     document["menu_id"] = jsonOrNull(menuId);
     document["scheduled_at"] =
         scheduledAt ? Json(toStd(scheduledAt->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr);
-    Json delivery = Json::object();
-    delivery["method_id"] = jsonOrNull(details.deliveryMethodId);
-    delivery["method_key"] = jsonOrNull(details.deliveryMethodKey);
-    delivery["method_name"] = jsonOrNull(details.deliveryMethodName);
-    delivery["customer_name"] = jsonOrNull(details.deliveryCustomerName);
-    delivery["phone"] = jsonOrNull(details.deliveryPhone);
-    delivery["address"] = jsonOrNull(details.deliveryAddress);
-    document["delivery"] = std::move(delivery);
-    Json customer = Json::object();
-    customer["id"] = jsonOrNull(details.customerId);
-    customer["phone"] = jsonOrNull(details.customerPhone);
-    customer["name"] = jsonOrNull(details.customerName);
-    customer["marketing_consent"] = details.marketingConsent;
-    document["customer"] = std::move(customer);
+    Json deliveryObject = Json::object();
+    deliveryObject["method_id"] = jsonOrNull(delivery.deliveryMethodId);
+    deliveryObject["method_key"] = jsonOrNull(delivery.deliveryMethodKey);
+    deliveryObject["method_name"] = jsonOrNull(delivery.deliveryMethodName);
+    deliveryObject["customer_name"] = jsonOrNull(delivery.deliveryCustomerName);
+    deliveryObject["phone"] = jsonOrNull(delivery.deliveryPhone);
+    deliveryObject["address"] = jsonOrNull(delivery.deliveryAddress);
+    document["delivery"] = std::move(deliveryObject);
+    Json customerObject = Json::object();
+    customerObject["id"] = jsonOrNull(customer.customerId);
+    customerObject["phone"] = jsonOrNull(customer.customerPhone);
+    customerObject["name"] = jsonOrNull(customer.customerName);
+    customerObject["marketing_consent"] = customer.marketingConsent;
+    document["customer"] = std::move(customerObject);
     return document;
 }
 
@@ -156,22 +157,21 @@ CartState CartState::fromStoredText(const QString &text)
     state.categoryId = lenientId(document, "category_id");
     state.menuId = lenientId(document, "menu_id");
 
-    DeliveryDetails &details = state.details;
-    details.deliveryMethodId = lenientId(delivery, "method_id");
-    details.customerId = lenientId(customer, "id");
-    details.deliveryMethodKey = strictText(delivery, "method_key");
-    details.deliveryMethodName = strictText(delivery, "method_name");
-    details.deliveryCustomerName = strictText(delivery, "customer_name");
-    details.deliveryPhone = strictText(delivery, "phone");
-    details.deliveryAddress = strictText(delivery, "address");
-    details.customerPhone = strictText(customer, "phone");
-    details.customerName = strictText(customer, "name");
+    state.delivery.deliveryMethodId = lenientId(delivery, "method_id");
+    state.customer.customerId = lenientId(customer, "id");
+    state.delivery.deliveryMethodKey = strictText(delivery, "method_key");
+    state.delivery.deliveryMethodName = strictText(delivery, "method_name");
+    state.delivery.deliveryCustomerName = strictText(delivery, "customer_name");
+    state.delivery.deliveryPhone = strictText(delivery, "phone");
+    state.delivery.deliveryAddress = strictText(delivery, "address");
+    state.customer.customerPhone = strictText(customer, "phone");
+    state.customer.customerName = strictText(customer, "name");
 
     const auto consent = customer.find("marketing_consent");
     if (consent != customer.end() && !consent->is_null()) {
         if (!consent->is_boolean())
             unreadable(u"marketing_consent"_s);
-        details.marketingConsent = consent->get<bool>();
+        state.customer.marketingConsent = consent->get<bool>();
     }
     state.scheduledAt = readSchedule(document);
     return state;
