@@ -7,11 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void unreadable(const QString &what)
-{
-    throw InvalidDataError(u"Panier enregistré illisible : %1"_s.arg(what));
-}
-
 const Json &objectOrEmpty(const Json &document, const char *key)
 {
     static const Json empty = Json::object();
@@ -19,7 +14,7 @@ const Json &objectOrEmpty(const Json &document, const char *key)
     if (it == document.end() || it->is_null())
         return empty;
     if (!it->is_object())
-        unreadable(QString::fromLatin1(key));
+        outsideWrongType(kStoredCartSource, key, "an object");
     return *it;
 }
 
@@ -41,16 +36,6 @@ std::optional<qint64> lenientId(const Json &object, const char *key)
     if (!ok)
         return std::nullopt;
     return value;
-}
-
-std::optional<QString> strictText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        unreadable(QString::fromLatin1(key));
-    return fromStd(it->get<std::string>());
 }
 
 std::optional<QDateTime> readSchedule(const Json &document)
@@ -140,13 +125,13 @@ CartState CartState::fromStoredText(const QString &text)
     // Discarded (so not an object) when the text is not JSON or nests too deep.
     const Json document = parseOutsideJson(text);
     if (!document.is_object())
-        unreadable(u"pas un objet JSON"_s);
+        throw InvalidDataError(QString::fromUtf8(kStoredCartSource) + u": not a JSON object."_s);
 
     CartState state;
     const auto lines = document.find("lines");
     if (lines != document.end() && !lines->is_null()) {
         if (!lines->is_array())
-            unreadable(u"lines"_s);
+            outsideWrongType(kStoredCartSource, "lines", "a list");
         for (const Json &line : *lines)
             state.lines.append(CartLineModel::fromJson(line));
     }
@@ -159,20 +144,14 @@ CartState CartState::fromStoredText(const QString &text)
 
     state.delivery.deliveryMethodId = lenientId(delivery, "method_id");
     state.customer.customerId = lenientId(customer, "id");
-    state.delivery.deliveryMethodKey = strictText(delivery, "method_key");
-    state.delivery.deliveryMethodName = strictText(delivery, "method_name");
-    state.delivery.deliveryCustomerName = strictText(delivery, "customer_name");
-    state.delivery.deliveryPhone = strictText(delivery, "phone");
-    state.delivery.deliveryAddress = strictText(delivery, "address");
-    state.customer.customerPhone = strictText(customer, "phone");
-    state.customer.customerName = strictText(customer, "name");
-
-    const auto consent = customer.find("marketing_consent");
-    if (consent != customer.end() && !consent->is_null()) {
-        if (!consent->is_boolean())
-            unreadable(u"marketing_consent"_s);
-        state.customer.marketingConsent = consent->get<bool>();
-    }
+    state.delivery.deliveryMethodKey = outsideText(delivery, "method_key", kStoredCartSource);
+    state.delivery.deliveryMethodName = outsideText(delivery, "method_name", kStoredCartSource);
+    state.delivery.deliveryCustomerName = outsideText(delivery, "customer_name", kStoredCartSource);
+    state.delivery.deliveryPhone = outsideText(delivery, "phone", kStoredCartSource);
+    state.delivery.deliveryAddress = outsideText(delivery, "address", kStoredCartSource);
+    state.customer.customerPhone = outsideText(customer, "phone", kStoredCartSource);
+    state.customer.customerName = outsideText(customer, "name", kStoredCartSource);
+    state.customer.marketingConsent = outsideFlag(customer, "marketing_consent", false, kStoredCartSource);
     state.scheduledAt = readSchedule(document);
     return state;
 }

@@ -321,11 +321,7 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
     const Json *customers = member(answer, "customers");
     co_await _customers.applyCustomers(customers ? *customers : Json());
     co_await applyDaysAndSessions(_database, answer);
-    const Json *serverTime = member(answer, "server_time");
-    if (serverTime && !serverTime->is_null() && !serverTime->is_string())
-        wrongType("server_time", "a text");
-    const QString cursor = serverTime && serverTime->is_string() ? fromStd(serverTime->get<std::string>())
-                                                                 : isoUtc(now);
+    const QString cursor = text(answer, "server_time").value_or(isoUtc(now));
     if (!cursor.isEmpty()) {
         co_await writeState(_database, kLastPullKey, cursor);
     }
