@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 // JSON from outside (server answers, peers, beacons, stored configuration and payloads) that nests
@@ -74,3 +75,11 @@ inline constexpr int kMaxJsonDepth = 64;
 {
     return parseOutsideJson(text.toUtf8());
 }
+
+// Strict readers of one member of outside JSON. Absent or null gives none (or the fallback); a
+// value of another type throws InvalidDataError naming `source` (what was being read: "Server
+// data", "Release" ...), the key and the type expected, so one malformed member stops the whole
+// read instead of storing a wrong value. A value that is not an object holds no member.
+[[noreturn]] void outsideWrongType(const char *source, const char *key, const char *expected);
+[[nodiscard]] std::optional<QString> outsideText(const Json &object, const char *key, const char *source);
+[[nodiscard]] bool outsideFlag(const Json &object, const char *key, bool fallback, const char *source);

@@ -105,7 +105,7 @@ void CartController::selectCategory(std::optional<qint64> categoryId)
 void CartController::selectTable(std::optional<qint64> tableId)
 {
     _commit(_state.copyWith(
-        {.tableId = tableId, .details = _state.details.withoutDelivery(), .scheduledAt = std::nullopt}));
+        {.tableId = tableId, .delivery = DeliveryFields(), .scheduledAt = std::nullopt}));
     _put(QString::fromUtf16(AppStateRepository::activeTableKey), tableId);
 }
 
@@ -114,31 +114,29 @@ void CartController::selectDelivery(qint64 methodId, std::optional<QString> meth
                                     std::optional<QString> customerName,
                                     std::optional<QString> phone, std::optional<QString> address)
 {
-    DeliveryDetails details = _state.details;
-    details.deliveryMethodId = methodId;
-    details.deliveryMethodKey = std::move(methodKey);
-    details.deliveryMethodName = std::move(methodName);
-    details.deliveryCustomerName = std::move(customerName);
-    details.deliveryPhone = std::move(phone);
-    details.deliveryAddress = std::move(address);
-    _commit(_state.copyWith({.tableId = std::nullopt, .details = std::move(details), .scheduledAt = std::nullopt}));
+    DeliveryFields delivery{.deliveryMethodId = methodId,
+                            .deliveryMethodKey = std::move(methodKey),
+                            .deliveryMethodName = std::move(methodName),
+                            .deliveryCustomerName = std::move(customerName),
+                            .deliveryPhone = std::move(phone),
+                            .deliveryAddress = std::move(address)};
+    _commit(_state.copyWith({.tableId = std::nullopt, .delivery = std::move(delivery), .scheduledAt = std::nullopt}));
     _put(QString::fromUtf16(AppStateRepository::activeTableKey), std::nullopt);
 }
 
 void CartController::selectCustomer(std::optional<qint64> customerId, std::optional<QString> phone,
                                     std::optional<QString> name, bool marketingConsent)
 {
-    DeliveryDetails details = _state.details;
-    details.customerId = customerId;
-    details.customerPhone = std::move(phone);
-    details.customerName = std::move(name);
-    details.marketingConsent = marketingConsent;
-    _commit(_state.copyWith({.details = std::move(details)}));
+    CustomerFields customer{.customerId = customerId,
+                            .customerPhone = std::move(phone),
+                            .customerName = std::move(name),
+                            .marketingConsent = marketingConsent};
+    _commit(_state.copyWith({.customer = std::move(customer)}));
 }
 
 void CartController::clearCustomer()
 {
-    _commit(_state.copyWith({.details = _state.details.withoutCustomer()}));
+    _commit(_state.copyWith({.customer = CustomerFields()}));
 }
 
 void CartController::selectScheduledAt(std::optional<QDateTime> scheduledAt)

@@ -1,6 +1,7 @@
 #include "cart_line_model.h"
 
 #include "core/errors.h"
+#include "core/outside_json.h"
 
 #include <limits>
 
@@ -14,11 +15,6 @@ const Json *present(const Json &json, const char *key)
     if (it == json.end() || it->is_null())
         return nullptr;
     return &*it;
-}
-
-[[noreturn]] void wrongType(const char *key)
-{
-    throw InvalidDataError(u"Panier enregistré illisible : « %1 »"_s.arg(QString::fromLatin1(key)));
 }
 
 bool isInt64(const Json &value)
@@ -35,18 +31,8 @@ std::optional<qint64> optionalInt(const Json &json, const char *key)
     if (!value)
         return std::nullopt;
     if (!isInt64(*value))
-        wrongType(key);
+        outsideWrongType(kStoredCartSource, key, "an integer");
     return value->get<qint64>();
-}
-
-std::optional<QString> optionalText(const Json &json, const char *key)
-{
-    const Json *value = present(json, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(key);
-    return fromStd(value->get<std::string>());
 }
 
 } // namespace
@@ -113,37 +99,37 @@ Json CartLineModel::toJson() const
 CartLineModel CartLineModel::fromJson(const Json &json)
 {
     if (!json.is_object())
-        throw InvalidDataError(u"Panier enregistré illisible : ligne invalide"_s);
+        throw InvalidDataError(QString::fromUtf8(kStoredCartSource) + u": a line is not an object."_s);
     CartLineModel line;
     line.itemId = optionalInt(json, "item_id");
-    line.name = optionalText(json, "name").value_or(QString());
+    line.name = outsideText(json, "name", kStoredCartSource).value_or(QString());
     line.unitPriceCents = optionalInt(json, "unit_price_cents");
     line.menuId = optionalInt(json, "menu_id");
     line.quantity = optionalInt(json, "quantity").value_or(1);
     if (const Json *weight = present(json, "weight")) {
         if (!weight->is_number())
-            wrongType("weight");
+            outsideWrongType(kStoredCartSource, "weight", "a number");
         line.weight = weight->get<double>();
     }
-    line.unit = optionalText(json, "unit");
+    line.unit = outsideText(json, "unit", kStoredCartSource);
     if (const Json *ids = present(json, "option_ids")) {
         if (!ids->is_array())
-            wrongType("option_ids");
+            outsideWrongType(kStoredCartSource, "option_ids", "a list");
         for (const Json &id : *ids) {
             if (!isInt64(id))
-                wrongType("option_ids");
+                outsideWrongType(kStoredCartSource, "option_ids", "a list of integers");
             line.optionIds.append(id.get<qint64>());
         }
     }
     if (const Json *labels = present(json, "option_labels")) {
         if (!labels->is_array())
-            wrongType("option_labels");
+            outsideWrongType(kStoredCartSource, "option_labels", "a list");
         for (const Json &label : *labels) {
             if (!label.is_string())
-                wrongType("option_labels");
+                outsideWrongType(kStoredCartSource, "option_labels", "a list of texts");
             line.optionLabels.append(fromStd(label.get<std::string>()));
         }
     }
-    line.comment = optionalText(json, "comment");
+    line.comment = outsideText(json, "comment", kStoredCartSource);
     return line;
 }

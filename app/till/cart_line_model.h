@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// How a failure to read the stored cart names what it was reading.
+inline constexpr const char *kStoredCartSource = "Stored cart";
+
 // One line of the cart as the screens show it: an item counted by the unit, or weighed (a weight
 // set). Immutable; the JSON form is what the persisted cart stores.
 class CartLineModel final

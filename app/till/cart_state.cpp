@@ -7,11 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void unreadable(const QString &what)
-{
-    throw InvalidDataError(u"Panier enregistré illisible : %1"_s.arg(what));
-}
-
 const Json &objectOrEmpty(const Json &document, const char *key)
 {
     static const Json empty = Json::object();
@@ -19,7 +14,7 @@ const Json &objectOrEmpty(const Json &document, const char *key)
     if (it == document.end() || it->is_null())
         return empty;
     if (!it->is_object())
-        unreadable(QString::fromLatin1(key));
+        outsideWrongType(kStoredCartSource, key, "an object");
     return *it;
 }
 
@@ -41,16 +36,6 @@ std::optional<qint64> lenientId(const Json &object, const char *key)
     if (!ok)
         return std::nullopt;
     return value;
-}
-
-std::optional<QString> strictText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        unreadable(QString::fromLatin1(key));
-    return fromStd(it->get<std::string>());
 }
 
 std::optional<QDateTime> readSchedule(const Json &document)
@@ -77,7 +62,7 @@ qint64 CartState::totalCents() const
 
 bool CartState::hasCustomer() const
 {
-    return (details.customerPhone && !details.customerPhone->isEmpty()) || details.customerId.has_value();
+    return (customer.customerPhone && !customer.customerPhone->isEmpty()) || customer.customerId.has_value();
 }
 
 qint64 CartState::itemCount() const
@@ -95,7 +80,8 @@ CartState CartState::copyWith(const Changes &changes) const
     next.tableId = changes.tableId.applyTo(tableId);
     next.categoryId = changes.categoryId.applyTo(categoryId);
     next.menuId = changes.menuId.applyTo(menuId);
-    next.details = changes.details.value_or(details);
+    next.delivery = changes.delivery.value_or(delivery);
+    next.customer = changes.customer.value_or(customer);
     next.scheduledAt = changes.scheduledAt.applyTo(scheduledAt);
     return next;
 }
@@ -112,20 +98,20 @@ Json CartState::toDocument() const
     document["menu_id"] = jsonOrNull(menuId);
     document["scheduled_at"] =
         scheduledAt ? Json(toStd(scheduledAt->toUTC().toString(Qt::ISODateWithMs))) : Json(nullptr);
-    Json delivery = Json::object();
-    delivery["method_id"] = jsonOrNull(details.deliveryMethodId);
-    delivery["method_key"] = jsonOrNull(details.deliveryMethodKey);
-    delivery["method_name"] = jsonOrNull(details.deliveryMethodName);
-    delivery["customer_name"] = jsonOrNull(details.deliveryCustomerName);
-    delivery["phone"] = jsonOrNull(details.deliveryPhone);
-    delivery["address"] = jsonOrNull(details.deliveryAddress);
-    document["delivery"] = std::move(delivery);
-    Json customer = Json::object();
-    customer["id"] = jsonOrNull(details.customerId);
-    customer["phone"] = jsonOrNull(details.customerPhone);
-    customer["name"] = jsonOrNull(details.customerName);
-    customer["marketing_consent"] = details.marketingConsent;
-    document["customer"] = std::move(customer);
+    Json deliveryObject = Json::object();
+    deliveryObject["method_id"] = jsonOrNull(delivery.deliveryMethodId);
+    deliveryObject["method_key"] = jsonOrNull(delivery.deliveryMethodKey);
+    deliveryObject["method_name"] = jsonOrNull(delivery.deliveryMethodName);
+    deliveryObject["customer_name"] = jsonOrNull(delivery.deliveryCustomerName);
+    deliveryObject["phone"] = jsonOrNull(delivery.deliveryPhone);
+    deliveryObject["address"] = jsonOrNull(delivery.deliveryAddress);
+    document["delivery"] = std::move(deliveryObject);
+    Json customerObject = Json::object();
+    customerObject["id"] = jsonOrNull(customer.customerId);
+    customerObject["phone"] = jsonOrNull(customer.customerPhone);
+    customerObject["name"] = jsonOrNull(customer.customerName);
+    customerObject["marketing_consent"] = customer.marketingConsent;
+    document["customer"] = std::move(customerObject);
     return document;
 }
 
@@ -139,13 +125,13 @@ CartState CartState::fromStoredText(const QString &text)
     // Discarded (so not an object) when the text is not JSON or nests too deep.
     const Json document = parseOutsideJson(text);
     if (!document.is_object())
-        unreadable(u"pas un objet JSON"_s);
+        throw InvalidDataError(QString::fromUtf8(kStoredCartSource) + u": not a JSON object."_s);
 
     CartState state;
     const auto lines = document.find("lines");
     if (lines != document.end() && !lines->is_null()) {
         if (!lines->is_array())
-            unreadable(u"lines"_s);
+            outsideWrongType(kStoredCartSource, "lines", "a list");
         for (const Json &line : *lines)
             state.lines.append(CartLineModel::fromJson(line));
     }
@@ -156,23 +142,16 @@ CartState CartState::fromStoredText(const QString &text)
     state.categoryId = lenientId(document, "category_id");
     state.menuId = lenientId(document, "menu_id");
 
-    DeliveryDetails &details = state.details;
-    details.deliveryMethodId = lenientId(delivery, "method_id");
-    details.customerId = lenientId(customer, "id");
-    details.deliveryMethodKey = strictText(delivery, "method_key");
-    details.deliveryMethodName = strictText(delivery, "method_name");
-    details.deliveryCustomerName = strictText(delivery, "customer_name");
-    details.deliveryPhone = strictText(delivery, "phone");
-    details.deliveryAddress = strictText(delivery, "address");
-    details.customerPhone = strictText(customer, "phone");
-    details.customerName = strictText(customer, "name");
-
-    const auto consent = customer.find("marketing_consent");
-    if (consent != customer.end() && !consent->is_null()) {
-        if (!consent->is_boolean())
-            unreadable(u"marketing_consent"_s);
-        details.marketingConsent = consent->get<bool>();
-    }
+    state.delivery.deliveryMethodId = lenientId(delivery, "method_id");
+    state.customer.customerId = lenientId(customer, "id");
+    state.delivery.deliveryMethodKey = outsideText(delivery, "method_key", kStoredCartSource);
+    state.delivery.deliveryMethodName = outsideText(delivery, "method_name", kStoredCartSource);
+    state.delivery.deliveryCustomerName = outsideText(delivery, "customer_name", kStoredCartSource);
+    state.delivery.deliveryPhone = outsideText(delivery, "phone", kStoredCartSource);
+    state.delivery.deliveryAddress = outsideText(delivery, "address", kStoredCartSource);
+    state.customer.customerPhone = outsideText(customer, "phone", kStoredCartSource);
+    state.customer.customerName = outsideText(customer, "name", kStoredCartSource);
+    state.customer.marketingConsent = outsideFlag(customer, "marketing_consent", false, kStoredCartSource);
     state.scheduledAt = readSchedule(document);
     return state;
 }

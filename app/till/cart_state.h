@@ -40,7 +40,8 @@ public:
     std::optional<qint64> tableId;
     std::optional<qint64> categoryId;
     std::optional<qint64> menuId;
-    DeliveryDetails details;
+    DeliveryFields delivery;
+    CustomerFields customer;
     std::optional<QDateTime> scheduledAt;
 
     [[nodiscard]] bool isEmpty() const { return lines.isEmpty(); }
@@ -55,7 +56,8 @@ public:
         CartField<qint64> tableId{};
         CartField<qint64> categoryId{};
         CartField<qint64> menuId{};
-        std::optional<DeliveryDetails> details{}; // given, replaces the whole
+        std::optional<DeliveryFields> delivery{}; // given, replaces the whole
+        std::optional<CustomerFields> customer{}; // likewise
         CartField<QDateTime> scheduledAt{};
     };
     [[nodiscard]] CartState copyWith(const Changes &changes) const;

@@ -1,6 +1,7 @@
 #include "app_release.h"
 
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "update_exception.h"
 
 #include <cmath>
@@ -10,39 +11,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-[[noreturn]] void wrongType(const char *key, const QString &expected)
-{
-    throw InvalidDataError(u"Release: \""_s + QString::fromLatin1(key) + u"\" is not "_s + expected);
-}
+constexpr const char *kRelease = "Release";
 
-QString text(const Json &json, const char *key, const QString &fallback)
+QString text(const Json &json, const char *key)
 {
-    const Json *value = jsonPresent(json, key);
-    if (!value)
-        return fallback;
-    if (!value->is_string())
-        wrongType(key, u"a text"_s);
-    return fromStd(value->get<std::string>());
-}
-
-std::optional<QString> optionalText(const Json &json, const char *key)
-{
-    const Json *value = jsonPresent(json, key);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(key, u"a text"_s);
-    return fromStd(value->get<std::string>());
-}
-
-bool boolean(const Json &json, const char *key, bool fallback)
-{
-    const Json *value = jsonPresent(json, key);
-    if (!value)
-        return fallback;
-    if (!value->is_boolean())
-        wrongType(key, u"a boolean"_s);
-    return value->get<bool>();
+    return outsideText(json, key, kRelease).value_or(QString());
 }
 
 std::optional<qint64> wholeNumber(const Json &json, const char *key)
@@ -55,17 +28,17 @@ std::optional<qint64> wholeNumber(const Json &json, const char *key)
     if (value->is_number_unsigned()) {
         const auto number = value->get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-            wrongType(key, u"a whole number in range"_s);
+            outsideWrongType(kRelease, key, "a whole number in range");
         return static_cast<qint64>(number);
     }
     if (value->is_number_float()) {
         const double number = std::trunc(value->get<double>());
         // A value beyond 64 bits cannot size anything; it is as unreadable as a wrong type.
         if (!std::isfinite(number) || number < -9.2e18 || number > 9.2e18)
-            wrongType(key, u"a whole number in range"_s);
+            outsideWrongType(kRelease, key, "a whole number in range");
         return static_cast<qint64>(number);
     }
-    wrongType(key, u"a number"_s);
+    outsideWrongType(kRelease, key, "a number");
 }
 
 QString textForm(const Json &value)
@@ -99,8 +72,8 @@ AppRelease AppRelease::fromJson(const Json &json)
     if (!json.is_object())
         throw InvalidDataError(u"Release: not a JSON object"_s);
     AppRelease release;
-    release.application = text(json, "application", {});
-    release.platform = text(json, "platform", {});
+    release.application = text(json, "application");
+    release.platform = text(json, "platform");
 
     const auto versionIt = json.find("version");
     const QString cleaned = versionIt == json.end() ? QString() : withoutLeadingV(textForm(*versionIt));
@@ -113,14 +86,14 @@ AppRelease AppRelease::fromJson(const Json &json)
     else if (plus >= 0)
         release.buildNumber = readWhole(cleaned.mid(plus + 1)).value_or(0);
 
-    release.url = text(json, "url", {});
-    release.sha256 = text(json, "sha256", {});
-    release.mandatory = boolean(json, "mandatory", true);
-    release.urgent = boolean(json, "urgent", false);
+    release.url = text(json, "url");
+    release.sha256 = text(json, "sha256");
+    release.mandatory = outsideFlag(json, "mandatory", true, kRelease);
+    release.urgent = outsideFlag(json, "urgent", false, kRelease);
     release.urgentCountdownSeconds = wholeNumber(json, "urgent_countdown_seconds").value_or(60);
-    release.notes = optionalText(json, "notes");
+    release.notes = outsideText(json, "notes", kRelease);
     release.size = wholeNumber(json, "size").value_or(0);
-    release.publishedAt = optionalText(json, "published_at");
+    release.publishedAt = outsideText(json, "published_at", kRelease);
     return release;
 }
 

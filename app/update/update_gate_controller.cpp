@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
-#include "update_exception.h"
 #include "update_policy.h"
 
 #include <QLoggingCategory>
@@ -212,26 +211,18 @@ QCoro::Task<> UpdateGateController::_download()
     _error.reset();
     Q_EMIT changed();
     QPointer<UpdateGateController> self(this);
-    std::optional<QString> file;
-    QString failure;
-    try {
-        auto service = _service();
-        file = co_await service->download(*_release, [self](double fraction) {
-            if (self) {
-                self->_progress = fraction;
-                Q_EMIT self->changed();
-            }
-        });
-    } catch (...) {
-        failure = updateMessageFor(std::current_exception());
-    }
+    auto service = _service();
+    const InstallerFetch fetched = co_await service->fetchInstaller(*_release, this, [this](double fraction) {
+        _progress = fraction;
+        Q_EMIT changed();
+    });
     if (!self)
         co_return;
     _downloading = false;
-    if (file)
-        _file = file;
+    if (fetched.file)
+        _file = fetched.file;
     else
-        _error = failure;
+        _error = fetched.failure;
     _stopTicker();
     Q_EMIT changed();
 }

@@ -4,7 +4,10 @@
 #include "core/errors.h"
 #include "core/http_client_factory.h"
 #include "installer_digest.h"
+#include "update_exception.h"
 #include "version_order.h"
+
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +108,24 @@ std::optional<QString> UpdateService::existingArtifact(const AppRelease &release
 QCoro::Task<QString> UpdateService::download(AppRelease release, UpdateProgress onProgress)
 {
     return _downloader.run(std::move(release), std::move(onProgress));
+}
+
+QCoro::Task<InstallerFetch> UpdateService::fetchInstaller(AppRelease release, const QObject *receiver,
+                                                         UpdateProgress onProgress)
+{
+    // The transfer outlives a controller that goes away meanwhile; its progress then goes nowhere.
+    const QPointer<const QObject> alive(receiver);
+    UpdateProgress report = [alive, onProgress = std::move(onProgress)](double fraction) {
+        if (alive && onProgress)
+            onProgress(fraction);
+    };
+    InstallerFetch fetched;
+    try {
+        fetched.file = co_await download(std::move(release), std::move(report));
+    } catch (...) {
+        fetched.failure = updateMessageFor(std::current_exception());
+    }
+    co_return fetched;
 }
 
 QList<DownloadedArtifact> UpdateService::downloadedArtifacts() const

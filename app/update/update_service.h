@@ -18,6 +18,7 @@
 
 class HttpClient;
 class HttpClientFactory;
+class QObject;
 
 struct UpdateServiceOptions
 {
@@ -27,6 +28,14 @@ struct UpdateServiceOptions
     std::chrono::milliseconds downloadReceiveTimeout = std::chrono::seconds(300);
     QString downloadDirectory; // the per-user application data folder when empty
     std::function<std::optional<QString>()> versionReader; // the platform's version when empty
+};
+
+// One installer download as the update gate and the updates screen run it: the verified installer,
+// or the message to show for the failure.
+struct InstallerFetch
+{
+    std::optional<QString> file;
+    QString failure;
 };
 
 // The terminal's client of the update server and the keeper of the installer files, as the gate
@@ -58,6 +67,10 @@ public:
     // The verified installer, downloaded or resumed when needed. Two calls for one installer in
     // one process share one transfer.
     [[nodiscard]] QCoro::Task<QString> download(AppRelease release, UpdateProgress onProgress = {});
+    // The same download for a controller that shows it: `onProgress` is called only while
+    // `receiver` lives, and a failure comes back as its message instead of an exception.
+    [[nodiscard]] QCoro::Task<InstallerFetch> fetchInstaller(AppRelease release, const QObject *receiver,
+                                                           UpdateProgress onProgress);
     [[nodiscard]] QCoro::Task<bool> verify(QString file, AppRelease release) const;
     [[nodiscard]] std::optional<QString> existingArtifact(const AppRelease &release) const;
     // Newest version first.

@@ -1,7 +1,6 @@
 #include "updates_screen_controller.h"
 
 #include "core/errors.h"
-#include "update_exception.h"
 #include "update_policy.h"
 
 #include <QDateTime>
@@ -129,24 +128,16 @@ QCoro::Task<> UpdatesScreenController::_install(AppRelease release)
         _progress = 0;
         _error.reset();
         Q_EMIT changed();
-        std::optional<QString> file;
-        QString failure;
-        try {
-            file = co_await service->download(release, [self](double fraction) {
-                if (self) {
-                    self->_progress = fraction;
-                    Q_EMIT self->changed();
-                }
-            });
-        } catch (...) {
-            failure = updateMessageFor(std::current_exception());
-        }
+        const InstallerFetch fetched = co_await service->fetchInstaller(release, this, [this](double fraction) {
+            _progress = fraction;
+            Q_EMIT changed();
+        });
         if (!self)
             co_return;
-        if (!file) {
+        if (!fetched.file) {
             _busy = false;
             _downloadingVersion.reset();
-            _error = failure;
+            _error = fetched.failure;
             Q_EMIT changed();
             co_return;
         }
@@ -155,7 +146,7 @@ QCoro::Task<> UpdatesScreenController::_install(AppRelease release)
         _downloadingVersion.reset();
         _artifacts = artifacts;
         Q_EMIT changed();
-        verified = file;
+        verified = fetched.file;
     }
     co_await _installFile(*verified, release);
 }

@@ -200,13 +200,13 @@ void YearOfOrders::make(const QString &dataDirectory)
                 input.tableId = 1 + random.next(kTables);
             } else if (kind >= 8) {
                 const bool courier = kind == 8;
-                input.details.deliveryMethodId = courier ? 1 : 2;
-                input.details.deliveryMethodKey = courier ? u"coursier"_s : u"own"_s;
-                input.details.deliveryMethodName = courier ? u"Coursier"_s : u"Livreur du restaurant"_s;
-                input.details.deliveryCustomerName = QString::fromUtf16(kFirstNames[random.next(12)]) + u' '
+                input.delivery.deliveryMethodId = courier ? 1 : 2;
+                input.delivery.deliveryMethodKey = courier ? u"coursier"_s : u"own"_s;
+                input.delivery.deliveryMethodName = courier ? u"Coursier"_s : u"Livreur du restaurant"_s;
+                input.delivery.deliveryCustomerName = QString::fromUtf16(kFirstNames[random.next(12)]) + u' '
                                              + QString::fromUtf16(kLastNames[random.next(11)]);
-                input.details.deliveryPhone = (random.next(2) ? u"0661"_s : u"0770"_s) + QString::number(100000 + random.next(900000));
-                input.details.deliveryAddress = QString::number(1 + random.next(120)) + u' '
+                input.delivery.deliveryPhone = (random.next(2) ? u"0661"_s : u"0770"_s) + QString::number(100000 + random.next(900000));
+                input.delivery.deliveryAddress = QString::number(1 + random.next(120)) + u' '
                                         + QString::fromUtf16(kStreets[random.next(5)]) + u", Casablanca"_s;
             }
             const int lines = 1 + random.next(7);

@@ -8,6 +8,7 @@
 
 #include "support/wait_until.h"
 #include "support/await.h"
+#include "support/detail_fields.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/memory_secure_store.h"
@@ -206,16 +207,16 @@ TEST_F(CartControllerTest, DestinationCustomerAndClear)
     c.selectScheduledAt(QDateTime(QDate(2026, 3, 14), QTime(20, 0), Qt::UTC));
     c.selectCustomer(9, u"0612345678"_s, std::nullopt, true);
 
-    EXPECT_EQ(c.state().details.deliveryMethodId, 3);
-    EXPECT_EQ(c.state().details.deliveryAddress, u"Rue 1"_s);
+    EXPECT_EQ(c.state().delivery.deliveryMethodId, 3);
+    EXPECT_EQ(c.state().delivery.deliveryAddress, u"Rue 1"_s);
     EXPECT_TRUE(c.state().scheduledAt.has_value());
-    EXPECT_EQ(c.state().details.customerId, 9);
-    EXPECT_TRUE(c.state().details.marketingConsent);
+    EXPECT_EQ(c.state().customer.customerId, 9);
+    EXPECT_TRUE(c.state().customer.marketingConsent);
     EXPECT_EQ(entry(u"active_table"_s), QString());
 
     c.selectTable(std::nullopt); // take-away clears the delivery and the schedule
-    EXPECT_FALSE(c.state().details.deliveryMethodId.has_value());
-    EXPECT_FALSE(c.state().details.deliveryPhone.has_value());
+    EXPECT_FALSE(c.state().delivery.deliveryMethodId.has_value());
+    EXPECT_FALSE(c.state().delivery.deliveryPhone.has_value());
     EXPECT_FALSE(c.state().scheduledAt.has_value());
     EXPECT_EQ(entry(u"active_table"_s), QString());
 
@@ -233,9 +234,9 @@ TEST_F(CartControllerTest, DestinationCustomerAndClear)
     EXPECT_EQ(entry(u"active_category"_s), u"8"_s);
 
     c.clearCustomer();
-    EXPECT_FALSE(c.state().details.customerId.has_value());
-    EXPECT_FALSE(c.state().details.customerPhone.has_value());
-    EXPECT_FALSE(c.state().details.marketingConsent);
+    EXPECT_FALSE(c.state().customer.customerId.has_value());
+    EXPECT_FALSE(c.state().customer.customerPhone.has_value());
+    EXPECT_FALSE(c.state().customer.marketingConsent);
 
     c.selectCustomer(9, u"0612345678"_s, u"Nadia"_s, false);
     c.selectCategory(1);
@@ -337,6 +338,29 @@ TEST_F(CartControllerTest, ARecordedSaleLeavesTheEmptiedCartStoredAndNothingLate
     EXPECT_EQ(entry(u"active_cart"_s), otherMenu.toStoredText());
 }
 
+// Each field belongs to the delivery or to the customer, never to both or neither: a table drops
+// the whole delivery and keeps the whole customer, taking the customer off keeps the whole delivery.
+TEST_F(CartControllerTest, ATableDropsTheDeliveryAndTakingTheCustomerOffKeepsIt)
+{
+    CartState full;
+    full.delivery = everyDeliveryField();
+    full.customer = everyCustomerField();
+    storeCart(full.toStoredText());
+    CartController &taken = restored();
+    ASSERT_EQ(taken.state(), full);
+    taken.clearCustomer();
+    EXPECT_EQ(taken.state().delivery, everyDeliveryField());
+    EXPECT_EQ(taken.state().customer, CustomerFields());
+
+    ASSERT_TRUE(entry(u"active_cart"_s));
+    storeCart(full.toStoredText());
+    CartController &seated = restored();
+    ASSERT_EQ(seated.state(), full);
+    seated.selectTable(12);
+    EXPECT_EQ(seated.state().delivery, DeliveryFields());
+    EXPECT_EQ(seated.state().customer, everyCustomerField());
+}
+
 TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
 {
     CartState saved;
@@ -344,10 +368,10 @@ TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)
     saved.tableId = 6;
     saved.categoryId = 2;
     saved.menuId = 1;
-    saved.details.customerId = 9;
-    saved.details.customerPhone = u"212612345678"_s;
-    saved.details.customerName = u"Nadia"_s;
-    saved.details.marketingConsent = true;
+    saved.customer.customerId = 9;
+    saved.customer.customerPhone = u"212612345678"_s;
+    saved.customer.customerName = u"Nadia"_s;
+    saved.customer.marketingConsent = true;
     saved.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(13, 0), Qt::UTC); // after now
     storeCart(saved.toStoredText());
 
@@ -372,8 +396,8 @@ TEST_F(CartControllerTest, RestoreReadsIdsLenientlyAndDropsPastSchedules)
              EXPECT_EQ(s.menuId, 12);
              EXPECT_EQ(s.tableId, 7);
              EXPECT_FALSE(s.categoryId.has_value());
-             EXPECT_FALSE(s.details.customerId.has_value());
-             EXPECT_EQ(s.details.deliveryMethodId, 3);
+             EXPECT_FALSE(s.customer.customerId.has_value());
+             EXPECT_EQ(s.delivery.deliveryMethodId, 3);
              EXPECT_TRUE(s.lines.isEmpty());
          }},
         {"schedule now", uR"({"menu_id":1,"scheduled_at":"2026-03-14T12:00:00.000Z"})"_s,

@@ -2,6 +2,8 @@
 #include "core/errors.h"
 #include "till/cart_state.h"
 
+#include "support/detail_fields.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -98,14 +100,14 @@ TEST(CartState, DerivedValues)
     EXPECT_EQ(state.totalCents(), 2250);
     EXPECT_EQ(state.itemCount(), 5);
 
-    state.details.customerName = u"Nadia"_s;
+    state.customer.customerName = u"Nadia"_s;
     EXPECT_FALSE(state.hasCustomer());
-    state.details.customerPhone = QString();
+    state.customer.customerPhone = QString();
     EXPECT_FALSE(state.hasCustomer());
-    state.details.customerPhone = u"0612345678"_s;
+    state.customer.customerPhone = u"0612345678"_s;
     EXPECT_TRUE(state.hasCustomer());
-    state.details.customerPhone.reset();
-    state.details.customerId = 9;
+    state.customer.customerPhone.reset();
+    state.customer.customerId = 9;
     EXPECT_TRUE(state.hasCustomer());
 }
 
@@ -115,19 +117,19 @@ TEST(CartState, CopyWithKeepsReplacesOrClears)
     state.lines = {line(100)};
     state.tableId = 4;
     state.menuId = 2;
-    state.details.customerName = u"Nadia"_s;
-    state.details.marketingConsent = true;
+    state.customer.customerName = u"Nadia"_s;
+    state.customer.marketingConsent = true;
 
     const CartState kept = state.copyWith({});
     EXPECT_EQ(kept, state);
 
     const CartState changed =
-        state.copyWith({.tableId = std::nullopt, .menuId = 7, .details = DeliveryDetails()});
+        state.copyWith({.tableId = std::nullopt, .menuId = 7, .customer = CustomerFields()});
     EXPECT_EQ(changed.lines, state.lines);
     EXPECT_FALSE(changed.tableId.has_value());
     EXPECT_EQ(changed.menuId, 7);
-    EXPECT_FALSE(changed.details.customerName.has_value());
-    EXPECT_FALSE(changed.details.marketingConsent);
+    EXPECT_FALSE(changed.customer.customerName.has_value());
+    EXPECT_FALSE(changed.customer.marketingConsent);
     // The original is untouched.
     EXPECT_EQ(state.tableId, 4);
 }
@@ -144,9 +146,9 @@ TEST(CartState, DocumentHasEveryMemberInItsOrder)
     CartState state;
     state.lines = {line(500)};
     state.menuId = 2;
-    state.details.deliveryMethodId = 3;
-    state.details.deliveryMethodKey = u"bike"_s;
-    state.details.customerPhone = u"212612345678"_s;
+    state.delivery.deliveryMethodId = 3;
+    state.delivery.deliveryMethodKey = u"bike"_s;
+    state.customer.customerPhone = u"212612345678"_s;
     state.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(19, 30), Qt::UTC);
     const Json document = state.toDocument();
     EXPECT_EQ(document["scheduled_at"], "2026-03-14T19:30:00.000Z");
@@ -154,6 +156,17 @@ TEST(CartState, DocumentHasEveryMemberInItsOrder)
     EXPECT_EQ(document["delivery"]["method_key"], "bike");
     EXPECT_EQ(document["customer"]["phone"], "212612345678");
     EXPECT_EQ(document["lines"][0]["unit_price_cents"], 500);
+}
+
+// Every delivery and customer field the cart holds survives the stored cart.
+TEST(CartState, TheStoredCartKeepsEveryDeliveryAndCustomerField)
+{
+    CartState cart;
+    cart.delivery = everyDeliveryField();
+    cart.customer = everyCustomerField();
+    const CartState read = CartState::fromStoredText(cart.toStoredText());
+    EXPECT_EQ(read.delivery, everyDeliveryField());
+    EXPECT_EQ(read.customer, everyCustomerField());
 }
 
 // What a till stores is what it reads back, every field and every kind of line, and what an older
@@ -176,16 +189,16 @@ TEST(CartState, TheStoredCartReadsBackAsItWasWritten)
     full.tableId = 12;
     full.categoryId = 4;
     full.menuId = 2;
-    full.details.deliveryMethodId = 3;
-    full.details.deliveryMethodKey = u"bike"_s;
-    full.details.deliveryMethodName = u"Livraison"_s;
-    full.details.deliveryCustomerName = u"Nadia"_s;
-    full.details.deliveryPhone = u"+212612345678"_s;
-    full.details.deliveryAddress = u"12 rue de Fès\nappartement 3"_s;
-    full.details.customerId = 9;
-    full.details.customerPhone = u"0612345678"_s;
-    full.details.customerName = u"Nadia B."_s;
-    full.details.marketingConsent = true;
+    full.delivery.deliveryMethodId = 3;
+    full.delivery.deliveryMethodKey = u"bike"_s;
+    full.delivery.deliveryMethodName = u"Livraison"_s;
+    full.delivery.deliveryCustomerName = u"Nadia"_s;
+    full.delivery.deliveryPhone = u"+212612345678"_s;
+    full.delivery.deliveryAddress = u"12 rue de Fès\nappartement 3"_s;
+    full.customer.customerId = 9;
+    full.customer.customerPhone = u"0612345678"_s;
+    full.customer.customerName = u"Nadia B."_s;
+    full.customer.marketingConsent = true;
     full.scheduledAt = QDateTime(QDate(2026, 3, 14), QTime(19, 30, 15, 250), Qt::UTC);
 
     for (const CartState &cart : {full, CartState()}) {
@@ -208,7 +221,7 @@ TEST(CartState, TheStoredCartReadsBackAsItWasWritten)
     EXPECT_EQ(upgraded.lines[0].optionLabels, QStringList{u"Sans sel"_s});
     EXPECT_EQ(upgraded.lines[1].weight, 0.75);
     EXPECT_EQ(upgraded.tableId, 6);
-    EXPECT_EQ(upgraded.details.customerId, 9);
+    EXPECT_EQ(upgraded.customer.customerId, 9);
     EXPECT_EQ(upgraded.scheduledAt, QDateTime(QDate(2026, 3, 14), QTime(19, 30), Qt::UTC));
     EXPECT_EQ(upgraded.toStoredText(), older);
 }

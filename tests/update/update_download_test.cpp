@@ -302,6 +302,42 @@ TEST_F(UpdateDownloadTest, TwoDownloadsOfOneInstallerShareOneTransfer)
     EXPECT_EQ(secondProgress.last(), 1.0);
 }
 
+// The download as the gate and the updates screen run it: the installer, or the message to show
+// in place of an exception.
+TEST_F(UpdateDownloadTest, AFetchForAControllerGivesTheInstallerOrTheMessageToShow)
+{
+    auto client = service();
+    QObject controller;
+    QList<double> progress;
+    const InstallerFetch fetched =
+        await(client->fetchInstaller(release(), &controller, [&](double f) { progress.append(f); }));
+    EXPECT_EQ(fetched.file, installer());
+    EXPECT_TRUE(fetched.failure.isEmpty());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 1.0);
+
+    client->deleteArtifact(DownloadedArtifact{release(), installer()});
+    server.setFault(kPath, FakeUpdateServer::Fault::WrongBytes);
+    const InstallerFetch refused = await(client->fetchInstaller(release(), &controller, {}));
+    EXPECT_FALSE(refused.file.has_value());
+    EXPECT_EQ(refused.failure, u"SHA-256 mismatch"_s);
+}
+
+// A controller closed while its installer still arrives hears no more of it; the transfer ends.
+TEST_F(UpdateDownloadTest, AFetchStopsReportingToAControllerThatIsGone)
+{
+    auto client = service();
+    auto controller = std::make_unique<QObject>();
+    int reports = 0;
+    const InstallerFetch fetched = await(client->fetchInstaller(release(), controller.get(), [&](double) {
+        ++reports;
+        controller.reset();
+    }));
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(fetched.file, installer());
+    EXPECT_EQ(read(installer()), bytes);
+}
+
 TEST(UpdateArtifactNames, NamesAndExtensions)
 {
     struct Case

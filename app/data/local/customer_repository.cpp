@@ -1,6 +1,7 @@
 #include "data/local/customer_repository.h"
 
 #include "core/errors.h"
+#include "core/outside_json.h"
 #include "core/phone.h"
 #include "data/local/zanto_database.h"
 
@@ -16,11 +17,7 @@ namespace {
 // The largest magnitude that still converts to qint64 without undefined behaviour.
 constexpr double kIntegerLimit = 9.0e18;
 
-[[noreturn]] void wrongType(const char *member, const char *expected)
-{
-    throw InvalidDataError(u"Customer data: \""_s + QString::fromLatin1(member) + u"\" is not "_s
-                           + QString::fromLatin1(expected) + u'.');
-}
+constexpr const char *kCustomerData = "Customer data";
 
 const Json *member(const Json &object, const char *name)
 {
@@ -33,17 +30,17 @@ const Json *member(const Json &object, const char *name)
 qint64 cutToInteger(const Json &value, const char *name)
 {
     if (!value.is_number())
-        wrongType(name, "a number");
+        outsideWrongType(kCustomerData, name, "a number");
     if (value.is_number_unsigned()) {
         if (value.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-            wrongType(name, "a number in range");
+            outsideWrongType(kCustomerData, name, "a number in range");
         return qint64(value.get<quint64>());
     }
     if (value.is_number_integer())
         return value.get<qint64>();
     const double number = value.get<double>();
     if (!std::isfinite(number) || std::fabs(number) >= kIntegerLimit)
-        wrongType(name, "a number in range");
+        outsideWrongType(kCustomerData, name, "a number in range");
     return static_cast<qint64>(std::trunc(number));
 }
 
@@ -55,43 +52,23 @@ std::optional<qint64> optionalInteger(const Json &object, const char *name)
     return cutToInteger(*value, name);
 }
 
-std::optional<QString> optionalText(const Json &object, const char *name)
-{
-    const Json *value = member(object, name);
-    if (!value)
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(name, "a text");
-    return fromStd(value->get<std::string>());
-}
-
-bool flag(const Json &object, const char *name)
-{
-    const Json *value = member(object, name);
-    if (!value)
-        return false;
-    if (!value->is_boolean())
-        wrongType(name, "a boolean");
-    return value->get<bool>();
-}
-
 qint64 amountInCents(const Json &object, const char *name)
 {
     const Json *value = member(object, name);
     if (!value)
         return 0;
     if (!value->is_number())
-        wrongType(name, "a number");
+        outsideWrongType(kCustomerData, name, "a number");
     const double cents = value->get<double>() * 100.0;
     if (!std::isfinite(cents) || std::fabs(cents) >= kIntegerLimit)
-        wrongType(name, "an amount in range");
+        outsideWrongType(kCustomerData, name, "an amount in range");
     return std::llround(cents);
 }
 
 // A zone-less text is local time; "Z" or an offset names the instant. Unreadable text gives none.
 std::optional<QDateTime> instant(const Json &object, const char *name)
 {
-    const std::optional<QString> text = optionalText(object, name);
+    const std::optional<QString> text = outsideText(object, name, kCustomerData);
     if (!text)
         return std::nullopt;
     const QDateTime parsed = QDateTime::fromString(*text, Qt::ISODateWithMs);
@@ -121,12 +98,12 @@ CustomersCompanion customerRow(qint64 id, const Json &object)
 {
     CustomersCompanion row;
     row.id = id;
-    row.phone = normalizePhone(optionalText(object, "phone").value_or(QString()));
-    row.phoneRaw = optionalText(object, "phone_raw");
-    row.name = optionalText(object, "name");
-    row.email = optionalText(object, "email");
-    row.marketingConsent = flag(object, "marketing_consent");
-    row.preferencesNote = optionalText(object, "preferences_note");
+    row.phone = normalizePhone(outsideText(object, "phone", kCustomerData).value_or(QString()));
+    row.phoneRaw = outsideText(object, "phone_raw", kCustomerData);
+    row.name = outsideText(object, "name", kCustomerData);
+    row.email = outsideText(object, "email", kCustomerData);
+    row.marketingConsent = outsideFlag(object, "marketing_consent", false, kCustomerData);
+    row.preferencesNote = outsideText(object, "preferences_note", kCustomerData);
     row.ordersCount = optionalInteger(object, "orders_count").value_or(0);
     row.ordersTotalCents = amountInCents(object, "orders_total");
     row.firstOrderAt = instant(object, "first_order_at");
@@ -142,10 +119,10 @@ CustomerAddressesCompanion addressRow(qint64 id, qint64 customerId, const Json &
     CustomerAddressesCompanion row;
     row.id = id;
     row.customerId = customerId;
-    row.label = optionalText(object, "label");
-    row.address = optionalText(object, "address").value_or(QString());
+    row.label = outsideText(object, "label", kCustomerData);
+    row.address = outsideText(object, "address", kCustomerData).value_or(QString());
     row.deliveryZoneId = optionalInteger(object, "delivery_zone_id");
-    row.isDefault = flag(object, "is_default");
+    row.isDefault = outsideFlag(object, "is_default", false, kCustomerData);
     row.usedCount = optionalInteger(object, "used_count").value_or(0);
     row.lastUsedAt = instant(object, "last_used_at");
     return row;
@@ -166,7 +143,7 @@ QCoro::Task<void> storeCustomers(ZantoDatabase &database, Json customers)
             if (!addresses)
                 continue;
             if (!addresses->is_array())
-                wrongType("addresses", "a list");
+                outsideWrongType(kCustomerData, "addresses", "a list");
             for (const Json &address : *addresses) {
                 if (const std::optional<qint64> addressId = elementId(address))
                     insertOrReplace(c, db.customerAddresses(), addressRow(*addressId, *id, address));

@@ -15,7 +15,8 @@
 struct OrderInput
 {
     std::vector<CartLine> items;
-    DeliveryDetails details;
+    DeliveryFields delivery;
+    CustomerFields customer;
     std::optional<qint64> menuId;
     QString paymentStatus = QStringLiteral("unpaid");
     QString preparationPrintMode;

@@ -175,7 +175,8 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
         order.paymentStatus = input.paymentStatus;
         order.paymentMethod = input.paymentMethod;
         order.note = std::nullopt;
-        DeliveryDetails::copy(order, input.details);
+        DeliveryFields::copy(order, input.delivery);
+        CustomerFields::copy(order, input.customer);
         order.deliveryFeeCents = qint64(0);
         order.totalCents = total;
         order.cashCents = input.cashCents;
@@ -291,7 +292,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         target.waiterId = source.waiterId;
         target.staffSessionId = source.staffSessionId;
         target.paymentStatus = u"unpaid"_s;
-        DeliveryDetails::copy(target, source);
+        DeliveryFields::copy(target, source);
+        CustomerFields::copy(target, source);
         target.deliveryFeeCents = source.deliveryFeeCents;
         target.totalCents = source.deliveryFeeCents + movedTotal;
         target.splitFromUuid = sourceClientUuid;

@@ -290,12 +290,17 @@ bool SettingsRepository::isUsableToken(const QString &token)
     });
 }
 
-QCoro::Task<std::optional<QString>> SettingsRepository::token()
+QCoro::Task<std::optional<QString>> SettingsRepository::_readToken(QString key)
 {
-    const auto stored = co_await _readSecret(kTerminalToken);
+    const auto stored = co_await _readSecret(std::move(key));
     if (stored && isUsableToken(*stored))
         co_return stored;
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> SettingsRepository::token()
+{
+    return _readToken(kTerminalToken);
 }
 QCoro::Task<void> SettingsRepository::setToken(QString token)
 {
@@ -311,10 +316,7 @@ QCoro::Task<void> SettingsRepository::clearToken()
 }
 QCoro::Task<std::optional<QString>> SettingsRepository::staffToken()
 {
-    const auto stored = co_await _readSecret(kStaffToken);
-    if (stored && isUsableToken(*stored))
-        co_return stored;
-    co_return std::nullopt;
+    return _readToken(kStaffToken);
 }
 QCoro::Task<void> SettingsRepository::setStaffToken(QString token)
 {

@@ -180,6 +180,7 @@ private:
     QCoro::Task<void> _write(QString key, QString value);
     QCoro::Task<void> _delete(QString key);
     QCoro::Task<std::optional<QString>> _readSecret(QString key);
+    QCoro::Task<std::optional<QString>> _readToken(QString key);
     QCoro::Task<void> _writeSecret(QString key, QString value);
     QCoro::Task<void> _deleteSecret(QString key);
     OfflineCredentialStore _offlineStore();

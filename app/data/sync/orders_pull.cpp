@@ -67,16 +67,14 @@ QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
 }
 
 // The order's delivery as the back office sends it; the customer is never pulled.
-DeliveryDetails deliveryOf(const Json &delivery)
+DeliveryFields deliveryOf(const Json &delivery)
 {
-    DeliveryDetails details;
-    details.deliveryMethodId = lenientInteger(delivery, "method_id");
-    details.deliveryMethodKey = text(delivery, "method_key");
-    details.deliveryMethodName = text(delivery, "method_name");
-    details.deliveryCustomerName = text(delivery, "customer_name");
-    details.deliveryPhone = text(delivery, "phone");
-    details.deliveryAddress = text(delivery, "address");
-    return details;
+    return DeliveryFields{.deliveryMethodId = lenientInteger(delivery, "method_id"),
+                          .deliveryMethodKey = text(delivery, "method_key"),
+                          .deliveryMethodName = text(delivery, "method_name"),
+                          .deliveryCustomerName = text(delivery, "customer_name"),
+                          .deliveryPhone = text(delivery, "phone"),
+                          .deliveryAddress = text(delivery, "address")};
 }
 
 // The columns that the pull writes on new and existing orders alike.
@@ -95,7 +93,7 @@ OrdersCompanion sharedOrderColumns(const Json &order)
     const Json *delivery = member(order, "delivery");
     const Json empty = Json::object();
     const Json &d = delivery && delivery->is_object() ? *delivery : empty;
-    DeliveryDetails::copyDelivery(row, deliveryOf(d));
+    DeliveryFields::copy(row, deliveryOf(d));
     row.deliveryFeeCents = lenientCents(d, "fee").value_or(0);
     row.businessDayUuid = text(order, "business_day_uuid");
     row.synced = true;
@@ -323,11 +321,7 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
     const Json *customers = member(answer, "customers");
     co_await _customers.applyCustomers(customers ? *customers : Json());
     co_await applyDaysAndSessions(_database, answer);
-    const Json *serverTime = member(answer, "server_time");
-    if (serverTime && !serverTime->is_null() && !serverTime->is_string())
-        wrongType("server_time", "a text");
-    const QString cursor = serverTime && serverTime->is_string() ? fromStd(serverTime->get<std::string>())
-                                                                 : isoUtc(now);
+    const QString cursor = text(answer, "server_time").value_or(isoUtc(now));
     if (!cursor.isEmpty()) {
         co_await writeState(_database, kLastPullKey, cursor);
     }

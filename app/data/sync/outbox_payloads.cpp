@@ -78,22 +78,23 @@ Json orderCreated(const OrderInput &input, const OrderCreated &order)
     payload["local_reference"] = toStd(order.localReference);
     payload["waiter_id"] = optionalInteger(input.waiterId);
     payload["note"] = nullptr;
-    const DeliveryDetails &details = input.details;
-    if (details.deliveryMethodId)
-        payload["delivery_method_id"] = *details.deliveryMethodId;
-    if (details.deliveryMethodKey)
-        payload["delivery_method_key"] = toStd(*details.deliveryMethodKey);
-    if (hasText(details.deliveryCustomerName))
-        payload["delivery_customer_name"] = toStd(*details.deliveryCustomerName);
-    if (hasText(details.deliveryPhone))
-        payload["delivery_phone"] = toStd(*details.deliveryPhone);
-    if (hasText(details.deliveryAddress))
-        payload["delivery_address"] = toStd(*details.deliveryAddress);
-    if (hasText(details.customerPhone))
-        payload["customer_phone"] = toStd(*details.customerPhone);
-    if (hasText(details.customerName))
-        payload["customer_name"] = toStd(*details.customerName);
-    if (details.marketingConsent)
+    const DeliveryFields &delivery = input.delivery;
+    if (delivery.deliveryMethodId)
+        payload["delivery_method_id"] = *delivery.deliveryMethodId;
+    if (delivery.deliveryMethodKey)
+        payload["delivery_method_key"] = toStd(*delivery.deliveryMethodKey);
+    if (hasText(delivery.deliveryCustomerName))
+        payload["delivery_customer_name"] = toStd(*delivery.deliveryCustomerName);
+    if (hasText(delivery.deliveryPhone))
+        payload["delivery_phone"] = toStd(*delivery.deliveryPhone);
+    if (hasText(delivery.deliveryAddress))
+        payload["delivery_address"] = toStd(*delivery.deliveryAddress);
+    const CustomerFields &customer = input.customer;
+    if (hasText(customer.customerPhone))
+        payload["customer_phone"] = toStd(*customer.customerPhone);
+    if (hasText(customer.customerName))
+        payload["customer_name"] = toStd(*customer.customerName);
+    if (customer.marketingConsent)
         payload["marketing_consent"] = true;
     if (input.receiptPrintMode)
         payload["receipt_print_mode"] = toStd(*input.receiptPrintMode);

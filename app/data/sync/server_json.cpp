@@ -1,6 +1,6 @@
 #include "data/sync/server_json.h"
 
-#include "core/errors.h"
+#include "core/outside_json.h"
 
 #include <QRegularExpression>
 
@@ -12,6 +12,8 @@ using namespace Qt::StringLiterals;
 namespace ServerJson {
 
 namespace {
+
+constexpr const char *kServerData = "Server data";
 
 // The largest magnitude that converts to qint64 without undefined behaviour.
 constexpr double kIntegerLimit = 9.0e18;
@@ -48,8 +50,7 @@ std::optional<qint64> toCents(const Json &value)
 
 void wrongType(const char *key, const char *expected)
 {
-    throw InvalidDataError(u"Server data: \""_s + QString::fromUtf8(key) + u"\" is not "_s
-                           + QString::fromUtf8(expected) + u'.');
+    outsideWrongType(kServerData, key, expected);
 }
 
 const Json *member(const Json &object, const char *key)
@@ -121,22 +122,12 @@ std::optional<qint64> cents(const Json &object, const char *key)
 
 std::optional<QString> text(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
-    if (!value || value->is_null())
-        return std::nullopt;
-    if (!value->is_string())
-        wrongType(key, "a text");
-    return fromStd(value->get<std::string>());
+    return outsideText(object, key, kServerData);
 }
 
 bool flag(const Json &object, const char *key, bool fallback)
 {
-    const Json *value = member(object, key);
-    if (!value || value->is_null())
-        return fallback;
-    if (!value->is_boolean())
-        wrongType(key, "a boolean");
-    return value->get<bool>();
+    return outsideFlag(object, key, fallback, kServerData);
 }
 
 QString encoded(const Json &object, const char *key, const QString &fallback)

@@ -185,8 +185,8 @@ CartPanel::Frame CartPanel::_frameOf(const CartState &cart, const SalesRules &ru
     const AppStrings &strings = rules.strings();
     Frame frame;
     frame.header = strings.cart() + u" ("_s + QString::number(cart.itemCount()) + u')';
-    frame.deliveryShown = cart.details.deliveryMethodId.has_value();
-    frame.delivery = cart.details.deliveryMethodName ? *cart.details.deliveryMethodName : strings.delivery();
+    frame.deliveryShown = cart.delivery.deliveryMethodId.has_value();
+    frame.delivery = cart.delivery.deliveryMethodName ? *cart.delivery.deliveryMethodName : strings.delivery();
     frame.empty = strings.noItems();
     // An empty cart has nothing to fulfil yet: its destination shows in the context bar.
     if (!cart.isEmpty())

@@ -20,7 +20,7 @@ void applyCustomer(CartController &cart, const CartState &atOpening,
         return;
     }
     cart.selectCustomer(selection->id, selection->phone, selection->name, selection->marketingConsent);
-    const DeliveryDetails &opened = atOpening.details;
+    const DeliveryFields &opened = atOpening.delivery;
     if (opened.deliveryMethodId && selection->address && !selection->address->isEmpty()) {
         cart.selectDelivery(*opened.deliveryMethodId, opened.deliveryMethodKey.value_or(QString()),
                             opened.deliveryMethodName.value_or(QString()), selection->name,
@@ -39,7 +39,7 @@ void applyDelivery(CartController &cart, const CartState &atOpening,
         return;
     // The cart's earlier customer stays attached only when the number is still that customer's.
     std::optional<qint64> customerId = selection->customerId;
-    const DeliveryDetails &opened = atOpening.details;
+    const CustomerFields &opened = atOpening.customer;
     if (!customerId && opened.customerId
         && normalizePhone(opened.customerPhone.value_or(QString())) == normalizePhone(selection->phone))
         customerId = opened.customerId;

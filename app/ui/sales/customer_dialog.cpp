@@ -34,12 +34,13 @@ Q_LOGGING_CATEGORY(lcCustomerDialog, "zanto.sales.customer")
 CustomerDialogInputs CustomerDialogInputs::fromCart(const CartState &cart)
 {
     CustomerDialogInputs inputs;
-    const DeliveryDetails &details = cart.details;
-    inputs.initialPhone = details.customerPhone ? details.customerPhone : details.deliveryPhone;
-    inputs.initialName = details.customerName ? details.customerName : details.deliveryCustomerName;
-    inputs.initialAddress = details.deliveryAddress;
-    inputs.initialCustomerId = details.customerId;
-    inputs.initialConsent = details.marketingConsent;
+    const DeliveryFields &delivery = cart.delivery;
+    const CustomerFields &customer = cart.customer;
+    inputs.initialPhone = customer.customerPhone ? customer.customerPhone : delivery.deliveryPhone;
+    inputs.initialName = customer.customerName ? customer.customerName : delivery.deliveryCustomerName;
+    inputs.initialAddress = delivery.deliveryAddress;
+    inputs.initialCustomerId = customer.customerId;
+    inputs.initialConsent = customer.marketingConsent;
     inputs.hasCustomer = cart.hasCustomer();
     return inputs;
 }

@@ -25,12 +25,13 @@ DeliveryDialogInputs DeliveryDialogInputs::fromCart(const CartState &cart, Json 
 {
     DeliveryDialogInputs inputs;
     inputs.methods = std::move(deliveryMethods);
-    const DeliveryDetails &details = cart.details;
-    inputs.initialMethodId = details.deliveryMethodId;
-    inputs.initialCustomerName = details.deliveryCustomerName ? details.deliveryCustomerName : details.customerName;
-    inputs.initialPhone = details.deliveryPhone ? details.deliveryPhone : details.customerPhone;
-    inputs.initialAddress = details.deliveryAddress;
-    inputs.initialCustomerId = details.customerId;
+    const DeliveryFields &delivery = cart.delivery;
+    const CustomerFields &customer = cart.customer;
+    inputs.initialMethodId = delivery.deliveryMethodId;
+    inputs.initialCustomerName = delivery.deliveryCustomerName ? delivery.deliveryCustomerName : customer.customerName;
+    inputs.initialPhone = delivery.deliveryPhone ? delivery.deliveryPhone : customer.customerPhone;
+    inputs.initialAddress = delivery.deliveryAddress;
+    inputs.initialCustomerId = customer.customerId;
     return inputs;
 }
 

@@ -180,7 +180,7 @@ bool SalesCheckout::_passesTableRules(const CartState &snapshot)
 {
     const SalesRules rules = _controller.rules();
     if ((!snapshot.tableId && !rules.canOrderWithoutTable())
-        || (snapshot.details.deliveryMethodId && !rules.canUseOffPremise())) {
+        || (snapshot.delivery.deliveryMethodId && !rules.canUseOffPremise())) {
         Q_EMIT _controller.tableRequired();
         return false;
     }

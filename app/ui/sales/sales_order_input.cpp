@@ -19,12 +19,13 @@ OrderInput SalesOrderInput::openOrder(const CartState &cart, QString preparation
     input.items.reserve(static_cast<std::size_t>(cart.lines.size()));
     for (const CartLineModel &line : cart.lines)
         input.items.push_back(line.toCartLine());
-    input.details = cart.details;
+    input.delivery = cart.delivery;
+    input.customer = cart.customer;
     // The person delivered to stands for a customer the cart does not name.
-    if (!input.details.customerName)
-        input.details.customerName = input.details.deliveryCustomerName;
-    if (!input.details.customerPhone)
-        input.details.customerPhone = input.details.deliveryPhone;
+    if (!input.customer.customerName)
+        input.customer.customerName = input.delivery.deliveryCustomerName;
+    if (!input.customer.customerPhone)
+        input.customer.customerPhone = input.delivery.deliveryPhone;
     input.menuId = menuIdFor(cart);
     input.paymentStatus = u"unpaid"_s;
     input.preparationPrintMode = std::move(preparationPrintMode);

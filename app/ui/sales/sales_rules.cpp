@@ -152,42 +152,42 @@ bool SalesRules::schedulingEnabled() const
 
 bool SalesRules::cartIsRealDelivery(const CartState &cart) const
 {
-    if (!cart.details.deliveryMethodId)
+    if (!cart.delivery.deliveryMethodId)
         return false;
     for (const Json &method : deliveryMethods()) {
         const Json &id = jsonMember(method, "id");
-        if (!id.is_number() || id.get<double>() != static_cast<double>(*cart.details.deliveryMethodId))
+        if (!id.is_number() || id.get<double>() != static_cast<double>(*cart.delivery.deliveryMethodId))
             continue;
         const Json &isDelivery = jsonMember(method, "is_delivery");
         if (isDelivery.is_boolean() && isDelivery.get<bool>())
             return true;
         break;
     }
-    return !orEmpty(cart.details.deliveryAddress).isEmpty();
+    return !orEmpty(cart.delivery.deliveryAddress).isEmpty();
 }
 
 QStringList SalesRules::fulfillmentLines(const CartState &cart) const
 {
-    const DeliveryDetails &details = cart.details;
-    const QString customerName = orEmpty(details.customerName);
-    const QString customerPhone = orEmpty(details.customerPhone);
-    const QString name = !customerName.isEmpty() ? customerName : orEmpty(details.deliveryCustomerName);
-    const QString phone = !customerPhone.isEmpty() ? customerPhone : orEmpty(details.deliveryPhone);
+    const DeliveryFields &delivery = cart.delivery;
+    const QString customerName = orEmpty(cart.customer.customerName);
+    const QString customerPhone = orEmpty(cart.customer.customerPhone);
+    const QString name = !customerName.isEmpty() ? customerName : orEmpty(delivery.deliveryCustomerName);
+    const QString phone = !customerPhone.isEmpty() ? customerPhone : orEmpty(delivery.deliveryPhone);
     QStringList lines;
     const auto addIfAny = [&lines](const QString &text) {
         if (!text.isEmpty())
             lines << text;
     };
     if (cartIsRealDelivery(cart)) {
-        lines << (details.deliveryMethodName ? *details.deliveryMethodName : _strings.delivery());
+        lines << (delivery.deliveryMethodName ? *delivery.deliveryMethodName : _strings.delivery());
         addIfAny(name);
         addIfAny(phone);
-        addIfAny(orEmpty(details.deliveryAddress));
+        addIfAny(orEmpty(delivery.deliveryAddress));
         return lines;
     }
-    if (!cart.tableId || details.deliveryMethodId) {
+    if (!cart.tableId || delivery.deliveryMethodId) {
         lines << _strings.pickupOnSite();
-        const QString method = orEmpty(details.deliveryMethodName);
+        const QString method = orEmpty(delivery.deliveryMethodName);
         if (!method.isEmpty() && method != _strings.takeAway())
             lines << method;
         addIfAny(name);
@@ -205,15 +205,15 @@ SalesRules::FulfillmentIcon SalesRules::fulfillmentIcon(const CartState &cart) c
 {
     if (cartIsRealDelivery(cart))
         return FulfillmentIcon::Delivery;
-    if (!cart.tableId || cart.details.deliveryMethodId)
+    if (!cart.tableId || cart.delivery.deliveryMethodId)
         return FulfillmentIcon::Shop;
     return FulfillmentIcon::Person;
 }
 
 QString SalesRules::destinationLabel(const CartState &cart) const
 {
-    if (cart.details.deliveryMethodId)
-        return cart.details.deliveryMethodName ? *cart.details.deliveryMethodName : _strings.delivery();
+    if (cart.delivery.deliveryMethodId)
+        return cart.delivery.deliveryMethodName ? *cart.delivery.deliveryMethodName : _strings.delivery();
     if (!cart.tableId && canUseOffPremise())
         return _strings.takeAway();
     return _strings.table();
@@ -221,10 +221,10 @@ QString SalesRules::destinationLabel(const CartState &cart) const
 
 QString SalesRules::customerLabel(const CartState &cart)
 {
-    if (!orEmpty(cart.details.customerName).isEmpty())
-        return *cart.details.customerName;
-    if (!orEmpty(cart.details.customerPhone).isEmpty())
-        return *cart.details.customerPhone;
+    if (!orEmpty(cart.customer.customerName).isEmpty())
+        return *cart.customer.customerName;
+    if (!orEmpty(cart.customer.customerPhone).isEmpty())
+        return *cart.customer.customerPhone;
     return u"Client"_s;
 }
 
@@ -251,7 +251,7 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
 {
     using Kind = ContextChip::Kind;
     QList<ContextChip> chips;
-    if (!cart.details.deliveryMethodId) {
+    if (!cart.delivery.deliveryMethodId) {
         QString value;
         if (tableName)
             value = *tableName;
@@ -261,7 +261,7 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
             value = _strings.table() + u' ' + QString::number(*cart.tableId);
         chips.append({Kind::Table, _strings.table(), value});
     } else {
-        chips.append({Kind::Delivery, _strings.delivery(), cart.details.deliveryMethodName.value_or(u"—"_s)});
+        chips.append({Kind::Delivery, _strings.delivery(), cart.delivery.deliveryMethodName.value_or(u"—"_s)});
     }
     QString waiter = u"—"_s;
     if (_staff) {
@@ -270,9 +270,9 @@ QList<SalesRules::ContextChip> SalesRules::contextChips(const CartState &cart, c
             waiter += u" #"_s + QString::number(*id);
     }
     chips.append({Kind::Waiter, _strings.waiter(), waiter});
-    const QString name = orEmpty(cart.details.deliveryCustomerName);
-    const QString phone = orEmpty(cart.details.deliveryPhone);
-    if (cart.details.deliveryMethodId && (!name.isEmpty() || !phone.isEmpty()))
+    const QString name = orEmpty(cart.delivery.deliveryCustomerName);
+    const QString phone = orEmpty(cart.delivery.deliveryPhone);
+    if (cart.delivery.deliveryMethodId && (!name.isEmpty() || !phone.isEmpty()))
         chips.append({Kind::Contact, name.isEmpty() ? _strings.customerName() : name, phone.isEmpty() ? u"—"_s : phone});
     chips.append({Kind::Session, _strings.session(), sessionNumber ? QString::number(*sessionNumber) : u"—"_s});
     chips.append({Kind::Day, _strings.day(), dayDate ? *dayDate : _strings.noDay()});

@@ -51,7 +51,7 @@ public:
     [[nodiscard]] QString destinationLabel(const CartState &cart) const;
     [[nodiscard]] bool destinationIsDelivery(const CartState &cart) const
     {
-        return cart.details.deliveryMethodId.has_value();
+        return cart.delivery.deliveryMethodId.has_value();
     }
     [[nodiscard]] static QString customerLabel(const CartState &cart);
 

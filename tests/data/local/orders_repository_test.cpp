@@ -99,8 +99,8 @@ TEST(CreateOrder, WritesOrderLinesTableAndOperationTogether)
     OrderInput input = heldOrder({cartLine(8, u"Thé"_s, 2, 1500), weighed, cartLine(std::nullopt, u"Eau"_s, 1, std::nullopt)});
     input.tableId = 4;
     input.waiterId = 5;
-    input.details.customerId = 77;
-    input.details.deliveryMethodName = u"Coursier"_s;
+    input.customer.customerId = 77;
+    input.delivery.deliveryMethodName = u"Coursier"_s;
     input.scheduledFor = QDateTime(QDate(2026, 3, 14), QTime(19, 30, 15, 250), Qt::UTC);
     PaymentOutcome outcome{PaymentMethod::mixed, 1500, 2000, std::nullopt, std::nullopt, std::nullopt};
     input.applyPayment(outcome);
@@ -235,10 +235,10 @@ TEST(SplitOrder, MovesLinesAndKeepsEveryCent)
                                   cartLine(2, u"Thé"_s, 1, 600),
                                   cartLine(5, u"Pain"_s, 4, 150)});
     input.waiterId = 5;
-    input.details.deliveryMethodId = 2;
-    input.details.deliveryPhone = u"0600000000"_s;
-    input.details.customerName = u""_s;
-    input.details.marketingConsent = true;
+    input.delivery.deliveryMethodId = 2;
+    input.delivery.deliveryPhone = u"0600000000"_s;
+    input.customer.customerName = u""_s;
+    input.customer.marketingConsent = true;
     const QString source = await(f.orders.createOrder(input));
     // A delivery fee only arrives from the server; set one as the pull would.
     f.execute(u"UPDATE orders SET delivery_fee_cents = 500"_s);

@@ -25,16 +25,16 @@ OrderInput sale()
     olives.unit = u"kg"_s;
     OrderInput input;
     input.items = {olives, tea};
-    input.details.customerId = 40;
-    input.details.customerName = u"Salma"_s;
-    input.details.customerPhone = u""_s;
-    input.details.deliveryAddress = u"12 rue des Orangers"_s;
-    input.details.deliveryCustomerName = u"Salma B."_s;
-    input.details.deliveryMethodId = 3;
-    input.details.deliveryMethodKey = u"courier"_s;
-    input.details.deliveryMethodName = u"Coursier"_s;
-    input.details.deliveryPhone = u"+212600000000"_s;
-    input.details.marketingConsent = true;
+    input.customer.customerId = 40;
+    input.customer.customerName = u"Salma"_s;
+    input.customer.customerPhone = u""_s;
+    input.delivery.deliveryAddress = u"12 rue des Orangers"_s;
+    input.delivery.deliveryCustomerName = u"Salma B."_s;
+    input.delivery.deliveryMethodId = 3;
+    input.delivery.deliveryMethodKey = u"courier"_s;
+    input.delivery.deliveryMethodName = u"Coursier"_s;
+    input.delivery.deliveryPhone = u"+212600000000"_s;
+    input.customer.marketingConsent = true;
     input.preparationPrintMode = u"local"_s;
     input.scheduledFor = QDateTime(QDate(2026, 3, 14), QTime(20, 15), QTimeZone(3600));
     input.serviceMode = u"dine_in"_s;
@@ -102,8 +102,8 @@ TEST(OutboxPayloads, EachOperationIsStoredExactlyAsTheServerReadsIt)
         {"split",
          [](OrdersFixture &f) {
              OrderInput input = sale();
-             input.details.customerName = std::nullopt;
-             input.details.marketingConsent = false;
+             input.customer.customerName = std::nullopt;
+             input.customer.marketingConsent = false;
              // Only an open order can be split.
              input.paymentStatus = u"unpaid"_s;
              const QString source = await(f.orders.createOrder(input));

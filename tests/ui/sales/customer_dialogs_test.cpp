@@ -585,9 +585,9 @@ TEST(CustomerCartUpdate, AnswersWrittenIntoTheCart)
     // A customer with an address also rewrites the delivery and drops the schedule.
     CustomerSelection chosen{std::nullopt, u"212622222222"_s, u"Nora"_s, u"New street"_s, false, false};
     CustomerCartUpdate::applyCustomer(cart, opening, chosen);
-    EXPECT_EQ(cart.state().details.customerPhone, u"212622222222"_s);
-    EXPECT_EQ(cart.state().details.deliveryAddress, u"New street"_s);
-    EXPECT_EQ(cart.state().details.deliveryPhone, u"212622222222"_s);
+    EXPECT_EQ(cart.state().customer.customerPhone, u"212622222222"_s);
+    EXPECT_EQ(cart.state().delivery.deliveryAddress, u"New street"_s);
+    EXPECT_EQ(cart.state().delivery.deliveryPhone, u"212622222222"_s);
     EXPECT_FALSE(cart.state().scheduledAt);
 
     // A delivery for another number never keeps the earlier customer's id; the same number does.
@@ -596,22 +596,22 @@ TEST(CustomerCartUpdate, AnswersWrittenIntoTheCart)
     const CartState karim = cart.state();
     DeliverySelection other{3, u"home"_s, u"Livraison"_s, u"Nora"_s, u"0622222222"_s, u"Rue"_s, std::nullopt, false};
     CustomerCartUpdate::applyDelivery(cart, karim, other);
-    EXPECT_FALSE(cart.state().details.customerId);
+    EXPECT_FALSE(cart.state().customer.customerId);
     DeliverySelection same{3, u"home"_s, u"Livraison"_s, u"Karim"_s, u"0611111111"_s, u"Rue"_s, std::nullopt, true};
     CustomerCartUpdate::applyDelivery(cart, karim, same);
-    EXPECT_EQ(cart.state().details.customerId, 70);
-    EXPECT_TRUE(cart.state().details.marketingConsent);
+    EXPECT_EQ(cart.state().customer.customerId, 70);
+    EXPECT_TRUE(cart.state().customer.marketingConsent);
     // A blank phone leaves the customer alone.
     DeliverySelection blank{2, u"pickup"_s, u"Retrait"_s, u""_s, u""_s, u""_s, std::nullopt, false};
     CustomerCartUpdate::applyDelivery(cart, cart.state(), blank);
-    EXPECT_EQ(cart.state().details.customerId, 70);
+    EXPECT_EQ(cart.state().customer.customerId, 70);
     (void)before;
 
     CustomerCartUpdate::applyCustomer(cart, cart.state(), CustomerSelection::removal());
-    EXPECT_FALSE(cart.state().details.customerId);
-    EXPECT_FALSE(cart.state().details.customerPhone);
-    EXPECT_FALSE(cart.state().details.marketingConsent);
-    EXPECT_EQ(cart.state().details.deliveryMethodKey, u"pickup"_s) << "the delivery stays";
+    EXPECT_FALSE(cart.state().customer.customerId);
+    EXPECT_FALSE(cart.state().customer.customerPhone);
+    EXPECT_FALSE(cart.state().customer.marketingConsent);
+    EXPECT_EQ(cart.state().delivery.deliveryMethodKey, u"pickup"_s) << "the delivery stays";
 }
 
 TEST(CustomerDialogs, Screenshots)

@@ -40,13 +40,13 @@ TEST(SalesOrderInput, OpenOrderCarriesTheCartAndNoPayment)
     weighed.optionLabels = {u"Grillé"_s, u"Grillé"_s};
     weighed.comment = u"bien cuit"_s;
     cart.lines = {weighed, line(5, std::nullopt)};
-    cart.details.deliveryMethodId = 2;
-    cart.details.deliveryMethodKey = u"own"_s;
-    cart.details.deliveryMethodName = u"Livreur"_s;
-    cart.details.deliveryCustomerName = u"Youssef"_s;
-    cart.details.deliveryPhone = u"212611111111"_s;
-    cart.details.deliveryAddress = u"12 rue des Fleurs"_s;
-    cart.details.marketingConsent = true;
+    cart.delivery.deliveryMethodId = 2;
+    cart.delivery.deliveryMethodKey = u"own"_s;
+    cart.delivery.deliveryMethodName = u"Livreur"_s;
+    cart.delivery.deliveryCustomerName = u"Youssef"_s;
+    cart.delivery.deliveryPhone = u"212611111111"_s;
+    cart.delivery.deliveryAddress = u"12 rue des Fleurs"_s;
+    cart.customer.marketingConsent = true;
 
     const OrderInput input = SalesOrderInput::openOrder(cart, u"direct"_s, 7, true);
     ASSERT_EQ(input.items.size(), 2u);
@@ -57,11 +57,11 @@ TEST(SalesOrderInput, OpenOrderCarriesTheCartAndNoPayment)
     EXPECT_EQ(input.items[0].comment, u"bien cuit"_s);
     EXPECT_EQ(input.items[1].menuItemId, 5);
     // No customer of its own: the delivery's name and phone stand in.
-    EXPECT_EQ(input.details.customerName, u"Youssef"_s);
-    EXPECT_EQ(input.details.customerPhone, u"212611111111"_s);
-    EXPECT_EQ(input.details.deliveryAddress, u"12 rue des Fleurs"_s);
-    EXPECT_EQ(input.details.deliveryMethodKey, u"own"_s);
-    EXPECT_TRUE(input.details.marketingConsent);
+    EXPECT_EQ(input.customer.customerName, u"Youssef"_s);
+    EXPECT_EQ(input.customer.customerPhone, u"212611111111"_s);
+    EXPECT_EQ(input.delivery.deliveryAddress, u"12 rue des Fleurs"_s);
+    EXPECT_EQ(input.delivery.deliveryMethodKey, u"own"_s);
+    EXPECT_TRUE(input.customer.marketingConsent);
     EXPECT_EQ(input.menuId, 2);
     EXPECT_EQ(input.paymentStatus, u"unpaid"_s);
     EXPECT_EQ(input.preparationPrintMode, u"direct"_s);
@@ -73,10 +73,10 @@ TEST(SalesOrderInput, OpenOrderCarriesTheCartAndNoPayment)
     EXPECT_EQ(input.receiptPrintMode, std::nullopt);
 
     cart.tableId = 4;
-    cart.details.customerName = u"Salma"_s;
+    cart.customer.customerName = u"Salma"_s;
     const OrderInput atTable = SalesOrderInput::openOrder(cart, u"local"_s, std::nullopt, true);
     EXPECT_EQ(atTable.serviceMode, std::nullopt); // only an order without a table is marked
-    EXPECT_EQ(atTable.details.customerName, u"Salma"_s);
+    EXPECT_EQ(atTable.customer.customerName, u"Salma"_s);
     EXPECT_EQ(atTable.tableId, 4);
     EXPECT_EQ(SalesOrderInput::openOrder(CartState{}, u"local"_s, 1, false).serviceMode, std::nullopt);
 }

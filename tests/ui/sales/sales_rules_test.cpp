@@ -189,36 +189,36 @@ TEST(SalesRules, FulfillmentLinesAndIcons)
     using Icon = SalesRules::FulfillmentIcon;
 
     CartState delivery;
-    delivery.details.deliveryMethodId = 1;
-    delivery.details.deliveryMethodName = u"Livreur"_s;
-    delivery.details.deliveryCustomerName = u"Amine"_s;
-    delivery.details.deliveryPhone = u"0612"_s;
-    delivery.details.deliveryAddress = u"12 rue des Orangers"_s;
+    delivery.delivery.deliveryMethodId = 1;
+    delivery.delivery.deliveryMethodName = u"Livreur"_s;
+    delivery.delivery.deliveryCustomerName = u"Amine"_s;
+    delivery.delivery.deliveryPhone = u"0612"_s;
+    delivery.delivery.deliveryAddress = u"12 rue des Orangers"_s;
     EXPECT_EQ(rules.fulfillmentLines(delivery),
               (QStringList{u"Livreur"_s, u"Amine"_s, u"0612"_s, u"12 rue des Orangers"_s}));
     EXPECT_EQ(rules.fulfillmentIcon(delivery), Icon::Delivery);
 
     CartState collect;
-    collect.details.deliveryMethodId = 2;
-    collect.details.deliveryMethodName = u"Click & collect"_s;
+    collect.delivery.deliveryMethodId = 2;
+    collect.delivery.deliveryMethodName = u"Click & collect"_s;
     EXPECT_EQ(rules.fulfillmentLines(collect), (QStringList{fr.pickupOnSite(), u"Click & collect"_s}));
     EXPECT_EQ(rules.fulfillmentIcon(collect), Icon::Shop);
 
     CartState sameName;
-    sameName.details.deliveryMethodId = 3;
-    sameName.details.deliveryMethodName = fr.takeAway();
+    sameName.delivery.deliveryMethodId = 3;
+    sameName.delivery.deliveryMethodName = fr.takeAway();
     EXPECT_EQ(rules.fulfillmentLines(sameName), QStringList{fr.pickupOnSite()}) << "the name is not repeated";
 
     CartState unknownWithAddress = collect;
-    unknownWithAddress.details.deliveryMethodId = 9;
-    unknownWithAddress.details.deliveryAddress = u"Route d'El Jadida"_s;
+    unknownWithAddress.delivery.deliveryMethodId = 9;
+    unknownWithAddress.delivery.deliveryAddress = u"Route d'El Jadida"_s;
     EXPECT_TRUE(rules.cartIsRealDelivery(unknownWithAddress)) << "an address makes it a delivery";
 
     CartState table;
     table.tableId = 4;
     EXPECT_TRUE(rules.fulfillmentLines(table).isEmpty());
-    table.details.customerPhone = u"0655"_s;
-    table.details.customerName = u"Salma"_s;
+    table.customer.customerPhone = u"0655"_s;
+    table.customer.customerName = u"Salma"_s;
     EXPECT_EQ(rules.fulfillmentLines(table), (QStringList{u"Salma"_s, u"0655"_s}));
     EXPECT_EQ(rules.fulfillmentIcon(table), Icon::Person);
 
@@ -243,8 +243,8 @@ TEST(SalesRules, ContextChips)
 
     const SalesRules amal = rulesFor(Json{{"id", 7}, {"name", "Amal"}});
     CartState delivery;
-    delivery.details.deliveryMethodId = 1;
-    delivery.details.deliveryPhone = u"0612"_s;
+    delivery.delivery.deliveryMethodId = 1;
+    delivery.delivery.deliveryPhone = u"0612"_s;
     chips = amal.contextChips(delivery, std::nullopt, 12, u"2026-03-14"_s);
     ASSERT_EQ(chips.size(), 5);
     EXPECT_EQ(chips[0], (SalesRules::ContextChip{Kind::Delivery, fr.delivery(), u"—"_s}));

@@ -1,0 +1,79 @@
+#include "core/errors.h"
+#include "core/outside_json.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The reader's answer as text, or the message of its failure.
+template<typename Read>
+QString outcome(Read read)
+{
+    try {
+        return read();
+    } catch (const InvalidDataError &error) {
+        return u"failed: "_s + error.message();
+    }
+}
+
+} // namespace
+
+TEST(OutsideJson, ATextIsReadOrRefusedNamingWhereItCameFrom)
+{
+    struct Case
+    {
+        const char *json;
+        QString expected;
+    };
+    const Case cases[] = {
+        {R"({"name":"Fès « centre »"})", u"Fès « centre »"_s},
+        {R"({"name":""})", u"text: "_s},
+        {R"({})", u"none"_s},
+        {R"({"name":null})", u"none"_s},
+        {R"(["name"])", u"none"_s},
+        {R"("name")", u"none"_s},
+        {R"({"name":3})", u"failed: Server data: \"name\" is not a text."_s},
+        {R"({"name":true})", u"failed: Server data: \"name\" is not a text."_s},
+        {R"({"name":["x"]})", u"failed: Server data: \"name\" is not a text."_s},
+        {R"({"name":{"fr":"x"}})", u"failed: Server data: \"name\" is not a text."_s},
+    };
+    for (const Case &c : cases) {
+        const Json object = Json::parse(c.json);
+        const QString got = outcome([&] {
+            const std::optional<QString> text = outsideText(object, "name", "Server data");
+            if (!text)
+                return u"none"_s;
+            return text->isEmpty() ? u"text: "_s : *text;
+        });
+        EXPECT_EQ(got, c.expected) << c.json;
+    }
+}
+
+TEST(OutsideJson, AFlagIsReadOrRefusedAndAbsentGivesTheFallback)
+{
+    struct Case
+    {
+        const char *json;
+        bool fallback;
+        QString expected;
+    };
+    const Case cases[] = {
+        {R"({"urgent":true})", false, u"true"_s},
+        {R"({"urgent":false})", true, u"false"_s},
+        {R"({})", true, u"true"_s},
+        {R"({})", false, u"false"_s},
+        {R"({"urgent":null})", true, u"true"_s},
+        {R"([true])", false, u"false"_s},
+        {R"({"urgent":"true"})", false, u"failed: Release: \"urgent\" is not a boolean."_s},
+        {R"({"urgent":1})", true, u"failed: Release: \"urgent\" is not a boolean."_s},
+    };
+    for (const Case &c : cases) {
+        const Json object = Json::parse(c.json);
+        const QString got = outcome([&] {
+            return outsideFlag(object, "urgent", c.fallback, "Release") ? u"true"_s : u"false"_s;
+        });
+        EXPECT_EQ(got, c.expected) << c.json << " fallback " << c.fallback;
+    }
+}
