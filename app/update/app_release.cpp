@@ -23,14 +23,16 @@ std::optional<qint64> wholeNumber(const Json &json, const char *key)
     const Json *value = jsonPresent(json, key);
     if (!value)
         return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<qint64>();
+    // The JSON reader counts an unsigned number as an integer too: asked first, it would read one
+    // past 2^63 as a negative number.
     if (value->is_number_unsigned()) {
         const auto number = value->get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
             outsideWrongType(kRelease, key, "a whole number in range");
         return static_cast<qint64>(number);
     }
+    if (value->is_number_integer())
+        return value->get<qint64>();
     if (value->is_number_float()) {
         const double number = std::trunc(value->get<double>());
         // A value beyond 64 bits cannot size anything; it is as unreadable as a wrong type.

@@ -92,7 +92,9 @@ TEST(AppReleaseJson, WrongTypesFailTheWholeReading)
 {
     for (const char *json : {R"({"version":"1","size":"12"})", R"({"version":"1","notes":5})",
                              R"({"version":"1","urgent":"true"})", R"({"version":"1","size":1e300})",
-                             R"({"version":"1","url":[]})", R"({"version":"1","build_number":"3"})"}) {
+                             R"({"version":"1","url":[]})", R"({"version":"1","build_number":"3"})",
+                             R"({"version":"1","size":18446744073709551615})",
+                             R"({"version":"1","urgent_countdown_seconds":9223372036854775808})"}) {
         EXPECT_THROW(release(json), InvalidDataError) << json;
     }
 }
