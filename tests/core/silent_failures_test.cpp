@@ -186,10 +186,11 @@ bool callsLogWarning(const QString &code)
     return false;
 }
 
-// Whether `code` logs: through Qt's log macros, a `LogWarning` or one of `helpers`.
+// Whether `code` logs: through Qt's log macros, a write to the standard error (what the start-up
+// log does), a `LogWarning` or one of `helpers`.
 bool logs(const QString &code, const QSet<QString> &helpers)
 {
-    static const QRegularExpression qtLog(uR"re(\bq(C)?(Debug|Info|Warning|Critical|Fatal)\b)re"_s);
+    static const QRegularExpression qtLog(uR"re(\bq(C)?(Debug|Info|Warning|Critical|Fatal)\b|\bstderr\b|\bstd::cerr\b)re"_s);
     if (qtLog.match(code).hasMatch() || callsLogWarning(code))
         return true;
     static const QRegularExpression call(uR"re(\b(\w+)\s*\()re"_s);
@@ -202,8 +203,8 @@ bool logs(const QString &code, const QSet<QString> &helpers)
 
 // The project's log helpers, found in the code of its files (comments and literals blanked): each
 // object made of `LogWarning` (`constexpr LogWarning logSyncFailure(lcTillSync);`), and each
-// function or lambda named `log`, `logWhat` or `_logWhat` whose body logs, through Qt's log macros, a
-// `LogWarning` or another helper (`logCheckoutFailure`, `_logDiagnostic`, `IndexRepair::log`). A
+// function or lambda named `log`, `logWhat` or `_logWhat` whose body logs (see logs), through
+// another helper too (`logCheckoutFailure`, `_logDiagnostic`, `IndexRepair::log`). A
 // name that only looks like one logs nothing: `logout` (however it logs what it does), SQLite's
 // write-ahead `logGrew` hook, a helper the program never defines.
 QSet<QString> logHelpersIn(const QStringList &codes)
@@ -344,8 +345,9 @@ bool handsOn(QString body, const QString &name)
 // says in a comment why nothing is lost. Every handler counts, whatever it catches: `...`, the
 // broad bases (`std::exception`, `ZantoError`) and the narrow ones alike, since a narrow one can
 // drop its cause just as well (a `FileSystemError` turned into "no picture").
-// - Logging: Qt's log macros (`qCWarning`, `qInfo`...), a `LogWarning` called at once
-//   (`LogWarning(lcCart, "cart write:")(text)`) or one of the log helpers `helpers` names.
+// - Logging: Qt's log macros (`qCWarning`, `qInfo`...), a write to the standard error, a
+//   `LogWarning` called at once (`LogWarning(lcCart, "cart write:")(text)`) or one of the log
+//   helpers `helpers` names.
 // - Handing on: `throw` (rethrown, or wrapped in a failure of our own), the failure kept
 //   (`std::current_exception`, `currentFailureText`, `describeFailure`), or what was caught handed
 //   on (see handsOn).
@@ -476,7 +478,7 @@ TEST(SilentFailures, ALogCallOrAFailureHandedOnIsSaid)
         {"a log helper of ours",
          u"constexpr LogWarning logSalesFailure(lcSales);\ncatch (...) { logSalesFailure(u\"not stored\"_s); }", {}},
         {"the start-up log",
-         u"void _logDiagnostic(const QString &message)\n{\n    qInfo() << message;\n}\n"
+         u"void _logDiagnostic(const QString &message)\n{\n    std::fputs(qPrintable(message), stderr);\n}\n"
          u"catch (...) { _logDiagnostic(u\"no keyring\"_s); }",
          {}},
         {"it rethrows", u"catch (...) {\n    cleanUp();\n    throw;\n}", {}},
