@@ -152,7 +152,7 @@ bool givesAReason(const QString &comments)
             prose << line;
     }
     const QString text = prose.join(u' ');
-    if (dismissal.match(text).hasMatch())
+    if (dismissal.match(comments).hasMatch())
         return false;
     if (reason.match(text).hasMatch())
         return true;
@@ -533,6 +533,8 @@ TEST(SilentFailures, AReasonSaysWhereTheFailureGoesWhatMakesUpForItOrWhyNothingW
          u"catch (...) {\n    // The outcome does not matter here; the load shows what is stored.\n}", {1}},
         {"no need", u"catch (...) { /* no need to tell anyone, the screen shows it */ }", {1}},
         {"fine", u"catch (...) {\n    // The old value: it is fine.\n}", {1}},
+        {"a note for later in code beside a reason",
+         u"catch (...) {\n    // The next tick asks again.\n    // TODO: retry(now);\n}", {1}},
     });
 }
 
