@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -41,7 +43,8 @@ TEST(FakedMoment, TheClockReadsTheMomentAsAnInstantOrALittleAfterIt)
          utc("2026-07-14T17:00:00Z"), true},
         {"the latest start allowed", "Europe/Paris", u"2026-06-10 23:55:00",
          utc("2026-06-10T21:55:00Z") + kFakedMomentLatestStartSecs, true},
-        {"a clock that did not take", "Europe/Paris", u"2026-12-31 23:55:00", utc("2026-12-17T08:48:21Z"), false},
+        {"a clock that did not take, weeks after", "Europe/Paris", u"2026-12-31 23:55:00", utc("2027-01-20T10:00:00Z"),
+         false},
         {"the face as if it were UTC", "Pacific/Kiritimati", u"2026-07-15 07:00:00", utc("2026-07-15T07:00:00Z"),
          false},
         {"before the moment", "America/Los_Angeles", u"2026-07-15 21:00:00", utc("2026-07-16T03:59:59Z"), false},
