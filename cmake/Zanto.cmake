@@ -66,9 +66,10 @@ endfunction()
 # waitUntil) and the thread pool's waits all count on that clock. Only the calendar moves; every
 # wait keeps its real length. The multi-threaded variant of the library serialises its own
 # bookkeeping, since the database and pool threads read the time too. Each test program starts
-# the moment afresh (ctest is not preloaded, so no start is shared from above); the test's main
-# checks that the clock reads it, so a preload that did not take fails instead of passing at the
-# real time.
+# the moment afresh (ctest is not preloaded, so no start is shared from above), and the programs a
+# test starts share their parent's; the test's main checks that the clock reads the moment's
+# instant or a little after it (tests/support/faked_moment.h), so a preload that did not take fails
+# instead of passing at the real time. The sanitized build runs the moments too.
 set(ZANTO_CLOCK_MOMENTS
   "after_midnight|Africa/Casablanca|2026-06-10 00:05:00"
   "before_midnight|Europe/Paris|2026-06-10 23:55:00"
@@ -81,37 +82,40 @@ set(ZANTO_CLOCK_MOMENTS
 find_file(ZANTO_LIBFAKETIME libfaketimeMT.so.1
   PATHS "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/faketime" /usr/lib/faketime /usr/local/lib/faketime
   NO_DEFAULT_PATH)
-if(ZANTO_SANITIZE)
-  message(STATUS "The \"clock\" label's runs skip themselves in this build: libfaketime cannot be "
-    "preloaded under AddressSanitizer (both take the clock at start); the normal build runs them")
-endif()
-# The environment that puts a program at a moment ("zone|local start"), as OUT (a list).
+# What puts a program at a moment ("zone|local start"), as OUT: a list of changes to the caller's
+# environment in the form of ENVIRONMENT_MODIFICATION ("NAME=set:VALUE"...). A start shared from a
+# process above (ctest itself run under the preload) would stand in for the program's own, so it
+# is unset. In the sanitized build, AddressSanitizer's allocator reads the clock while the runtime
+# starts, before main, to time its returns of memory to the system; preloaded, libfaketime sets
+# itself up inside that read through an allocator not yet ready, and the program dies of a double
+# free. Never returning memory on a timer keeps the clock out of the allocator's start; the option
+# goes after the caller's own (scripts/test.sh's), which it leaves as they are.
 function(zanto_clock_environment out moment)
   string(REPLACE "|" ";" _parts "${moment}")
   list(GET _parts 1 _zone)
   list(GET _parts 2 _start)
-  set(${out} "TZ=${_zone}" "LD_PRELOAD=${ZANTO_LIBFAKETIME}" "FAKETIME=@${_start}" "FAKETIME_DONT_FAKE_MONOTONIC=1"
-    "ZANTO_FAKED_LOCAL_TIME=${_start}" PARENT_SCOPE)
+  set(_changes "TZ=set:${_zone}" "LD_PRELOAD=set:${ZANTO_LIBFAKETIME}" "FAKETIME=set:@${_start}"
+    "FAKETIME_DONT_FAKE_MONOTONIC=set:1" "FAKETIME_SHARED=unset:" "ZANTO_FAKED_LOCAL_TIME=set:${_start}")
+  if(ZANTO_SANITIZE)
+    list(APPEND _changes "ASAN_OPTIONS=string_append::allocator_release_to_os_interval_ms=-1")
+  endif()
+  set(${out} ${_changes} PARENT_SCOPE)
 endfunction()
 # scripts/clock_sweep.py runs the whole suite at each moment: one a line, its name then its
-# environment, separated by tabs.
+# changes to the environment, separated by tabs.
 set(_zanto_moments "")
 foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
   string(REPLACE "|" ";" _parts "${_moment}")
   list(GET _parts 0 _name)
-  zanto_clock_environment(_variables "${_moment}")
-  string(REPLACE ";" "\t" _variables "${_variables}")
-  string(APPEND _zanto_moments "${_name}\t${_variables}\n")
+  zanto_clock_environment(_changes "${_moment}")
+  string(REPLACE ";" "\t" _changes "${_changes}")
+  string(APPEND _zanto_moments "${_name}\t${_changes}\n")
 endforeach()
 file(WRITE "${PROJECT_BINARY_DIR}/clock_moments.txt" "${_zanto_moments}")
 
 # Registers TARGET's runs under the "clock" label, one per moment of MOMENTS (names; every moment
 # when empty), each with its tests that match FILTER. Without libfaketime each run fails saying so
 # (scripts/install_deps.sh installs it).
-# In the sanitized build the runs skip themselves: AddressSanitizer's runtime, linked into each
-# program, reads the clock while it starts, before libfaketime has set itself up; libfaketime then
-# sets itself up inside that call, through an allocator not yet ready, and the program dies of a
-# double free before main. The instrumented code is the same; the normal build runs the moments.
 function(zanto_add_clock_runs target filter moments)
   set(_known "")
   foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
@@ -131,28 +135,19 @@ function(zanto_add_clock_runs target filter moments)
       continue()
     endif()
     set(_test "${target}_at_${_name}")
-    if(ZANTO_SANITIZE)
-      add_test(NAME ${_test} COMMAND ${CMAKE_COMMAND} -E echo "Skipped: libfaketime cannot be preloaded"
-        "under AddressSanitizer (both take the clock at start); the normal build runs ${_name}")
-      set_tests_properties(${_test} PROPERTIES LABELS clock SKIP_REGULAR_EXPRESSION "^Skipped: ")
-      continue()
-    elseif(NOT ZANTO_LIBFAKETIME)
+    if(NOT ZANTO_LIBFAKETIME)
       add_test(NAME ${_test} COMMAND ${CMAKE_COMMAND} -E echo
         "libfaketime (Debian package faketime) is missing: scripts/install_deps.sh installs it")
       set_tests_properties(${_test} PROPERTIES LABELS clock WILL_FAIL TRUE)
       continue()
     endif()
     add_test(NAME ${_test} COMMAND ${target} "--gtest_filter=${filter}")
-    zanto_clock_environment(_moment_environment "${_moment}")
-    set(_environment "QT_QPA_PLATFORM=offscreen" "ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      "ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}" ${_moment_environment})
+    zanto_clock_environment(_changes "${_moment}")
     set_tests_properties(${_test} PROPERTIES
       LABELS clock
       TIMEOUT 600
-      ENVIRONMENT "${_environment}"
-      # A start shared from a process above (ctest itself run under the preload) would stand in
-      # for the program's own.
-      ENVIRONMENT_MODIFICATION "FAKETIME_SHARED=unset:")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}"
+      ENVIRONMENT_MODIFICATION "${_changes}")
   endforeach()
 endfunction()
 

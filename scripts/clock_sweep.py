@@ -2,8 +2,9 @@
 """Runs the whole test suite again at each faked moment of the "clock" label.
 
 The moments (zone, local start) are those of the label (ZANTO_CLOCK_MOMENTS in cmake/Zanto.cmake,
-which the build writes to <build>/clock_moments.txt with the environment of each); every test
-program outside the label runs at each of them in the environment the label's runs have. The
+which the build writes to <build>/clock_moments.txt with the changes to the environment each
+makes); every test program outside the label runs at each of them in the environment the label's
+runs have, in the normal build or the sanitized one. The
 programs are started here, not through ctest: a ctest started
 under the preload would hand its own start to every program it starts (libfaketime shares one
 start among a process and its children), so the later programs would begin minutes past the
@@ -36,24 +37,38 @@ def tests_of(build):
 
 
 def moments_of(build):
-    """Each moment's environment, as the build gives it to the label's runs."""
+    """Each moment's changes to the environment, as the build gives them to the label's runs."""
     moments = {}
     with open(os.path.join(build, "clock_moments.txt")) as listed:
         for line in listed:
             if line.strip():
-                name, *variables = line.rstrip("\n").split("\t")
-                moments[name] = dict(variable.split("=", 1) for variable in variables)
-    for moment in moments.values():
-        if not os.path.exists(moment["LD_PRELOAD"]):
+                name, *changes = line.rstrip("\n").split("\t")
+                moments[name] = changes
+    for changes in moments.values():
+        if not os.path.exists(changed({}, changes)["LD_PRELOAD"]):
             sys.exit("libfaketime is missing (Debian package faketime): scripts/install_deps.sh installs it")
     return moments
 
 
-def run(test, moment_env, log_path):
-    env = dict(os.environ)
-    env.pop("FAKETIME_SHARED", None)
-    env.update(test["env"])
-    env.update(moment_env)
+def changed(env, changes):
+    """ENV with CHANGES made, each as ctest's ENVIRONMENT_MODIFICATION makes it ("NAME=set:VALUE")."""
+    env = dict(env)
+    for change in changes:
+        name, operation = change.split("=", 1)
+        operation, value = operation.split(":", 1)
+        if operation == "set":
+            env[name] = value
+        elif operation == "unset":
+            env.pop(name, None)
+        elif operation == "string_append":
+            env[name] = env.get(name, "") + value
+        else:
+            sys.exit(f"clock_moments.txt: no such change as {operation} ({change})")
+    return env
+
+
+def run(test, moment_changes, log_path):
+    env = changed({**os.environ, **test["env"]}, moment_changes)
     started = time.monotonic()
     with open(log_path, "w") as log:
         try:
@@ -86,7 +101,8 @@ def main():
     for name in chosen:
         folder = os.path.join(args.build, "clock_sweep", name)
         os.makedirs(folder, exist_ok=True)
-        print(f"== {name}: {moments[name]['TZ']}, from {moments[name]['ZANTO_FAKED_LOCAL_TIME']}", flush=True)
+        shown = changed({}, moments[name])
+        print(f"== {name}: {shown['TZ']}, from {shown['ZANTO_FAKED_LOCAL_TIME']}", flush=True)
         with concurrent.futures.ThreadPoolExecutor(args.j) as pool:
             runs = [pool.submit(run, t, moments[name], os.path.join(folder, t["name"] + ".log"))
                     for t in sorted(suite, key=lambda t: -t["timeout"])]

@@ -38,6 +38,8 @@ void _logDiagnostic(const QString &message)
             file.flush();
         }
     } catch (...) {
-        // The log never stops the start nor hides the error view.
+        // The line is already on stderr unless it could not even be made; only its copy in the data
+        // folder, which may be unusable, is missing. The log never stops the start nor hides the
+        // error view.
     }
 }

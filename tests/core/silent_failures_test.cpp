@@ -1,11 +1,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -115,53 +117,248 @@ QString caughtName(const QString &declaration)
     return type.isEmpty() || type.endsWith(u"::"_s) ? QString() : match.captured(2);
 }
 
-// Whether the handler's comments say why nothing is lost: at least three words of prose (a reason
-// has a subject and what happens instead: "the caller retries"), commented-out code not counted,
-// and no word that waves the failure away (ignored, swallowed, silently, without a word, best
-// effort, nothing to do, can't happen, TODO...). "nothing lost" alone claims, it does not say why.
+// Whether the handler's comments say why nothing is lost, commented-out code not counted. A reason
+// names where the failure goes or went ("already logged by the sync service", "written to the
+// error log", "the caller raises it"), what makes up for it ("the next tick asks again", "the row
+// stays as it was", "kept pending", "still offered below", "a placeholder stands for it"), or why
+// there was nothing to keep ("because", "since", "so", "the host has no keyboard", "no transaction
+// left"); or it is a claim and its reason joined by a colon, each of two words or more ("Signed out
+// all the same: the login screen must come"). A comment that waves the failure away (ignored,
+// swallowed, silently, best effort, does not matter, cannot happen, TODO...) gives no reason however
+// long it is, and a claim alone ("nothing lost", "use the default") gives none either.
 bool givesAReason(const QString &comments)
 {
     static const QRegularExpression dismissal(
         uR"re(\bignor(e|ed|es|ing)\b|\bswallow|\bsilent(ly)?\b|without a word|best[- ]effort|nothing to do)re"
-        uR"re(|\b(should|shouldn't|cannot|can't|must not|never|will not|won't)( ever)? happen|\b(TODO|FIXME|XXX)\b)re"_s,
+        uR"re(|\b(should|shouldn't|cannot|can't|must not|never|will not|won't)( ever)? happen|\b(TODO|FIXME|XXX)\b)re"
+        uR"re(|\b(does not|doesn't|do not|don't|no) matter\b|\bno (need|problem)\b|\b(don't|do not) care\b|\bwhatever\b|\bfine\b)re"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reason(
+        uR"re(\b(because|since|so|hence|therefore|thus|already|again|next|later|retri(es|ed)|still|instead)\b)re"
+        uR"re(|\b(kept|keeps|stays?|remains?|unchanged|callers?|logged|logs|written|writes|reported|recorded)\b)re"
+        uR"re(|\b(shown|shows|raises|rethrown|stands? for)\b|\b(has|have|is|are|was|were) no\b|\bno\b[^.;:]*\bleft\b)re"_s,
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression word(uR"re(\p{L}+)re"_s);
     // A line that ends as a statement or a block does and holds code's punctuation: "retry();",
     // "if (failed) {". Prose may end in a semicolon too ("the row stays as it was;").
     static const QRegularExpression code(uR"re([(){}=<>\[\]].*[;{}]$|^[;{}]$)re"_s);
     static const QRegularExpression marks(uR"re(^\s*(//+|/\*+|\*+)|\*+/\s*$)re"_s);
-    if (dismissal.match(comments).hasMatch())
-        return false;
-    int words = 0;
+    static const QRegularExpression sentenceEnd(uR"re([.;!?](\s|$))re"_s);
+    static const QRegularExpression colon(uR"re((?<!:):(?!:))re"_s);
+    QStringList prose;
     for (QString line : comments.split(u'\n')) {
         line = line.remove(marks).trimmed();
-        if (code.match(line).hasMatch())
-            continue;
-        for (auto it = word.globalMatch(line); it.hasNext(); it.next())
-            ++words;
+        if (!code.match(line).hasMatch())
+            prose << line;
     }
-    return words >= 3;
+    const QString text = prose.join(u' ');
+    if (dismissal.match(comments).hasMatch())
+        return false;
+    if (reason.match(text).hasMatch())
+        return true;
+    const auto words = [](const QString &part) {
+        int count = 0;
+        for (auto it = word.globalMatch(part); it.hasNext(); it.next())
+            ++count;
+        return count;
+    };
+    for (const QString &sentence : text.split(sentenceEnd)) {
+        const qsizetype at = sentence.indexOf(colon);
+        if (at >= 0 && words(sentence.left(at)) >= 2 && words(sentence.mid(at + 1)) >= 2)
+            return true;
+    }
+    return false;
+}
+
+// Whether `code` makes a `LogWarning` and calls it at once: `LogWarning(lcCart, "cart write:")(text)`.
+bool callsLogWarning(const QString &code)
+{
+    static const QRegularExpression made(uR"re(\bLogWarning\s*([({]))re"_s);
+    static const QRegularExpression called(uR"re(\s*\()re"_s);
+    for (auto it = made.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QChar open = match.captured(1).front();
+        const qsizetype after = closingOf(code, match.capturedEnd(), open, open == u'(' ? u')' : u'}');
+        if (called.match(code, after, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                .hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// Whether `code` logs: through Qt's log macros, a write to the standard error (what the start-up
+// log does), a `LogWarning` or one of `helpers`.
+bool logs(const QString &code, const QSet<QString> &helpers)
+{
+    static const QRegularExpression qtLog(uR"re(\bq(C)?(Debug|Info|Warning|Critical|Fatal)\b|\bstderr\b|\bstd::cerr\b)re"_s);
+    if (qtLog.match(code).hasMatch() || callsLogWarning(code))
+        return true;
+    static const QRegularExpression call(uR"re(\b(\w+)\s*\()re"_s);
+    for (auto it = call.globalMatch(code); it.hasNext();) {
+        if (helpers.contains(it.next().captured(1)))
+            return true;
+    }
+    return false;
+}
+
+// The project's log helpers, found in the code of its files (comments and literals blanked): each
+// object made of `LogWarning` (`constexpr LogWarning logSyncFailure(lcTillSync);`), and each
+// function or lambda named `log`, `logWhat` or `_logWhat` whose body logs (see logs), through
+// another helper too (`logCheckoutFailure`, `_logDiagnostic`, `IndexRepair::log`). A
+// name that only looks like one logs nothing: `logout` (however it logs what it does), SQLite's
+// write-ahead `logGrew` hook, a helper the program never defines.
+QSet<QString> logHelpersIn(const QStringList &codes)
+{
+    static const QRegularExpression object(uR"re(\bLogWarning\s+(?!final\b)(\w+)\s*[({=])re"_s);
+    static const QRegularExpression function(uR"re(\b(_?log(?:[A-Z_]\w*)?)\s*\()re"_s);
+    static const QRegularExpression lambda(uR"re(\b(_?log(?:[A-Z_]\w*)?)\s*=\s*\[)re"_s);
+    static const QRegularExpression functionBody(uR"re((\s|\bconst\b|\bnoexcept\b|\boverride\b|\bfinal\b)*(->[^;{]*)?\{)re"_s);
+    static const QRegularExpression lambdaBody(uR"re((\s|\bmutable\b|\bnoexcept\b)*(->[^;{]*)?\{)re"_s);
+    static const QRegularExpression parameters(uR"re(\s*\()re"_s);
+    const auto at = [](const QRegularExpression &pattern, const QString &code, qsizetype offset) {
+        return pattern.match(code, offset, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    };
+    QSet<QString> helpers;
+    std::vector<std::pair<QString, QString>> named; // a log... function's name and body
+    const auto keep = [&](const QString &code, const QString &name, const QRegularExpressionMatch &body) {
+        if (body.hasMatch())
+            named.emplace_back(name, code.mid(body.capturedEnd(), closingOf(code, body.capturedEnd(), u'{', u'}')
+                                                                         - 1 - body.capturedEnd()));
+    };
+    for (const QString &code : codes) {
+        for (auto it = object.globalMatch(code); it.hasNext();)
+            helpers.insert(it.next().captured(1));
+        for (auto it = function.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            keep(code, match.captured(1), at(functionBody, code, closingOf(code, match.capturedEnd(), u'(', u')')));
+        }
+        for (auto it = lambda.globalMatch(code); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            qsizetype after = closingOf(code, match.capturedEnd(), u'[', u']');
+            if (const auto open = at(parameters, code, after); open.hasMatch())
+                after = closingOf(code, open.capturedEnd(), u'(', u')');
+            keep(code, match.captured(1), at(lambdaBody, code, after));
+        }
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto &[name, body] : named) {
+            if (!helpers.contains(name) && logs(body, helpers)) {
+                helpers.insert(name);
+                grew = true;
+            }
+        }
+    }
+    return helpers;
+}
+
+// Whether the brace at `brace` opens a block (a body, a branch), not a braced value (`Result{...}`).
+bool isBlockBrace(const QString &code, qsizetype brace)
+{
+    qsizetype before = brace - 1;
+    while (before >= 0 && code.at(before).isSpace())
+        --before;
+    if (before < 0 || QStringView(u");{}:]").contains(code.at(before)))
+        return true;
+    static const QStringList blockWords{u"else"_s, u"try"_s, u"do"_s};
+    return blockWords.contains(tokenBefore(code, before + 1));
+}
+
+// The opening brace of the block that the brace at `close` ends; 0 when none does.
+qsizetype openingOf(const QString &code, qsizetype close)
+{
+    int depth = 0;
+    for (qsizetype at = close; at >= 0; --at) {
+        depth += code.at(at) == u'}' ? 1 : code.at(at) == u'{' ? -1 : 0;
+        if (depth == 0)
+            return at;
+    }
+    return 0;
+}
+
+// Whether the bracket at `paren` opens the arguments of a call or a constructor (`describe(`,
+// `failed(`, `LogWarning(lc)(`, `Result{`), not a condition, a cast or a grouping.
+bool opensACall(const QString &code, qsizetype paren)
+{
+    static const QStringList notCalls{u"if"_s,     u"while"_s,  u"for"_s,       u"switch"_s,   u"sizeof"_s,
+                                      u"alignof"_s, u"decltype"_s, u"typeid"_s, u"noexcept"_s, u"return"_s,
+                                      u"co_return"_s, u"co_await"_s, u"co_yield"_s, u"throw"_s};
+    static const QRegularExpression cast(uR"re(_cast\s*<[^<>]*>\s*$)re"_s);
+    qsizetype before = paren - 1;
+    while (before >= 0 && code.at(before).isSpace())
+        --before;
+    if (before < 0)
+        return false;
+    const QChar c = code.at(before);
+    if (isIdentifierChar(c))
+        return !notCalls.contains(tokenBefore(code, before + 1));
+    if (c == u'>')
+        return !cast.match(code.left(before + 1)).hasMatch();
+    return c == u')' || c == u']';
+}
+
+// Whether the handler hands on what it caught, named `name`: rethrown, returned (`return
+// failure.message();`), stored (`text = error.what();`) or passed to a call or a constructor
+// (`Q_EMIT failed(error)`, `SyncOutcome::failed(describe(error))`). Reading it alone hands nothing
+// on: `error.what();`, `(void)error;`, `Q_UNUSED(error)`, a test (`if (failure.status() == 404)`),
+// nor does a member that shares its name (`state.error`).
+bool handsOn(QString body, const QString &name)
+{
+    const QString quoted = QRegularExpression::escape(name);
+    for (const QString &discard : {uR"re(\bQ_UNUSED\s*\(\s*%1\s*\))re"_s, uR"re(\(\s*void\s*\)\s*%1\b)re"_s,
+                                   uR"re(\bstatic_cast\s*<\s*void\s*>\s*\(\s*%1\s*\))re"_s,
+                                   uR"re(\bstd::ignore\s*=\s*%1\b)re"_s})
+        body.remove(QRegularExpression(discard.arg(quoted)));
+    static const QRegularExpression handing(uR"re(\b(return|co_return|co_yield|throw)\b|(?<![=!<>])=(?!=))re"_s);
+    const QRegularExpression use(uR"re((?<![\w.]|->|::))re"_s + quoted + uR"re(\b)re"_s);
+    for (auto it = use.globalMatch(body); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        // Out through the brackets around this use, to the start of its statement.
+        qsizetype start = at;
+        int depth = 0;
+        for (; start > 0; --start) {
+            const QChar c = body.at(start - 1);
+            if (c == u')' || c == u']' || c == u'}') {
+                if (c == u'}' && depth == 0 && isBlockBrace(body, openingOf(body, start - 1)))
+                    break;
+                ++depth;
+            } else if (c == u'(' || c == u'[' || c == u'{') {
+                if (depth > 0) {
+                    --depth;
+                    continue;
+                }
+                if (c == u'{' && isBlockBrace(body, start - 1))
+                    break;
+                if ((c == u'(' && opensACall(body, start - 1)) || (c == u'{' && opensACall(body, start - 1)))
+                    return true;
+            } else if (c == u';' && depth == 0) {
+                break;
+            }
+        }
+        if (handing.match(body.mid(start, at - start)).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 // The lines where a handler of `text` starts that neither logs the failure, nor hands it on, nor
 // says in a comment why nothing is lost. Every handler counts, whatever it catches: `...`, the
 // broad bases (`std::exception`, `ZantoError`) and the narrow ones alike, since a narrow one can
 // drop its cause just as well (a `FileSystemError` turned into "no picture").
-// - Logging: Qt's log macros (`qCWarning`, `qInfo`...) or a helper of ours whose name starts with
-//   `log` (`logSalesFailure`, `_logDiagnostic`).
+// - Logging: Qt's log macros (`qCWarning`, `qInfo`...), a write to the standard error, a
+//   `LogWarning` called at once (`LogWarning(lcCart, "cart write:")(text)`) or one of the log
+//   helpers `helpers` names.
 // - Handing on: `throw` (rethrown, or wrapped in a failure of our own), the failure kept
-//   (`std::current_exception`, `currentFailureText`, `describeFailure`), or what was caught read
-//   (`error.what()`, `failure.status()`, passed to the caller); `Q_UNUSED(error)` reads nothing.
+//   (`std::current_exception`, `currentFailureText`, `describeFailure`), or what was caught handed
+//   on (see handsOn).
 // - A comment in the handler that gives a reason (see givesAReason); one before the catch says
 //   nothing about what the handler does.
-std::vector<int> unsaidCatchLines(const QString &text)
+std::vector<int> unsaidCatchLines(const QString &text, const Split &parts, const QSet<QString> &helpers)
 {
     static const QRegularExpression handler(uR"re(\bcatch\s*\()re"_s);
     static const QRegularExpression opening(uR"re(\s*\{)re"_s);
-    static const QRegularExpression said(
-        uR"re(\bthrow\b|\bcurrent_exception\b|\bcurrentFailureText\b|\bdescribeFailure\b)re"
-        uR"re(|\bq(C)?(Debug|Info|Warning|Critical|Fatal)\b|\b_?log([A-Z_]\w*)?\s*\()re"_s);
-    const Split parts = split(text);
+    static const QRegularExpression keeps(
+        uR"re(\bthrow\b|\bcurrent_exception\b|\bcurrentFailureText\b|\bdescribeFailure\b)re"_s);
     std::vector<int> lines;
     for (auto it = handler.globalMatch(parts.code); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -172,22 +369,23 @@ std::vector<int> unsaidCatchLines(const QString &text)
             continue;
         const qsizetype bodyStart = brace.capturedEnd();
         const qsizetype bodyEnd = closingOf(parts.code, bodyStart, u'{', u'}') - 1;
-        QString body = parts.code.mid(bodyStart, bodyEnd - bodyStart);
+        const QString body = parts.code.mid(bodyStart, bodyEnd - bodyStart);
         const QString declaration =
             parts.code.mid(match.capturedEnd(), afterDeclaration - 1 - match.capturedEnd()).trimmed();
-        bool handed = false;
-        if (const QString name = caughtName(declaration); !name.isEmpty()) {
-            const QString quoted = QRegularExpression::escape(name);
-            body.remove(QRegularExpression(uR"re(\bQ_UNUSED\s*\(\s*)re"_s + quoted + uR"re(\s*\))re"_s));
-            body.remove(QRegularExpression(uR"re(\(\s*void\s*\)\s*)re"_s + quoted + uR"re(\b)re"_s));
-            handed = body.contains(QRegularExpression(u"\\b"_s + quoted + u"\\b"_s));
-        }
-        if (handed || said.match(body).hasMatch()
+        const QString name = caughtName(declaration);
+        if ((!name.isEmpty() && handsOn(body, name)) || keeps.match(body).hasMatch() || logs(body, helpers)
             || givesAReason(parts.comments.mid(bodyStart, bodyEnd - bodyStart)))
             continue;
         lines.push_back(int(text.left(match.capturedStart()).count(u'\n')) + 1);
     }
     return lines;
+}
+
+// The same for a text alone, with the log helpers it defines.
+std::vector<int> unsaidCatchLines(const QString &text)
+{
+    const Split parts = split(text);
+    return unsaidCatchLines(text, parts, logHelpersIn({parts.code}));
 }
 
 struct Case
@@ -205,13 +403,13 @@ void expectFound(const std::vector<Case> &cases)
     }
 }
 
-// A checker over every header and source of the folders: "path:line" of what it finds.
-QStringList findInProgram(const std::function<std::vector<int>(const QString &)> &checker,
-                          const QStringList &folders, int &filesRead)
+// What unsaidCatchLines finds in every header and source of the folders, as "path:line", with the
+// log helpers they all define.
+QStringList findInProgram(const QStringList &folders, int &filesRead)
 {
     const QString root = qEnvironmentVariable("ZANTO_SOURCE_DIR") + u'/';
     QStringList found;
-    filesRead = 0;
+    std::vector<std::tuple<QString, QString, Split>> files; // path, text, its parts
     for (const QString &folder : folders) {
         QDirIterator it(root + folder, {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -221,10 +419,18 @@ QStringList findInProgram(const std::function<std::vector<int>(const QString &)>
                 found << path.mid(root.size()) + u": unreadable"_s;
                 continue;
             }
-            ++filesRead;
-            for (const int line : checker(QString::fromUtf8(file.readAll())))
-                found << path.mid(root.size()) + u':' + QString::number(line);
+            const QString text = QString::fromUtf8(file.readAll());
+            files.emplace_back(path.mid(root.size()), text, split(text));
         }
+    }
+    filesRead = int(files.size());
+    QStringList codes;
+    for (const auto &[path, text, parts] : files)
+        codes << parts.code;
+    const QSet<QString> helpers = logHelpersIn(codes);
+    for (const auto &[path, text, parts] : files) {
+        for (const int line : unsaidCatchLines(text, parts, helpers))
+            found << path + u':' + QString::number(line);
     }
     return found;
 }
@@ -269,8 +475,12 @@ TEST(SilentFailures, ALogCallOrAFailureHandedOnIsSaid)
     expectFound({
         {"it logs", u"catch (...) {\n    qCWarning(lc) << currentFailureText();\n    return {};\n}", {}},
         {"plain Qt logging", u"catch (...) { qWarning(\"lost\"); }", {}},
-        {"a log helper of ours", u"catch (...) { logSalesFailure(u\"not stored\"_s); }", {}},
-        {"the start-up log", u"catch (...) { _logDiagnostic(u\"no keyring\"_s); }", {}},
+        {"a log helper of ours",
+         u"constexpr LogWarning logSalesFailure(lcSales);\ncatch (...) { logSalesFailure(u\"not stored\"_s); }", {}},
+        {"the start-up log",
+         u"void _logDiagnostic(const QString &message)\n{\n    std::fputs(qPrintable(message), stderr);\n}\n"
+         u"catch (...) { _logDiagnostic(u\"no keyring\"_s); }",
+         {}},
         {"it rethrows", u"catch (...) {\n    cleanUp();\n    throw;\n}", {}},
         {"it wraps the failure", u"catch (const Json::exception &e) { throw InvalidDataError(u\"bad\"_s); }", {}},
         {"it keeps the failure", u"catch (...) {\n    error = std::current_exception();\n}", {}},
@@ -301,6 +511,86 @@ TEST(SilentFailures, OnlyACommentThatSaysWhyNothingIsLostIsSaid)
     });
 }
 
+TEST(SilentFailures, AReasonSaysWhereTheFailureGoesWhatMakesUpForItOrWhyNothingWasThere)
+{
+    expectFound({
+        {"logged elsewhere", u"catch (...) {\n    // Already logged by the sync service; the badge says it all.\n    co_return false;\n}", {}},
+        {"the caller has it", u"catch (...) {\n    // The caller holds the failure and logs it.\n    return text;\n}", {}},
+        {"written down", u"catch (...) {\n    // Written to catalog_error.log by the import.\n}", {}},
+        {"a text stands for it", u"catch (...) {\n    // Thrown without a description: this text stands for it.\n    return t;\n}", {}},
+        {"kept", u"catch (...) { /* Kept pending for the next cycle. */ }", {}},
+        {"still offered", u"catch (...) {\n    // They are still offered below.\n}", {}},
+        {"nothing there to lose", u"catch (...) {\n    // A host without the channel has no keyboard to show or hide.\n}", {}},
+        {"nothing left", u"catch (...) {\n    // No transaction left to end, SQLite ended it.\n}", {}},
+        {"a claim and its reason",
+         u"catch (...) {\n    // The system keyboard is a convenience: every field offers the till's own keys.\n}", {}},
+        {"a causal word", u"catch (...) { /* the row was never written, because the write failed first */ }", {}},
+        {"a fallback named only", u"catch (...) {\n    // use the default\n    return fallback;\n}", {1}},
+        {"an instruction", u"catch (...) {\n    // keep going\n}", {1}},
+        {"a claim and a word", u"catch (...) {\n    // Nothing lost: really.\n}", {1}},
+        {"a claim and a code name", u"catch (...) {\n    // see: Sync::run\n}", {1}},
+        {"it does not matter, whatever follows",
+         u"catch (...) {\n    // The outcome does not matter here; the load shows what is stored.\n}", {1}},
+        {"no need", u"catch (...) { /* no need to tell anyone, the screen shows it */ }", {1}},
+        {"fine", u"catch (...) {\n    // The old value: it is fine.\n}", {1}},
+        {"a note for later in code beside a reason",
+         u"catch (...) {\n    // The next tick asks again.\n    // TODO: retry(now);\n}", {1}},
+    });
+}
+
+TEST(SilentFailures, EveryLogHelperTheProgramDefinesLogs)
+{
+    expectFound({
+        {"a LogWarning called at once", u"catch (...) { LogWarning(lcSync)(u\"not sent\"_s); }", {}},
+        {"a LogWarning with a prefix", u"catch (...) {\n    LogWarning(lcCart, \"cart write:\")(text);\n}", {}},
+        {"a LogWarning of ours, under any name",
+         u"constexpr LogWarning warnCart(lcCart);\nvoid f()\n{\n    try {\n        g();\n    } catch (...) {\n"
+         u"        warnCart(u\"lost\"_s);\n    }\n}",
+         {}},
+        {"a function that logs",
+         u"void logCheckoutFailure(const QString &step, const QString &message)\n{\n"
+         u"    qCWarning(lcCheckout).noquote() << step << message;\n}\ncatch (...) { logCheckoutFailure(a, b); }",
+         {}},
+        {"through another helper",
+         u"void logStep(const QString &s) { qCInfo(lc) << s; }\nvoid _logAgain(QString s) { logStep(s); }\n"
+         u"catch (...) { _logAgain(u\"x\"_s); }",
+         {}},
+        {"a lambda that logs", u"const auto logDropped = [&](const QString &t) { qCInfo(lc) << t; };\ncatch (...) { logDropped(t); }", {}},
+        {"a member that logs",
+         u"void IndexRepair::log(const IndexFindings &found) const\n{\n    qCWarning(lcDatabase) << found.text;\n}\n"
+         u"catch (...) { IndexRepair::log(found); }",
+         {}},
+        {"a LogWarning made and never called", u"catch (...) { LogWarning(lcSync); }", {1}},
+        {"a name that starts as a helper's, logging what it does",
+         u"void logout() { qCInfo(lc) << \"signing out\"; _token.clear(); }\ncatch (...) { logout(); }", {2}},
+        {"a hook named for the database's log",
+         u"int Connection::logGrew(void *c, int pages)\n{\n    return pages;\n}\ncatch (...) { logGrew(this, 0); }", {5}},
+        {"a helper nobody defines", u"catch (...) { logSomewhere(u\"x\"_s); }", {1}},
+        {"a log helper's name in a comment", u"// logCheckoutFailure(a, b);\ncatch (...) { logCheckoutFailure(a, b); }", {2}},
+    });
+}
+
+TEST(SilentFailures, TheCaughtFailureCountsOnlyWhenHandedOn)
+{
+    expectFound({
+        {"stored", u"catch (const std::exception &error) {\n    lookupError = QString::fromUtf8(error.what());\n}", {}},
+        {"stored as a choice", u"catch (const HttpFailure &failure) {\n    heard = failure.status() == 401 ? Refused : Other;\n}", {}},
+        {"passed in a condition",
+         u"catch (const HttpFailure &error) {\n    if (error.status() == 409)\n        failure = Conflict;\n"
+         u"    else if (memberRefused(error))\n        failure = Blocked;\n}",
+         {}},
+        {"returned in a value", u"catch (const ZantoError &e) { co_return Result{false, e.message()}; }", {}},
+        {"returned through a cast", u"catch (const HttpFailure &f) { return static_cast<int>(f.status()); }", {}},
+        {"passed to a call after a block", u"catch (const ZantoError &e) {\n    if (self) {\n        reset();\n    }\n    show(e);\n}", {}},
+        {"read alone", u"catch (const std::exception &e) {\n    e.what();\n    return {};\n}", {1}},
+        {"unused on purpose", u"catch (const std::exception &error) { (void)error; }", {1}},
+        {"cast away", u"catch (const std::exception &error) { static_cast<void>(error); }", {1}},
+        {"only tested", u"catch (const HttpFailure &failure) {\n    if (failure.status() == 404)\n        return {};\n    return {};\n}", {1}},
+        {"a member of the same name", u"catch (const std::exception &error) { return state.error; }", {1}},
+        {"read after a block ended", u"catch (const ZantoError &e) {\n    if (self) {\n        show(x);\n    }\n    e.message();\n}", {1}},
+    });
+}
+
 TEST(SilentFailures, LiteralsAndCommentsNeitherMoveABlockNorSpeakForIt)
 {
     expectFound({
@@ -322,7 +612,7 @@ TEST(SilentFailures, NoCatchInTheProgramSwallowsAFailureUnsaid)
     // What ships: the application library and the program that loads it (demo/, tests/ and
     // bench/ do not).
     int filesRead = 0;
-    const QStringList unsaid = findInProgram(unsaidCatchLines, {u"app"_s, u"host"_s}, filesRead);
+    const QStringList unsaid = findInProgram({u"app"_s, u"host"_s}, filesRead);
     EXPECT_GT(filesRead, 100) << "the sources were not found under ZANTO_SOURCE_DIR";
     EXPECT_TRUE(unsaid.isEmpty()) << "catch blocks that neither log, nor hand the failure on, nor say why "
                                      "nothing is lost:\n"

@@ -1,10 +1,11 @@
+#include "support/faked_moment.h"
 #include "ui/kit/tap_accessibility.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLocale>
 #include <QThreadPool>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,18 @@
 
 namespace {
 
-// A run at a faked moment (the "clock" label, or a sweep of the whole suite) names the local time
-// its clock starts at. A preload that did not take would leave the run at the real time, passing
-// for nothing: the local clock must read that moment, give or take the program's own start. The
-// wall-clock fields are compared, so an hour the zone repeats or skips reads as written.
+// A run at a faked moment must read it (support/faked_moment.h): a preload that did not take would
+// leave the run at the real time, passing for nothing.
 bool clockReadsTheFakedMoment()
 {
-    const QByteArray faked = qgetenv("ZANTO_FAKED_LOCAL_TIME");
-    if (faked.isEmpty())
+    const QString moment = qEnvironmentVariable("ZANTO_FAKED_LOCAL_TIME");
+    if (moment.isEmpty())
         return true;
-    const QDateTime wanted = QDateTime::fromString(QString::fromLatin1(faked), u"yyyy-MM-dd HH:mm:ss");
-    const QDateTime local = QDateTime::currentDateTime();
-    const qint64 ahead = QDateTime(wanted.date(), wanted.time(), Qt::UTC)
-                             .secsTo(QDateTime(local.date(), local.time(), Qt::UTC));
-    if (wanted.isValid() && ahead >= 0 && ahead < 120)
+    const QString mismatch =
+        fakedMomentMismatch(moment, QTimeZone::systemTimeZone(), QDateTime::currentSecsSinceEpoch());
+    if (mismatch.isEmpty())
         return true;
-    std::fprintf(stderr, "The clock reads %s, not the faked %s: is libfaketime preloaded?\n",
-                 qPrintable(local.toString(Qt::ISODate)), faked.constData());
+    std::fprintf(stderr, "%s\n", qPrintable(mismatch));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "session_journal_controller.h"
 
+#include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/closing_figures.h"
 #include "data/local/row_statuses.h"
@@ -11,7 +12,11 @@
 #include "ui/kit/money_text.h"
 #include "ui/kit/page.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcJournal, "zanto.journal")
 
 namespace {
 
@@ -106,7 +111,8 @@ QCoro::Task<> SessionJournalController::refresh()
     try {
         co_await _services.syncWorker().syncOnce();
     } catch (...) {
-        // The outcome of the cycle does not matter here; the load shows what is stored.
+        // The load below shows what is stored all the same.
+        qCInfo(lcJournal).noquote() << "sync before the journal's refresh failed:" << currentFailureText();
     }
     if (!self)
         co_return;
