@@ -276,3 +276,39 @@ TEST(DamagedIndex, ARepairThatCannotBeginSaysSoAndTheNextJobRepairs)
     }
     EXPECT_EQ(await(f.db.run(readThroughDamage)), 2 * kSoldOrders);
 }
+
+// A repair that left out a second row under a key, then met a table it cannot read: its failure
+// says what was left out, never that nothing was deleted.
+TEST(DamagedIndex, AFailureSaysNothingWasDeletedOnlyWhenNothingWas)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    {
+        Connection raw;
+        raw.open(path);
+        raw.executeScript(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at)"
+                          " VALUES ('op', 'order.created', '{}', 1773400000)"_s);
+    }
+    keepIndexEntries(path, u"sqlite_autoindex_outbox_1"_s, u"false"_s);
+    {
+        Connection raw;
+        raw.open(path);
+        raw.executeScript(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status)"
+                          " VALUES ('op', 'order.created', '{}', 1773400000, 'applied')"_s);
+    }
+    const QList<qint64> leaves = pagesOf(path, u"orders"_s, true);
+    ASSERT_GT(leaves.size(), 4);
+    ASSERT_EQ(overwrite(path, {leaves.at(2)}), 1);
+
+    try {
+        (void)f.allOrders();
+        ADD_FAILURE() << "every order of a damaged table was read";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.message().contains(u"the table orders cannot be read whole"_s)) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(u"Nothing was deleted"_s)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(u"1 later rows"_s)) << error.message().toStdString();
+    }
+    EXPECT_EQ(textsOf(path, u"SELECT status FROM outbox NOT INDEXED WHERE operation_uuid = 'op'"_s),
+              QStringList{u"applied"_s});
+}
