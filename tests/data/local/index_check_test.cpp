@@ -104,13 +104,7 @@ TEST(IndexCheck, ASecondOrderUnderAKeyIsKeptUnderAKeyOfItsOwn)
     ASSERT_EQ(written.size(), std::size_t(kSoldOrders + 1));
     DatabaseLog log;
 
-    DatabaseConnection &connection = f.db.connection();
-    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::hours(24));
-    (void)await(f.db.run([](Connection &) {}));
-    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
-    ASSERT_TRUE(connection.checkIndexesWhenQuiet());
-    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
-    EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"sqlite_autoindex_orders_1"_s});
+    EXPECT_EQ(runTheDailyCheck(f.db), QStringList{u"sqlite_autoindex_orders_1"_s});
     EXPECT_EQ(f.order(u"earlier-0"_s).localNumber, u"S-0001"_s) << "the row the till answered";
     const auto moved = await(f.db.select(f.db.orders()).where(f.db.orders().localNumber == u"T3F9A-1"_s).get());
     ASSERT_EQ(moved.size(), 1u) << "the other sale is kept";
@@ -185,12 +179,7 @@ TEST(IndexCheck, TwoRowsUnderOneKeyKeepWhatTheTillHasBeenWriting)
         }
         DatabaseLog log;
 
-        DatabaseConnection &connection = f.db.connection();
-        connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::hours(24));
-        (void)await(f.db.run([](Connection &) {}));
-        QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
-        ASSERT_TRUE(connection.checkIndexesWhenQuiet());
-        ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
+        EXPECT_EQ(runTheDailyCheck(f.db), QStringList{u"sqlite_autoindex_"_s + QString::fromLatin1(c.table) + u"_1"_s});
         EXPECT_EQ(log.count(u"'dup'"_s) + log.count(u"'op'"_s), 1) << "the key is named";
         f.db.close();
 

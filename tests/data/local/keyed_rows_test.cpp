@@ -13,13 +13,9 @@
 #include "damaged_file.h"
 #include "support/memory_secure_store.h"
 #include "support/orders_fixture.h"
-#include "support/wait_until.h"
-
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -74,16 +70,7 @@ struct Till
         start();
     }
     // The daily check, run now: it compares every index with its table and makes again what disagrees.
-    void checkIndexes()
-    {
-        DatabaseConnection &connection = db->connection();
-        connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
-        QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
-        // A first tick after an order was written only notes it.
-        if (!connection.checkIndexesWhenQuiet())
-            ASSERT_TRUE(connection.checkIndexesWhenQuiet());
-        ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
-    }
+    void checkIndexes() { (void)runTheDailyCheck(*db); }
     QString sell(std::optional<QString> cartAfter = std::nullopt)
     {
         OrderInput sale = cashSale(3, u"Pastilla"_s, 9500);
