@@ -166,9 +166,9 @@ void logDropped(Connection &c, const QString &table)
 // The table made again under its own name from its rows, read without any index, row ids kept
 // (they order rows written in the same second); then its indexes and triggers from their SQL. Rows
 // under one key keep what DuplicateKeys chooses (`walkable`: an index of the table that can be
-// walked; when it is the key, it tells the row the till answered). The old table is dropped when its pages can all
-// be walked; otherwise it is taken out of the schema by hand, and its pages are left to nothing
-// until the file is rebuilt. Returns the rows left out.
+// walked; when it is the key, it tells the row the till answered). The old table is dropped when
+// its pages can all be walked; otherwise it is taken out of the schema by hand, and its pages are
+// left to nothing until the file is rebuilt. Returns the rows left out.
 qint64 rebuildTable(Connection &c, const QString &table, bool drop, const std::optional<QString> &walkable)
 {
     const std::optional<QString> create = sqlOf(c, u"table"_s, table);
@@ -187,7 +187,8 @@ qint64 rebuildTable(Connection &c, const QString &table, bool drop, const std::o
         const QString column = quoteIdentifier(textAt(row, 0));
         columns << column;
         values << (key.size() == 1 && textAt(row, 0) == key.front()
-                       ? u"coalesce((SELECT k FROM temp.zanto_new_keys WHERE r = "_s + from + u".rowid), "_s + column + u")"_s
+                       ? u"coalesce((SELECT k FROM temp.zanto_new_keys WHERE r = "_s + from + u".rowid), "_s + column
+                             + u")"_s
                        : column);
     }
     // The key index tells the row the till answered when it is the one that can be walked.
@@ -290,7 +291,8 @@ IndexFindings IndexRepair::examine(Connection &c)
 
 QString IndexRepair::keyIndexOf(Connection &c, const QString &table, const QString &column)
 {
-    for (const ResultRow &row : c.query(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"_s, {table})) {
+    for (const ResultRow &row :
+         c.query(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"_s, {table})) {
         const auto parts = c.query(u"SELECT name FROM pragma_index_info(?)"_s, {textAt(row, 0)});
         if (parts.size() == 1 && textAt(parts.front(), 0) == column)
             return textAt(row, 0);
