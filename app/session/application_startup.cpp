@@ -2,6 +2,8 @@
 
 #include "session/startup_log.h"
 #include "core/uuid_generator.h"
+#include "data/local/app_state_repository.h"
+#include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "i18n/app_strings.h"
@@ -82,23 +84,21 @@ std::optional<QString> _tokenFromFile(const QStringList &candidates)
 
 QCoro::Task<QString> _resolveTerminalUuid(ZantoDatabase &database)
 {
-    const auto &table = database.syncStateEntries();
-    const auto row = co_await database.select(table).where(table.key == u"terminal_uuid"_s).getSingleOrNull();
-    if (row)
-        co_return row->value;
+    const std::optional<QString> stored = co_await readSyncState(database, u"terminal_uuid"_s);
+    if (stored)
+        co_return *stored;
     const QString uuid = SystemUuidGenerator::instance().next();
     SyncStateEntriesCompanion entry;
     entry.key = u"terminal_uuid"_s;
     entry.value = uuid;
-    co_await database.insert(table, std::move(entry), InsertMode::Plain);
+    co_await database.insert(database.syncStateEntries(), std::move(entry), InsertMode::Plain);
     co_return uuid;
 }
 
 QCoro::Task<bool> _resolveHubRole(ZantoDatabase &database)
 {
-    const auto &table = database.syncStateEntries();
-    const auto row = co_await database.select(table).where(table.key == u"p2p_is_hub"_s).getSingleOrNull();
-    co_return row && row->value == u"1"_s;
+    const std::optional<QString> stored = co_await readSyncState(database, u"p2p_is_hub"_s);
+    co_return stored == u"1"_s;
 }
 
 QCoro::Task<QString> _resolveLocale(SettingsRepository &settings, QString systemLocaleName)
@@ -109,11 +109,10 @@ QCoro::Task<QString> _resolveLocale(SettingsRepository &settings, QString system
 
 QCoro::Task<std::optional<QString>> _resolveResumeScreen(ZantoDatabase &database)
 {
-    const auto &table = database.appStateEntries();
-    const auto row = co_await database.select(table).where(table.key == u"resume_screen"_s).getSingleOrNull();
-    if (!row)
-        co_return std::nullopt;
-    co_return row->value;
+    const AppStateEntriesTable &table = database.appStateEntries();
+    return database.run([&table](Connection &c) {
+        return AppStateRepository::read(c, table, QString::fromUtf16(AppStateRepository::resumeScreenKey));
+    });
 }
 
 namespace {

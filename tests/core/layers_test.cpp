@@ -163,10 +163,8 @@ QStringList widgetProblems(const SourceTree &tree)
 // screen_layer_compile_test.cpp); this walk names the chain that leads there.
 QStringList engineProblems(const SourceTree &tree)
 {
-    static const QSet<QString> engine{u"data/local/zanto_database.h"_s, u"data/local/database_connection.h"_s,
-                                      u"data/local/connection.h"_s,     u"data/local/query.h"_s,
-                                      u"data/local/tables.h"_s,         u"data/local/table_base.h"_s,
-                                      u"data/local/expr.h"_s};
+    const QStringList headers = engineHeaders(tree);
+    const QSet<QString> engine(headers.begin(), headers.end());
     static const QRegularExpression job(
         uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
     QStringList problems;
@@ -229,6 +227,18 @@ TEST(Layers, EverySpellingOfAWidgetsHeaderIsOne)
         const QString name = QString::fromUtf16(written);
         EXPECT_EQ(qtHeaders().isWidgets(name), widgets) << name.toStdString();
     }
+}
+
+// The engine's headers are the ones that carry its guard: the database object and the connection
+// among them, whatever headers join them later.
+TEST(Layers, TheEngineIsWhatCarriesTheGuard)
+{
+    const QStringList engine = engineHeaders(applicationSources());
+    EXPECT_TRUE(engine.contains(u"data/local/zanto_database.h"_s)) << engine.join(u", "_s).toStdString();
+    EXPECT_TRUE(engine.contains(u"data/local/connection.h"_s)) << engine.join(u", "_s).toStdString();
+    SourceTree planted{{u"data/local/new_engine_part.h"_s, u"#pragma once\n\n#ifdef ZANTO_SCREEN_LAYER\n#error \"no\"\n#endif\n"_s},
+                       {u"data/local/rows.h"_s, u"#pragma once\n// ZANTO_SCREEN_LAYER is mentioned, not guarded\n"_s}};
+    EXPECT_EQ(engineHeaders(planted), QStringList{u"data/local/new_engine_part.h"_s});
 }
 
 TEST(Layers, NoScreenReachesTheDatabaseEngine)

@@ -6,8 +6,10 @@
 
 #include "support/build_description.h"
 #include "support/process_jobs.h"
+#include "support/source_tree.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -77,10 +79,14 @@ TEST(ScreenLayerCompile, TheUiLibraryRefusesTheEngineAndTakesWhatScreensRead)
         {"a data header that carries the engine", "zanto_ui", u"#include \"data/local/order_list_query.h\"\n"_s, false,
          {u"order_list_query.h"_s, u"database_connection.h is the database engine's"_s}},
     };
-    for (const char *header :
-         {"connection.h", "database_connection.h", "query.h", "zanto_database.h", "tables.h", "table_base.h", "expr.h"}) {
-        const QString name = QString::fromLatin1(header);
-        cases.push_back({header, "zanto_ui", u"#include \"data/local/"_s + name + u"\"\n"_s, false,
+    const QStringList engine = engineHeaders(applicationSources());
+    ASSERT_TRUE(engine.contains(u"data/local/zanto_database.h"_s)) << "the sources were not found under ZANTO_SOURCE_DIR";
+    std::vector<QByteArray> names;
+    for (const QString &header : engine)
+        names.push_back(header.toUtf8());
+    for (qsizetype i = 0; i < engine.size(); ++i) {
+        const QString name = QFileInfo(engine[i]).fileName();
+        cases.push_back({names[std::size_t(i)].constData(), "zanto_ui", u"#include \""_s + engine[i] + u"\"\n"_s, false,
                          {name + u" is the database engine's: screens read rows through table_rows.h"_s}});
     }
 

@@ -1,5 +1,6 @@
 #include "session/application_startup.h"
 #include "session/startup_log.h"
+#include "data/local/app_state_repository.h"
 #include "data/local/data_directory.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
@@ -73,9 +74,10 @@ void keepATillsState(const QString &path)
 
 // Read through a key index that lost its entries, the terminal's identity seemed absent: a start
 // wrote a new one and a new counter beside the old rows, and the index could then never be made
-// again over the two rows of one key. The index is made again before anything looks a key up, and
-// two rows under one key (left by such a start) keep the till's first value.
-TEST(StartupValues, AKeyIndexThatLostItsEntriesIsMadeAgainBeforeTheIdentityIsRead)
+// again over the two rows of one key. The start values are read without the index; two rows under
+// one key (left by such a start) read as the till wrote them: the first identity, the latest screen
+// to resume. The first writes of the start (a sale, the screen it opens) make the index again.
+TEST(StartupValues, AKeyIndexThatLostItsEntriesHidesNoStartValue)
 {
     struct Case
     {
@@ -107,7 +109,8 @@ TEST(StartupValues, AKeyIndexThatLostItsEntriesIsMadeAgainBeforeTheIdentityIsRea
         const StartupValues values = readStartupValues(s.database, s.settings, u"C"_s);
         EXPECT_EQ(values.terminalUuid, kTillUuid);
         EXPECT_TRUE(values.isHub);
-        EXPECT_EQ(values.resumeScreen, u"sales"_s);
+        const bool laterScreen = c.secondRowsWritten && table == u"app_state_entries"_s;
+        EXPECT_EQ(values.resumeScreen, laterScreen ? u"orders"_s : u"sales"_s);
         SequenceUuidGenerator uuids;
         OutboxRepository outbox{s.database, uuids, s.clock};
         OrdersRepository orders{s.database, outbox, values.terminalUuid, uuids, s.clock};
@@ -115,6 +118,7 @@ TEST(StartupValues, AKeyIndexThatLostItsEntriesIsMadeAgainBeforeTheIdentityIsRea
         EXPECT_EQ(await(s.database.select(s.database.orders()).where(s.database.orders().clientUuid == sold).getSingle())
                       .localNumber,
                   u"T6474-5001"_s);
+        await(AppStateRepository(s.database, s.clock).put(u"resume_screen"_s, *values.resumeScreen));
         await(s.settings.setLocale(u"ar"_s));
         EXPECT_EQ(await(s.settings.locale()), u"ar"_s);
         if (c.secondRowsWritten) {

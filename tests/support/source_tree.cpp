@@ -31,6 +31,17 @@ const SourceTree &applicationSources()
     return tree;
 }
 
+QStringList engineHeaders(const SourceTree &tree)
+{
+    static const QRegularExpression guard(uR"re(^\s*#\s*ifdef\s+ZANTO_SCREEN_LAYER\s*\n\s*#\s*error\b)re"_s,
+                                          QRegularExpression::MultilineOption);
+    QStringList headers;
+    for (const auto &[path, text] : tree)
+        if (path.endsWith(u".h"_s) && guard.match(text).hasMatch())
+            headers << path;
+    return headers;
+}
+
 namespace {
 
 // A path inside the tree, or empty when it leaves app/ or names no file of it.

@@ -17,6 +17,11 @@ using SourceTree = std::map<QString, QString>;
 // The checkout's own app/ (under ZANTO_SOURCE_DIR), read once per test program.
 [[nodiscard]] const SourceTree &applicationSources();
 
+// The headers of the database engine: each refuses the UI library by its guard, an `#error` under
+// `#ifdef ZANTO_SCREEN_LAYER` (the definition the UI library is built with). The guards are the one
+// list of them: a header that takes the guard is checked as one of the engine's everywhere.
+[[nodiscard]] QStringList engineHeaders(const SourceTree &tree);
+
 // One include of a file: as written, and the file of the tree it reaches.
 struct ResolvedInclude
 {

@@ -1,6 +1,7 @@
 #include "data/local/app_state_repository.h"
 
 #include "core/clock.h"
+#include "data/local/keyed_rows.h"
 #include "data/local/zanto_database.h"
 
 AppStateRepository::AppStateRepository(ZantoDatabase &database)
@@ -27,7 +28,15 @@ void AppStateRepository::write(Connection &c, const AppStateEntriesTable &t, con
     row.key = key;
     row.value = std::move(value);
     row.updatedAt = now;
-    insert(c, t, std::move(row), InsertMode::Replace);
+    KeyedRows::write(c, t, row);
+}
+
+std::optional<QString> AppStateRepository::read(Connection &c, const AppStateEntriesTable &t, const QString &key)
+{
+    const std::optional<AppStateEntry> row = KeyedRows::read(c, t, key);
+    if (!row)
+        return std::nullopt;
+    return row->value;
 }
 
 QCoro::Task<void> AppStateRepository::put(QString key, QVariant value)
@@ -50,10 +59,6 @@ QCoro::Task<void> AppStateRepository::putMade(QString key, std::function<QString
 
 QCoro::Task<std::optional<QString>> AppStateRepository::get()
 {
-    const auto &table = _database.appStateEntries();
-    const std::optional<AppStateEntry> row =
-            co_await _database.select(table).where(table.key == QString::fromUtf16(activeCartKey)).getSingleOrNull();
-    if (!row)
-        co_return std::nullopt;
-    co_return row->value;
+    const AppStateEntriesTable &table = _database.appStateEntries();
+    return _database.run([&table](Connection &c) { return read(c, table, QString::fromUtf16(activeCartKey)); });
 }

@@ -42,9 +42,12 @@ public:
     // The text form `put` stores for a value.
     [[nodiscard]] static QString textOf(const QVariant &value);
     // Stores value under key, stamped now, replacing what the key held: within the caller's
-    // transaction, so an order and the cart it empties are stored together.
+    // transaction, so an order and the cart it empties are stored together. Written and read
+    // without the table's key index (KeyedRows).
     static void write(Connection &c, const AppStateEntriesTable &t, const QString &key, QString value,
                       const QDateTime &now);
+    // The value under key, inside a job of the database worker; none when the key has no row.
+    [[nodiscard]] static std::optional<QString> read(Connection &c, const AppStateEntriesTable &t, const QString &key);
 
 private:
     ZantoDatabase &_database;

@@ -1,7 +1,6 @@
 #include "data/local/connection.h"
 
 #include "core/errors.h"
-#include "data/local/index_repair.h"
 
 #include <QLoggingCategory>
 
@@ -121,8 +120,7 @@ void Connection::open(const QString &path)
     sqlite3_wal_hook(db, &Connection::logGrew, this);
     _db = db;
     _path = path;
-    _repairsSpent = false;
-    _verifiedKeyIndexes.clear();
+    _repairs.fileOpened();
 }
 
 void Connection::close()
@@ -168,7 +166,7 @@ void Connection::noteFailure(int code)
     _lastFailureWasDuplicateKey = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
     _lastFailureWasDamage = (code & 0xff) == SQLITE_CORRUPT;
     if (_lastFailureWasDamage)
-        _damageSeen = true;
+        _repairs.damageMet();
 }
 
 void Connection::failAsDamaged(const QString &what)
@@ -189,44 +187,6 @@ void Connection::fail(const QString &what, const QString &sql)
     if (_db)
         noteFailure(sqlite3_extended_errcode(_db));
     throw DatabaseError(what + u" failed: "_s + message + u" ("_s + sql + u")"_s);
-}
-
-bool Connection::repairAfter(const DatabaseError &error, bool committed)
-{
-    if (_depth != 0)
-        return false;
-    if (_repairsSpent)
-        giveUpRepairs(error);
-    qCWarning(lcDatabase).noquote() << "The database file is damaged; its indexes are made again:" << error.message();
-    const IndexFindings found = IndexRepair::examine(*this);
-    IndexRepair::log(found);
-    try {
-        IndexRepair::remake(*this, found.indexes);
-    } catch (const DatabaseError &failure) {
-        _repairsSpent = true;
-        throw DatabaseError(failure.message() + u" ("_s + error.message() + u")"_s);
-    }
-    _damageSeen = false;
-    if (!found.unreadableTables.isEmpty()) {
-        _repairsSpent = true;
-        throw DatabaseError(u"The database is damaged: the table "_s + found.unreadableTables.join(u", "_s)
-                            + u" cannot be read whole, and the till cannot repair it. Nothing was deleted;"
-                              " what can still be read is kept. ("_s
-                            + error.message() + u")"_s);
-    }
-    if (found.indexes.empty())
-        giveUpRepairs(error);
-    qCWarning(lcDatabase) << "The indexes were made again";
-    // What it committed would be written twice.
-    return !committed;
-}
-
-void Connection::giveUpRepairs(const DatabaseError &error)
-{
-    _repairsSpent = true;
-    throw DatabaseError(u"The database is damaged, and making its indexes again did not repair it. Nothing was"
-                        " deleted; what can still be read is kept. ("_s
-                        + error.message() + u")"_s);
 }
 
 sqlite3_stmt *Connection::prepareText(const QString &sql)
@@ -276,6 +236,16 @@ Statement Connection::keepShape(const ShapeKey &key, QString sql)
     shaped.sql = std::move(sql);
     shaped.statement = statement;
     return Statement(this, &_byShape.emplace(key._hash, std::move(shaped))->second);
+}
+
+qint64 Connection::fullScanSteps() const
+{
+    qint64 steps = 0;
+    for (const auto &[sql, kept] : _byText)
+        steps += sqlite3_stmt_status(kept.statement, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+    for (const auto &[hash, kept] : _byShape)
+        steps += sqlite3_stmt_status(kept.statement, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+    return steps;
 }
 
 Statement Connection::statement(const QString &sql)

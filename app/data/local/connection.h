@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "data/local/log_checkpointer.h"
+#include "data/local/repair_ledger.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -200,26 +201,29 @@ public:
     // its failure goes on, and the next jobs find the indexes made again. When a table itself
     // cannot be read (it is then left as it is, indexes included), when nothing can be made again,
     // or when the job fails so a second time, the failure says plainly that the file is damaged,
-    // and no repair is tried again until the file is opened anew.
+    // and no repair is tried again until the file is opened anew (RepairLedger).
     template<typename F>
     auto runRepairing(F &&job) -> std::invoke_result_t<F &, Connection &>
     {
         const quint64 commits = _commits;
-        _damageSeen = false;
+        _repairs.jobStarts();
         try {
             return job(*this);
         } catch (const DatabaseError &error) {
-            if (!std::exchange(_damageSeen, false) || !repairAfter(error, commits != _commits))
+            if (!_repairs.takeDamageMet() || !_repairs.repairAfter(*this, error, commits != _commits))
                 throw;
         }
         try {
             return job(*this);
         } catch (const DatabaseError &error) {
-            if (std::exchange(_damageSeen, false))
-                giveUpRepairs(error);
+            if (_repairs.takeDamageMet())
+                _repairs.giveUp(error);
             throw;
         }
     }
+
+    // What this opening of the file has met of its damage and its repairs.
+    [[nodiscard]] RepairLedger &repairLedger() { return _repairs; }
 
     void markChanged(const QString &table) { _changed.insert(table); }
     // Tables changed since the last call, once no transaction is open; empty while one is.
@@ -238,18 +242,16 @@ public:
     }
 
     [[nodiscard]] int cachedStatementCount() const { return int(_byText.size() + _byShape.size()); }
+    // Steps the kept statements took through whole tables or indexes (reads that searched nothing).
+    [[nodiscard]] qint64 fullScanSteps() const;
     // True when the last failure of a statement was the file's damage (SQLITE_CORRUPT).
     [[nodiscard]] bool lastFailureWasDamage() const { return _lastFailureWasDamage; }
     // True when the last failure of a statement was a second row under a unique key.
     [[nodiscard]] bool lastFailureWasDuplicateKey() const { return _lastFailureWasDuplicateKey; }
-    // Fails the running job as the file's damage does: damage that no statement reports (an index
-    // found lacking a row of its table), so that runRepairing repairs the file and runs the job
-    // again.
+    // Fails the running job as the file's damage does: damage that no statement reports (a key
+    // index found lacking a row of its table), so that runRepairing repairs the file and runs the
+    // job again.
     [[noreturn]] void failAsDamaged(const QString &what);
-    // Tables whose key index was found holding every row of its table since the file was opened
-    // (IndexRepair::failWhenIndexHidesKeys).
-    [[nodiscard]] bool keyIndexVerified(const QString &table) const { return _verifiedKeyIndexes.contains(table); }
-    void setKeyIndexVerified(const QString &table) { _verifiedKeyIndexes.insert(table); }
     // Makes the statement running now on this connection fail soon; callable from any thread.
     void interrupt();
 
@@ -280,10 +282,6 @@ private:
     static void bindEvery(Statement &statement, const SqlValues &values);
     [[noreturn]] void fail(const QString &what, const QString &sql);
     void noteFailure(int code);
-    // True when the job that failed with `error` should run again; throws when the file cannot
-    // be repaired.
-    bool repairAfter(const DatabaseError &error, bool committed);
-    [[noreturn]] void giveUpRepairs(const DatabaseError &error);
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
@@ -296,12 +294,10 @@ private:
     std::unordered_multimap<size_t, Shaped> _byShape;
     int _depth = 0;
     quint64 _commits = 0;
-    bool _damageSeen = false;
+    RepairLedger _repairs;
     bool _lastFailureWasDamage = false;
     bool _lastFailureWasDuplicateKey = false;
-    bool _repairsSpent = false;
     QSet<QString> _changed;
-    QSet<QString> _verifiedKeyIndexes;
     std::vector<QSet<QString>> _changedAtBegin;
     int _logCopyBesidePages = logCopyBesidePages;
     int _logCopyWriterPages = logCopyWriterPages;

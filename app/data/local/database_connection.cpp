@@ -144,6 +144,12 @@ void DatabaseConnection::close()
     _watches.clear();
 }
 
+QString DatabaseConnection::openPath()
+{
+    std::lock_guard lock(_mutex);
+    return _openPath;
+}
+
 int DatabaseConnection::activeWatchCount() const
 {
     return int(_watches.size());
@@ -247,11 +253,7 @@ bool DatabaseConnection::checkIndexesWhenQuiet()
     const auto now = std::chrono::steady_clock::now();
     if (_lastIndexCheck && now - *_lastIndexCheck < _indexCheckPeriod)
         return false;
-    QString path;
-    {
-        std::lock_guard lock(_mutex);
-        path = _openPath;
-    }
+    const QString path = openPath();
     if (path.isEmpty())
         return false;
     QPointer<DatabaseConnection> self(this);
@@ -273,12 +275,12 @@ void DatabaseConnection::remakeFound(const IndexFindings &found, const QPointer<
         return;
     }
     post(
-        [indexes = found.indexes, remade](Connection *connection, std::exception_ptr) {
+        [found, remade](Connection *connection, std::exception_ptr) {
             if (!connection)
                 return;
             try {
-                IndexRepair::remake(*connection, indexes);
-                for (const IndexFindings::Index &index : indexes)
+                connection->repairLedger().makeIndexesAgain(*connection, found);
+                for (const IndexFindings::Index &index : found.indexes)
                     *remade << index.name;
             } catch (const ZantoError &error) {
                 qCWarning(lcDatabase).noquote() << error.message();

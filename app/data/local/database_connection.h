@@ -104,6 +104,8 @@ public:
     // fail with DatabaseError.
     void close();
     [[nodiscard]] int activeWatchCount() const;
+    // The file the worker has open; empty before the first job and after close. Any thread.
+    [[nodiscard]] QString openPath();
 
     // The indexes are checked once the till has gone a whole `indexCheckQuiet` without an order
     // written, and then not again for `indexCheckPeriod`.

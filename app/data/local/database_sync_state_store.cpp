@@ -1,16 +1,29 @@
 #include "database_sync_state_store.h"
 
+#include "data/local/keyed_rows.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;
 
+std::optional<QString> readSyncState(Connection &c, const ZantoDatabase &database, const QString &key)
+{
+    const auto row = KeyedRows::read(c, database.syncStateEntries(), key);
+    if (!row)
+        return std::nullopt;
+    return row->value;
+}
+
+void writeSyncState(Connection &c, const ZantoDatabase &database, const QString &key, const QString &value)
+{
+    SyncStateEntriesCompanion entry;
+    entry.key = key;
+    entry.value = value;
+    KeyedRows::write(c, database.syncStateEntries(), entry);
+}
+
 QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key)
 {
-    const auto &table = database.syncStateEntries();
-    const auto row = co_await database.select(table).where(table.key == key).getSingleOrNull();
-    if (!row)
-        co_return std::nullopt;
-    co_return row->value;
+    return database.run([&database, key = std::move(key)](Connection &c) { return readSyncState(c, database, key); });
 }
 
 QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
@@ -20,29 +33,24 @@ QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
 
 QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
 {
-    SyncStateEntriesCompanion entry;
-    entry.key = key;
-    entry.value = value;
-    co_await _database.insert(_database.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    return _database.run([&database = _database, key = std::move(key), value = std::move(value)](Connection &c) {
+        writeSyncState(c, database, key, value);
+    });
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString, QString>> entries)
 {
-    const SyncStateEntriesTable &table = _database.syncStateEntries();
-    co_await _database.transaction([&table, entries = std::move(entries)](Connection &c) {
-        for (const auto &[key, value] : entries) {
-            SyncStateEntriesCompanion entry;
-            entry.key = key;
-            entry.value = value;
-            insert(c, table, entry, InsertMode::Replace);
-        }
+    return _database.transaction([&database = _database, entries = std::move(entries)](Connection &c) {
+        for (const auto &[key, value] : entries)
+            writeSyncState(c, database, key, value);
     });
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
 {
-    const auto &table = _database.syncStateEntries();
-    co_await _database.deleteWhere(table, table.key == key);
+    return _database.run([&database = _database, key = std::move(key)](Connection &c) {
+        (void)KeyedRows::remove(c, database.syncStateEntries(), {key});
+    });
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::removeSecret(QString key)

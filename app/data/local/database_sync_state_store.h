@@ -2,10 +2,18 @@
 
 #include "data/local/sync_state_store.h"
 
+class Connection;
 class ZantoDatabase;
 
-// One row of `sync_state_entries`: its value, none when the key has no row.
+// One row of `sync_state_entries`: its value, none when the key has no row. Read and written without
+// the table's key index (KeyedRows), so a key whose index entry was lost is still found, and never
+// gets a second row.
 [[nodiscard]] QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key);
+// The same inside a job or transaction of the database worker.
+[[nodiscard]] std::optional<QString> readSyncState(Connection &connection, const ZantoDatabase &database,
+                                                   const QString &key);
+// Replaces what the key held (insert-or-replace), inside a job or transaction of the worker.
+void writeSyncState(Connection &connection, const ZantoDatabase &database, const QString &key, const QString &value);
 
 // The key-value primitives of the settings over the table `sync_state_entries`.
 class DatabaseSyncStateStore final : public SyncStateStore

@@ -1,10 +1,10 @@
 #include "data/local/index_repair.h"
 
 #include "data/local/connection.h"
+#include "data/local/duplicate_keys.h"
 #include "data/local/schema.h"
 
 #include "core/errors.h"
-#include "core/json.h"
 
 #include <QLoggingCategory>
 
@@ -23,14 +23,6 @@ constexpr qsizetype kCheckProblemLimit = 100;
 const QString kRebuilding = u"zanto_rebuilding"_s;
 // The mark a repair leaves, in its own transaction, when it owes the file a rebuild.
 const QString kRebuildOwed = u"database_rebuild_owed"_s;
-
-QString jsonList(const QStringList &texts)
-{
-    Json list = Json::array();
-    for (const QString &text : texts)
-        list.push_back(toStd(text));
-    return fromStd(list.dump());
-}
 
 QString textAt(const ResultRow &row, int column)
 {
@@ -136,24 +128,26 @@ void takeOutOfSchema(Connection &c, const QString &condition, const QString &val
     c.executeScript(u"PRAGMA writable_schema = RESET"_s);
 }
 
-// The columns of the table's key, for the log: never a value, only the names rows are kept under.
+// The columns of the table's key: never a value is logged, only the names rows are kept under.
 QStringList keyColumnsOf(Connection &c, const QString &table)
 {
     QStringList columns;
     for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"_s, {table}))
-        columns << quoteIdentifier(textAt(row, 0));
+        columns << textAt(row, 0);
     return columns;
 }
 
-// Rows the copy left out, each a second row under a key an older row already holds: a write that a
-// damaged index let through. Their keys are logged; values never are (a setting may be sensitive).
+// Rows the copy left out that DuplicateKeys did not choose to (a key it could not settle): their keys
+// are logged; values never are (a setting may be sensitive).
 void logDropped(Connection &c, const QString &table)
 {
-    const QStringList key = keyColumnsOf(c, table);
+    QStringList key;
+    for (const QString &column : keyColumnsOf(c, table))
+        key << quoteIdentifier(column);
     const QString named = key.isEmpty() ? u"rowid"_s : key.join(u" || '/' || "_s);
     const auto rows = c.query(u"SELECT "_s + named + u" FROM "_s + quoteIdentifier(table)
                               + u" NOT INDEXED WHERE rowid NOT IN (SELECT rowid FROM "_s + quoteIdentifier(kRebuilding)
-                              + u") ORDER BY rowid"_s);
+                              + u") AND rowid NOT IN (SELECT r FROM temp.zanto_left_out) ORDER BY rowid"_s);
     if (rows.empty())
         return;
     constexpr std::size_t kNamed = 20;
@@ -170,12 +164,12 @@ void logDropped(Connection &c, const QString &table)
 }
 
 // The table made again under its own name from its rows, read without any index, row ids kept
-// (they order rows written in the same second); then its indexes and triggers from their SQL. A
-// key held by more than one row keeps its oldest row (the lowest row id), the till's first value:
-// the later rows are writes a damaged index let through. The old table is dropped when its pages
-// can all be walked; otherwise it is taken out of the schema by hand, and its pages are left to
-// nothing until the file is rebuilt.
-void rebuildTable(Connection &c, const QString &table, bool drop)
+// (they order rows written in the same second); then its indexes and triggers from their SQL. Rows
+// under one key keep what DuplicateKeys chooses (`walkable`: an index of the table that can be
+// walked; when it is the key, it tells the row the till answered). The old table is dropped when
+// its pages can all be walked; otherwise it is taken out of the schema by hand, and its pages are
+// left to nothing until the file is rebuilt. Returns the rows left out.
+qint64 rebuildTable(Connection &c, const QString &table, bool drop, const std::optional<QString> &walkable)
 {
     const std::optional<QString> create = sqlOf(c, u"table"_s, table);
     if (!create || !create->contains(u'('))
@@ -185,22 +179,39 @@ void rebuildTable(Connection &c, const QString &table, bool drop)
                                         " AND sql IS NOT NULL ORDER BY type, name"_s,
                                         {table}))
         others << textAt(row, 0);
+    const QStringList key = keyColumnsOf(c, table);
+    const QString from = quoteIdentifier(table);
     QStringList columns;
-    for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table}))
-        columns << quoteIdentifier(textAt(row, 0));
-    const QString list = u"rowid, "_s + columns.join(u", "_s);
+    QStringList values;
+    for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table})) {
+        const QString column = quoteIdentifier(textAt(row, 0));
+        columns << column;
+        values << (key.size() == 1 && textAt(row, 0) == key.front()
+                       ? u"coalesce((SELECT k FROM temp.zanto_new_keys WHERE r = "_s + from + u".rowid), "_s + column
+                             + u")"_s
+                       : column);
+    }
+    // The key index tells the row the till answered when it is the one that can be walked.
+    std::optional<QString> answering;
+    if (walkable && key.size() == 1 && IndexRepair::keyIndexOf(c, table, key.front()) == *walkable)
+        answering = walkable;
+    const qint64 leftOut = DuplicateKeys::settle(c, table, key.size() == 1 ? key.front() : QString(), answering);
 
     c.executeScript(u"CREATE TABLE "_s + quoteIdentifier(kRebuilding) + u" "_s + create->mid(create->indexOf(u'(')));
-    c.executeScript(u"INSERT INTO "_s + quoteIdentifier(kRebuilding) + u" ("_s + list + u") SELECT "_s + list + u" FROM "_s
-                    + quoteIdentifier(table) + u" NOT INDEXED WHERE true ORDER BY rowid ON CONFLICT DO NOTHING"_s);
+    c.executeScript(u"INSERT INTO "_s + quoteIdentifier(kRebuilding) + u" (rowid, "_s + columns.join(u", "_s)
+                    + u") SELECT rowid, "_s + values.join(u", "_s) + u" FROM "_s + from
+                    + u" NOT INDEXED WHERE rowid NOT IN (SELECT r FROM temp.zanto_left_out) ORDER BY rowid"
+                      " ON CONFLICT DO NOTHING"_s);
     logDropped(c, table);
+    DuplicateKeys::forget(c);
     if (drop)
-        c.executeScript(u"DROP TABLE "_s + quoteIdentifier(table));
+        c.executeScript(u"DROP TABLE "_s + from);
     else
         takeOutOfSchema(c, u"tbl_name = ?"_s, table);  // dropping it would walk its damaged pages
-    c.executeScript(u"ALTER TABLE "_s + quoteIdentifier(kRebuilding) + u" RENAME TO "_s + quoteIdentifier(table));
+    c.executeScript(u"ALTER TABLE "_s + quoteIdentifier(kRebuilding) + u" RENAME TO "_s + from);
     for (const QString &sql : others)
         c.executeScript(sql);
+    return leftOut;
 }
 
 // REINDEX in a savepoint of its own; false, having changed nothing, when a unique index meets two
@@ -269,11 +280,6 @@ IndexFindings IndexRepair::examine(Connection &c)
     for (const ResultRow &row : c.query(u"SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0"
                                         " AND name NOT LIKE 'sqlite%' ORDER BY name"_s))
         tables << textAt(row, 0);
-    return examineTables(c, tables);
-}
-
-IndexFindings IndexRepair::examineTables(Connection &c, const QStringList &tables)
-{
     IndexFindings found;
     for (const QString &table : tables) {
         // Each table with its indexes as of one moment: the till may sell meanwhile.
@@ -283,12 +289,59 @@ IndexFindings IndexRepair::examineTables(Connection &c, const QStringList &table
     return found;
 }
 
-bool IndexRepair::makeAgain(Connection &c, const std::vector<IndexFindings::Index> &indexes)
+QString IndexRepair::keyIndexOf(Connection &c, const QString &table, const QString &column)
 {
+    for (const ResultRow &row :
+         c.query(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"_s, {table})) {
+        const auto parts = c.query(u"SELECT name FROM pragma_index_info(?)"_s, {textAt(row, 0)});
+        if (parts.size() == 1 && textAt(parts.front(), 0) == column)
+            return textAt(row, 0);
+    }
+    return {};
+}
+
+namespace {
+
+// Written with the repair, so that a stop before the file is rebuilt leaves the rebuild owed
+// rather than forgotten: nothing else would find the pages nothing uses. In a savepoint of its own,
+// and without the settings' key index: the repair of the other tables lands whatever befalls it.
+void markRebuildOwed(Connection &c)
+{
+    try {
+        c.transaction([](Connection &t) {
+            t.execute(u"DELETE FROM sync_state_entries NOT INDEXED WHERE key = ?"_s, {kRebuildOwed});
+            t.execute(u"INSERT INTO sync_state_entries (key, value) VALUES (?, '1')"_s, {kRebuildOwed});
+        });
+    } catch (const DatabaseError &error) {
+        qCWarning(lcDatabase).noquote()
+            << "The rebuild the repair owes the file is made at once, unmarked (a stop before it ends leaves pages"
+               " nothing uses until another repair):"
+            << error.message();
+    }
+}
+
+void rebuildFile(Connection &c)
+{
+    try {
+        qCInfo(lcDatabase) << "The file is rebuilt after a repair of its indexes";
+        c.executeScript(u"VACUUM"_s);
+        c.execute(u"DELETE FROM sync_state_entries NOT INDEXED WHERE key = ?"_s, {kRebuildOwed});
+    } catch (const DatabaseError &error) {
+        // The file works as it is; only its unused pages stay until the next opening tries again.
+        qCWarning(lcDatabase).noquote() << "The file could not be rebuilt after its repair:" << error.message();
+    }
+}
+
+} // namespace
+
+IndexRepair::Outcome IndexRepair::makeIndexesAgain(Connection &c, const IndexFindings &found)
+{
+    const std::vector<IndexFindings::Index> &indexes = found.indexes;
+    Outcome outcome;
     if (indexes.empty())
-        return false;
+        return outcome;
+    bool begun = false;
     const IndexFindings::Index *current = nullptr;
-    bool byHand = false;
     // A table whose pages all walk can be dropped once copied; else it leaves the schema by hand.
     const auto walksWhole = [&indexes](const QString &table) {
         return std::none_of(indexes.begin(), indexes.end(), [&table](const IndexFindings::Index &index) {
@@ -297,15 +350,16 @@ bool IndexRepair::makeAgain(Connection &c, const std::vector<IndexFindings::Inde
     };
     try {
         c.transaction([&](Connection &t) {
+            begun = true;
             QStringList rebuilt;
             for (const IndexFindings::Index &index : indexes) {
                 current = &index;
                 if (index.walks || rebuilt.contains(index.table) || sqlOf(t, u"index"_s, index.name))
                     continue;
                 // A table's key (an index SQLite made for it) cannot be made but with its table.
-                rebuildTable(t, index.table, false);
+                outcome.rowsLeftOut += rebuildTable(t, index.table, false, std::nullopt);
                 rebuilt << index.table;
-                byHand = true;
+                outcome.owesRebuild = true;
             }
             for (const IndexFindings::Index &index : indexes) {
                 current = &index;
@@ -315,9 +369,9 @@ bool IndexRepair::makeAgain(Connection &c, const std::vector<IndexFindings::Inde
                 if (index.walks) {
                     if (!reindex(t, index.name)) {
                         const bool drop = walksWhole(index.table);
-                        rebuildTable(t, index.table, drop);
+                        outcome.rowsLeftOut += rebuildTable(t, index.table, drop, index.name);
                         rebuilt << index.table;
-                        byHand = byHand || !drop;
+                        outcome.owesRebuild = outcome.owesRebuild || !drop;
                     }
                     continue;
                 }
@@ -326,78 +380,51 @@ bool IndexRepair::makeAgain(Connection &c, const std::vector<IndexFindings::Inde
                     throw DatabaseError(u"It has no definition to make it again from."_s);
                 takeOutOfSchema(t, u"type = 'index' AND name = ?"_s, index.name);
                 t.executeScript(*sql);
-                byHand = true;
+                outcome.owesRebuild = true;
             }
-            // Written with the repair, so that a stop before the file is rebuilt leaves the rebuild
-            // owed rather than forgotten: nothing else would find the pages nothing uses.
-            if (byHand)
-                t.execute(u"INSERT OR REPLACE INTO sync_state_entries (key, value) VALUES (?, '1')"_s, {kRebuildOwed});
+            current = nullptr;
+            // A statement that meets damage leaves the transaction unable to commit: the mark goes
+            // only into a settings table found readable.
+            if (outcome.owesRebuild && !found.unreadableTables.contains(u"sync_state_entries"_s))
+                markRebuildOwed(t);
+            else if (outcome.owesRebuild)
+                qCWarning(lcDatabase) << "The rebuild the repair owes the file is made at once, unmarked: the settings"
+                                         " table cannot be read";
         });
     } catch (const DatabaseError &error) {
-        throw DatabaseError(u"The database is damaged: the index "_s + current->name + u" of the table "_s
-                            + current->table
-                            + u" cannot be made again, and the till cannot repair it. Nothing was deleted; what can"
-                              " still be read is kept. ("_s
+        if (!begun)
+            throw RepairNotBegunError(u"The indexes of the database cannot be made again now: the repair could not"
+                                      " begin. Nothing was changed; the next use of the file tries again. ("_s
+                                      + error.message() + u")"_s);
+        const QString what = current ? u"the index "_s + current->name + u" of the table "_s + current->table
+                                           + u" cannot be made again"_s
+                                     : u"the repair of its indexes could not be written"_s;
+        throw DatabaseError(u"The database is damaged: "_s + what
+                            + u", and the till cannot repair it. The repair changed nothing; what can still be read"
+                              " is kept. ("_s
                             + error.message() + u")"_s);
     }
-    return byHand;
+    return outcome;
 }
 
-void IndexRepair::remake(Connection &c, const std::vector<IndexFindings::Index> &indexes)
+qint64 IndexRepair::makeIndexesAgainAndRebuild(Connection &c, const IndexFindings &found)
 {
-    if (makeAgain(c, indexes))
-        finishOwedRebuild(c);
+    const Outcome outcome = makeIndexesAgain(c, found);
+    if (outcome.owesRebuild)
+        rebuildFile(c);
+    return outcome.rowsLeftOut;
 }
 
 void IndexRepair::finishOwedRebuild(Connection &c)
 {
     try {
-        if (c.query(u"SELECT 1 FROM sync_state_entries WHERE key = ?"_s, {kRebuildOwed}).empty())
+        if (c.query(u"SELECT 1 FROM sync_state_entries NOT INDEXED WHERE key = ?"_s, {kRebuildOwed}).empty())
             return;
-        qCInfo(lcDatabase) << "The file is rebuilt after a repair of its indexes";
-        c.executeScript(u"VACUUM"_s);
-        c.execute(u"DELETE FROM sync_state_entries WHERE key = ?"_s, {kRebuildOwed});
     } catch (const DatabaseError &error) {
-        // The file works as it is; only its unused pages stay until the next opening tries again.
-        qCWarning(lcDatabase).noquote() << "The file could not be rebuilt after its repair:" << error.message();
-    }
-}
-
-void IndexRepair::failWhenIndexHidesKeys(Connection &c, const QString &table, const QString &column,
-                                         const QStringList &keys)
-{
-    if (keys.isEmpty() || c.keyIndexVerified(table))
+        qCWarning(lcDatabase).noquote() << "Whether the file owes a rebuild cannot be read:" << error.message();
         return;
-    const QString from = quoteIdentifier(table);
-    const QString key = quoteIdentifier(column);
-    const auto unknown = c.query(u"SELECT 1 FROM json_each(?) WHERE NOT EXISTS (SELECT 1 FROM "_s + from + u" WHERE "_s
-                                     + key + u" = json_each.value) LIMIT 1"_s,
-                                 {jsonList(keys)});
-    if (unknown.empty())
-        return;  // nothing will be inserted
-    QString index;
-    const auto unique = c.query(u"SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"_s, {table});
-    for (const ResultRow &row : unique) {
-        const auto first = c.query(u"SELECT name FROM pragma_index_info(?) WHERE seqno = 0"_s, {textAt(row, 0)});
-        if (!first.empty() && textAt(first.front(), 0) == column)
-            index = textAt(row, 0);
     }
-    if (index.isEmpty())
-        throw DatabaseError(u"The table "_s + table + u" has no key index on "_s + column + u"."_s);
-    // The index's entries in row id order beside the table's rows read without it (in that order
-    // already), compared one by one: two passes, where a look-up per row would wander the index.
-    Statement entries = c.statement(u"SELECT rowid, "_s + key + u" FROM "_s + from + u" INDEXED BY "_s
-                                    + quoteIdentifier(index) + u" ORDER BY rowid"_s);
-    Statement rows = c.statement(u"SELECT rowid, "_s + key + u" FROM "_s + from + u" NOT INDEXED"_s);
-    for (;;) {
-        const bool row = rows.step();
-        const bool entry = entries.step();
-        if (row != entry || (row && (rows.integer(0) != entries.integer(0) || rows.text(1) != entries.text(1))))
-            c.failAsDamaged(u"the key index of the table "_s + table + u" lacks rows the table holds."_s);
-        if (!row)
-            break;
-    }
-    c.setKeyIndexVerified(table);
+    rebuildFile(c);
 }
 
 void IndexRepair::log(const IndexFindings &findings)

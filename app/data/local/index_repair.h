@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,49 +31,59 @@ struct IndexFindings
     [[nodiscard]] bool empty() const { return unreadableTables.isEmpty() && indexes.empty() && otherProblems.isEmpty(); }
 };
 
+// The repair could not begin its transaction (another program holds the file's write lock past the
+// busy wait): nothing was changed, and the next job that meets the damage tries again.
+class RepairNotBegunError final : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // Finds the indexes that no longer match their tables and makes them again from the tables' rows.
-// An index holds nothing its table does not, so nothing is lost but the later of two rows under one
-// key, which only a damaged index let in; a table that cannot be read whole is left as it is, its
-// indexes with it.
+// An index holds nothing its table does not; a table that cannot be read whole is left as it is, its
+// indexes with it. Rows under one key (writes a key index lacking entries let through) keep the row
+// the till answers (DuplicateKeys).
 class IndexRepair final
 {
 public:
     IndexRepair() = delete;
+
+    // What making the indexes again did.
+    struct Outcome
+    {
+        // Entries were taken out of the schema by hand: their pages are used by nothing until the
+        // file is rebuilt.
+        bool owesRebuild = false;
+        // Second rows under a key another row holds, left out.
+        qint64 rowsLeftOut = 0;
+    };
 
     // Reads every table whole, walks every index and counts its entries, then has SQLite compare
     // the indexes of each sound table with its rows. Reads only, outside any transaction: a read
     // that fails as damaged inside a write transaction leaves that transaction unusable. Throws
     // only for a failure that is not damage (an interruption, say).
     [[nodiscard]] static IndexFindings examine(Connection &connection);
-    // The same, for the named tables alone.
-    [[nodiscard]] static IndexFindings examineTables(Connection &connection, const QStringList &tables);
 
-    // Makes the indexes found again (makeAgain), then rebuilds the file when that left pages
-    // nothing uses (finishOwedRebuild).
-    static void remake(Connection &connection, const std::vector<IndexFindings::Index> &indexes);
+    // Makes the indexes found again (makeIndexesAgain), then rebuilds the file at once when that
+    // took entries out of the schema by hand. Returns the rows left out.
+    static qint64 makeIndexesAgainAndRebuild(Connection &connection, const IndexFindings &found);
     // Makes the indexes found again in one transaction: one that can be walked in place, one that
     // cannot from its SQL once taken out of the schema by hand, and a table whose key cannot be
     // walked is made again whole, under its name, from its rows (with their row ids). A unique
-    // index that meets a key held by two rows (a write a damaged index let through) has its table
-    // made again the same way, keeping the oldest row of each key and logging the keys of the rows
-    // left out. What was taken out of the schema by hand leaves pages nothing uses: the file is then
-    // owed a rebuild, marked in the same transaction, and the answer is true. Throws DatabaseError
-    // naming what cannot be made again; the file is then as it was.
-    static bool makeAgain(Connection &connection, const std::vector<IndexFindings::Index> &indexes);
+    // index that meets a key held by two rows has its table made again the same way, keeping the
+    // rows DuplicateKeys chooses. Taking entries out by hand owes the file a rebuild: marked in the
+    // settings table in the same transaction when that table was found readable (so that a stop
+    // before the rebuild leaves it owed), never at the cost of the repair. Throws RepairNotBegunError when
+    // the transaction cannot begin, and DatabaseError naming what cannot be made again; the file is
+    // then as it was.
+    static Outcome makeIndexesAgain(Connection &connection, const IndexFindings &found);
     // Rebuilds the file (VACUUM) when a repair marked it owed, then clears the mark; a repair
     // stopped between its commit and the end of its rebuild is finished so at the next opening.
     // Never throws: a rebuild that fails is logged and stays owed.
     static void finishOwedRebuild(Connection &connection);
 
-    // Before rows are inserted under those of `keys` that the key index of `table` (on `column`)
-    // does not find: an index lacking the entry of a row the table holds would have a second row
-    // written beside it. The first time in an opening of the file that some key is unknown to the
-    // index, its entries are compared with the table's rows, one pass each; an index lacking a row
-    // fails the job as damaged (Connection::failAsDamaged), so that the file is repaired and the job
-    // run again. Found whole, the index is not looked at again until the file is opened anew: an
-    // entry lost while the till runs is left to the daily check.
-    static void failWhenIndexHidesKeys(Connection &connection, const QString &table, const QString &column,
-                                       const QStringList &keys);
+    // The unique index on `column` alone of `table` (its key); empty when it has none.
+    [[nodiscard]] static QString keyIndexOf(Connection &connection, const QString &table, const QString &column);
 
     // One warning per finding.
     static void log(const IndexFindings &findings);

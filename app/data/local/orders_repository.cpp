@@ -2,6 +2,8 @@
 
 #include "core/outside_json.h"
 #include "data/local/app_state_repository.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/hidden_keys.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"
@@ -54,6 +56,32 @@ bool storedOptionsMatch(const QString &stored, const QList<qint64> &moved)
     return OrdersRepository::_sameOptions(ids, moved);
 }
 
+// Runs `job` as one transaction, with the orders among `keys` known to have no row. A job that needs
+// an order its key index did not find answers nothing and writes nothing: the orders are then looked
+// for beside the writer (HiddenKeys: an index that hid one is made again) and the job runs once more.
+// So a change by key never lands nowhere, and a key that truly names no order is told apart.
+template<typename R, typename Job>
+QCoro::Task<R> changeOrders(ZantoDatabase &database, QStringList keys, Job job)
+{
+    QSet<QString> absent;
+    for (int attempt = 0;; ++attempt) {
+        std::optional<R> result =
+            co_await database.transaction([job, absent](Connection &c) -> std::optional<R> { return job(c, absent); });
+        if (result)
+            co_return std::move(*result);
+        if (attempt > 0)
+            throw DatabaseError(u"The key index of the orders still misses an order after its repair."_s);
+        absent = co_await HiddenKeys::absent(database, OrdersTable::info().name, u"client_uuid"_s, keys);
+    }
+}
+
+// A write by key that found its row through the index must change exactly that row.
+void requireOneChanged(Connection &c, qint64 changed)
+{
+    if (changed != 1)
+        c.failAsDamaged(u"a change of one order by its key changed %1 rows."_s.arg(changed));
+}
+
 // A line whose stored total is not its unit price times its count was priced by weight.
 bool isWeighed(const OrderItem &line)
 {
@@ -85,21 +113,17 @@ QString OrdersRepository::localSequenceKey() const
 
 QString OrdersRepository::_nextLocalNumber(Connection &connection)
 {
-    const auto &entries = _database.syncStateEntries();
     const QString key = localSequenceKey();
-    const auto row = select(entries).where(entries.key == key).getSingleOrNull(connection);
+    const std::optional<QString> stored = readSyncState(connection, _database, key);
     qint64 last = 0;
-    if (row) {
+    if (stored) {
         bool ok = false;
-        last = row->value.toLongLong(&ok, 10);
+        last = stored->toLongLong(&ok, 10);
         if (!ok || last < 0 || last == LLONG_MAX)
             last = 0;
     }
     const qint64 next = last + 1;
-    SyncStateEntriesCompanion counter;
-    counter.key = key;
-    counter.value = QString::number(next);
-    insertOrReplace(connection, entries, counter);
+    writeSyncState(connection, _database, key, QString::number(next));
     return u"T"_s + _terminalUuid.left(4).toUpper() + u"-"_s + QString::number(next);
 }
 
@@ -202,23 +226,28 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, OrderPayment payment)
 {
     const QDateTime now = _clock.nowUtc();
-    return _database.transaction([this, clientUuid = std::move(clientUuid), payment = std::move(payment),
-                                   now](Connection &c) {
-        const auto &orders = _database.orders();
-        const auto current = select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull(c);
-        // A second settlement of the same order would charge the customer twice at the server.
-        if (current && !isOpen(*current))
-            return PayOrderResult::notOpen;
-        OrdersCompanion paid;
-        paid.paymentStatus = kPaid;
-        paid.paymentMethod = payment.paymentMethod;
-        paid.cashCents = payment.cashCents;
-        paid.cardCents = payment.cardCents;
-        paid.synced = false;
-        update(c, orders, paid, orders.clientUuid == clientUuid);
-        _outbox.enqueue(c, u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
-        return PayOrderResult::paid;
-    });
+    return changeOrders<PayOrderResult>(
+        _database, {clientUuid},
+        [this, clientUuid, payment = std::move(payment), now](Connection &c,
+                                                            const QSet<QString> &absent) -> std::optional<PayOrderResult> {
+            const auto &orders = _database.orders();
+            const auto current = select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull(c);
+            if (!current && !absent.contains(clientUuid))
+                return std::nullopt;
+            // A second settlement of the same order would charge the customer twice at the server; an
+            // order that does not exist (a server reset took it) is paid nowhere.
+            if (!current || !isOpen(*current))
+                return PayOrderResult::notOpen;
+            OrdersCompanion paid;
+            paid.paymentStatus = kPaid;
+            paid.paymentMethod = payment.paymentMethod;
+            paid.cashCents = payment.cashCents;
+            paid.cardCents = payment.cardCents;
+            paid.synced = false;
+            requireOneChanged(c, update(c, orders, paid, orders.clientUuid == clientUuid));
+            _outbox.enqueue(c, u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
+            return PayOrderResult::paid;
+        });
 }
 
 QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std::vector<CartLine> lines,
@@ -227,12 +256,15 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
     const QString targetUuid = _uuidGenerator.next();
     const QDateTime now = _clock.nowUtc();
 
-    return _database.transaction([this, sourceClientUuid = std::move(sourceClientUuid), lines = std::move(lines),
-                                   tableId, preparationPrintMode = std::move(preparationPrintMode), targetUuid,
-                                   now](Connection &c) {
+    return changeOrders<QString>(_database, {sourceClientUuid},
+                                 [this, sourceClientUuid, lines = std::move(lines), tableId,
+                                  preparationPrintMode = std::move(preparationPrintMode), targetUuid,
+                                  now](Connection &c, const QSet<QString> &absent) -> std::optional<QString> {
         const auto &orders = _database.orders();
         const auto &items = _database.orderItems();
         const auto found = select(orders).where(orders.clientUuid == sourceClientUuid).getSingleOrNull(c);
+        if (!found && !absent.contains(sourceClientUuid))
+            return std::nullopt;
         if (!found || !isOpen(*found))
             throw OrderNotOpenError();
         const Order &source = *found;
@@ -323,7 +355,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         if (!anyLeft)
             rest.status = kCancelled;
         rest.synced = false;
-        update(c, orders, rest, orders.clientUuid == sourceClientUuid);
+        requireOneChanged(c, update(c, orders, rest, orders.clientUuid == sourceClientUuid));
 
         _outbox.enqueue(c, u"order.split"_s,
                          OutboxPayloads::orderSplit(source, targetUuid, localNumber, tableId, preparationPrintMode,
@@ -337,39 +369,54 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
 {
     sourceClientUuids.removeAll(targetClientUuid);
     if (sourceClientUuids.isEmpty())
-        return _database.run([](Connection &) {});
+        co_return;
     const QDateTime now = _clock.nowUtc();
-    return _database.transaction([this, targetClientUuid = std::move(targetClientUuid),
-                                   sourceClientUuids = std::move(sourceClientUuids), tableId, now](Connection &c) {
-        const auto &orders = _database.orders();
-        const auto &items = _database.orderItems();
-        QStringList involved = sourceClientUuids;
-        involved.prepend(targetClientUuid);
-        involved.removeDuplicates();
-        const auto rows = select(orders).where(orders.clientUuid.in(involved)).get(c);
-        if (!std::all_of(rows.begin(), rows.end(), [](const Order &row) { return isOpen(row); }))
-            throw OrderNotOpenError();
-        OrderItemsCompanion moved;
-        moved.orderUuid = targetClientUuid;
-        update(c, items, moved, items.orderUuid.in(sourceClientUuids));
+    QStringList involved = sourceClientUuids;
+    involved.prepend(targetClientUuid);
+    involved.removeDuplicates();
+    (void)co_await changeOrders<bool>(
+        _database, involved,
+        [this, targetClientUuid, sourceClientUuids, involved, tableId,
+         now](Connection &c, const QSet<QString> &absent) -> std::optional<bool> {
+            const auto &orders = _database.orders();
+            const auto &items = _database.orderItems();
+            const auto rows = select(orders).where(orders.clientUuid.in(involved)).get(c);
+            QSet<QString> found;
+            for (const Order &row : rows)
+                found.insert(row.clientUuid);
+            for (const QString &uuid : involved)
+                if (!found.contains(uuid) && !absent.contains(uuid))
+                    return std::nullopt;
+            // Lines moved under an order that does not exist would be lost with it. A source without
+            // a row simply matches nothing.
+            if (!found.contains(targetClientUuid))
+                throw OrderNotOpenError();
+            if (!std::all_of(rows.begin(), rows.end(), [](const Order &row) { return isOpen(row); }))
+                throw OrderNotOpenError();
+            OrderItemsCompanion moved;
+            moved.orderUuid = targetClientUuid;
+            update(c, items, moved, items.orderUuid.in(sourceClientUuids));
 
-        OrdersCompanion merged;
-        merged.status = kMerged;
-        merged.mergedIntoUuid = targetClientUuid;
-        update(c, orders, merged, orders.clientUuid.in(sourceClientUuids));
+            OrdersCompanion merged;
+            merged.status = kMerged;
+            merged.mergedIntoUuid = targetClientUuid;
+            const qint64 sources = qint64(found.size()) - 1;
+            if (update(c, orders, merged, orders.clientUuid.in(sourceClientUuids)) != sources)
+                c.failAsDamaged(u"the merge of orders found by their keys changed other rows."_s);
 
-        const auto sums = select(items)
-                              .where(items.orderUuid == targetClientUuid)
-                              .values(c, {rawSql(u"COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"_s)});
-        OrdersCompanion target;
-        target.totalCents = sums.empty() ? qint64(0) : std::get<qint64>(sums.front().front());
-        if (tableId)
-            target.tableId = tableId;
-        update(c, orders, target, orders.clientUuid == targetClientUuid);
+            const auto sums = select(items)
+                                  .where(items.orderUuid == targetClientUuid)
+                                  .values(c, {rawSql(u"COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"_s)});
+            OrdersCompanion target;
+            target.totalCents = sums.empty() ? qint64(0) : std::get<qint64>(sums.front().front());
+            if (tableId)
+                target.tableId = tableId;
+            requireOneChanged(c, update(c, orders, target, orders.clientUuid == targetClientUuid));
 
-        _outbox.enqueue(c, u"order.merged"_s,
-                         OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
-    });
+            _outbox.enqueue(c, u"order.merged"_s,
+                             OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
+            return true;
+        });
 }
 
 bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const

@@ -40,13 +40,35 @@ bool inSchema(Connection &c, const QString &name)
     return !c.query(u"SELECT 1 FROM sqlite_master WHERE name = ?"_s, {name}).empty();
 }
 
-// The columns of a table as the file has them; none when it has no such table.
+// The columns of a table as the file has them, in lower case (SQLite finds a column whatever its
+// case); none when it has no such table.
 QSet<QString> columnsOf(Connection &c, const QString &table)
 {
     QSet<QString> present;
     for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?)"_s, {table}))
-        present.insert(std::get<QString>(row.at(0)));
+        present.insert(std::get<QString>(row.at(0)).toLower());
     return present;
+}
+
+// The room columns of the dining tables came late, and a file may still lack them: they are added
+// (nullable) whatever the version says. Every read of the tables names them, so a file that cannot
+// take them is refused as a file lacking any other column is.
+void addRoomColumns(Connection &c)
+{
+    const TableInfo &tables = ZantoTablesTable::info();
+    const QSet<QString> present = columnsOf(c, tables.name);
+    if (present.isEmpty())
+        return;  // the check names the missing table
+    for (const QString &column : {u"room_id"_s, u"room_name"_s}) {
+        if (present.contains(column))
+            continue;
+        try {
+            c.executeScript(tables.addColumnStatement(column));
+        } catch (const DatabaseError &error) {
+            throw DatabaseError(u"The database is damaged: column "_s + tables.name + u"."_s + column
+                                + u" is missing and cannot be added ("_s + error.message() + u")."_s);
+        }
+    }
 }
 
 // Dropping a full-text table needs its module, and walks what it stored: one this SQLite cannot
@@ -185,25 +207,11 @@ void SchemaMigration::verify(Connection &c) const
         if (present.isEmpty())
             throw DatabaseError(u"The database is damaged: table "_s + table.name + u" is missing."_s);
         for (const ColumnInfo &column : table.columns) {
-            // The two room columns are repaired by the open steps.
-            if (table.name == u"zanto_tables"_s
-                && (column.name == u"room_id"_s || column.name == u"room_name"_s))
-                continue;
             if (!present.contains(column.name))
                 throw DatabaseError(u"The database is damaged: column "_s + table.name + u"."_s
                                     + column.name + u" is missing."_s);
         }
     }
-}
-
-void SchemaMigration::checkKeyedTables(Connection &c)
-{
-    const IndexFindings found = IndexRepair::examineTables(
-        c, {SyncStateEntriesTable::info().name, AppStateEntriesTable::info().name, PeersTable::info().name});
-    if (found.empty())
-        return;
-    IndexRepair::log(found);
-    IndexRepair::remake(c, found.indexes);
 }
 
 void SchemaMigration::restoreIndexes(Connection &c) const
@@ -253,24 +261,12 @@ void SchemaMigration::open(Connection &c) const
         else if (version < ZantoDatabase::schemaVersion)
             upgrade(c, version);
         retire(c);
+        addRoomColumns(c);
         verify(c);
         if (version != ZantoDatabase::schemaVersion)
             c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));
     });
     restoreIndexes(c);
     c.query(u"PRAGMA secure_delete=ON"_s);  // as the settings have it
-    checkKeyedTables(c);
     IndexRepair::finishOwedRebuild(c);
-    const TableInfo &tables = ZantoTablesTable::info();
-    const QSet<QString> present = columnsOf(c, tables.name);
-    for (const QString &column : {u"room_id"_s, u"room_name"_s}) {
-        if (present.contains(column))
-            continue;
-        try {
-            c.executeScript(tables.addColumnStatement(column));
-        } catch (const DatabaseError &error) {
-            // The tables show without their rooms; the next opening tries again.
-            qCWarning(lcSchema).noquote() << "The column" << column << "cannot be added:" << error.message();
-        }
-    }
 }

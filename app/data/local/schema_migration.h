@@ -9,10 +9,10 @@ class ZantoDatabase;
 // Brings a database file to the current schema version when it is opened: creation of a new file,
 // the upgrade steps of an older one, then the open steps. Creation or upgrade runs in one transaction
 // together with the new user_version, so a failed upgrade leaves the old file as it was and the next
-// opening tries again. A file whose tables lack columns of the current schema is refused with a
-// clear error before anything is written. An index of the schema found missing is made again: it
-// holds nothing its table does not. The small keyed tables are checked against their key indexes,
-// and a rebuild of the file that a repair still owes is made.
+// opening tries again. The two room columns of the dining tables are added when missing; a file
+// whose tables lack other columns of the current schema, or cannot take those two, is refused with
+// a clear error before anything is written. An index of the schema found missing is made again: it
+// holds nothing its table does not. A rebuild of the file that a repair still owes is made.
 class SchemaMigration final
 {
 public:
@@ -32,11 +32,6 @@ public:
     static int storedVersion(Connection &connection);
 
 private:
-    // The small tables a start reads by key and then writes (the terminal's identity and ticket
-    // counter, the screen to resume, the peers): their key indexes are compared with their rows
-    // before anything looks a key up through them, and made again when they disagree. Read through
-    // an index lacking its entries, a key seems absent and a write puts a second row beside it.
-    static void checkKeyedTables(Connection &connection);
     // Makes every missing index of the schema again (each logged) and adds the opening indexes
     // when missing; one that cannot be made (its table unreadable) is logged and left out.
     void restoreIndexes(Connection &connection) const;

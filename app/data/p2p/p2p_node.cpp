@@ -277,7 +277,7 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
     }
     OutboxRepository &outbox = _outbox;
     if (!uuids.isEmpty())
-        co_await outbox.confirmUnknown(std::move(uuids));
+        co_await outbox.ensureKeyIndexFinds(std::move(uuids));
     for (RelayedOperation &operation : relayed)
         co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);
     if (malformed)

@@ -251,10 +251,7 @@ QCoro::Task<void> rememberState(ZantoDatabase &db, QString key, std::optional<QS
     return db.run([&db, key = std::move(key), value = std::move(value)](Connection &c) {
         if (!value || value->isEmpty())
             return;
-        SyncStateEntriesCompanion entry;
-        entry.key = key;
-        entry.value = *value;
-        insertOrReplace(c, db.syncStateEntries(), entry);
+        writeSyncState(c, db, key, *value);
     });
 }
 

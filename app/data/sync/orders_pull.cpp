@@ -6,7 +6,8 @@
 #include "data/local/customer_repository.h"
 #include "data/local/delivery_details.h"
 #include "data/local/database_sync_state_store.h"
-#include "data/local/index_repair.h"
+#include "data/local/hidden_keys.h"
+#include "data/local/keyed_rows.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
 
@@ -32,12 +33,7 @@ void requireObject(const Json &entry, const char *list)
 
 QCoro::Task<void> writeState(ZantoDatabase &db, const QString &key, const QString &value)
 {
-    return db.run([&db, key, value](Connection &c) {
-        SyncStateEntriesCompanion entry;
-        entry.key = key;
-        entry.value = value;
-        insertOrReplace(c, db.syncStateEntries(), entry);
-    });
+    return db.run([&db, key, value](Connection &c) { writeSyncState(c, db, key, value); });
 }
 
 // The back office's reset covers what existed when it ran: rows created at or before `resetAt` go,
@@ -59,10 +55,10 @@ QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
                   {resetDay}, {u"business_days"_s});
         c.execute(u"DELETE FROM outbox WHERE created_at <= ?"_s, {cutoff}, {u"outbox"_s});
         c.execute(u"DELETE FROM print_outbox WHERE created_at <= ?"_s, {cutoff}, {u"print_outbox"_s});
-        deleteWhere(c, db.appStateEntries(),
-                    db.appStateEntries().key.in({u"active_cart"_s, u"active_category"_s, u"active_table"_s,
-                                                 u"active_menu"_s, u"resume_screen"_s}));
-        deleteWhere(c, db.syncStateEntries(), db.syncStateEntries().key == kLastPullKey);
+        KeyedRows::remove(c, db.appStateEntries(),
+                          {u"active_cart"_s, u"active_category"_s, u"active_table"_s, u"active_menu"_s,
+                           u"resume_screen"_s});
+        KeyedRows::remove(c, db.syncStateEntries(), {kLastPullKey});
     });
 }
 
@@ -128,11 +124,16 @@ bool hasQueuedChange(Connection &c, const QString &uuid)
     return !rows.empty();
 }
 
-// Inserts the order with its lines, or merges it into the local row; one transaction.
-void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QString &uuid, const QDateTime &now)
+// Inserts the order with its lines, or merges it into the local row; one transaction. An order the key
+// index does not find is inserted only when it is known to have no row (`absent`): else false, and
+// nothing is written.
+bool upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QString &uuid, const QDateTime &now,
+                 const QSet<QString> &absent)
 {
     const auto &orders = db.orders();
     const auto local = select(orders).where(orders.clientUuid == uuid).getSingleOrNull(c);
+    if (!local && !absent.contains(uuid))
+        return false;
     if (local && hasQueuedChange(c, uuid)) {
         // A payment, split or merge made here has not reached the server yet: writing its older
         // view back would reopen a paid order, and a second settlement would charge it twice. Only
@@ -146,7 +147,7 @@ void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
             numbers.serverNumber = serverNumber;
         if (serverId || serverNumber)
             update(c, orders, numbers, orders.clientUuid == uuid);
-        return;
+        return true;
     }
     OrdersCompanion row = sharedOrderColumns(order);
     const auto localReference = text(order, "local_reference");
@@ -173,7 +174,7 @@ void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
         insert(c, orders, row);
         for (const auto &item : items)
             insert(c, db.orderItems(), item);
-        return;
+        return true;
     }
     // A number given on this terminal stays the order's number.
     if (!local->localNumber || local->localNumber->isEmpty())
@@ -182,32 +183,38 @@ void upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
     if (total)
         row.totalCents = *total;
     update(c, orders, row, orders.clientUuid == uuid);
+    return true;
 }
 
-// Each order is looked up by its client UUID through the key index of the orders, and inserted
-// when the index does not know it: an index lacking the entry of a local order would have the
-// order written a second time, lines and all. So before the first insert of an opening the index
-// is compared with the table; lacking a row, it is made again before any order is applied.
-QCoro::Task<void> confirmUnknownOrders(ZantoDatabase &db, const Json &orders)
+QStringList clientUuidsOf(const Json &orders)
 {
     QStringList uuids;
     for (const Json &order : orders) {
+        if (!order.is_object())
+            continue;
         const Json &uuid = jsonMember(order, "client_uuid");
         if (uuid.is_string() && !uuid.get<std::string>().empty())
             uuids << fromStd(uuid.get<std::string>());
     }
-    return db.run([uuids](Connection &c) {
-        IndexRepair::failWhenIndexHidesKeys(c, OrdersTable::info().name, u"client_uuid"_s, uuids);
-    });
+    return uuids;
 }
 
-QCoro::Task<void> applyOrder(ZantoDatabase &db, const Json &order, const QDateTime &now)
+// Each order is looked up by its client UUID through the key index of the orders, and inserted when
+// the index does not find it: an index lacking the entry of a local order would have the order
+// written a second time, lines and all. The orders the index does not find are looked for without
+// it beside the writer first (HiddenKeys), and only those truly absent are inserted.
+QCoro::Task<QSet<QString>> absentOrders(ZantoDatabase &db, QStringList uuids)
 {
-    return db.transaction([&db, order, now](Connection &c) {
+    return HiddenKeys::absent(db, OrdersTable::info().name, u"client_uuid"_s, std::move(uuids));
+}
+
+QCoro::Task<bool> applyOrder(ZantoDatabase &db, const Json &order, const QDateTime &now, const QSet<QString> &absent)
+{
+    return db.transaction([&db, order, now, absent](Connection &c) {
         const QString uuid = text(order, "client_uuid").value_or(QString());
         if (uuid.isEmpty())
-            return;
-        upsertOrder(c, db, order, uuid, now);
+            return true;
+        return upsertOrder(c, db, order, uuid, now, absent);
     });
 }
 
@@ -312,10 +319,22 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
         throw InvalidDataError(u"Server data: the pull answer is not an object."_s);
     const QDateTime now = _clock.nowUtc();
     if (const Json *orders = listMember(answer, "orders")) {
-        co_await confirmUnknownOrders(_database, *orders);
+        const QSet<QString> absent = co_await absentOrders(_database, clientUuidsOf(*orders));
+        std::vector<const Json *> unsettled;
         for (const Json &order : *orders) {
             requireObject(order, "orders");
-            co_await applyOrder(_database, order, now);
+            if (!co_await applyOrder(_database, order, now, absent))
+                unsettled.push_back(&order);
+        }
+        if (!unsettled.empty()) {
+            // Found by the index a moment ago, missed now: asked once more.
+            Json again = Json::array();
+            for (const Json *order : unsettled)
+                again.push_back(*order);
+            const QSet<QString> stillAbsent = co_await absentOrders(_database, clientUuidsOf(again));
+            for (const Json *order : unsettled)
+                if (!co_await applyOrder(_database, *order, now, stillAbsent))
+                    throw DatabaseError(u"The key index of the orders keeps missing an order the pull brings."_s);
         }
     }
     const Json *customers = member(answer, "customers");

@@ -1,7 +1,7 @@
 #include "outbox_repository.h"
 
 #include "core/outside_json.h"
-#include "data/local/index_repair.h"
+#include "data/local/hidden_keys.h"
 #include "data/local/zanto_database.h"
 
 #include "core/clock.h"
@@ -71,11 +71,10 @@ QCoro::Task<bool> OutboxRepository::enqueueRaw(QString operationUuid, QString ty
     });
 }
 
-QCoro::Task<void> OutboxRepository::confirmUnknown(QStringList operationUuids)
+QCoro::Task<void> OutboxRepository::ensureKeyIndexFinds(QStringList operationUuids)
 {
-    return _database.run([operationUuids = std::move(operationUuids)](Connection &c) {
-        IndexRepair::failWhenIndexHidesKeys(c, OutboxTable::info().name, u"operation_uuid"_s, operationUuids);
-    });
+    (void)co_await HiddenKeys::absent(_database, OutboxTable::info().name, u"operation_uuid"_s,
+                                      std::move(operationUuids));
 }
 
 std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
@@ -98,7 +97,12 @@ void OutboxRepository::markApplied(Connection &connection, const QString &operat
     OutboxCompanion applied;
     applied.status = u"applied"_s;
     applied.lastError = std::nullopt;
-    update(connection, _database.outbox(), applied, _database.outbox().operationUuid == operationUuid);
+    // In a transaction, so that a row found missing from the key index commits nothing and the job
+    // runs again once the index is made again.
+    connection.transaction([&](Connection &c) {
+        if (update(c, _database.outbox(), applied, _database.outbox().operationUuid == operationUuid) == 0)
+            HiddenKeys::failWhenIndexMisses(c, OutboxTable::info().name, u"operation_uuid"_s, operationUuid);
+    });
 }
 
 QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)
@@ -121,15 +125,18 @@ void OutboxRepository::markFailed(Connection &connection, const QString &operati
     connection.transaction([&](Connection &c) {
         const auto &outbox = _database.outbox();
         const auto row = select(outbox).where(outbox.operationUuid == operationUuid).getSingleOrNull(c);
-        if (!row)
+        if (!row) {
+            HiddenKeys::failWhenIndexMisses(c, OutboxTable::info().name, u"operation_uuid"_s, operationUuid);
             return;
+        }
         const qint64 attempts = row->attempts + 1;
         OutboxCompanion failed;
         failed.attempts = attempts;
         failed.status = attempts < maxAttempts ? u"pending"_s : u"failed"_s;
         failed.lastError = error;
         failed.nextAttemptAt = now.addSecs(retryDelaySeconds(attempts));
-        update(c, outbox, failed, outbox.operationUuid == operationUuid);
+        if (update(c, outbox, failed, outbox.operationUuid == operationUuid) != 1)
+            c.failAsDamaged(u"the refusal of an operation the outbox holds changed no row."_s);
     });
 }
 

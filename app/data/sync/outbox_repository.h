@@ -44,16 +44,17 @@ public:
     // Always true.
     [[nodiscard]] QCoro::Task<bool> enqueueRaw(QString operationUuid, QString type, Json payload,
                                                std::optional<QDateTime> createdAt = std::nullopt);
-    // Before relayed operations are stored: a known operation whose entry the outbox's key index
-    // lacks would be queued a second time. Before the first one the index does not know is stored
-    // in an opening of the file, the index is compared with the table, and made again when it
-    // lacks a row (IndexRepair::failWhenIndexHidesKeys).
-    [[nodiscard]] QCoro::Task<void> confirmUnknown(QStringList operationUuids);
+    // Before relayed operations are stored: makes sure the outbox's key index finds every one of
+    // them the outbox holds (HiddenKeys: made again when it misses one), so that a repeat is
+    // ignored rather than queued a second time.
+    [[nodiscard]] QCoro::Task<void> ensureKeyIndexFinds(QStringList operationUuids);
 
     // The due entries, oldest first (rows of the same second in insertion order), at most 50.
     [[nodiscard]] QCoro::Task<std::vector<OutboxData>> pending();
     [[nodiscard]] std::vector<OutboxData> pending(Connection &connection) const;
 
+    // The server's verdicts. An operation whose row the key index misses is found all the same (the
+    // index is made again and the job run once more); a UUID that names no entry changes nothing.
     [[nodiscard]] QCoro::Task<void> markApplied(QString operationUuid);
     // A refusal: retried after 2^n seconds (at most 900); the eighth refusal makes it "failed".
     [[nodiscard]] QCoro::Task<void> markFailed(QString operationUuid,

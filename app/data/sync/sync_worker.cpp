@@ -6,6 +6,7 @@
 #include "core/staff_rights.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
+#include "data/local/database_sync_state_store.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -372,17 +373,12 @@ QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
 {
     if (value.isEmpty())
         co_return;
-    SyncStateEntriesCompanion entry;
-    entry.key = std::move(key);
-    entry.value = std::move(value);
-    co_await _db.insert(_db.syncStateEntries(), std::move(entry), InsertMode::Replace);
+    co_await _db.run([&db = _db, key = std::move(key), value = std::move(value)](Connection &c) {
+        writeSyncState(c, db, key, value);
+    });
 }
 
 QCoro::Task<std::optional<QString>> SyncWorker::_slurp(QString key)
 {
-    const auto &table = _db.syncStateEntries();
-    const auto row = co_await _db.select(table).where(table.key == key).getSingleOrNull();
-    if (!row)
-        co_return std::nullopt;
-    co_return row->value;
+    co_return co_await readSyncState(_db, std::move(key));
 }

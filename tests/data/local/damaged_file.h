@@ -4,11 +4,15 @@
 
 #include "support/database_helpers.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QStringList>
 
+#include <chrono>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -194,4 +198,20 @@ inline QStringList indexesOf(const QString &path)
 {
     using namespace Qt::StringLiterals;
     return textsOf(path, u"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name"_s);
+}
+
+// The daily check run now, as the quiet timer runs it: every index compared with its table beside
+// the writer, and what disagrees made again on the writer. Answers the indexes made again.
+inline QStringList runTheDailyCheck(ZantoDatabase &db)
+{
+    DatabaseConnection &connection = db.connection();
+    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
+    (void)await(db.run([](Connection &) {}));
+    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
+    // A first tick after an order was written only notes it.
+    if (!connection.checkIndexesWhenQuiet() && !connection.checkIndexesWhenQuiet())
+        throw std::runtime_error("the daily check did not start");
+    if (!waitUntil([&] { return checked.count() > 0; }))
+        throw std::runtime_error("the daily check did not end");
+    return checked.at(0).at(0).toStringList();
 }

@@ -204,7 +204,7 @@ TEST(DamagedIndex, ARepairStoppedBeforeItsRebuildIsFinishedAtTheNextOpening)
         // The repair as a sale meets it, stopped once it has committed.
         Connection c;
         c.open(path);
-        ASSERT_TRUE(IndexRepair::makeAgain(c, IndexRepair::examine(c).indexes));
+        ASSERT_TRUE(IndexRepair::makeIndexesAgain(c, IndexRepair::examine(c)).owesRebuild);
     }
     const QString owed = u"SELECT key FROM sync_state_entries WHERE key = 'database_rebuild_owed'"_s;
     ASSERT_EQ(textsOf(path, owed).size(), 1);
@@ -216,4 +216,99 @@ TEST(DamagedIndex, ARepairStoppedBeforeItsRebuildIsFinishedAtTheNextOpening)
     EXPECT_TRUE(textsOf(path, owed).isEmpty());
     EXPECT_LT(QFileInfo(path).size(), stopped) << "the pages nothing used are given back";
     EXPECT_EQ(rowsOf(path, u"orders"_s, u"client_uuid"_s).size(), std::size_t(kSoldOrders));
+}
+
+// The repair's mark that the file owes a rebuild goes into the settings table: when that table is
+// the one that cannot be read, writing the mark rolled back the repair of every other table.
+TEST(DamagedIndex, TheOtherTablesAreRepairedWhateverStateTheSettingsTableIsIn)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    keepForAWhile(path);
+    const QList<qint64> settingsLeaves = pagesOf(path, u"sync_state_entries"_s, true);
+    ASSERT_GE(settingsLeaves.size(), 2);
+    ASSERT_EQ(overwrite(path, {settingsLeaves.at(1)}), 1);
+    ASSERT_GE(overwritePages(path, u"sqlite_autoindex_orders_1"_s), 1);
+    DatabaseLog log;
+
+    try {
+        (void)f.order(u"earlier-7"_s);
+        ADD_FAILURE() << "a read through a damaged key succeeded with the settings unreadable";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.message().contains(u"sync_state_entries cannot be read whole"_s)) << error.message().toStdString();
+    }
+    EXPECT_EQ(await(f.db.run([](Connection &c) {
+                  return std::get<qint64>(
+                      c.query(u"SELECT count(*) FROM orders INDEXED BY sqlite_autoindex_orders_1 WHERE client_uuid > ''"_s)
+                          .front()
+                          .at(0));
+              })),
+              kSoldOrders);
+    EXPECT_EQ(f.order(u"earlier-7"_s).localNumber, u"T3F9A-8"_s);
+}
+
+// Another program holds the file's write lock past the busy wait when a job meets damage: the
+// repair cannot begin, and says so; the next job, the lock released, repairs the file.
+TEST(DamagedIndex, ARepairThatCannotBeginSaysSoAndTheNextJobRepairs)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    ASSERT_GT(overwritePages(path, u"order_items_order"_s), 1);
+    const auto readThroughDamage = [](Connection &c) {
+        return std::get<qint64>(
+            c.query(u"SELECT count(*) FROM order_items INDEXED BY order_items_order WHERE order_uuid > ''"_s).front().at(0));
+    };
+    await(f.db.run([](Connection &c) { c.executeScript(u"PRAGMA busy_timeout = 0"_s); }));
+    {
+        Connection other;
+        other.open(path);
+        other.executeScript(u"BEGIN IMMEDIATE"_s);
+        try {
+            (void)await(f.db.run(readThroughDamage));
+            ADD_FAILURE() << "a read through a damaged index succeeded";
+        } catch (const DatabaseError &error) {
+            EXPECT_TRUE(error.message().contains(u"locked"_s)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(u"Nothing was changed"_s)) << error.message().toStdString();
+        }
+        other.executeScript(u"ROLLBACK"_s);
+    }
+    EXPECT_EQ(await(f.db.run(readThroughDamage)), 2 * kSoldOrders);
+}
+
+// A repair that left out a second row under a key, then met a table it cannot read: its failure
+// says what was left out, never that nothing was deleted.
+TEST(DamagedIndex, AFailureSaysNothingWasDeletedOnlyWhenNothingWas)
+{
+    OrdersFixture f;
+    const QString path = databasePath(f.dir);
+    sellForAWhile(path);
+    {
+        Connection raw;
+        raw.open(path);
+        raw.executeScript(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at)"
+                          " VALUES ('op', 'order.created', '{}', 1773400000)"_s);
+    }
+    keepIndexEntries(path, u"sqlite_autoindex_outbox_1"_s, u"false"_s);
+    {
+        Connection raw;
+        raw.open(path);
+        raw.executeScript(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status)"
+                          " VALUES ('op', 'order.created', '{}', 1773400000, 'applied')"_s);
+    }
+    const QList<qint64> leaves = pagesOf(path, u"orders"_s, true);
+    ASSERT_GT(leaves.size(), 4);
+    ASSERT_EQ(overwrite(path, {leaves.at(2)}), 1);
+
+    try {
+        (void)f.allOrders();
+        ADD_FAILURE() << "every order of a damaged table was read";
+    } catch (const DatabaseError &error) {
+        EXPECT_TRUE(error.message().contains(u"the table orders cannot be read whole"_s)) << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains(u"Nothing was deleted"_s)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(u"1 later rows"_s)) << error.message().toStdString();
+    }
+    EXPECT_EQ(textsOf(path, u"SELECT status FROM outbox NOT INDEXED WHERE operation_uuid = 'op'"_s),
+              QStringList{u"applied"_s});
 }

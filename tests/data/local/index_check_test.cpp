@@ -86,9 +86,9 @@ TEST_F(LackingIndex, IsCheckedByTheQuietTimerAlone)
 
 // Two rows under one key, written through a key index that lost the entry of the first (a pull of
 // an older build, say): making the index again met the second row and failed, so the check failed
-// for ever. The table is made again keeping the oldest row of each key, and the key left out is
-// logged.
-TEST(IndexCheck, ASecondRowUnderAKeyLeavesAndTheOldestStays)
+// for ever. The table is made again; the row the key index answered keeps the key, and the other
+// order, a sale of its own (another local number), is kept under a key of its own and logged.
+TEST(IndexCheck, ASecondOrderUnderAKeyIsKeptUnderAKeyOfItsOwn)
 {
     OrdersFixture f;
     const QString path = databasePath(f.dir);
@@ -104,20 +104,88 @@ TEST(IndexCheck, ASecondRowUnderAKeyLeavesAndTheOldestStays)
     ASSERT_EQ(written.size(), std::size_t(kSoldOrders + 1));
     DatabaseLog log;
 
-    DatabaseConnection &connection = f.db.connection();
-    connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::hours(24));
-    (void)await(f.db.run([](Connection &) {}));
-    QSignalSpy checked(&connection, &DatabaseConnection::indexesChecked);
-    ASSERT_TRUE(connection.checkIndexesWhenQuiet());
-    ASSERT_TRUE(waitUntil([&] { return checked.count() > 0; }));
-    EXPECT_EQ(checked.at(0).at(0).toStringList(), QStringList{u"sqlite_autoindex_orders_1"_s});
-    EXPECT_EQ(f.order(u"earlier-0"_s).localNumber, u"T3F9A-1"_s) << "the till's first value";
-    EXPECT_EQ(log.count(u"'earlier-0'"_s), 1);
+    EXPECT_EQ(runTheDailyCheck(f.db), QStringList{u"sqlite_autoindex_orders_1"_s});
+    EXPECT_EQ(f.order(u"earlier-0"_s).localNumber, u"S-0001"_s) << "the row the till answered";
+    const auto moved = await(f.db.select(f.db.orders()).where(f.db.orders().localNumber == u"T3F9A-1"_s).get());
+    ASSERT_EQ(moved.size(), 1u) << "the other sale is kept";
+    EXPECT_NE(moved[0].clientUuid, u"earlier-0"_s);
+    EXPECT_EQ(log.lines().filter(u"'earlier-0'"_s).filter(moved[0].clientUuid).size(), 1) << "its new key is logged";
     f.db.close();
 
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
-    const auto kept = rowsOf(path, u"orders"_s, u"client_uuid"_s);
-    EXPECT_EQ(std::vector(written.begin(), written.end() - 1), kept) << "every other row, with its row id";
+    auto expected = written;
+    expected.front().second = moved[0].clientUuid;
+    EXPECT_EQ(rowsOf(path, u"orders"_s, u"client_uuid"_s), expected) << "every row, with its row id";
+}
+
+// Rows under one key as older builds left them, met by the daily check: the order the till paid
+// stays paid with its lines once, two sales each keep their line, and the outbox keeps the row
+// whose status the till has been updating.
+TEST(IndexCheck, TwoRowsUnderOneKeyKeepWhatTheTillHasBeenWriting)
+{
+    struct Case
+    {
+        const char *label;
+        const char *table;
+        QString first;   // then the key index loses its entries, and the second row gets in
+        QString second;
+        QString read;    // what is read back, one text per row
+        QStringList expected;
+    };
+    const QString orderRows = u"SELECT coalesce(local_number, '') || ' ' || payment_status || ' ' || (SELECT group_concat("
+                              "name, '+') FROM (SELECT name FROM order_items NOT INDEXED WHERE order_uuid = o.client_uuid"
+                              " ORDER BY id)) FROM orders AS o NOT INDEXED ORDER BY rowid"_s;
+    const Case cases[] = {
+        {"an order written again by a pull, then paid", "orders",
+         u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at) VALUES ('dup', 'T3F9A-5', 1500, 1773400000);"
+         " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents) VALUES"
+         " ('dup', 'Harira', 1, 1000, 1000), ('dup', 'Thé', 1, 500, 500)"_s,
+         u"INSERT INTO orders (client_uuid, local_number, payment_status, payment_method, total_cents, synced, created_at)"
+         " VALUES ('dup', 'T3F9A-5', 'paid', 'cash', 1500, 1, 1773400000);"
+         " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents) VALUES"
+         " ('dup', 'Harira', 1, 1000, 1000), ('dup', 'Thé', 1, 500, 500)"_s,
+         orderRows, {u"T3F9A-5 paid Harira+Thé"_s}},
+        {"two paid sales under one key", "orders",
+         u"INSERT INTO orders (client_uuid, local_number, payment_status, total_cents, created_at)"
+         " VALUES ('dup', 'T3F9A-5', 'paid', 1000, 1773400000);"
+         " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents)"
+         " VALUES ('dup', 'Harira', 1, 1000, 1000)"_s,
+         u"INSERT INTO orders (client_uuid, local_number, payment_status, total_cents, created_at)"
+         " VALUES ('dup', 'T3F9A-6', 'paid', 500, 1773400060);"
+         " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents)"
+         " VALUES ('dup', 'Thé', 1, 500, 500)"_s,
+         orderRows, {u"T3F9A-5 paid Harira"_s, u"T3F9A-6 paid Thé"_s}},
+        {"an operation relayed twice, then applied", "outbox",
+         u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES ('op', 'order.created', '{}', 1773400000)"_s,
+         u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status)"
+         " VALUES ('op', 'order.created', '{}', 1773400000, 'applied')"_s,
+         u"SELECT operation_uuid || ' ' || status FROM outbox NOT INDEXED ORDER BY rowid"_s, {u"op applied"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OrdersFixture f;
+        const QString path = databasePath(f.dir);
+        openOnce();
+        {
+            Connection raw;
+            raw.open(path);
+            raw.executeScript(c.first);
+        }
+        keepIndexEntries(path, u"sqlite_autoindex_"_s + QString::fromLatin1(c.table) + u"_1"_s, u"false"_s);
+        {
+            Connection raw;
+            raw.open(path);
+            raw.executeScript(c.second);
+        }
+        DatabaseLog log;
+
+        EXPECT_EQ(runTheDailyCheck(f.db), QStringList{u"sqlite_autoindex_"_s + QString::fromLatin1(c.table) + u"_1"_s});
+        EXPECT_EQ(log.count(u"'dup'"_s) + log.count(u"'op'"_s), 1) << "the key is named";
+        f.db.close();
+
+        EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+        EXPECT_EQ(textsOf(path, c.read), c.expected);
+    }
 }
 
 TEST(IndexCheck, TheProductionTimesAreAQuietSpellAndADay)

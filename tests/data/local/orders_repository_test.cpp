@@ -1,10 +1,13 @@
 #include "data/local/orders_repository.h"
 
 #include "data/local/app_state_repository.h"
+#include "data/local/till_queries.h"
+#include "damaged_file.h"
 #include "support/orders_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -370,4 +373,130 @@ TEST(MergeOrders, GathersLinesIntoTheTarget)
     await(f.orders.mergeOrders(target, {c}, 4));
     EXPECT_EQ(f.order(target).tableId, 4);
     EXPECT_EQ(await(f.db.select(f.db.zantoTables()).getSingle()).status, u"occupied"_s);
+}
+
+namespace {
+
+// An order as the file holds it, read without any index.
+struct StoredOrder
+{
+    QString status;
+    QString paymentStatus;
+    qint64 totalCents = 0;
+    qint64 lines = 0;
+    bool operator==(const StoredOrder &) const = default;
+    friend void PrintTo(const StoredOrder &order, std::ostream *out)
+    {
+        *out << order.status.toStdString() << '/' << order.paymentStatus.toStdString() << '/' << order.totalCents
+             << '/' << order.lines << " lines";
+    }
+};
+
+std::vector<StoredOrder> storedOrders(OrdersFixture &f, const QString &uuid)
+{
+    return await(f.db.run([uuid](Connection &c) {
+        std::vector<StoredOrder> rows;
+        for (const ResultRow &row : c.query(
+                 u"SELECT status, payment_status, total_cents, (SELECT count(*) FROM order_items NOT INDEXED"
+                 " WHERE order_uuid = o.client_uuid) FROM orders AS o NOT INDEXED WHERE client_uuid = ?"_s,
+                 {uuid}))
+            rows.push_back({std::get<QString>(row.at(0)), std::get<QString>(row.at(1)), std::get<qint64>(row.at(2)),
+                            std::get<qint64>(row.at(3))});
+        return rows;
+    }));
+}
+
+QStringList operationTypes(OrdersFixture &f)
+{
+    QStringList types;
+    for (const OutboxData &operation : f.operations())
+        types << operation.type;
+    return types;
+}
+
+OrderPayment cashPayment(qint64 cents)
+{
+    OrderPayment payment;
+    payment.paymentMethod = u"cash"_s;
+    payment.cashCents = cents;
+    payment.receiptPrintMode = u"direct"_s;
+    payment.preparationPrintMode = u"local"_s;
+    return payment;
+}
+
+} // namespace
+
+// The orders' key index lost its entries while the till runs: a write by key found no row and was
+// answered as done. Each change now reaches the order once, and nothing is queued twice.
+TEST(WritesByKey, AnOrderWhoseKeyEntryWasLostIsChangedOnce)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(OrdersFixture &, const QString &a, const QString &b)> act;
+        StoredOrder a;
+        StoredOrder b;
+        QStringList queued;  // after the two orders were created
+    };
+    const Case cases[] = {
+        {"read before it is settled, then paid twice",
+         [](OrdersFixture &f, const QString &a, const QString &) {
+             const std::optional<Order> read = await(TillQueries(f.db).order(a));
+             ASSERT_TRUE(read.has_value()) << "the settlement reads the order first";
+             EXPECT_EQ(read->totalCents, 11307);
+             EXPECT_EQ(await(f.orders.payOrder(a, cashPayment(11307))), PayOrderResult::paid);
+             EXPECT_EQ(await(f.orders.payOrder(a, cashPayment(11307))), PayOrderResult::notOpen);
+         },
+         {u"pending"_s, u"paid"_s, 11307, 1},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"order.paid"_s}},
+        {"merged, then both settled",
+         [](OrdersFixture &f, const QString &a, const QString &b) {
+             await(f.orders.mergeOrders(a, {b}));
+             EXPECT_EQ(await(f.orders.payOrder(a, cashPayment(20901))), PayOrderResult::paid);
+             EXPECT_EQ(await(f.orders.payOrder(b, cashPayment(9594))), PayOrderResult::notOpen);
+         },
+         {u"pending"_s, u"paid"_s, 20901, 2},
+         {u"merged"_s, u"unpaid"_s, 9594, 0},
+         {u"order.merged"_s, u"order.paid"_s}},
+        {"split",
+         [](OrdersFixture &f, const QString &, const QString &b) {
+             (void)await(f.orders.splitOrder(b, {cartLine(2, u"Tajine"_s, 1, 9594)}, std::nullopt, u"local"_s));
+         },
+         {u"pending"_s, u"unpaid"_s, 11307, 1},
+         {u"cancelled"_s, u"unpaid"_s, 0, 0},
+         {u"order.split"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OrdersFixture f;
+        const QString a = await(f.orders.createOrder(heldOrder({cartLine(1, u"Couscous"_s, 1, 11307)})));
+        const QString b = await(f.orders.createOrder(heldOrder({cartLine(2, u"Tajine"_s, 1, 9594)})));
+        keepIndexEntries(databasePath(f.dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);  // while the till runs
+
+        c.act(f, a, b);
+        EXPECT_EQ(storedOrders(f, a), std::vector{c.a});
+        EXPECT_EQ(storedOrders(f, b), std::vector{c.b});
+        EXPECT_EQ(operationTypes(f), QStringList({u"order.created"_s, u"order.created"_s}) + c.queued);
+        f.db.close();
+        EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+    }
+}
+
+// A key that truly names no order: a payment or a merge into it records nothing and queues
+// nothing, and the caller is told. A merge source without a row matches nothing, as before.
+TEST(WritesByKey, AnOrderThatDoesNotExistIsNeverAnsweredAsChanged)
+{
+    OrdersFixture f;
+    const QString kept = await(f.orders.createOrder(heldOrder({cartLine(1, u"Couscous"_s, 1, 11307)})));
+    EXPECT_EQ(await(f.orders.payOrder(u"no-such-order"_s, cashPayment(100))), PayOrderResult::notOpen);
+    EXPECT_THROW(await(f.orders.mergeOrders(u"no-such-order"_s, {kept})), OrderNotOpenError);
+    EXPECT_EQ(f.lines(kept).size(), 1u) << "no line moved under an order that does not exist";
+    EXPECT_EQ(f.order(kept).status, u"pending"_s);
+    EXPECT_EQ(operationTypes(f), QStringList{u"order.created"_s});
+
+    const QString target = await(f.orders.createOrder(heldOrder({cartLine(2, u"Tajine"_s, 1, 9594)})));
+    await(f.orders.mergeOrders(target, {kept, u"no-such-order"_s}));
+    EXPECT_EQ(f.order(kept).status, u"merged"_s);
+    EXPECT_EQ(f.order(target).totalCents, 20901);
 }

@@ -477,3 +477,52 @@ TEST(SchemaMigration, MissingRoomColumnsAreRepairedAtOpen)
     openOnce();
     EXPECT_EQ(describeSchema(databasePath(dir)).value(u"zanto_tables.room_name"_s), u"'TEXT' 0 NULL 0"_s);
 }
+
+// Every read of the dining tables names the room columns: a file whose room columns cannot be
+// added is refused as a file missing any other column is, rather than opened with tables that no
+// read can list. A column SQLite already finds under another case is there.
+TEST(SchemaMigration, RoomColumnsThatCannotBeAddedRefuseTheFileAndOnesInCapitalsAreThere)
+{
+    const QString others = u"id, code, name, menu_id, capacity, status, reservation_json, updated_at"_s;
+    struct Case
+    {
+        const char *label;
+        QString scene;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a file whose tables cannot take a column",
+         u"ALTER TABLE zanto_tables RENAME TO zanto_tables_kept; CREATE VIEW zanto_tables AS SELECT "_s + others
+             + u" FROM zanto_tables_kept"_s,
+         false},
+        {"room columns in capitals",
+         u"ALTER TABLE zanto_tables RENAME COLUMN room_id TO ROOM_ID; ALTER TABLE zanto_tables RENAME COLUMN room_name"
+         " TO Room_Name; INSERT INTO zanto_tables (id, code, name, ROOM_ID, Room_Name) VALUES (4, 'T4', 'Table 4', 2,"
+         " 'Terrasse')"_s,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDataDir dir;
+        openOnce();
+        {
+            Connection raw;
+            raw.open(databasePath(dir));
+            raw.executeScript(c.scene);
+        }
+        ZantoDatabase db(_openConnection());
+        if (c.opens) {
+            const auto tables = await(db.select(db.zantoTables()).get());
+            ASSERT_EQ(tables.size(), 1u);
+            EXPECT_EQ(tables[0].roomName, u"Terrasse"_s);
+        } else {
+            try {
+                await(db.run([](Connection &) {}));
+                ADD_FAILURE() << "the file was opened";
+            } catch (const DatabaseError &error) {
+                EXPECT_TRUE(error.message().contains(u"zanto_tables.room_id"_s)) << error.message().toStdString();
+            }
+        }
+        db.close();
+    }
+}

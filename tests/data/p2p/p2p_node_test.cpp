@@ -165,6 +165,34 @@ TEST_F(HubNode, AnOperationHiddenByADamagedKeyIndexIsNotQueuedAgain)
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
 }
 
+// The key index checked whole at the first push, an entry lost afterwards while the hub runs: an
+// operation relayed again found no row through the index and was queued a second time.
+TEST_F(HubNode, AnOperationWhoseKeyEntryIsLostWhileTheHubRunsIsNotQueuedAgain)
+{
+    const QString path = databasePath(dir);
+    ASSERT_EQ(push(QByteArray::fromStdString(Json{{"operations", {operation("first")}}}.dump())).status, 200);
+    {
+        Connection c;
+        c.open(path);
+        c.executeScript(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at, status)"
+                        " VALUES ('a', 'order.created', '{}', 1773400000, 'applied')"_s);
+    }
+    keepIndexEntries(path, u"sqlite_autoindex_outbox_1"_s, u"operation_uuid = 'first'"_s);
+
+    const HttpAnswer answer = push(QByteArray::fromStdString(Json{{"operations", {operation("a"), operation("b")}}}.dump()));
+    EXPECT_EQ(answer.status, 200);
+    const auto stored = await(db.run([](Connection &c) {
+        QStringList rows;
+        for (const ResultRow &row : c.query(u"SELECT operation_uuid, status FROM outbox NOT INDEXED ORDER BY rowid"_s))
+            rows << std::get<QString>(row.at(0)) + u"/"_s + std::get<QString>(row.at(1));
+        return rows;
+    }));
+    EXPECT_EQ(stored, (QStringList{u"first/pending"_s, u"a/applied"_s, u"b/pending"_s}));
+    node.reset();
+    db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+}
+
 TEST_F(HubNode, AMalformedPushIsAnsweredWithWhatIsWrongWithIt)
 {
     struct Case

@@ -388,3 +388,46 @@ TEST(Pull, AnOrderHiddenByADamagedKeyIndexIsUpdatedNotWrittenAgain)
     f.db.close();
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
 }
+
+// The key index checked whole at the first pull, an entry lost afterwards while the till runs: the
+// next pull of that order found no row through the index and wrote the order a second time.
+TEST(Pull, AnOrderWhoseKeyEntryIsLostWhileTheTillRunsIsUpdatedNotWrittenAgain)
+{
+    SyncFixture f;
+    const QString path = databasePath(f.dir);
+    await(f.pull->applyPullPayload({{"orders", {{{"client_uuid", "first"}, {"id", 54}, {"items", Json::array()}}}}}));
+    f.execute(u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at) VALUES ('known', 'T6474-12', 5000,"
+              " 1700000000); INSERT INTO order_items (order_uuid, name) VALUES ('known', 'Tajine')"_s);
+    keepIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"client_uuid = 'first'"_s);
+
+    const Json payload = {{"orders",
+                           {{{"client_uuid", "known"}, {"id", 55}, {"status", "paid"}, {"items", {{{"name", "Tajine"}}}}},
+                            {{"client_uuid", "new"}, {"id", 56}, {"items", {{{"name", "Harira"}}}}}}}};
+    await(f.pull->applyPullPayload(payload));
+
+    const auto stored = await(f.db.run([](Connection &c) {
+        QStringList rows;
+        for (const ResultRow &row : c.query(u"SELECT client_uuid, status, (SELECT count(*) FROM order_items NOT INDEXED"
+                                            " WHERE order_uuid = o.client_uuid) FROM orders AS o NOT INDEXED ORDER BY rowid"_s))
+            rows << std::get<QString>(row.at(0)) + u"/"_s + std::get<QString>(row.at(1)) + u"/"_s
+                        + QString::number(std::get<qint64>(row.at(2)));
+        return rows;
+    }));
+    EXPECT_EQ(stored, (QStringList{u"first/pending/0"_s, u"known/paid/1"_s, u"new/pending/1"_s}));
+    f.db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+}
+
+// Whether the key index hides an order the pull is about to insert is asked beside the writer: a
+// sale made meanwhile never waits for a read of every order.
+TEST(Pull, TheKeyCheckOfAPullNeverReadsEveryOrderOnTheWriter)
+{
+    SyncFixture f;
+    sellForAWhile(databasePath(f.dir));
+    const auto writerScans = [&f] { return await(f.db.run([](Connection &c) { return c.fullScanSteps(); })); };
+    const qint64 before = writerScans();
+
+    await(f.pull->applyPullPayload({{"orders", {{{"client_uuid", "new"}, {"id", 56}, {"items", Json::array()}}}}}));
+    EXPECT_LT(writerScans() - before, kSoldOrders);
+    EXPECT_EQ(f.count(u"orders"_s), kSoldOrders + 1);
+}

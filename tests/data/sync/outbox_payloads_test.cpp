@@ -95,7 +95,12 @@ TEST(OutboxPayloads, EachOperationIsStoredExactlyAsTheServerReadsIt)
          R"("waiter_id":null,"note":null,"preparation_print_mode":"none","payment_status":"unpaid",)"
          R"("payment_method":null,"occurred_at":"2026-03-14T12:00:00.123Z",)"
          R"("items":[{"menu_item_id":null,"quantity":1,"options":[]}]})"},
-        {"payment", [](OrdersFixture &f) { (void)await(f.orders.payOrder(u"order-x"_s, payment())); }, "order.paid",
+        {"payment",
+         [](OrdersFixture &f) {
+             f.execute(u"INSERT INTO orders (client_uuid, created_at) VALUES ('order-x', 0)"_s);
+             (void)await(f.orders.payOrder(u"order-x"_s, payment()));
+         },
+         "order.paid",
          R"({"client_uuid":"order-x","payment_method":"card","receipt_print_mode":"none",)"
          R"("preparation_print_mode":"agent","payments":[{"method":"card","amount":19.99}],)"
          R"("paid_currency":"EUR","paid_amount":2.0,"exchange_rate":10.0,"occurred_at":"2026-03-14T12:00:00.123Z"})"},
@@ -117,7 +122,11 @@ TEST(OutboxPayloads, EachOperationIsStoredExactlyAsTheServerReadsIt)
          R"("delivery_address":"12 rue des Orangers","customer_phone":"",)"
          R"("preparation_print_mode":"local","lines":[{"menu_item_id":12,"quantity":1,"options":[1,3]}],)"
          R"("occurred_at":"2026-03-14T12:00:00.123Z"})"},
-        {"merge", [](OrdersFixture &f) { await(f.orders.mergeOrders(u"t"_s, {u"a"_s, u"t"_s, u"b"_s, u"a"_s}, 2)); },
+        {"merge",
+         [](OrdersFixture &f) {
+             f.execute(u"INSERT INTO orders (client_uuid, created_at) VALUES ('t', 0), ('a', 0), ('b', 0)"_s);
+             await(f.orders.mergeOrders(u"t"_s, {u"a"_s, u"t"_s, u"b"_s, u"a"_s}, 2));
+         },
          "order.merged",
          R"({"target_client_uuid":"t","source_client_uuids":["a","b","a"],"table_id":2,)"
          R"("occurred_at":"2026-03-14T12:00:00.123Z"})"},

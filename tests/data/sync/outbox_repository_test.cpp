@@ -1,6 +1,7 @@
 // ctest-label: data
 #include "data/sync/outbox_repository.h"
 
+#include "data/local/damaged_file.h"
 #include "support/orders_fixture.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,27 @@ TEST(Outbox, PurgeRemovesOnlyOldAppliedEntries)
     EXPECT_EQ(await(f.outbox.purgeApplied(f.clock.nowUtc().addSecs(-7 * 24 * 3600))), 1);
     EXPECT_EQ(uuidsOf(f.operations()), (QStringList{failed, pending, recent}));
     EXPECT_EQ(entry(f, failed).status, u"failed"_s);
+}
+
+// The outbox's key index lost its entries while the till runs: the server's verdict on an operation
+// found no row and was taken as recorded, so the operation stayed pending and was pushed again.
+TEST(Outbox, AVerdictReachesAnOperationWhoseKeyEntryWasLost)
+{
+    OrdersFixture f;
+    const QString applied = await(f.outbox.enqueue(u"order.created"_s, Json::object()));
+    const QString refused = await(f.outbox.enqueue(u"order.paid"_s, Json::object()));
+    keepIndexEntries(databasePath(f.dir), u"sqlite_autoindex_outbox_1"_s, u"false"_s);
+
+    await(f.outbox.markApplied(applied));
+    await(f.outbox.markFailed(refused, u"refus"_s));
+    const auto stored = await(f.db.run([](Connection &c) {
+        QStringList rows;
+        for (const ResultRow &row : c.query(u"SELECT status, attempts FROM outbox NOT INDEXED ORDER BY rowid"_s))
+            rows << std::get<QString>(row.at(0)) + u"/"_s + QString::number(std::get<qint64>(row.at(1)));
+        return rows;
+    }));
+    EXPECT_EQ(stored, (QStringList{u"applied/0"_s, u"pending/1"_s}));
+    EXPECT_EQ(uuidsOf(await(f.outbox.pending())), QStringList()) << "the refused one waits for its delay";
+    f.db.close();
+    EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
 }

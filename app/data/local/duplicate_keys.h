@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Connection;
+
+// What a repair keeps of rows under one key, before it copies a table whose key index it makes
+// again. Such rows come only from writes a key index lacking entries let through. The row the till
+// answers keeps the key (KeyRules; for orders and the outbox, the row the key index answered when
+// it can be read, else the latest); the others are left out, except an order with a local number
+// other than the kept one's: a sale of its own, kept under a new key with its lines. An order
+// written twice keeps its lines once. Logs keys and local numbers, never a value.
+namespace DuplicateKeys {
+
+// Writes its choice into two temporary tables that the copy reads, temp.zanto_left_out (r: row
+// id) and temp.zanto_new_keys (r: row id, k: new key), moves or deletes order lines by id, inside
+// the caller's transaction. `keyIndex` is the table's key index when it can be walked; an empty
+// `keyColumn` (a key of several columns) settles nothing. Returns how many rows are left out.
+qint64 settle(Connection &connection, const QString &table, const QString &keyColumn,
+              const std::optional<QString> &keyIndex);
+// Drops the two temporary tables.
+void forget(Connection &connection);
+
+} // namespace DuplicateKeys

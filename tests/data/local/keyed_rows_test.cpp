@@ -1,0 +1,265 @@
+// The small keyed tables (settings, screen state, peers) are read and written by key without
+// trusting their key index: a key whose entry the index lost is still found, and never gets a
+// second row. Rows an older build left under one key read as the till wrote them, and a repair
+// keeps the same row the reads answer.
+
+#include "data/local/app_state_repository.h"
+#include "data/local/data_directory.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/settings_repository.h"
+#include "data/p2p/p2p_discovery.h"
+#include "data/p2p/p2p_sync_service.h"
+
+#include "damaged_file.h"
+#include "support/memory_secure_store.h"
+#include "support/orders_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kSettingsKey = u"sqlite_autoindex_sync_state_entries_1"_s;
+const QString kStateKey = u"sqlite_autoindex_app_state_entries_1"_s;
+const QString kPeersKey = u"sqlite_autoindex_peers_1"_s;
+
+// A till over one data folder that can be stopped and started again.
+struct Till
+{
+    TempDataDir dir;
+    FakeClock clock;
+    SequenceUuidGenerator uuids;
+    MemorySecureStore secrets;
+    std::unique_ptr<ZantoDatabase> db;
+    std::unique_ptr<OutboxRepository> outbox;
+    std::unique_ptr<OrdersRepository> orders;
+    std::unique_ptr<DatabaseSyncStateStore> store;
+    std::unique_ptr<SettingsRepository> settings;
+
+    Till() { start(); }
+    ~Till() { stop(); }
+
+    [[nodiscard]] QString path() const { return databasePath(dir); }
+    void start()
+    {
+        db = std::make_unique<ZantoDatabase>(_openConnection());
+        outbox = std::make_unique<OutboxRepository>(*db, uuids, clock);
+        orders = std::make_unique<OrdersRepository>(*db, *outbox, OrdersFixture::terminalUuid(), uuids, clock);
+        store = std::make_unique<DatabaseSyncStateStore>(*db);
+        settings = std::make_unique<SettingsRepository>(*store, secrets, clock, [] { return dataDirectory(); });
+        (void)await(db->run([](Connection &) {}));
+    }
+    void stop()
+    {
+        if (!db)
+            return;
+        db->close();
+        settings.reset();
+        store.reset();
+        orders.reset();
+        outbox.reset();
+        db.reset();
+    }
+    void restart()
+    {
+        stop();
+        start();
+    }
+    // The daily check, run now: it compares every index with its table and makes again what disagrees.
+    void checkIndexes() { (void)runTheDailyCheck(*db); }
+    QString sell(std::optional<QString> cartAfter = std::nullopt)
+    {
+        OrderInput sale = cashSale(3, u"Pastilla"_s, 9500);
+        sale.storedCartAfter = std::move(cartAfter);
+        const QString uuid = await(orders->createOrder(sale));
+        return *await(db->select(db->orders()).where(db->orders().clientUuid == uuid).getSingle()).localNumber;
+    }
+    QString cart() { return await(AppStateRepository(*db, clock).get()).value_or(u"(none)"_s); }
+    // Every key of a keyed table, as the file holds them read without an index.
+    QStringList keysOf(const QString &table, const QString &column)
+    {
+        return await(db->run([table, column](Connection &c) {
+            QStringList keys;
+            for (const ResultRow &row : c.query(u"SELECT \""_s + column + u"\" FROM \""_s + table
+                                                + u"\" NOT INDEXED ORDER BY rowid"_s))
+                keys << std::get<QString>(row.at(0));
+            return keys;
+        }));
+    }
+};
+
+QStringList duplicatesIn(const QStringList &keys)
+{
+    QStringList seen;
+    QStringList twice;
+    for (const QString &key : keys)
+        (seen.contains(key) ? twice : seen) << key;
+    return twice;
+}
+
+} // namespace
+
+// The key's entry is lost while the till runs, then the key is written again: the later value is
+// what every read gives, now, after a restart and after the daily check.
+TEST(KeyedRows, AValueWrittenAfterItsKeyEntryWasLostIsTheOneReadEverAfter)
+{
+    struct Case
+    {
+        const char *label;
+        QString index;
+        QString table;
+        QString keyColumn;
+        std::function<void(Till &)> first;
+        std::function<void(Till &)> later;
+        std::function<QString(Till &)> read;
+        QString expected;
+    };
+    const auto hear = [](Till &t, const char *host) {
+        P2PDiscovery discovery(*t.db, u"me"_s, u"Caisse"_s, u"client"_s, 8765);
+        EXPECT_TRUE(await(discovery._handleBeacon(R"({"app":"tillozanto","uuid":"hub","role":"hub","port":8765})",
+                                                  QHostAddress(QString::fromLatin1(host)))));
+    };
+    const std::vector<Case> cases = {
+        {"the server origin", kSettingsKey, u"sync_state_entries"_s, u"key"_s,
+         [](Till &t) { await(t.settings->setBaseUrl(u"https://old.example"_s)); },
+         [](Till &t) { await(t.settings->setBaseUrl(u"https://new.example"_s)); },
+         [](Till &t) { return await(t.settings->baseUrl()).value_or(u"(none)"_s); }, u"https://new.example"_s},
+        {"the cart, then sold", kStateKey, u"app_state_entries"_s, u"key"_s,
+         [](Till &t) { await(AppStateRepository(*t.db, t.clock).put(u"active_cart"_s, u"{\"lines\":[1]}"_s)); },
+         [](Till &t) {
+             t.clock.advanceSeconds(60);
+             await(AppStateRepository(*t.db, t.clock).put(u"active_cart"_s, u"{\"lines\":[1,2]}"_s));
+             t.clock.advanceSeconds(60);
+             (void)t.sell(u"{\"lines\":[]}"_s);
+         },
+         [](Till &t) { return t.cart(); }, u"{\"lines\":[]}"_s},
+        {"a peer's address", kPeersKey, u"peers"_s, u"uuid"_s, [&hear](Till &t) { hear(t, "127.0.0.2"); },
+         [&hear](Till &t) { hear(t, "127.0.0.3"); },
+         [](Till &t) {
+             const auto rows = await(t.db->select(t.db->peers()).get());
+             QStringList hosts;
+             for (const Peer &row : rows)
+                 hosts << row.host;
+             return hosts.join(u", "_s);
+         },
+         u"127.0.0.3"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Till t;
+        c.first(t);
+        keepIndexEntries(t.path(), c.index, u"false"_s);  // while the till runs
+        c.later(t);
+        EXPECT_EQ(c.read(t), c.expected) << "while the till runs";
+        t.restart();
+        EXPECT_EQ(c.read(t), c.expected) << "after a restart";
+        t.checkIndexes();
+        EXPECT_EQ(c.read(t), c.expected) << "after the daily check";
+        EXPECT_TRUE(duplicatesIn(t.keysOf(c.table, c.keyColumn)).isEmpty());
+        t.stop();
+        EXPECT_EQ(integrityOf(t.path()), QStringList{u"ok"_s});
+    }
+}
+
+// The counter's entry lost after T3F9A-2: each later sale takes the next number, through a restart
+// and the daily check, and no number is ever issued twice.
+TEST(KeyedRows, TheTicketCounterNeverIssuesANumberTwice)
+{
+    Till t;
+    QStringList issued{t.sell(), t.sell()};
+    ASSERT_EQ(issued, (QStringList{u"T3F9A-1"_s, u"T3F9A-2"_s}));
+    keepIndexEntries(t.path(), kSettingsKey, u"false"_s);
+    issued << t.sell() << t.sell();
+    t.restart();
+    issued << t.sell();
+    t.checkIndexes();
+    issued << t.sell();
+    EXPECT_EQ(issued, (QStringList{u"T3F9A-1"_s, u"T3F9A-2"_s, u"T3F9A-3"_s, u"T3F9A-4"_s, u"T3F9A-5"_s,
+                                   u"T3F9A-6"_s}));
+}
+
+// Rows an older build wrote beside one another under one key: each read answers the latest value
+// (the greatest for the ticket counter, the newest stamp for the screen state), the first for the
+// terminal's identity; the repair keeps that same row, and logs no value.
+TEST(KeyedRows, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
+{
+    struct Case
+    {
+        const char *label;
+        QString index;
+        QStringList rows;  // as an older build wrote them, in this order
+        std::function<QString(Till &)> read;
+        QString expected;
+        QString afterRepair;  // when the read itself moves on
+    };
+    const QString counter = u"local_sequence:"_s + OrdersFixture::terminalUuid();
+    const auto setting = [](const QString &key, const QString &value) -> QString {
+        return u"INSERT INTO sync_state_entries (key, value) VALUES ('"_s + key + u"', '"_s + value + u"')"_s;
+    };
+    const auto cart = [](const QString &value, qint64 stamp) -> QString {
+        return u"INSERT INTO app_state_entries (key, value, updated_at) VALUES ('active_cart', '"_s + value + u"', "_s
+               + QString::number(stamp) + u")"_s;
+    };
+    const qint64 heard = FakeClock().nowUtc().toSecsSinceEpoch();
+    const auto peer = [heard](const QString &host) -> QString {
+        return u"INSERT INTO peers (uuid, name, host, port, is_hub, last_seen_at) VALUES ('hub', 'Caisse', '"_s + host
+               + u"', 8765, 1, "_s + QString::number(heard) + u")"_s;
+    };
+    const auto identity = [](Till &t) { return await(readSyncState(*t.db, u"terminal_uuid"_s)).value_or(QString()); };
+    const auto origin = [](Till &t) { return await(t.settings->baseUrl()).value_or(QString()); };
+    const auto sale = [](Till &t) { return t.sell(); };
+    const auto storedCart = [](Till &t) { return t.cart(); };
+    const auto hubHost = [](Till &t) {
+        P2PSyncOptions options;
+        options.clock = &t.clock;
+        P2PSyncService service(*t.db, *t.outbox, t.secrets, u"me"_s, u"Caisse"_s, u"client"_s, options);
+        QStringList hosts;
+        for (const Peer &hub : await(service._freshHubs()))
+            hosts << hub.host;
+        return hosts.join(u", "_s);
+    };
+    const std::vector<Case> cases = {
+        {"the terminal's identity", kSettingsKey,
+         {setting(u"terminal_uuid"_s, u"3f9a-first"_s), setting(u"terminal_uuid"_s, u"9fe1-second"_s)}, identity,
+         u"3f9a-first"_s, {}},
+        {"a setting", kSettingsKey,
+         {setting(u"api_base_url"_s, u"https://old.example"_s), setting(u"api_base_url"_s, u"https://new.example"_s)},
+         origin, u"https://new.example"_s, {}},
+        {"the ticket counter, raised later", kSettingsKey, {setting(counter, u"7"_s), setting(counter, u"41"_s)}, sale,
+         u"T3F9A-42"_s, u"T3F9A-43"_s},
+        {"the ticket counter, lowered later", kSettingsKey, {setting(counter, u"41"_s), setting(counter, u"7"_s)},
+         sale, u"T3F9A-42"_s, u"T3F9A-43"_s},
+        {"the cart, stamped later", kStateKey, {cart(u"cart-older"_s, 1773400000), cart(u"cart-newer"_s, 1773400600)},
+         storedCart, u"cart-newer"_s, {}},
+        {"the cart, stamped earlier", kStateKey, {cart(u"cart-newer"_s, 1773400600), cart(u"cart-older"_s, 1773400000)},
+         storedCart, u"cart-newer"_s, {}},
+        {"a peer", kPeersKey, {peer(u"127.0.0.2"_s), peer(u"127.0.0.3"_s)}, hubHost, u"127.0.0.3"_s, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Till t;
+        t.stop();
+        for (const QString &row : c.rows) {
+            {
+                Connection raw;
+                raw.open(t.path());
+                raw.executeScript(row);
+            }
+            // The index then lets the next row in beside this one.
+            keepIndexEntries(t.path(), c.index, u"false"_s);
+        }
+        DatabaseLog log;
+        t.start();
+        EXPECT_EQ(c.read(t), c.expected) << "beside the older build's rows";
+        t.checkIndexes();
+        EXPECT_EQ(c.read(t), c.afterRepair.isEmpty() ? c.expected : c.afterRepair) << "after the repair";
+        t.stop();
+        EXPECT_EQ(integrityOf(t.path()), QStringList{u"ok"_s});
+        for (const QString &value : {u"3f9a-first"_s, u"9fe1-second"_s, u".example"_s, u"cart-"_s, u"127.0.0."_s})
+            EXPECT_EQ(log.count(value), 0) << "a value is never logged: " << value.toStdString();
+    }
+}
