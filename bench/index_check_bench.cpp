@@ -11,6 +11,7 @@
 #include "data/sync/outbox_repository.h"
 
 #include "data/local/damaged_file.h"
+#include "data/local/hidden_keys.h"
 #include "percentile.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QUuid>
 
 
 #include <algorithm>
@@ -109,6 +111,56 @@ void measureQuietCheck()
     db.close();
 }
 
+// A pull that brings orders the till does not hold has them looked for without the key index, on a
+// connection beside the writer, before it inserts them: the cashier's sales meanwhile against the
+// same sales alone.
+void measurePullKeyCheck()
+{
+    TempDataDir dir;
+    YearOfOrders::copyInto(dir.path());
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
+    await(db.run([](Connection &) {}), 600000);
+    const OrderInput input = sale();
+    await(orders.createOrder(input));
+    QStringList pulled;
+    for (int i = 0; i < 50; ++i)
+        pulled << QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    constexpr int kRounds = 5;
+    std::vector<double> alone, beside, checks;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            const auto started = SteadyClock::now();
+            await(orders.createOrder(input));
+            alone.push_back(milliseconds(started) * 1000);
+        }
+        bool done = false;
+        const auto started = SteadyClock::now();
+        auto check = [](ZantoDatabase &db, QStringList keys, bool &done) -> QCoro::Task<> {
+            const QSet<QString> absent = co_await HiddenKeys::absent(db, u"orders"_s, u"client_uuid"_s, keys);
+            if (absent.size() != keys.size())
+                qFatal("the pulled orders were found in the table");
+            done = true;
+        }(db, pulled, done);
+        while (!done) {
+            const auto sold = SteadyClock::now();
+            await(orders.createOrder(input));
+            beside.push_back(milliseconds(sold) * 1000);
+            QCoreApplication::processEvents();
+        }
+        checks.push_back(milliseconds(started));
+    }
+    std::sort(checks.begin(), checks.end());
+    std::printf("50 pulled orders looked for beside the writer: %.0f to %.0f ms\n", checks.front(), checks.back());
+    std::printf("a sale alone: p50 %.0f us, p99 %.0f us (%zu sales); while the pull's keys are looked for: p50 %.0f us,"
+                " p99 %.0f us (%zu sales)\n",
+                percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
+                percentile(beside, 0.99), beside.size());
+    db.close();
+}
+
 void measureRepair(const QString &index)
 {
     TempDataDir dir;
@@ -137,6 +189,7 @@ int main(int argc, char **argv)
     readLocalTimeZoneOnce(); // as the program does
     QCoreApplication app(argc, argv);
     measureQuietCheck();
+    measurePullKeyCheck();
     std::printf("repair at a sale:\n");
     measureRepair(u"orders_created"_s);
     measureRepair(u"sqlite_autoindex_orders_1"_s);
