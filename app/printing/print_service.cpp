@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/outside_json.h"
+#include "data/local/hidden_keys.h"
 #include "data/local/printer_rules.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -145,19 +146,25 @@ QCoro::Task<bool> PrintService::_runOnPrinter(Json printer, PrinterAction action
 
 namespace {
 // Raises one of an order's copy counters and gives the new value, in one transaction so two prints
-// of the same order never share a copy number.
+// of the same order never share a copy number. An order its key index does not find is looked for
+// without it (an index that hid it is made again); one that does not exist has nothing to count.
 template<typename Read, typename Write>
 QCoro::Task<qint64> nextCopy(ZantoDatabase &database, QString orderUuid, Read read, Write write)
 {
-    return database.transaction([&database, orderUuid = std::move(orderUuid), read, write](Connection &c) -> qint64 {
-        const auto &orders = database.orders();
-        const auto order = select(orders).where(orders.clientUuid == orderUuid).getSingleOrNull(c);
-        const qint64 next = (order ? read(*order) : 0) + 1;
-        OrdersCompanion counted;
-        write(counted, next);
-        update(c, orders, counted, orders.clientUuid == orderUuid);
-        return next;
-    });
+    return HiddenKeys::change<qint64>(
+        database, OrdersTable::info().name, u"client_uuid"_s, {orderUuid},
+        [&database, orderUuid, read, write](Connection &c, const QSet<QString> &absent) -> std::optional<qint64> {
+            const auto &orders = database.orders();
+            const auto order = select(orders).where(orders.clientUuid == orderUuid).getSingleOrNull(c);
+            if (!order)
+                return absent.contains(orderUuid) ? std::optional<qint64>(1) : std::nullopt;
+            const qint64 next = read(*order) + 1;
+            OrdersCompanion counted;
+            write(counted, next);
+            if (update(c, orders, counted, orders.clientUuid == orderUuid) != 1)
+                c.failAsDamaged(u"a copy counter of one order changed another number of rows."_s);
+            return next;
+        });
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "support/print_service_fixture.h"
 
+#include "data/local/damaged_file.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -154,3 +156,21 @@ TEST_F(PrintReportsTest, PreviewsWriteNothing)
 }
 
 } // namespace
+
+// The orders' key index lost the order's entry while the till runs: the reprint counted a copy that
+// changed nothing (copy 1 again) and then found no order to print. The index is made again, and the
+// receipt prints as the next copy.
+TEST_F(PrintReportsTest, AReceiptWhoseOrderTheKeyIndexLostPrintsAsTheNextCopy)
+{
+    addOrder(u"cash"_s);
+    keepIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);
+    EXPECT_TRUE(await(print().printOrderReceipt(QString::fromLatin1(kOrder), true)));
+    EXPECT_EQ(receiptCount(), 3);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(Json::parse(toStd(stored[0].payloadJson))["order"]["copy_number"], 3);
+    EXPECT_FALSE(await(print().printOrderReceipt(u"missing"_s, true))) << "an order that does not exist prints nothing";
+    EXPECT_EQ(rows().size(), 1u);
+    db.close();
+    EXPECT_EQ(integrityOf(databasePath(dir)), QStringList{u"ok"_s});
+}

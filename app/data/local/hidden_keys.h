@@ -4,10 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "data/local/zanto_database.h"
+
+#include "core/errors.h"
+
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 class Connection;
-class ZantoDatabase;
 
 // Keys that the key index of a table may hide: an index that lost the entry of a row answers as if
 // the key named no row, so a write by that key changes nothing, and an insert puts a second row
@@ -25,6 +30,27 @@ public:
     // DatabaseError when the table cannot be read.
     [[nodiscard]] static QCoro::Task<QSet<QString>> absent(ZantoDatabase &database, QString table, QString column,
                                                            QStringList keys);
+
+    // Runs `job` as one transaction, told which of `keys` are known to name no row of `table`. A job
+    // that needs a row its key index did not find answers nothing (std::nullopt) and writes nothing:
+    // the keys are then looked for beside the writer (absent: an index that hid one is made again)
+    // and the job runs once more. So a change by key never lands nowhere, and a key that truly names
+    // no row is told apart.
+    template<typename R, typename Job>
+    static QCoro::Task<R> change(ZantoDatabase &database, QString table, QString column, QStringList keys, Job job)
+    {
+        QSet<QString> absentKeys;
+        for (int attempt = 0;; ++attempt) {
+            std::optional<R> result = co_await database.transaction(
+                [job, absentKeys](Connection &c) -> std::optional<R> { return job(c, absentKeys); });
+            if (result)
+                co_return std::move(*result);
+            if (attempt > 0)
+                throw DatabaseError(QStringLiteral("The key index of the table ") + table
+                                    + QStringLiteral(" still misses a row after its repair."));
+            absentKeys = co_await absent(database, table, column, keys);
+        }
+    }
 
     // After a write by key changed no row of a table small enough to read whole on the writer (the
     // outbox): when the table holds the key, read without its index, the job fails as damaged so

@@ -56,23 +56,11 @@ bool storedOptionsMatch(const QString &stored, const QList<qint64> &moved)
     return OrdersRepository::_sameOptions(ids, moved);
 }
 
-// Runs `job` as one transaction, with the orders among `keys` known to have no row. A job that needs
-// an order its key index did not find answers nothing and writes nothing: the orders are then looked
-// for beside the writer (HiddenKeys: an index that hid one is made again) and the job runs once more.
-// So a change by key never lands nowhere, and a key that truly names no order is told apart.
+// Runs `job` with the orders among `keys` that are known to have no row (HiddenKeys::change).
 template<typename R, typename Job>
 QCoro::Task<R> changeOrders(ZantoDatabase &database, QStringList keys, Job job)
 {
-    QSet<QString> absent;
-    for (int attempt = 0;; ++attempt) {
-        std::optional<R> result =
-            co_await database.transaction([job, absent](Connection &c) -> std::optional<R> { return job(c, absent); });
-        if (result)
-            co_return std::move(*result);
-        if (attempt > 0)
-            throw DatabaseError(u"The key index of the orders still misses an order after its repair."_s);
-        absent = co_await HiddenKeys::absent(database, OrdersTable::info().name, u"client_uuid"_s, keys);
-    }
+    return HiddenKeys::change<R>(database, OrdersTable::info().name, u"client_uuid"_s, std::move(keys), std::move(job));
 }
 
 // A write by key that found its row through the index must change exactly that row.
