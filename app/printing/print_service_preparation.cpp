@@ -3,6 +3,7 @@
 #include "core/outside_json.h"
 #include "data/local/printer_rules.h"
 #include "data/local/settings_repository.h"
+#include "data/local/till_queries.h"
 #include "data/local/zanto_database.h"
 #include "printing/preparation_timing.h"
 #include "printing/ticket_reference.h"
@@ -152,9 +153,7 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
 QCoro::Task<bool> PrintService::preparationAlreadyQueued(QString orderUuid)
 {
     const QString uuid = orderUuid;
-    const auto &orders = _database.orders();
-    const std::optional<Order> order =
-            co_await _database.select(orders).where(orders.clientUuid == uuid).getSingleOrNull();
+    const std::optional<Order> order = co_await TillQueries(_database).order(uuid);
     if (!order)
         co_return false;
     if (order->prepPrintCount > 0)

@@ -2,6 +2,8 @@
 
 #include "support/print_service_fixture.h"
 
+#include "data/local/damaged_file.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -221,6 +223,19 @@ TEST_F(PreparationRoutingTest, AlreadyQueuedFindsTheExactReferenceInAnyStatus)
     await(db.insert(db.printOutbox(), failed));
     EXPECT_FALSE(await(print().preparationAlreadyQueued(first)));
     EXPECT_TRUE(await(print().preparationAlreadyQueued(u"a%1"_s)));
+    EXPECT_FALSE(await(print().preparationAlreadyQueued(u"missing"_s)));
+}
+
+// An order whose ticket went to the kitchen, its key entry lost while the till runs: it read as not
+// found, so "already queued" said no and a second kitchen ticket could follow.
+TEST_F(PreparationRoutingTest, AlreadyQueuedFindsAnOrderItsKeyIndexLost)
+{
+    addOrder(QString::fromLatin1(kOrder), {{20, 1}}, clock.nowUtc());
+    OrdersCompanion printed;
+    printed.prepPrintCount = 1;
+    await(db.update(db.orders(), printed, db.orders().clientUuid == QString::fromLatin1(kOrder)));
+    keepIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);
+    EXPECT_TRUE(await(print().preparationAlreadyQueued(QString::fromLatin1(kOrder))));
     EXPECT_FALSE(await(print().preparationAlreadyQueued(u"missing"_s)));
 }
 
