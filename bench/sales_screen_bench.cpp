@@ -15,6 +15,8 @@
 //   added to a cart of 200 lines and written), and the same taps on a cart of two lines: the
 //   cart's lines drawn by difference, a tap costs what it costs on a short cart; medians and 99th
 //   percentiles of 200 taps;
+// - tap under the notice: the same taps on the cart of 200 lines while the printer notice a sale
+//   left stays on screen, which keeps clear of every control as the screen changes under it;
 // - tap with options: from a press and release on an item with options to its picker drawn and
 //   the loop idle, beside reading the item's options without widgets.
 // The loop sleeps between events while it waits, as the program's does, so the UI thread's CPU
@@ -36,6 +38,7 @@
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/memory_secure_store.h"
+#include "support/printer_notice.h"
 #include "support/shell_fixture.h"
 #include "support/temp_data_dir.h"
 #include "till/cart_controller.h"
@@ -43,6 +46,7 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/page.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/theme.h"
 #include "ui/language_listener.h"
 #include "ui/routes.h"
@@ -430,6 +434,8 @@ struct Figures
     Spread bareTap;
     Spread smallCartTap;
     Spread smallCartBareTap;
+    Spread noticeTap;
+    Spread noticeBareTap;
     double tapOptionsMs = -1;
     double bareOptionsMs = -1;
 } g_figures;
@@ -556,7 +562,7 @@ void showTile(ItemGrid *grid, qint64 itemId)
 // Taps on items not in the cart, each line removed again after its tap, on a cart of cartLines
 // lines; beside each, the same line added to a cart of its own without widgets and written.
 // Answers false when a tap did not reach the panel.
-bool timeTaps(benchmark::State &state, int cartLines, Spread *widget, Spread *bare)
+bool timeTaps(benchmark::State &state, int cartLines, Spread *widget, Spread *bare, bool underNotice = false)
 {
     Rig &r = rig();
     r.setCartLines(cartLines);
@@ -568,6 +574,15 @@ bool timeTaps(benchmark::State &state, int cartLines, Spread *widget, Spread *ba
     CartController &cart = r.services->cart();
     ItemGrid *grid = screen->itemGrid();
     CartPanel *panel = screen->cartPanel();
+    SnackBarMessenger *messenger = SnackBarMessenger::of(screen);
+    if (underNotice) {
+        if (!messenger) {
+            state.SkipWithError("the screen has no notices");
+            return false;
+        }
+        showPrinterNotice(messenger, r.services->strings());
+        drain();
+    }
 
     // The same work without widgets: a cart of its own holding the same lines.
     // It shares the database (and so the stored cart row, which nothing reads back here).
@@ -628,6 +643,8 @@ bool timeTaps(benchmark::State &state, int cartLines, Spread *widget, Spread *ba
         state.counters["no_widgets_p50_ms"] = bare->p50;
         state.counters["no_widgets_p99_ms"] = bare->p99;
     }
+    if (underNotice && messenger)
+        messenger->hideCurrent();
     r.closeScreen();
     other.reset();
     r.setCartLines(kCartLines);
@@ -646,6 +663,13 @@ void BM_TapOnAnItemOfATwoLineCart(benchmark::State &state)
     (void)timeTaps(state, kSmallCartLines, &g_figures.smallCartTap, &g_figures.smallCartBareTap);
 }
 BENCHMARK(BM_TapOnAnItemOfATwoLineCart)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
+
+// The same taps while the printer notice stays on screen.
+void BM_TapOnAnItemUnderThePrinterNotice(benchmark::State &state)
+{
+    (void)timeTaps(state, kCartLines, &g_figures.noticeTap, &g_figures.noticeBareTap, true);
+}
+BENCHMARK(BM_TapOnAnItemUnderThePrinterNotice)->Unit(benchmark::kMillisecond)->Iterations(kTaps);
 
 void BM_TapOnAnItemWithOptions(benchmark::State &state)
 {
@@ -731,8 +755,9 @@ int main(int argc, char **argv)
                 "cart_lines=%d\n",
                 f.firstOpenMs, f.firstOpenUiCpuMs, f.tap.p50, f.tap.p99, kCartLines);
     std::printf("sales-screen more: open_ms=%.1f tap_%d_lines_p50_ms=%.2f tap_%d_lines_p99_ms=%.2f "
-                "tap_options_ms=%.2f\n",
-                f.openMs, kSmallCartLines, f.smallCartTap.p50, kSmallCartLines, f.smallCartTap.p99, f.tapOptionsMs);
+                "tap_options_ms=%.2f tap_under_notice_p50_ms=%.2f tap_under_notice_p99_ms=%.2f\n",
+                f.openMs, kSmallCartLines, f.smallCartTap.p50, kSmallCartLines, f.smallCartTap.p99, f.tapOptionsMs,
+                f.noticeTap.p50, f.noticeTap.p99);
     std::printf("floors: empty_window_ms=%.1f first_open_no_widgets_ms=%.1f open_no_widgets_ms=%.1f "
                 "tap_no_widgets_p50_ms=%.3f tap_no_widgets_p99_ms=%.3f tap_%d_lines_no_widgets_p50_ms=%.3f "
                 "options_no_widgets_ms=%.3f\n",
