@@ -161,8 +161,8 @@ QCoro::Task<qint64> nextCopy(ZantoDatabase &database, QString orderUuid, Read re
             const qint64 next = read(*order) + 1;
             OrdersCompanion counted;
             write(counted, next);
-            if (update(c, orders, counted, orders.clientUuid == orderUuid) != 1)
-                c.failAsDamaged(u"a copy counter of one order changed another number of rows."_s);
+            HiddenKeys::requireOneChanged(c, update(c, orders, counted, orders.clientUuid == orderUuid),
+                                          u"a copy counter of one order"_s);
             return next;
         });
 }

@@ -26,6 +26,13 @@ QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QStri
     return database.run([&database, key = std::move(key)](Connection &c) { return readSyncState(c, database, key); });
 }
 
+QCoro::Task<void> writeSyncState(ZantoDatabase &database, QString key, QString value)
+{
+    return database.run([&database, key = std::move(key), value = std::move(value)](Connection &c) {
+        writeSyncState(c, database, key, value);
+    });
+}
+
 QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
 {
     return readSyncState(_database, std::move(key));
@@ -33,9 +40,7 @@ QCoro::Task<std::optional<QString>> DatabaseSyncStateStore::read(QString key)
 
 QCoro::Task<void> DatabaseSyncStateStore::write(QString key, QString value)
 {
-    return _database.run([&database = _database, key = std::move(key), value = std::move(value)](Connection &c) {
-        writeSyncState(c, database, key, value);
-    });
+    return writeSyncState(_database, std::move(key), std::move(value));
 }
 
 QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString, QString>> entries)

@@ -12,7 +12,9 @@ class ZantoDatabase;
 // The same inside a job or transaction of the database worker.
 [[nodiscard]] std::optional<QString> readSyncState(Connection &connection, const ZantoDatabase &database,
                                                    const QString &key);
-// Replaces what the key held (insert-or-replace), inside a job or transaction of the worker.
+// Replaces what the key held (insert-or-replace).
+[[nodiscard]] QCoro::Task<void> writeSyncState(ZantoDatabase &database, QString key, QString value);
+// The same inside a job or transaction of the database worker.
 void writeSyncState(Connection &connection, const ZantoDatabase &database, const QString &key, const QString &value);
 
 // The key-value primitives of the settings over the table `sync_state_entries`.

@@ -95,6 +95,12 @@ QCoro::Task<QSet<QString>> HiddenKeys::absent(ZantoDatabase &database, QString t
     co_return absent;
 }
 
+void HiddenKeys::requireOneChanged(Connection &c, qint64 changed, const QString &what)
+{
+    if (changed != 1)
+        c.failAsDamaged(what + u" changed %1 rows."_s.arg(changed));
+}
+
 void HiddenKeys::failWhenIndexMisses(Connection &c, const QString &table, const QString &column, const QString &key)
 {
     if (!c.query(u"SELECT 1 FROM "_s + quoteIdentifier(table) + u" NOT INDEXED WHERE "_s + quoteIdentifier(column)

@@ -58,4 +58,9 @@ public:
     // row.
     static void failWhenIndexMisses(Connection &connection, const QString &table, const QString &column,
                                     const QString &key);
+
+    // A write by key whose row was found must change exactly that row; any other count fails the
+    // job as damaged (`what` names the write), so that it is repaired and run once more rather than
+    // answered as done.
+    static void requireOneChanged(Connection &connection, qint64 changed, const QString &what);
 };

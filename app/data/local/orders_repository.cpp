@@ -63,11 +63,9 @@ QCoro::Task<R> changeOrders(ZantoDatabase &database, QStringList keys, Job job)
     return HiddenKeys::change<R>(database, OrdersTable::info().name, u"client_uuid"_s, std::move(keys), std::move(job));
 }
 
-// A write by key that found its row through the index must change exactly that row.
 void requireOneChanged(Connection &c, qint64 changed)
 {
-    if (changed != 1)
-        c.failAsDamaged(u"a change of one order by its key changed %1 rows."_s.arg(changed));
+    HiddenKeys::requireOneChanged(c, changed, u"a change of one order by its key"_s);
 }
 
 // A line whose stored total is not its unit price times its count was priced by weight.

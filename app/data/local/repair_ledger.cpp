@@ -28,7 +28,7 @@ bool RepairLedger::repairAfter(Connection &c, const DatabaseError &error, bool c
     const IndexFindings found = IndexRepair::examine(c);
     IndexRepair::log(found);
     try {
-        _rowsLeftOut += IndexRepair::makeIndexesAgainAndRebuild(c, found);
+        makeIndexesAgain(c, found);
     } catch (const RepairNotBegunError &failure) {
         throw DatabaseError(failure.message() + u" ("_s + error.message() + u")"_s);
     } catch (const DatabaseError &failure) {

@@ -31,11 +31,6 @@ void requireObject(const Json &entry, const char *list)
                                + u"\" is not an object."_s);
 }
 
-QCoro::Task<void> writeState(ZantoDatabase &db, const QString &key, const QString &value)
-{
-    return db.run([&db, key, value](Connection &c) { writeSyncState(c, db, key, value); });
-}
-
 // The back office's reset covers what existed when it ran: rows created at or before `resetAt` go,
 // later ones (sales made since, with their lines and queued operations) stay and are still pushed.
 // Sessions and business days only come from the server; a session without an opening time and a
@@ -298,7 +293,7 @@ QCoro::Task<bool> OrdersPull::applyServerReset(Json resetAt)
     if (!due)
         co_return false;
     co_await wipe(_database, *incomingTime);
-    co_await writeState(_database, kResetKey, incoming);
+    co_await writeSyncState(_database, kResetKey, incoming);
     co_return true;
 }
 
@@ -342,6 +337,6 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
     co_await applyDaysAndSessions(_database, answer);
     const QString cursor = text(answer, "server_time").value_or(isoUtc(now));
     if (!cursor.isEmpty()) {
-        co_await writeState(_database, kLastPullKey, cursor);
+        co_await writeSyncState(_database, kLastPullKey, cursor);
     }
 }

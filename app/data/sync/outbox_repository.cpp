@@ -135,8 +135,8 @@ void OutboxRepository::markFailed(Connection &connection, const QString &operati
         failed.status = attempts < maxAttempts ? u"pending"_s : u"failed"_s;
         failed.lastError = error;
         failed.nextAttemptAt = now.addSecs(retryDelaySeconds(attempts));
-        if (update(c, outbox, failed, outbox.operationUuid == operationUuid) != 1)
-            c.failAsDamaged(u"the refusal of an operation the outbox holds changed no row."_s);
+        HiddenKeys::requireOneChanged(c, update(c, outbox, failed, outbox.operationUuid == operationUuid),
+                                      u"the refusal of an operation the outbox holds"_s);
     });
 }
 

@@ -356,7 +356,7 @@ QCoro::Task<void> SyncWorker::_pull(bool full)
 QCoro::Task<void> SyncWorker::_maybePurge()
 {
     const QDateTime now = _clock.nowUtc();
-    if (const std::optional<QString> last = co_await _slurp(kLastPurgeAt)) {
+    if (const std::optional<QString> last = co_await readSyncState(_db, kLastPurgeAt)) {
         const QDateTime lastPurge = QDateTime::fromString(*last, Qt::ISODateWithMs);
         if (lastPurge.isValid() && lastPurge.secsTo(now) < purgeIntervalSeconds)
             co_return;
@@ -366,19 +366,6 @@ QCoro::Task<void> SyncWorker::_maybePurge()
     co_await _outbox.purgeApplied(cutOff);
     co_await _db.deleteWhere(_db.printOutbox(),
                              _db.printOutbox().status == u"done"_s && _db.printOutbox().createdAt < cutOff);
-    co_await _remember(kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
+    co_await writeSyncState(_db, kLastPurgeAt, now.toUTC().toString(Qt::ISODate));
 }
 
-QCoro::Task<void> SyncWorker::_remember(QString key, QString value)
-{
-    if (value.isEmpty())
-        co_return;
-    co_await _db.run([&db = _db, key = std::move(key), value = std::move(value)](Connection &c) {
-        writeSyncState(c, db, key, value);
-    });
-}
-
-QCoro::Task<std::optional<QString>> SyncWorker::_slurp(QString key)
-{
-    co_return co_await readSyncState(_db, std::move(key));
-}

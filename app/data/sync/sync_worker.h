@@ -82,8 +82,6 @@ private:
     [[nodiscard]] QCoro::Task<void> _refreshCatalogIfChanged();
     [[nodiscard]] QCoro::Task<void> _pull(bool full);
     [[nodiscard]] QCoro::Task<void> _maybePurge();
-    [[nodiscard]] QCoro::Task<void> _remember(QString key, QString value);
-    [[nodiscard]] QCoro::Task<std::optional<QString>> _slurp(QString key);
     CustomerRepository &_customerRepository();
     OrdersPull &_ordersPull();
     CatalogImport &_catalogImport();

@@ -124,30 +124,29 @@ struct FixedParts
     }
 };
 
+// Controls a scroll area draws itself, given in its viewport's coordinates, wherever they scroll.
+void addScrolledControls(const QWidget *host, const QAbstractScrollArea *area, const QList<QRect> &rects,
+                         FixedParts &parts)
+{
+    const QRect viewport = viewportIn(host, area);
+    const NoticePlacement::Scroll scroll = scrollOf(area);
+    const QPoint origin = area->viewport()->mapTo(host, QPoint(0, 0));
+    for (const QRect &rect : rects)
+        parts.add(NoticePlacement::scrolledControl(rect.translated(origin), viewport, scroll), true);
+}
+
 // The entries an item view draws (a grid's tiles, a rail's categories) answer a tap as controls.
-void addEntries(const QWidget *host, const QAbstractItemView *view, FixedParts &parts)
+QList<QRect> entryRects(const QAbstractItemView *view)
 {
     const QAbstractItemModel *model = view->model();
     const int rows = model ? model->rowCount(view->rootIndex()) : 0;
-    const QRect viewport = viewportIn(host, view);
-    const NoticePlacement::Scroll scroll = scrollOf(view);
-    const QPoint origin = view->viewport()->mapTo(host, QPoint(0, 0));
+    QList<QRect> rects;
     for (int row = 0; row < rows; ++row) {
         if (row == kEntriesFromEachEnd && rows - kEntriesFromEachEnd > row)
             row = rows - kEntriesFromEachEnd;
-        const QRect entry = view->visualRect(model->index(row, 0, view->rootIndex())).translated(origin);
-        parts.add(NoticePlacement::scrolledControl(entry, viewport, scroll), true);
+        rects << view->visualRect(model->index(row, 0, view->rootIndex()));
     }
-}
-
-// The rows of a list of cards, those not built yet too: a card answers a tap as a whole.
-void addRows(const QWidget *host, const WidgetListView *list, FixedParts &parts)
-{
-    const QRect viewport = viewportIn(host, list);
-    const NoticePlacement::Scroll scroll = scrollOf(list);
-    const QPoint origin = list->viewport()->mapTo(host, QPoint(0, 0));
-    for (const QRect &row : list->rowRects())
-        parts.add(NoticePlacement::scrolledControl(row.translated(origin), viewport, scroll), true);
+    return rects;
 }
 
 // What the notice leaves free, in host coordinates: every control and text of what is on top,
@@ -161,11 +160,12 @@ FixedParts fixedParts(const QWidget *host, const QWidget *notice)
             || notice->isAncestorOf(widget) || OverlayDialog::covers(widget))
             continue;
         if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
-            addEntries(host, view, parts);
+            addScrolledControls(host, view, entryRects(view), parts);
             continue;
         }
+        // The rows of a list of cards, those not built yet too: a card answers a tap as a whole.
         if (const auto *list = qobject_cast<const WidgetListView *>(widget))
-            addRows(host, list, parts);
+            addScrolledControls(host, list, list->rowRects(), parts);
         const bool control = isControl(widget);
         const auto *label = control ? nullptr : qobject_cast<const QLabel *>(widget);
         if (!control && !(label && !label->text().trimmed().isEmpty()))
