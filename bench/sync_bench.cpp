@@ -140,25 +140,23 @@ void BM_BookkeepingPerOperation(benchmark::State &state)
     int operations = 0;
     auto putBack = [&](const std::vector<QString> &uuids) {
         await(rig.db->transaction([&](Connection &c) {
-            for (const QString &uuid : uuids) {
-                OutboxCompanion back;
-                back.status = u"pending"_s;
-                update(c, rig.db->outbox(), back, rig.db->outbox().operationUuid == uuid);
-            }
+            for (const QString &uuid : uuids)
+                c.execute(u"UPDATE outbox SET status = 'pending' WHERE operation_uuid = ?"_s, {uuid}, {u"outbox"_s});
         }));
     };
     for (auto _ : state) {
         // Engine: one cycle's database work for a batch of 50, as the sync worker does it.
         auto start = SteadyClock::now();
         const auto due = await(rig.outbox->pending());
-        await(rig.db->transaction([&](Connection &c) {
+        await(RowsByKey::write(*rig.db, [&](RowsByKey &keys) {
             for (const OutboxData &op : due) {
-                rig.outbox->markApplied(c, op.operationUuid);
+                rig.outbox->markApplied(keys, op.operationUuid);
                 OrdersCompanion synced;
                 synced.serverId = std::optional<qint64>(1);
                 synced.serverNumber = std::optional<qint64>(1);
                 synced.synced = true;
-                update(c, rig.db->orders(), synced, rig.db->orders().clientUuid == op.operationUuid);
+                if (const auto order = keys.find(rig.db->orders(), op.operationUuid))
+                    keys.update(rig.db->orders(), *order, synced);
             }
         }));
         engine += secondsSince(start);

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/outside_json.h"
-#include "data/local/hidden_keys.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/printer_rules.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -146,25 +146,21 @@ QCoro::Task<bool> PrintService::_runOnPrinter(Json printer, PrinterAction action
 
 namespace {
 // Raises one of an order's copy counters and gives the new value, in one transaction so two prints
-// of the same order never share a copy number. An order its key index does not find is looked for
-// without it (an index that hid it is made again); one that does not exist has nothing to count.
+// of the same order never share a copy number. One that does not exist has nothing to count.
 template<typename Read, typename Write>
 QCoro::Task<qint64> nextCopy(ZantoDatabase &database, QString orderUuid, Read read, Write write)
 {
-    return HiddenKeys::change<qint64>(
-        database, OrdersTable::info().name, u"client_uuid"_s, {orderUuid},
-        [&database, orderUuid, read, write](Connection &c, const QSet<QString> &absent) -> std::optional<qint64> {
-            const auto &orders = database.orders();
-            const auto order = select(orders).where(orders.clientUuid == orderUuid).getSingleOrNull(c);
-            if (!order)
-                return absent.contains(orderUuid) ? std::optional<qint64>(1) : std::nullopt;
-            const qint64 next = read(*order) + 1;
-            OrdersCompanion counted;
-            write(counted, next);
-            HiddenKeys::requireOneChanged(c, update(c, orders, counted, orders.clientUuid == orderUuid),
-                                          u"a copy counter of one order"_s);
-            return next;
-        });
+    return RowsByKey::write(database, [&database, orderUuid, read, write](RowsByKey &keys) -> qint64 {
+        const auto &orders = database.orders();
+        const auto order = keys.find(orders, orderUuid);
+        if (!order)
+            return 1;
+        const qint64 next = read(order->row) + 1;
+        OrdersCompanion counted;
+        write(counted, next);
+        keys.update(orders, *order, counted);
+        return next;
+    });
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "core/outside_json.h"
 #include "data/local/printer_rules.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/settings_repository.h"
 #include "data/local/till_queries.h"
 #include "data/local/zanto_database.h"
@@ -35,8 +36,7 @@ QCoro::Task<_PreparationContext> PrintService::_preparationContext()
         for (const Order &order : recent)
             uuids << order.clientUuid;
         std::vector<OrderItem> lines;
-        if (!uuids.isEmpty())
-            lines = select(_database.orderItems()).where(_database.orderItems().orderUuid.in(uuids)).get(c);
+        lines = RowsByKey::linesOf(c, _database, uuids);
         context.loadMinutes = context.loadFor(lines);
         return context;
     });
@@ -48,8 +48,9 @@ QCoro::Task<QDateTime> PrintService::localPreparationPrintAt(QString orderUuid, 
     const QDateTime scheduled = scheduledFor;
     const _PreparationContext context = co_await _preparationContext();
 
-    const auto &lines = _database.orderItems();
-    const std::vector<OrderItem> own = co_await _database.select(lines).where(lines.orderUuid == uuid).get();
+    ZantoDatabase &db = _database;
+    const std::vector<OrderItem> own =
+        co_await db.run([&db, uuid](Connection &c) { return RowsByKey::linesOf(c, db, {uuid}); });
     qint64 ownMinutes = 0;
     for (const OrderItem &line : own)
         ownMinutes += context.lineWeight(line.itemId, line.quantity);
@@ -108,10 +109,7 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
         if (!stations.empty()) {
             for (const Item &item : select(_database.items()).get(c))
                 categories.insert(item.id, item.categoryId);
-            lines = select(_database.orderItems())
-                        .where(_database.orderItems().orderUuid == uuid)
-                        .orderBy(_database.orderItems().id.asc())
-                        .get(c);
+            lines = RowsByKey::linesOf(c, _database, {uuid});
         }
         return std::make_tuple(std::move(stations), std::move(categories), std::move(lines));
     });

@@ -1,5 +1,6 @@
 #include "printing/ticket_payload_builder.h"
 
+#include "data/local/rows_by_key.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 
@@ -15,16 +16,14 @@ TicketPayloadBuilder::TicketPayloadBuilder(ZantoDatabase &database, SettingsRepo
 QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QString orderUuid)
 {
     ZantoDatabase &db = _database;
-    auto read = [&db, orderUuid = std::move(orderUuid)](Connection &c) -> std::optional<TicketOrderData> {
-        auto order = select(db.orders()).where(db.orders().clientUuid == orderUuid).getSingleOrNull(c);
+    auto read = [&db, orderUuid = std::move(orderUuid)](RowsByKey &keys) -> std::optional<TicketOrderData> {
+        Connection &c = keys.connection();
+        auto order = keys.find(db.orders(), orderUuid);
         if (!order)
             return std::nullopt;
         TicketOrderData data;
-        data.order = std::move(*order);
-        data.lines = select(db.orderItems())
-                         .where(db.orderItems().orderUuid == orderUuid)
-                         .orderBy(db.orderItems().id.asc())
-                         .get(c);
+        data.order = std::move(order->row);
+        data.lines = keys.lines({orderUuid});
         if (data.order.tableId) {
             if (auto table = select(db.zantoTables())
                                  .where(db.zantoTables().id == *data.order.tableId)
@@ -49,7 +48,7 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
         }
         return data;
     };
-    co_return co_await db.transaction(std::move(read));
+    co_return co_await RowsByKey::read(db, std::move(read));
 }
 
 QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()

@@ -2,6 +2,7 @@
 
 #include "session/startup_log.h"
 #include "core/uuid_generator.h"
+#include "data/local/key_rules.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
@@ -84,12 +85,12 @@ std::optional<QString> _tokenFromFile(const QStringList &candidates)
 
 QCoro::Task<QString> _resolveTerminalUuid(ZantoDatabase &database)
 {
-    const std::optional<QString> stored = co_await readSyncState(database, u"terminal_uuid"_s);
+    const std::optional<QString> stored = co_await readSyncState(database, KeyRules::terminalIdentityKey);
     if (stored)
         co_return *stored;
     const QString uuid = SystemUuidGenerator::instance().next();
     SyncStateEntriesCompanion entry;
-    entry.key = u"terminal_uuid"_s;
+    entry.key = KeyRules::terminalIdentityKey;
     entry.value = uuid;
     co_await database.insert(database.syncStateEntries(), std::move(entry), InsertMode::Plain);
     co_return uuid;

@@ -187,17 +187,12 @@ TEST(BackOfficeBooks, SplitsAndMergesLeaveEveryOrderAsTheTerminalHasIt)
         SyncFixture other;
         await(other.pull->applyPullPayload(r.books.pullAnswer()));
         for (const Order &order : orders) {
-            const auto pulled = await(other.db.select(other.db.orders())
-                                          .where(other.db.orders().clientUuid == order.clientUuid)
-                                          .getSingleOrNull());
+            const auto pulled = storedOrder(other.db, order.clientUuid);
             ASSERT_TRUE(pulled.has_value()) << c.what;
             EXPECT_EQ(terminalView(*pulled).toStdString(), terminalView(order).toStdString()) << c.what;
         }
         for (const auto &[uuid, expected] : lines) {
-            const auto got = await(other.db.select(other.db.orderItems())
-                                       .where(other.db.orderItems().orderUuid == uuid)
-                                       .orderBy(other.db.orderItems().id.asc())
-                                       .get());
+            const auto got = storedLines(other.db, uuid);
             QStringList want, have;
             for (const OrderItem &line : expected)
                 want << u"%1 x%2 = %3"_s.arg(line.itemId.value_or(0)).arg(line.quantity).arg(line.lineTotalCents.value_or(-1));

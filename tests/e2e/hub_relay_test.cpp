@@ -12,6 +12,7 @@
 #include "data/p2p/p2p_sync_service.h"
 #include "demo/fake_back_office.h"
 #include "providers.h"
+#include "support/database_helpers.h"
 #include "support/wait_until.h"
 #include "support/await.h"
 #include "support/memory_secure_store.h"
@@ -152,9 +153,7 @@ TEST(HubRelay, SalesRelayedWhileTheBackOfficeIsAwayArriveOnceWhenItReturns)
     // The client still learns the numbers the back office gave its sales: its own push is answered
     // "duplicate" with the same ids.
     for (const QString &sale : clientSales) {
-        const Order order = await(client.database->select(client.database->orders())
-                                      .where(client.database->orders().clientUuid == sale)
-                                      .getSingle());
+        const Order order = orderHeld(*client.database, sale);
         EXPECT_TRUE(order.serverNumber.has_value()) << sale.toStdString();
         EXPECT_TRUE(order.synced);
     }

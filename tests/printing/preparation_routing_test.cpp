@@ -1,5 +1,6 @@
 #include "printing/preparation_timing.h"
 
+#include "support/database_helpers.h"
 #include "support/print_service_fixture.h"
 
 #include "data/local/damaged_file.h"
@@ -75,7 +76,7 @@ protected:
     }
     Order order(const QString &uuid)
     {
-        return await(db.select(db.orders()).where(db.orders().clientUuid == uuid).getSingle());
+        return orderHeld(db, uuid);
     }
     quint16 closedPort()
     {
@@ -233,10 +234,24 @@ TEST_F(PreparationRoutingTest, AlreadyQueuedFindsAnOrderItsKeyIndexLost)
     addOrder(QString::fromLatin1(kOrder), {{20, 1}}, clock.nowUtc());
     OrdersCompanion printed;
     printed.prepPrintCount = 1;
-    await(db.update(db.orders(), printed, db.orders().clientUuid == QString::fromLatin1(kOrder)));
+    updateStoredOrder(db, QString::fromLatin1(kOrder), printed);
     keepIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);
     EXPECT_TRUE(await(print().preparationAlreadyQueued(QString::fromLatin1(kOrder))));
     EXPECT_FALSE(await(print().preparationAlreadyQueued(u"missing"_s)));
+}
+
+// With the entries of an order and one already printed pointing at each other's rows, the order
+// read as printed, and its kitchen ticket would never go.
+TEST_F(PreparationRoutingTest, AlreadyQueuedReadsTheOrderOfItsKeyWhenItsEntryPointsAtAnother)
+{
+    addOrder(QString::fromLatin1(kOrder), {{20, 1}}, clock.nowUtc());
+    addOrder(u"printed"_s, {{20, 1}}, clock.nowUtc());
+    OrdersCompanion printed;
+    printed.prepPrintCount = 1;
+    updateStoredOrder(db, u"printed"_s, printed);
+    swapIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, QString::fromLatin1(kOrder), u"printed"_s);
+    EXPECT_FALSE(await(print().preparationAlreadyQueued(QString::fromLatin1(kOrder))));
+    EXPECT_TRUE(await(print().preparationAlreadyQueued(u"printed"_s)));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/database_helpers.h"
 #include "support/print_service_fixture.h"
 
 #include "data/local/damaged_file.h"
@@ -36,7 +37,7 @@ protected:
     }
     qint64 receiptCount()
     {
-        return await(db.select(db.orders()).where(db.orders().clientUuid == QString::fromLatin1(kOrder)).getSingle())
+        return orderHeld(db, QString::fromLatin1(kOrder))
             .receiptPrintCount;
     }
 };
@@ -171,6 +172,34 @@ TEST_F(PrintReportsTest, AReceiptWhoseOrderTheKeyIndexLostPrintsAsTheNextCopy)
     EXPECT_EQ(Json::parse(toStd(stored[0].payloadJson))["order"]["copy_number"], 3);
     EXPECT_FALSE(await(print().printOrderReceipt(u"missing"_s, true))) << "an order that does not exist prints nothing";
     EXPECT_EQ(rows().size(), 1u);
+    db.close();
+    EXPECT_EQ(integrityOf(databasePath(dir)), QStringList{u"ok"_s});
+}
+
+// The entries of two orders pointing at each other's rows: a reprint counted the copy on the other
+// order and printed it. The receipt is now the order's own, counted on it.
+TEST_F(PrintReportsTest, AReceiptWhoseKeyEntryPointsAtAnotherOrderIsThatOrdersOwn)
+{
+    addOrder(u"cash"_s);
+    OrdersCompanion other;
+    other.clientUuid = u"other"_s;
+    other.localNumber = u"T1-77"_s;
+    other.paymentStatus = u"paid"_s;
+    other.totalCents = 9900;
+    other.receiptPrintCount = 7;
+    other.createdAt = clock.nowUtc();
+    await(db.insert(db.orders(), other));
+    swapIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, QString::fromLatin1(kOrder), u"other"_s);
+
+    EXPECT_TRUE(await(print().printOrderReceipt(QString::fromLatin1(kOrder), true)));
+    EXPECT_EQ(receiptCount(), 3);
+    EXPECT_EQ(orderHeld(db, u"other"_s).receiptPrintCount, 7);
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    const Json order = Json::parse(toStd(stored[0].payloadJson))["order"];
+    EXPECT_EQ(order["copy_number"], 3);
+    EXPECT_EQ(stored[0].payloadJson.count(u"T1-77"_s), 0) << toStd(stored[0].payloadJson);
+    EXPECT_GT(stored[0].payloadJson.count(u"T1-9"_s), 0) << toStd(stored[0].payloadJson);
     db.close();
     EXPECT_EQ(integrityOf(databasePath(dir)), QStringList{u"ok"_s});
 }

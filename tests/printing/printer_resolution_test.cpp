@@ -1,5 +1,6 @@
 #include "printing/effective_printer.h"
 
+#include "support/database_helpers.h"
 #include "support/log_capture.h"
 #include "support/print_service_fixture.h"
 
@@ -88,7 +89,7 @@ protected:
     }
     qint64 receiptCount()
     {
-        return await(db.select(db.orders()).where(db.orders().clientUuid == QString::fromLatin1(kOrder)).getSingle())
+        return orderHeld(db, QString::fromLatin1(kOrder))
             .receiptPrintCount;
     }
 };

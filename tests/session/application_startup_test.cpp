@@ -115,7 +115,7 @@ TEST(StartupValues, AKeyIndexThatLostItsEntriesHidesNoStartValue)
         OutboxRepository outbox{s.database, uuids, s.clock};
         OrdersRepository orders{s.database, outbox, values.terminalUuid, uuids, s.clock};
         const QString sold = await(orders.createOrder(cashSale(3, u"Pastilla"_s, 9500)));
-        EXPECT_EQ(await(s.database.select(s.database.orders()).where(s.database.orders().clientUuid == sold).getSingle())
+        EXPECT_EQ(orderHeld(s.database, sold)
                       .localNumber,
                   u"T6474-5001"_s);
         await(AppStateRepository(s.database, s.clock).put(u"resume_screen"_s, *values.resumeScreen));

@@ -33,17 +33,8 @@ struct OrdersFixture
     {
         return await(db.select(db.orders()).orderBy(ascending(rowidOf(QStringLiteral("orders")))).get());
     }
-    Order order(const QString &clientUuid)
-    {
-        return await(db.select(db.orders()).where(db.orders().clientUuid == clientUuid).getSingle());
-    }
-    std::vector<OrderItem> lines(const QString &clientUuid)
-    {
-        return await(db.select(db.orderItems())
-                         .where(db.orderItems().orderUuid == clientUuid)
-                         .orderBy(db.orderItems().id.asc())
-                         .get());
-    }
+    Order order(const QString &clientUuid) { return orderHeld(db, clientUuid); }
+    std::vector<OrderItem> lines(const QString &clientUuid) { return storedLines(db, clientUuid); }
     std::vector<OutboxData> operations()
     {
         return await(db.select(db.outbox()).orderBy(ascending(rowidOf(QStringLiteral("outbox")))).get());

@@ -1,5 +1,7 @@
 #include "support/sync_rig.h"
 
+#include "support/database_helpers.h"
+
 #include "support/await.h"
 
 #include <stdexcept>
@@ -61,7 +63,7 @@ void SyncRig::insertOrder(const QString &clientUuid)
 
 std::optional<OutboxData> SyncRig::operation(const QString &uuid)
 {
-    return await(db->select(db->outbox()).where(db->outbox().operationUuid == uuid).getSingleOrNull());
+    return storedOperation(*db, uuid);
 }
 
 std::vector<OutboxData> SyncRig::allOperations()

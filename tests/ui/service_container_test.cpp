@@ -9,6 +9,7 @@
 #include "printing/print_service.h"
 #include "support/wait_until.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
 
@@ -90,8 +91,7 @@ TEST(ServiceContainer, RecordsASaleThroughItsRepositoriesWithTheTerminalNumberPr
     line.unitPriceCents = 4500;
     sale.items.push_back(line);
     const QString uuid = await(services.orders().createOrder(sale));
-    const auto &orders = services.database().orders();
-    const Order stored = await(services.database().select(orders).where(orders.clientUuid == uuid).getSingle());
+    const Order stored = orderHeld(services.database(), uuid);
     ASSERT_TRUE(stored.localNumber.has_value());
     EXPECT_TRUE(stored.localNumber->startsWith(u"TAB12-"_s)) << stored.localNumber->toStdString();
     const auto pending = await(services.outbox().pending());

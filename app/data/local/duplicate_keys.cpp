@@ -47,6 +47,7 @@ struct OrderRow
     qint64 rowid = 0;
     std::optional<QString> localNumber;
     qint64 totalCents = 0;
+    bool paid = false;
 };
 
 struct Line
@@ -106,15 +107,20 @@ qint64 settleOrder(Connection &c, const QString &key, qint64 kept)
 {
     std::vector<OrderRow> rows;
     const OrderRow *keptRow = nullptr;
-    for (const ResultRow &row : c.query(u"SELECT rowid, local_number, total_cents FROM orders NOT INDEXED"
-                                        " WHERE client_uuid = ? ORDER BY rowid"_s,
+    for (const ResultRow &row : c.query(u"SELECT rowid, local_number, total_cents, payment_status = 'paid'"
+                                        " FROM orders NOT INDEXED WHERE client_uuid = ? ORDER BY rowid"_s,
                                         {key}))
-        rows.push_back({integerAt(row, 0), textAt(row, 1), integerAt(row, 2)});
+        rows.push_back({integerAt(row, 0), textAt(row, 1), integerAt(row, 2), integerAt(row, 3) != 0});
     for (const OrderRow &row : rows)
         if (row.rowid == kept)
             keptRow = &row;
     if (!keptRow)
         keptRow = &rows.back();
+    // A payment is never undone here: of copies of one sale, a paid one is kept (the latest paid).
+    if (!keptRow->paid)
+        for (const OrderRow &row : rows)
+            if (row.paid && row.localNumber == keptRow->localNumber)
+                keptRow = &row;
     std::vector<Line> lines;
     for (const ResultRow &row : c.query(u"SELECT id, coalesce(line_total_cents, coalesce(unit_price_cents, 0) * quantity)"
                                         " FROM order_items NOT INDEXED WHERE order_uuid = ? ORDER BY id"_s,

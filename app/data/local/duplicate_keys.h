@@ -9,9 +9,11 @@ class Connection;
 // What a repair keeps of rows under one key, before it copies a table whose key index it makes
 // again. Such rows come only from writes a key index lacking entries let through. The row the till
 // answers keeps the key (KeyRules; for orders and the outbox, the row the key index answered when
-// it can be read, else the latest); the others are left out, except an order with a local number
-// other than the kept one's: a sale of its own, kept under a new key with its lines. An order
-// written twice keeps its lines once. Logs keys and local numbers, never a value.
+// it can be read, else the latest; of copies of one order, a paid one, since a payment is never
+// undone here); the others are left out, except an order with a local number other than the kept
+// one's: a sale of its own, kept under a new key with its lines when their amounts tell them apart.
+// An order written twice keeps its lines once when they come in equal sets; lines that cannot be
+// told apart all stay. Logs keys and local numbers, never a value.
 namespace DuplicateKeys {
 
 // Writes its choice into two temporary tables that the copy reads, temp.zanto_left_out (r: row

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 // A fragment of a WHERE or ON clause: SQL text made only by our code, with every value bound.
@@ -144,6 +146,47 @@ private:
     QString _name;
     QString _ref;  // "table"."column", made once
 };
+
+// The key columns that SQLite answers from their index alone: an equality on one of them is
+// answered by the index entry, never compared with the row it points at, so an entry that is lost or
+// points at another row hides the row or hands over another. Orders and outbox operations by their
+// keys, and an order's lines by the order's key, are reached only through RowsByKey, which compares
+// the key again on each row.
+constexpr bool reachedOnlyThroughRowsByKey(std::u16string_view table, std::u16string_view column)
+{
+    return (table == u"orders" && column == u"client_uuid") || (table == u"order_items" && column == u"order_uuid")
+           || (table == u"outbox" && column == u"operation_uuid");
+}
+
+// Such a column in filters: it orders rows, but takes no comparison, so that a select or an update
+// by key cannot be written past RowsByKey.
+template<typename T>
+class KeyColumn : public Column<T>
+{
+public:
+    using Column<T>::Column;
+
+    Expr operator==(const T &) const = delete;
+    Expr operator!=(const T &) const = delete;
+    Expr operator<(const T &) const = delete;
+    Expr operator<=(const T &) const = delete;
+    Expr operator>(const T &) const = delete;
+    Expr operator>=(const T &) const = delete;
+    template<typename U>
+    Expr operator==(const Column<U> &) const = delete;
+    Expr like(const QString &) const = delete;
+    Expr contains(const QString &) const = delete;
+    template<typename Range>
+    Expr in(const Range &) const = delete;
+    template<typename Range>
+    Expr notIn(const Range &) const = delete;
+    Expr in(std::initializer_list<T>) const = delete;
+    Expr notIn(std::initializer_list<T>) const = delete;
+    Expr ref() const = delete;
+};
+
+template<typename T, bool onlyThroughRowsByKey>
+using ColumnOf = std::conditional_t<onlyThroughRowsByKey, KeyColumn<T>, Column<T>>;
 
 // The implicit row id of a table, for tie-breaks between rows written in the same second.
 inline Expr rowidOf(const QString &table)

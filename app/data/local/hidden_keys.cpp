@@ -47,46 +47,54 @@ QStringList unfound(Connection &c, const QString &table, const QString &column, 
                            {jsonList(keys)}));
 }
 
-// The keys the table holds, read without any index on a read-only connection of its own; a text
-// when the read failed.
-std::variant<QStringList, QString> heldBeside(const QString &path, const QString &table, const QString &column,
-                                              const QStringList &keys)
+// The rows a read without any index gives, on a read-only connection of its own; a text when the
+// read failed.
+std::variant<std::vector<ResultRow>, QString> readBeside(const QString &path, const QString &sql,
+                                                         const QStringList &keys)
 {
     try {
         Connection c;
         c.open(path);
         c.executeScript(u"PRAGMA query_only = ON"_s);
-        return textsOf(c.query(u"SELECT DISTINCT "_s + quoteIdentifier(column) + u" FROM "_s + quoteIdentifier(table)
-                                   + u" NOT INDEXED WHERE "_s + quoteIdentifier(column)
-                                   + u" IN (SELECT value FROM json_each(?))"_s,
-                               {jsonList(keys)}));
+        return c.query(sql, {jsonList(keys)});
     } catch (const ZantoError &error) {
         return error.message();
     }
 }
 
+QCoro::Task<std::vector<ResultRow>> beside(ZantoDatabase &database, QString sql, QStringList keys, QString what)
+{
+    const QString path = database.connection().openPath();
+    const std::variant<std::vector<ResultRow>, QString> read =
+        co_await QtConcurrent::run([path, sql, keys] { return readBeside(path, sql, keys); });
+    if (const auto *failure = std::get_if<QString>(&read))
+        throw DatabaseError(what + u" cannot be checked: "_s + *failure);
+    co_return std::get<std::vector<ResultRow>>(read);
+}
+
 } // namespace
 
-QCoro::Task<QSet<QString>> HiddenKeys::absent(ZantoDatabase &database, QString table, QString column, QStringList keys)
+QCoro::Task<QSet<QString>> HiddenKeys::absent(ZantoDatabase &database, const TableInfo &table, QStringList keys)
 {
     keys.removeAll(QString());
     keys.removeDuplicates();
     if (keys.isEmpty())
         co_return {};
+    const QString name = table.name;
+    const QString column = table.key;
     const QStringList unknown =
-        co_await database.run([table, column, keys](Connection &c) { return unfound(c, table, column, keys); });
+        co_await database.run([name, column, keys](Connection &c) { return unfound(c, name, column, keys); });
     if (unknown.isEmpty())
         co_return {};
-    const QString path = database.connection().openPath();
-    const std::variant<QStringList, QString> read = co_await QtConcurrent::run(
-        [path, table, column, unknown] { return heldBeside(path, table, column, unknown); });
-    if (const auto *failure = std::get_if<QString>(&read))
-        throw DatabaseError(u"The keys of the table "_s + table + u" cannot be checked: "_s + *failure);
-    const QStringList held = std::get<QStringList>(read);
+    const QStringList held = textsOf(co_await beside(
+        database,
+        u"SELECT DISTINCT "_s + quoteIdentifier(column) + u" FROM "_s + quoteIdentifier(name) + u" NOT INDEXED WHERE "_s
+            + quoteIdentifier(column) + u" IN (SELECT value FROM json_each(?))"_s,
+        unknown, u"The keys of the table "_s + name));
     if (!held.isEmpty()) {
-        co_await database.run([table, column, held](Connection &c) {
-            if (!unfound(c, table, column, held).isEmpty())
-                c.failAsDamaged(u"the key index of the table "_s + table + u" lacks rows the table holds."_s);
+        co_await database.run([name, column, held](Connection &c) {
+            if (!unfound(c, name, column, held).isEmpty())
+                c.failAsDamaged(u"the key index of the table "_s + name + u" lacks rows the table holds."_s);
         });
     }
     QSet<QString> absent(unknown.begin(), unknown.end());
@@ -95,17 +103,26 @@ QCoro::Task<QSet<QString>> HiddenKeys::absent(ZantoDatabase &database, QString t
     co_return absent;
 }
 
-void HiddenKeys::requireOneChanged(Connection &c, qint64 changed, const QString &what)
+QCoro::Task<QHash<QString, QList<qint64>>> HiddenKeys::linesBeside(ZantoDatabase &database, QStringList orderKeys)
 {
-    if (changed != 1)
-        c.failAsDamaged(what + u" changed %1 rows."_s.arg(changed));
-}
-
-void HiddenKeys::failWhenIndexMisses(Connection &c, const QString &table, const QString &column, const QString &key)
-{
-    if (!c.query(u"SELECT 1 FROM "_s + quoteIdentifier(table) + u" NOT INDEXED WHERE "_s + quoteIdentifier(column)
-                     + u" = ? LIMIT 1"_s,
-                 {key})
-             .empty())
-        c.failAsDamaged(u"the key index of the table "_s + table + u" lacks a row the table holds."_s);
+    orderKeys.removeDuplicates();
+    QHash<QString, QList<qint64>> lines;
+    for (const QString &key : orderKeys)
+        lines.insert(key, {});
+    if (orderKeys.isEmpty())
+        co_return lines;
+    const TableInfo &items = OrderItemsTable::info();
+    const QString order = quoteIdentifier(database.orderItems().orderUuid.name());
+    const std::vector<ResultRow> rows = co_await beside(
+        database,
+        u"SELECT "_s + order + u", "_s + quoteIdentifier(items.key) + u" FROM "_s + quoteIdentifier(items.name)
+            + u" NOT INDEXED WHERE "_s + order + u" IN (SELECT value FROM json_each(?))"_s,
+        orderKeys, u"The lines of the orders"_s);
+    for (const ResultRow &row : rows) {
+        const auto *key = std::get_if<QString>(&row.at(0));
+        const auto *id = std::get_if<qint64>(&row.at(1));
+        if (key && id && lines.contains(*key))
+            lines[*key].push_back(*id);
+    }
+    co_return lines;
 }

@@ -137,8 +137,9 @@ QStringList keyColumnsOf(Connection &c, const QString &table)
     return columns;
 }
 
-// Rows the copy left out that DuplicateKeys did not choose to (a key it could not settle): their keys
-// are logged; values never are (a setting may be sensitive).
+// Rows the copy left out that DuplicateKeys did not choose to (a key of several columns, another
+// unique value): the copy takes rows in the order they were written, so the first of each stays.
+// Their keys are logged; values never are (a setting may be sensitive).
 void logDropped(Connection &c, const QString &table)
 {
     QStringList key;
@@ -157,8 +158,8 @@ void logDropped(Connection &c, const QString &table)
     if (rows.size() > kNamed)
         keys << u"and %1 more"_s.arg(rows.size() - kNamed);
     qCWarning(lcDatabase).noquote()
-        << u"The table %1 held %2 later rows under keys an older row already holds; the oldest row of each key is"
-           " kept, the later ones are left out: %3."_s.arg(table)
+        << u"The table %1 held %2 rows under a key or unique value that no rule of the repair settles; the first"
+           " written of each is kept, the later ones are left out: %3."_s.arg(table)
                .arg(rows.size())
                .arg(keys.join(u", "_s));
 }

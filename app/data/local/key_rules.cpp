@@ -1,5 +1,7 @@
 #include "data/local/key_rules.h"
 
+#include "data/local/schema.h"
+
 using namespace Qt::StringLiterals;
 
 namespace KeyRules {
@@ -12,12 +14,16 @@ bool readsWithoutIndex(const QString &table)
 QString answerFirst(const QString &table)
 {
     if (table == u"sync_state_entries"_s)
-        return u"CASE WHEN \"key\" = 'terminal_uuid' THEN rowid END,"
-               " CASE WHEN \"key\" GLOB 'local_sequence:*' AND CAST(CAST(\"value\" AS INTEGER) AS TEXT) = \"value\""
-               " THEN CAST(\"value\" AS INTEGER) END DESC, rowid DESC"_s;
-    if (table == u"app_state_entries"_s)
-        return u"\"updated_at\" DESC, rowid DESC"_s;
+        return u"CASE WHEN \"key\" = "_s + sqlLiteral(terminalIdentityKey) + u" THEN rowid END,"
+               " CASE WHEN \"key\" GLOB "_s + sqlLiteral(ticketCounterPrefix + u'*')
+               + u" AND CAST(CAST(\"value\" AS INTEGER) AS TEXT) = \"value\""
+                 " THEN CAST(\"value\" AS INTEGER) END DESC, rowid DESC"_s;
     return u"rowid DESC"_s;
 }
 
 } // namespace KeyRules
+
+bool KeyRules::answeredByWalking(const QString &table, const QString &key)
+{
+    return table == u"sync_state_entries"_s && (key == terminalIdentityKey || key.startsWith(ticketCounterPrefix));
+}

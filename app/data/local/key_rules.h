@@ -8,15 +8,29 @@
 // keeps the row the reads answer.
 namespace KeyRules {
 
+using namespace Qt::StringLiterals;
+
+// The settings key of the terminal's identity; of rows under it, the first written is the identity.
+inline const QString terminalIdentityKey = u"terminal_uuid"_s;
+// The settings keys of the ticket counters: this, then the terminal's UUID; of rows under one, the
+// greatest number is the last issued.
+inline const QString ticketCounterPrefix = u"local_sequence:"_s;
+
 // The small keyed tables (settings, screen state, peers: tens of rows), read and written by key
 // without their key index (KeyedRows).
 [[nodiscard]] bool readsWithoutIndex(const QString &table);
 
 // ORDER BY terms that put first the row a key answers: the latest written (the highest row id),
-// but the first for the terminal's identity, the greatest for the ticket counter (never lower than
-// a number issued) and the latest stamp for the screen state. The large tables (orders, outbox)
-// answer through their key index; a repair keeps the row that index answered, and the latest row
-// when it cannot be read.
+// but the first for the terminal's identity and the greatest for the ticket counter (never lower
+// than a number issued). A screen state's stamp is read by nobody: a clock set back would make the
+// first-written row look the newest. The large tables (orders, outbox) answer through their key
+// index; a repair keeps the row that index answered (an order's paid copy first), and the latest
+// row when it cannot be read.
 [[nodiscard]] QString answerFirst(const QString &table);
+
+// Whether a read of the key walks its table whatever the key index finds: the keys whose row is not
+// simply the one written last (the identity, a ticket counter), which an index holding the entry of
+// a later row alone would answer wrongly.
+[[nodiscard]] bool answeredByWalking(const QString &table, const QString &key);
 
 } // namespace KeyRules

@@ -2,23 +2,10 @@
 
 #include "core/clock.h"
 #include "data/local/order_list_query.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// How many order UUIDs the item counts of a list of `listed` orders ask for.
-qsizetype countedLength(qsizetype listed)
-{
-    for (const qsizetype length : {qsizetype(16), qsizetype(64), qsizetype(OrderListQuery::rowLimit)}) {
-        if (listed <= length)
-            return length;
-    }
-    return listed;
-}
-
-} // namespace
 
 OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
                                        const QDateTime &now)
@@ -29,26 +16,12 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
     if (answer.orders.empty())
         return answer;
     // Only the listed orders are counted: the whole table grouped would grow with every day kept.
-    // The list of UUIDs is padded with its last one up to a few set lengths: each length is a
-    // statement of its own, prepared and kept by the connection, and a list that grows by one
-    // order at each sale would otherwise prepare, and keep, a new one every time.
     QStringList uuids;
-    const qsizetype padded = countedLength(answer.orders.size());
-    uuids.reserve(padded);
+    uuids.reserve(answer.orders.size());
     for (const Order &order : answer.orders)
         uuids << order.clientUuid;
-    while (uuids.size() < padded)
-        uuids << uuids.back();
-    const OrderItemsTable &items = database.orderItems();
-    const auto rows = select(items)
-                          .where(items.orderUuid.in(uuids))
-                          .groupBy(items.orderUuid.ref())
-                          .values(c, {items.orderUuid.ref(), rawSql(u"COALESCE(SUM(quantity), 0)"_s)});
-    answer.itemCounts.reserve(static_cast<qsizetype>(rows.size()));
-    for (const SqlValues &row : rows) {
-        if (const auto *uuid = std::get_if<QString>(&row.at(0)))
-            answer.itemCounts.insert(*uuid, integerAt(row, 1));
-    }
+    for (const OrderItem &line : RowsByKey::linesOf(c, database, uuids))
+        answer.itemCounts[line.orderUuid] += line.quantity;
     return answer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/outside_json.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
 
@@ -30,7 +31,7 @@ auto staffByNameQuery(ZantoDatabase &db)
 
 QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QString clientUuid)
 {
-    return db.select(db.orderItems()).where(db.orderItems().orderUuid == clientUuid).get();
+    return db.run([&db, clientUuid](Connection &c) { return RowsByKey::linesOf(c, db, {clientUuid}); });
 }
 
 QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)

@@ -3,7 +3,8 @@
 #include "core/outside_json.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/database_sync_state_store.h"
-#include "data/local/hidden_keys.h"
+#include "data/local/key_rules.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
 #include "data/sync/outbox_repository.h"
@@ -56,18 +57,6 @@ bool storedOptionsMatch(const QString &stored, const QList<qint64> &moved)
     return OrdersRepository::_sameOptions(ids, moved);
 }
 
-// Runs `job` with the orders among `keys` that are known to have no row (HiddenKeys::change).
-template<typename R, typename Job>
-QCoro::Task<R> changeOrders(ZantoDatabase &database, QStringList keys, Job job)
-{
-    return HiddenKeys::change<R>(database, OrdersTable::info().name, u"client_uuid"_s, std::move(keys), std::move(job));
-}
-
-void requireOneChanged(Connection &c, qint64 changed)
-{
-    HiddenKeys::requireOneChanged(c, changed, u"a change of one order by its key"_s);
-}
-
 // A line whose stored total is not its unit price times its count was priced by weight.
 bool isWeighed(const OrderItem &line)
 {
@@ -94,7 +83,7 @@ OrdersRepository::OrdersRepository(ZantoDatabase &database, OutboxRepository &ou
 
 QString OrdersRepository::localSequenceKey() const
 {
-    return u"local_sequence:"_s + _terminalUuid;
+    return KeyRules::ticketCounterPrefix + _terminalUuid;
 }
 
 QString OrdersRepository::_nextLocalNumber(Connection &connection)
@@ -212,28 +201,23 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 QCoro::Task<PayOrderResult> OrdersRepository::payOrder(QString clientUuid, OrderPayment payment)
 {
     const QDateTime now = _clock.nowUtc();
-    return changeOrders<PayOrderResult>(
-        _database, {clientUuid},
-        [this, clientUuid, payment = std::move(payment), now](Connection &c,
-                                                            const QSet<QString> &absent) -> std::optional<PayOrderResult> {
-            const auto &orders = _database.orders();
-            const auto current = select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull(c);
-            if (!current && !absent.contains(clientUuid))
-                return std::nullopt;
-            // A second settlement of the same order would charge the customer twice at the server; an
-            // order that does not exist (a server reset took it) is paid nowhere.
-            if (!current || !isOpen(*current))
-                return PayOrderResult::notOpen;
-            OrdersCompanion paid;
-            paid.paymentStatus = kPaid;
-            paid.paymentMethod = payment.paymentMethod;
-            paid.cashCents = payment.cashCents;
-            paid.cardCents = payment.cardCents;
-            paid.synced = false;
-            requireOneChanged(c, update(c, orders, paid, orders.clientUuid == clientUuid));
-            _outbox.enqueue(c, u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
-            return PayOrderResult::paid;
-        });
+    return RowsByKey::write(_database, [this, clientUuid, payment = std::move(payment), now](RowsByKey &keys) {
+        const auto &orders = _database.orders();
+        const auto current = keys.find(orders, clientUuid);
+        // A second settlement of the same order would charge the customer twice at the server; an
+        // order that does not exist (a server reset took it) is paid nowhere.
+        if (!current || !isOpen(current->row))
+            return PayOrderResult::notOpen;
+        OrdersCompanion paid;
+        paid.paymentStatus = kPaid;
+        paid.paymentMethod = payment.paymentMethod;
+        paid.cashCents = payment.cashCents;
+        paid.cardCents = payment.cardCents;
+        paid.synced = false;
+        keys.update(orders, *current, paid);
+        _outbox.enqueue(keys.connection(), u"order.paid"_s, OutboxPayloads::orderPaid(clientUuid, payment, now));
+        return PayOrderResult::paid;
+    });
 }
 
 QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std::vector<CartLine> lines,
@@ -242,19 +226,15 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
     const QString targetUuid = _uuidGenerator.next();
     const QDateTime now = _clock.nowUtc();
 
-    return changeOrders<QString>(_database, {sourceClientUuid},
-                                 [this, sourceClientUuid, lines = std::move(lines), tableId,
-                                  preparationPrintMode = std::move(preparationPrintMode), targetUuid,
-                                  now](Connection &c, const QSet<QString> &absent) -> std::optional<QString> {
+    return RowsByKey::write(_database, [this, sourceClientUuid, lines = std::move(lines), tableId,
+                                         preparationPrintMode = std::move(preparationPrintMode), targetUuid,
+                                         now](RowsByKey &keys) {
+        Connection &c = keys.connection();
         const auto &orders = _database.orders();
-        const auto &items = _database.orderItems();
-        const auto found = select(orders).where(orders.clientUuid == sourceClientUuid).getSingleOrNull(c);
-        if (!found && !absent.contains(sourceClientUuid))
-            return std::nullopt;
-        if (!found || !isOpen(*found))
+        const auto found = keys.find(orders, sourceClientUuid);
+        if (!found || !isOpen(found->row))
             throw OrderNotOpenError();
-        const Order &source = *found;
-        const QString localNumber = _nextLocalNumber(c);
+        const Order &source = found->row;
 
         // Match each moved line to the source line it comes from before writing anything, so that
         // a line priced by weight carries its stored amount across: a split never makes or loses money.
@@ -264,9 +244,11 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
             bool deleted = false;
             bool changed = false;
         };
+        // Every line of the source, so that none is left under an order the split cancels.
         std::vector<SourceLine> remaining;
-        for (OrderItem &row : select(items).where(items.orderUuid == sourceClientUuid).orderBy(items.id.asc()).get(c))
+        for (OrderItem &row : keys.everyLine({sourceClientUuid}))
             remaining.push_back({std::move(row)});
+        const QString localNumber = _nextLocalNumber(c);
 
         std::vector<qint64> movedTotals;
         movedTotals.reserve(lines.size());
@@ -324,7 +306,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         bool anyLeft = false;
         for (const SourceLine &line : remaining) {
             if (line.deleted) {
-                deleteWhere(c, items, items.id == line.row.id);
+                keys.remove(line.row);
                 continue;
             }
             anyLeft = true;
@@ -333,7 +315,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
                 OrderItemsCompanion reduced;
                 reduced.quantity = line.row.quantity;
                 reduced.lineTotalCents = line.row.lineTotalCents;
-                update(c, items, reduced, items.id == line.row.id);
+                keys.update(line.row, reduced);
             }
         }
         OrdersCompanion rest;
@@ -341,7 +323,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         if (!anyLeft)
             rest.status = kCancelled;
         rest.synced = false;
-        requireOneChanged(c, update(c, orders, rest, orders.clientUuid == sourceClientUuid));
+        keys.update(orders, *found, rest);
 
         _outbox.enqueue(c, u"order.split"_s,
                          OutboxPayloads::orderSplit(source, targetUuid, localNumber, tableId, preparationPrintMode,
@@ -360,49 +342,49 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
     QStringList involved = sourceClientUuids;
     involved.prepend(targetClientUuid);
     involved.removeDuplicates();
-    (void)co_await changeOrders<bool>(
-        _database, involved,
-        [this, targetClientUuid, sourceClientUuids, involved, tableId,
-         now](Connection &c, const QSet<QString> &absent) -> std::optional<bool> {
-            const auto &orders = _database.orders();
-            const auto &items = _database.orderItems();
-            const auto rows = select(orders).where(orders.clientUuid.in(involved)).get(c);
-            QSet<QString> found;
-            for (const Order &row : rows)
-                found.insert(row.clientUuid);
-            for (const QString &uuid : involved)
-                if (!found.contains(uuid) && !absent.contains(uuid))
-                    return std::nullopt;
-            // Lines moved under an order that does not exist would be lost with it. A source without
-            // a row simply matches nothing.
-            if (!found.contains(targetClientUuid))
-                throw OrderNotOpenError();
-            if (!std::all_of(rows.begin(), rows.end(), [](const Order &row) { return isOpen(row); }))
-                throw OrderNotOpenError();
-            OrderItemsCompanion moved;
-            moved.orderUuid = targetClientUuid;
-            update(c, items, moved, items.orderUuid.in(sourceClientUuids));
+    co_await RowsByKey::write(_database, [this, targetClientUuid, sourceClientUuids, involved, tableId,
+                                          now](RowsByKey &keys) {
+        const auto &orders = _database.orders();
+        const auto rows = keys.findEach(orders, involved);
+        const KeyedRow<Order> *target = nullptr;
+        QStringList present;
+        for (const KeyedRow<Order> &row : rows) {
+            if (row.row.clientUuid == targetClientUuid)
+                target = &row;
+            present << row.row.clientUuid;
+        }
+        // Lines moved under an order that does not exist would be lost with it. A source without
+        // a row simply matches nothing.
+        if (!target)
+            throw OrderNotOpenError();
+        if (!std::all_of(rows.begin(), rows.end(), [](const KeyedRow<Order> &row) { return isOpen(row.row); }))
+            throw OrderNotOpenError();
+        // Every line of the orders: one left under a merged source would never be billed.
+        OrderItemsCompanion moved;
+        moved.orderUuid = targetClientUuid;
+        qint64 total = 0;
+        for (const OrderItem &line : keys.everyLine(present)) {
+            if (line.orderUuid != targetClientUuid)
+                keys.update(line, moved);
+            total += line.lineTotalCents.value_or(0);
+        }
 
-            OrdersCompanion merged;
-            merged.status = kMerged;
-            merged.mergedIntoUuid = targetClientUuid;
-            const qint64 sources = qint64(found.size()) - 1;
-            if (update(c, orders, merged, orders.clientUuid.in(sourceClientUuids)) != sources)
-                c.failAsDamaged(u"the merge of orders found by their keys changed other rows."_s);
+        OrdersCompanion merged;
+        merged.status = kMerged;
+        merged.mergedIntoUuid = targetClientUuid;
+        for (const KeyedRow<Order> &row : rows)
+            if (&row != target)
+                keys.update(orders, row, merged);
 
-            const auto sums = select(items)
-                                  .where(items.orderUuid == targetClientUuid)
-                                  .values(c, {rawSql(u"COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"_s)});
-            OrdersCompanion target;
-            target.totalCents = sums.empty() ? qint64(0) : std::get<qint64>(sums.front().front());
-            if (tableId)
-                target.tableId = tableId;
-            requireOneChanged(c, update(c, orders, target, orders.clientUuid == targetClientUuid));
+        OrdersCompanion targetValues;
+        targetValues.totalCents = total;
+        if (tableId)
+            targetValues.tableId = tableId;
+        keys.update(orders, *target, targetValues);
 
-            _outbox.enqueue(c, u"order.merged"_s,
-                             OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
-            return true;
-        });
+        _outbox.enqueue(keys.connection(), u"order.merged"_s,
+                         OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
+    });
 }
 
 bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const

@@ -27,6 +27,7 @@ enum class StatementKind : quint32 {
     Insert = 1,  // + InsertMode
     Update = 10,
     Delete = 11,
+    UpdateKeyedRow = 12,  // RowsByKey: one row by its row id and key
     SelectRows = 20,
     SelectCount = 21,
     SelectValues = 22,

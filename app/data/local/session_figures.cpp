@@ -1,6 +1,7 @@
 #include "session_figures.h"
 
 #include "data/local/row_statuses.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 
 #include <QHash>
@@ -117,8 +118,7 @@ std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database, 
     }
     if (paid.isEmpty())
         return {};
-    const auto &items = database.orderItems();
-    return soldItemsOfLines(select(items).where(items.orderUuid.in(paid)).orderBy(items.id.asc()).get(c));
+    return soldItemsOfLines(RowsByKey::linesOf(c, database, paid));
 }
 
 Json soldItemsJson(const std::vector<SoldItem> &items)

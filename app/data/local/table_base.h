@@ -219,12 +219,14 @@ size_t rowHash(const typename T::Row &row, size_t seed)
 // ---- generation of one table class from its column list (table_rows.h) ----
 
 #define ZANTO_VISIT_FIELD(field, sql, kind, nullable, def) visitor(index++, object.field);
-#define ZANTO_COLUMN_MEMBER(field, sql, kind, nullable, def) \
-    const Column<typename FieldBase<ColumnType::kind>::type> field{info().name, QStringLiteral(#sql)};
+#define ZANTO_COLUMN_MEMBER(field, sql, kind, nullable, def)                                      \
+    const ColumnOf<typename FieldBase<ColumnType::kind>::type,                                   \
+                   reachedOnlyThroughRowsByKey(sqlName, u"" #sql)>                                \
+        field{info().name, QStringLiteral(#sql)};
 #define ZANTO_COLUMN_INFO(field, sql, kind, nullable, def) \
     ColumnInfo{QStringLiteral(#sql), QStringLiteral(#field), {}, ColumnType::kind, nullable, def, false, false},
 
-#define ZANTO_DECLARE_TABLE(TableClass, RowClass, CompanionClass, COLUMNS, ROWID)                 \
+#define ZANTO_DECLARE_TABLE(TableClass, RowClass, CompanionClass, sqlTableName, COLUMNS, ROWID)   \
     class TableClass final : public TableBase                                                    \
     {                                                                                            \
     public:                                                                                      \
@@ -232,6 +234,7 @@ size_t rowHash(const typename T::Row &row, size_t seed)
         using Companion = CompanionClass;                                                        \
         explicit TableClass(const ZantoDatabase *database) : TableBase(database, info()) {}      \
         static const TableInfo &info();                                                          \
+        static constexpr std::u16string_view sqlName = u"" sqlTableName;                         \
         template<typename Object, typename Visitor>                                              \
         static void visit(Object &object, Visitor &&visitor)                                     \
         {                                                                                        \

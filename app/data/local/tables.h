@@ -10,6 +10,6 @@
 // The table classes of the eighteen tables, generated from the column lists of table_rows.h.
 
 #define ZANTO_DECLARE_ONE(TableClass, RowClass, CompanionClass, sqlName, COLUMNS, key, autoKey, ROWID) \
-    ZANTO_DECLARE_TABLE(TableClass, RowClass, CompanionClass, COLUMNS, ROWID)
+    ZANTO_DECLARE_TABLE(TableClass, RowClass, CompanionClass, sqlName, COLUMNS, ROWID)
 ZANTO_FOR_EACH_TABLE(ZANTO_DECLARE_ONE)
 #undef ZANTO_DECLARE_ONE

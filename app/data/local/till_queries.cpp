@@ -1,6 +1,6 @@
 #include "data/local/till_queries.h"
 
-#include "data/local/hidden_keys.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;
@@ -59,13 +59,10 @@ WatchHandle TillQueries::watchUnpaidTableOrders(std::optional<qint64> waiterId,
 
 QCoro::Task<std::optional<Order>> TillQueries::order(QString clientUuid) const
 {
-    const OrdersTable &orders = _db.orders();
-    std::optional<Order> row = co_await _db.select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull();
-    if (row)
-        co_return row;
-    // Its key index may hide it: an index that did is made again, and the order read once more.
-    const QSet<QString> absent = co_await HiddenKeys::absent(_db, orders.tableInfo().name, u"client_uuid"_s, {clientUuid});
-    if (absent.contains(clientUuid))
-        co_return std::nullopt;
-    co_return co_await _db.select(orders).where(orders.clientUuid == clientUuid).getSingleOrNull();
+    return RowsByKey::read(_db, [clientUuid](RowsByKey &keys) -> std::optional<Order> {
+        auto found = keys.find(keys.database().orders(), clientUuid);
+        if (!found)
+            return std::nullopt;
+        return std::move(found->row);
+    });
 }

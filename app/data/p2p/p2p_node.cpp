@@ -276,10 +276,10 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
         uuids << relayed.back().uuid;
     }
     OutboxRepository &outbox = _outbox;
-    if (!uuids.isEmpty())
-        co_await outbox.ensureKeyIndexFinds(std::move(uuids));
+    const RowsByKey::Confirmed confirmed = co_await outbox.confirmRelayed(std::move(uuids));
     for (RelayedOperation &operation : relayed)
-        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt);
+        co_await outbox.enqueueRaw(operation.uuid, operation.type, std::move(operation.payload), operation.occurredAt,
+                                   confirmed);
     if (malformed)
         std::rethrow_exception(malformed);
     co_return Answer{200, Json{{"accepted", operations.size()}}};

@@ -6,8 +6,8 @@
 #include "data/local/customer_repository.h"
 #include "data/local/delivery_details.h"
 #include "data/local/database_sync_state_store.h"
-#include "data/local/hidden_keys.h"
 #include "data/local/keyed_rows.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
 
@@ -40,13 +40,11 @@ QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
     return db.transaction([&db, resetAt](Connection &c) {
         const SqlValue cutoff = qint64(resetAt.toSecsSinceEpoch());
         const SqlValue resetDay = resetAt.toLocalTime().date().toString(Qt::ISODate);
-        c.execute(u"DELETE FROM order_items WHERE order_uuid IN "
-                  u"(SELECT client_uuid FROM orders WHERE created_at <= ?)"_s,
-                  {cutoff}, {u"order_items"_s});
-        c.execute(u"DELETE FROM orders WHERE created_at <= ?"_s, {cutoff}, {u"orders"_s});
+        RowsByKey::removeOrdersCreatedUpTo(c, resetAt);
         c.execute(u"DELETE FROM sessions WHERE opened_at IS NULL OR opened_at <= ?"_s, {cutoff}, {u"sessions"_s});
-        c.execute(u"DELETE FROM business_days WHERE date <= ? AND (client_uuid IS NULL OR client_uuid NOT IN "
-                  u"(SELECT business_day_uuid FROM orders WHERE business_day_uuid IS NOT NULL))"_s,
+        c.execute(u"DELETE FROM business_days WHERE date <= ? AND (business_days.client_uuid IS NULL OR"
+                  u" business_days.client_uuid NOT IN"
+                  u" (SELECT business_day_uuid FROM orders WHERE business_day_uuid IS NOT NULL))"_s,
                   {resetDay}, {u"business_days"_s});
         c.execute(u"DELETE FROM outbox WHERE created_at <= ?"_s, {cutoff}, {u"outbox"_s});
         c.execute(u"DELETE FROM print_outbox WHERE created_at <= ?"_s, {cutoff}, {u"print_outbox"_s});
@@ -119,16 +117,14 @@ bool hasQueuedChange(Connection &c, const QString &uuid)
     return !rows.empty();
 }
 
-// Inserts the order with its lines, or merges it into the local row; one transaction. An order the key
-// index does not find is inserted only when it is known to have no row (`absent`): else false, and
-// nothing is written.
-bool upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QString &uuid, const QDateTime &now,
-                 const QSet<QString> &absent)
+// Inserts the order with its lines, or merges it into the local row; one transaction. An order is
+// inserted only once it is known to have no row, its key entry lost or not (RowsByKey).
+void upsertOrder(RowsByKey &keys, ZantoDatabase &db, const Json &order, const QString &uuid, const QDateTime &now)
 {
+    Connection &c = keys.connection();
     const auto &orders = db.orders();
-    const auto local = select(orders).where(orders.clientUuid == uuid).getSingleOrNull(c);
-    if (!local && !absent.contains(uuid))
-        return false;
+    const auto found = keys.find(orders, uuid);
+    const std::optional<Order> local = found ? std::optional<Order>(found->row) : std::nullopt;
     if (local && hasQueuedChange(c, uuid)) {
         // A payment, split or merge made here has not reached the server yet: writing its older
         // view back would reopen a paid order, and a second settlement would charge it twice. Only
@@ -141,8 +137,8 @@ bool upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
         if (serverNumber)
             numbers.serverNumber = serverNumber;
         if (serverId || serverNumber)
-            update(c, orders, numbers, orders.clientUuid == uuid);
-        return true;
+            keys.update(orders, *found, numbers);
+        return;
     }
     OrdersCompanion row = sharedOrderColumns(order);
     const auto localReference = text(order, "local_reference");
@@ -169,7 +165,7 @@ bool upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
         insert(c, orders, row);
         for (const auto &item : items)
             insert(c, db.orderItems(), item);
-        return true;
+        return;
     }
     // A number given on this terminal stays the order's number.
     if (!local->localNumber || local->localNumber->isEmpty())
@@ -177,8 +173,7 @@ bool upsertOrder(Connection &c, ZantoDatabase &db, const Json &order, const QStr
     row.prepPrintCount = std::max(local->prepPrintCount, prepCount);
     if (total)
         row.totalCents = *total;
-    update(c, orders, row, orders.clientUuid == uuid);
-    return true;
+    keys.update(orders, *found, row);
 }
 
 QStringList clientUuidsOf(const Json &orders)
@@ -194,23 +189,17 @@ QStringList clientUuidsOf(const Json &orders)
     return uuids;
 }
 
-// Each order is looked up by its client UUID through the key index of the orders, and inserted when
-// the index does not find it: an index lacking the entry of a local order would have the order
-// written a second time, lines and all. The orders the index does not find are looked for without
-// it beside the writer first (HiddenKeys), and only those truly absent are inserted.
-QCoro::Task<QSet<QString>> absentOrders(ZantoDatabase &db, QStringList uuids)
+QCoro::Task<void> applyOrder(ZantoDatabase &db, const Json &order, const QDateTime &now,
+                             const RowsByKey::Confirmed &confirmed)
 {
-    return HiddenKeys::absent(db, OrdersTable::info().name, u"client_uuid"_s, std::move(uuids));
-}
-
-QCoro::Task<bool> applyOrder(ZantoDatabase &db, const Json &order, const QDateTime &now, const QSet<QString> &absent)
-{
-    return db.transaction([&db, order, now, absent](Connection &c) {
-        const QString uuid = text(order, "client_uuid").value_or(QString());
-        if (uuid.isEmpty())
-            return true;
-        return upsertOrder(c, db, order, uuid, now, absent);
-    });
+    return RowsByKey::write(
+        db,
+        [&db, order, now](RowsByKey &keys) {
+            const QString uuid = text(order, "client_uuid").value_or(QString());
+            if (!uuid.isEmpty())
+                upsertOrder(keys, db, order, uuid, now);
+        },
+        confirmed);
 }
 
 BusinessDaysCompanion dayOf(const Json &day)
@@ -314,22 +303,12 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
         throw InvalidDataError(u"Server data: the pull answer is not an object."_s);
     const QDateTime now = _clock.nowUtc();
     if (const Json *orders = listMember(answer, "orders")) {
-        const QSet<QString> absent = co_await absentOrders(_database, clientUuidsOf(*orders));
-        std::vector<const Json *> unsettled;
+        // The orders this till does not hold are looked for once for the whole pull, not order by order.
+        const RowsByKey::Confirmed confirmed =
+            co_await RowsByKey::confirmKeys(_database, OrdersTable::info(), clientUuidsOf(*orders));
         for (const Json &order : *orders) {
             requireObject(order, "orders");
-            if (!co_await applyOrder(_database, order, now, absent))
-                unsettled.push_back(&order);
-        }
-        if (!unsettled.empty()) {
-            // Found by the index a moment ago, missed now: asked once more.
-            Json again = Json::array();
-            for (const Json *order : unsettled)
-                again.push_back(*order);
-            const QSet<QString> stillAbsent = co_await absentOrders(_database, clientUuidsOf(again));
-            for (const Json *order : unsettled)
-                if (!co_await applyOrder(_database, *order, now, stillAbsent))
-                    throw DatabaseError(u"The key index of the orders keeps missing an order the pull brings."_s);
+            co_await applyOrder(_database, order, now, confirmed);
         }
     }
     const Json *customers = member(answer, "customers");

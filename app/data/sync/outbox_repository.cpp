@@ -1,7 +1,6 @@
 #include "outbox_repository.h"
 
 #include "core/outside_json.h"
-#include "data/local/hidden_keys.h"
 #include "data/local/zanto_database.h"
 
 #include "core/clock.h"
@@ -56,25 +55,29 @@ QCoro::Task<QString> OutboxRepository::enqueue(QString type, Json payload)
 }
 
 QCoro::Task<bool> OutboxRepository::enqueueRaw(QString operationUuid, QString type, Json payload,
-                                               std::optional<QDateTime> createdAt)
+                                               std::optional<QDateTime> createdAt, RowsByKey::Confirmed confirmed)
 {
     const QDateTime created = createdAt && createdAt->isValid() ? createdAt->toUTC() : _clock.nowUtc();
-    return _database.run([this, operationUuid = std::move(operationUuid), type = std::move(type),
-                           payload = std::move(payload), created](Connection &c) {
-        OutboxCompanion entry;
-        entry.operationUuid = operationUuid;
-        entry.type = type;
-        entry.payloadJson = compact(payload);
-        entry.createdAt = created;
-        insertOrIgnore(c, _database.outbox(), entry);
-        return true;
-    });
+    return RowsByKey::write(
+        _database,
+        [this, operationUuid = std::move(operationUuid), type = std::move(type), payload = std::move(payload),
+         created](RowsByKey &keys) {
+            if (keys.find(_database.outbox(), operationUuid))
+                return true;
+            OutboxCompanion entry;
+            entry.operationUuid = operationUuid;
+            entry.type = type;
+            entry.payloadJson = compact(payload);
+            entry.createdAt = created;
+            insert(keys.connection(), _database.outbox(), entry);
+            return true;
+        },
+        std::move(confirmed));
 }
 
-QCoro::Task<void> OutboxRepository::ensureKeyIndexFinds(QStringList operationUuids)
+QCoro::Task<RowsByKey::Confirmed> OutboxRepository::confirmRelayed(QStringList operationUuids)
 {
-    (void)co_await HiddenKeys::absent(_database, OutboxTable::info().name, u"operation_uuid"_s,
-                                      std::move(operationUuids));
+    return RowsByKey::confirmKeys(_database, OutboxTable::info(), std::move(operationUuids));
 }
 
 std::vector<OutboxData> OutboxRepository::pending(Connection &connection) const
@@ -92,23 +95,22 @@ QCoro::Task<std::vector<OutboxData>> OutboxRepository::pending()
     return _database.run([this](Connection &c) { return pending(c); });
 }
 
-void OutboxRepository::markApplied(Connection &connection, const QString &operationUuid) const
+void OutboxRepository::markApplied(RowsByKey &keys, const QString &operationUuid) const
 {
+    const auto &outbox = _database.outbox();
+    const auto row = keys.find(outbox, operationUuid);
+    if (!row)
+        return;
     OutboxCompanion applied;
     applied.status = u"applied"_s;
     applied.lastError = std::nullopt;
-    // In a transaction, so that a row found missing from the key index commits nothing and the job
-    // runs again once the index is made again.
-    connection.transaction([&](Connection &c) {
-        if (update(c, _database.outbox(), applied, _database.outbox().operationUuid == operationUuid) == 0)
-            HiddenKeys::failWhenIndexMisses(c, OutboxTable::info().name, u"operation_uuid"_s, operationUuid);
-    });
+    keys.update(outbox, *row, applied);
 }
 
 QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)
 {
-    return _database.run([this, operationUuid = std::move(operationUuid)](Connection &c) {
-        markApplied(c, operationUuid);
+    return RowsByKey::write(_database, [this, operationUuid = std::move(operationUuid)](RowsByKey &keys) {
+        markApplied(keys, operationUuid);
     });
 }
 
@@ -119,32 +121,27 @@ qint64 OutboxRepository::retryDelaySeconds(qint64 attempts)
     return std::min(qint64(1) << std::max<qint64>(attempts, 0), maxDelaySeconds);
 }
 
-void OutboxRepository::markFailed(Connection &connection, const QString &operationUuid,
-                                  const std::optional<QString> &error, const QDateTime &now) const
+void OutboxRepository::markFailed(RowsByKey &keys, const QString &operationUuid, const std::optional<QString> &error,
+                                  const QDateTime &now) const
 {
-    connection.transaction([&](Connection &c) {
-        const auto &outbox = _database.outbox();
-        const auto row = select(outbox).where(outbox.operationUuid == operationUuid).getSingleOrNull(c);
-        if (!row) {
-            HiddenKeys::failWhenIndexMisses(c, OutboxTable::info().name, u"operation_uuid"_s, operationUuid);
-            return;
-        }
-        const qint64 attempts = row->attempts + 1;
-        OutboxCompanion failed;
-        failed.attempts = attempts;
-        failed.status = attempts < maxAttempts ? u"pending"_s : u"failed"_s;
-        failed.lastError = error;
-        failed.nextAttemptAt = now.addSecs(retryDelaySeconds(attempts));
-        HiddenKeys::requireOneChanged(c, update(c, outbox, failed, outbox.operationUuid == operationUuid),
-                                      u"the refusal of an operation the outbox holds"_s);
-    });
+    const auto &outbox = _database.outbox();
+    const auto row = keys.find(outbox, operationUuid);
+    if (!row)
+        return;
+    const qint64 attempts = row->row.attempts + 1;
+    OutboxCompanion failed;
+    failed.attempts = attempts;
+    failed.status = attempts < maxAttempts ? u"pending"_s : u"failed"_s;
+    failed.lastError = error;
+    failed.nextAttemptAt = now.addSecs(retryDelaySeconds(attempts));
+    keys.update(outbox, *row, failed);
 }
 
 QCoro::Task<void> OutboxRepository::markFailed(QString operationUuid, std::optional<QString> error)
 {
     const QDateTime now = _clock.nowUtc();
-    return _database.run([this, operationUuid = std::move(operationUuid), error = std::move(error),
-                           now](Connection &c) { markFailed(c, operationUuid, error, now); });
+    return RowsByKey::write(_database, [this, operationUuid = std::move(operationUuid), error = std::move(error),
+                                        now](RowsByKey &keys) { markFailed(keys, operationUuid, error, now); });
 }
 
 QCoro::Task<qint64> OutboxRepository::purgeApplied(QDateTime createdBefore)

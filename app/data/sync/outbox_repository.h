@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/rows_by_key.h"
 #include "data/local/tables.h"
 
 #include "core/json.h"
@@ -40,29 +41,30 @@ public:
     // The same as a job of its own.
     [[nodiscard]] QCoro::Task<QString> enqueue(QString type, Json payload);
 
-    // Stores an operation relayed by a peer; a repeat of a known operation UUID changes nothing.
-    // Always true.
+    // Stores an operation relayed by a peer; a repeat of a known operation UUID changes nothing, even
+    // one whose key entry the index lost. Always true. `confirmed`: what confirmRelayed found for a
+    // batch of them.
     [[nodiscard]] QCoro::Task<bool> enqueueRaw(QString operationUuid, QString type, Json payload,
-                                               std::optional<QDateTime> createdAt = std::nullopt);
-    // Before relayed operations are stored: makes sure the outbox's key index finds every one of
-    // them the outbox holds (HiddenKeys: made again when it misses one), so that a repeat is
-    // ignored rather than queued a second time.
-    [[nodiscard]] QCoro::Task<void> ensureKeyIndexFinds(QStringList operationUuids);
+                                               std::optional<QDateTime> createdAt = std::nullopt,
+                                               RowsByKey::Confirmed confirmed = {});
+    // Before a batch of relayed operations is stored: which of them the outbox does not hold, looked
+    // for once for the batch (RowsByKey::confirmKeys).
+    [[nodiscard]] QCoro::Task<RowsByKey::Confirmed> confirmRelayed(QStringList operationUuids);
 
     // The due entries, oldest first (rows of the same second in insertion order), at most 50.
     [[nodiscard]] QCoro::Task<std::vector<OutboxData>> pending();
     [[nodiscard]] std::vector<OutboxData> pending(Connection &connection) const;
 
-    // The server's verdicts. An operation whose row the key index misses is found all the same (the
-    // index is made again and the job run once more); a UUID that names no entry changes nothing.
+    // The server's verdicts, each reaching the operation its UUID names (RowsByKey); a UUID that
+    // names no entry changes nothing.
     [[nodiscard]] QCoro::Task<void> markApplied(QString operationUuid);
     // A refusal: retried after 2^n seconds (at most 900); the eighth refusal makes it "failed".
     [[nodiscard]] QCoro::Task<void> markFailed(QString operationUuid,
                                                std::optional<QString> error = std::nullopt);
-    // The same two inside the caller's job or transaction (on the database worker); `now` is the
-    // time of the refusal, read on the caller's thread.
-    void markApplied(Connection &connection, const QString &operationUuid) const;
-    void markFailed(Connection &connection, const QString &operationUuid, const std::optional<QString> &error,
+    // The same two inside the caller's job (RowsByKey::write); `now` is the time of the refusal,
+    // read on the caller's thread.
+    void markApplied(RowsByKey &keys, const QString &operationUuid) const;
+    void markFailed(RowsByKey &keys, const QString &operationUuid, const std::optional<QString> &error,
                     const QDateTime &now) const;
     [[nodiscard]] const Clock &clock() const { return _clock; }
 

@@ -262,9 +262,9 @@ QCoro::Task<void> SyncWorker::_pushDue()
     }
     if (!unreadable.empty()) {
         const QDateTime now = _outbox.clock().nowUtc();
-        co_await _db.transaction([this, unreadable = std::move(unreadable), now](Connection &c) {
+        co_await RowsByKey::write(_db, [this, unreadable = std::move(unreadable), now](RowsByKey &keys) {
             for (const QString &uuid : unreadable)
-                _outbox.markFailed(c, uuid, u"Données de l'opération illisibles."_s, now);
+                _outbox.markFailed(keys, uuid, u"Données de l'opération illisibles."_s, now);
         });
     }
     if (pushed.empty())
@@ -303,22 +303,23 @@ QCoro::Task<void> SyncWorker::_pushDue()
         outcome.push_back(std::move(verdict));
     }
     const QDateTime now = _outbox.clock().nowUtc();
-    co_await _db.transaction([this, outcome = std::move(outcome), now](Connection &c) {
+    co_await RowsByKey::write(_db, [this, outcome = std::move(outcome), now](RowsByKey &keys) {
         for (const Verdict &verdict : outcome) {
             const Pushed &operation = verdict.operation;
             if (verdict.applied) {
-                _outbox.markApplied(c, operation.operationUuid);
-                _reconcile(c, operation.type, operation.clientUuid, verdict.entry);
+                _outbox.markApplied(keys, operation.operationUuid);
+                _reconcile(keys, operation.type, operation.clientUuid, verdict.entry);
             } else {
-                _outbox.markFailed(c, operation.operationUuid, verdict.error, now);
+                _outbox.markFailed(keys, operation.operationUuid, verdict.error, now);
             }
         }
     });
 }
 
-void SyncWorker::_reconcile(Connection &connection, const QString &type, const std::optional<QString> &clientUuid,
+void SyncWorker::_reconcile(RowsByKey &keys, const QString &type, const std::optional<QString> &clientUuid,
                             const Json &entry) const
 {
+    Connection &connection = keys.connection();
     const std::optional<qint64> subjectId = integerMember(entry, "subject_id");
     if (type == u"session.closed"_s) {
         if (!subjectId)
@@ -335,11 +336,16 @@ void SyncWorker::_reconcile(Connection &connection, const QString &type, const s
     } else if (type == u"order.created"_s) {
         if (!clientUuid)
             return;
+        // An order this till holds, its key entry lost or not, takes the server's id; on a hub, an
+        // operation relayed for another till's order names no order here, and changes none.
+        const auto order = keys.find(_db.orders(), *clientUuid);
+        if (!order)
+            return;
         OrdersCompanion synced;
         synced.serverId = subjectId;
         synced.serverNumber = integerMember(entry, "number");
         synced.synced = true;
-        update(connection, _db.orders(), synced, _db.orders().clientUuid == *clientUuid);
+        keys.update(_db.orders(), *order, synced);
     }
 }
 

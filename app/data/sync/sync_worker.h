@@ -15,6 +15,7 @@
 class CatalogImport;
 class Clock;
 class Connection;
+class RowsByKey;
 class CustomerRepository;
 class OrdersPull;
 class OrdersRepository;
@@ -77,7 +78,7 @@ private:
     [[nodiscard]] QCoro::Task<void> _pushDue();
     // On the database worker, inside the transaction that records the push's verdicts: an
     // accepted operation of `type`, whose payload named `clientUuid`, and its verdict `entry`.
-    void _reconcile(Connection &connection, const QString &type, const std::optional<QString> &clientUuid,
+    void _reconcile(RowsByKey &keys, const QString &type, const std::optional<QString> &clientUuid,
                     const Json &entry) const;
     [[nodiscard]] QCoro::Task<void> _refreshCatalogIfChanged();
     [[nodiscard]] QCoro::Task<void> _pull(bool full);

@@ -162,6 +162,61 @@ inline void keepIndexEntries(const QString &path, const QString &index, const QS
     c.executeScript(u"DROP TABLE zanto_kept"_s);
 }
 
+// Leaves the index of a file (the till may be running on it) with the entries of the rows holding
+// `a` and those holding `b` under its column pointing at each other's rows, as a stale or torn page
+// of it would: no read fails, and a look-up of `a` through the index finds a row that holds `b`.
+// The index is swapped for the index of a copy of the table in which the two values trade places.
+inline void swapIndexEntries(const QString &path, const QString &index, const QString &a, const QString &b)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    const ResultRow entry =
+        c.query(u"SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {index}).front();
+    const QString table = std::get<QString>(entry.at(0));
+    const QString column = std::get<QString>(c.query(u"SELECT name FROM pragma_index_info(?)"_s, {index}).front().at(0));
+    const QString create = std::get<QString>(
+        c.query(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {table}).front().at(0));
+    QStringList columns;
+    QStringList values;
+    bool integerKey = false;
+    for (const ResultRow &row : c.query(u"SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"_s, {table})) {
+        const QString name = std::get<QString>(row.at(0));
+        integerKey = integerKey || (std::get<qint64>(row.at(2)) == 1 && std::get<QString>(row.at(1)) == u"INTEGER"_s);
+        const QString quoted = u"\""_s + name + u"\""_s;
+        values << (name == column ? QString(u"CASE "_s + quoted + u" WHEN ?1 THEN ?2 WHEN ?2 THEN ?1 ELSE "_s + quoted + u" END"_s)
+                                  : quoted);
+        columns << quoted;
+    }
+    if (!integerKey) {
+        columns.prepend(u"rowid"_s);
+        values.prepend(u"rowid"_s);
+    }
+    c.executeScript(u"CREATE TABLE zanto_kept "_s + create.mid(create.indexOf(u'(')));
+    c.execute(u"INSERT INTO zanto_kept ("_s + columns.join(u", "_s) + u") SELECT "_s + values.join(u", "_s) + u" FROM \""_s
+                  + table + u"\""_s,
+              {a, b});
+    QString copy;
+    if (std::holds_alternative<QString>(entry.at(1))) {
+        copy = u"zanto_kept_index"_s;
+        c.executeScript(u"CREATE INDEX zanto_kept_index ON zanto_kept (\""_s + column + u"\")"_s);
+    } else {
+        copy = u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_'));
+    }
+    const auto rootOf = [&c](const QString &name) {
+        return std::get<qint64>(c.query(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {name}).front().at(0));
+    };
+    const qint64 ours = rootOf(index);
+    const qint64 theirs = rootOf(copy);
+    const qint64 version = std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0));
+    c.executeScript(u"PRAGMA writable_schema = ON"_s);
+    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {theirs, index});
+    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {ours, copy});
+    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
+    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
+    c.executeScript(u"DROP TABLE zanto_kept"_s);
+}
+
 // The first column of every row a statement gives on a closed file.
 inline QStringList textsOf(const QString &path, const QString &sql)
 {

@@ -1,3 +1,4 @@
+#include "data/local/till_queries.h"
 #include "data/local/order_list_query.h"
 
 #include "data/local/app_state_repository.h"
@@ -233,7 +234,7 @@ TEST(DamagedIndex, TheOtherTablesAreRepairedWhateverStateTheSettingsTableIsIn)
     DatabaseLog log;
 
     try {
-        (void)f.order(u"earlier-7"_s);
+        (void)await(TillQueries(f.db).order(u"earlier-7"_s));
         ADD_FAILURE() << "a read through a damaged key succeeded with the settings unreadable";
     } catch (const DatabaseError &error) {
         EXPECT_TRUE(error.message().contains(u"sync_state_entries cannot be read whole"_s)) << error.message().toStdString();

@@ -174,7 +174,7 @@ TEST_F(DatabaseEngine, IntegrityCheckNamesRowFieldsBeforeAnySql)
         EXPECT_TRUE(e.message().contains(u"createdAt: this column is required"_s));
     }
     // The same companion passes as an update, and an empty one changes nothing.
-    EXPECT_EQ(await(db->update(db->orders(), order, db->orders().clientUuid == u"none"_s)), 0);
+    EXPECT_EQ(await(db->update(db->orders(), order, db->orders().localNumber == u"none"_s)), 0);
     EXPECT_EQ(await(db->update(db->orders(), OrdersCompanion{}, {})), 0);
 
     OrderItemsCompanion line;
@@ -364,16 +364,18 @@ TEST_F(DatabaseEngine, JoinedWatchRerunsOnEitherTable)
 {
     std::vector<size_t> sizes;
     auto handle = db->select(db->orders())
-                      .leftJoin(db->orderItems(), db->orderItems().orderUuid == db->orders().clientUuid)
+                      .leftJoin(db->orderItems(), db->orderItems().comment == db->orders().localNumber)
                       .watch([&](const auto &rows) { sizes.push_back(rows.size()); });
     processUntil([&] { return sizes.size() == 1; });
     OrdersCompanion order;
     order.clientUuid = u"o"_s;
+    order.localNumber = u"o"_s;
     order.createdAt = QDateTime::currentDateTimeUtc();
     await(db->insert(db->orders(), order));
     processUntil([&] { return sizes.size() == 2; });
     OrderItemsCompanion line;
     line.orderUuid = u"o"_s;
+    line.comment = u"o"_s;
     line.name = u"Thé"_s;
     await(db->insert(db->orderItems(), line));
     await(db->insert(db->orderItems(), line));

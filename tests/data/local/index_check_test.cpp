@@ -145,6 +145,16 @@ TEST(IndexCheck, TwoRowsUnderOneKeyKeepWhatTheTillHasBeenWriting)
          " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents) VALUES"
          " ('dup', 'Harira', 1, 1000, 1000), ('dup', 'Thé', 1, 500, 500)"_s,
          orderRows, {u"T3F9A-5 paid Harira+Thé"_s}},
+        {"an order paid at the till, written again unpaid by a pull", "orders",
+         u"INSERT INTO orders (client_uuid, local_number, payment_status, payment_method, total_cents, created_at)"
+         " VALUES ('dup', 'T3F9A-5', 'paid', 'cash', 1500, 1773400000);"
+         " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents) VALUES"
+         " ('dup', 'Harira', 1, 1000, 1000), ('dup', 'Thé', 1, 500, 500)"_s,
+         u"INSERT INTO orders (client_uuid, local_number, total_cents, synced, created_at)"
+         " VALUES ('dup', 'T3F9A-5', 1500, 1, 1773400000);"
+         " INSERT INTO order_items (order_uuid, name, quantity, unit_price_cents, line_total_cents) VALUES"
+         " ('dup', 'Harira', 1, 1000, 1000), ('dup', 'Thé', 1, 500, 500)"_s,
+         orderRows, {u"T3F9A-5 paid Harira+Thé"_s}},
         {"two paid sales under one key", "orders",
          u"INSERT INTO orders (client_uuid, local_number, payment_status, total_cents, created_at)"
          " VALUES ('dup', 'T3F9A-5', 'paid', 1000, 1773400000);"

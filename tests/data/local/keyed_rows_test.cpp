@@ -76,7 +76,7 @@ struct Till
         OrderInput sale = cashSale(3, u"Pastilla"_s, 9500);
         sale.storedCartAfter = std::move(cartAfter);
         const QString uuid = await(orders->createOrder(sale));
-        return *await(db->select(db->orders()).where(db->orders().clientUuid == uuid).getSingle()).localNumber;
+        return *orderHeld(*db, uuid).localNumber;
     }
     QString cart() { return await(AppStateRepository(*db, clock).get()).value_or(u"(none)"_s); }
     // Every key of a keyed table, as the file holds them read without an index.
@@ -182,9 +182,10 @@ TEST(KeyedRows, TheTicketCounterNeverIssuesANumberTwice)
                                    u"T3F9A-6"_s}));
 }
 
-// Rows an older build wrote beside one another under one key: each read answers the latest value
-// (the greatest for the ticket counter, the newest stamp for the screen state), the first for the
-// terminal's identity; the repair keeps that same row, and logs no value.
+// Rows an older build wrote beside one another under one key: each read answers the value written
+// last (the greatest for the ticket counter; for the screen state whatever its stamp, which a clock
+// set back makes lie), the first for the terminal's identity; the repair keeps that same row, and
+// logs no value.
 TEST(KeyedRows, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
 {
     struct Case
@@ -233,10 +234,10 @@ TEST(KeyedRows, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
          u"T3F9A-42"_s, u"T3F9A-43"_s},
         {"the ticket counter, lowered later", kSettingsKey, {setting(counter, u"41"_s), setting(counter, u"7"_s)},
          sale, u"T3F9A-42"_s, u"T3F9A-43"_s},
-        {"the cart, stamped later", kStateKey, {cart(u"cart-older"_s, 1773400000), cart(u"cart-newer"_s, 1773400600)},
-         storedCart, u"cart-newer"_s, {}},
-        {"the cart, stamped earlier", kStateKey, {cart(u"cart-newer"_s, 1773400600), cart(u"cart-older"_s, 1773400000)},
-         storedCart, u"cart-newer"_s, {}},
+        {"the cart", kStateKey, {cart(u"cart-first"_s, 1773400000), cart(u"cart-last"_s, 1773400600)}, storedCart,
+         u"cart-last"_s, {}},
+        {"the cart, written last after the clock was set back", kStateKey,
+         {cart(u"cart-first"_s, 1773400600), cart(u"cart-last"_s, 1773400000)}, storedCart, u"cart-last"_s, {}},
         {"a peer", kPeersKey, {peer(u"127.0.0.2"_s), peer(u"127.0.0.3"_s)}, hubHost, u"127.0.0.3"_s, {}},
     };
     for (const Case &c : cases) {
@@ -262,4 +263,38 @@ TEST(KeyedRows, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
         for (const QString &value : {u"3f9a-first"_s, u"9fe1-second"_s, u".example"_s, u"cart-"_s, u"127.0.0."_s})
             EXPECT_EQ(log.count(value), 0) << "a value is never logged: " << value.toStdString();
     }
+}
+
+// A settings table with one damaged page holding other keys: every read walked the whole table, so
+// the start stopped at the terminal's identity ("sync_state_entries cannot be read whole") and the
+// repairs were given up. A read asks the key index first: nothing stops, and a key whose row lies
+// on the damaged page still fails clearly.
+TEST(KeyedRows, ADamagedPageOfOtherKeysStopsNoRead)
+{
+    Till t;
+    writeSetting(*t.db, u"terminal_uuid"_s, OrdersFixture::terminalUuid());
+    writeSetting(*t.db, u"api_base_url"_s, u"https://atlas.example"_s);
+    await(t.db->transaction([](Connection &c) {
+        // Long enough values that the table spans pages.
+        for (int i = 0; i < kStateEntries; ++i)
+            c.execute(u"INSERT INTO sync_state_entries (key, value) VALUES (?, ?)"_s,
+                      {u"setting-"_s + QString::number(i), QString(200, u'x')});
+    }));
+    t.stop();
+    const QList<qint64> leaves = pagesOf(t.path(), u"sync_state_entries"_s, true);
+    ASSERT_GE(leaves.size(), 3);
+    const QString onDamagedPage = textsOf(t.path(), u"SELECT key FROM sync_state_entries WHERE rowid = (SELECT max(rowid)"
+                                                    " FROM sync_state_entries) - 1"_s)
+                                      .front();
+    ASSERT_EQ(overwrite(t.path(), {leaves.back()}), 1);
+    DatabaseLog log;
+
+    t.start();
+    EXPECT_EQ(await(readSyncState(*t.db, u"terminal_uuid"_s)), OrdersFixture::terminalUuid());
+    EXPECT_EQ(await(t.settings->baseUrl()), u"https://atlas.example"_s);
+    EXPECT_EQ(await(readSyncState(*t.db, u"setting-3"_s)), QString(200, u'x'));
+    EXPECT_EQ(await(readSyncState(*t.db, u"no-such-setting"_s)), std::nullopt) << "the index finds no entry";
+    EXPECT_THROW((void)await(readSyncState(*t.db, onDamagedPage)), DatabaseError);
+    EXPECT_EQ(await(readSyncState(*t.db, u"terminal_uuid"_s)), OrdersFixture::terminalUuid())
+        << "the key on the damaged page gave no reason to stop the others";
 }

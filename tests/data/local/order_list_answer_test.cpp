@@ -179,7 +179,7 @@ TEST(OrderListAnswers, TheWatchedListIsAlwaysAFreshReadOfTheDatabase)
          [&] {
              OrderItemsCompanion more;
              more.quantity = qint64(9);
-             await(f.db.update(f.db.orderItems(), more, f.db.orderItems().orderUuid == u"pulled"_s));
+             await(f.db.update(f.db.orderItems(), more, f.db.orderItems().name == u"Tajine"_s));
          }},
     };
     for (const Write &w : writes) {

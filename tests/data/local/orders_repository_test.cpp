@@ -500,3 +500,140 @@ TEST(WritesByKey, AnOrderThatDoesNotExistIsNeverAnsweredAsChanged)
     EXPECT_EQ(f.order(kept).status, u"merged"_s);
     EXPECT_EQ(f.order(target).totalCents, 20901);
 }
+
+// A stale or torn page of the orders' key index leaves the entries of two orders pointing at each
+// other's rows: SQLite answered a look-up of one with the other's row, and a change by its key
+// landed on the other order with one row changed, answered as done. Each change now reaches the
+// order of its key alone, the index is made again, and what is queued names that order.
+TEST(WritesByKey, AKeyEntryPointingAtAnotherOrderChangesOnlyTheOrderOfItsKey)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(OrdersFixture &, const QString &a, const QString &b, const QString &c)> act;
+        StoredOrder a;
+        StoredOrder b;
+        StoredOrder c;
+        QStringList queued;  // after the three orders were created
+    };
+    const Case cases[] = {
+        {"read before it is settled, then paid",
+         [](OrdersFixture &f, const QString &a, const QString &, const QString &) {
+             const std::optional<Order> read = await(TillQueries(f.db).order(a));
+             ASSERT_TRUE(read.has_value());
+             EXPECT_EQ(read->clientUuid, a);
+             EXPECT_EQ(read->totalCents, 11307) << "the settlement shows the order's own amount";
+             EXPECT_EQ(await(f.orders.payOrder(a, cashPayment(11307))), PayOrderResult::paid);
+             EXPECT_EQ(await(f.orders.payOrder(a, cashPayment(11307))), PayOrderResult::notOpen);
+         },
+         {u"pending"_s, u"paid"_s, 11307, 1},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"pending"_s, u"unpaid"_s, 2500, 1},
+         {u"order.paid"_s}},
+        {"merged into a third order",
+         [](OrdersFixture &f, const QString &a, const QString &, const QString &c) { await(f.orders.mergeOrders(c, {a})); },
+         {u"merged"_s, u"unpaid"_s, 11307, 0},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"pending"_s, u"unpaid"_s, 13807, 2},
+         {u"order.merged"_s}},
+        {"the target of a merge",
+         [](OrdersFixture &f, const QString &a, const QString &, const QString &c) { await(f.orders.mergeOrders(a, {c})); },
+         {u"pending"_s, u"unpaid"_s, 13807, 2},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"merged"_s, u"unpaid"_s, 2500, 0},
+         {u"order.merged"_s}},
+        {"split whole",
+         [](OrdersFixture &f, const QString &a, const QString &, const QString &) {
+             (void)await(f.orders.splitOrder(a, {cartLine(1, u"Couscous"_s, 1, 11307)}, std::nullopt, u"local"_s));
+         },
+         {u"cancelled"_s, u"unpaid"_s, 0, 0},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"pending"_s, u"unpaid"_s, 2500, 1},
+         {u"order.split"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OrdersFixture f;
+        const QString a = await(f.orders.createOrder(heldOrder({cartLine(1, u"Couscous"_s, 1, 11307)})));
+        const QString b = await(f.orders.createOrder(heldOrder({cartLine(2, u"Tajine"_s, 1, 9594)})));
+        const QString third = await(f.orders.createOrder(heldOrder({cartLine(3, u"Harira"_s, 1, 2500)})));
+        swapIndexEntries(databasePath(f.dir), u"sqlite_autoindex_orders_1"_s, a, b);  // while the till runs
+        ASSERT_NE(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+
+        c.act(f, a, b, third);
+        EXPECT_EQ(storedOrders(f, a), std::vector{c.a});
+        EXPECT_EQ(storedOrders(f, b), std::vector{c.b});
+        EXPECT_EQ(storedOrders(f, third), std::vector{c.c});
+        EXPECT_EQ(operationTypes(f), QStringList({u"order.created"_s, u"order.created"_s, u"order.created"_s}) + c.queued);
+        const Json queued = payloadOf(f.operations().back());
+        EXPECT_TRUE(queued.dump().find(toStd(a)) != std::string::npos) << "the operation names the order of the key";
+        EXPECT_TRUE(queued.dump().find(toStd(b)) == std::string::npos) << queued.dump();
+        f.db.close();
+        EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+    }
+}
+
+// The index of the orders' lines lost the entry of a line, or has the entries of two orders'
+// lines pointing at each other's: a merge left a line of 11,200 under the order it marked merged,
+// and a split of every line the till showed cancelled an order with a line of 11,000 still under
+// it, never billed. Every line of the orders is now found before either is written.
+TEST(WritesByKey, EveryLineOfAnOrderMovesWithAMergeAndASplitLeavesNoneBehind)
+{
+    struct Case
+    {
+        const char *label;
+        // Damages the index while the till runs, given the orders and the id of the first line of a.
+        std::function<void(const QString &path, const QString &a, const QString &b, qint64 firstLineOfA)> damage;
+        std::function<void(OrdersFixture &, const QString &a, const QString &c)> act;
+        StoredOrder a;
+        StoredOrder b;
+        StoredOrder c;
+        QString queued;
+    };
+    const auto loseFirstLineOfA = [](const QString &path, const QString &, const QString &, qint64 line) {
+        keepIndexEntries(path, u"order_items_order"_s, u"id <> "_s + QString::number(line));
+    };
+    const auto swapLinesOfAAndB = [](const QString &path, const QString &a, const QString &b, qint64) {
+        swapIndexEntries(path, u"order_items_order"_s, a, b);
+    };
+    const auto mergeAIntoC = [](OrdersFixture &f, const QString &a, const QString &c) { await(f.orders.mergeOrders(c, {a})); };
+    // The split dialog shows what the lines' index finds: the line of 600 alone.
+    const auto splitWhatIsShown = [](OrdersFixture &f, const QString &a, const QString &) {
+        (void)await(f.orders.splitOrder(a, {cartLine(2, u"Thé"_s, 1, 600)}, std::nullopt, u"local"_s));
+    };
+    const Case cases[] = {
+        {"a merge, a source line's entry lost", loseFirstLineOfA, mergeAIntoC,
+         {u"merged"_s, u"unpaid"_s, 11800, 0},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"pending"_s, u"unpaid"_s, 14300, 3},
+         u"order.merged"_s},
+        {"a merge, the lines' entries of two orders pointing at each other's", swapLinesOfAAndB, mergeAIntoC,
+         {u"merged"_s, u"unpaid"_s, 11800, 0},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"pending"_s, u"unpaid"_s, 14300, 3},
+         u"order.merged"_s},
+        {"a split of every line shown, a line's entry lost", loseFirstLineOfA, splitWhatIsShown,
+         {u"pending"_s, u"unpaid"_s, 11200, 1},
+         {u"pending"_s, u"unpaid"_s, 9594, 1},
+         {u"pending"_s, u"unpaid"_s, 2500, 1},
+         u"order.split"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        OrdersFixture f;
+        const QString a = await(
+            f.orders.createOrder(heldOrder({cartLine(1, u"Méchoui"_s, 1, 11200), cartLine(2, u"Thé"_s, 1, 600)})));
+        const QString b = await(f.orders.createOrder(heldOrder({cartLine(3, u"Tajine"_s, 1, 9594)})));
+        const QString third = await(f.orders.createOrder(heldOrder({cartLine(4, u"Harira"_s, 1, 2500)})));
+        c.damage(databasePath(f.dir), a, b, f.lines(a).front().id);
+        ASSERT_NE(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+
+        c.act(f, a, third);
+        EXPECT_EQ(storedOrders(f, a), std::vector{c.a});
+        EXPECT_EQ(storedOrders(f, b), std::vector{c.b});
+        EXPECT_EQ(storedOrders(f, third), std::vector{c.c});
+        EXPECT_EQ(operationTypes(f).back(), c.queued);
+        f.db.close();
+        EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+    }
+}

@@ -22,6 +22,7 @@ OrdersCompanion newOrder(const QString &uuid, qint64 total, qint64 createdSecs)
 {
     OrdersCompanion c;
     c.clientUuid = uuid;
+    c.localNumber = uuid;
     c.totalCents = total;
     c.createdAt = QDateTime::fromSecsSinceEpoch(createdSecs, Qt::UTC);
     return c;
@@ -99,6 +100,7 @@ TEST_F(Tables, FiltersOrderingLimitsGroupsAndJoin)
         insert(c, db.orders(), cancelled);
         OrderItemsCompanion line;
         line.orderUuid = u"a"_s;
+        line.comment = u"a"_s;
         line.name = u"Thé 100% menthe"_s;
         insert(c, db.orderItems(), line);
         line.name = u"Café"_s;
@@ -118,19 +120,19 @@ TEST_F(Tables, FiltersOrderingLimitsGroupsAndJoin)
     };
     const std::vector<Case> cases = {
         {o.status.notIn({u"cancelled"_s, u"merged"_s}), u"b,a"_s},
-        {o.clientUuid.in(std::vector<QString>{u"a"_s, u"c"_s}), u"c,a"_s},
-        {o.clientUuid.in(std::vector<QString>{}), u""_s},
+        {o.localNumber.in(std::vector<QString>{u"a"_s, u"c"_s}), u"c,a"_s},
+        {o.localNumber.in(std::vector<QString>{}), u""_s},
         {o.createdAt >= QDateTime::fromSecsSinceEpoch(2000), u"b,c"_s},
         {o.totalCents < 150 || o.status == u"cancelled"_s, u"c,a"_s},
-        {o.clientUuid.like(u"%b%"_s) && o.totalCents > 0, u"b"_s},
-        {o.serverId.isNull() && !(o.clientUuid == u"a"_s), u"b,c"_s},
+        {o.localNumber.like(u"%b%"_s) && o.totalCents > 0, u"b"_s},
+        {o.serverId.isNull() && !(o.localNumber == u"a"_s), u"b,c"_s},
     };
     for (const Case &c : cases) {
         const auto rows = await(db.select(o).where(c.filter).orderBy({o.createdAt.desc(), ascending(rowidOf(u"orders"_s))}).get());
         EXPECT_EQ(uuids(rows), c.expected) << c.filter.sql.toStdString();
     }
     EXPECT_EQ(uuids(await(db.select(o).orderBy(o.clientUuid.asc()).limit(1, 1).get())), u"b"_s);
-    EXPECT_FALSE(await(db.select(o).where(o.clientUuid == u"zz"_s).getSingleOrNull()).has_value());
+    EXPECT_FALSE(await(db.select(o).where(o.localNumber == u"zz"_s).getSingleOrNull()).has_value());
     EXPECT_THROW(await(db.select(o).getSingleOrNull()), InvalidDataError);
 
     // Searches keep the typed text as a pattern inside the bound value: "100%" matches literally here.
@@ -144,7 +146,7 @@ TEST_F(Tables, FiltersOrderingLimitsGroupsAndJoin)
     EXPECT_EQ(grouped[1], (SqlValues{qint64(2000), qint64(2), qint64(500)}));
 
     const auto joined = await(db.select(o)
-                                  .leftJoin(db.orderItems(), db.orderItems().orderUuid == o.clientUuid)
+                                  .leftJoin(db.orderItems(), db.orderItems().comment == o.localNumber)
                                   .orderBy({o.clientUuid.asc(), db.orderItems().id.asc()})
                                   .get());
     ASSERT_EQ(joined.size(), 4u);
@@ -161,8 +163,8 @@ TEST_F(Tables, UpdatesWriteOnlyPresentFieldsAndExpressions)
     paid.paymentStatus = u"paid"_s;
     paid.paymentMethod = u"cash"_s;
     paid.prepPrintCount = Value<qint64>::sql(u"prep_print_count + 1"_s);
-    EXPECT_EQ(await(db.update(db.orders(), paid, db.orders().clientUuid == u"a"_s)), 1);
-    EXPECT_EQ(await(db.update(db.orders(), paid, db.orders().clientUuid == u"a"_s)), 1);
+    EXPECT_EQ(await(db.update(db.orders(), paid, db.orders().localNumber == u"a"_s)), 1);
+    EXPECT_EQ(await(db.update(db.orders(), paid, db.orders().localNumber == u"a"_s)), 1);
     const Order row = await(db.select(db.orders()).getSingle());
     EXPECT_EQ(row.paymentMethod, u"cash"_s);
     EXPECT_EQ(row.prepPrintCount, 2);

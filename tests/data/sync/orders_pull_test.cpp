@@ -1,6 +1,7 @@
 // ctest-label: sync
 // ctest-clock: ServerReset.* kiritimati_morning los_angeles_evening after_midnight
 #include "data/sync/server_json.h"
+#include "support/database_helpers.h"
 #include "support/sync_fixture.h"
 
 #include "data/local/damaged_file.h"
@@ -145,7 +146,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     f.clock.set(kNow);
     await(f.pull->applyPullPayload(payload));
 
-    const auto known = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"known"_s).getSingle());
+    const auto known = orderHeld(f.db, u"known"_s);
     EXPECT_EQ(known.localNumber, u"L-0007"_s);
     EXPECT_EQ(known.serverId, 55);
     EXPECT_EQ(known.serverNumber, 12);
@@ -164,17 +165,17 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     EXPECT_EQ(known.receiptPrintCount, 2);
     EXPECT_EQ(known.customerName, u"Amina"_s);
     EXPECT_EQ(known.createdAt.toSecsSinceEpoch(), 1700000000);
-    const auto knownLines = await(f.db.select(f.db.orderItems()).where(f.db.orderItems().orderUuid == u"known"_s).get());
+    const auto knownLines = storedLines(f.db, u"known"_s);
     ASSERT_EQ(knownLines.size(), 1u);
     EXPECT_EQ(knownLines[0].name, u"Tajine"_s);
 
-    const auto unnumbered = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"unnumbered"_s).getSingle());
+    const auto unnumbered = orderHeld(f.db, u"unnumbered"_s);
     EXPECT_EQ(unnumbered.localNumber, u"S-0010"_s);
     EXPECT_EQ(unnumbered.prepPrintCount, 4);
     EXPECT_EQ(unnumbered.totalCents, 1000);
     EXPECT_EQ(unnumbered.serverId, std::nullopt);
 
-    const auto fresh = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"new"_s).getSingle());
+    const auto fresh = orderHeld(f.db, u"new"_s);
     EXPECT_EQ(fresh.totalCents, 1235);
     EXPECT_EQ(fresh.createdAt.toUTC(), QDateTime(QDate(2026, 3, 14), QTime(7, 0), Qt::UTC));
     EXPECT_EQ(fresh.status, u"pending"_s);
@@ -183,10 +184,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     EXPECT_EQ(fresh.deliveryFeeCents, 0);
     EXPECT_EQ(fresh.businessDayUuid, u"day-1"_s);
     EXPECT_TRUE(fresh.synced);
-    const auto lines = await(f.db.select(f.db.orderItems())
-                                 .where(f.db.orderItems().orderUuid == u"new"_s)
-                                 .orderBy(f.db.orderItems().id.asc())
-                                 .get());
+    const auto lines = storedLines(f.db, u"new"_s);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].itemId, 1001);
     EXPECT_EQ(lines[0].unitPriceCents, 1234);
@@ -197,7 +195,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     EXPECT_EQ(lines[1].unitPriceCents, std::nullopt);
     EXPECT_EQ(lines[1].optionIdsJson, u"[]"_s);
 
-    const auto noTime = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"new-no-time"_s).getSingle());
+    const auto noTime = orderHeld(f.db, u"new-no-time"_s);
     EXPECT_EQ(noTime.createdAt.toUTC(), kNow);
     EXPECT_EQ(noTime.totalCents, 0);
     EXPECT_EQ(f.count(u"orders"_s), 4); // the entries without a client UUID are skipped
@@ -218,9 +216,7 @@ TEST(Pull, AmountsRoundHalvesAwayFromZero)
         orders.push_back({{"client_uuid", "o-" + std::to_string(i)}, {"total", cases[i].total}});
     await(f.pull->applyPullPayload({{"orders", orders}}));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const auto order = await(f.db.select(f.db.orders())
-                                     .where(f.db.orders().clientUuid == fromStd("o-" + std::to_string(i)))
-                                     .getSingle());
+        const auto order = orderHeld(f.db, fromStd("o-" + std::to_string(i)));
         EXPECT_EQ(order.totalCents, cases[i].cents) << cases[i].total.dump();
     }
 }
@@ -344,8 +340,7 @@ TEST(Pull, AnOrderWithAQueuedChangeKeepsItsLocalState)
     for (const Case &c : {Case{"paid-here", true, "pending", "paid"}, Case{"merged-here", true, "merged", "unpaid"},
                           Case{"split-source", true, "cancelled", "unpaid"}, Case{"pushed", false, "pending", "unpaid"},
                           Case{"refused", false, "pending", "unpaid"}, Case{"other", false, "pending", "unpaid"}}) {
-        const auto row = await(
-            f.db.select(f.db.orders()).where(f.db.orders().clientUuid == QString::fromLatin1(c.uuid)).getSingle());
+        const auto row = orderHeld(f.db, QString::fromLatin1(c.uuid));
         EXPECT_EQ(row.status, QString::fromLatin1(c.status)) << c.uuid;
         EXPECT_EQ(row.paymentStatus, QString::fromLatin1(c.paymentStatus)) << c.uuid;
         EXPECT_EQ(row.synced, !c.kept) << c.uuid;
@@ -377,7 +372,7 @@ TEST(Pull, AnOrderHiddenByADamagedKeyIndexIsUpdatedNotWrittenAgain)
                             {{"client_uuid", "new"}, {"id", 56}, {"items", {{{"name", "Harira"}}}}}}}};
     await(f.pull->applyPullPayload(payload));
 
-    const auto known = await(f.db.select(f.db.orders()).where(f.db.orders().clientUuid == u"known"_s).get());
+    const auto known = rowsHolding(f.db, f.db.orders(), u"client_uuid"_s, u"known"_s);
     ASSERT_EQ(known.size(), 1u);
     EXPECT_EQ(known[0].localNumber, u"T6474-12"_s);
     EXPECT_EQ(known[0].serverId, 55);
@@ -430,4 +425,29 @@ TEST(Pull, TheKeyCheckOfAPullNeverReadsEveryOrderOnTheWriter)
     await(f.pull->applyPullPayload({{"orders", {{{"client_uuid", "new"}, {"id", 56}, {"items", Json::array()}}}}}));
     EXPECT_LT(writerScans() - before, kSoldOrders);
     EXPECT_EQ(f.count(u"orders"_s), kSoldOrders + 1);
+}
+
+// The entries of two orders pointing at each other's rows: a status the server sent for one landed
+// on the other. Each order now takes what the server sends for it.
+TEST(Pull, WhatTheServerSendsForAnOrderReachesItWhenItsKeyEntryPointsAtAnother)
+{
+    SyncFixture f;
+    const QString path = databasePath(f.dir);
+    f.execute(u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at, synced) VALUES"
+              " ('a', 'T6474-1', 5000, 1700000000, 1), ('b', 'T6474-2', 7000, 1700000000, 1)"_s);
+    swapIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"a"_s, u"b"_s);
+    ASSERT_NE(integrityOf(path), QStringList{u"ok"_s});
+
+    await(f.pull->applyPullPayload(
+        {{"orders", {{{"client_uuid", "a"}, {"id", 55}, {"status", "pending"}, {"payment_status", "paid"}, {"total", 50.0}}}}}));
+
+    const Order a = orderHeld(f.db, u"a"_s);
+    const Order b = orderHeld(f.db, u"b"_s);
+    EXPECT_EQ(a.paymentStatus, u"paid"_s);
+    EXPECT_EQ(a.serverId, 55);
+    EXPECT_EQ(b.paymentStatus, u"unpaid"_s);
+    EXPECT_EQ(b.serverId, std::nullopt);
+    EXPECT_EQ(f.count(u"orders"_s), 2);
+    f.db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
 }

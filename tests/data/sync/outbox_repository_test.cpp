@@ -12,7 +12,7 @@ namespace {
 
 OutboxData entry(OrdersFixture &f, const QString &uuid)
 {
-    return await(f.db.select(f.db.outbox()).where(f.db.outbox().operationUuid == uuid).getSingle());
+    return operationHeld(f.db, uuid);
 }
 
 QStringList uuidsOf(const std::vector<OutboxData> &rows)
@@ -140,6 +140,36 @@ TEST(Outbox, AVerdictReachesAnOperationWhoseKeyEntryWasLost)
     }));
     EXPECT_EQ(stored, (QStringList{u"applied/0"_s, u"pending/1"_s}));
     EXPECT_EQ(uuidsOf(await(f.outbox.pending())), QStringList()) << "the refused one waits for its delay";
+    f.db.close();
+    EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+}
+
+// The entries of two operations pointing at each other's rows: "applied" for one marked the other
+// applied, and that sale never reached the server; a refusal counted on the other. Each verdict now
+// reaches the operation it names alone, and a relayed repeat is still known.
+TEST(Outbox, AVerdictReachesOnlyTheOperationItNamesWhenItsKeyEntryPointsAtAnother)
+{
+    OrdersFixture f;
+    const QString applied = await(f.outbox.enqueue(u"order.created"_s, Json::object()));
+    const QString waiting = await(f.outbox.enqueue(u"order.created"_s, Json::object()));
+    const QString refused = await(f.outbox.enqueue(u"order.paid"_s, Json::object()));
+    const QString other = await(f.outbox.enqueue(u"order.paid"_s, Json::object()));
+    swapIndexEntries(databasePath(f.dir), u"sqlite_autoindex_outbox_1"_s, applied, waiting);
+    swapIndexEntries(databasePath(f.dir), u"sqlite_autoindex_outbox_1"_s, refused, other);
+    ASSERT_NE(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+
+    await(f.outbox.markApplied(applied));
+    await(f.outbox.markFailed(refused, u"refus"_s));
+    EXPECT_TRUE(await(f.outbox.enqueueRaw(waiting, u"order.created"_s, Json::object())));
+    const auto status = [&f](const QString &uuid) -> QString {
+        const OutboxData row = operationHeld(f.db, uuid);
+        return row.status + u"/"_s + QString::number(row.attempts);
+    };
+    EXPECT_EQ(status(applied), u"applied/0"_s);
+    EXPECT_EQ(status(waiting), u"pending/0"_s) << "its sale still goes to the server";
+    EXPECT_EQ(status(refused), u"pending/1"_s);
+    EXPECT_EQ(status(other), u"pending/0"_s);
+    EXPECT_EQ(f.operations().size(), 4u) << "a repeat is not queued again";
     f.db.close();
     EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
 }

@@ -1,6 +1,8 @@
 #include "data/sync/sync_worker.h"
 #include "data/local/order_inputs.h"
 
+#include "data/local/damaged_file.h"
+#include "support/database_helpers.h"
 #include "support/await.h"
 #include "support/sync_rig.h"
 #include "support/io_wait.h"
@@ -10,11 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -201,7 +198,7 @@ TEST(SyncWorker, EachVerdictIsRecordedAndAcceptedOperationsReconcileLocalRows)
     }
 
     const auto order = [&](const QString &uuid) {
-        return await(rig.db->select(rig.db->orders()).where(rig.db->orders().clientUuid == uuid).getSingle());
+        return orderHeld(*rig.db, uuid);
     };
     const Order appliedOrder = order(u"o-applied"_s);
     EXPECT_TRUE(appliedOrder.synced);
@@ -464,7 +461,7 @@ TEST(SyncWorker, PurgeRemovesOnlyOldAcceptedRowsAtMostEverySixHours)
         outboxRow(u"c-old"_s, u"applied"_s, 10);
         rig.sync();
         EXPECT_EQ(rig.operation(u"c-old"_s).has_value(), !c.purged);
-        await(rig.db->deleteWhere(rig.db->outbox(), rig.db->outbox().operationUuid == u"c-old"_s));
+        executeSql(*rig.db, u"DELETE FROM outbox WHERE operation_uuid = 'c-old'"_s);
         rig.clock.set(before);
     }
 }
@@ -558,7 +555,7 @@ TEST(SyncWorker, APullKeepsTheLocalStateOfAnOrderWhoseChangeIsStillQueued)
     const QString held = await(rig.orders->createOrder(order(9000)));
     ASSERT_EQ(rig.sync(), SyncOutcome::finished());
     const auto local = [&] {
-        return await(rig.db->select(rig.db->orders()).where(rig.db->orders().clientUuid == held).getSingle());
+        return orderHeld(*rig.db, held);
     };
     const qint64 serverId = *local().serverId;
 
@@ -600,4 +597,55 @@ TEST(SyncWorker, APullKeepsTheLocalStateOfAnOrderWhoseChangeIsStillQueued)
     for (const Json &operation : rig.server.pushedOperations())
         payments += operation["type"] == "order.paid" ? 1 : 0;
     EXPECT_EQ(payments, 1);
+}
+
+// The server's acceptance of a sale whose key entry is lost changed no order and was recorded as
+// done: the order kept no server id and stayed unsynced. With the entries of two sales pointing at
+// each other's rows, each took the other's number. Each now reaches its own order; an operation a
+// hub relays for another till's order still names no order here and changes none.
+TEST(SyncWorker, TheServersAcceptanceReachesTheSaleItNamesWhateverItsKeyEntry)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(const QString &path)> damage;
+    };
+    const Case cases[] = {
+        {"a sale's key entry lost",
+         [](const QString &path) {
+             keepIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"client_uuid <> 'o-b'"_s);
+         }},
+        {"two sales' key entries pointing at each other's rows",
+         [](const QString &path) { swapIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"o-a"_s, u"o-b"_s); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        SyncRig rig;
+        rig.insertOrder(u"o-a"_s);
+        rig.insertOrder(u"o-b"_s);
+        const QString a = rig.enqueue(u"order.created"_s, orderPayload(u"o-a"_s));
+        const QString b = rig.enqueue(u"order.created"_s, orderPayload(u"o-b"_s));
+        const QString relayed = rig.enqueue(u"order.created"_s, orderPayload(u"o-of-another-till"_s));
+        c.damage(databasePath(rig.dir));
+        rig.server.pushScript = [&](const Json &operation) -> std::optional<Json> {
+            const QString uuid = fromStd(operation["uuid"].get<std::string>());
+            const qint64 id = uuid == a ? 501 : uuid == b ? 502 : 503;
+            return Json{{"uuid", toStd(uuid)}, {"status", "applied"}, {"subject_id", id}, {"number", id - 500}};
+        };
+
+        EXPECT_EQ(rig.sync(), SyncOutcome::finished());
+        for (const QString &operation : {a, b, relayed})
+            EXPECT_EQ(rig.operation(operation)->status, u"applied"_s);
+        const Order orderA = orderHeld(*rig.db, u"o-a"_s);
+        const Order orderB = orderHeld(*rig.db, u"o-b"_s);
+        EXPECT_EQ(orderA.serverId, 501);
+        EXPECT_EQ(orderA.serverNumber, 1);
+        EXPECT_TRUE(orderA.synced);
+        EXPECT_EQ(orderB.serverId, 502);
+        EXPECT_EQ(orderB.serverNumber, 2);
+        EXPECT_TRUE(orderB.synced);
+        EXPECT_FALSE(storedOrder(*rig.db, u"o-of-another-till"_s).has_value());
+        rig.db->close();
+        EXPECT_EQ(integrityOf(databasePath(rig.dir)), QStringList{u"ok"_s});
+    }
 }

@@ -154,7 +154,7 @@ struct ActionsFixture : ShellFixture
     }
     Order order(const QString &uuid)
     {
-        return await(database.select(database.orders()).where(database.orders().clientUuid == uuid).getSingle());
+        return orderHeld(database, uuid);
     }
     std::vector<Order> orders()
     {
@@ -276,11 +276,9 @@ TEST(OrderActions, LabelsAreOfferedOnlyWithAServerIdAndFallBackToTheBackOffice)
     f.signIn(kCashier);
     const QString local = f.createOrder({cartLine(1, u"Thé"_s, 1, 600)});
     const QString known = f.createOrder({cartLine(1, u"Thé"_s, 1, 600)});
-    await(f.database.run([&](Connection &c) {
-        OrdersCompanion acknowledged;
-        acknowledged.serverId = std::optional<qint64>(42);
-        update(c, f.database.orders(), acknowledged, f.database.orders().clientUuid == known);
-    }));
+    OrdersCompanion acknowledged;
+    acknowledged.serverId = std::optional<qint64>(42);
+    updateStoredOrder(f.database, known, acknowledged);
     OrdersScreen *screen = f.open();
     f.backOffice.overrideRoute("POST", u"/orders/:id/labels"_s, FakeReply::json(Json::object()));
     // Labels that this terminal cannot print go to the back office's agent.

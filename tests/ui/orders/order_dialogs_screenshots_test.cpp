@@ -62,16 +62,14 @@ struct DialogsFixture : ShellFixture
         input.paymentStatus = u"unpaid"_s;
         input.preparationPrintMode = u"auto"_s;
         orderUuid = await(services->orders().createOrder(input));
-        await(database.run([this](Connection &c) {
-            OrdersCompanion note;
-            note.note = std::optional<QString>(u"Client pressé, servir vite"_s);
-            note.serverNumber = std::optional<qint64>(42);
-            update(c, database.orders(), note, database.orders().clientUuid == orderUuid);
-        }));
+        OrdersCompanion note;
+        note.note = std::optional<QString>(u"Client pressé, servir vite"_s);
+        note.serverNumber = std::optional<qint64>(42);
+        updateStoredOrder(database, orderUuid, note);
     }
     Order order()
     {
-        return await(database.select(database.orders()).where(database.orders().clientUuid == orderUuid).getSingle());
+        return orderHeld(database, orderUuid);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "ui/settlement/order_settlement.h"
 #include "ui/ticket_preview_dialog.h"
 
+#include "support/database_helpers.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +35,7 @@ protected:
     }
     Order order(const QString &uuid)
     {
-        return await(rig.db().select(rig.db().orders()).where(rig.db().orders().clientUuid == uuid).getSingle());
+        return orderHeld(rig.db(), uuid);
     }
     QCoro::Task<bool> settle(const Order &toSettle)
     {

@@ -1,0 +1,223 @@
+#pragma once
+
+#ifdef ZANTO_SCREEN_LAYER
+#error "rows_by_key.h is the database engine's: screens read rows through table_rows.h, repositories and queries"
+#endif
+
+#include "data/local/zanto_database.h"
+
+#include "core/errors.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+// A row found by its key, with the row id it was found at: a change goes to that row id alone.
+template<typename Row>
+struct KeyedRow
+{
+    Row row;
+    qint64 rowid = 0;
+};
+
+// The one way to an order or an outbox operation by its key, and to an order's lines by the order's
+// key. SQLite answers an equality on an indexed column from the index entry alone: it never compares
+// the key stored in the row the entry points at. So an entry that is lost hides its row, and one that
+// points at another row hands that row over under the key asked for. Here every row found through
+// an index is read by its row id in the same statement and its key compared again on the row itself:
+// a row holding another key fails the job as damage (Connection::failAsDamaged: the index is made
+// again and the job runs once more). A change goes to the row id found, compares the key again on
+// the row, and must change that one row. A key the index does not find is looked for without it
+// beside the writer (HiddenKeys) before a job may take it as naming no row; the lines of an order
+// can be looked for there too, for a job that must hold every one of them (everyLine).
+//
+// The key columns of these tables take no comparison in the query builder (KeyColumn), and a test
+// reads the sources for SQL that compares them elsewhere.
+class RowsByKey final
+{
+public:
+    // What was looked for beside the writer.
+    struct Confirmed
+    {
+        // The keys found to name no row, by table.
+        QHash<QString, QSet<QString>> absent;
+        // The keys one run of a job looked for, by table: one its index misses again after that is
+        // more than a lost entry.
+        QHash<QString, QSet<QString>> looked;
+        // The ids of the lines found without the index under the orders looked for, by order key.
+        QHash<QString, QList<qint64>> linesBeside;
+    };
+
+    // Runs `job(RowsByKey &)` as one transaction on the writer. When the job meets a key the index
+    // does not find, or needs every line of orders not yet looked for, it ends there and writes
+    // nothing; the keys or lines are looked for beside the writer (an index found lacking is made
+    // again) and the job runs once more, told what was found. `confirmed`: what a caller already
+    // looked for, for a batch of jobs.
+    template<typename Job>
+    static auto write(ZantoDatabase &database, Job job, Confirmed confirmed = {})
+        -> QCoro::Task<std::invoke_result_t<Job &, RowsByKey &>>
+    {
+        using R = std::invoke_result_t<Job &, RowsByKey &>;
+        confirmed.looked.clear();
+        for (;;) {
+            std::optional<Unconfirmed> unconfirmed;
+            try {
+                co_return co_await database.transaction([job, confirmed, &database](Connection &c) mutable -> R {
+                    RowsByKey keys(c, database, confirmed);
+                    return job(keys);
+                });
+            } catch (const Unconfirmed &missing) {
+                unconfirmed = missing;
+            }
+            co_await lookBeside(database, *unconfirmed, confirmed);
+        }
+    }
+
+    // The same for a job that only reads: one job on the worker, outside any transaction.
+    template<typename Job>
+    static auto read(ZantoDatabase &database, Job job, Confirmed confirmed = {})
+        -> QCoro::Task<std::invoke_result_t<Job &, RowsByKey &>>
+    {
+        using R = std::invoke_result_t<Job &, RowsByKey &>;
+        confirmed.looked.clear();
+        for (;;) {
+            std::optional<Unconfirmed> unconfirmed;
+            try {
+                co_return co_await database.run([job, confirmed, &database](Connection &c) mutable -> R {
+                    RowsByKey keys(c, database, confirmed);
+                    return job(keys);
+                });
+            } catch (const Unconfirmed &missing) {
+                unconfirmed = missing;
+            }
+            co_await lookBeside(database, *unconfirmed, confirmed);
+        }
+    }
+
+    // Looks for the keys of `table` the index does not find beside the writer, once for a batch of
+    // jobs (the pull's orders, a peer's operations) rather than job by job.
+    [[nodiscard]] static QCoro::Task<Confirmed> confirmKeys(ZantoDatabase &database, const TableInfo &table,
+                                                            QStringList keys);
+
+    // The row `key` names, found through the key index and checked on the row. None when the key was
+    // confirmed to name no row.
+    template<typename T>
+    std::optional<KeyedRow<typename T::Row>> find(const T &table, const QString &key)
+    {
+        std::vector<KeyedRow<typename T::Row>> rows = findEach(table, QStringList{key});
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    }
+
+    // The rows the keys name, in no particular order; keys confirmed to name no row give none.
+    template<typename T>
+    std::vector<KeyedRow<typename T::Row>> findEach(const T &table, const QStringList &keys)
+    {
+        static_assert(reachedOnlyThroughRowsByKey(T::sqlName, u"client_uuid")
+                          || reachedOnlyThroughRowsByKey(T::sqlName, u"operation_uuid"),
+                      "only orders and outbox operations are found by their key here");
+        const TableInfo &info = T::info();
+        Statement statement = _connection.statement(selectByKey(info));
+        statement.bind(1, keyList(keys));
+        std::vector<KeyedRow<typename T::Row>> rows;
+        QSet<QString> found;
+        const int key = 2 + keyColumnIndex(info);
+        while (statement.step()) {
+            const QString asked = statement.text(0);
+            if (statement.text(key) != asked || found.contains(asked))
+                pointsElsewhere(info);
+            found.insert(asked);
+            rows.push_back({table.map(statement, 2), statement.integer(1)});
+        }
+        requireFoundOrAbsent(info, keys, found);
+        return rows;
+    }
+
+    // Writes the present fields of `values` into the row found, once more compared with its key.
+    template<typename T>
+    void update(const T &table, const KeyedRow<typename T::Row> &found, const typename T::Companion &values)
+    {
+        const TableInfo &info = T::info();
+        table.validateIntegrity(values, false);
+        ShapeKey shape(&info, quint32(StatementKind::UpdateKeyedRow));
+        if (companionShape<T>(values, shape) == 0)
+            return;
+        Statement statement =
+            _connection.shaped(shape, [&] { return updateKeyedRowStatement(info, values.toColumns(), info.key); });
+        const int next = bindCompanion<T>(values, statement, 1);
+        statement.bind(next, found.rowid);
+        statement.bind(next + 1, keyOf(info, found.row));
+        const qint64 changed = statement.run();
+        _connection.markChanged(info.name);
+        requireOneChanged(info, changed);
+    }
+
+    // The lines of the orders, found through their index and each checked on the row, in id order.
+    // A line whose index entry is lost is not among them: a job that must hold every line of an
+    // order (a merge, a split) reads everyLine.
+    [[nodiscard]] std::vector<OrderItem> lines(const QStringList &orderKeys);
+    // Every line of the orders: the lines found through their index, confirmed against those found
+    // without it beside the writer; a line the index lacks fails the job as damage.
+    [[nodiscard]] std::vector<OrderItem> everyLine(const QStringList &orderKeys);
+    // Writes into a line read here, compared once more with its order.
+    void update(const OrderItem &line, const OrderItemsCompanion &values);
+    void remove(const OrderItem &line);
+
+    [[nodiscard]] Connection &connection() { return _connection; }
+    [[nodiscard]] const ZantoDatabase &database() const { return _database; }
+
+    // The lines of the orders, for a reader already on the worker (a watched query, a report): found
+    // through their index and each checked on the row, in id order.
+    [[nodiscard]] static std::vector<OrderItem> linesOf(Connection &connection, const ZantoDatabase &database,
+                                                        const QStringList &orderKeys);
+    // Deletes the orders created at or before `createdUpTo` and their lines, without trusting any
+    // index to pair a line with its order (the server's reset).
+    static void removeOrdersCreatedUpTo(Connection &connection, const QDateTime &createdUpTo);
+
+private:
+    // Thrown inside a job, past its transaction, to the driver: what it must look for beside the writer.
+    struct Unconfirmed
+    {
+        const TableInfo *table = nullptr;
+        QStringList keys;
+        bool lines = false;  // the lines of the orders `keys`, rather than the keys themselves
+    };
+
+    RowsByKey(Connection &connection, const ZantoDatabase &database, const Confirmed &confirmed)
+        : _connection(connection), _database(database), _confirmed(confirmed)
+    {
+    }
+
+    static QCoro::Task<void> lookBeside(ZantoDatabase &database, Unconfirmed missing, Confirmed &confirmed);
+
+    static QString keyList(const QStringList &keys);
+    static QString selectByKey(const TableInfo &table);
+    // UPDATE ... WHERE rowid = ? AND <compared> = ?, without any index.
+    static QString updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
+                                           const QString &compared);
+    template<typename Row>
+    static QString keyOf(const TableInfo &, const Row &row)
+    {
+        if constexpr (std::is_same_v<Row, Order>)
+            return row.clientUuid;
+        else
+            return row.operationUuid;
+    }
+
+    [[noreturn]] void pointsElsewhere(const TableInfo &table);
+    void requireFoundOrAbsent(const TableInfo &table, const QStringList &keys, const QSet<QString> &found) const;
+    void requireOneChanged(const TableInfo &table, qint64 changed);
+
+    Connection &_connection;
+    const ZantoDatabase &_database;
+    const Confirmed &_confirmed;
+};
