@@ -31,8 +31,8 @@
 #include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
 #include "till/cart_controller.h"
-#include "ui/sales/cart_line_builder.h"
-#include "ui/sales/sales_order_input.h"
+#include "till/cart_line_builder.h"
+#include "till/sales_order_input.h"
 
 #include <QGuiApplication>
 #include <QDateTime>

@@ -50,7 +50,7 @@
 #include "ui/kit/theme.h"
 #include "ui/language_listener.h"
 #include "ui/routes.h"
-#include "ui/sales/cart_line_builder.h"
+#include "till/cart_line_builder.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/catalogue_images.h"
 #include "ui/sales/item_grid.h"

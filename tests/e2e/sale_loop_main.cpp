@@ -15,7 +15,7 @@
 #include "providers.h"
 #include "support/memory_secure_store.h"
 #include "till/cart_controller.h"
-#include "ui/sales/sales_order_input.h"
+#include "till/sales_order_input.h"
 
 #include <QApplication>
 #include <QRandomGenerator>

@@ -9,7 +9,7 @@
 #include "ui/sales/cart_scroll_edge.h"
 #include "ui/sales/clamped_text.h"
 #include "ui/sales/fitting_button.h"
-#include "ui/sales/schedule_planner.h"
+#include "till/schedule_planner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "till/customer_selection.h"
 #include "ui/sales/customer_form_dialog.h"
-#include "ui/sales/customer_selection.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,11 +2,11 @@
 
 #include "core/detached.h"
 #include "providers.h"
+#include "till/customer_lookup.h"
+#include "till/customer_profile.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/sales/customer_lookup.h"
-#include "ui/sales/customer_profile.h"
 #include "ui/sales/customer_profile_summary.h"
 #include "ui/sales/customer_suggestions_list.h"
 #include "ui/sales/keyboard_mode_button.h"

@@ -1,9 +1,9 @@
 #include "ui/sales/customer_profile_summary.h"
 
 #include "data/sync/server_json.h"
+#include "till/customer_profile.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
-#include "ui/sales/customer_profile.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

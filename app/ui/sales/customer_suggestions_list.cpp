@@ -1,8 +1,8 @@
 #include "ui/sales/customer_suggestions_list.h"
 
+#include "till/customer_profile.h"
 #include "ui/kit/plain_label.h"
 #include "ui/kit/row_list.h"
-#include "ui/sales/customer_profile.h"
 #include "ui/sales/tap_row.h"
 
 #include <QScrollArea>

@@ -2,11 +2,11 @@
 
 #include "core/phone.h"
 #include "providers.h"
+#include "till/cart_state.h"
+#include "till/customer_lookup.h"
+#include "till/customer_profile.h"
 #include "ui/kit/buttons.h"
 #include "ui/kit/theme.h"
-#include "till/cart_state.h"
-#include "ui/sales/customer_lookup.h"
-#include "ui/sales/customer_profile.h"
 #include "ui/sales/keyboard_mode_button.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "till/delivery_selection.h"
 #include "ui/sales/customer_form_dialog.h"
-#include "ui/sales/delivery_selection.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,6 +1,6 @@
 #include "ui/sales/phone_directory_list_model.h"
 
-#include "ui/sales/customer_profile.h"
+#include "till/customer_profile.h"
 #include "ui/sales/phone_directory_model.h"
 
 #include <QHash>

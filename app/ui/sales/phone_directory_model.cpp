@@ -5,7 +5,7 @@
 #include "core/phone.h"
 #include "core/zanto_api.h"
 #include "data/sync/server_json.h"
-#include "ui/sales/customer_profile.h"
+#include "till/customer_profile.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

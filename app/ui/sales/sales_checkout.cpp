@@ -4,9 +4,9 @@
 #include "hold_dialog.h"
 #include "ui/settlement/payment_screen.h"
 #include "sales_screen_controller.h"
-#include "sales_order_input.h"
+#include "till/sales_order_input.h"
 #include "schedule_dialog.h"
-#include "schedule_planner.h"
+#include "till/schedule_planner.h"
 #include "time_picker_dialog.h"
 
 #include "till/cart_controller.h"

@@ -22,7 +22,7 @@
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/catalogue_images.h"
 #include "ui/sales/category_rail.h"
-#include "ui/sales/customer_cart_update.h"
+#include "till/customer_cart_update.h"
 #include "ui/sales/customer_dialog.h"
 #include "ui/sales/delivery_dialog.h"
 #include "ui/sales/destination_dialog.h"

@@ -10,9 +10,9 @@
 #include "data/sync/sync_worker.h"
 #include "providers.h"
 #include "till/cart_controller.h"
-#include "ui/sales/cart_line_builder.h"
+#include "till/cart_line_builder.h"
 #include "ui/sales/sales_screen_data.h"
-#include "ui/sales/scale_reader.h"
+#include "till/scale_reader.h"
 
 #include <QLoggingCategory>
 #include <QScopedValueRollback>

@@ -1,7 +1,7 @@
 #include "schedule_dialog.h"
 
-#include "schedule_planner.h"
 #include "tap_row.h"
+#include "till/schedule_planner.h"
 
 #include "ui/kit/buttons.h"
 #include "ui/kit/icons.h"

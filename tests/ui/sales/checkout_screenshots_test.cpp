@@ -4,7 +4,7 @@
 #include "ui/sales/date_picker_dialog.h"
 #include "ui/sales/hold_dialog.h"
 #include "ui/sales/schedule_dialog.h"
-#include "ui/sales/schedule_planner.h"
+#include "till/schedule_planner.h"
 #include "ui/sales/time_picker_dialog.h"
 
 #include <gtest/gtest.h>

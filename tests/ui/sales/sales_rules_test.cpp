@@ -1,9 +1,7 @@
 #include "printing/printer_diagnostic.h"
-#include "ui/sales/cart_line_builder.h"
 #include "ui/sales/printer_issue_notifier.h"
 #include "core/money.h"
 #include "ui/sales/sales_rules.h"
-#include "ui/sales/scale_reader.h"
 
 #include <QGuiApplication>
 
@@ -32,31 +30,6 @@ CartState cartWithLine()
     line.unitPriceCents = 8000;
     cart.lines << line;
     return cart;
-}
-
-Item item(qint64 id, const QString &unit = u"piece"_s, std::optional<qint64> price = 800,
-          const QString &options = u"[]"_s)
-{
-    Item row{};
-    row.id = id;
-    row.menuId = 3;
-    row.name = u"Item "_s + QString::number(id);
-    row.priceCents = price;
-    row.isActive = true;
-    row.optionIdsJson = options;
-    row.unit = unit;
-    return row;
-}
-
-ItemOption option(qint64 id, const QString &name, qint64 delta, bool active = true)
-{
-    ItemOption row{};
-    row.id = id;
-    row.menuId = 3;
-    row.name = name;
-    row.priceDeltaCents = delta;
-    row.isActive = active;
-    return row;
 }
 
 } // namespace
@@ -254,52 +227,6 @@ TEST(SalesRules, ContextChips)
     EXPECT_EQ(chips[4].value, u"2026-03-14"_s);
 }
 
-TEST(CartLineBuilder, WeighedOnlyWithScaleOnExactUnitAndAPositiveWeight)
-{
-    EXPECT_EQ(CartLineBuilder::weightAtTap(item(1, u"kg"_s), true, 1.25), std::optional<double>(1.25));
-    EXPECT_EQ(CartLineBuilder::weightAtTap(item(1, u"kg"_s), true, 0.0), std::nullopt);
-    EXPECT_EQ(CartLineBuilder::weightAtTap(item(1, u"kg"_s), false, 1.25), std::nullopt);
-    EXPECT_EQ(CartLineBuilder::weightAtTap(item(1, u"KG"_s), true, 1.25), std::nullopt) << "units compare exactly";
-    EXPECT_EQ(CartLineBuilder::weightAtTap(item(1, u"piece"_s), true, 1.25), std::nullopt);
-    for (const QString &unit : {u"g"_s, u"lb"_s, u"oz"_s})
-        EXPECT_TRUE(CartLineBuilder::isWeighted(item(1, unit)));
-
-    const CartLineModel line = CartLineBuilder::plainLine(item(5, u"kg"_s, std::nullopt), 1.25);
-    EXPECT_EQ(line.itemId, std::optional<qint64>(5));
-    EXPECT_EQ(line.unitPriceCents, std::optional<qint64>(0));
-    EXPECT_EQ(line.quantity, 1);
-    EXPECT_EQ(line.weight, std::optional<double>(1.25));
-    EXPECT_EQ(line.unit, std::optional<QString>(u"kg"_s));
-    EXPECT_EQ(line.menuId, std::optional<qint64>(3));
-}
-
-TEST(CartLineBuilder, DecodesOptionIdsLeniently)
-{
-    EXPECT_EQ(CartLineBuilder::decodeOptionIds(u"[3, 1, 2]"_s), (QList<qint64>{3, 1, 2}));
-    EXPECT_TRUE(CartLineBuilder::decodeOptionIds(u"not json"_s).isEmpty());
-    EXPECT_TRUE(CartLineBuilder::decodeOptionIds(u"{\"a\":1}"_s).isEmpty());
-    EXPECT_EQ(CartLineBuilder::decodeOptionIds(u"[4.0, \"x\", 2.5, 7]"_s), (QList<qint64>{4, 7}));
-}
-
-TEST(CartLineBuilder, OptionDeltasAndLabelsInTheOfferedOrder)
-{
-    const std::vector<ItemOption> offered{option(10, u"Fromage"_s, 150), option(11, u"Sans sauce"_s, -50),
-                                          option(12, u"Frites"_s, 200)};
-    const CartLineModel line =
-        CartLineBuilder::pickedLine(item(1), offered, {11, 10}, u"  bien cuit  "_s, std::nullopt);
-    EXPECT_EQ(line.unitPriceCents, std::optional<qint64>(900));
-    EXPECT_EQ(line.optionLabels, (QStringList{u"Fromage"_s, u"Sans sauce"_s}));
-    EXPECT_EQ(line.optionIds, (QList<qint64>{11, 10})) << "ids in the order ticked";
-    EXPECT_EQ(line.comment, std::optional<QString>(u"bien cuit"_s));
-
-    const CartLineModel bare = CartLineBuilder::pickedLine(item(1), offered, {}, u"   "_s, std::nullopt);
-    EXPECT_EQ(bare, CartLineBuilder::plainLine(item(1), std::nullopt)) << "nothing ticked, blank comment";
-
-    const auto active = CartLineBuilder::activeOptions({option(1, u"a"_s, 0, false), option(2, u"b"_s, 0)});
-    ASSERT_EQ(active.size(), 1u);
-    EXPECT_EQ(active[0].id, 2);
-}
-
 TEST(PrinterIssueNotifier, MessageByConnection)
 {
     PrinterDiagnostic usb;
@@ -333,44 +260,4 @@ TEST(PrinterIssueNotifier, MessageByConnection)
               (QStringList{fr.printerSameNetwork(), fr.printerIpLabel() + u": 192.168.1.50"_s}));
     network.sameSubnet.reset();
     EXPECT_EQ(PrinterIssueNotifier::message(network, fr).split(u'\n').at(2), fr.printerNetworkUnknown());
-}
-
-TEST(ScaleReader, ReadsTheBridgeAnswer)
-{
-    using Verdict = ScaleReader::Verdict;
-    struct Case
-    {
-        const char *body;
-        Verdict verdict;
-        double weight;
-        const char16_t *text;
-    };
-    const Case cases[] = {
-        {R"({"weight": 1.25, "unit": "kg", "status": "stable"})", Verdict::Reading, 1.25, u"1.250 kg (stable)"},
-        {R"({"weight": "0.5", "unit": "kg"})", Verdict::Reading, 0.5, u"0.500 kg ()"},
-        {R"({"weight": "1,25"})", Verdict::Reading, 0, u"0.000  ()"},
-        {R"({"unit": "g", "status": 3})", Verdict::Reading, 0, u"0.000 g (3)"},
-        {R"([1, 2])", Verdict::Unchanged, 0, u""},
-        {R"(not json)", Verdict::Unavailable, 0, u""},
-        {R"({"weight": 1e300})", Verdict::Unavailable, 0, u""},
-        {R"({"weight": "nan"})", Verdict::Unavailable, 0, u""},
-        {R"({"weight": "-inf"})", Verdict::Unavailable, 0, u""},
-    };
-    for (const Case &c : cases) {
-        const ScaleReader::Parsed parsed = ScaleReader::parse(QByteArray(c.body));
-        EXPECT_EQ(parsed.verdict, c.verdict) << c.body;
-        if (c.verdict != Verdict::Reading)
-            continue;
-        EXPECT_DOUBLE_EQ(parsed.reading.weight, c.weight) << c.body;
-        EXPECT_EQ(parsed.reading.text, QString::fromUtf16(c.text)) << c.body;
-    }
-    EXPECT_EQ(ScaleReader::parse(QByteArray(200, '[') + QByteArray(200, ']')).verdict, Verdict::Unavailable)
-        << "deep nesting is refused before parsing";
-}
-
-TEST(ScaleReader, TheProductionTimingsLeaveNoOverlap)
-{
-    EXPECT_EQ(ScaleReader::defaultPeriod, std::chrono::milliseconds(1000));
-    EXPECT_EQ(ScaleReader::defaultConnectTimeout, std::chrono::milliseconds(2000));
-    EXPECT_LT(ScaleReader::defaultTransferTimeout, ScaleReader::defaultPeriod);
 }

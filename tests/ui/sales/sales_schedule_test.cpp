@@ -4,11 +4,11 @@
 #include "session/terminal_config_controller.h"
 #include "support/accessibility_driver.h"
 #include "support/zone_guard.h"
+#include "till/schedule_planner.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/plain_label.h"
 #include "ui/sales/date_picker_dialog.h"
 #include "ui/sales/schedule_dialog.h"
-#include "ui/sales/schedule_planner.h"
 #include "ui/sales/tap_row.h"
 #include "ui/sales/time_picker_dialog.h"
 

@@ -29,7 +29,7 @@
 #include "ui/sales/sales_screen.h"
 #include "ui/sales/sales_screen_controller.h"
 #include "ui/sales/sales_screen_data.h"
-#include "ui/sales/scale_reader.h"
+#include "till/scale_reader.h"
 #include "ui/sign_in/login_screen.h"
 #include "ui/terminal_revoked_screen.h"
 

@@ -1,4 +1,4 @@
-#include "ui/sales/scale_reader.h"
+#include "till/scale_reader.h"
 
 #include "core/device_bridge.h"
 #include "core/outside_json.h"

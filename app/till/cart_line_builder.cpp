@@ -1,4 +1,4 @@
-#include "ui/sales/cart_line_builder.h"
+#include "till/cart_line_builder.h"
 
 #include "core/json.h"
 

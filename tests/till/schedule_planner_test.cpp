@@ -1,4 +1,4 @@
-#include "ui/sales/schedule_planner.h"
+#include "till/schedule_planner.h"
 
 #include "support/zone_guard.h"
 

@@ -1,11 +1,11 @@
-#include "ui/sales/customer_lookup.h"
+#include "till/customer_lookup.h"
 
 #include "core/detached.h"
 #include "core/errors.h"
 #include "core/phone.h"
 #include "core/zanto_api.h"
 #include "data/local/customer_repository.h"
-#include "ui/sales/customer_profile.h"
+#include "till/customer_profile.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "sales_order_input.h"
+#include "till/sales_order_input.h"
 
 using namespace Qt::StringLiterals;
 

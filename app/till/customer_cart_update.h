@@ -1,8 +1,8 @@
 #pragma once
 
 #include "till/cart_state.h"
-#include "ui/sales/customer_selection.h"
-#include "ui/sales/delivery_selection.h"
+#include "till/customer_selection.h"
+#include "till/delivery_selection.h"
 
 #include <optional>
 

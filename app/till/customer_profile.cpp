@@ -1,4 +1,4 @@
-#include "ui/sales/customer_profile.h"
+#include "till/customer_profile.h"
 
 #include "core/phone.h"
 #include "data/local/customer_repository.h"

@@ -1,7 +1,7 @@
-#include "ui/sales/delivery_selection.h"
+#include "till/delivery_selection.h"
 
 #include "core/phone.h"
-#include "ui/sales/customer_profile.h"
+#include "till/customer_profile.h"
 
 #include <cmath>
 

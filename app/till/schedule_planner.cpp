@@ -1,4 +1,4 @@
-#include "schedule_planner.h"
+#include "till/schedule_planner.h"
 
 #include "data/sync/terminal_config.h"
 

@@ -1,8 +1,8 @@
-#include "ui/sales/customer_selection.h"
+#include "till/customer_selection.h"
 
 #include "core/phone.h"
 #include "data/sync/server_json.h"
-#include "ui/sales/customer_profile.h"
+#include "till/customer_profile.h"
 
 #include <QStringList>
 

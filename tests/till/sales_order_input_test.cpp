@@ -1,4 +1,4 @@
-#include "ui/sales/sales_order_input.h"
+#include "till/sales_order_input.h"
 
 #include <gtest/gtest.h>
 

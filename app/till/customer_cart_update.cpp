@@ -1,4 +1,4 @@
-#include "ui/sales/customer_cart_update.h"
+#include "till/customer_cart_update.h"
 
 #include "core/phone.h"
 #include "till/cart_controller.h"

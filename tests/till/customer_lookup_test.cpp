@@ -4,10 +4,10 @@
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/shell_fixture.h"
-#include "ui/sales/customer_lookup.h"
-#include "ui/sales/customer_profile.h"
-#include "ui/sales/customer_selection.h"
-#include "ui/sales/delivery_selection.h"
+#include "till/customer_lookup.h"
+#include "till/customer_profile.h"
+#include "till/customer_selection.h"
+#include "till/delivery_selection.h"
 
 #include <QSignalSpy>
 #include <QTest>
