@@ -4,13 +4,13 @@
 
 using namespace Qt::StringLiterals;
 
-void outsideWrongType(const char *source, const char *key, const char *expected)
+void outsideWrongType(OutsideSource source, const char *key, const char *expected)
 {
-    throw InvalidDataError(QString::fromUtf8(source) + u": \""_s + QString::fromUtf8(key) + u"\" is not "_s
+    throw InvalidDataError(source.text() + u": \""_s + QString::fromUtf8(key) + u"\" is not "_s
                            + QString::fromUtf8(expected) + u'.');
 }
 
-std::optional<QString> outsideText(const Json &object, const char *key, const char *source)
+std::optional<QString> outsideText(const Json &object, const char *key, OutsideSource source)
 {
     const Json *value = jsonPresent(object, key);
     if (!value)
@@ -20,7 +20,7 @@ std::optional<QString> outsideText(const Json &object, const char *key, const ch
     return fromStd(value->get<std::string>());
 }
 
-bool outsideFlag(const Json &object, const char *key, bool fallback, const char *source)
+bool outsideFlag(const Json &object, const char *key, bool fallback, OutsideSource source)
 {
     const Json *value = jsonPresent(object, key);
     if (!value)
@@ -28,4 +28,20 @@ bool outsideFlag(const Json &object, const char *key, bool fallback, const char 
     if (!value->is_boolean())
         outsideWrongType(source, key, "a boolean");
     return value->get<bool>();
+}
+
+const Json *outsideList(const Json &object, const char *key, OutsideSource source)
+{
+    const Json *value = jsonPresent(object, key);
+    if (value && !value->is_array())
+        outsideWrongType(source, key, "a list");
+    return value;
+}
+
+const Json *outsideObject(const Json &object, const char *key, OutsideSource source)
+{
+    const Json *value = jsonPresent(object, key);
+    if (value && !value->is_object())
+        outsideWrongType(source, key, "an object");
+    return value;
 }

@@ -76,10 +76,30 @@ inline constexpr int kMaxJsonDepth = 64;
     return parseOutsideJson(text.toUtf8());
 }
 
+// What a failure names as the thing being read: a fixed name ("Server data", "Release") or one
+// made for the read ("POST /sync/push", "operations[2]"). Taken as a parameter only: it views the
+// caller's text, which lives as long as the call.
+class OutsideSource final
+{
+public:
+    OutsideSource(const char *name) : _name(name) {}
+    OutsideSource(const QString &name) : _text(&name) {}
+
+    [[nodiscard]] QString text() const { return _text ? *_text : QString::fromUtf8(_name); }
+
+private:
+    const char *_name = nullptr;
+    const QString *_text = nullptr;
+};
+
 // Strict readers of one member of outside JSON. Absent or null gives none (or the fallback); a
 // value of another type throws InvalidDataError naming `source` (what was being read: "Server
-// data", "Release" ...), the key and the type expected, so one malformed member stops the whole
-// read instead of storing a wrong value. A value that is not an object holds no member.
-[[noreturn]] void outsideWrongType(const char *source, const char *key, const char *expected);
-[[nodiscard]] std::optional<QString> outsideText(const Json &object, const char *key, const char *source);
-[[nodiscard]] bool outsideFlag(const Json &object, const char *key, bool fallback, const char *source);
+// data", "Release", "GET /staff/5" ...), the key and the type expected, so one malformed member
+// stops the whole read instead of storing a wrong value. A value that is not an object holds no
+// member.
+[[noreturn]] void outsideWrongType(OutsideSource source, const char *key, const char *expected);
+[[nodiscard]] std::optional<QString> outsideText(const Json &object, const char *key, OutsideSource source);
+[[nodiscard]] bool outsideFlag(const Json &object, const char *key, bool fallback, OutsideSource source);
+// The member when it is a list, or an object; none when absent or null; another type fails.
+[[nodiscard]] const Json *outsideList(const Json &object, const char *key, OutsideSource source);
+[[nodiscard]] const Json *outsideObject(const Json &object, const char *key, OutsideSource source);

@@ -104,17 +104,10 @@ Json object(const Answer &answer, bool required)
     return json;
 }
 
-// A member that may be missing or null (giving fallback) but otherwise must have the right type.
-template<typename Check>
-Json member(const Answer &answer, const Json &object, const char *key, Json fallback, Check check,
-            const QString &expected)
+// What a malformed member of the answer is said to come from: the call's method and path.
+QString sourceOf(const Answer &answer)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return fallback;
-    if (!check(*it))
-        wrongAnswer(answer, u"\""_s + QString::fromLatin1(key) + u"\" is not "_s + expected);
-    return *it;
+    return QString::fromLatin1(answer.method) + u' ' + answer.path;
 }
 
 QString versionFor(ZantoApi::State &state)
@@ -289,8 +282,8 @@ QCoro::Task<Json> ZantoApi::push(Json operations)
     body["operations"] = std::move(operations);
     const Answer answer = co_await send(_state, makeCall("POST", u"/sync/push"_s, std::move(body)));
     const Json json = object(answer, true);
-    co_return member(answer, json, "results", Json::array(),
-                     [](const Json &v) { return v.is_array(); }, u"a list"_s);
+    const Json *results = outsideList(json, "results", sourceOf(answer));
+    co_return results ? *results : Json::array();
 }
 
 QCoro::Task<QString> ZantoApi::updateTicketNumberMode(QString mode)
@@ -300,9 +293,7 @@ QCoro::Task<QString> ZantoApi::updateTicketNumberMode(QString mode)
     body["ticket_number_mode"] = toStd(mode);
     const Answer answer = co_await send(_state, makeCall("PUT", u"/settings"_s, std::move(body)));
     const Json json = object(answer, false);
-    const Json kept = member(answer, json, "ticket_number_mode", nullptr,
-                             [](const Json &v) { return v.is_string(); }, u"a text"_s);
-    co_return kept.is_null() ? fallback : fromStd(kept.get<std::string>());
+    co_return outsideText(json, "ticket_number_mode", sourceOf(answer)).value_or(fallback);
 }
 
 QCoro::Task<Json> ZantoApi::heartbeat(std::optional<qint64> staffId)
@@ -319,8 +310,8 @@ QCoro::Task<Json> ZantoApi::staffInfo(qint64 staffId)
     const Answer answer = co_await send(_state,
                                         makeCall("GET", u"/staff/"_s + QString::number(staffId), std::nullopt));
     const Json json = object(answer, false);
-    co_return member(answer, json, "staff", Json::object(),
-                     [](const Json &v) { return v.is_object(); }, u"an object"_s);
+    const Json *staff = outsideObject(json, "staff", sourceOf(answer));
+    co_return staff ? *staff : Json::object();
 }
 
 QCoro::Task<Json> ZantoApi::bootstrap()
@@ -368,11 +359,7 @@ QCoro::Task<std::optional<QString>> ZantoApi::pairClaim(QString pairingUuid,
     if (!answer)
         co_return std::nullopt;
     const Json json = object(*answer, false);
-    const Json token = member(*answer, json, "token", nullptr,
-                              [](const Json &v) { return v.is_string(); }, u"a text"_s);
-    if (token.is_null())
-        co_return std::nullopt;
-    co_return fromStd(token.get<std::string>());
+    co_return outsideText(json, "token", sourceOf(*answer));
 }
 
 QCoro::Task<Json> ZantoApi::printJobs()
@@ -398,8 +385,8 @@ QCoro::Task<Json> ZantoApi::searchCustomers(QString query)
     const Answer answer = co_await send(_state,
                                         makeCall("GET", u"/customers/search"_s, std::nullopt, std::move(parameters)));
     const Json json = object(answer, true);
-    co_return member(answer, json, "customers", Json::array(),
-                     [](const Json &v) { return v.is_array(); }, u"a list"_s);
+    const Json *customers = outsideList(json, "customers", sourceOf(answer));
+    co_return customers ? *customers : Json::array();
 }
 
 QCoro::Task<std::optional<Json>> ZantoApi::login(std::optional<QString> pin,

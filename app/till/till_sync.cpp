@@ -67,7 +67,7 @@ QCoro::Task<> TillSync::refreshCatalogueCarryingOn()
     try {
         co_await refreshCatalogue();
     } catch (...) {
-        // Written to catalog_error.log by the import; later refreshes try again.
+        // The import writes the failure to catalog_error.log; the later refreshes try again.
     }
 }
 

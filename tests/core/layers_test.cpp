@@ -163,8 +163,7 @@ QStringList widgetProblems(const SourceTree &tree)
 // screen_layer_compile_test.cpp); this walk names the chain that leads there.
 QStringList engineProblems(const SourceTree &tree)
 {
-    const QStringList headers = engineHeaders(tree);
-    const QSet<QString> engine(headers.begin(), headers.end());
+    const QSet<QString> engine(engineHeaders().begin(), engineHeaders().end());
     static const QRegularExpression job(
         uR"re(database\(\)\s*\.\s*(select|run|transaction|watch|insert|update|deleteWhere)\b)re"_s);
     QStringList problems;
@@ -229,16 +228,58 @@ TEST(Layers, EverySpellingOfAWidgetsHeaderIsOne)
     }
 }
 
-// The engine's headers are the ones that carry its guard: the database object and the connection
-// among them, whatever headers join them later.
+// Where the list of the engine's headers and the guards in the tree disagree: a listed header
+// that is gone or carries no guard, a guarded one missing from the list.
+QStringList engineListProblems(const SourceTree &tree)
+{
+    const QStringList guarded = guardedHeaders(tree);
+    QStringList problems;
+    for (const QString &header : engineHeaders()) {
+        if (!tree.count(header))
+            problems << header + u" is listed as the engine's but is no file of app/"_s;
+        else if (!guarded.contains(header))
+            problems << header + u" is the engine's but carries no guard"_s;
+    }
+    for (const QString &header : guarded) {
+        if (!engineHeaders().contains(header))
+            problems << header + u" carries the engine's guard but is not listed in engineHeaders()"_s;
+    }
+    return problems;
+}
+
+// The engine's headers are the ones that carry its guard, and the list names each of them: the
+// guard is what the compiler stops on, the list is what the checks walk, and neither stands alone.
 TEST(Layers, TheEngineIsWhatCarriesTheGuard)
 {
-    const QStringList engine = engineHeaders(applicationSources());
+    const SourceTree &tree = applicationSources();
+    ASSERT_GT(tree.size(), 100u) << "the sources were not found under ZANTO_SOURCE_DIR/app";
+    const QStringList engine = guardedHeaders(tree);
     EXPECT_TRUE(engine.contains(u"data/local/zanto_database.h"_s)) << engine.join(u", "_s).toStdString();
     EXPECT_TRUE(engine.contains(u"data/local/connection.h"_s)) << engine.join(u", "_s).toStdString();
+    const QStringList problems = engineListProblems(tree);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+
     SourceTree planted{{u"data/local/new_engine_part.h"_s, u"#pragma once\n\n#ifdef ZANTO_SCREEN_LAYER\n#error \"no\"\n#endif\n"_s},
                        {u"data/local/rows.h"_s, u"#pragma once\n// ZANTO_SCREEN_LAYER is mentioned, not guarded\n"_s}};
-    EXPECT_EQ(engineHeaders(planted), QStringList{u"data/local/new_engine_part.h"_s});
+    EXPECT_EQ(guardedHeaders(planted).join(u", "_s).toStdString(), "data/local/new_engine_part.h");
+
+    // Each of the engine's headers losing its guard, and a new header taking one unlisted.
+    static const QRegularExpression guard(uR"re(#\s*ifdef\s+ZANTO_SCREEN_LAYER\s*\n\s*#\s*error[^\n]*\n\s*#\s*endif)re"_s);
+    for (const QString &header : engineHeaders()) {
+        SCOPED_TRACE(header.toStdString());
+        ASSERT_TRUE(tree.count(header));
+        SourceTree unguarded = tree;
+        ASSERT_TRUE(unguarded[header].contains(guard)) << "the guard is written in another way";
+        unguarded[header].remove(guard);
+        const QStringList found = engineListProblems(unguarded);
+        EXPECT_TRUE(found.contains(header + u" is the engine's but carries no guard"_s)) << found.join(u'\n').toStdString();
+    }
+    SourceTree joined = tree;
+    joined[u"data/local/planted_engine_part.h"_s] =
+        u"#pragma once\n#ifdef ZANTO_SCREEN_LAYER\n#error \"planted_engine_part.h\"\n#endif\n"_s;
+    const QStringList found = engineListProblems(joined);
+    EXPECT_TRUE(found.contains(u"data/local/planted_engine_part.h carries the engine's guard but is not listed in engineHeaders()"_s))
+        << found.join(u'\n').toStdString();
 }
 
 TEST(Layers, NoScreenReachesTheDatabaseEngine)

@@ -77,3 +77,38 @@ TEST(OutsideJson, AFlagIsReadOrRefusedAndAbsentGivesTheFallback)
         EXPECT_EQ(got, c.expected) << c.json << " fallback " << c.fallback;
     }
 }
+
+// A list or an object member, refused by a source named at the time of the read (a call's method
+// and path, an entry's place in a request).
+TEST(OutsideJson, AListOrAnObjectIsReadOrRefusedNamingWhereItCameFrom)
+{
+    struct Case
+    {
+        const char *json;
+        QString list;
+        QString object;
+    };
+    const Case cases[] = {
+        {R"({"part":[1,"a"]})", u"[1,\"a\"]"_s, u"failed: GET /staff/5: \"part\" is not an object."_s},
+        {R"({"part":{"a":1}})", u"failed: operations[2]: \"part\" is not a list."_s, u"{\"a\":1}"_s},
+        {R"({"part":[]})", u"[]"_s, u"failed: GET /staff/5: \"part\" is not an object."_s},
+        {R"({})", u"none"_s, u"none"_s},
+        {R"({"part":null})", u"none"_s, u"none"_s},
+        {R"([{"part":[]}])", u"none"_s, u"none"_s},
+        {R"({"part":"[]"})", u"failed: operations[2]: \"part\" is not a list."_s,
+         u"failed: GET /staff/5: \"part\" is not an object."_s},
+        {R"({"part":0})", u"failed: operations[2]: \"part\" is not a list."_s,
+         u"failed: GET /staff/5: \"part\" is not an object."_s},
+    };
+    const auto dumped = [](const Json *value) { return value ? fromStd(value->dump()) : u"none"_s; };
+    for (const Case &c : cases) {
+        const Json object = Json::parse(c.json);
+        const QString entry = u"operations[%1]"_s.arg(2);
+        EXPECT_EQ(outcome([&] { return dumped(outsideList(object, "part", entry)); }).toStdString(),
+                  c.list.toStdString())
+            << c.json;
+        EXPECT_EQ(outcome([&] { return dumped(outsideObject(object, "part", u"GET /staff/5"_s)); }).toStdString(),
+                  c.object.toStdString())
+            << c.json;
+    }
+}

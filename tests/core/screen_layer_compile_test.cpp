@@ -79,8 +79,7 @@ TEST(ScreenLayerCompile, TheUiLibraryRefusesTheEngineAndTakesWhatScreensRead)
         {"a data header that carries the engine", "zanto_ui", u"#include \"data/local/order_list_query.h\"\n"_s, false,
          {u"order_list_query.h"_s, u"database_connection.h is the database engine's"_s}},
     };
-    const QStringList engine = engineHeaders(applicationSources());
-    ASSERT_TRUE(engine.contains(u"data/local/zanto_database.h"_s)) << "the sources were not found under ZANTO_SOURCE_DIR";
+    const QStringList &engine = engineHeaders();
     std::vector<QByteArray> names;
     for (const QString &header : engine)
         names.push_back(header.toUtf8());

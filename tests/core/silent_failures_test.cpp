@@ -118,14 +118,16 @@ QString caughtName(const QString &declaration)
 }
 
 // Whether the handler's comments say why nothing is lost, commented-out code not counted. A reason
-// names where the failure goes or went ("already logged by the sync service", "written to the
-// error log", "the caller raises it"), what makes up for it ("the next tick asks again", "the row
-// stays as it was", "kept pending", "still offered below", "a placeholder stands for it"), or why
-// there was nothing to keep ("because", "since", "so", "the host has no keyboard", "no transaction
-// left"); or it is a claim and its reason joined by a colon, each of two words or more ("Signed out
-// all the same: the login screen must come"). A comment that waves the failure away (ignored,
-// swallowed, silently, best effort, does not matter, cannot happen, TODO...) gives no reason however
-// long it is, and a claim alone ("nothing lost", "use the default") gives none either.
+// says where the failure goes, what makes up for it or why there was nothing to keep, and to say
+// any of those it names what it speaks of and says what that does or is: one of its statements (a
+// sentence, or a part of one after a colon or a semicolon) opens with a word that introduces a
+// name (the, a, an, no, each, every, its, their, our, this, that, these, those) and runs to three
+// words or more ("the caller logs it", "the next tick asks again", "no transaction is left", "Kept
+// pending: the next cycle sends it again"). A demonstrative that stands alone ("this is handled")
+// names nothing. A fragment says nothing however it is worded ("already handled", "use the
+// default", "so be it", "nothing lost"), and a comment that waves the failure away (ignored,
+// swallowed, silently, best effort, does not matter, cannot happen, TODO...) gives no reason
+// whatever else it holds.
 bool givesAReason(const QString &comments)
 {
     static const QRegularExpression dismissal(
@@ -133,38 +135,32 @@ bool givesAReason(const QString &comments)
         uR"re(|\b(should|shouldn't|cannot|can't|must not|never|will not|won't)( ever)? happen|\b(TODO|FIXME|XXX)\b)re"
         uR"re(|\b(does not|doesn't|do not|don't|no) matter\b|\bno (need|problem)\b|\b(don't|do not) care\b|\bwhatever\b|\bfine\b)re"_s,
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression reason(
-        uR"re(\b(because|since|so|hence|therefore|thus|already|again|next|later|retri(es|ed)|still|instead)\b)re"
-        uR"re(|\b(kept|keeps|stays?|remains?|unchanged|callers?|logged|logs|written|writes|reported|recorded)\b)re"
-        uR"re(|\b(shown|shows|raises|rethrown|stands? for)\b|\b(has|have|is|are|was|were) no\b|\bno\b[^.;:]*\bleft\b)re"_s,
+    static const QRegularExpression named(
+        uR"re(^[^\p{L}]*(the|an?|no|each|every|its|their|our|(this|that|these|those)(?!\s+(is|are|was|were|has|have|had)\b))\b)re"_s,
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression word(uR"re(\p{L}+)re"_s);
     // A line that ends as a statement or a block does and holds code's punctuation: "retry();",
     // "if (failed) {". Prose may end in a semicolon too ("the row stays as it was;").
     static const QRegularExpression code(uR"re([(){}=<>\[\]].*[;{}]$|^[;{}]$)re"_s);
     static const QRegularExpression marks(uR"re(^\s*(//+|/\*+|\*+)|\*+/\s*$)re"_s);
-    static const QRegularExpression sentenceEnd(uR"re([.;!?](\s|$))re"_s);
-    static const QRegularExpression colon(uR"re((?<!:):(?!:))re"_s);
+    // A statement ends where a sentence does, or at a colon or a semicolon ("Signed out all the
+    // same: the login screen must come"); "::" and a dot inside a name ("catalog_error.log") go on.
+    static const QRegularExpression statementEnd(uR"re([.;!?](\s|$)|(?<!:):(?!:))re"_s);
+    if (dismissal.match(comments).hasMatch())
+        return false;
     QStringList prose;
     for (QString line : comments.split(u'\n')) {
         line = line.remove(marks).trimmed();
         if (!code.match(line).hasMatch())
             prose << line;
     }
-    const QString text = prose.join(u' ');
-    if (dismissal.match(comments).hasMatch())
-        return false;
-    if (reason.match(text).hasMatch())
-        return true;
-    const auto words = [](const QString &part) {
-        int count = 0;
-        for (auto it = word.globalMatch(part); it.hasNext(); it.next())
-            ++count;
-        return count;
-    };
-    for (const QString &sentence : text.split(sentenceEnd)) {
-        const qsizetype at = sentence.indexOf(colon);
-        if (at >= 0 && words(sentence.left(at)) >= 2 && words(sentence.mid(at + 1)) >= 2)
+    for (const QString &statement : prose.join(u' ').split(statementEnd)) {
+        if (!named.match(statement).hasMatch())
+            continue;
+        int words = 0;
+        for (auto it = word.globalMatch(statement); it.hasNext(); it.next())
+            ++words;
+        if (words >= 3)
             return true;
     }
     return false;
@@ -516,16 +512,23 @@ TEST(SilentFailures, AReasonSaysWhereTheFailureGoesWhatMakesUpForItOrWhyNothingW
     expectFound({
         {"logged elsewhere", u"catch (...) {\n    // Already logged by the sync service; the badge says it all.\n    co_return false;\n}", {}},
         {"the caller has it", u"catch (...) {\n    // The caller holds the failure and logs it.\n    return text;\n}", {}},
-        {"written down", u"catch (...) {\n    // Written to catalog_error.log by the import.\n}", {}},
+        {"written down", u"catch (...) {\n    // The import wrote it to catalog_error.log.\n}", {}},
         {"a text stands for it", u"catch (...) {\n    // Thrown without a description: this text stands for it.\n    return t;\n}", {}},
-        {"kept", u"catch (...) { /* Kept pending for the next cycle. */ }", {}},
-        {"still offered", u"catch (...) {\n    // They are still offered below.\n}", {}},
+        {"kept", u"catch (...) { /* Kept pending: the next cycle sends it again. */ }", {}},
+        {"still offered", u"catch (...) {\n    // The suggestions are still offered below.\n}", {}},
         {"nothing there to lose", u"catch (...) {\n    // A host without the channel has no keyboard to show or hide.\n}", {}},
         {"nothing left", u"catch (...) {\n    // No transaction left to end, SQLite ended it.\n}", {}},
         {"a claim and its reason",
          u"catch (...) {\n    // The system keyboard is a convenience: every field offers the till's own keys.\n}", {}},
         {"a causal word", u"catch (...) { /* the row was never written, because the write failed first */ }", {}},
         {"a fallback named only", u"catch (...) {\n    // use the default\n    return fallback;\n}", {1}},
+        {"already handled", u"catch (...) {\n    // already handled\n    return {};\n}", {1}},
+        {"so be it", u"catch (...) { /* so be it */ }", {1}},
+        {"a fragment that names a place", u"catch (...) {\n    // Already handled by the caller.\n}", {1}},
+        {"a pronoun names nothing", u"catch (...) {\n    // It is handled elsewhere.\n}", {1}},
+        {"a demonstrative alone names nothing", u"catch (...) {\n    // This is handled elsewhere.\n}", {1}},
+        {"a claim and a fragment", u"catch (...) {\n    // Handled: so be it.\n}", {1}},
+        {"an article and too little", u"catch (...) {\n    // Failed: the default.\n}", {1}},
         {"an instruction", u"catch (...) {\n    // keep going\n}", {1}},
         {"a claim and a word", u"catch (...) {\n    // Nothing lost: really.\n}", {1}},
         {"a claim and a code name", u"catch (...) {\n    // see: Sync::run\n}", {1}},

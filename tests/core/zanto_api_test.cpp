@@ -324,6 +324,8 @@ TEST_F(ZantoApiTest, AnswersAreMappedOrRejected)
         {"push answer a list", "POST", u"/sync/push"_s, FakeReply::raw("[1]"), push, std::nullopt},
         {"search without customers", "GET", u"/customers/search"_s, FakeReply::raw("{}"), search, "[]"},
         {"search empty body", "GET", u"/customers/search"_s, FakeReply::empty(), search, std::nullopt},
+        {"search customers not a list", "GET", u"/customers/search"_s, FakeReply::raw(R"({"customers":{"id":1}})"),
+         search, std::nullopt},
         {"pull empty body", "GET", u"/sync/pull"_s, FakeReply::empty(), pull, std::nullopt},
         {"pull not json", "GET", u"/sync/pull"_s, FakeReply::raw("<html>"), pull, std::nullopt},
         {"pull truncated json", "GET", u"/sync/pull"_s, FakeReply::raw(R"({"a":)"), pull, std::nullopt},
@@ -357,6 +359,8 @@ TEST_F(ZantoApiTest, AnswersAreMappedOrRejected)
          FakeReply::raw(R"({"ticket_number_mode":null})"), modeLocal, "local"},
         {"mode kept by server", "PUT", u"/settings"_s,
          FakeReply::raw(R"({"ticket_number_mode":"server"})"), modeLocal, "server"},
+        {"mode not a text", "PUT", u"/settings"_s, FakeReply::raw(R"({"ticket_number_mode":1})"), modeLocal,
+         std::nullopt},
         {"logout ignores the answer", "POST", u"/logout"_s, FakeReply::raw("not json"), logout, "done"},
         {"logout 500", "POST", u"/logout"_s, FakeReply::withStatus(500), logout, std::nullopt, 500},
     };
@@ -377,6 +381,44 @@ TEST_F(ZantoApiTest, AnswersAreMappedOrRejected)
             }
         } else {
             EXPECT_THROW(await(c.call(*api)), InvalidDataError);
+        }
+    }
+}
+
+// A member of the wrong type is refused as every reader of outside JSON refuses one, naming what
+// was read (the call's method and path), the key and the type expected.
+TEST_F(ZantoApiTest, AMemberOfTheWrongTypeNamesTheCallAndTheKey)
+{
+    struct Case
+    {
+        QByteArray method;
+        QString route;
+        const char *answer;
+        std::function<QCoro::Task<>(ZantoApi &)> call;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"POST", u"/sync/push"_s, R"({"results":3})",
+         [](ZantoApi &a) -> QCoro::Task<> { co_await a.push(Json::array()); },
+         u"POST /sync/push: \"results\" is not a list."_s},
+        {"GET", u"/staff/7"_s, R"({"staff":[1]})", [](ZantoApi &a) -> QCoro::Task<> { co_await a.staffInfo(7); },
+         u"GET /staff/7: \"staff\" is not an object."_s},
+        {"POST", u"/pair/p/claim"_s, R"({"token":5})",
+         [](ZantoApi &a) -> QCoro::Task<> { co_await a.pairClaim(u"p"_s, u"s"_s); },
+         u"POST /pair/p/claim: \"token\" is not a text."_s},
+        {"PUT", u"/settings"_s, R"({"ticket_number_mode":false})",
+         [](ZantoApi &a) -> QCoro::Task<> { co_await a.updateTicketNumberMode(u"local"_s); },
+         u"PUT /settings: \"ticket_number_mode\" is not a text."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        server.clearOverrides();
+        server.overrideRoute(c.method, c.route, FakeReply::raw(c.answer));
+        try {
+            await(c.call(*api));
+            ADD_FAILURE() << "no failure";
+        } catch (const InvalidDataError &error) {
+            EXPECT_EQ(error.message().toStdString(), c.message.toStdString());
         }
     }
 }

@@ -31,7 +31,17 @@ const SourceTree &applicationSources()
     return tree;
 }
 
-QStringList engineHeaders(const SourceTree &tree)
+const QStringList &engineHeaders()
+{
+    static const QStringList headers{
+        u"data/local/connection.h"_s, u"data/local/database_connection.h"_s, u"data/local/expr.h"_s,
+        u"data/local/query.h"_s,      u"data/local/table_base.h"_s,          u"data/local/tables.h"_s,
+        u"data/local/zanto_database.h"_s,
+    };
+    return headers;
+}
+
+QStringList guardedHeaders(const SourceTree &tree)
 {
     static const QRegularExpression guard(uR"re(^\s*#\s*ifdef\s+ZANTO_SCREEN_LAYER\s*\n\s*#\s*error\b)re"_s,
                                           QRegularExpression::MultilineOption);

@@ -17,10 +17,13 @@ using SourceTree = std::map<QString, QString>;
 // The checkout's own app/ (under ZANTO_SOURCE_DIR), read once per test program.
 [[nodiscard]] const SourceTree &applicationSources();
 
-// The headers of the database engine: each refuses the UI library by its guard, an `#error` under
-// `#ifdef ZANTO_SCREEN_LAYER` (the definition the UI library is built with). The guards are the one
-// list of them: a header that takes the guard is checked as one of the engine's everywhere.
-[[nodiscard]] QStringList engineHeaders(const SourceTree &tree);
+// The headers of the database engine, named in this one list. Each refuses the UI library by its
+// guard, an `#error` under `#ifdef ZANTO_SCREEN_LAYER` (the definition the UI library is built
+// with); the layers test holds the list and the guards to each other both ways, so a header that
+// loses its guard, or takes one without joining the list, fails there instead of leaving the checks.
+[[nodiscard]] const QStringList &engineHeaders();
+// The headers of the tree that carry the engine's guard, as read from their text.
+[[nodiscard]] QStringList guardedHeaders(const SourceTree &tree);
 
 // One include of a file: as written, and the file of the tree it reaches.
 struct ResolvedInclude

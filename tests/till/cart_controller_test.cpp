@@ -347,18 +347,22 @@ TEST_F(CartControllerTest, ATableDropsTheDeliveryAndTakingTheCustomerOffKeepsIt)
     full.customer = everyCustomerField();
     storeCart(full.toStoredText());
     CartController &taken = restored();
+    ASSERT_TRUE(sameFields(taken.state().delivery, full.delivery));
+    ASSERT_TRUE(sameFields(taken.state().customer, full.customer));
     ASSERT_EQ(taken.state(), full);
     taken.clearCustomer();
-    EXPECT_EQ(taken.state().delivery, everyDeliveryField());
-    EXPECT_EQ(taken.state().customer, CustomerFields());
+    EXPECT_TRUE(sameFields(taken.state().delivery, everyDeliveryField()));
+    EXPECT_TRUE(sameFields(taken.state().customer, CustomerFields()));
 
     ASSERT_TRUE(entry(u"active_cart"_s));
     storeCart(full.toStoredText());
     CartController &seated = restored();
+    ASSERT_TRUE(sameFields(seated.state().delivery, full.delivery));
+    ASSERT_TRUE(sameFields(seated.state().customer, full.customer));
     ASSERT_EQ(seated.state(), full);
     seated.selectTable(12);
-    EXPECT_EQ(seated.state().delivery, DeliveryFields());
-    EXPECT_EQ(seated.state().customer, everyCustomerField());
+    EXPECT_TRUE(sameFields(seated.state().delivery, DeliveryFields()));
+    EXPECT_TRUE(sameFields(seated.state().customer, everyCustomerField()));
 }
 
 TEST_F(CartControllerTest, RestoreBringsBackTheStoredCart)

@@ -165,8 +165,8 @@ TEST(CartState, TheStoredCartKeepsEveryDeliveryAndCustomerField)
     cart.delivery = everyDeliveryField();
     cart.customer = everyCustomerField();
     const CartState read = CartState::fromStoredText(cart.toStoredText());
-    EXPECT_EQ(read.delivery, everyDeliveryField());
-    EXPECT_EQ(read.customer, everyCustomerField());
+    EXPECT_TRUE(sameFields(read.delivery, everyDeliveryField()));
+    EXPECT_TRUE(sameFields(read.customer, everyCustomerField()));
 }
 
 // What a till stores is what it reads back, every field and every kind of line, and what an older
@@ -204,8 +204,11 @@ TEST(CartState, TheStoredCartReadsBackAsItWasWritten)
     for (const CartState &cart : {full, CartState()}) {
         const QString stored = cart.toStoredText();
         const CartState read = CartState::fromStoredText(stored);
+        EXPECT_TRUE(sameFields(read.delivery, cart.delivery));
+        EXPECT_TRUE(sameFields(read.customer, cart.customer));
         EXPECT_EQ(read, cart);
-        EXPECT_EQ(read.toStoredText(), stored);
+        // As text, so a failure shows the key that went missing.
+        EXPECT_EQ(read.toStoredText().toStdString(), stored.toStdString());
     }
 
     const QString older =

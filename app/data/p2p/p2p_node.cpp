@@ -210,8 +210,9 @@ struct RelayedOperation
 // with it, never what it holds.
 RelayedOperation relayedOperation(const Json &entry, size_t index)
 {
-    const auto invalid = [index](const char *what) {
-        return InvalidDataError(u"operations[%1]: "_s.arg(index) + QString::fromUtf8(what));
+    const QString source = u"operations[%1]"_s.arg(index);
+    const auto invalid = [&source](const char *what) {
+        return InvalidDataError(source + u": "_s + QString::fromUtf8(what));
     };
     if (!entry.is_object())
         throw invalid("not an object");
@@ -226,15 +227,10 @@ RelayedOperation relayedOperation(const Json &entry, size_t index)
         throw invalid("missing uuid");
     if (operation.type.isEmpty())
         throw invalid("missing type");
-    if (const auto payload = entry.find("payload"); payload != entry.end() && !payload->is_null()) {
-        if (!payload->is_object())
-            throw invalid("payload is not an object");
+    if (const Json *payload = outsideObject(entry, "payload", source))
         operation.payload = *payload;
-    }
-    if (const auto occurred = entry.find("occurred_at"); occurred != entry.end() && !occurred->is_null()) {
-        if (!occurred->is_string())
-            throw invalid("occurred_at is not text");
-        const QDateTime parsed = QDateTime::fromString(fromStd(occurred->get<std::string>()), Qt::ISODateWithMs);
+    if (const std::optional<QString> occurred = outsideText(entry, "occurred_at", source)) {
+        const QDateTime parsed = QDateTime::fromString(*occurred, Qt::ISODateWithMs);
         if (parsed.isValid())
             operation.occurredAt = parsed.toUTC();
     }
@@ -255,10 +251,8 @@ QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
     if (request.is_discarded() || !request.is_object())
         throw InvalidDataError(u"push body is not a JSON object"_s);
     static const Json none = Json::array();
-    const auto list = request.find("operations");
-    const Json &operations = list == request.end() || list->is_null() ? none : *list;
-    if (!operations.is_array())
-        throw InvalidDataError(u"\"operations\" is not a list"_s);
+    const Json *list = outsideList(request, "operations", "push body");
+    const Json &operations = list ? *list : none;
     // Entries are queued one after the other: those before a malformed one are queued before its
     // failure is answered, and the client's next relay sends them again, ignored then as
     // duplicates. Only locals after the first wait: the node may be gone before the last entry is

@@ -63,12 +63,7 @@ const Json *member(const Json &object, const char *key)
 
 const Json *listMember(const Json &object, const char *key)
 {
-    const Json *value = member(object, key);
-    if (!value || value->is_null())
-        return nullptr;
-    if (!value->is_array())
-        wrongType(key, "a list");
-    return value;
+    return outsideList(object, key, kServerData);
 }
 
 std::optional<qint64> lenientInteger(const Json &object, const char *key)

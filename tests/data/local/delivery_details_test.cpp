@@ -63,13 +63,13 @@ TEST(DeliveryDetails, AnOrderAndItsSplitKeepEveryField)
 {
     OrdersFixture f;
     const QString source = createFullOrder(f);
-    EXPECT_EQ(deliveryOf(f.order(source)), everyDeliveryField());
-    EXPECT_EQ(customerOf(f.order(source)), everyCustomerField());
+    EXPECT_TRUE(sameFields(deliveryOf(f.order(source)), everyDeliveryField()));
+    EXPECT_TRUE(sameFields(customerOf(f.order(source)), everyCustomerField()));
 
     const QString target =
         await(f.orders.splitOrder(source, {cartLine(1, u"Tajine"_s, 1, 450)}, std::nullopt, u"local"_s));
-    EXPECT_EQ(deliveryOf(f.order(target)), everyDeliveryField());
-    EXPECT_EQ(customerOf(f.order(target)), everyCustomerField());
+    EXPECT_TRUE(sameFields(deliveryOf(f.order(target)), everyDeliveryField()));
+    EXPECT_TRUE(sameFields(customerOf(f.order(target)), everyCustomerField()));
 }
 
 // The back office learns every field of a new order under its own name, but for the two the
