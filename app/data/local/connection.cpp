@@ -1,5 +1,7 @@
 #include "data/local/connection.h"
 
+#include "data/local/index_repair.h"
+
 #include "core/errors.h"
 
 #include <QLoggingCategory>
@@ -514,4 +516,14 @@ QSet<QString> Connection::takeCommittedChanges()
     if (_depth > 0)
         return {};
     return std::exchange(_changed, {});
+}
+
+bool Connection::repairAfterDamage(const DatabaseError &error, bool committed)
+{
+    return IndexRepair::repairAfterDamage(*this, error, committed);
+}
+
+void Connection::giveUpRepairing(const DatabaseError &error)
+{
+    IndexRepair::giveUp(*this, error);
 }

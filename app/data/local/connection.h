@@ -201,7 +201,8 @@ public:
     // its failure goes on, and the next jobs find the indexes made again. When a table itself
     // cannot be read (it is then left as it is, indexes included), when nothing can be made again,
     // or when the job fails so a second time, the failure says plainly that the file is damaged,
-    // and no repair is tried again until the file is opened anew (RepairLedger).
+    // and no repair is tried again until the file is opened anew. IndexRepair decides and repairs;
+    // RepairLedger keeps what this opening met.
     template<typename F>
     auto runRepairing(F &&job) -> std::invoke_result_t<F &, Connection &>
     {
@@ -210,14 +211,14 @@ public:
         try {
             return job(*this);
         } catch (const DatabaseError &error) {
-            if (!_repairs.takeDamageMet() || !_repairs.repairAfter(*this, error, commits != _commits))
+            if (!_repairs.takeDamageMet() || !repairAfterDamage(error, commits != _commits))
                 throw;
         }
         try {
             return job(*this);
         } catch (const DatabaseError &error) {
             if (_repairs.takeDamageMet())
-                _repairs.giveUp(error);
+                giveUpRepairing(error);
             throw;
         }
     }
@@ -282,6 +283,9 @@ private:
     static void bindEvery(Statement &statement, const SqlValues &values);
     [[noreturn]] void fail(const QString &what, const QString &sql);
     void noteFailure(int code);
+    // IndexRepair's, kept out of this header.
+    bool repairAfterDamage(const DatabaseError &error, bool committed);
+    [[noreturn]] void giveUpRepairing(const DatabaseError &error);
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();

@@ -1,5 +1,7 @@
 #include "data/local/database_connection.h"
 
+#include "data/local/index_repair.h"
+
 #include "core/errors.h"
 
 #include <QCoreApplication>
@@ -279,7 +281,7 @@ void DatabaseConnection::remakeFound(const IndexFindings &found, const QPointer<
             if (!connection)
                 return;
             try {
-                connection->repairLedger().makeIndexesAgain(*connection, found);
+                IndexRepair::repair(*connection, found);
                 for (const IndexFindings::Index &index : found.indexes)
                     *remade << index.name;
             } catch (const ZantoError &error) {

@@ -408,12 +408,52 @@ IndexRepair::Outcome IndexRepair::makeIndexesAgain(Connection &c, const IndexFin
     return outcome;
 }
 
-qint64 IndexRepair::makeIndexesAgainAndRebuild(Connection &c, const IndexFindings &found)
+void IndexRepair::repair(Connection &c, const IndexFindings &found)
 {
     const Outcome outcome = makeIndexesAgain(c, found);
+    c.repairLedger().rowsLeftOut(outcome.rowsLeftOut);
     if (outcome.owesRebuild)
         rebuildFile(c);
-    return outcome.rowsLeftOut;
+}
+
+bool IndexRepair::repairAfterDamage(Connection &c, const DatabaseError &error, bool committed)
+{
+    RepairLedger &ledger = c.repairLedger();
+    if (c.transactionDepth() != 0)
+        return false;
+    if (ledger.givenUp())
+        giveUp(c, error);
+    qCWarning(lcDatabase).noquote() << "The database file is damaged; its indexes are made again:" << error.message();
+    const IndexFindings found = examine(c);
+    log(found);
+    try {
+        repair(c, found);
+    } catch (const RepairNotBegunError &failure) {
+        throw DatabaseError(failure.message() + u" ("_s + error.message() + u")"_s);
+    } catch (const DatabaseError &failure) {
+        ledger.giveUp();
+        throw DatabaseError(failure.message() + u" ("_s + error.message() + u")"_s);
+    }
+    (void)ledger.takeDamageMet();
+    if (!found.unreadableTables.isEmpty()) {
+        ledger.giveUp();
+        throw DatabaseError(u"The database is damaged: the table "_s + found.unreadableTables.join(u", "_s)
+                            + u" cannot be read whole, and the till cannot repair it. "_s + ledger.whatWasDeleted()
+                            + u"; what can still be read is kept. ("_s + error.message() + u")"_s);
+    }
+    if (found.indexes.empty())
+        giveUp(c, error);
+    qCWarning(lcDatabase) << "The indexes were made again";
+    // What it committed would be written twice.
+    return !committed;
+}
+
+void IndexRepair::giveUp(Connection &c, const DatabaseError &error)
+{
+    RepairLedger &ledger = c.repairLedger();
+    ledger.giveUp();
+    throw DatabaseError(u"The database is damaged, and making its indexes again did not repair it. "_s
+                        + ledger.whatWasDeleted() + u"; what can still be read is kept. ("_s + error.message() + u")"_s);
 }
 
 void IndexRepair::finishOwedRebuild(Connection &c)

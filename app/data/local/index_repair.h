@@ -64,9 +64,19 @@ public:
     // only for a failure that is not damage (an interruption, say).
     [[nodiscard]] static IndexFindings examine(Connection &connection);
 
-    // Makes the indexes found again (makeIndexesAgain), then rebuilds the file at once when that
-    // took entries out of the schema by hand. Returns the rows left out.
-    static qint64 makeIndexesAgainAndRebuild(Connection &connection, const IndexFindings &found);
+    // What to do once a job failed with `error` having met damage (Connection::runRepairing):
+    // examines the file and repairs what it found, and answers whether the job should run again,
+    // which it should not when it committed part of its work (that would be written twice). Throws
+    // DatabaseError when the file cannot be repaired, and gives up on it then (RepairLedger); a
+    // repair that could not begin (another program holding the file) is not given up: the next job
+    // that meets the damage tries again.
+    static bool repairAfterDamage(Connection &connection, const DatabaseError &error, bool committed);
+    // The job met damage again after its repair: from now on damage is reported, not repaired.
+    [[noreturn]] static void giveUp(Connection &connection, const DatabaseError &error);
+    // Repairs what a look found (the daily check's, or the one after a job met damage): makes the
+    // indexes again (makeIndexesAgain), then rebuilds the file at once when that took entries out of
+    // the schema by hand. The rows it leaves out are counted in the connection's RepairLedger.
+    static void repair(Connection &connection, const IndexFindings &found);
     // Makes the indexes found again in one transaction: one that can be walked in place, one that
     // cannot from its SQL once taken out of the schema by hand, and a table whose key cannot be
     // walked is made again whole, under its name, from its rows (with their row ids). A unique

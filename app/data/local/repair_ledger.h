@@ -1,18 +1,17 @@
 #pragma once
 
-#include "data/local/index_repair.h"
+#include "core/errors.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <utility>
 
-class Connection;
-
-// What one opening of the file has met of its damage, kept for Connection::runRepairing: whether the
-// job running now met damage, whether repairing was given up (then a job's damage is reported and no
-// repair tried again until the file is opened anew), and how many rows the repairs left out (a
-// second row under a key another row holds), so that no failure says nothing was deleted when
-// something was.
+// What one opening of the file has met of its damage and its repairs, kept beside the connection:
+// whether the job running now met damage, whether repairing was given up (then a job's damage is
+// reported and no repair tried again until the file is opened anew), and how many rows the repairs
+// left out (a second row under a key another row holds), so that no failure says nothing was
+// deleted when something was. Bookkeeping only: IndexRepair decides and repairs.
 class RepairLedger final
 {
 public:
@@ -26,21 +25,14 @@ public:
     void damageMet() { _damageMet = true; }
     [[nodiscard]] bool takeDamageMet() { return std::exchange(_damageMet, false); }
 
-    // After a job failed with `error` having met damage: makes the indexes found wanting again
-    // (IndexRepair), and answers whether the job should run again, which it should not when it
-    // committed part of its work (that would be written twice). Throws DatabaseError when the file
-    // cannot be repaired, and gives up on it then; a repair that could not begin (another program
-    // holding the file) is not given up: the next job that meets the damage tries again.
-    bool repairAfter(Connection &connection, const DatabaseError &error, bool committed);
-    // The job met damage again after its repair: from now on damage is reported, not repaired.
-    [[noreturn]] void giveUp(const DatabaseError &error);
-    // Makes again what a check beside the writer found (IndexCheck), counting what it left out.
-    void makeIndexesAgain(Connection &connection, const IndexFindings &found);
+    void giveUp() { _givenUp = true; }
+    [[nodiscard]] bool givenUp() const { return _givenUp; }
 
-private:
+    void rowsLeftOut(qint64 rows) { _rowsLeftOut += rows; }
     // "Nothing was deleted", or what was.
     [[nodiscard]] QString whatWasDeleted() const;
 
+private:
     bool _damageMet = false;
     bool _givenUp = false;
     qint64 _rowsLeftOut = 0;

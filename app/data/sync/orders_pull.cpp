@@ -55,16 +55,29 @@ QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
     });
 }
 
-// The order's delivery as the back office sends it; the customer is never pulled.
+void readPulled(std::optional<qint64> &field, const Json &delivery, const char *key)
+{
+    field = lenientInteger(delivery, key);
+}
+
+void readPulled(std::optional<QString> &field, const Json &delivery, const char *key)
+{
+    field = text(delivery, key);
+}
+
+#define ZANTO_READ_PULLED(type, field) readPulled(fields.field, delivery, keys.field);
+
+// The order's delivery as the back office sends it, every field of the list read by its name there;
+// the customer is never pulled.
 DeliveryFields deliveryOf(const Json &delivery)
 {
-    return DeliveryFields{.deliveryMethodId = lenientInteger(delivery, "method_id"),
-                          .deliveryMethodKey = text(delivery, "method_key"),
-                          .deliveryMethodName = text(delivery, "method_name"),
-                          .deliveryCustomerName = text(delivery, "customer_name"),
-                          .deliveryPhone = text(delivery, "phone"),
-                          .deliveryAddress = text(delivery, "address")};
+    constexpr PulledDeliveryKeys keys;
+    DeliveryFields fields;
+    ZANTO_DELIVERY_FIELDS(ZANTO_READ_PULLED)
+    return fields;
 }
+
+#undef ZANTO_READ_PULLED
 
 // The columns that the pull writes on new and existing orders alike.
 OrdersCompanion sharedOrderColumns(const Json &order)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "data/local/delivery_details.h"
 
 #include <QCoro/QCoroTask>
 
@@ -8,6 +9,19 @@ class Clock;
 class CustomerRepository;
 class ZantoApi;
 class ZantoDatabase;
+
+// The back office's name of each delivery field of an order it sends: a member per field of
+// ZANTO_DELIVERY_FIELDS, so that a field added to the list and not named here stops the build, and
+// the pull reads every field named.
+struct PulledDeliveryKeys final
+{
+    const char *deliveryMethodId = "method_id";
+    const char *deliveryMethodKey = "method_key";
+    const char *deliveryMethodName = "method_name";
+    const char *deliveryCustomerName = "customer_name";
+    const char *deliveryPhone = "phone";
+    const char *deliveryAddress = "address";
+};
 
 // Brings the back office's view of orders back to the terminal: the wipe after a server reset and
 // the pull of orders, customers, business days and sessions. Runs inside the sync cycle.

@@ -2,6 +2,7 @@
 // ctest-clock: ServerReset.* kiritimati_morning los_angeles_evening after_midnight
 #include "data/sync/server_json.h"
 #include "support/database_helpers.h"
+#include "support/detail_fields.h"
 #include "support/sync_fixture.h"
 
 #include "data/local/damaged_file.h"
@@ -450,4 +451,56 @@ TEST(Pull, WhatTheServerSendsForAnOrderReachesItWhenItsKeyEntryPointsAtAnother)
     EXPECT_EQ(f.count(u"orders"_s), 2);
     f.db.close();
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+}
+
+namespace {
+
+void writePulled(Json &delivery, const char *key, const std::optional<qint64> &value)
+{
+    delivery[key] = *value;
+}
+
+void writePulled(Json &delivery, const char *key, const std::optional<QString> &value)
+{
+    delivery[key] = toStd(*value);
+}
+
+#define ZANTO_WRITE_PULLED(type, field) writePulled(delivery, keys.field, fields.field);
+
+// A delivery as the back office sends it, each field of the list under its name there.
+Json pulledDelivery(const DeliveryFields &fields)
+{
+    constexpr PulledDeliveryKeys keys;
+    Json delivery = Json::object();
+    ZANTO_DELIVERY_FIELDS(ZANTO_WRITE_PULLED)
+    return delivery;
+}
+
+#undef ZANTO_WRITE_PULLED
+
+DeliveryFields deliveryOf(const Order &order)
+{
+    DeliveryFields fields;
+    DeliveryFields::copy(fields, order);
+    return fields;
+}
+
+} // namespace
+
+// The pull copied an order's delivery field by field by hand, and no test read a pulled order whole:
+// a field dropped there, new or old, left every test green. A new order and a known one are read
+// back whole here, each field named when it differs.
+TEST(Pull, APulledOrderKeepsEveryDeliveryField)
+{
+    SyncFixture f;
+    f.execute(u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at) VALUES"
+              " ('known', 'T6474-12', 5000, 1700000000)"_s);
+    const DeliveryFields sent = everyDeliveryField();
+    const Json delivery = pulledDelivery(sent);
+    await(f.pull->applyPullPayload({{"orders",
+                                     {{{"client_uuid", "known"}, {"id", 55}, {"delivery", delivery}},
+                                      {{"client_uuid", "new"}, {"id", 56}, {"delivery", delivery}}}}}));
+
+    EXPECT_TRUE(sameFields(deliveryOf(orderHeld(f.db, u"known"_s)), sent));
+    EXPECT_TRUE(sameFields(deliveryOf(orderHeld(f.db, u"new"_s)), sent));
 }
