@@ -2,8 +2,12 @@
 // year_of_orders.h): the quiet check as the till runs it (DatabaseConnection::checkIndexesWhenQuiet:
 // on a thread and a read-only connection of its own, from its start to its answer on the UI
 // thread), and the cashier's sales made while it runs against the same sales made alone, in the
-// same run. Then the repair a sale pays when it meets a damaged index: the index of the orders
-// list, then the key of the orders (the table made again from its rows, then the file rebuilt).
+// same run. Then what the checks of a change by key cost: a merge that confirms every line of its
+// orders beside the writer against the same merge written plainly, with the sales made meanwhile,
+// and a settlement's look-up and change of one order checked on its row against the plain
+// statements by key. Then the repair a sale pays when it meets a damaged index: the index of the
+// orders list, then the key of the orders (the table made again from its rows, then the file
+// rebuilt).
 
 #include "core/local_time_zone.h"
 #include "data/local/orders_repository.h"
@@ -12,6 +16,7 @@
 
 #include "data/local/damaged_file.h"
 #include "data/local/hidden_keys.h"
+#include "data/local/rows_by_key.h"
 #include "percentile.h"
 #include "support/await.h"
 #include "support/temp_data_dir.h"
@@ -139,7 +144,7 @@ void measurePullKeyCheck()
         bool done = false;
         const auto started = SteadyClock::now();
         auto check = [](ZantoDatabase &db, QStringList keys, bool &done) -> QCoro::Task<> {
-            const QSet<QString> absent = co_await HiddenKeys::absent(db, u"orders"_s, u"client_uuid"_s, keys);
+            const QSet<QString> absent = co_await HiddenKeys::absent(db, OrdersTable::info(), keys);
             if (absent.size() != keys.size())
                 qFatal("the pulled orders were found in the table");
             done = true;
@@ -158,6 +163,118 @@ void measurePullKeyCheck()
                 " p99 %.0f us (%zu sales)\n",
                 percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
                 percentile(beside, 0.99), beside.size());
+    db.close();
+}
+
+OrderInput held()
+{
+    OrderInput input = sale();
+    input.paymentStatus = u"unpaid"_s;
+    input.paymentMethod = std::nullopt;
+    input.cashCents = 0;
+    return input;
+}
+
+// A merge of two held orders as the till makes it (every line of both confirmed beside the writer
+// first), against the same merge written plainly by key (lines moved through their index, the
+// target's total summed through it, the operation queued), alternated; and the cashier's sales
+// while a merge runs against the same sales alone.
+void measureMergeLineCheck()
+{
+    TempDataDir dir;
+    YearOfOrders::copyInto(dir.path());
+    ZantoDatabase db{_openConnection()};
+    OutboxRepository outbox{db};
+    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
+    await(db.run([](Connection &) {}), 600000);
+    const OrderInput input = sale();
+    const OrderInput open = held();
+    await(orders.createOrder(input));
+
+    constexpr int kRounds = 10;
+    std::vector<double> checked, plain, alone, beside;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            const auto started = SteadyClock::now();
+            await(orders.createOrder(input));
+            alone.push_back(milliseconds(started) * 1000);
+        }
+        const QString target = await(orders.createOrder(open));
+        const QString source = await(orders.createOrder(open));
+        bool done = false;
+        const auto started = SteadyClock::now();
+        auto merge = [](OrdersRepository &orders, QString target, QString source, bool &done) -> QCoro::Task<> {
+            co_await orders.mergeOrders(target, {source});
+            done = true;
+        }(orders, target, source, done);
+        while (!done) {
+            const auto sold = SteadyClock::now();
+            await(orders.createOrder(input));
+            beside.push_back(milliseconds(sold) * 1000);
+            QCoreApplication::processEvents();
+        }
+        checked.push_back(milliseconds(started));
+
+        const QString plainTarget = await(orders.createOrder(open));
+        const QString plainSource = await(orders.createOrder(open));
+        const auto floorStarted = SteadyClock::now();
+        await(db.transaction([plainTarget, plainSource](Connection &c) {
+            c.execute(u"UPDATE order_items SET order_uuid = ? WHERE order_uuid = ?"_s, {plainTarget, plainSource},
+                      {u"order_items"_s});
+            c.execute(u"UPDATE orders SET status = 'merged', merged_into_uuid = ? WHERE client_uuid = ?"_s,
+                      {plainTarget, plainSource}, {u"orders"_s});
+            c.execute(u"UPDATE orders SET total_cents = (SELECT COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"
+                      " FROM order_items WHERE order_uuid = ?1) WHERE client_uuid = ?1"_s,
+                      {plainTarget}, {u"orders"_s});
+            c.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES (?, 'order.merged', ?,"
+                      " strftime('%s', 'now'))"_s,
+                      {QUuid::createUuid().toString(QUuid::WithoutBraces),
+                       u"{\"target_client_uuid\":\""_s + plainTarget + u"\"}"_s},
+                      {u"outbox"_s});
+        }));
+        plain.push_back(milliseconds(floorStarted));
+    }
+    std::sort(checked.begin(), checked.end());
+    std::sort(plain.begin(), plain.end());
+    std::printf("a merge of two held orders, every line confirmed beside the writer: p50 %.1f ms (%.1f to %.1f);"
+                " written plainly by key: p50 %.2f ms (%.2f to %.2f)\n",
+                percentile(checked, 0.5), checked.front(), checked.back(), percentile(plain, 0.5), plain.front(),
+                plain.back());
+    std::printf("a sale alone: p50 %.0f us, p99 %.0f us (%zu sales); while a merge runs: p50 %.0f us, p99 %.0f us"
+                " (%zu sales)\n",
+                percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
+                percentile(beside, 0.99), beside.size());
+
+    // A settlement's look-up and change of one order: through RowsByKey (the row read by its row id
+    // beside its entry, the change by row id and key) against the plain select and update by key,
+    // alternated, on the year's unpaid orders.
+    QStringList unpaid = await(db.run([](Connection &c) {
+        QStringList keys;
+        for (const ResultRow &row : c.query(u"SELECT client_uuid FROM orders WHERE payment_status = 'unpaid' LIMIT 400"_s))
+            keys << std::get<QString>(row.at(0));
+        return keys;
+    }));
+    std::vector<double> keyed, byKey;
+    for (const QString &key : unpaid) {
+        auto started = SteadyClock::now();
+        await(RowsByKey::write(db, [key](RowsByKey &keys) {
+            const auto found = keys.find(keys.database().orders(), key);
+            OrdersCompanion touched;
+            touched.synced = false;
+            keys.update(keys.database().orders(), *found, touched);
+        }));
+        keyed.push_back(milliseconds(started) * 1000);
+        started = SteadyClock::now();
+        await(db.transaction([key](Connection &c) {
+            (void)c.query(u"SELECT * FROM orders WHERE client_uuid = ?"_s, {key});
+            c.execute(u"UPDATE orders SET synced = 0 WHERE client_uuid = ?"_s, {key}, {u"orders"_s});
+        }));
+        byKey.push_back(milliseconds(started) * 1000);
+    }
+    std::printf("a settlement's look-up and change of one order, checked on its row: p50 %.0f us, p99 %.0f us;"
+                " plain by key: p50 %.0f us, p99 %.0f us (%zu orders)\n",
+                percentile(keyed, 0.5), percentile(keyed, 0.99), percentile(byKey, 0.5), percentile(byKey, 0.99),
+                keyed.size());
     db.close();
 }
 
@@ -190,6 +307,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     measureQuietCheck();
     measurePullKeyCheck();
+    measureMergeLineCheck();
     std::printf("repair at a sale:\n");
     measureRepair(u"orders_created"_s);
     measureRepair(u"sqlite_autoindex_orders_1"_s);
