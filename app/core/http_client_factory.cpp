@@ -1,5 +1,6 @@
 #include "http_client_factory.h"
 
+#include "crypto_lifetime.h"
 #include "embedded_certificates.h"
 #include "errors.h"
 #include "root_certificate_source.h"
@@ -85,6 +86,8 @@ std::unique_ptr<HttpClient> HttpClientFactory::createLocalNetworkClient()
     auto manager = std::make_unique<QNetworkAccessManager>();
     manager->setProxy(QNetworkProxy::NoProxy);
     manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // The default configuration loads Qt's TLS, and with it libcrypto.
+    CryptoLifetime::keepUntilProcessEnd();
     return std::make_unique<HttpClient>(std::move(manager), QSslConfiguration::defaultConfiguration());
 }
 
@@ -115,6 +118,8 @@ void HttpClientFactory::prepareTrustInBackground()
     if (_roots)
         return;
     _roots = QtConcurrent::run([systemRoots = _systemRoots] {
+        // Qt reads certificates with libcrypto: in most runs, its first use is here.
+        CryptoLifetime::keepUntilProcessEnd();
         // Setting the list switches off the on-demand loading of the system roots: include them.
         QList<QSslCertificate> trusted = systemRoots();
         _trust(trusted, QString::fromUtf8(embeddedCaCertificatesPem));
@@ -138,6 +143,8 @@ QFuture<QSslConfiguration> HttpClientFactory::_context()
         // The extra roots are parsed on a pool thread of their own while the system's are read (on
         // Linux they are the whole system bundle: as long to parse as the system's).
         _securityContext = QtConcurrent::run([roots = *_roots, pem = *_windowsRoots] {
+            // It may parse before the system's roots are read: libcrypto's first use, then.
+            CryptoLifetime::keepUntilProcessEnd();
             const QList<QSslCertificate> extra = _blocks(pem);
             return _configuration(roots.result() + extra);
         });

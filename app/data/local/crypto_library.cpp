@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #ifndef Q_OS_WIN
+#include "core/crypto_lifetime.h"
 #include "core/late_library.h"
 
 #include <QLoggingCategory>
@@ -39,16 +40,19 @@ Q_LOGGING_CATEGORY(lcCrypto, "zanto.crypto")
 // handlers of its own); null when it or one of its functions is missing, reported once.
 const Functions *functions()
 {
-    // The version the headers were built for, so the functions match the declarations.
-    static const Functions *const loaded = LateLibrary::load<Functions>(
-        QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR, lcCrypto(), "the cryptography library",
-        [](LateLibrary &library, Functions &found) {
-            library.resolve(found.pbkdf2, "PKCS5_PBKDF2_HMAC");
-            library.resolve(found.sha256, "EVP_sha256");
-            library.resolve(found.randomBytes, "RAND_bytes");
-            library.resolve(found.memcmp, "CRYPTO_memcmp");
-            library.resolve(found.cleanse, "OPENSSL_cleanse");
-        });
+    static const Functions *const loaded = [] {
+        CryptoLifetime::keepUntilProcessEnd();
+        // The version the headers were built for, so the functions match the declarations.
+        return LateLibrary::load<Functions>(
+            QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR, lcCrypto(), "the cryptography library",
+            [](LateLibrary &library, Functions &found) {
+                library.resolve(found.pbkdf2, "PKCS5_PBKDF2_HMAC");
+                library.resolve(found.sha256, "EVP_sha256");
+                library.resolve(found.randomBytes, "RAND_bytes");
+                library.resolve(found.memcmp, "CRYPTO_memcmp");
+                library.resolve(found.cleanse, "OPENSSL_cleanse");
+            });
+    }();
     return loaded;
 }
 
