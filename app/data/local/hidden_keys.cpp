@@ -2,6 +2,7 @@
 
 #include "data/local/connection.h"
 #include "data/local/index_repair.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/schema.h"
 #include "data/local/zanto_database.h"
 
@@ -112,7 +113,7 @@ QCoro::Task<QHash<QString, QList<qint64>>> HiddenKeys::linesBeside(ZantoDatabase
     if (orderKeys.isEmpty())
         co_return lines;
     const TableInfo &items = OrderItemsTable::info();
-    const QString order = quoteIdentifier(database.orderItems().orderUuid.name());
+    const QString order = quoteIdentifier(RowsByKey::lineOrderColumn());
     const std::vector<ResultRow> rows = co_await beside(
         database,
         u"SELECT "_s + order + u", "_s + quoteIdentifier(items.key) + u" FROM "_s + quoteIdentifier(items.name)

@@ -8,7 +8,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kLineOrder = u"order_uuid"_s;
+// The column of a line that names its order, as the lines' table declares it.
+const QString &lineOrder()
+{
+    static const OrderItemsTable items(nullptr);
+    return items.orderUuid.name();
+}
 
 int columnIndex(const TableInfo &table, const QString &name)
 {
@@ -34,13 +39,18 @@ QString selectLines()
     const TableInfo &items = OrderItemsTable::info();
     const QString table = quoteIdentifier(items.name);
     const QString id = quoteIdentifier(items.key);
-    const QString order = quoteIdentifier(kLineOrder);
+    const QString order = quoteIdentifier(lineOrder());
     return u"SELECT k."_s + order + u", "_s + rowColumns(items, u"r"_s) + u" FROM "_s + table + u" AS k LEFT JOIN "_s
            + table + u" AS r NOT INDEXED ON r."_s + id + u" = k."_s + id + u" WHERE k."_s + order
            + u" IN (SELECT value FROM json_each(?)) ORDER BY k."_s + id;
 }
 
 } // namespace
+
+const QString &RowsByKey::lineOrderColumn()
+{
+    return lineOrder();
+}
 
 QString RowsByKey::keyList(const QStringList &keys)
 {
@@ -141,7 +151,7 @@ std::vector<OrderItem> RowsByKey::linesOf(Connection &connection, const ZantoDat
     static const QString sql = selectLines();
     Statement statement = connection.statement(sql);
     statement.bind(1, keyList(orderKeys));
-    static const int order = 1 + columnIndex(OrderItemsTable::info(), kLineOrder);
+    static const int order = 1 + columnIndex(OrderItemsTable::info(), lineOrder());
     while (statement.step()) {
         if (statement.isNull(1) || statement.text(order) != statement.text(0))
             connection.failAsDamaged(u"an entry of the index of the orders' lines points at a line of another order."_s);
@@ -173,7 +183,7 @@ std::vector<OrderItem> RowsByKey::everyLine(const QStringList &orderKeys)
             if (ids.contains(id))
                 continue;
             // Found beside the writer a moment ago: moved or deleted since, or hidden by the index.
-            const auto rows = _connection.query(u"SELECT "_s + quoteIdentifier(kLineOrder) + u" FROM "_s
+            const auto rows = _connection.query(u"SELECT "_s + quoteIdentifier(lineOrder()) + u" FROM "_s
                                                     + quoteIdentifier(OrderItemsTable::info().name)
                                                     + u" NOT INDEXED WHERE rowid = ?"_s,
                                                 {id});
@@ -195,7 +205,7 @@ void RowsByKey::update(const OrderItem &line, const OrderItemsCompanion &values)
     if (companionShape<OrderItemsTable>(values, shape) == 0)
         return;
     Statement statement =
-        _connection.shaped(shape, [&] { return updateKeyedRowStatement(info, values.toColumns(), kLineOrder); });
+        _connection.shaped(shape, [&] { return updateKeyedRowStatement(info, values.toColumns(), lineOrder()); });
     const int next = bindCompanion<OrderItemsTable>(values, statement, 1);
     statement.bind(next, line.id);
     statement.bind(next + 1, line.orderUuid);
@@ -208,7 +218,7 @@ void RowsByKey::remove(const OrderItem &line)
 {
     const TableInfo &info = OrderItemsTable::info();
     static const QString sql = u"DELETE FROM "_s + quoteIdentifier(info.name) + u" NOT INDEXED WHERE rowid = ? AND "_s
-                               + quoteIdentifier(kLineOrder) + u" = ?"_s;
+                               + quoteIdentifier(lineOrder()) + u" = ?"_s;
     requireOneChanged(info, _connection.execute(sql, {line.id, line.orderUuid}, {info.name}));
 }
 
@@ -218,7 +228,7 @@ void RowsByKey::removeOrdersCreatedUpTo(Connection &connection, const QDateTime 
     const TableInfo &items = OrderItemsTable::info();
     const SqlValue cutoff = qint64(createdUpTo.toSecsSinceEpoch());
     connection.execute(u"DELETE FROM "_s + quoteIdentifier(items.name) + u" NOT INDEXED WHERE "_s
-                           + quoteIdentifier(kLineOrder) + u" IN (SELECT "_s + quoteIdentifier(orders.key) + u" FROM "_s
+                           + quoteIdentifier(lineOrder()) + u" IN (SELECT "_s + quoteIdentifier(orders.key) + u" FROM "_s
                            + quoteIdentifier(orders.name) + u" NOT INDEXED WHERE created_at <= ?)"_s,
                        {cutoff}, {items.name});
     connection.execute(u"DELETE FROM "_s + quoteIdentifier(orders.name) + u" NOT INDEXED WHERE created_at <= ?"_s,

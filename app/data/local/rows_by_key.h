@@ -179,6 +179,8 @@ public:
     // through their index and each checked on the row, in id order.
     [[nodiscard]] static std::vector<OrderItem> linesOf(Connection &connection, const ZantoDatabase &database,
                                                         const QStringList &orderKeys);
+    // The column of a line that names its order.
+    [[nodiscard]] static const QString &lineOrderColumn();
     // Deletes the orders created at or before `createdUpTo` and their lines, without trusting any
     // index to pair a line with its order (the server's reset).
     static void removeOrdersCreatedUpTo(Connection &connection, const QDateTime &createdUpTo);
