@@ -69,7 +69,6 @@ public:
     // hidden, as they are, while it is on the stack, and come back once the page they were opened
     // over is on top again. One whose page left the stack meanwhile is dismissed.
     void setDialogsAsideUnder(Page *page);
-    [[nodiscard]] int dialogsAside() const { return static_cast<int>(_aside.size()); }
 
 Q_SIGNALS:
     void currentPageChanged(Page *page);

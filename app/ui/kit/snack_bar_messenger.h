@@ -15,14 +15,16 @@ class Navigator;
 // Shows one snack bar at a time over a window; a new one replaces the one on screen at once.
 // A notice never lies where staff could tap: it floats only where no control of what is on top
 // stands (a bar of buttons, a field, a dialog's buttons, disabled ones too, since they wake where
-// they stand) and no list, grid or scrolled column lies, since their rows and tiles come and go
-// under it whatever the scrolling; clear of the texts too where it can, as low as it can, centred,
-// else to a side, else narrower. Where no such place is, the window keeps a room for it at its
-// bottom and the pages and dialogs lay themselves out above it; that room stays while notices
-// follow one another, so the screen moves once when it opens and once when the last notice goes.
-// The notice stays above a dialog opened after it, so its own controls stay in reach; it is
-// placed anew when a page or a dialog comes or goes and when a control comes under it. A page its
-// action opens comes above the dialogs open then.
+// they stand) and no list, grid or field lies, nor the columns a scrolled column fills, since
+// their rows and tiles come and go under it whatever the scrolling (a category picked, a row
+// arriving); clear of the texts too where it can, as low as it can, centred, else to a side, else
+// narrower. Where no such place is, the window keeps a room for it at its bottom and the pages
+// and dialogs lay themselves out above it; the room stays while notices follow one another, so
+// the screen moves when it opens and when the last notice goes, and grows only for a taller one.
+// A dialog that cannot shrink above the room keeps the whole window, and the notice floats. The
+// notice stays above a dialog opened after it, so its own controls stay in reach; it is placed
+// anew when a page or a dialog comes or goes and when a control comes under it. A page its action
+// opens comes above the dialogs open then.
 class SnackBarMessenger final : public QObject, private NavigatorObserver
 {
     Q_OBJECT
@@ -49,8 +51,6 @@ public:
     [[nodiscard]] SnackBar *current() const { return _current; }
     // Whether the notice on screen goes by itself (a notice with an action stays until used).
     [[nodiscard]] bool currentExpires() const { return _current && _timer.isActive(); }
-    // Whether the notice on screen lies in the room the window keeps for it.
-    [[nodiscard]] bool keepsRoom() const { return _current && _room; }
 
     // Tests shorten the defaults; production keeps plainDuration and dismissibleDuration.
     void setDefaultDurations(std::chrono::milliseconds plain, std::chrono::milliseconds dismissible);

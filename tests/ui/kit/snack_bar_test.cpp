@@ -553,3 +553,51 @@ TEST(SnackBarPlacement, APageOpenedFromTheNoticeComesOverTheOpenDialog)
         EXPECT_EQ(finished.count(), 1) << "the back action dismisses it again";
     }
 }
+
+// A dialog opened while the screen keeps a room for the notice lays itself out above the room; one
+// too tall to shrink so far (a closing with its keypad, in Arabic type) takes the whole window back,
+// and the notice floats clear of its buttons; once it closes, the room comes back for the page.
+TEST(SnackBarPlacement, ADialogTooTallForTheRoomTakesTheWholeWindow)
+{
+    Theme::apply(*qApp);
+    for (const int content : {200, 560}) {
+        SCOPED_TRACE(content);
+        MainWindow window;
+        window.resize(1024, 768);
+        window.show();
+        PageWithGrid shown;
+        window.navigator()->push(shown.page);
+        QCoreApplication::processEvents();
+        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
+                                u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
+                                SnackBarAction{u"Paramètres"_qs, [] {}});
+        SnackBar *notice = window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        settleLayouts();
+        const int room = window.noticeRoom();
+        ASSERT_GT(room, 0);
+
+        auto *dialog = new OverlayDialog(&window);
+        dialog->setTitle(u"Fermer ma session"_qs);
+        auto *figures = new QWidget(dialog->panel());
+        figures->setMinimumSize(420, content);
+        dialog->contentLayout()->addWidget(figures);
+        QPushButton *confirm = dialog->addButton(u"Fermer ma session"_qs, Buttons::Variant::Filled,
+                                                 OverlayDialog::Accepted);
+        dialog->open();
+        settleLayouts();
+        const bool fits = content == 200;
+        EXPECT_EQ(window.noticeRoom(), fits ? room : 0);
+        EXPECT_TRUE(window.rect().contains(taps::placeOf(dialog->panel())));
+        if (fits)
+            EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(dialog->panel()))) << "in the room";
+        EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(confirm)));
+        EXPECT_TRUE(taps::lands(&window, confirm, taps::placeOf(confirm).center()));
+        EXPECT_FALSE(OverlayDialog::covers(notice));
+
+        dialog->reject();
+        settleLayouts();
+        EXPECT_EQ(window.noticeRoom(), room);
+        EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid)));
+    }
+}
