@@ -16,7 +16,7 @@
 //   cart's lines drawn by difference, a tap costs what it costs on a short cart; medians and 99th
 //   percentiles of 200 taps;
 // - tap under the notice: the same taps on the cart of 200 lines while the printer notice a sale
-//   left stays on screen, which keeps clear of every control as the screen changes under it;
+//   left stays on screen, in the room the screen keeps for it at its bottom;
 // - tap with options: from a press and release on an item with options to its picker drawn and
 //   the loop idle, beside reading the item's options without widgets.
 // The loop sleeps between events while it waits, as the program's does, so the UI thread's CPU

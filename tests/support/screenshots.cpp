@@ -11,6 +11,7 @@
 #include "ui/kit/plain_label.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tap_frame.h"
+#include "ui/kit/widget_list_view.h"
 #include "i18n/app_strings.h"
 #include "update/update_labels.h"
 
@@ -50,6 +51,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #ifndef ZANTO_TEST_BUILD_DIR
@@ -673,41 +675,6 @@ QAbstractScrollArea *scrollAreaHolding(const QWidget *widget)
     return nullptr;
 }
 
-// Whether scrolling the area can bring a control whole into view and out from under the notice:
-// tried by scrolling it to the two ends of the range where it is whole in view (its top at the
-// viewport's top, its bottom at the viewport's bottom), and back. A control taller than the
-// viewport is never whole in view: there a part of it the notice leaves free will do.
-bool scrollsClearOf(QAbstractScrollArea *area, const std::function<std::optional<QRect>()> &where,
-                    const QRect &notice)
-{
-    QScrollBar *bar = area->verticalScrollBar();
-    const int before = bar->value();
-    const std::optional<QRect> now = where();
-    if (!now)
-        return true;
-    const QRect viewport = visibleWindowRect(area->viewport());
-    const int topAtTop = before + now->top() - viewport.top();
-    const int bottomAtBottom = before + now->bottom() - viewport.bottom();
-    bool clear = false;
-    for (const int value : {topAtTop, bottomAtBottom}) {
-        bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-        const std::optional<QRect> rect = where();
-        if (!rect)
-            continue;
-        const QRect shown = *rect & viewport;
-        const bool taller = rect->height() > viewport.height();
-        if (taller ? !shown.isEmpty() && !notice.contains(shown) : viewport.contains(*rect) && !rect->intersects(notice)) {
-            clear = true;
-            break;
-        }
-    }
-    bar->setValue(before);
-    QCoreApplication::processEvents();
-    return clear;
-}
-
 struct NoticeCheck
 {
     const SnackBar *notice;
@@ -721,54 +688,75 @@ struct NoticeCheck
 };
 
 // The tappable widgets and the entries of item views (a grid's tiles) inside one scroll area that
-// lie under the notice where the area stands now, each unless scrolling brings it out.
-void scrolledUnderNotice(QAbstractScrollArea *area, const NoticeCheck &check, QSet<QString> &reported)
+// lie under the notice where the area stands now. Answers whether any did.
+bool scrolledUnderNotice(QAbstractScrollArea *area, const NoticeCheck &check, QSet<QString> &reported)
 {
-    QList<QPointer<QWidget>> inside;
+    bool found = false;
     for (QWidget *widget : area->viewport()->findChildren<QWidget *>()) {
-        if (widget->isVisible() && isTappable(widget) && scrollAreaHolding(widget) == area)
-            inside << widget;
-    }
-    for (const QPointer<QWidget> &widget : std::as_const(inside)) {
-        if (!widget || !visibleWindowRect(widget).intersects(check.body))
+        if (!widget->isVisible() || !isTappable(widget) || scrollAreaHolding(widget) != area
+            || !visibleWindowRect(widget).intersects(check.body))
             continue;
+        found = true;
         const QString what = pathOf(widget) + u' ' + quoted(textOf(widget));
-        const auto where = [widget]() -> std::optional<QRect> {
-            if (!widget || !widget->isVisible())
-                return std::nullopt;
-            return windowRect(widget);
-        };
-        if (!reported.contains(what) && !scrollsClearOf(area, where, check.body)) {
+        if (!reported.contains(what)) {
             reported << what;
-            check.covers(what + u", which no scrolling brings out from under it"_s);
+            check.covers(what);
         }
     }
     auto *view = qobject_cast<QAbstractItemView *>(area);
     if (!view || !view->model())
-        return;
+        return found;
+    const QRect viewport = visibleWindowRect(view->viewport());
+    const QPoint origin = view->viewport()->mapTo(view->window(), QPoint(0, 0));
     for (int row = 0; row < view->model()->rowCount(view->rootIndex()) && row < 2000; ++row) {
-        const QPersistentModelIndex index = view->model()->index(row, 0, view->rootIndex());
-        const auto where = [view, index]() -> std::optional<QRect> {
-            return view->visualRect(index).translated(view->viewport()->mapTo(view->window(), QPoint(0, 0)));
-        };
-        const QRect shown = *where() & visibleWindowRect(view->viewport());
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        const QRect shown = view->visualRect(index).translated(origin) & viewport;
         if (shown.isEmpty() || !shown.intersects(check.body))
             continue;
+        found = true;
         const QString what = pathOf(view) + u' ' + quoted(index.data().toString());
-        if (!reported.contains(what) && !scrollsClearOf(area, where, check.body)) {
+        if (!reported.contains(what)) {
             reported << what;
-            check.covers(what + u", which no scrolling brings out from under it"_s);
+            check.covers(what);
         }
     }
+    return found;
 }
 
-// A notice lies over no control staff must reach, and no dialog lies over the notice's own:
+// Where a scroll area's rows, tiles and controls come and go as it scrolls or its content changes:
+// all of a list or a grid, the columns a scrolled column's controls fill; none without any.
+std::optional<QRect> tappableRegion(const QAbstractScrollArea *area)
+{
+    const QRect viewport = visibleWindowRect(area->viewport());
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(area)) {
+        if (!view->model() || view->model()->rowCount(view->rootIndex()) == 0)
+            return std::nullopt;
+        return viewport;
+    }
+    if (qobject_cast<const WidgetListView *>(area))
+        return viewport;
+    std::optional<std::pair<int, int>> across;
+    for (const QWidget *widget : area->viewport()->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || !isTappable(widget) || scrollAreaHolding(widget) != area)
+            continue;
+        const QRect rect = windowRect(widget);
+        across = across ? std::pair(std::min(across->first, rect.left()), std::max(across->second, rect.right()))
+                        : std::pair(rect.left(), rect.right());
+    }
+    if (!across)
+        return std::nullopt;
+    return QRect(QPoint(across->first, viewport.top()), QPoint(across->second, viewport.bottom())) & viewport;
+}
+
+// A notice lies over nothing staff tap, and no dialog lies over the notice's own:
 // - a control that stays put (a bar of buttons, a dialog's buttons, a field) under it swallows the
 //   tap aimed at it;
-// - a control inside a scrolled part counts when no scrolling brings it whole out from under the
-//   notice: a column that does not scroll ("Valider" at the end of a column that fits), the last
-//   rows of a list at its end (the list is looked at where it stands, at its top and at its end);
-//   rows a scroll brings clear pass under it;
+// - so does a row, a tile or a control of a scrolled part wherever the part stands, whether or
+//   not scrolling could bring it out: the part is looked at where it stands, at its top and at its
+//   end;
+// - a list, a grid, or the columns a scrolled column's controls fill, change what lies under it
+//   without anything moving (a category picked, a row arriving): the notice lying over one is
+//   reported even where nothing stands under it now;
 // - what an open dialog covers cannot be tapped anyway, but a notice under one cannot be closed.
 void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
 {
@@ -784,9 +772,11 @@ void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
         for (QWidget *other : widgets) {
             if (layerOf(other) == notice || OverlayDialog::covers(other))
                 continue;
-            if (auto *area = qobject_cast<QAbstractScrollArea *>(other);
-                area && visibleWindowRect(area->viewport()).intersects(check.body))
-                areas.emplace_back(area);
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(other)) {
+                const std::optional<QRect> region = tappableRegion(area);
+                if (region && region->intersects(check.body))
+                    areas.emplace_back(area);
+            }
             if (!isTappable(other) || insideScrolledContent(other))
                 continue;
             const QRect rect = visibleWindowRect(other);
@@ -799,6 +789,7 @@ void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
                 continue;
             QScrollBar *bar = area->verticalScrollBar();
             const int before = bar->value();
+            bool found = false;
             for (const int value : {before, bar->minimum(), bar->maximum()}) {
                 if (!area)
                     break;
@@ -806,11 +797,15 @@ void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QCoreApplication::processEvents();
                 if (area)
-                    scrolledUnderNotice(area, check, reported);
+                    found = scrolledUnderNotice(area, check, reported) || found;
             }
-            if (area)
-                bar->setValue(before);
+            if (!area)
+                continue;
+            bar->setValue(before);
             QCoreApplication::processEvents();
+            if (!found)
+                problems << u"the notice %1 lies over %2, whose rows and controls come and go under it"_s.arg(
+                    quoted(notice->message()), pathOf(area));
         }
     }
 }

@@ -32,8 +32,10 @@ class ServiceContainer;
 // - text over text: two texts drawn on one another, as widgets or as lines of a text document;
 // - a tappable control smaller than 48x48 px (a control may opt out with the dynamic property
 //   "compactTarget" set to true when its own size is prescribed, like the snack bar's close);
-// - a notice (snack bar) over a control that stays put (not a row of a scrolled list, not under
-//   an open dialog): a tap aimed at the control would land on the notice;
+// - a notice (snack bar) over a control, a row or a tile (not under an open dialog), wherever a
+//   scrolled part stands and whether or not scrolling could bring it out, or over a list, a grid
+//   or a scrolled column of controls at all, whose rows come and go under it: a tap aimed there
+//   would land on the notice;
 // - an open drop-down whose list runs past the window, cuts a row at its edge, or has a row under
 //   48 px high or too narrow for its text (open lists are drawn into the picture);
 // - a text smaller than the theme's minimum (Theme::minimumTextSize);

@@ -8,6 +8,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
@@ -79,4 +81,21 @@ void MainWindow::setCentralWidget(QWidget *widget)
     _central = widget;
     if (old != _navigator && !old->isAncestorOf(_navigator))
         old->deleteLater();
+}
+
+void MainWindow::setNoticeRoom(int height)
+{
+    height = std::clamp(height, 0, std::max(0, this->height()));
+    if (height == _noticeRoom)
+        return;
+    _noticeRoom = height;
+    _layout->setContentsMargins(0, 0, 0, height);
+    // Laid out now, not at the next event: the notice is placed against where things stand.
+    _layout->activate();
+    Q_EMIT noticeRoomChanged();
+}
+
+QRect MainWindow::contentRect() const
+{
+    return rect().adjusted(0, 0, 0, -_noticeRoom);
 }

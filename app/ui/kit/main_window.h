@@ -30,9 +30,20 @@ public:
     void setCentralWidget(QWidget *widget);
     [[nodiscard]] QWidget *centralWidget() const { return _central; }
 
+    // Room kept at the bottom of the window for a notice: pages and dialogs lay themselves out
+    // above it, at once, so nothing of theirs lies under the notice. 0 keeps none.
+    void setNoticeRoom(int height);
+    [[nodiscard]] int noticeRoom() const { return _noticeRoom; }
+    // Where pages and dialogs lie: the window less the notice's room.
+    [[nodiscard]] QRect contentRect() const;
+
+Q_SIGNALS:
+    void noticeRoomChanged();
+
 private:
     QVBoxLayout *_layout = nullptr;
     Navigator *_navigator = nullptr;
     SnackBarMessenger *_messenger = nullptr;
     QWidget *_central = nullptr;
+    int _noticeRoom = 0;
 };

@@ -7,6 +7,7 @@
 #include <QStackedLayout>
 
 #include <algorithm>
+#include <utility>
 
 Navigator::Navigator(QWidget *parent) : QWidget(parent)
 {
@@ -87,6 +88,7 @@ void Navigator::push(Page *page)
     insertOnTop(page);
     showCurrent(previous);
     notify([&](NavigatorObserver *o) { o->didPush(page, previous); });
+    restoreAside();
 }
 
 bool Navigator::pop(const QVariant &result)
@@ -100,6 +102,7 @@ bool Navigator::pop(const QVariant &result)
     notify([&](NavigatorObserver *o) { o->didPop(leaving, below); });
     if (leaving)
         dispose(leaving, result);
+    restoreAside();
     return true;
 }
 
@@ -124,6 +127,7 @@ void Navigator::replace(Page *page, const QVariant &result)
     notify([&](NavigatorObserver *o) { o->didReplace(page, old); });
     if (old)
         dispose(old, result);
+    restoreAside();
 }
 
 void Navigator::pushAndRemoveUntil(Page *page, const std::function<bool(Page *)> &keep)
@@ -149,6 +153,7 @@ void Navigator::pushAndRemoveUntil(Page *page, const std::function<bool(Page *)>
         dispose(gone, QVariant());
     }
     refreshBackControls();
+    restoreAside();
 }
 
 bool Navigator::removePage(Page *page, const QVariant &result)
@@ -164,6 +169,7 @@ bool Navigator::removePage(Page *page, const QVariant &result)
         showCurrent(page);
         notify([&](NavigatorObserver *o) { o->didRemove(page, nullptr); });
         dispose(page, result);
+        restoreAside();
         return true;
     }
     Page *below = it == _pages.begin() ? nullptr : (it - 1)->data();
@@ -171,6 +177,7 @@ bool Navigator::removePage(Page *page, const QVariant &result)
     notify([&](NavigatorObserver *o) { o->didRemove(page, below); });
     dispose(page, result);
     refreshBackControls();
+    restoreAside();
     return true;
 }
 
@@ -236,10 +243,79 @@ void Navigator::notifyOverlayOpened(QWidget *overlay)
 
 void Navigator::notifyOverlayClosed(QWidget *overlay)
 {
+    _aside.erase(std::remove_if(_aside.begin(), _aside.end(),
+                                [overlay](const Aside &aside) { return !aside.overlay || aside.overlay == overlay; }),
+                 _aside.end());
     const auto it = std::find(_overlays.begin(), _overlays.end(), overlay);
     if (it == _overlays.end())
         return;
     _overlays.erase(it);
     QWidget *below = topRoute();
     notify([&](NavigatorObserver *o) { o->didPop(overlay, below); });
+}
+
+bool Navigator::holds(const Page *page) const
+{
+    return page && std::find(_pages.begin(), _pages.end(), page) != _pages.end();
+}
+
+void Navigator::setDialogsAsideUnder(Page *page)
+{
+    const auto at = std::find(_pages.begin(), _pages.end(), page);
+    if (!page || at == _pages.end())
+        return;
+    Page *owner = at == _pages.begin() ? nullptr : (at - 1)->data();
+    const auto overlays = std::exchange(_overlays, {});
+    for (const QPointer<QWidget> &overlay : overlays) {
+        if (!overlay)
+            continue;
+        overlay->hide();
+        _aside.push_back(Aside{overlay, owner, page});
+    }
+    if (page == currentPage() && !overlays.empty())
+        page->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::restoreAside()
+{
+    std::vector<QPointer<QWidget>> back;
+    std::vector<QPointer<QWidget>> dismissed;
+    for (auto it = _aside.begin(); it != _aside.end();) {
+        if (!it->overlay) {
+            it = _aside.erase(it);
+            continue;
+        }
+        if (holds(it->under)) {
+            ++it;
+            continue;
+        }
+        if (it->owner && it->owner == currentPage())
+            back.push_back(it->overlay);
+        else if (!holds(it->owner))
+            dismissed.push_back(it->overlay);
+        else {
+            // Another page came over the one it belongs to: it waits under that one now.
+            it->under = currentPage();
+            ++it;
+            continue;
+        }
+        it = _aside.erase(it);
+    }
+    for (const QPointer<QWidget> &overlay : back) {
+        if (!overlay)
+            continue;
+        QWidget *previous = topRoute();
+        _overlays.emplace_back(overlay);
+        overlay->show();
+        overlay->raise();
+        overlay->setFocus(Qt::OtherFocusReason);
+        notify([&](NavigatorObserver *o) { o->didPush(overlay, previous); });
+    }
+    // Its page is gone: it ends as if dismissed, so whoever waits for it goes on.
+    for (const QPointer<QWidget> &overlay : dismissed) {
+        if (auto *dialog = qobject_cast<OverlayDialog *>(overlay.data()))
+            dialog->done(OverlayDialog::Dismissed);
+        else if (overlay)
+            overlay->close();
+    }
 }

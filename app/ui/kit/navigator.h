@@ -65,6 +65,11 @@ public:
     // The overlay on top, else the current page.
     [[nodiscard]] QWidget *topRoute() const;
 
+    // Brings page, pushed while dialogs were open (from a notice's action), above them: they wait
+    // hidden, as they are, while it is on the stack, and come back once the page they were opened
+    // over is on top again. One whose page left the stack meanwhile is dismissed.
+    void setDialogsAsideUnder(Page *page);
+
 Q_SIGNALS:
     void currentPageChanged(Page *page);
 
@@ -76,10 +81,21 @@ private:
     void dispose(Page *page, const QVariant &result);
     template<typename F>
     void notify(F &&call);
+    [[nodiscard]] bool holds(const Page *page) const;
+    // Brings back, or dismisses, the dialogs set aside under pages that left the stack.
+    void restoreAside();
 
     QStackedLayout *_layout = nullptr;
     std::vector<QPointer<Page>> _pages;
     std::vector<QPointer<QWidget>> _overlays;
+    struct Aside
+    {
+        QPointer<QWidget> overlay;
+        // The page it was opened over, and the page it waits under.
+        QPointer<Page> owner;
+        QPointer<Page> under;
+    };
+    std::vector<Aside> _aside;
     std::vector<NavigatorObserver *> _observers;
 };
 

@@ -6,22 +6,6 @@
 
 namespace NoticePlacement {
 
-Kept scrolledControl(const QRect &control, const QRect &viewport, const Scroll &scroll)
-{
-    if (control.isEmpty() || viewport.isEmpty())
-        return {};
-    // Scrolling to s moves the control up by s - value. It is whole in view while its top stays
-    // under the viewport's top and its bottom above the viewport's bottom.
-    const int lo = std::max(scroll.minimum, scroll.value + control.bottom() - viewport.bottom());
-    const int hi = std::min(scroll.maximum, scroll.value + control.top() - viewport.top());
-    if (lo > hi)
-        return scroll.maximum > scroll.minimum ? Kept{} : Kept::of(control & viewport);
-    Kept kept = Kept::of(control);
-    kept.top = control.top() + scroll.value - lo;
-    kept.bottom = control.bottom() + scroll.value - hi;
-    return kept;
-}
-
 bool isClear(const QRect &rect, const QList<Kept> &parts, int gap)
 {
     return std::none_of(parts.cbegin(), parts.cend(), [&](const Kept &part) { return part.coveredBy(rect, gap); });

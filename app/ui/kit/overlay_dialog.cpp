@@ -115,6 +115,11 @@ OverlayDialog::OverlayDialog(QWidget *anchor) : QWidget(hostFor(anchor)), _host(
     _buttons->setSpacing(8);
     _buttons->addStretch(1);
     inner->addLayout(_buttons);
+    if (auto *window = qobject_cast<MainWindow *>(_host.data()))
+        connect(window, &MainWindow::noticeRoomChanged, this, [this] {
+            if (_open)
+                followHost();
+        });
 }
 
 OverlayDialog::~OverlayDialog()
@@ -274,7 +279,10 @@ void OverlayDialog::done(int result)
 
 void OverlayDialog::followHost()
 {
-    if (_host)
+    // Above a notice's room, as the pages are: the notice never lies over the dialog.
+    if (auto *window = qobject_cast<MainWindow *>(_host.data()))
+        setGeometry(window->contentRect());
+    else if (_host)
         setGeometry(_host->rect());
     arrange();
 }

@@ -16,18 +16,25 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr int kMargin = 16;
 constexpr int kGap = 8;
 constexpr int kWidest = 640;
+// In the room at the bottom the notice may spread wider: a wider notice wraps less, and every
+// line it saves is a line the screen keeps.
+constexpr int kRoomWidest = 960;
 
 // The forms a notice takes where the wider find no clear place, widest first, a finger's width
 // apart: the message wraps, and at the narrowest its action and close go under it.
@@ -50,10 +57,6 @@ QList<Form> forms(int room)
     return all;
 }
 
-// Only the entries within a screenful of a list's ends can be held under a notice (or all of
-// them, when it does not scroll): a long list is looked at from each end this far.
-constexpr int kEntriesFromEachEnd = 2000;
-
 // The scroll area whose content holds widget, and is not host or above it; null when none.
 const QAbstractScrollArea *scrollAreaOf(const QWidget *widget, const QWidget *host)
 {
@@ -73,40 +76,39 @@ bool isControl(const QWidget *widget)
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
            || qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
            || qobject_cast<const QAbstractSlider *>(widget) || qobject_cast<const QTabBar *>(widget)
-           || dynamic_cast<const TapTarget *>(widget) != nullptr;
+           || dynamic_cast<const TapTarget *>(widget) != nullptr
+           || dynamic_cast<const TapEntries *>(widget) != nullptr;
 }
 
-QRect rectIn(const QWidget *host, const QWidget *widget, const QRect &local)
+// Whether what a scroll area shows answers a tap wherever it stands in it: the entries of a list
+// or a grid, the rows of a list of cards, a field.
+bool answersTapsAnywhere(const QAbstractScrollArea *area)
 {
-    return local.translated(widget->mapTo(host, QPoint(0, 0)));
+    if (qobject_cast<const QAbstractItemView *>(area) || qobject_cast<const WidgetListView *>(area))
+        return true;
+    if (const auto *text = qobject_cast<const QTextEdit *>(area))
+        return !text->isReadOnly();
+    if (const auto *text = qobject_cast<const QPlainTextEdit *>(area))
+        return !text->isReadOnly();
+    return false;
 }
 
-// The part of what a scroll area shows that the windows above it let be seen, in host coordinates.
-QRect viewportIn(const QWidget *host, const QAbstractScrollArea *area)
+bool isText(const QWidget *widget)
 {
-    QRect rect = rectIn(host, area->viewport(), area->viewport()->rect());
-    for (const QWidget *w = area; w && w != host; w = w->parentWidget())
-        rect &= rectIn(host, w, w->rect());
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    return label && !label->text().trimmed().isEmpty();
+}
+
+// The part of widget its ancestors let be seen, in host coordinates.
+QRect visibleIn(const QWidget *host, const QWidget *widget)
+{
+    QRect rect(widget->mapTo(host, QPoint(0, 0)), widget->size());
+    for (const QWidget *w = widget->parentWidget(); w && w != host; w = w->parentWidget())
+        rect &= QRect(w->mapTo(host, QPoint(0, 0)), w->size());
     return rect;
 }
 
-NoticePlacement::Scroll scrollOf(const QAbstractScrollArea *area)
-{
-    const QScrollBar *bar = area->verticalScrollBar();
-    return {bar->value(), bar->minimum(), bar->maximum()};
-}
-
 using NoticePlacement::Kept;
-
-// What the part asks of the notice, in host coordinates: its place, or inside a scrolled part the
-// places it scrolls between.
-Kept keptFree(const QWidget *host, const QWidget *widget, const QRect &rect)
-{
-    const QAbstractScrollArea *area = scrollAreaOf(widget, host);
-    if (!area)
-        return Kept::of(rect);
-    return NoticePlacement::scrolledControl(rect, viewportIn(host, area), scrollOf(area));
-}
 
 struct FixedParts
 {
@@ -114,65 +116,92 @@ struct FixedParts
     // The controls and the texts (a total above the cart's buttons).
     QList<Kept> controlsAndTexts;
 
-    void add(const Kept &kept, bool control)
+    void add(const QRect &rect, bool control)
     {
-        if (kept.isEmpty())
+        if (rect.isEmpty())
             return;
-        controlsAndTexts << kept;
+        controlsAndTexts << Kept::of(rect);
         if (control)
-            controls << kept;
+            controls << Kept::of(rect);
     }
 };
 
-// Controls a scroll area draws itself, given in its viewport's coordinates, wherever they scroll.
-void addScrolledControls(const QWidget *host, const QAbstractScrollArea *area, const QList<QRect> &rects,
-                         FixedParts &parts)
+// What of a scroll area the notice leaves free, in host coordinates, and whether staff tap there.
+// What it shows changes under a notice at any moment (a scroll, a category picked, a row
+// arriving), so a list, a grid or a field counts whole, and a scrolled column counts from the
+// top of the area to its bottom across the columns its controls and texts fill.
+void addScrolled(const QWidget *host, const QAbstractScrollArea *area, FixedParts &parts)
 {
-    const QRect viewport = viewportIn(host, area);
-    const NoticePlacement::Scroll scroll = scrollOf(area);
-    const QPoint origin = area->viewport()->mapTo(host, QPoint(0, 0));
-    for (const QRect &rect : rects)
-        parts.add(NoticePlacement::scrolledControl(rect.translated(origin), viewport, scroll), true);
-}
-
-// The entries an item view draws (a grid's tiles, a rail's categories) answer a tap as controls.
-QList<QRect> entryRects(const QAbstractItemView *view)
-{
-    const QAbstractItemModel *model = view->model();
-    const int rows = model ? model->rowCount(view->rootIndex()) : 0;
-    QList<QRect> rects;
-    for (int row = 0; row < rows; ++row) {
-        if (row == kEntriesFromEachEnd && rows - kEntriesFromEachEnd > row)
-            row = rows - kEntriesFromEachEnd;
-        rects << view->visualRect(model->index(row, 0, view->rootIndex()));
+    const QRect shown = visibleIn(host, area);
+    if (answersTapsAnywhere(area)) {
+        parts.add(shown, true);
+        return;
     }
-    return rects;
+    if (qobject_cast<const QTextEdit *>(area) || qobject_cast<const QPlainTextEdit *>(area)) {
+        parts.add(shown, false);
+        return;
+    }
+    std::optional<std::pair<int, int>> across;
+    bool control = false;
+    for (const QWidget *widget : area->viewport()->findChildren<QWidget *>()) {
+        const bool tapped = isControl(widget) || qobject_cast<const QAbstractScrollArea *>(widget);
+        if (!widget->isVisible() || !(tapped || isText(widget)))
+            continue;
+        const int left = widget->mapTo(host, QPoint(0, 0)).x();
+        const int right = left + widget->width() - 1;
+        across = across ? std::pair(std::min(across->first, left), std::max(across->second, right))
+                        : std::pair(left, right);
+        control = control || tapped;
+    }
+    if (across)
+        parts.add(QRect(QPoint(across->first, shown.top()), QPoint(across->second, shown.bottom())) & shown, control);
 }
 
 // What the notice leaves free, in host coordinates: every control and text of what is on top,
-// those a dialog covers aside.
+// those a dialog covers aside, and the scrolled parts as addScrolled says.
 FixedParts fixedParts(const QWidget *host, const QWidget *notice)
 {
     FixedParts parts;
     const QList<QWidget *> widgets = host->findChildren<QWidget *>();
     for (const QWidget *widget : widgets) {
         if (!widget->isVisible() || widget->isWindow() || widget->window() != host->window() || widget == notice
-            || notice->isAncestorOf(widget) || OverlayDialog::covers(widget))
+            || notice->isAncestorOf(widget) || OverlayDialog::covers(widget) || scrollAreaOf(widget, host))
             continue;
-        if (const auto *view = qobject_cast<const QAbstractItemView *>(widget)) {
-            addScrolledControls(host, view, entryRects(view), parts);
+        if (const auto *area = qobject_cast<const QAbstractScrollArea *>(widget)) {
+            addScrolled(host, area, parts);
             continue;
         }
-        // The rows of a list of cards, those not built yet too: a card answers a tap as a whole.
-        if (const auto *list = qobject_cast<const WidgetListView *>(widget))
-            addScrolledControls(host, list, list->rowRects(), parts);
         const bool control = isControl(widget);
-        const auto *label = control ? nullptr : qobject_cast<const QLabel *>(widget);
-        if (!control && !(label && !label->text().trimmed().isEmpty()))
-            continue;
-        parts.add(keptFree(host, widget, rectIn(host, widget, widget->rect())), control);
+        if (control || isText(widget))
+            parts.add(visibleIn(host, widget), control);
     }
     return parts;
+}
+
+// The dialog on top, open and shown, or null.
+const OverlayDialog *topDialog(const QWidget *host)
+{
+    const QObjectList &layers = host->children();
+    for (auto it = layers.crbegin(); it != layers.crend(); ++it) {
+        const auto *dialog = qobject_cast<const OverlayDialog *>(*it);
+        if (dialog && dialog->isOpen() && !dialog->isHidden())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Whether the dialog on top still lays out whole with room kept under it: one that cannot shrink
+// so far keeps the whole window, and the notice floats.
+bool dialogFitsAbove(const QWidget *host, int room)
+{
+    const OverlayDialog *dialog = topDialog(host);
+    if (!dialog)
+        return true;
+    const QWidget *panel = dialog->panel();
+    const int needed = panel->hasHeightForWidth() ? panel->heightForWidth(panel->width())
+                                                  : panel->sizeHint().height();
+    const QMargins margins = dialog->layout() ? dialog->layout()->contentsMargins() : QMargins();
+    return needed + margins.top() + margins.bottom() <= host->height() - room;
 }
 
 } // namespace
@@ -224,7 +253,7 @@ SnackBar *SnackBarMessenger::showDismissible(const QString &closeTooltip, const 
         return nullptr;
     auto *bar = new SnackBar(message, _host);
     if (action) {
-        bar->setAction(*action);
+        bar->setAction(openingOnTop(std::move(*action)));
         duration.reset();
     } else {
         duration = duration.value_or(_dismissible);
@@ -233,10 +262,27 @@ SnackBar *SnackBarMessenger::showDismissible(const QString &closeTooltip, const 
     return present(bar, duration);
 }
 
+SnackBarAction SnackBarMessenger::openingOnTop(SnackBarAction action)
+{
+    // Staff reach the notice's action over a dialog; the page it opens must not come under it.
+    QPointer<SnackBarMessenger> self(this);
+    action.onPressed = [self, handler = std::move(action.onPressed)] {
+        const QPointer<Navigator> navigator = self ? self->_navigator : nullptr;
+        const QList<Page *> before = navigator ? navigator->pages() : QList<Page *>();
+        if (handler)
+            handler();
+        Page *top = navigator ? navigator->currentPage() : nullptr;
+        if (top && !before.contains(top) && navigator->depth() > before.size())
+            navigator->setDialogsAsideUnder(top);
+    };
+    return action;
+}
+
 SnackBar *SnackBarMessenger::present(SnackBar *bar,
                                      std::optional<std::chrono::milliseconds> duration)
 {
-    hideCurrent();
+    // A notice that follows one in the room takes its place there: the screen does not move twice.
+    takeDown(false);
     _current = bar;
     connect(bar, &SnackBar::closeRequested, this, [this, bar] {
         if (_current == bar)
@@ -258,7 +304,16 @@ SnackBar *SnackBarMessenger::present(SnackBar *bar,
 
 void SnackBarMessenger::hideCurrent()
 {
+    takeDown(true);
+}
+
+void SnackBarMessenger::takeDown(bool collapse)
+{
     _timer.stop();
+    if (collapse && _room) {
+        _room = false;
+        setRoom(0);
+    }
     if (!_current)
         return;
     _replace.stop();
@@ -329,6 +384,16 @@ void SnackBarMessenger::place()
         _current->setGeometry(_host->rect());
         return;
     }
+    // Once the screen made room, the notice stays in it: what lies above has moved once already.
+    // Only a dialog that cannot shrink above the room takes the whole window back.
+    if (_room) {
+        if (dialogFitsAbove(_host, roomHeight())) {
+            placeInRoom();
+            return;
+        }
+        _room = false;
+        setRoom(0);
+    }
     const FixedParts fixed = fixedParts(_host, _current);
     // Measured in the type it is drawn in: the style sheet's, once polished.
     _current->ensurePolished();
@@ -349,17 +414,57 @@ void SnackBarMessenger::place()
         if (spot)
             break;
     }
-    // Nowhere clear at all: centred at the bottom, where a notice is looked for.
-    if (!spot) {
-        const QSize size = sizeFor(Form{std::min(kWidest, area.width()), false});
-        spot = QRect(QPoint(area.left() + (area.width() - size.width()) / 2, area.bottom() + 1 - size.height()), size);
+    if (spot) {
+        _current->setGeometry(*spot);
+        return;
     }
-    _current->setGeometry(*spot);
+    if (qobject_cast<MainWindow *>(_host.data()) && dialogFitsAbove(_host, roomHeight())) {
+        placeInRoom();
+        return;
+    }
+    // Nowhere clear and no room to make: centred at the bottom, where a notice is looked for.
+    const QSize size = sizeFor(Form{std::min(kWidest, area.width()), false});
+    _current->setGeometry(
+        QRect(QPoint(area.left() + (area.width() - size.width()) / 2, area.bottom() + 1 - size.height()), size));
+}
+
+QSize SnackBarMessenger::roomForm() const
+{
+    const int width = std::min(kRoomWidest, _host->width() - 2 * kMargin);
+    _current->ensurePolished();
+    _current->setStacked(width < kNarrowestInARow);
+    return {width, std::max(_current->heightForWidth(width), _current->sizeHint().height())};
+}
+
+int SnackBarMessenger::roomHeight() const
+{
+    const int needed = roomForm().height() + 2 * kGap;
+    // A shorter notice after a taller one sits in the room it left: the screen stays put.
+    const auto *window = qobject_cast<const MainWindow *>(_host.data());
+    return std::max(needed, _room && window ? window->noticeRoom() : 0);
+}
+
+void SnackBarMessenger::placeInRoom()
+{
+    const QSize size = roomForm();
+    const QRect spot(QPoint((_host->width() - size.width()) / 2, _host->height() - kGap - size.height()), size);
+    if (qobject_cast<MainWindow *>(_host.data())) {
+        setRoom(roomHeight());
+        _room = true;
+    }
+    _current->setGeometry(spot);
+    _current->raise();
+}
+
+void SnackBarMessenger::setRoom(int height)
+{
+    if (auto *window = qobject_cast<MainWindow *>(_host.data()))
+        window->setNoticeRoom(height);
 }
 
 void SnackBarMessenger::keepClear()
 {
-    if (!_current || !_host)
+    if (!_current || !_host || _room)
         return;
     if (!NoticePlacement::isClear(_current->geometry(), fixedParts(_host, _current).controls, 0))
         place();

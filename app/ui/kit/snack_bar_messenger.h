@@ -13,15 +13,18 @@
 class Navigator;
 
 // Shows one snack bar at a time over a window; a new one replaces the one on screen at once.
-// The notice lies as low as it can clear of every control of what is on top, the page or the
-// dialog over it (a bar of buttons, a column of them, a docked keyboard, a dialog's buttons, a
-// field, and where it can the texts beside them, a total), disabled ones included, since they
-// wake where they stand: centred, else to a side, else narrower, else higher. A control in a
-// scrolled part counts where scrolling cannot bring it out from under the notice: the whole of it
-// when the part does not scroll, the last places of a list's last rows; rows that scroll clear may
-// pass under it. It stays above a dialog opened after it, so its own controls stay in reach; it is
-// placed anew when a page or a dialog comes or goes, and moves when something of the screen comes
-// under it, never otherwise, so nothing moves under the finger.
+// A notice never lies where staff could tap: it floats only where no control of what is on top
+// stands (a bar of buttons, a field, a dialog's buttons, disabled ones too, since they wake where
+// they stand) and no list, grid or field lies, nor the columns a scrolled column fills, since
+// their rows and tiles come and go under it whatever the scrolling (a category picked, a row
+// arriving); clear of the texts too where it can, as low as it can, centred, else to a side, else
+// narrower. Where no such place is, the window keeps a room for it at its bottom and the pages
+// and dialogs lay themselves out above it; the room stays while notices follow one another, so
+// the screen moves when it opens and when the last notice goes, and grows only for a taller one.
+// A dialog that cannot shrink above the room keeps the whole window, and the notice floats. The
+// notice stays above a dialog opened after it, so its own controls stay in reach; it is placed
+// anew when a page or a dialog comes or goes and when a control comes under it. A page its action
+// opens comes above the dialogs open then.
 class SnackBarMessenger final : public QObject, private NavigatorObserver
 {
     Q_OBJECT
@@ -59,9 +62,18 @@ protected:
 
 private:
     SnackBar *present(SnackBar *bar, std::optional<std::chrono::milliseconds> duration);
+    // Takes the notice down; the window's room for it stays unless collapse.
+    void takeDown(bool collapse);
     void place();
+    // The room at the bottom of the window, the notice in it.
+    void placeInRoom();
+    // The notice's size in the room, and the room it needs there.
+    [[nodiscard]] QSize roomForm() const;
+    [[nodiscard]] int roomHeight() const;
+    void setRoom(int height);
     // Moves the notice only when something of the screen came under it.
     void keepClear();
+    [[nodiscard]] SnackBarAction openingOnTop(SnackBarAction action);
     void followNavigator();
     void routeChanged();
     void didPush(QWidget *route, QWidget *previousRoute) override;
@@ -78,6 +90,7 @@ private:
     // Looks again once the widgets that moved, came or went have settled.
     QTimer _recheck;
     bool _watching = false;
+    bool _room = false;
     std::chrono::milliseconds _plain = plainDuration;
     std::chrono::milliseconds _dismissible = dismissibleDuration;
 };

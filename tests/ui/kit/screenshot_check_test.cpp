@@ -546,11 +546,12 @@ QScrollBar *barOf(QWidget *window, const QString &area)
 
 } // namespace
 
-// The check stands for a finger: a notice over a control staff cannot get out from under it is
-// reported, whether the control stays put, sits in a column that does not scroll, ends a list, or
-// is a tile an item view draws; a row that scrolls clear is not; and a notice a dialog lies over
-// is reported too, since its close and action cannot be tapped.
-TEST(ScreenshotCheck, ANoticeOverAControlNoScrollBringsOutIsReported)
+// The check stands for a finger: a notice over anything staff tap is reported, whether the control
+// stays put, sits in a column that does not scroll, ends a list, is a row a scroll would bring
+// out, or is a tile an item view draws; so is a notice over the empty part of a grid, where the
+// tiles of another category come; a notice beside the page's controls is not; and a notice a
+// dialog lies over is reported too, since its close and action cannot be tapped.
+TEST(ScreenshotCheck, ANoticeOverAnythingStaffTapIsReportedWhereverItScrolls)
 {
     struct Case
     {
@@ -570,10 +571,23 @@ TEST(ScreenshotCheck, ANoticeOverAControlNoScrollBringsOutIsReported)
          [](MainWindow &window, SnackBar *notice) {
              notice->setGeometry(inWindow(window.findChild<QWidget *>(u"confirm"_s)).adjusted(-20, -10, 20, 10));
          },
-         u"confirm (QPushButton) \"Valider\", which no scrolling brings out from under it"_s},
-        {"a row in the middle of a long list", [] { return pageWithScrolledColumn(60); },
+         u"confirm (QPushButton) \"Valider\""_s},
+        {"a row in the middle of a long list, which a scroll would bring out", [] { return pageWithScrolledColumn(60); },
          [](MainWindow &window, SnackBar *notice) {
              notice->setGeometry(inWindow(window.findChild<QWidget *>(u"row6"_s)).adjusted(0, -4, 0, 4));
+         },
+         u"row6 (QPushButton) \"Commande 6\""_s},
+        {"the empty part of a grid whose tiles fit", pageWithTiles,
+         [](MainWindow &window, SnackBar *notice) {
+             auto *grid = window.findChild<QListWidget *>(u"tiles"_s);
+             const QRect viewport = inWindow(grid->viewport());
+             notice->setGeometry(QRect(viewport.left() + 8, viewport.bottom() - 120, 400, 100));
+         },
+         u"tiles (QListWidget), whose rows and controls come and go under it"_s},
+        {"beside the page's controls", pageWithBottomButton,
+         [](MainWindow &window, SnackBar *notice) {
+             const QRect button = inWindow(window.findChild<QWidget *>(u"newOrder"_s));
+             notice->setGeometry(QRect(16, button.top() - 160, 400, 100));
          },
          QString()},
         {"the last row of a long list, where the list ends", [] { return pageWithScrolledColumn(60); },
@@ -586,14 +600,14 @@ TEST(ScreenshotCheck, ANoticeOverAControlNoScrollBringsOutIsReported)
              settleLayouts();
              notice->setGeometry(atTheEnd);
          },
-         u"confirm (QPushButton) \"Valider\", which no scrolling brings out from under it"_s},
+         u"confirm (QPushButton) \"Valider\""_s},
         {"a tile of a grid that does not scroll", pageWithTiles,
          [](MainWindow &window, SnackBar *notice) {
              auto *grid = window.findChild<QListWidget *>(u"tiles"_s);
              const QRect tile = grid->visualItemRect(grid->item(1));
              notice->setGeometry(QRect(grid->viewport()->mapTo(&window, tile.topLeft()), tile.size()));
          },
-         u"tiles (QListWidget) \"Couscous\", which no scrolling brings out from under it"_s},
+         u"tiles (QListWidget) \"Couscous\""_s},
         {"a notice a dialog opened over", pageWithBottomButton,
          [](MainWindow &window, SnackBar *) {
              auto *dialog = new OverlayDialog(&window);

@@ -1,3 +1,4 @@
+#include "support/screenshots.h"
 #include "support/taps.h"
 #include "support/wait_until.h"
 #include "ui/kit/buttons.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -144,19 +146,25 @@ struct PageWithBottomBar
 {
     Page *page = new Page;
     QPushButton *next = nullptr;
+    QScrollArea *list = nullptr;
 
-    PageWithBottomBar()
+    // Without the list, the page is empty above its bar.
+    explicit PageWithBottomBar(bool withList = true)
     {
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(0, 0, 0, 0);
-        auto *list = new QScrollArea(page);
-        auto *rows = new QWidget;
-        auto *rowsColumn = new QVBoxLayout(rows);
-        for (int i = 0; i < 30; ++i)
-            rowsColumn->addWidget(Buttons::outlined(u"Encaisser %1"_qs.arg(i), rows));
-        list->setWidget(rows);
-        list->setWidgetResizable(true);
-        column->addWidget(list, 1);
+        if (withList) {
+            list = new QScrollArea(page);
+            auto *rows = new QWidget;
+            auto *rowsColumn = new QVBoxLayout(rows);
+            for (int i = 0; i < 30; ++i)
+                rowsColumn->addWidget(Buttons::outlined(u"Encaisser %1"_qs.arg(i), rows));
+            list->setWidget(rows);
+            list->setWidgetResizable(true);
+            column->addWidget(list, 1);
+        } else {
+            column->addStretch(1);
+        }
         auto *bar = new QFrame(page);
         auto *barRow = new QHBoxLayout(bar);
         barRow->setContentsMargins(12, 8, 12, 12);
@@ -328,7 +336,7 @@ TEST(SnackBarPlacement, ANoticeMovesOnlyWhenAControlComesUnderIt)
     MainWindow window;
     window.resize(1024, 768);
     window.show();
-    PageWithBottomBar shown;
+    PageWithBottomBar shown(false);
     window.navigator()->push(shown.page);
     QCoreApplication::processEvents();
     window.messenger()->showSnackBar(u"Envoyée aux services de préparation."_qs, std::chrono::hours(1));
@@ -350,4 +358,246 @@ TEST(SnackBarPlacement, ANoticeMovesOnlyWhenAControlComesUnderIt)
     ASSERT_TRUE(waitUntil([&] { return !notice->geometry().intersects(taps::placeOf(under)); }));
     EXPECT_TRUE(taps::lands(&window, under, taps::placeOf(under).center()));
     EXPECT_TRUE(window.rect().contains(notice->geometry()));
+}
+
+namespace {
+
+// The part of a widget its ancestors let be seen, in the window.
+QRect shownPart(const QWidget *widget)
+{
+    QRect rect = taps::placeOf(widget);
+    for (const QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
+        rect &= taps::placeOf(w);
+    return rect;
+}
+
+// A catalogue's grid over a page, its tiles at the top, and a bar of buttons under it.
+struct PageWithGrid
+{
+    Page *page = new Page;
+    QListWidget *grid = nullptr;
+    QPushButton *checkout = nullptr;
+
+    PageWithGrid()
+    {
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        grid = new QListWidget(page);
+        grid->setViewMode(QListView::IconMode);
+        grid->setGridSize(QSize(180, 120));
+        grid->setMovement(QListView::Static);
+        grid->setResizeMode(QListView::Adjust);
+        show(3);
+        column->addWidget(grid, 1);
+        checkout = Buttons::filled(u"Encaisser"_qs, page, u"cart_checkout"_qs);
+        column->addWidget(checkout);
+    }
+
+    // Another category: count tiles in place of those shown.
+    void show(int count)
+    {
+        grid->clear();
+        for (int i = 0; i < count; ++i)
+            grid->addItem(u"Plat %1"_qs.arg(i + 1));
+    }
+};
+
+} // namespace
+
+// A notice never lies over a list or a grid, not even over the empty part under a short category's
+// tiles: the next category's tiles come there without anything moving. Where the screen has no
+// free place, it makes room for the notice, and every tile and button answers a tap, also after the
+// category changed under the notice.
+TEST(SnackBarPlacement, ANoticeLeavesAGridItsWholePlaceWhateverItShows)
+{
+    Theme::apply(*qApp);
+    for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(800, 1280)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        MainWindow window;
+        window.resize(size);
+        window.show();
+        PageWithGrid shown;
+        window.navigator()->push(shown.page);
+        QCoreApplication::processEvents();
+        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
+                                u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
+                                SnackBarAction{u"Paramètres"_qs, [] {}});
+        SnackBar *notice = window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid))) << "over the grid";
+        EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.checkout))) << "over the bar";
+        EXPECT_TRUE(window.rect().contains(notice->geometry()));
+
+        shown.show(40);
+        settleLayouts();
+        EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid))) << "over the grid";
+        for (int row = 0; row < shown.grid->count(); ++row) {
+            const QRect tile = shown.grid->visualItemRect(shown.grid->item(row))
+                                   .translated(shown.grid->viewport()->mapTo(&window, QPoint(0, 0)))
+                               & shownPart(shown.grid->viewport());
+            if (!tile.isEmpty())
+                EXPECT_TRUE(taps::lands(&window, shown.grid->viewport(), tile.center())) << row;
+        }
+        EXPECT_TRUE(taps::lands(&window, shown.checkout, taps::placeOf(shown.checkout).center()));
+    }
+}
+
+// Notices that follow one another in the room the screen made keep it: the page under them is laid
+// out again when the room opens, when a taller notice needs more of it and when the last notice
+// goes, never in between (a shorter notice sits in the room the taller one left).
+TEST(SnackBarPlacement, TheRoomStaysWhileNoticesFollowOneAnother)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    PageWithGrid shown;
+    window.navigator()->push(shown.page);
+    QCoreApplication::processEvents();
+    const int whole = shown.page->height();
+    QList<int> heights;
+    struct Heights final : QObject
+    {
+        QList<int> &seen;
+        explicit Heights(QList<int> &seen) : seen(seen) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize)
+                seen << static_cast<QWidget *>(watched)->height();
+            return false;
+        }
+    } watch(heights);
+    shown.page->installEventFilter(&watch);
+
+    window.messenger()->showSnackBar(u"Vente enregistrée"_qs, std::chrono::hours(1));
+    settleLayouts();
+    const int first = shown.page->height();
+    EXPECT_LT(first, whole) << "the page made room";
+    showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
+                            u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
+                            SnackBarAction{u"Paramètres"_qs, [] {}});
+    settleLayouts();
+    const int taller = shown.page->height();
+    EXPECT_LT(taller, first);
+    window.messenger()->showSnackBar(u"Tiroir ouvert"_qs, std::chrono::hours(1));
+    settleLayouts();
+    EXPECT_EQ(heights, (QList<int>{first, taller}));
+    for (QWidget *part : {static_cast<QWidget *>(shown.grid), static_cast<QWidget *>(shown.checkout)})
+        EXPECT_FALSE(window.messenger()->current()->geometry().intersects(shownPart(part)));
+    window.messenger()->hideCurrent();
+    settleLayouts();
+    EXPECT_EQ(shown.page->height(), whole);
+    EXPECT_EQ(heights, (QList<int>{first, taller, whole}));
+    shown.page->removeEventFilter(&watch);
+}
+
+// "Paramètres" in a notice, tapped while a dialog is open: the page it opens comes over the dialog,
+// which waits under it as it was and is back on top when the page closes; a dialog whose own page
+// left meanwhile (a sign-out from the settings) ends as dismissed.
+TEST(SnackBarPlacement, APageOpenedFromTheNoticeComesOverTheOpenDialog)
+{
+    Theme::apply(*qApp);
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "the page under the dialog leaves" : "the page closes");
+        MainWindow window;
+        window.resize(1024, 768);
+        window.show();
+        auto *sales = new Page;
+        window.navigator()->push(sales);
+        QCoreApplication::processEvents();
+        QPointer<Page> settings;
+        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs, u"Imprimante injoignable"_qs,
+                                SnackBarAction{u"Paramètres"_qs, [&] {
+                                    settings = new Page;
+                                    auto *column = new QVBoxLayout(settings);
+                                    column->addWidget(Buttons::filled(u"Imprimantes"_qs, settings, u"printers"_qs));
+                                    column->addStretch(1);
+                                    window.navigator()->push(settings);
+                                }});
+        SnackBar *notice = window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        QPointer<OverlayDialog> dialog = new OverlayDialog(&window);
+        dialog->setTitle(u"Langue"_qs);
+        dialog->addButton(u"Annuler"_qs, Buttons::Variant::Text, OverlayDialog::Rejected);
+        QSignalSpy finished(dialog.data(), &OverlayDialog::finished);
+        dialog->open();
+        ASSERT_TRUE(waitUntil([&] { return !OverlayDialog::covers(notice); }));
+        settleLayouts();
+        taps::on(notice->actionButton());
+
+        ASSERT_FALSE(settings.isNull());
+        ASSERT_EQ(window.navigator()->currentPage(), settings.data());
+        settleLayouts();
+        auto *printers = settings->findChild<QPushButton *>(u"printers"_qs);
+        EXPECT_FALSE(OverlayDialog::covers(printers));
+        EXPECT_TRUE(taps::lands(&window, printers, taps::placeOf(printers).center()));
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isOpen()) << "the dialog waits under the page";
+        EXPECT_EQ(finished.count(), 0);
+
+        if (signOut) {
+            window.navigator()->replaceAll(new Page);
+            EXPECT_EQ(finished.count(), 1);
+            EXPECT_EQ(finished.value(0).value(0).toInt(), int(OverlayDialog::Dismissed));
+            continue;
+        }
+        window.navigator()->pop();
+        settleLayouts();
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(dialog->isOpen());
+        EXPECT_TRUE(dialog->isVisible()) << "back on top of its page";
+        EXPECT_TRUE(OverlayDialog::covers(sales));
+        EXPECT_EQ(finished.count(), 0);
+        window.navigator()->back();
+        EXPECT_EQ(finished.count(), 1) << "the back action dismisses it again";
+    }
+}
+
+// A dialog opened while the screen keeps a room for the notice lays itself out above the room; one
+// too tall to shrink so far (a closing with its keypad, in Arabic type) takes the whole window back,
+// and the notice floats clear of its buttons; once it closes, the room comes back for the page.
+TEST(SnackBarPlacement, ADialogTooTallForTheRoomTakesTheWholeWindow)
+{
+    Theme::apply(*qApp);
+    for (const int content : {200, 560}) {
+        SCOPED_TRACE(content);
+        MainWindow window;
+        window.resize(1024, 768);
+        window.show();
+        PageWithGrid shown;
+        window.navigator()->push(shown.page);
+        QCoreApplication::processEvents();
+        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
+                                u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
+                                SnackBarAction{u"Paramètres"_qs, [] {}});
+        SnackBar *notice = window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        settleLayouts();
+        const int room = window.noticeRoom();
+        ASSERT_GT(room, 0);
+
+        auto *dialog = new OverlayDialog(&window);
+        dialog->setTitle(u"Fermer ma session"_qs);
+        auto *figures = new QWidget(dialog->panel());
+        figures->setMinimumSize(420, content);
+        dialog->contentLayout()->addWidget(figures);
+        QPushButton *confirm = dialog->addButton(u"Fermer ma session"_qs, Buttons::Variant::Filled,
+                                                 OverlayDialog::Accepted);
+        dialog->open();
+        settleLayouts();
+        const bool fits = content == 200;
+        EXPECT_EQ(window.noticeRoom(), fits ? room : 0);
+        EXPECT_TRUE(window.rect().contains(taps::placeOf(dialog->panel())));
+        if (fits)
+            EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(dialog->panel()))) << "in the room";
+        EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(confirm)));
+        EXPECT_TRUE(taps::lands(&window, confirm, taps::placeOf(confirm).center()));
+        EXPECT_FALSE(OverlayDialog::covers(notice));
+
+        dialog->reject();
+        settleLayouts();
+        EXPECT_EQ(window.noticeRoom(), room);
+        EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid)));
+    }
 }

@@ -8,10 +8,12 @@
 #include "support/wait_until.h"
 #include "support/await.h"
 #include "support/fake_clock.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "till/cart_controller.h"
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
@@ -222,6 +224,38 @@ TEST(Screenshots, SalesScreen)
     f.fillTableCart();
     expectNoProblems(renderScreenshots(
         u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f)));
+}
+
+// The printer notice of the last sale stays while the next order is taken: over the whole
+// catalogue, and after a category whose dishes fit on the grid is picked under it.
+TEST(Screenshots, SalesScreenUnderThePrinterNotice)
+{
+    ShotFixture f;
+    f.fill();
+    f.fillTableCart();
+    const auto make = [&f]() -> QWidget * {
+        f.services->cart().selectCategory(std::nullopt);
+        return salesScreen(f);
+    };
+    for (const std::optional<qint64> category : {std::optional<qint64>(), std::optional<qint64>(10)}) {
+        SCOPED_TRACE(category ? "Entrées" : "the whole menu");
+        ScreenshotOptions options = salesScreenOptions(f);
+        const auto loaded = options.settle;
+        options.settle = [&f, loaded, category](QWidget *shown) {
+            loaded(shown);
+            showPrinterNotice(SnackBarMessenger::of(shown), AppStrings::of(screenshotLanguage()));
+            settleLayouts();
+            if (!category)
+                return;
+            f.services->cart().selectCategory(category);
+            auto *screen = qobject_cast<SalesScreen *>(shown);
+            (void)waitUntil([screen] { return screen->itemGrid()->itemCount() == 5; });
+            settleLayouts();
+        };
+        expectNoProblems(renderScreenshots(category ? u"sales_screen_printer_notice_entrees"_s
+                                                    : u"sales_screen_printer_notice"_s,
+                                           make, options));
+    }
 }
 
 TEST(Screenshots, SalesScreenScheduledDelivery)

@@ -1,0 +1,260 @@
+#include "core/detached.h"
+#include "i18n/app_strings.h"
+#include "providers.h"
+#include "session/staff_controller.h"
+#include "support/await.h"
+#include "support/printer_notice.h"
+#include "support/screenshots.h"
+#include "support/shell_fixture.h"
+#include "support/taps.h"
+#include "support/wait_until.h"
+#include "till/cart_controller.h"
+#include "ui/kit/language_direction.h"
+#include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlay_dialog.h"
+#include "ui/kit/page.h"
+#include "ui/kit/snack_bar.h"
+#include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/theme.h"
+#include "ui/language_dialog.h"
+#include "ui/sales/item_grid.h"
+#include "ui/sales/sales_screen.h"
+#include "ui/sales/sales_screen_controller.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The orders screen under the sales screen.
+class BasePage final : public Page
+{
+public:
+    using Page::Page;
+};
+
+constexpr qint64 kMenu = 5;
+constexpr qint64 kStarters = 10;
+constexpr qint64 kMains = 20;
+
+// A till at one size and in one language, with a small menu: five starters that fit on the grid
+// without scrolling, and thirty mains that scroll.
+struct NoticeFixture : ShellFixture
+{
+    MainWindow window;
+
+    NoticeFixture(QSize size, const QString &language)
+    {
+        makeServices();
+        services->setLocale(language);
+        window.resize(size);
+        window.messenger()->setDefaultDurations(std::chrono::hours(1), std::chrono::hours(1));
+        (void)waitUntil([this] { return services->cart().isRestored(); });
+        addCatalogue();
+    }
+    ~NoticeFixture()
+    {
+        if (Navigator *navigator = window.navigator()) {
+            while (navigator->canPop())
+                navigator->pop();
+        }
+        (void)waitForBackgroundWork(*services);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        services->setLocale(u"fr"_s);
+        LanguageDirection::apply(Qt::LeftToRight);
+    }
+
+    void addCategory(qint64 id, const QString &name, qint64 sort)
+    {
+        CategoriesCompanion category;
+        category.id = id;
+        category.menuId = kMenu;
+        category.name = name;
+        category.sortOrder = sort;
+        await(database.insert(database.categories(), category));
+    }
+    void addItem(qint64 id, qint64 category, const QString &name)
+    {
+        ItemsCompanion item;
+        item.id = id;
+        item.menuId = kMenu;
+        item.categoryId = category;
+        item.name = name;
+        item.priceCents = std::optional<qint64>(2000 + id);
+        item.unit = u"piece"_s;
+        item.optionIdsJson = u"[]"_s;
+        item.sortOrder = id;
+        await(database.insert(database.items(), item));
+    }
+    void addCatalogue()
+    {
+        MenusCompanion menu;
+        menu.id = kMenu;
+        menu.name = u"La carte"_s;
+        await(database.insert(database.menus(), menu));
+        addCategory(kStarters, u"Entrées"_s, 1);
+        addCategory(kMains, u"Plats"_s, 2);
+        const QStringList starters{u"Harira"_s, u"Salade marocaine"_s, u"Zaalouk"_s, u"Briouates au fromage"_s,
+                                   u"Pastilla au poulet"_s};
+        for (int i = 0; i < starters.size(); ++i)
+            addItem(100 + i, kStarters, starters[i]);
+        for (int i = 0; i < 30; ++i)
+            addItem(200 + i, kMains, u"Plat du jour "_s + QString::number(i + 1));
+    }
+
+    SalesScreen *open()
+    {
+        window.navigator()->push(new BasePage());
+        auto *screen = new SalesScreen(*services);
+        screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
+        window.navigator()->push(screen);
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        return screen;
+    }
+    bool showsCategory(SalesScreen *screen, std::optional<qint64> category, int count)
+    {
+        const bool shown = waitUntil([&] {
+            return services->cart().state().menuId == std::optional<qint64>(kMenu)
+                && services->cart().state().categoryId == category && screen->itemGrid()->itemCount() == count;
+        });
+        settleLayouts();
+        return shown;
+    }
+    [[nodiscard]] qint64 inCart() const { return services->cart().state().itemCount(); }
+};
+
+// The part of a tile the grid shows, in window coordinates; the tile is scrolled into view first.
+QRect shownTile(ItemGrid *grid, int row)
+{
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->scrollTo(index);
+    settleLayouts();
+    const QRect tile = grid->visualRect(index) & grid->viewport()->rect();
+    return tile.translated(grid->viewport()->mapTo(grid->window(), QPoint(0, 0)));
+}
+
+// Where a finger aimed at a tile may land: its middle and near each corner.
+QList<QPoint> pointsOf(const QRect &tile)
+{
+    const QRect inner = tile.adjusted(4, 4, -4, -4);
+    return {inner.center(), inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()};
+}
+
+} // namespace
+
+// The printer notice of the last sale stays until closed while the next order is taken: staff pick
+// a category whose dishes fit on the grid, and every tap on every tile, wherever on it the finger
+// lands, adds its dish, at every size of the till and in both languages.
+TEST(SalesScreenUnderThePrinterNotice, EveryTileAddsItsDishAfterTheCategoryChanges)
+{
+    Theme::apply(*qApp);
+    for (const ScreenshotShot &shot : screenshotShots()) {
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(shot.language).arg(shot.size.width()).arg(shot.size.height())
+                         .toStdString());
+        NoticeFixture f(shot.size, shot.language);
+        const AppStrings strings = AppStrings::of(shot.language);
+        f.services->cart().selectMenu(kMenu);
+        f.services->cart().selectCategory(kMains);
+        SalesScreen *screen = f.open();
+        ASSERT_TRUE(f.showsCategory(screen, kMains, 30));
+        SnackBar *notice = showPrinterNotice(f.window.messenger(), strings);
+        ASSERT_NE(notice, nullptr);
+        settleLayouts();
+
+        f.services->cart().selectCategory(kStarters);
+        ASSERT_TRUE(f.showsCategory(screen, kStarters, 5));
+        ItemGrid *grid = screen->itemGrid();
+        // Where each finger lands is looked at before any tap: a tap changes the cart, and the
+        // screen with it.
+        for (int row = 0; row < grid->itemCount(); ++row) {
+            for (const QPoint &at : pointsOf(shownTile(grid, row)))
+                EXPECT_TRUE(taps::lands(&f.window, grid->viewport(), at))
+                    << "a finger at " << at.x() << ',' << at.y() << " aimed at " << grid->itemAt(row).name.toStdString()
+                    << " lands on " << qPrintable(f.window.childAt(at)->objectName());
+        }
+        qint64 expected = f.inCart();
+        for (int row = 0; row < grid->itemCount(); ++row) {
+            const QRect tile = shownTile(grid, row);
+            ASSERT_FALSE(tile.isEmpty()) << grid->itemAt(row).name.toStdString();
+            for (const QPoint &at : pointsOf(tile)) {
+                taps::at(&f.window, at);
+                if (f.inCart() == expected + 1)
+                    ++expected;
+                else
+                    ADD_FAILURE() << "a tap at " << at.x() << ',' << at.y() << " on "
+                                  << grid->itemAt(row).name.toStdString() << " added nothing";
+            }
+        }
+        auto *header = screen->findChild<QLabel *>(u"cart_header"_s);
+        ASSERT_NE(header, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return header->text() == strings.cart() + u" (%1)"_s.arg(expected); }))
+            << header->text().toStdString();
+        EXPECT_EQ(f.window.messenger()->current(), notice) << "the notice stays until it is closed";
+    }
+}
+
+// "Paramètres" in the notice, tapped while a dialog of the sales screen is open, brings the settings
+// over the dialog; the dialog waits under them, as staff left it, and is back once they close.
+TEST(SalesScreenUnderThePrinterNotice, SettingsFromTheNoticeComeOverAnOpenDialog)
+{
+    Theme::apply(*qApp);
+    NoticeFixture f(QSize(1024, 768), u"fr"_s);
+    await(f.services->staff().set(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}}));
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(waitUntil([&] { return screen->controller().backgroundWork().isTimerActive(); }));
+    await(screen->controller().printerNotices().notify());
+    SnackBar *notice = f.window.messenger()->current();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->hasAction());
+
+    runDetached(showLanguageDialog(screen, *f.services));
+    OverlayDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        dialog = f.window.findChild<OverlayDialog *>();
+        return dialog && dialog->isOpen() && dialog->isVisible();
+    }));
+    settleLayouts();
+    QPointer<OverlayDialog> language(dialog);
+    QPushButton *action = notice->actionButton();
+    ASSERT_TRUE(taps::lands(&f.window, action, action->mapTo(&f.window, action->rect().center())))
+        << "the notice's action is within reach over the dialog";
+    taps::on(action);
+
+    Page *settings = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        settings = f.window.navigator()->currentPage();
+        return settings && settings != screen;
+    }));
+    settleLayouts();
+    EXPECT_FALSE(OverlayDialog::covers(settings)) << "the settings lie under the dialog";
+    const QList<QAbstractButton *> controls = settings->findChildren<QAbstractButton *>();
+    int reached = 0;
+    for (QAbstractButton *control : controls) {
+        if (!control->isVisible())
+            continue;
+        const QPoint centre = control->mapTo(&f.window, control->rect().center());
+        if (f.window.rect().contains(centre) && taps::lands(&f.window, control, centre))
+            ++reached;
+        else if (f.window.rect().contains(centre))
+            ADD_FAILURE() << control->objectName().toStdString() << " cannot be tapped";
+    }
+    EXPECT_GT(reached, 0);
+
+    f.window.navigator()->pop();
+    ASSERT_TRUE(waitUntil([&] { return f.window.navigator()->currentPage() == screen; }));
+    settleLayouts();
+    ASSERT_FALSE(language.isNull()) << "the dialog waited under the settings";
+    EXPECT_TRUE(language->isOpen());
+    EXPECT_TRUE(language->isVisible());
+    EXPECT_TRUE(OverlayDialog::covers(screen->itemGrid()));
+    language->done(OverlayDialog::Dismissed);
+}
