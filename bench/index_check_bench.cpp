@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -64,6 +65,26 @@ OrderInput sale()
     return input;
 }
 
+// `count` sales, each timed in microseconds into `times`.
+void sellTimed(OrdersRepository &orders, const OrderInput &input, std::size_t count, std::vector<double> &times)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto started = SteadyClock::now();
+        await(orders.createOrder(input));
+        times.push_back(milliseconds(started) * 1000);
+    }
+}
+
+// Sales, each timed in microseconds into `times`, made as the cashier goes on selling until `done`.
+void sellUntil(OrdersRepository &orders, const OrderInput &input, const std::function<bool()> &done,
+               std::vector<double> &times)
+{
+    while (!done()) {
+        sellTimed(orders, input, 1, times);
+        QCoreApplication::processEvents();
+    }
+}
+
 void measureQuietCheck()
 {
     TempDataDir dir;
@@ -84,24 +105,13 @@ void measureQuietCheck()
     std::vector<double> alone, beside, checks;
     for (int round = 0; round < kRounds; ++round) {
         // Sales alone, as many as the check lasted the round before (at least 20).
-        const std::size_t count = std::max<std::size_t>(20, beside.size() / std::size_t(std::max(round, 1)));
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto started = SteadyClock::now();
-            await(orders.createOrder(input));
-            alone.push_back(milliseconds(started) * 1000);
-        }
+        sellTimed(orders, input, std::max<std::size_t>(20, beside.size() / std::size_t(std::max(round, 1))), alone);
         const int before = int(checked.count());
         (void)connection.checkIndexesWhenQuiet();  // an order was written: the tick only notes it
         const auto started = SteadyClock::now();
         if (!connection.checkIndexesWhenQuiet())
             qFatal("the check did not start");
-        // The cashier goes on selling meanwhile.
-        while (checked.count() == before) {
-            const auto sold = SteadyClock::now();
-            await(orders.createOrder(input));
-            beside.push_back(milliseconds(sold) * 1000);
-            QCoreApplication::processEvents();
-        }
+        sellUntil(orders, input, [&] { return checked.count() != before; }, beside);
         checks.push_back(milliseconds(started));
         if (!checked.last().at(0).toStringList().isEmpty())
             qFatal("the check found disagreeing indexes on a sound file");
@@ -136,11 +146,7 @@ void measurePullKeyCheck()
     constexpr int kRounds = 5;
     std::vector<double> alone, beside, checks;
     for (int round = 0; round < kRounds; ++round) {
-        for (int i = 0; i < 20; ++i) {
-            const auto started = SteadyClock::now();
-            await(orders.createOrder(input));
-            alone.push_back(milliseconds(started) * 1000);
-        }
+        sellTimed(orders, input, 20, alone);
         bool done = false;
         const auto started = SteadyClock::now();
         auto check = [](ZantoDatabase &db, QStringList keys, bool &done) -> QCoro::Task<> {
@@ -149,12 +155,7 @@ void measurePullKeyCheck()
                 qFatal("the pulled orders were found in the table");
             done = true;
         }(db, pulled, done);
-        while (!done) {
-            const auto sold = SteadyClock::now();
-            await(orders.createOrder(input));
-            beside.push_back(milliseconds(sold) * 1000);
-            QCoreApplication::processEvents();
-        }
+        sellUntil(orders, input, [&done] { return done; }, beside);
         checks.push_back(milliseconds(started));
     }
     std::sort(checks.begin(), checks.end());
@@ -194,11 +195,7 @@ void measureMergeLineCheck()
     constexpr int kRounds = 10;
     std::vector<double> checked, plain, alone, beside;
     for (int round = 0; round < kRounds; ++round) {
-        for (int i = 0; i < 10; ++i) {
-            const auto started = SteadyClock::now();
-            await(orders.createOrder(input));
-            alone.push_back(milliseconds(started) * 1000);
-        }
+        sellTimed(orders, input, 10, alone);
         const QString target = await(orders.createOrder(open));
         const QString source = await(orders.createOrder(open));
         bool done = false;
@@ -207,12 +204,7 @@ void measureMergeLineCheck()
             co_await orders.mergeOrders(target, {source});
             done = true;
         }(orders, target, source, done);
-        while (!done) {
-            const auto sold = SteadyClock::now();
-            await(orders.createOrder(input));
-            beside.push_back(milliseconds(sold) * 1000);
-            QCoreApplication::processEvents();
-        }
+        sellUntil(orders, input, [&done] { return done; }, beside);
         checked.push_back(milliseconds(started));
 
         const QString plainTarget = await(orders.createOrder(open));

@@ -65,20 +65,7 @@ public:
     static auto write(ZantoDatabase &database, Job job, Confirmed confirmed = {})
         -> QCoro::Task<std::invoke_result_t<Job &, RowsByKey &>>
     {
-        using R = std::invoke_result_t<Job &, RowsByKey &>;
-        confirmed.looked.clear();
-        for (;;) {
-            std::optional<Unconfirmed> unconfirmed;
-            try {
-                co_return co_await database.transaction([job, confirmed, &database](Connection &c) mutable -> R {
-                    RowsByKey keys(c, database, confirmed);
-                    return job(keys);
-                });
-            } catch (const Unconfirmed &missing) {
-                unconfirmed = missing;
-            }
-            co_await lookBeside(database, *unconfirmed, confirmed);
-        }
+        return drive(database, std::move(job), std::move(confirmed), true);
     }
 
     // The same for a job that only reads: one job on the worker, outside any transaction.
@@ -86,20 +73,7 @@ public:
     static auto read(ZantoDatabase &database, Job job, Confirmed confirmed = {})
         -> QCoro::Task<std::invoke_result_t<Job &, RowsByKey &>>
     {
-        using R = std::invoke_result_t<Job &, RowsByKey &>;
-        confirmed.looked.clear();
-        for (;;) {
-            std::optional<Unconfirmed> unconfirmed;
-            try {
-                co_return co_await database.run([job, confirmed, &database](Connection &c) mutable -> R {
-                    RowsByKey keys(c, database, confirmed);
-                    return job(keys);
-                });
-            } catch (const Unconfirmed &missing) {
-                unconfirmed = missing;
-            }
-            co_await lookBeside(database, *unconfirmed, confirmed);
-        }
+        return drive(database, std::move(job), std::move(confirmed), false);
     }
 
     // Looks for the keys of `table` the index does not find beside the writer, once for a batch of
@@ -199,6 +173,29 @@ private:
     {
     }
 
+    template<typename Job>
+    static auto drive(ZantoDatabase &database, Job job, Confirmed confirmed, bool asTransaction)
+        -> QCoro::Task<std::invoke_result_t<Job &, RowsByKey &>>
+    {
+        using R = std::invoke_result_t<Job &, RowsByKey &>;
+        confirmed.looked.clear();
+        for (;;) {
+            std::optional<Unconfirmed> unconfirmed;
+            try {
+                auto run = [job, confirmed, &database](Connection &c) mutable -> R {
+                    RowsByKey keys(c, database, confirmed);
+                    return job(keys);
+                };
+                if (asTransaction)
+                    co_return co_await database.transaction(std::move(run));
+                else
+                    co_return co_await database.run(std::move(run));
+            } catch (const Unconfirmed &missing) {
+                unconfirmed = missing;
+            }
+            co_await lookBeside(database, *unconfirmed, confirmed);
+        }
+    }
     static QCoro::Task<void> lookBeside(ZantoDatabase &database, Unconfirmed missing, Confirmed &confirmed);
 
     static QString keyList(const QStringList &keys);

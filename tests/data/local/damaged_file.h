@@ -114,6 +114,26 @@ inline int overwritePages(const QString &path, const QString &name)
     return overwrite(path, pagesOf(path, name));
 }
 
+// Gives `index` the pages of `copy` (an index of the table zanto_kept, a copy of its table) and the
+// copy the index's, then drops the copy and, with it, the old pages: SQLite reads the index from
+// its new pages as if they were its own.
+inline void takePagesOfCopy(Connection &c, const QString &index, const QString &copy)
+{
+    using namespace Qt::StringLiterals;
+    const auto rootOf = [&c](const QString &name) {
+        return std::get<qint64>(c.query(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {name}).front().at(0));
+    };
+    const qint64 ours = rootOf(index);
+    const qint64 theirs = rootOf(copy);
+    const qint64 version = std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0));
+    c.executeScript(u"PRAGMA writable_schema = ON"_s);
+    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {theirs, index});
+    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {ours, copy});
+    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
+    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
+    c.executeScript(u"DROP TABLE zanto_kept"_s);
+}
+
 // Leaves the index of a closed file with the entries of the rows `kept` selects only (an SQL
 // condition on its table), while SQLite takes it for whole, as entries lost from pages that still
 // read: no read fails, a look-up through it misses the other rows, and a unique key lets a second
@@ -128,9 +148,6 @@ inline void keepIndexEntries(const QString &path, const QString &index, const QS
         c.query(u"SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {index}).front();
     const QString table = std::get<QString>(entry.at(0));
     const auto schemaVersion = [&c] { return std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0)); };
-    const auto rootOf = [&c](const QString &name) {
-        return std::get<qint64>(c.query(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {name}).front().at(0));
-    };
     if (const auto *sql = std::get_if<QString>(&entry.at(1))) {
         c.executeScript(u"DROP INDEX \""_s + index + u"\""_s);
         c.executeScript(*sql + u" WHERE "_s + kept);
@@ -149,17 +166,8 @@ inline void keepIndexEntries(const QString &path, const QString &index, const QS
     c.executeScript(u"CREATE TABLE zanto_kept "_s + create.mid(create.indexOf(u'(')));
     c.executeScript(u"INSERT INTO zanto_kept ("_s + columns.join(u", "_s) + u") SELECT "_s + columns.join(u", "_s)
                     + u" FROM \""_s + table + u"\" WHERE "_s + kept);
-    const QString copy = u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_'));
-    const qint64 ours = rootOf(index);
-    const qint64 theirs = rootOf(copy);
-    const qint64 version = schemaVersion();
-    c.executeScript(u"PRAGMA writable_schema = ON"_s);
-    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {theirs, index});
-    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {ours, copy});
-    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
-    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
-    // The copy goes, and the old key's pages with it: nothing but the missing entries is wrong.
-    c.executeScript(u"DROP TABLE zanto_kept"_s);
+    // Nothing but the missing entries is wrong.
+    takePagesOfCopy(c, index, u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_')));
 }
 
 // Leaves the index of a file (the till may be running on it) with the entries of the rows holding
@@ -203,18 +211,7 @@ inline void swapIndexEntries(const QString &path, const QString &index, const QS
     } else {
         copy = u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_'));
     }
-    const auto rootOf = [&c](const QString &name) {
-        return std::get<qint64>(c.query(u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {name}).front().at(0));
-    };
-    const qint64 ours = rootOf(index);
-    const qint64 theirs = rootOf(copy);
-    const qint64 version = std::get<qint64>(c.query(u"PRAGMA schema_version"_s).front().at(0));
-    c.executeScript(u"PRAGMA writable_schema = ON"_s);
-    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {theirs, index});
-    c.execute(u"UPDATE sqlite_master SET rootpage = ? WHERE name = ?"_s, {ours, copy});
-    c.executeScript(u"PRAGMA schema_version = "_s + QString::number(version + 1));
-    c.executeScript(u"PRAGMA writable_schema = RESET"_s);
-    c.executeScript(u"DROP TABLE zanto_kept"_s);
+    takePagesOfCopy(c, index, copy);
 }
 
 // The first column of every row a statement gives on a closed file.
