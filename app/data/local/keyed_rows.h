@@ -11,9 +11,12 @@
 // Reads and writes by key of the small keyed tables (settings, screen state, peers) that do not
 // depend on their key index alone, so that an index lacking entries never hides a row of theirs nor
 // lets a second row in. A read outside a transaction asks the key index first and checks the row it
-// points at: a damaged page of other keys stops nothing. Only a miss is confirmed by walking the
-// table (tens of rows), and a read inside a transaction, which a write follows, walks it too; a walk
-// answers by KeyRules. A write deletes every row of its key, found without the index, then inserts.
+// points at, and only a miss is confirmed by walking the table (tens of rows); a read inside a
+// transaction, which a write follows, and a key whose row is not simply the one written last
+// (KeyRules: the identity, a ticket counter) walk it first. A walk answers by KeyRules. A walk that
+// meets a damaged page with no transaction open lets the key index answer: a damaged page of other
+// keys stops no read, and one that holds the key asked for still fails. A write deletes every row of
+// its key, found without the index, then inserts.
 // A row whose index entry is missing makes that delete fail as damage (SQLite checks the entry it
 // removes), and the job's repair road (Connection::runRepairing) makes the index again and runs the
 // job once more.
