@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,29 @@ OrderInput sale()
     return input;
 }
 
+// A till opened on a copy of the year of orders; `beforeOpening` may damage the file first.
+struct YearTill
+{
+    TempDataDir dir;
+    QString file;
+    std::unique_ptr<ZantoDatabase> db;
+    std::unique_ptr<OutboxRepository> outbox;
+    std::unique_ptr<OrdersRepository> orders;
+
+    explicit YearTill(const std::function<void(const QString &file)> &beforeOpening = {})
+    {
+        YearOfOrders::copyInto(dir.path());
+        file = dir.filePath(u"tillo_zanto.sqlite"_s);
+        if (beforeOpening)
+            beforeOpening(file);
+        db = std::make_unique<ZantoDatabase>(_openConnection());
+        outbox = std::make_unique<OutboxRepository>(*db);
+        orders = std::make_unique<OrdersRepository>(*db, *outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s);
+        await(db->run([](Connection &) {}), 600000);
+    }
+    ~YearTill() { db->close(); }
+};
+
 // `count` sales, each timed in microseconds into `times`.
 void sellTimed(OrdersRepository &orders, const OrderInput &input, std::size_t count, std::vector<double> &times)
 {
@@ -87,13 +111,10 @@ void sellUntil(OrdersRepository &orders, const OrderInput &input, const std::fun
 
 void measureQuietCheck()
 {
-    TempDataDir dir;
-    YearOfOrders::copyInto(dir.path());
-    const QString file = dir.filePath(u"tillo_zanto.sqlite"_s);
-    ZantoDatabase db{_openConnection()};
-    OutboxRepository outbox{db};
-    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
-    await(db.run([](Connection &) {}), 600000);
+    YearTill till;
+    ZantoDatabase &db = *till.db;
+    OrdersRepository &orders = *till.orders;
+    const QString &file = till.file;
     std::printf("year of orders: %.1f MB\n", double(QFileInfo(file).size()) / 1e6);
     DatabaseConnection &connection = db.connection();
     connection.setIndexCheckTimes(std::chrono::hours(1), std::chrono::milliseconds(0));
@@ -123,7 +144,6 @@ void measureQuietCheck()
                 " (%zu sales)\n",
                 percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
                 percentile(beside, 0.99), beside.size());
-    db.close();
 }
 
 // A pull that brings orders the till does not hold has them looked for without the key index, on a
@@ -131,12 +151,9 @@ void measureQuietCheck()
 // same sales alone.
 void measurePullKeyCheck()
 {
-    TempDataDir dir;
-    YearOfOrders::copyInto(dir.path());
-    ZantoDatabase db{_openConnection()};
-    OutboxRepository outbox{db};
-    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
-    await(db.run([](Connection &) {}), 600000);
+    YearTill till;
+    ZantoDatabase &db = *till.db;
+    OrdersRepository &orders = *till.orders;
     const OrderInput input = sale();
     await(orders.createOrder(input));
     QStringList pulled;
@@ -164,7 +181,6 @@ void measurePullKeyCheck()
                 " p99 %.0f us (%zu sales)\n",
                 percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
                 percentile(beside, 0.99), beside.size());
-    db.close();
 }
 
 OrderInput held()
@@ -182,12 +198,9 @@ OrderInput held()
 // while a merge runs against the same sales alone.
 void measureMergeLineCheck()
 {
-    TempDataDir dir;
-    YearOfOrders::copyInto(dir.path());
-    ZantoDatabase db{_openConnection()};
-    OutboxRepository outbox{db};
-    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
-    await(db.run([](Connection &) {}), 600000);
+    YearTill till;
+    ZantoDatabase &db = *till.db;
+    OrdersRepository &orders = *till.orders;
     const OrderInput input = sale();
     const OrderInput open = held();
     await(orders.createOrder(input));
@@ -267,19 +280,15 @@ void measureMergeLineCheck()
                 " plain by key: p50 %.0f us, p99 %.0f us (%zu orders)\n",
                 percentile(keyed, 0.5), percentile(keyed, 0.99), percentile(byKey, 0.5), percentile(byKey, 0.99),
                 keyed.size());
-    db.close();
 }
 
 void measureRepair(const QString &index)
 {
-    TempDataDir dir;
-    YearOfOrders::copyInto(dir.path());
-    const QString file = dir.filePath(u"tillo_zanto.sqlite"_s);
-    std::printf("  %s: %d pages overwritten\n", qPrintable(index), overwritePages(file, index));
-    ZantoDatabase db{_openConnection()};
-    OutboxRepository outbox{db};
-    OrdersRepository orders{db, outbox, u"3f9a1c2e-7b4d-4e8f-9a0b-1c2d3e4f5a6b"_s};
-    await(db.run([](Connection &) {}), 600000);
+    YearTill till([&index](const QString &file) {
+        std::printf("  %s: %d pages overwritten\n", qPrintable(index), overwritePages(file, index));
+    });
+    OrdersRepository &orders = *till.orders;
+    const QString &file = till.file;
     const OrderInput input = sale();
     auto started = SteadyClock::now();
     await(orders.createOrder(input), 600000);
@@ -288,7 +297,6 @@ void measureRepair(const QString &index)
     await(orders.createOrder(input));
     std::printf("  the sale that met it: %.0f ms (the next: %.1f ms); file %.1f MB\n", repaired, milliseconds(started),
                 double(QFileInfo(file).size()) / 1e6);
-    db.close();
 }
 
 } // namespace

@@ -21,18 +21,12 @@ QString walkToKey(const TableInfo &table)
 
 QString findThroughIndex(const TableInfo &table)
 {
-    QStringList columns;
-    for (const ColumnInfo &column : table.columns)
-        columns << u"r."_s + quoteIdentifier(column.name);
-    const QString name = quoteIdentifier(table.name);
-    return u"SELECT k."_s + quoteIdentifier(table.key) + u", "_s + columns.join(u", "_s) + u" FROM "_s + name
-           + u" AS k LEFT JOIN "_s + name + u" AS r NOT INDEXED ON r.rowid = k.rowid WHERE k."_s
-           + quoteIdentifier(table.key) + u" = ?"_s;
+    return selectThroughKeyIndex(table, u"= ?"_s);
 }
 
 void requireHeldKey(Connection &connection, const TableInfo &table, const Statement &found, const QString &key)
 {
-    if (found.text(1 + keyColumnIndex(table)) != key)
+    if (found.text(2 + keyColumnIndex(table)) != key)
         connection.failAsDamaged(u"an entry of the key index of the table "_s + table.name
                                  + u" points at a row that does not hold its key."_s);
 }

@@ -24,7 +24,7 @@ namespace KeyedRows {
 
 // The rows under a key, without the index, the one KeyRules answers first.
 QString walkToKey(const TableInfo &table);
-// The row the key index finds for a key, by its row id beside the entry (RowsByKey's form).
+// The row the key index finds for a key, by its row id beside the entry (selectThroughKeyIndex).
 QString findThroughIndex(const TableInfo &table);
 // Fails the job as damage when the index's row holds another key.
 void requireHeldKey(Connection &connection, const TableInfo &table, const Statement &found, const QString &key);
@@ -44,7 +44,7 @@ std::optional<typename T::Row> findThroughIndex(Connection &connection, const T 
     if (!found.step())
         return std::nullopt;
     requireHeldKey(connection, T::info(), found, key);
-    return table.map(found, 1);
+    return table.map(found, 2);
 }
 
 template<typename T>

@@ -172,6 +172,17 @@ QString deleteStatement(const TableInfo &table, const Expr &where, SqlValues &bo
     return text;
 }
 
+QString selectThroughKeyIndex(const TableInfo &table, const QString &condition)
+{
+    const QString name = quoteIdentifier(table.name);
+    const QString key = quoteIdentifier(table.key);
+    QStringList columns;
+    for (const ColumnInfo &column : table.columns)
+        columns << u"r."_s + quoteIdentifier(column.name);
+    return u"SELECT k."_s + key + u", r.rowid, "_s + columns.join(u", "_s) + u" FROM "_s + name + u" AS k LEFT JOIN "_s
+           + name + u" AS r NOT INDEXED ON r.rowid = k.rowid WHERE k."_s + key + u" "_s + condition;
+}
+
 bool joinedRowMissing(const TableInfo &table, const ResultRow &row)
 {
     return isNull(row.value(table.name + u'.' + table.key));

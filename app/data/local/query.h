@@ -63,6 +63,11 @@ QString insertStatement(const TableInfo &table, const std::vector<ColumnValue> &
 QString updateStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
                         const Expr &where, SqlValues &bound);
 QString deleteStatement(const TableInfo &table, const Expr &where, SqlValues &bound);
+// The rows the key index of the table finds under the keys `condition` (SQL on k.<key>) accepts,
+// each read by its row id beside its entry, without any index: SQLite answers a look-up of a key
+// from the entry alone, so the row's own key is read to be compared. Columns: the entry's key, the
+// row id, then the table's columns (null when the entry points at no row).
+QString selectThroughKeyIndex(const TableInfo &table, const QString &condition);
 // A row whose key column is null came from the missing side of a left outer join.
 bool joinedRowMissing(const TableInfo &table, const ResultRow &row);
 // The position of the key among the table's columns.

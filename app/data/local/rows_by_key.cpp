@@ -62,11 +62,7 @@ QString RowsByKey::keyList(const QStringList &keys)
 
 QString RowsByKey::selectByKey(const TableInfo &table)
 {
-    const QString name = quoteIdentifier(table.name);
-    const QString key = quoteIdentifier(table.key);
-    return u"SELECT k."_s + key + u", r.rowid, "_s + rowColumns(table, u"r"_s) + u" FROM "_s + name
-           + u" AS k LEFT JOIN "_s + name + u" AS r NOT INDEXED ON r.rowid = k.rowid WHERE k."_s + key
-           + u" IN (SELECT value FROM json_each(?))"_s;
+    return selectThroughKeyIndex(table, u"IN (SELECT value FROM json_each(?))"_s);
 }
 
 QString RowsByKey::updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
@@ -199,19 +195,7 @@ std::vector<OrderItem> RowsByKey::everyLine(const QStringList &orderKeys)
 
 void RowsByKey::update(const OrderItem &line, const OrderItemsCompanion &values)
 {
-    const TableInfo &info = OrderItemsTable::info();
-    _database.orderItems().validateIntegrity(values, false);
-    ShapeKey shape(&info, quint32(StatementKind::UpdateKeyedRow));
-    if (companionShape<OrderItemsTable>(values, shape) == 0)
-        return;
-    Statement statement =
-        _connection.shaped(shape, [&] { return updateKeyedRowStatement(info, values.toColumns(), lineOrder()); });
-    const int next = bindCompanion<OrderItemsTable>(values, statement, 1);
-    statement.bind(next, line.id);
-    statement.bind(next + 1, line.orderUuid);
-    const qint64 changed = statement.run();
-    _connection.markChanged(info.name);
-    requireOneChanged(info, changed);
+    updateRow(_database.orderItems(), values, line.id, lineOrder(), line.orderUuid);
 }
 
 void RowsByKey::remove(const OrderItem &line)

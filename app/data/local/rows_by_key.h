@@ -120,19 +120,7 @@ public:
     template<typename T>
     void update(const T &table, const KeyedRow<typename T::Row> &found, const typename T::Companion &values)
     {
-        const TableInfo &info = T::info();
-        table.validateIntegrity(values, false);
-        ShapeKey shape(&info, quint32(StatementKind::UpdateKeyedRow));
-        if (companionShape<T>(values, shape) == 0)
-            return;
-        Statement statement =
-            _connection.shaped(shape, [&] { return updateKeyedRowStatement(info, values.toColumns(), info.key); });
-        const int next = bindCompanion<T>(values, statement, 1);
-        statement.bind(next, found.rowid);
-        statement.bind(next + 1, keyOf(info, found.row));
-        const qint64 changed = statement.run();
-        _connection.markChanged(info.name);
-        requireOneChanged(info, changed);
+        updateRow(table, values, found.rowid, T::info().key, keyOf(T::info(), found.row));
     }
 
     // The lines of the orders, found through their index and each checked on the row, in id order.
@@ -203,6 +191,26 @@ private:
     // UPDATE ... WHERE rowid = ? AND <compared> = ?, without any index.
     static QString updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
                                            const QString &compared);
+    // Writes the present fields of `values` into the row at `rowid` whose `compared` column holds
+    // `value`, which must be exactly one row.
+    template<typename T>
+    void updateRow(const T &table, const typename T::Companion &values, qint64 rowid, const QString &compared,
+                   const QString &value)
+    {
+        const TableInfo &info = T::info();
+        table.validateIntegrity(values, false);
+        ShapeKey shape(&info, quint32(StatementKind::UpdateKeyedRow));
+        if (companionShape<T>(values, shape) == 0)
+            return;
+        Statement statement =
+            _connection.shaped(shape, [&] { return updateKeyedRowStatement(info, values.toColumns(), compared); });
+        const int next = bindCompanion<T>(values, statement, 1);
+        statement.bind(next, rowid);
+        statement.bind(next + 1, value);
+        const qint64 changed = statement.run();
+        _connection.markChanged(info.name);
+        requireOneChanged(info, changed);
+    }
     template<typename Row>
     static QString keyOf(const TableInfo &, const Row &row)
     {

@@ -14,7 +14,6 @@
 
 class CatalogImport;
 class Clock;
-class Connection;
 class RowsByKey;
 class CustomerRepository;
 class OrdersPull;

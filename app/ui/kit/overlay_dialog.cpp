@@ -218,16 +218,19 @@ bool OverlayDialog::covers(const QWidget *widget)
 {
     const QWidget *host = hostFor(const_cast<QWidget *>(widget));
     const QWidget *holder = host ? childOfHostHolding(host, widget) : nullptr;
-    if (!holder)
-        return false;
+    return holder && topOpen(host, holder);
+}
+
+const OverlayDialog *OverlayDialog::topOpen(const QWidget *host, const QWidget *below)
+{
     // Children are stacked in their order: the last one is on top.
     const QObjectList &layers = host->children();
-    for (auto it = layers.crbegin(); it != layers.crend() && *it != holder; ++it) {
+    for (auto it = layers.crbegin(); it != layers.crend() && *it != below; ++it) {
         const auto *dialog = qobject_cast<const OverlayDialog *>(*it);
         if (dialog && dialog->_open && !dialog->isHidden())
-            return true;
+            return dialog;
     }
-    return false;
+    return nullptr;
 }
 
 void OverlayDialog::keepFocusInside(QWidget *now)

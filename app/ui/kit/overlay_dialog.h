@@ -65,6 +65,9 @@ public:
     // holds it. Nothing it covers answers a tap, a key or an assistive tool until it closes; a
     // widget inside the topmost open dialog, or shown above it (a notice), is not covered.
     [[nodiscard]] static bool covers(const QWidget *widget);
+    // The topmost open dialog over host stacked above `below` (a child of host), or above every
+    // other child when none is given; null when there is none.
+    [[nodiscard]] static const OverlayDialog *topOpen(const QWidget *host, const QWidget *below = nullptr);
     void accept() { done(Accepted); }
     void reject() { done(Rejected); }
     [[nodiscard]] bool isOpen() const { return _open; }

@@ -178,23 +178,11 @@ FixedParts fixedParts(const QWidget *host, const QWidget *notice)
     return parts;
 }
 
-// The dialog on top, open and shown, or null.
-const OverlayDialog *topDialog(const QWidget *host)
-{
-    const QObjectList &layers = host->children();
-    for (auto it = layers.crbegin(); it != layers.crend(); ++it) {
-        const auto *dialog = qobject_cast<const OverlayDialog *>(*it);
-        if (dialog && dialog->isOpen() && !dialog->isHidden())
-            return dialog;
-    }
-    return nullptr;
-}
-
 // Whether the dialog on top still lays out whole with room kept under it: one that cannot shrink
 // so far keeps the whole window, and the notice floats.
 bool dialogFitsAbove(const QWidget *host, int room)
 {
-    const OverlayDialog *dialog = topDialog(host);
+    const OverlayDialog *dialog = OverlayDialog::topOpen(host);
     if (!dialog)
         return true;
     const QWidget *panel = dialog->panel();
@@ -310,10 +298,8 @@ void SnackBarMessenger::hideCurrent()
 void SnackBarMessenger::takeDown(bool collapse)
 {
     _timer.stop();
-    if (collapse && _room) {
-        _room = false;
+    if (collapse)
         setRoom(0);
-    }
     if (!_current)
         return;
     _replace.stop();
@@ -386,12 +372,11 @@ void SnackBarMessenger::place()
     }
     // Once the screen made room, the notice stays in it: what lies above has moved once already.
     // Only a dialog that cannot shrink above the room takes the whole window back.
-    if (_room) {
+    if (inRoom()) {
         if (dialogFitsAbove(_host, roomHeight())) {
             placeInRoom();
             return;
         }
-        _room = false;
         setRoom(0);
     }
     const FixedParts fixed = fixedParts(_host, _current);
@@ -441,19 +426,22 @@ int SnackBarMessenger::roomHeight() const
     const int needed = roomForm().height() + 2 * kGap;
     // A shorter notice after a taller one sits in the room it left: the screen stays put.
     const auto *window = qobject_cast<const MainWindow *>(_host.data());
-    return std::max(needed, _room && window ? window->noticeRoom() : 0);
+    return std::max(needed, window ? window->noticeRoom() : 0);
 }
 
 void SnackBarMessenger::placeInRoom()
 {
     const QSize size = roomForm();
     const QRect spot(QPoint((_host->width() - size.width()) / 2, _host->height() - kGap - size.height()), size);
-    if (qobject_cast<MainWindow *>(_host.data())) {
-        setRoom(roomHeight());
-        _room = true;
-    }
+    setRoom(roomHeight());
     _current->setGeometry(spot);
     _current->raise();
+}
+
+bool SnackBarMessenger::inRoom() const
+{
+    const auto *window = qobject_cast<const MainWindow *>(_host.data());
+    return window && window->noticeRoom() > 0;
 }
 
 void SnackBarMessenger::setRoom(int height)
@@ -464,7 +452,7 @@ void SnackBarMessenger::setRoom(int height)
 
 void SnackBarMessenger::keepClear()
 {
-    if (!_current || !_host || _room)
+    if (!_current || !_host || inRoom())
         return;
     if (!NoticePlacement::isClear(_current->geometry(), fixedParts(_host, _current).controls, 0))
         place();

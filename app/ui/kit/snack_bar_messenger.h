@@ -71,6 +71,8 @@ private:
     [[nodiscard]] QSize roomForm() const;
     [[nodiscard]] int roomHeight() const;
     void setRoom(int height);
+    // Whether the window keeps a room for the notice now.
+    [[nodiscard]] bool inRoom() const;
     // Moves the notice only when something of the screen came under it.
     void keepClear();
     [[nodiscard]] SnackBarAction openingOnTop(SnackBarAction action);
@@ -90,7 +92,6 @@ private:
     // Looks again once the widgets that moved, came or went have settled.
     QTimer _recheck;
     bool _watching = false;
-    bool _room = false;
     std::chrono::milliseconds _plain = plainDuration;
     std::chrono::milliseconds _dismissible = dismissibleDuration;
 };

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -52,6 +53,15 @@ protected:
 
     MainWindow window;
 };
+
+// The printer's notice, with its two lines and its "Paramètres"; the notice on screen after it.
+SnackBar *showPrinterNotice(MainWindow &window, std::function<void()> onSettings = [] {})
+{
+    showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
+                            u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
+                            SnackBarAction{u"Paramètres"_qs, std::move(onSettings)});
+    return window.messenger()->current();
+}
 } // namespace
 
 TEST(SnackBarDefaults, AreFourSecondsPlainAndSixDismissible)
@@ -298,10 +308,7 @@ TEST(SnackBarPlacement, ADialogOpenedAfterANoticeLeavesItInReachAndClearOfTheDia
     window.navigator()->push(new Page);
     QCoreApplication::processEvents();
     int settings = 0;
-    showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
-                            u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
-                            SnackBarAction{u"Paramètres"_qs, [&] { ++settings; }});
-    SnackBar *notice = window.messenger()->current();
+    SnackBar *notice = showPrinterNotice(window, [&] { ++settings; });
     ASSERT_NE(notice, nullptr);
 
     auto *dialog = new OverlayDialog(&window);
@@ -419,10 +426,7 @@ TEST(SnackBarPlacement, ANoticeLeavesAGridItsWholePlaceWhateverItShows)
         PageWithGrid shown;
         window.navigator()->push(shown.page);
         QCoreApplication::processEvents();
-        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
-                                u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
-                                SnackBarAction{u"Paramètres"_qs, [] {}});
-        SnackBar *notice = window.messenger()->current();
+        SnackBar *notice = showPrinterNotice(window);
         ASSERT_NE(notice, nullptr);
         QCoreApplication::processEvents();
         EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid))) << "over the grid";
@@ -474,9 +478,7 @@ TEST(SnackBarPlacement, TheRoomStaysWhileNoticesFollowOneAnother)
     settleLayouts();
     const int first = shown.page->height();
     EXPECT_LT(first, whole) << "the page made room";
-    showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
-                            u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
-                            SnackBarAction{u"Paramètres"_qs, [] {}});
+    (void)showPrinterNotice(window);
     settleLayouts();
     const int taller = shown.page->height();
     EXPECT_LT(taller, first);
@@ -568,10 +570,7 @@ TEST(SnackBarPlacement, ADialogTooTallForTheRoomTakesTheWholeWindow)
         PageWithGrid shown;
         window.navigator()->push(shown.page);
         QCoreApplication::processEvents();
-        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs,
-                                u"Imprimante injoignable\nLe ticket est conservé et sera réimprimé automatiquement."_qs,
-                                SnackBarAction{u"Paramètres"_qs, [] {}});
-        SnackBar *notice = window.messenger()->current();
+        SnackBar *notice = showPrinterNotice(window);
         ASSERT_NE(notice, nullptr);
         settleLayouts();
         const int room = window.noticeRoom();
