@@ -15,7 +15,6 @@
 #include "data/sync/outbox_repository.h"
 
 #include "data/local/damaged_file.h"
-#include "data/local/hidden_keys.h"
 #include "data/local/rows_by_key.h"
 #include "percentile.h"
 #include "support/await.h"
@@ -167,8 +166,8 @@ void measurePullKeyCheck()
         bool done = false;
         const auto started = SteadyClock::now();
         auto check = [](ZantoDatabase &db, QStringList keys, bool &done) -> QCoro::Task<> {
-            const QSet<QString> absent = co_await HiddenKeys::absent(db, OrdersTable::info(), keys);
-            if (absent.size() != keys.size())
+            const RowsByKey::Confirmed confirmed = co_await RowsByKey::confirmKeys(db, OrdersTable::info(), keys);
+            if (confirmed.absent.value(OrdersTable::info().name).size() != keys.size())
                 qFatal("the pulled orders were found in the table");
             done = true;
         }(db, pulled, done);

@@ -155,8 +155,7 @@ void BM_BookkeepingPerOperation(benchmark::State &state)
                 synced.serverId = std::optional<qint64>(1);
                 synced.serverNumber = std::optional<qint64>(1);
                 synced.synced = true;
-                if (const auto order = keys.find(rig.db->orders(), op.operationUuid))
-                    keys.update(rig.db->orders(), *order, synced);
+                (void)keys.update(rig.db->orders(), op.operationUuid, synced);
             }
         }));
         engine += secondsSince(start);

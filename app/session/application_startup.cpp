@@ -2,7 +2,7 @@
 
 #include "session/startup_log.h"
 #include "core/uuid_generator.h"
-#include "data/local/key_rules.h"
+#include "data/local/answered_row.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/settings_repository.h"
@@ -85,14 +85,14 @@ std::optional<QString> _tokenFromFile(const QStringList &candidates)
 
 QCoro::Task<QString> _resolveTerminalUuid(ZantoDatabase &database)
 {
-    const std::optional<QString> stored = co_await readSyncState(database, KeyRules::terminalIdentityKey);
+    const std::optional<QString> stored = co_await readSyncState(database, AnsweredRow::terminalIdentityKey);
     if (stored)
         co_return *stored;
     const QString uuid = SystemUuidGenerator::instance().next();
     SyncStateEntriesCompanion entry;
-    entry.key = KeyRules::terminalIdentityKey;
+    entry.key = AnsweredRow::terminalIdentityKey;
     entry.value = uuid;
-    co_await database.insert(database.syncStateEntries(), std::move(entry), InsertMode::Plain);
+    co_await database.insert(database.syncStateEntries(), std::move(entry));
     co_return uuid;
 }
 

@@ -300,7 +300,7 @@ TEST(StartupValues, FirstStartOnAnEmptyDatabase)
     resume.key = u"resume_screen"_s;
     resume.value = u"sales"_s;
     resume.updatedAt = QDateTime::currentDateTimeUtc();
-    await(s.database.insert(s.database.appStateEntries(), resume, InsertMode::Replace));
+    await(s.database.insertOrReplace(s.database.appStateEntries(), resume));
 
     const StartupValues next = readStartupValues(s.database, s.settings, u"C"_s);
     EXPECT_EQ(next.terminalUuid, first.terminalUuid);

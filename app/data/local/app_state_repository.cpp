@@ -1,7 +1,7 @@
 #include "data/local/app_state_repository.h"
 
 #include "core/clock.h"
-#include "data/local/keyed_rows.h"
+#include "data/local/small_keyed_tables.h"
 #include "data/local/zanto_database.h"
 
 AppStateRepository::AppStateRepository(ZantoDatabase &database)
@@ -28,12 +28,12 @@ void AppStateRepository::write(Connection &c, const AppStateEntriesTable &t, con
     row.key = key;
     row.value = std::move(value);
     row.updatedAt = now;
-    KeyedRows::write(c, t, row);
+    SmallKeyedTables::write(c, t, row);
 }
 
 std::optional<QString> AppStateRepository::read(Connection &c, const AppStateEntriesTable &t, const QString &key)
 {
-    const std::optional<AppStateEntry> row = KeyedRows::read(c, t, key);
+    const std::optional<AppStateEntry> row = SmallKeyedTables::read(c, t, key);
     if (!row)
         return std::nullopt;
     return row->value;

@@ -43,7 +43,7 @@ public:
     [[nodiscard]] static QString textOf(const QVariant &value);
     // Stores value under key, stamped now, replacing what the key held: within the caller's
     // transaction, so an order and the cart it empties are stored together. Written and read
-    // without the table's key index (KeyedRows).
+    // without the table's key index (SmallKeyedTables).
     static void write(Connection &c, const AppStateEntriesTable &t, const QString &key, QString value,
                       const QDateTime &now);
     // The value under key, inside a job of the database worker; none when the key has no row.

@@ -361,6 +361,13 @@ qint64 Statement::run()
     return sqlite3_changes64(_owner->_db);
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(_statement);
+    sqlite3_clear_bindings(_statement);
+    _texts.clear();
+}
+
 int Statement::type(int column) const
 {
     return sqlite3_column_type(_statement, column);

@@ -112,6 +112,8 @@ public:
     bool step();
     // Steps to the end; returns the number of changed rows.
     qint64 run();
+    // Ready to be bound and run again, as a statement just lent.
+    void reset();
 
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
     [[nodiscard]] int type(int column) const;
@@ -198,7 +200,9 @@ public:
     // committed nothing, the indexes that cannot be read or disagree with their tables are made
     // again from the tables (IndexRepair), once, and the job runs again whole (a transaction is one
     // job, so it is retried as a whole). A job that committed part of its work is not run again:
-    // its failure goes on, and the next jobs find the indexes made again. When a table itself
+    // its failure goes on, and the next jobs find the indexes made again. A job whose transaction a
+    // walk of a small keyed table spoiled (SmallKeyedTables) runs again as it is, that table then
+    // read through its key index. When a table itself
     // cannot be read (it is then left as it is, indexes included), when nothing can be made again,
     // or when the job fails so a second time, the failure says plainly that the file is damaged,
     // and no repair is tried again until the file is opened anew. IndexRepair decides and repairs;
@@ -207,19 +211,24 @@ public:
     auto runRepairing(F &&job) -> std::invoke_result_t<F &, Connection &>
     {
         const quint64 commits = _commits;
-        _repairs.jobStarts();
-        try {
-            return job(*this);
-        } catch (const DatabaseError &error) {
-            if (!_repairs.takeDamageMet() || !repairAfterDamage(error, commits != _commits))
-                throw;
-        }
-        try {
-            return job(*this);
-        } catch (const DatabaseError &error) {
-            if (_repairs.takeDamageMet())
-                giveUpRepairing(error);
-            throw;
+        bool repaired = false;
+        for (;;) {
+            _repairs.jobStarts();
+            try {
+                return job(*this);
+            } catch (const DatabaseError &error) {
+                const bool damage = _repairs.takeDamageMet();
+                // Each table is walked in vain once an opening: the reruns end.
+                if (_repairs.takeJobSpoiledByWalk() && commits == _commits)
+                    continue;
+                if (!damage)
+                    throw;
+                if (repaired)
+                    giveUpRepairing(error);
+                if (!repairAfterDamage(error, commits != _commits))
+                    throw;
+                repaired = true;
+            }
         }
     }
 

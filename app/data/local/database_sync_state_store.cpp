@@ -1,13 +1,13 @@
 #include "database_sync_state_store.h"
 
-#include "data/local/keyed_rows.h"
+#include "data/local/small_keyed_tables.h"
 #include "data/local/zanto_database.h"
 
 using namespace Qt::StringLiterals;
 
 std::optional<QString> readSyncState(Connection &c, const ZantoDatabase &database, const QString &key)
 {
-    const auto row = KeyedRows::read(c, database.syncStateEntries(), key);
+    const auto row = SmallKeyedTables::read(c, database.syncStateEntries(), key);
     if (!row)
         return std::nullopt;
     return row->value;
@@ -18,7 +18,7 @@ void writeSyncState(Connection &c, const ZantoDatabase &database, const QString 
     SyncStateEntriesCompanion entry;
     entry.key = key;
     entry.value = value;
-    KeyedRows::write(c, database.syncStateEntries(), entry);
+    SmallKeyedTables::write(c, database.syncStateEntries(), entry);
 }
 
 QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key)
@@ -54,7 +54,7 @@ QCoro::Task<void> DatabaseSyncStateStore::writeAll(std::vector<std::pair<QString
 QCoro::Task<void> DatabaseSyncStateStore::remove(QString key)
 {
     return _database.run([&database = _database, key = std::move(key)](Connection &c) {
-        (void)KeyedRows::remove(c, database.syncStateEntries(), {key});
+        (void)SmallKeyedTables::remove(c, database.syncStateEntries(), {key});
     });
 }
 

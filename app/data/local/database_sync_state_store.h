@@ -6,7 +6,7 @@ class Connection;
 class ZantoDatabase;
 
 // One row of `sync_state_entries`: its value, none when the key has no row. Read and written without
-// the table's key index (KeyedRows), so a key whose index entry was lost is still found, and never
+// the table's key index (SmallKeyedTables), so a key whose index entry was lost is still found, and never
 // gets a second row.
 [[nodiscard]] QCoro::Task<std::optional<QString>> readSyncState(ZantoDatabase &database, QString key);
 // The same inside a job or transaction of the database worker.

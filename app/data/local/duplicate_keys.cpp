@@ -1,7 +1,7 @@
 #include "data/local/duplicate_keys.h"
 
 #include "data/local/connection.h"
-#include "data/local/key_rules.h"
+#include "data/local/answered_row.h"
 #include "data/local/schema.h"
 
 #include "core/errors.h"
@@ -188,10 +188,10 @@ qint64 settle(Connection &c, const QString &table, const QString &keyColumn, con
     QStringList leftOutKeys;
     for (const QString &duplicated : keys) {
         const auto rows = c.query(u"SELECT rowid FROM "_s + from + u" NOT INDEXED WHERE "_s + key + u" = ? ORDER BY "_s
-                                      + KeyRules::answerFirst(table),
+                                      + AnsweredRow::answerFirst(table),
                                   {duplicated});
         qint64 kept = integerAt(rows.front(), 0);
-        if (keyIndex && !KeyRules::readsWithoutIndex(table)) {
+        if (keyIndex && !AnsweredRow::readsWithoutIndex(table)) {
             // The row the till read and wrote through its key index.
             const auto answered = c.query(u"SELECT rowid FROM "_s + from + u" INDEXED BY "_s + quoteIdentifier(*keyIndex)
                                               + u" WHERE "_s + key + u" = ?"_s,

@@ -8,7 +8,7 @@ class Connection;
 
 // What a repair keeps of rows under one key, before it copies a table whose key index it makes
 // again. Such rows come only from writes a key index lacking entries let through. The row the till
-// answers keeps the key (KeyRules; for orders and the outbox, the row the key index answered when
+// answers keeps the key (AnsweredRow; for orders and the outbox, the row the key index answered when
 // it can be read, else the latest; of copies of one order, a paid one, since a payment is never
 // undone here); the others are left out, except an order with a local number other than the kept
 // one's: a sale of its own, kept under a new key with its lines when their amounts tell them apart.

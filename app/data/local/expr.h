@@ -158,31 +158,29 @@ constexpr bool reachedOnlyThroughRowsByKey(std::u16string_view table, std::u16st
            || (table == u"outbox" && column == u"operation_uuid");
 }
 
-// Such a column in filters: it orders rows, but takes no comparison, so that a select or an update
-// by key cannot be written past RowsByKey.
+// The tables reached by such a key: no generic read, write or insert-or-replace of theirs may
+// stand in for RowsByKey.
+constexpr bool reachedOnlyByKey(std::u16string_view table)
+{
+    return table == u"orders" || table == u"order_items" || table == u"outbox";
+}
+
+// Such a column in filters: it orders rows and names itself, and nothing more. It is no Column and
+// converts to none, so that no comparison, whether a member or a function taking a Column, can be
+// written past RowsByKey.
 template<typename T>
-class KeyColumn : public Column<T>
+class KeyColumn
 {
 public:
-    using Column<T>::Column;
+    KeyColumn(const QString &table, const QString &name) : _column(table, name) {}
 
-    Expr operator==(const T &) const = delete;
-    Expr operator!=(const T &) const = delete;
-    Expr operator<(const T &) const = delete;
-    Expr operator<=(const T &) const = delete;
-    Expr operator>(const T &) const = delete;
-    Expr operator>=(const T &) const = delete;
-    template<typename U>
-    Expr operator==(const Column<U> &) const = delete;
-    Expr like(const QString &) const = delete;
-    Expr contains(const QString &) const = delete;
-    template<typename Range>
-    Expr in(const Range &) const = delete;
-    template<typename Range>
-    Expr notIn(const Range &) const = delete;
-    Expr in(std::initializer_list<T>) const = delete;
-    Expr notIn(std::initializer_list<T>) const = delete;
-    Expr ref() const = delete;
+    [[nodiscard]] const QString &name() const { return _column.name(); }
+    [[nodiscard]] const QString &table() const { return _column.table(); }
+    [[nodiscard]] OrderingTerm asc() const { return _column.asc(); }
+    [[nodiscard]] OrderingTerm desc() const { return _column.desc(); }
+
+private:
+    Column<T> _column;
 };
 
 template<typename T, bool onlyThroughRowsByKey>

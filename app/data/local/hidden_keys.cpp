@@ -1,7 +1,6 @@
 #include "data/local/hidden_keys.h"
 
 #include "data/local/connection.h"
-#include "data/local/index_repair.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/schema.h"
 #include "data/local/zanto_database.h"
@@ -26,26 +25,6 @@ QString jsonList(const QStringList &texts)
     for (const QString &text : texts)
         list.push_back(toStd(text));
     return fromStd(list.dump());
-}
-
-QStringList textsOf(const std::vector<ResultRow> &rows)
-{
-    QStringList texts;
-    for (const ResultRow &row : rows)
-        if (const auto *text = std::get_if<QString>(&row.at(0)))
-            texts << *text;
-    return texts;
-}
-
-// The keys the table's key index does not find: one look-up each, never a read of the table.
-QStringList unfound(Connection &c, const QString &table, const QString &column, const QStringList &keys)
-{
-    const QString index = IndexRepair::keyIndexOf(c, table, column);
-    // Without a key index (or a table) the statement fails with what is missing.
-    const QString through = index.isEmpty() ? QString() : u" INDEXED BY "_s + quoteIdentifier(index);
-    return textsOf(c.query(u"SELECT value FROM json_each(?) WHERE NOT EXISTS (SELECT 1 FROM "_s + quoteIdentifier(table)
-                               + through + u" WHERE "_s + quoteIdentifier(column) + u" = json_each.value)"_s,
-                           {jsonList(keys)}));
 }
 
 // The rows a read without any index gives, on a read-only connection of its own; a text when the
@@ -74,35 +53,6 @@ QCoro::Task<std::vector<ResultRow>> beside(ZantoDatabase &database, QString sql,
 }
 
 } // namespace
-
-QCoro::Task<QSet<QString>> HiddenKeys::absent(ZantoDatabase &database, const TableInfo &table, QStringList keys)
-{
-    keys.removeAll(QString());
-    keys.removeDuplicates();
-    if (keys.isEmpty())
-        co_return {};
-    const QString name = table.name;
-    const QString column = table.key;
-    const QStringList unknown =
-        co_await database.run([name, column, keys](Connection &c) { return unfound(c, name, column, keys); });
-    if (unknown.isEmpty())
-        co_return {};
-    const QStringList held = textsOf(co_await beside(
-        database,
-        u"SELECT DISTINCT "_s + quoteIdentifier(column) + u" FROM "_s + quoteIdentifier(name) + u" NOT INDEXED WHERE "_s
-            + quoteIdentifier(column) + u" IN (SELECT value FROM json_each(?))"_s,
-        unknown, u"The keys of the table "_s + name));
-    if (!held.isEmpty()) {
-        co_await database.run([name, column, held](Connection &c) {
-            if (!unfound(c, name, column, held).isEmpty())
-                c.failAsDamaged(u"the key index of the table "_s + name + u" lacks rows the table holds."_s);
-        });
-    }
-    QSet<QString> absent(unknown.begin(), unknown.end());
-    for (const QString &key : held)
-        absent.remove(key);
-    co_return absent;
-}
 
 QCoro::Task<QHash<QString, QList<qint64>>> HiddenKeys::linesBeside(ZantoDatabase &database, QStringList orderKeys)
 {

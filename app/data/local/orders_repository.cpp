@@ -3,7 +3,7 @@
 #include "core/outside_json.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/database_sync_state_store.h"
-#include "data/local/key_rules.h"
+#include "data/local/answered_row.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
@@ -83,7 +83,7 @@ OrdersRepository::OrdersRepository(ZantoDatabase &database, OutboxRepository &ou
 
 QString OrdersRepository::localSequenceKey() const
 {
-    return KeyRules::ticketCounterPrefix + _terminalUuid;
+    return AnsweredRow::ticketCounterPrefix + _terminalUuid;
 }
 
 QString OrdersRepository::_nextLocalNumber(Connection &connection)
@@ -346,9 +346,9 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
                                           now](RowsByKey &keys) {
         const auto &orders = _database.orders();
         const auto rows = keys.findEach(orders, involved);
-        const KeyedRow<Order> *target = nullptr;
+        const FoundRow<Order> *target = nullptr;
         QStringList present;
-        for (const KeyedRow<Order> &row : rows) {
+        for (const FoundRow<Order> &row : rows) {
             if (row.row.clientUuid == targetClientUuid)
                 target = &row;
             present << row.row.clientUuid;
@@ -357,7 +357,7 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         // a row simply matches nothing.
         if (!target)
             throw OrderNotOpenError();
-        if (!std::all_of(rows.begin(), rows.end(), [](const KeyedRow<Order> &row) { return isOpen(row.row); }))
+        if (!std::all_of(rows.begin(), rows.end(), [](const FoundRow<Order> &row) { return isOpen(row.row); }))
             throw OrderNotOpenError();
         // Every line of the orders: one left under a merged source would never be billed.
         OrderItemsCompanion moved;
@@ -372,7 +372,7 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         OrdersCompanion merged;
         merged.status = kMerged;
         merged.mergedIntoUuid = targetClientUuid;
-        for (const KeyedRow<Order> &row : rows)
+        for (const FoundRow<Order> &row : rows)
             if (&row != target)
                 keys.update(orders, row, merged);
 

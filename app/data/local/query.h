@@ -27,7 +27,8 @@ enum class StatementKind : quint32 {
     Insert = 1,  // + InsertMode
     Update = 10,
     Delete = 11,
-    UpdateKeyedRow = 12,  // RowsByKey: one row by its row id and key
+    UpdateFoundRow = 12,  // RowsByKey: one row by its row id and key
+    UpdateByKey = 13,     // RowsByKey: the row the key index finds, its key compared on the row
     SelectRows = 20,
     SelectCount = 21,
     SelectValues = 22,
@@ -73,12 +74,14 @@ bool joinedRowMissing(const TableInfo &table, const ResultRow &row);
 // The position of the key among the table's columns.
 int keyColumnIndex(const TableInfo &table);
 
-// Inserts a companion; returns the row id of the inserted row (0 when nothing was inserted
-// because the key existed, with IgnoreOnConflict). The statement of each set of present columns is
-// written and prepared once.
-template<typename T>
-qint64 insert(Connection &connection, const T &table, const typename T::Companion &companion,
-              InsertMode mode = InsertMode::Plain)
+// Inserts a companion in the given mode; true when a row was written (false when the key existed,
+// with IgnoreOnConflict). The statement of each set of present columns is written and prepared
+// once. Replacing or ignoring by key goes through the key index alone, which may point at another
+// row (an insert-or-replace would then delete that row): the tables reached only by key take
+// neither.
+template<InsertMode mode, typename T>
+    requires(mode == InsertMode::Plain || !reachedOnlyByKey(T::sqlName))
+bool insertAs(Connection &connection, const T &table, const typename T::Companion &companion)
 {
     table.validateIntegrity(companion, true);
     ShapeKey key(&T::info(), quint32(StatementKind::Insert) + quint32(mode));
@@ -90,30 +93,29 @@ qint64 insert(Connection &connection, const T &table, const typename T::Companio
     bindCompanion<T>(companion, statement, 1);
     const qint64 changed = statement.run();
     connection.markChanged(T::info().name);
-    return changed > 0 ? connection.lastInsertRowId() : 0;
+    return changed > 0;
+}
+
+// Inserts a companion; returns the row id of the inserted row.
+template<typename T>
+qint64 insert(Connection &connection, const T &table, const typename T::Companion &companion)
+{
+    return insertAs<InsertMode::Plain>(connection, table, companion) ? connection.lastInsertRowId() : 0;
 }
 
 template<typename T>
+    requires(!reachedOnlyByKey(T::sqlName))
 qint64 insertOrReplace(Connection &connection, const T &table, const typename T::Companion &companion)
 {
-    return insert(connection, table, companion, InsertMode::Replace);
+    return insertAs<InsertMode::Replace>(connection, table, companion) ? connection.lastInsertRowId() : 0;
 }
 
 // True when the row was inserted, false when a row with the same key was already there.
 template<typename T>
+    requires(!reachedOnlyByKey(T::sqlName))
 bool insertOrIgnore(Connection &connection, const T &table, const typename T::Companion &companion)
 {
-    table.validateIntegrity(companion, true);
-    ShapeKey key(&T::info(), quint32(StatementKind::Insert) + quint32(InsertMode::IgnoreOnConflict));
-    companionShape<T>(companion, key);
-    Statement statement = connection.shaped(key, [&] {
-        SqlValues ignored;
-        return insertStatement(T::info(), companion.toColumns(), InsertMode::IgnoreOnConflict, ignored);
-    });
-    bindCompanion<T>(companion, statement, 1);
-    const qint64 changed = statement.run();
-    connection.markChanged(T::info().name);
-    return changed > 0;
+    return insertAs<InsertMode::IgnoreOnConflict>(connection, table, companion);
 }
 
 // Writes the present fields of `companion` into the rows matching `where` (every row when `where`

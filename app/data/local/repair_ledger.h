@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,7 +12,9 @@
 // whether the job running now met damage, whether repairing was given up (then a job's damage is
 // reported and no repair tried again until the file is opened anew), and how many rows the repairs
 // left out (a second row under a key another row holds), so that no failure says nothing was
-// deleted when something was. Bookkeeping only: IndexRepair decides and repairs.
+// deleted when something was, and which small keyed tables cannot be walked (a damaged page among
+// their rows), so that they are read through their key index for the rest of the opening.
+// Bookkeeping only: IndexRepair decides and repairs.
 class RepairLedger final
 {
 public:
@@ -20,13 +23,26 @@ public:
         _damageMet = false;
         _givenUp = false;
         _rowsLeftOut = 0;
+        _unwalkable.clear();
     }
-    void jobStarts() { _damageMet = false; }
+    void jobStarts()
+    {
+        _damageMet = false;
+        _spoiledByWalk = false;
+    }
     void damageMet() { _damageMet = true; }
     [[nodiscard]] bool takeDamageMet() { return std::exchange(_damageMet, false); }
 
     void giveUp() { _givenUp = true; }
     [[nodiscard]] bool givenUp() const { return _givenUp; }
+
+    // A walk of the table met a damaged page.
+    void walkMetDamage(const QString &table) { _unwalkable.insert(table); }
+    [[nodiscard]] bool walkable(const QString &table) const { return !_unwalkable.contains(table); }
+    // The running job's transaction met a damaged page on a walk now known to fail: SQLite lets it
+    // write nothing more, and the job runs again as it is, without the walk.
+    void jobSpoiledByWalk() { _spoiledByWalk = true; }
+    [[nodiscard]] bool takeJobSpoiledByWalk() { return std::exchange(_spoiledByWalk, false); }
 
     void rowsLeftOut(qint64 rows) { _rowsLeftOut += rows; }
     // "Nothing was deleted", or what was.
@@ -36,4 +52,6 @@ private:
     bool _damageMet = false;
     bool _givenUp = false;
     qint64 _rowsLeftOut = 0;
+    bool _spoiledByWalk = false;
+    QSet<QString> _unwalkable;
 };

@@ -1,12 +1,24 @@
 #include "data/local/rows_by_key.h"
 
 #include "data/local/hidden_keys.h"
+#include "data/local/index_repair.h"
 
 #include "core/json.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <atomic>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+std::atomic<int> keyReads{0};
 
 // The column of a line that names its order, as the lines' table declares it.
 const QString &lineOrder()
@@ -47,6 +59,16 @@ QString selectLines()
 
 } // namespace
 
+int RowsByKey::keyReadsBeside()
+{
+    return keyReads;
+}
+
+bool RowsByKey::takesKey(const QString &key)
+{
+    return std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 const QString &RowsByKey::lineOrderColumn()
 {
     return lineOrder();
@@ -62,7 +84,18 @@ QString RowsByKey::keyList(const QStringList &keys)
 
 QString RowsByKey::selectByKey(const TableInfo &table)
 {
-    return selectThroughKeyIndex(table, u"IN (SELECT value FROM json_each(?))"_s);
+    return selectThroughKeyIndex(table, u"= ?"_s);
+}
+
+QString RowsByKey::updateByKeyStatement(const TableInfo &table, const std::vector<ColumnValue> &values)
+{
+    SqlValues ignored;
+    const QString name = quoteIdentifier(table.name);
+    const QString key = quoteIdentifier(table.key);
+    const QString update = updateStatement(table, values, {}, ignored);
+    const QString target = u"UPDATE "_s + name;
+    return target + u" NOT INDEXED"_s + update.mid(target.size()) + u" WHERE rowid IN (SELECT k.rowid FROM "_s + name
+           + u" AS k WHERE k."_s + key + u" = ?) AND "_s + key + u" = ?"_s;
 }
 
 QString RowsByKey::updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
@@ -114,16 +147,104 @@ QCoro::Task<void> RowsByKey::lookBeside(ZantoDatabase &database, Unconfirmed mis
     }
     const QString table = missing.table->name;
     QSet<QString> &looked = confirmed.looked[table];
+    const QSet<QString> &absentAlready = confirmed.absent[table];
     QStringList fresh;
     for (const QString &key : missing.keys)
         if (!looked.contains(key))
             fresh << key;
     if (fresh.isEmpty())
         throw DatabaseError(u"The key index of the table "_s + table + u" still misses a row after its repair."_s);
-    const QSet<QString> absent = co_await HiddenKeys::absent(database, *missing.table, fresh);
+    for (const QString &key : confirmed.expected.value(table))
+        if (!looked.contains(key) && !absentAlready.contains(key))
+            fresh << key;
+    const QSet<QString> absentNow = co_await absent(database, *missing.table, fresh);
     for (const QString &key : fresh)
         looked.insert(key);
-    confirmed.absent[table].unite(absent);
+    confirmed.absent[table].unite(absentNow);
+}
+
+namespace {
+
+// The keys the table's key index does not find: one look-up each, never a read of the table.
+QStringList unfound(Connection &c, const QString &table, const QString &column, const QStringList &keys)
+{
+    const QString index = IndexRepair::keyIndexOf(c, table, column);
+    // Without a key index (or a table) the statement fails with what is missing.
+    const QString through = index.isEmpty() ? QString() : u" INDEXED BY "_s + quoteIdentifier(index);
+    Statement statement =
+        c.statement(u"SELECT 1 FROM "_s + quoteIdentifier(table) + through + u" WHERE "_s + quoteIdentifier(column)
+                    + u" = ?"_s);
+    QStringList missing;
+    for (const QString &key : keys) {
+        statement.reset();
+        statement.bind(1, key);
+        if (!statement.step())
+            missing << key;
+    }
+    return missing;
+}
+
+// Of `keys`, those some row of the table holds, read without any index on a read-only connection of
+// its own; a text when the read failed. Keys go in groups of a bounded size, each group one walk.
+std::variant<QStringList, QString> heldBeside(const QString &path, const QString &table, const QString &column,
+                                              const QStringList &keys)
+{
+    constexpr qsizetype group = 500;
+    try {
+        Connection c;
+        c.open(path);
+        c.executeScript(u"PRAGMA query_only = ON"_s);
+        QStringList held;
+        for (qsizetype first = 0; first < keys.size(); first += group) {
+            const QStringList some = keys.mid(first, group);
+            SqlValues values;
+            for (const QString &key : some)
+                values.push_back(key);
+            const QString marks = QStringList(some.size(), u"?"_s).join(u","_s);
+            for (const ResultRow &row :
+                 c.query(u"SELECT DISTINCT "_s + quoteIdentifier(column) + u" FROM "_s + quoteIdentifier(table)
+                             + u" NOT INDEXED WHERE "_s + quoteIdentifier(column) + u" IN ("_s + marks + u")"_s,
+                         values))
+                if (const auto *text = std::get_if<QString>(&row.at(0)))
+                    held << *text;
+        }
+        return held;
+    } catch (const ZantoError &error) {
+        return error.message();
+    }
+}
+
+} // namespace
+
+QCoro::Task<QSet<QString>> RowsByKey::absent(ZantoDatabase &database, const TableInfo &table, QStringList keys)
+{
+    keys.removeAll(QString());
+    keys.removeDuplicates();
+    if (keys.isEmpty())
+        co_return {};
+    const QString name = table.name;
+    const QString column = table.key;
+    const QStringList unknown =
+        co_await database.run([name, column, keys](Connection &c) { return unfound(c, name, column, keys); });
+    if (unknown.isEmpty())
+        co_return {};
+    const QString path = database.connection().openPath();
+    ++keyReads;
+    const std::variant<QStringList, QString> read =
+        co_await QtConcurrent::run([path, name, column, unknown] { return heldBeside(path, name, column, unknown); });
+    if (const auto *failure = std::get_if<QString>(&read))
+        throw DatabaseError(u"The keys of the table "_s + name + u" cannot be checked: "_s + *failure);
+    const QStringList &held = std::get<QStringList>(read);
+    if (!held.isEmpty()) {
+        co_await database.run([name, column, held](Connection &c) {
+            if (!unfound(c, name, column, held).isEmpty())
+                c.failAsDamaged(u"the key index of the table "_s + name + u" lacks rows the table holds."_s);
+        });
+    }
+    QSet<QString> absent(unknown.begin(), unknown.end());
+    for (const QString &key : held)
+        absent.remove(key);
+    co_return absent;
 }
 
 QCoro::Task<RowsByKey::Confirmed> RowsByKey::confirmKeys(ZantoDatabase &database, const TableInfo &table,

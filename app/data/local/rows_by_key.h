@@ -22,7 +22,7 @@
 
 // A row found by its key, with the row id it was found at: a change goes to that row id alone.
 template<typename Row>
-struct KeyedRow
+struct FoundRow
 {
     Row row;
     qint64 rowid = 0;
@@ -36,11 +36,12 @@ struct KeyedRow
 // a row holding another key fails the job as damage (Connection::failAsDamaged: the index is made
 // again and the job runs once more). A change goes to the row id found, compares the key again on
 // the row, and must change that one row. A key the index does not find is looked for without it
-// beside the writer (HiddenKeys) before a job may take it as naming no row; the lines of an order
-// can be looked for there too, for a job that must hold every one of them (everyLine).
+// beside the writer, on a read-only connection of its own, before a job may take it as naming no
+// row; the lines of an order can be looked for there too, for a job that must hold every one of
+// them (everyLine). Keys reach SQLite whole, each bound as a value of its own.
 //
-// The key columns of these tables take no comparison in the query builder (KeyColumn), and a test
-// reads the sources for SQL that compares them elsewhere.
+// The key columns of these tables take no comparison in the query builder (KeyColumn), their tables
+// no generic insert-or-replace, and a test reads the sources for SQL that compares them elsewhere.
 class RowsByKey final
 {
 public:
@@ -52,6 +53,9 @@ public:
         // The keys one run of a job looked for, by table: one its index misses again after that is
         // more than a lost entry.
         QHash<QString, QSet<QString>> looked;
+        // The keys a batch of jobs will ask for, by table: when the index misses one of them, every
+        // one it misses is looked for at once, so that a batch looks beside the writer once.
+        QHash<QString, QStringList> expected;
         // The ids of the lines found without the index under the orders looked for, by order key.
         QHash<QString, QList<qint64>> linesBeside;
     };
@@ -77,16 +81,24 @@ public:
     }
 
     // Looks for the keys of `table` the index does not find beside the writer, once for a batch of
-    // jobs (the pull's orders, a peer's operations) rather than job by job.
+    // jobs (the pull's orders, a peer's operations) rather than job by job. Throws DatabaseError when
+    // the table cannot be read.
     [[nodiscard]] static QCoro::Task<Confirmed> confirmKeys(ZantoDatabase &database, const TableInfo &table,
                                                             QStringList keys);
+
+    // How many reads of a table's keys beside the writer this process has made.
+    [[nodiscard]] static int keyReadsBeside();
+
+    // Whether the till takes `key`, a key from outside, as a key: one holding a control character (a
+    // NUL among them) is malformed input, refused whole rather than kept or compared in part.
+    [[nodiscard]] static bool takesKey(const QString &key);
 
     // The row `key` names, found through the key index and checked on the row. None when the key was
     // confirmed to name no row.
     template<typename T>
-    std::optional<KeyedRow<typename T::Row>> find(const T &table, const QString &key)
+    std::optional<FoundRow<typename T::Row>> find(const T &table, const QString &key)
     {
-        std::vector<KeyedRow<typename T::Row>> rows = findEach(table, QStringList{key});
+        std::vector<FoundRow<typename T::Row>> rows = findEach(table, QStringList{key});
         if (rows.empty())
             return std::nullopt;
         return std::move(rows.front());
@@ -94,23 +106,27 @@ public:
 
     // The rows the keys name, in no particular order; keys confirmed to name no row give none.
     template<typename T>
-    std::vector<KeyedRow<typename T::Row>> findEach(const T &table, const QStringList &keys)
+    std::vector<FoundRow<typename T::Row>> findEach(const T &table, const QStringList &keys)
     {
         static_assert(reachedOnlyThroughRowsByKey(T::sqlName, u"client_uuid")
                           || reachedOnlyThroughRowsByKey(T::sqlName, u"operation_uuid"),
                       "only orders and outbox operations are found by their key here");
         const TableInfo &info = T::info();
         Statement statement = _connection.statement(selectByKey(info));
-        statement.bind(1, keyList(keys));
-        std::vector<KeyedRow<typename T::Row>> rows;
+        const int keyColumn = 2 + keyColumnIndex(info);
+        std::vector<FoundRow<typename T::Row>> rows;
         QSet<QString> found;
-        const int key = 2 + keyColumnIndex(info);
-        while (statement.step()) {
-            const QString asked = statement.text(0);
-            if (statement.text(key) != asked || found.contains(asked))
-                pointsElsewhere(info);
-            found.insert(asked);
-            rows.push_back({table.map(statement, 2), statement.integer(1)});
+        for (const QString &key : keys) {
+            if (found.contains(key))
+                continue;
+            statement.reset();
+            statement.bind(1, key);
+            while (statement.step()) {
+                if (statement.text(keyColumn) != key || found.contains(key))
+                    pointsElsewhere(info);
+                found.insert(key);
+                rows.push_back({table.map(statement, 2), statement.integer(1)});
+            }
         }
         requireFoundOrAbsent(info, keys, found);
         return rows;
@@ -118,9 +134,39 @@ public:
 
     // Writes the present fields of `values` into the row found, once more compared with its key.
     template<typename T>
-    void update(const T &table, const KeyedRow<typename T::Row> &found, const typename T::Companion &values)
+    void update(const T &table, const FoundRow<typename T::Row> &found, const typename T::Companion &values)
     {
         updateRow(table, values, found.rowid, T::info().key, keyOf(T::info(), found.row));
+    }
+
+    // Writes the present fields of `values` into the row `key` names: the row the key index finds,
+    // its own key compared in the same statement. False when the key was confirmed to name no row.
+    template<typename T>
+    bool update(const T &table, const QString &key, const typename T::Companion &values)
+    {
+        const TableInfo &info = T::info();
+        table.validateIntegrity(values, false);
+        ShapeKey shape(&info, quint32(StatementKind::UpdateByKey));
+        if (companionShape<T>(values, shape) == 0)
+            return bool(find(table, key));
+        Statement statement =
+            _connection.shaped(shape, [&] { return updateByKeyStatement(info, values.toColumns()); });
+        const int next = bindCompanion<T>(values, statement, 1);
+        statement.bind(next, key);
+        statement.bind(next + 1, key);
+        const qint64 changed = statement.run();
+        _connection.markChanged(info.name);
+        if (changed == 1)
+            return true;
+        if (changed > 1)
+            requireOneChanged(info, changed);
+        // Not found where the entry points: a lost entry or one pointing at another row, which the
+        // careful road tells apart.
+        const auto found = find(table, key);
+        if (!found)
+            return false;
+        update(table, *found, values);
+        return true;
     }
 
     // The lines of the orders, found through their index and each checked on the row, in id order.
@@ -188,6 +234,13 @@ private:
 
     static QString keyList(const QStringList &keys);
     static QString selectByKey(const TableInfo &table);
+    // UPDATE ... WHERE rowid IN (<the rows the key index finds for ?>) AND <key> = ?, the row side
+    // without any index.
+    static QString updateByKeyStatement(const TableInfo &table, const std::vector<ColumnValue> &values);
+    // Of `keys`, those no row of `table` holds under its key: the keys its key index does not find
+    // are looked for again without it, beside the writer. When that read finds one, the index lacks
+    // entries and is made again (a job on the writer fails as damaged) before this answers.
+    static QCoro::Task<QSet<QString>> absent(ZantoDatabase &database, const TableInfo &table, QStringList keys);
     // UPDATE ... WHERE rowid = ? AND <compared> = ?, without any index.
     static QString updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,
                                            const QString &compared);
@@ -199,7 +252,7 @@ private:
     {
         const TableInfo &info = T::info();
         table.validateIntegrity(values, false);
-        ShapeKey shape(&info, quint32(StatementKind::UpdateKeyedRow));
+        ShapeKey shape(&info, quint32(StatementKind::UpdateFoundRow));
         if (companionShape<T>(values, shape) == 0)
             return;
         Statement statement =

@@ -107,11 +107,15 @@ public:
         return Select<T>(table, _connection.get());
     }
     template<typename T>
-    QCoro::Task<qint64> insert(const T &table, typename T::Companion companion,
-                               InsertMode mode = InsertMode::Plain)
+    QCoro::Task<qint64> insert(const T &table, typename T::Companion companion)
     {
-        return run([&table, companion = std::move(companion), mode](Connection &c) {
-            return ::insert(c, table, companion, mode);
+        return run([&table, companion = std::move(companion)](Connection &c) { return ::insert(c, table, companion); });
+    }
+    template<typename T>
+    QCoro::Task<qint64> insertOrReplace(const T &table, typename T::Companion companion)
+    {
+        return run([&table, companion = std::move(companion)](Connection &c) {
+            return ::insertOrReplace(c, table, companion);
         });
     }
     template<typename T>

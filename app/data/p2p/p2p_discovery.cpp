@@ -4,7 +4,7 @@
 #include "core/detached.h"
 #include "core/json.h"
 #include "core/outside_json.h"
-#include "data/local/keyed_rows.h"
+#include "data/local/small_keyed_tables.h"
 #include "data/local/zanto_database.h"
 #include "data/p2p/peer_network_error.h"
 
@@ -36,7 +36,7 @@ QString hostText(const QHostAddress &sender)
 // Not a coroutine: the job is built outside any co_await expression.
 QCoro::Task<void> writePeer(ZantoDatabase &database, PeersCompanion row)
 {
-    return database.run([&database, row = std::move(row)](Connection &c) { KeyedRows::write(c, database.peers(), row); });
+    return database.run([&database, row = std::move(row)](Connection &c) { SmallKeyedTables::write(c, database.peers(), row); });
 }
 
 } // namespace

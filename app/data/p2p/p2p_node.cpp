@@ -216,15 +216,12 @@ RelayedOperation relayedOperation(const Json &entry, size_t index)
     };
     if (!entry.is_object())
         throw invalid("not an object");
-    const auto text = [&entry](const char *key) {
-        const auto found = entry.find(key);
-        return found != entry.end() && found->is_string() && !found->get<std::string>().empty()
-            ? fromStd(found->get<std::string>())
-            : QString();
-    };
-    RelayedOperation operation{text("uuid"), text("type"), Json::object(), std::nullopt};
+    RelayedOperation operation{outsideText(entry, "uuid", source).value_or(QString()),
+                               outsideText(entry, "type", source).value_or(QString()), Json::object(), std::nullopt};
     if (operation.uuid.isEmpty())
         throw invalid("missing uuid");
+    if (!RowsByKey::takesKey(operation.uuid))
+        throw invalid("uuid holds a control character");
     if (operation.type.isEmpty())
         throw invalid("missing type");
     if (const Json *payload = outsideObject(entry, "payload", source))

@@ -8,7 +8,7 @@
 #include "core/outside_json.h"
 #include "core/uuid_generator.h"
 #include "data/local/database_sync_state_store.h"
-#include "data/local/keyed_rows.h"
+#include "data/local/small_keyed_tables.h"
 #include "data/local/secure_store.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -186,7 +186,7 @@ QCoro::Task<std::vector<Peer>> P2PSyncService::_freshHubs()
     const auto &peers = _database.peers();
     auto query = _database.select(peers);
     // One row per peer, the latest written, should an older build have left two under one key.
-    query.where(KeyedRows::answered(PeersTable::info()) && peers.isHub == true && peers.lastSeenAt > cutoff)
+    query.where(SmallKeyedTables::answered(PeersTable::info()) && peers.isHub == true && peers.lastSeenAt > cutoff)
         .orderBy(peersInTableOrder());
     co_return co_await query.get();
 }

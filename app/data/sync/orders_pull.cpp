@@ -6,7 +6,7 @@
 #include "data/local/customer_repository.h"
 #include "data/local/delivery_details.h"
 #include "data/local/database_sync_state_store.h"
-#include "data/local/keyed_rows.h"
+#include "data/local/small_keyed_tables.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
@@ -48,10 +48,10 @@ QCoro::Task<void> wipe(ZantoDatabase &db, QDateTime resetAt)
                   {resetDay}, {u"business_days"_s});
         c.execute(u"DELETE FROM outbox WHERE created_at <= ?"_s, {cutoff}, {u"outbox"_s});
         c.execute(u"DELETE FROM print_outbox WHERE created_at <= ?"_s, {cutoff}, {u"print_outbox"_s});
-        KeyedRows::remove(c, db.appStateEntries(),
+        SmallKeyedTables::remove(c, db.appStateEntries(),
                           {u"active_cart"_s, u"active_category"_s, u"active_table"_s, u"active_menu"_s,
                            u"resume_screen"_s});
-        KeyedRows::remove(c, db.syncStateEntries(), {kLastPullKey});
+        SmallKeyedTables::remove(c, db.syncStateEntries(), {kLastPullKey});
     });
 }
 
@@ -196,7 +196,7 @@ QStringList clientUuidsOf(const Json &orders)
         if (!order.is_object())
             continue;
         const Json &uuid = jsonMember(order, "client_uuid");
-        if (uuid.is_string() && !uuid.get<std::string>().empty())
+        if (uuid.is_string() && !uuid.get<std::string>().empty() && RowsByKey::takesKey(fromStd(uuid.get<std::string>())))
             uuids << fromStd(uuid.get<std::string>());
     }
     return uuids;
@@ -321,6 +321,11 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
             co_await RowsByKey::confirmKeys(_database, OrdersTable::info(), clientUuidsOf(*orders));
         for (const Json &order : *orders) {
             requireObject(order, "orders");
+            // Malformed input, left out alone: the rest of the pull is applied and the cursor moves on.
+            if (!RowsByKey::takesKey(text(order, "client_uuid").value_or(QString()))) {
+                qCWarning(lcOrdersPull) << "an order is left out: its \"client_uuid\" holds a control character";
+                continue;
+            }
             co_await applyOrder(_database, order, now, confirmed);
         }
     }

@@ -97,14 +97,10 @@ QCoro::Task<std::vector<OutboxData>> OutboxRepository::pending()
 
 void OutboxRepository::markApplied(RowsByKey &keys, const QString &operationUuid) const
 {
-    const auto &outbox = _database.outbox();
-    const auto row = keys.find(outbox, operationUuid);
-    if (!row)
-        return;
     OutboxCompanion applied;
     applied.status = u"applied"_s;
     applied.lastError = std::nullopt;
-    keys.update(outbox, *row, applied);
+    (void)keys.update(_database.outbox(), operationUuid, applied);
 }
 
 QCoro::Task<void> OutboxRepository::markApplied(QString operationUuid)

@@ -302,6 +302,13 @@ QCoro::Task<void> SyncWorker::_pushDue()
             verdict.error = error.value_or(u"Réponse serveur inattendue."_s);
         outcome.push_back(std::move(verdict));
     }
+    // Orders a hub relays for other tills name no order here: when the index misses one, all the
+    // push's are looked for beside the writer at once, not one job run each.
+    RowsByKey::Confirmed batch;
+    QStringList &orderKeys = batch.expected[OrdersTable::info().name];
+    for (const Verdict &verdict : outcome)
+        if (verdict.applied && verdict.operation.type == u"order.created"_s && verdict.operation.clientUuid)
+            orderKeys << *verdict.operation.clientUuid;
     const QDateTime now = _outbox.clock().nowUtc();
     co_await RowsByKey::write(_db, [this, outcome = std::move(outcome), now](RowsByKey &keys) {
         for (const Verdict &verdict : outcome) {
@@ -313,7 +320,7 @@ QCoro::Task<void> SyncWorker::_pushDue()
                 _outbox.markFailed(keys, operation.operationUuid, verdict.error, now);
             }
         }
-    });
+    }, std::move(batch));
 }
 
 void SyncWorker::_reconcile(RowsByKey &keys, const QString &type, const std::optional<QString> &clientUuid,
@@ -338,14 +345,11 @@ void SyncWorker::_reconcile(RowsByKey &keys, const QString &type, const std::opt
             return;
         // An order this till holds, its key entry lost or not, takes the server's id; on a hub, an
         // operation relayed for another till's order names no order here, and changes none.
-        const auto order = keys.find(_db.orders(), *clientUuid);
-        if (!order)
-            return;
         OrdersCompanion synced;
         synced.serverId = subjectId;
         synced.serverNumber = integerMember(entry, "number");
         synced.synced = true;
-        keys.update(_db.orders(), *order, synced);
+        (void)keys.update(_db.orders(), *clientUuid, synced);
     }
 }
 

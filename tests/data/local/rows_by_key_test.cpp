@@ -1,4 +1,5 @@
 #include "data/local/rows_by_key.h"
+#include "data/local/small_keyed_tables.h"
 
 #include "support/source_tree.h"
 
@@ -24,23 +25,54 @@ concept Comparable = requires(const C &column, const QString &value, const QStri
 static_assert(!Comparable<decltype(OrdersTable(nullptr).clientUuid)>);
 static_assert(!Comparable<decltype(OrderItemsTable(nullptr).orderUuid)>);
 static_assert(!Comparable<decltype(OutboxTable(nullptr).operationUuid)>);
+// Nor does anything that takes a column: a key column is no Column and converts to none.
+static_assert(!std::is_convertible_v<const KeyColumn<QString> &, const Column<QString> &>);
+static_assert(!std::is_base_of_v<Column<QString>, KeyColumn<QString>>);
 // The other text columns of the same tables do, and so do the keys of the small tables.
 static_assert(Comparable<decltype(OrdersTable(nullptr).localNumber)>);
 static_assert(Comparable<decltype(OrderItemsTable(nullptr).name)>);
 static_assert(Comparable<decltype(SyncStateEntriesTable(nullptr).key)>);
+
+// A table replaced or ignored by key through the generic insert, or read and written as a small
+// keyed table, whose key index alone would pick the row.
+template<typename T>
+concept ReplacedByKey = requires(Connection &c, const T &table, const typename T::Companion &row) {
+    insertOrReplace(c, table, row);
+};
+template<typename T>
+concept IgnoredByKey = requires(Connection &c, const T &table, const typename T::Companion &row) {
+    insertOrIgnore(c, table, row);
+};
+template<typename T>
+concept KeptAsSmallKeyedTable =
+    requires(Connection &c, const T &table, const typename T::Companion &row, const QString &key) {
+        SmallKeyedTables::read(c, table, key);
+        SmallKeyedTables::write(c, table, row);
+        SmallKeyedTables::remove(c, table, QStringList{key});
+    };
+static_assert(!ReplacedByKey<OrdersTable> && !ReplacedByKey<OrderItemsTable> && !ReplacedByKey<OutboxTable>);
+static_assert(!IgnoredByKey<OrdersTable> && !IgnoredByKey<OrderItemsTable> && !IgnoredByKey<OutboxTable>);
+static_assert(!KeptAsSmallKeyedTable<OrdersTable> && !KeptAsSmallKeyedTable<OrderItemsTable>
+              && !KeptAsSmallKeyedTable<OutboxTable>);
+static_assert(ReplacedByKey<MenusTable> && IgnoredByKey<CustomersTable> && KeptAsSmallKeyedTable<SyncStateEntriesTable>);
 
 // The files allowed to compare these keys in SQL of their own: the one way itself, and the repair,
 // which reads rows under one key without any index.
 const QStringList kAllowed = {u"data/local/rows_by_key.cpp"_s, u"data/local/duplicate_keys.cpp"_s};
 
 // SQL text in the sources that compares the key of an order, the order of a line or the key of an
-// operation, outside the allowed files: "path:line: text". A column named with another table
-// (business_days.client_uuid) is another key.
+// operation, outside the allowed files: "path:line: text". The column on either side of a
+// comparison, bare or named with any table or alias but the two other tables that hold a column of
+// that name (business_days.client_uuid, sessions.client_uuid are other keys).
 QStringList keyComparisons(const SourceTree &tree)
 {
-    static const QRegularExpression comparison(
-        uR"re((?:\b(\w+)\\?"?\.)?\\?"?\b(client_uuid|order_uuid|operation_uuid)\b\\?"?\s*(=|==|<>|!=|\bIN\b|\bNOT\s+IN\b|\bIS\b|\bLIKE\b))re"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QString column =
+        uR"re((?:\b(\w+)\\?"?\.)?\\?"?\b(?:client_uuid|order_uuid|operation_uuid)\b\\?"?)re"_s;
+    static const QString operation = uR"re((?:=|==|<>|!=|\bIN\b|\bNOT\s+IN\b|\bIS\b|\bLIKE\b))re"_s;
+    static const QRegularExpression comparison(column + uR"re(\s*)re"_s + operation + u"|"_s + operation
+                                                   + uR"re(\s*)re"_s + column,
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QStringList otherTables = {u"business_days"_s, u"sessions"_s};
     QStringList found;
     for (const auto &[path, text] : tree) {
         if (kAllowed.contains(path))
@@ -50,8 +82,8 @@ QStringList keyComparisons(const SourceTree &tree)
             auto matches = comparison.globalMatch(lines[i]);
             while (matches.hasNext()) {
                 const QRegularExpressionMatch match = matches.next();
-                const QString table = match.captured(1);
-                if (!table.isEmpty() && table != u"orders"_s && table != u"order_items"_s && table != u"outbox"_s)
+                const QString table = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+                if (otherTables.contains(table, Qt::CaseInsensitive))
                     continue;
                 found << path + u":"_s + QString::number(i + 1) + u": "_s + lines[i].trimmed();
             }
@@ -71,12 +103,17 @@ TEST(RowsByKey, NoStatementOutsideTheOneWayComparesTheKeysAnIndexAnswersAlone)
          u"c.query(u\"SELECT total_cents FROM orders WHERE client_uuid = ?\"_s, {uuid});\n"
          "c.execute(u\"UPDATE outbox SET status = 'applied' WHERE \\\"operation_uuid\\\" IN (?)\"_s);\n"
          "c.query(u\"SELECT * FROM order_items WHERE order_items.order_uuid=?\"_s);\n"
+         "c.query(u\"SELECT o.total_cents FROM orders AS o WHERE o.client_uuid = ?\"_s);\n"
+         "c.query(u\"SELECT total_cents FROM orders WHERE ? = client_uuid\"_s);\n"
+         "c.query(u\"SELECT i.name FROM orders o JOIN order_items i ON i.order_uuid = o.rowid\"_s);\n"
+         "c.query(u\"SELECT i.name FROM order_items i, orders o WHERE o.rowid = i.order_uuid\"_s);\n"
          "c.execute(u\"DELETE FROM business_days WHERE business_days.client_uuid NOT IN (?)\"_s);\n"
+         "c.execute(u\"DELETE FROM sessions WHERE ? = sessions.client_uuid\"_s);\n"
          "payload[\"client_uuid\"] = toStd(uuid);\n"_s},
     };
     const QStringList reported = keyComparisons(planted);
-    ASSERT_EQ(reported.size(), 3) << reported.join(u"\n"_s).toStdString();
-    EXPECT_TRUE(reported[0].startsWith(u"data/sync/planted.cpp:1:"_s));
-    EXPECT_TRUE(reported[1].startsWith(u"data/sync/planted.cpp:2:"_s));
-    EXPECT_TRUE(reported[2].startsWith(u"data/sync/planted.cpp:3:"_s));
+    ASSERT_EQ(reported.size(), 7) << reported.join(u"\n"_s).toStdString();
+    for (int line = 1; line <= 7; ++line)
+        EXPECT_TRUE(reported[line - 1].startsWith(u"data/sync/planted.cpp:"_s + QString::number(line) + u":"_s))
+            << reported[line - 1].toStdString();
 }

@@ -78,7 +78,7 @@ TEST_F(Tables, KeysNumbersAndInsertModes)
     await(db.insert(db.syncStateEntries(), entry));
     EXPECT_THROW(await(db.insert(db.syncStateEntries(), entry)), DatabaseError);
     entry.value = u"2"_s;
-    await(db.insert(db.syncStateEntries(), entry, InsertMode::Replace));
+    await(db.insertOrReplace(db.syncStateEntries(), entry));
     entry.value = u"3"_s;
     const bool inserted = await(db.run([&](Connection &c) { return insertOrIgnore(c, db.syncStateEntries(), entry); }));
     EXPECT_FALSE(inserted);

@@ -210,6 +210,12 @@ TEST_F(HubNode, AMalformedPushIsAnsweredWithWhatIsWrongWithIt)
         {"entry without uuid", R"({"operations":[{"type":"t"}]})", "operations[0]: missing uuid"},
         {"entry with an empty uuid", R"({"operations":[{"uuid":"","type":"t"}]})", "operations[0]: missing uuid"},
         {"entry without type", R"({"operations":[{"uuid":"secret-looking-uuid"}]})", "operations[0]: missing type"},
+        {"entry whose uuid holds a NUL", R"({"operations":[{"uuid":"a\u0000b","type":"t"}]})",
+         "operations[0]: uuid holds a control character"},
+        {"entry whose uuid is a number", R"({"operations":[{"uuid":5,"type":"t"}]})",
+         "operations[0]: \"uuid\" is not a text."},
+        {"entry whose type is a list", R"({"operations":[{"uuid":"a","type":["t"]}]})",
+         "operations[0]: \"type\" is not a text."},
         {"payload not an object", R"({"operations":[{"uuid":"a","type":"t","payload":[1]}]})",
          "operations[0]: \"payload\" is not an object."},
         {"occurred_at not text", R"({"operations":[{"uuid":"a","type":"t","occurred_at":5}]})",
@@ -229,15 +235,30 @@ TEST_F(HubNode, AMalformedPushIsAnsweredWithWhatIsWrongWithIt)
 
 TEST_F(HubNode, EntriesBeforeAMalformedOneStayQueuedAndThoseAfterItAreNot)
 {
-    const Json body = {{"operations", {operation("first"), operation("second"), {{"type", "order.created"}},
-                                       operation("fourth")}}};
-    const HttpAnswer answer = push(QByteArray::fromStdString(body.dump()));
-    EXPECT_EQ(answer.status, 500);
-    EXPECT_EQ(answer.body, (Json{{"message", "operations[2]: missing uuid"}}));
-    const auto rows = outboxRows(db);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].operationUuid, u"first"_s);
-    EXPECT_EQ(rows[1].operationUuid, u"second"_s);
+    struct Case
+    {
+        const char *label;
+        Json malformed;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no uuid", {{"type", "order.created"}}, "operations[2]: missing uuid"},
+        // SQLite cut such a key at its NUL: the push failed whole and nothing after it was ever queued.
+        {"a uuid holding a NUL", {{"uuid", std::string("first\0copy", 10)}, {"type", "order.created"}},
+         "operations[2]: uuid holds a control character"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        executeSql(db, u"DELETE FROM outbox"_s);
+        const Json body = {{"operations", {operation("first"), operation("second"), c.malformed, operation("fourth")}}};
+        const HttpAnswer answer = push(QByteArray::fromStdString(body.dump()));
+        EXPECT_EQ(answer.status, 500);
+        EXPECT_EQ(answer.body, (Json{{"message", c.message}}));
+        const auto rows = outboxRows(db);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].operationUuid, u"first"_s);
+        EXPECT_EQ(rows[1].operationUuid, u"second"_s);
+    }
 
     // The client relays its queue again once the entry is mended: the first two are duplicates.
     const Json mended = {{"operations", {operation("first"), operation("second"), operation("third"),

@@ -66,7 +66,7 @@ struct Terminal
         peer.port = port;
         peer.isHub = isHub;
         peer.lastSeenAt = seen;
-        await(db->insert(db->peers(), peer, InsertMode::Replace));
+        await(db->insertOrReplace(db->peers(), peer));
     }
 
     QString address;

@@ -3,6 +3,7 @@
 #include "data/sync/server_json.h"
 #include "support/database_helpers.h"
 #include "support/detail_fields.h"
+#include "support/log_capture.h"
 #include "support/sync_fixture.h"
 
 #include "data/local/damaged_file.h"
@@ -503,4 +504,30 @@ TEST(Pull, APulledOrderKeepsEveryDeliveryField)
 
     EXPECT_TRUE(sameFields(deliveryOf(orderHeld(f.db, u"known"_s)), sent));
     EXPECT_TRUE(sameFields(deliveryOf(orderHeld(f.db, u"new"_s)), sent));
+}
+
+// An order whose key holds a NUL: SQLite cut the key at it, the look for it failed the whole pull at
+// every cycle ("still misses a row after its repair") and the cursor never moved. The key is
+// malformed input: that order is left out and logged, the rest of the pull applied, the order whose
+// key the malformed one begins with left as it was.
+TEST(Pull, AnOrderWhoseKeyHoldsAControlCharacterIsLeftOutAndTheRestApplied)
+{
+    SyncFixture f;
+    f.setSetting(u"last_pull_at"_s, u"2026-03-14T10:00:00Z"_s);
+    await(f.pull->applyPullPayload({{"orders", {{{"client_uuid", "o-held"}, {"id", 55}, {"status", "pending"}}}}}));
+    for (const std::string &malformed : {std::string("o-held\0tail", 11), std::string("o-held\n"), std::string("\x1b")}) {
+        SCOPED_TRACE(malformed);
+        const Json payload = {{"orders",
+                               {{{"client_uuid", malformed}, {"id", 56}, {"status", "cancelled"}},
+                                {{"client_uuid", "o-new-" + std::to_string(malformed.size())}, {"id", 57}}}},
+                              {"server_time", "2026-03-14T12:00:00Z"}};
+        LogCapture log("zanto.sync.pull");
+        await(f.pull->applyPullPayload(payload));
+        EXPECT_EQ(orderHeld(f.db, u"o-held"_s).status, u"pending"_s);
+        EXPECT_EQ(orderHeld(f.db, u"o-held"_s).serverId, 55);
+        EXPECT_TRUE(storedOrder(f.db, u"o-new-"_s + QString::number(malformed.size())).has_value());
+        EXPECT_EQ(f.setting(u"last_pull_at"_s), u"2026-03-14T12:00:00Z"_s);
+        EXPECT_EQ(log.count(u"holds a control character"_s), 1);
+    }
+    EXPECT_EQ(f.count(u"orders"_s), 4);
 }

@@ -649,3 +649,37 @@ TEST(SyncWorker, TheServersAcceptanceReachesTheSaleItNamesWhateverItsKeyEntry)
         EXPECT_EQ(integrityOf(databasePath(rig.dir)), QStringList{u"ok"_s});
     }
 }
+
+// A hub pushes the sales other tills relayed to it: none names an order here. Each verdict job used
+// to stop at the first such key and look for it alone beside the writer, so a push of n relayed
+// sales read the orders n times. Now a push looks once, whatever n. A relayed key holding a NUL
+// reaches SQLite whole: it never stands for the order whose key it begins with.
+TEST(SyncWorker, AHubsPushOfOtherTillsSalesLooksBesideTheWriterOnce)
+{
+    for (const int relayed : {1, 10, 40}) {
+        SCOPED_TRACE(relayed);
+        SyncRig rig;
+        rig.insertOrder(u"o-own"_s);
+        const QString own = rig.enqueue(u"order.created"_s, orderPayload(u"o-own"_s));
+        QStringList operations{own};
+        for (int i = 0; i < relayed; ++i) {
+            const QString order =
+                i == 0 ? QString(u"o-own"_s + QChar(0) + u"tail"_s) : QString(u"o-other-"_s + QString::number(i));
+            operations << rig.enqueue(u"order.created"_s, orderPayload(order));
+        }
+        rig.server.pushScript = [&](const Json &operation) -> std::optional<Json> {
+            const QString uuid = fromStd(operation["uuid"].get<std::string>());
+            const qint64 id = uuid == own ? 501 : 900;
+            return Json{{"uuid", toStd(uuid)}, {"status", "applied"}, {"subject_id", id}, {"number", id - 500}};
+        };
+        const int before = RowsByKey::keyReadsBeside();
+
+        EXPECT_EQ(rig.sync(), SyncOutcome::finished());
+        EXPECT_EQ(RowsByKey::keyReadsBeside() - before, 1);
+        for (const QString &operation : operations)
+            EXPECT_EQ(rig.operation(operation)->status, u"applied"_s);
+        const Order order = orderHeld(*rig.db, u"o-own"_s);
+        EXPECT_EQ(order.serverId, 501) << "the relayed sale whose key begins with this one's changed nothing";
+        EXPECT_EQ(await(rig.db->select(rig.db->orders()).count()), 1);
+    }
+}

@@ -67,7 +67,7 @@ struct PrinterRig : ShellFixture
         SyncStateEntriesCompanion entry;
         entry.key = key;
         entry.value = value;
-        await(database.insert(database.syncStateEntries(), entry, InsertMode::Replace));
+        await(database.insertOrReplace(database.syncStateEntries(), entry));
     }
 
     std::optional<QString> stored(const QString &key)

@@ -105,7 +105,7 @@ QStringList duplicatesIn(const QStringList &keys)
 
 // The key's entry is lost while the till runs, then the key is written again: the later value is
 // what every read gives, now, after a restart and after the daily check.
-TEST(KeyedRows, AValueWrittenAfterItsKeyEntryWasLostIsTheOneReadEverAfter)
+TEST(SmallKeyedTables, AValueWrittenAfterItsKeyEntryWasLostIsTheOneReadEverAfter)
 {
     struct Case
     {
@@ -167,7 +167,7 @@ TEST(KeyedRows, AValueWrittenAfterItsKeyEntryWasLostIsTheOneReadEverAfter)
 
 // The counter's entry lost after T3F9A-2: each later sale takes the next number, through a restart
 // and the daily check, and no number is ever issued twice.
-TEST(KeyedRows, TheTicketCounterNeverIssuesANumberTwice)
+TEST(SmallKeyedTables, TheTicketCounterNeverIssuesANumberTwice)
 {
     Till t;
     QStringList issued{t.sell(), t.sell()};
@@ -186,7 +186,7 @@ TEST(KeyedRows, TheTicketCounterNeverIssuesANumberTwice)
 // last (the greatest for the ticket counter; for the screen state whatever its stamp, which a clock
 // set back makes lie), the first for the terminal's identity; the repair keeps that same row, and
 // logs no value.
-TEST(KeyedRows, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
+TEST(SmallKeyedTables, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
 {
     struct Case
     {
@@ -269,7 +269,7 @@ TEST(KeyedRows, RowsAnOlderBuildLeftUnderOneKeyReadAsTheTillWroteThem)
 // the start stopped at the terminal's identity ("sync_state_entries cannot be read whole") and the
 // repairs were given up. A read asks the key index first: nothing stops, and a key whose row lies
 // on the damaged page still fails clearly.
-TEST(KeyedRows, ADamagedPageOfOtherKeysStopsNoRead)
+TEST(SmallKeyedTables, ADamagedPageOfOtherKeysStopsNoRead)
 {
     Till t;
     writeSetting(*t.db, u"terminal_uuid"_s, OrdersFixture::terminalUuid());
@@ -297,4 +297,78 @@ TEST(KeyedRows, ADamagedPageOfOtherKeysStopsNoRead)
     EXPECT_THROW((void)await(readSyncState(*t.db, onDamagedPage)), DatabaseError);
     EXPECT_EQ(await(readSyncState(*t.db, u"terminal_uuid"_s)), OrdersFixture::terminalUuid())
         << "the key on the damaged page gave no reason to stop the others";
+}
+
+// One damaged page in the middle of the settings table, or of the screen-state table, holding
+// other keys: every write walked the whole table to delete its key's rows, so every sale and every
+// setting written failed ("sync_state_entries cannot be read whole") and the repairs were given up
+// for the opening. A write's walk that meets the damage lets the key index find the key's rows: the
+// sales and the writes go on, and a key whose row lies on the damaged page still fails clearly.
+TEST(SmallKeyedTables, ADamagedPageOfOtherKeysStopsNoWrite)
+{
+    struct Case
+    {
+        const char *label;
+        QString table;
+        std::function<void(Till &, const QString &, const QString &)> write;
+        std::function<std::optional<QString>(Till &, const QString &)> read;
+    };
+    const std::vector<Case> cases = {
+        {"the settings", u"sync_state_entries"_s,
+         [](Till &t, const QString &key, const QString &value) { writeSetting(*t.db, key, value); },
+         [](Till &t, const QString &key) { return await(readSyncState(*t.db, key)); }},
+        {"the screen state", u"app_state_entries"_s,
+         [](Till &t, const QString &key, const QString &value) {
+             await(AppStateRepository(*t.db, t.clock).put(key, value));
+         },
+         [](Till &t, const QString &key) {
+             return await(t.db->run([&t, key](Connection &connection) {
+                 return AppStateRepository::read(connection, t.db->appStateEntries(), key);
+             }));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Till t;
+        ASSERT_EQ(t.sell(), u"T3F9A-1"_s);
+        c.write(t, u"first-key"_s, u"before"_s);
+        for (int i = 0; i < kStateEntries; ++i)
+            c.write(t, u"entry-"_s + QString::number(i), QString(200, u'x'));
+        c.write(t, u"last-key"_s, u"before"_s);
+        t.stop();
+        const QList<qint64> leaves = pagesOf(t.path(), c.table, true);
+        ASSERT_GE(leaves.size(), 5);
+        ASSERT_EQ(overwrite(t.path(), {leaves[leaves.size() / 2]}), 1);
+        // The keys whose row lies on the damaged page: their entries lead to it.
+        QStringList onDamagedPage;
+        {
+            Connection raw;
+            raw.open(t.path());
+            for (int i = 0; i < kStateEntries; ++i) {
+                const QString key = u"entry-"_s + QString::number(i);
+                try {
+                    (void)raw.query(u"SELECT value FROM \""_s + c.table + u"\" WHERE key = ?"_s, {key});
+                } catch (const DatabaseError &) {
+                    onDamagedPage << key;
+                }
+            }
+        }
+        ASSERT_FALSE(onDamagedPage.isEmpty());
+        DatabaseLog log;
+
+        t.start();
+        c.write(t, u"first-key"_s, u"after"_s);
+        c.write(t, u"last-key"_s, u"after"_s);
+        c.write(t, u"new-key"_s, u"after"_s);
+        EXPECT_EQ(t.sell(), u"T3F9A-2"_s) << "a sale reads and writes the ticket counter";
+        EXPECT_EQ(t.sell(), u"T3F9A-3"_s);
+        for (const QString &key : {u"first-key"_s, u"last-key"_s, u"new-key"_s})
+            EXPECT_EQ(c.read(t, key), u"after"_s) << key.toStdString();
+        EXPECT_THROW(c.write(t, onDamagedPage.front(), u"after"_s), DatabaseError)
+            << "the key's own row lies on the damaged page";
+        c.write(t, u"first-key"_s, u"again"_s);
+        EXPECT_EQ(c.read(t, u"first-key"_s), u"again"_s) << "the failed write gave no reason to stop the others";
+        EXPECT_EQ(t.sell(), u"T3F9A-4"_s);
+        EXPECT_GE(log.count(u"cannot be walked"_s), 1) << "the damage met is logged";
+    }
 }

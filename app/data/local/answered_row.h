@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include <string_view>
+
 // Which of several rows under one key of a text-keyed table the till answers. Rows under one key
 // come only from writes that a key index lacking entries let through (older builds wrote them):
 // the reads of the small keyed tables answer by these rules, and a repair that meets such rows
 // keeps the row the reads answer.
-namespace KeyRules {
+namespace AnsweredRow {
 
 using namespace Qt::StringLiterals;
 
@@ -17,8 +19,15 @@ inline const QString terminalIdentityKey = u"terminal_uuid"_s;
 inline const QString ticketCounterPrefix = u"local_sequence:"_s;
 
 // The small keyed tables (settings, screen state, peers: tens of rows), read and written by key
-// without their key index (KeyedRows).
-[[nodiscard]] bool readsWithoutIndex(const QString &table);
+// without their key index (SmallKeyedTables).
+[[nodiscard]] constexpr bool readsWithoutIndex(std::u16string_view table)
+{
+    return table == u"sync_state_entries" || table == u"app_state_entries" || table == u"peers";
+}
+[[nodiscard]] inline bool readsWithoutIndex(const QString &table)
+{
+    return readsWithoutIndex(std::u16string_view(reinterpret_cast<const char16_t *>(table.utf16()), std::size_t(table.size())));
+}
 
 // ORDER BY terms that put first the row a key answers: the latest written (the highest row id),
 // but the first for the terminal's identity and the greatest for the ticket counter (never lower
@@ -33,4 +42,4 @@ inline const QString ticketCounterPrefix = u"local_sequence:"_s;
 // a later row alone would answer wrongly.
 [[nodiscard]] bool answeredByWalking(const QString &table, const QString &key);
 
-} // namespace KeyRules
+} // namespace AnsweredRow

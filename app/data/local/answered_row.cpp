@@ -1,15 +1,10 @@
-#include "data/local/key_rules.h"
+#include "data/local/answered_row.h"
 
 #include "data/local/schema.h"
 
 using namespace Qt::StringLiterals;
 
-namespace KeyRules {
-
-bool readsWithoutIndex(const QString &table)
-{
-    return table == u"sync_state_entries"_s || table == u"app_state_entries"_s || table == u"peers"_s;
-}
+namespace AnsweredRow {
 
 QString answerFirst(const QString &table)
 {
@@ -21,9 +16,9 @@ QString answerFirst(const QString &table)
     return u"rowid DESC"_s;
 }
 
-} // namespace KeyRules
+} // namespace AnsweredRow
 
-bool KeyRules::answeredByWalking(const QString &table, const QString &key)
+bool AnsweredRow::answeredByWalking(const QString &table, const QString &key)
 {
     return table == u"sync_state_entries"_s && (key == terminalIdentityKey || key.startsWith(ticketCounterPrefix));
 }
