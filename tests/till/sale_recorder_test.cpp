@@ -11,6 +11,7 @@
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
+#include "support/sample_cart.h"
 #include "support/shell_fixture.h"
 #include "support/wait_until.h"
 
@@ -20,8 +21,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The till's services over a fresh database, with a cart of two lines (2 x 12.50, and 8.00 of
-// menu 3) and print modes of their own. No widget anywhere.
+// The till's services over a fresh database, with the sample cart and print modes of their own. No
+// widget anywhere.
 struct RecorderRig
 {
     FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
@@ -36,18 +37,7 @@ struct RecorderRig
         await(services->settings().setPreparationPrintMode(u"local"_s));
         await(services->settings().setReceiptPrintMode(u"agent"_s));
         EXPECT_TRUE(waitUntil([this] { return cart().isRestored(); }));
-        CartLineModel first;
-        first.itemId = 11;
-        first.name = u"Tajine"_s;
-        first.unitPriceCents = 1250;
-        first.quantity = 2;
-        cart().addItem(first);
-        CartLineModel second;
-        second.itemId = 12;
-        second.name = u"Thé"_s;
-        second.unitPriceCents = 800;
-        second.menuId = 3;
-        cart().addItem(second);
+        addSampleLines(cart());
     }
 
     CartController &cart() { return services->cart(); }
