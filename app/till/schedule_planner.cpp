@@ -39,6 +39,18 @@ SchedulePlanner::Settings SchedulePlanner::settingsFrom(const Json &terminalConf
     return result;
 }
 
+Json SchedulePlanner::estimateLines(const CartState &cart)
+{
+    Json lines = Json::array();
+    for (const CartLineModel &line : cart.lines) {
+        Json entry = Json::object();
+        entry["item_id"] = line.itemId ? Json(*line.itemId) : Json(nullptr);
+        entry["quantity"] = line.quantity;
+        lines.push_back(std::move(entry));
+    }
+    return lines;
+}
+
 qint64 SchedulePlanner::firstOffsetMinutes(int preparationMinutes, int slotMinutes)
 {
     const qint64 slot = slotMinutes < 1 ? kDefaultSlotMinutes : slotMinutes;

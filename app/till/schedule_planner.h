@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "till/cart_state.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -32,6 +33,10 @@ public:
     // as 15 (it divides the estimate), a negative advance as 0; values beyond a day's minutes or a
     // year's days are unreadable and take the default.
     [[nodiscard]] static Settings settingsFrom(const Json &terminalConfig);
+
+    // What the preparation estimate of a cart is asked with: each line's "item_id" (null without
+    // one) and "quantity".
+    [[nodiscard]] static Json estimateLines(const CartState &cart);
 
     // The smallest multiple of the slot that is at least estimate + 5 minutes, and at least one slot.
     [[nodiscard]] static qint64 firstOffsetMinutes(int preparationMinutes, int slotMinutes);

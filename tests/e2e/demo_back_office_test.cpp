@@ -30,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -149,10 +151,10 @@ TEST_F(DemoBackOfficeProgram, BootstrapHoldsARestaurant)
     EXPECT_FALSE(answer["customers"].empty());
     for (const Json &customer : answer["customers"])
         EXPECT_EQ(customer["phone"].get<std::string>().size(), 10u) << customer.dump();
-    QStringList methods;
+    std::vector<std::string> methods;
     for (const Json &method : answer["delivery_methods"])
-        methods << fromStd(method["name"].get<std::string>());
-    EXPECT_EQ(methods, (QStringList{u"Livreur maison"_s, u"Coursier"_s, u"Retrait sur place"_s}));
+        methods.push_back(method["name"].get<std::string>());
+    EXPECT_EQ(methods, (std::vector<std::string>{"Livreur maison", "Coursier", "Retrait sur place"}));
     bool foreign = false;
     for (const Json &currency : answer["currencies"])
         foreign = foreign || (currency["code"] != answer["currency"] && currency["rate"].get<double>() > 1.0);
@@ -415,15 +417,16 @@ Json operation(const std::string &uuid, const char *type, Json payload)
     return Json{{"uuid", uuid}, {"type", type}, {"payload", std::move(payload)}};
 }
 
-// The rows one query gives in a terminal's database, each as "a|b|c".
-QStringList rowsOf(SyncFixture &terminal, const QString &sql)
+// The rows one query gives in a terminal's database, each as "a|b|c": text a failure prints as it
+// reads.
+std::vector<std::string> rowsOf(SyncFixture &terminal, const QString &sql)
 {
-    QStringList rows;
+    std::vector<std::string> rows;
     for (const auto &row : await(terminal.db.run([sql](Connection &c) { return c.query(sql); }))) {
         QStringList values;
         for (int i = 0; i < row.size(); ++i)
             values << sqlValueToText(row.at(i));
-        rows << values.join(u'|');
+        rows.push_back(values.join(u'|').toStdString());
     }
     return rows;
 }
@@ -472,12 +475,12 @@ TEST_F(DemoBackOfficeProgram, DaysAndShiftsOpenedByPushesComeBackOnThePullAndClo
     // The terminal's own pull takes all of it in: the member's shift is open and the sale is in it.
     SyncFixture terminal;
     await(terminal.pull->applyPullPayload(first));
-    const QString shiftId = QString::number((*shift)["id"].get<qint64>());
-    EXPECT_EQ(rowsOf(terminal, u"SELECT id, waiter_id, status FROM sessions"_s),
-              QStringList{shiftId + u"|2|'open'"_s});
-    EXPECT_EQ(rowsOf(terminal, u"SELECT client_uuid, status FROM business_days"_s), QStringList{u"'day-a'|'open'"_s});
+    const std::string shiftId = std::to_string((*shift)["id"].get<qint64>());
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(rowsOf(terminal, u"SELECT id, waiter_id, status FROM sessions"_s), Rows{shiftId + "|2|'open'"});
+    EXPECT_EQ(rowsOf(terminal, u"SELECT client_uuid, status FROM business_days"_s), Rows{"'day-a'|'open'"});
     EXPECT_EQ(rowsOf(terminal, u"SELECT staff_session_id, business_day_uuid, total_cents FROM orders"_s),
-              QStringList{shiftId + u"|'day-a'|1250"_s});
+              Rows{shiftId + "|'day-a'|1250"});
 
     // The member closes the shift; a second member's shift is still open when the day closes.
     auto closeTask = _api->push(Json::array(
@@ -526,7 +529,7 @@ TEST_F(DemoBackOfficeProgram, ItsBooksOutliveARestart)
     await(terminal.pull->applyPullPayload(before));
     EXPECT_EQ(rowsOf(terminal, u"SELECT delivery_method_key, delivery_method_name, delivery_customer_name, "
                                "delivery_address FROM orders"_s),
-              QStringList{u"'maison'|'Livreur maison'|'Karim'|'12 rue des Orangers'"_s});
+              std::vector<std::string>{"'maison'|'Livreur maison'|'Karim'|'12 rue des Orangers'"});
 
     stopDemo();
     startDemo();

@@ -46,6 +46,21 @@ TEST(SchedulePlanner, ProposalsStartAfterThePreparationAndFollowTheSlots)
     }
 }
 
+TEST(SchedulePlanner, TheEstimateIsAskedWithEachLinesItemAndQuantity)
+{
+    EXPECT_EQ(SchedulePlanner::estimateLines(CartState()), Json::array());
+    CartState cart;
+    CartLineModel tajine;
+    tajine.itemId = 11;
+    tajine.name = u"Tajine"_s;
+    tajine.quantity = 2;
+    CartLineModel free;
+    free.name = u"Divers"_s;
+    cart.lines = {tajine, free};
+    EXPECT_EQ(SchedulePlanner::estimateLines(cart).dump(),
+              R"([{"item_id":11,"quantity":2},{"item_id":null,"quantity":1}])");
+}
+
 TEST(SchedulePlanner, SubtitleTellsWhenTheKitchenTicketPrints)
 {
     const QList<QDateTime> first = SchedulePlanner::proposals(kNow, 25, 30);

@@ -182,8 +182,3 @@ QString selectThroughKeyIndex(const TableInfo &table, const QString &condition)
     return u"SELECT k."_s + key + u", r.rowid, "_s + columns.join(u", "_s) + u" FROM "_s + name + u" AS k LEFT JOIN "_s
            + name + u" AS r NOT INDEXED ON r.rowid = k.rowid WHERE k."_s + key + u" "_s + condition;
 }
-
-bool joinedRowMissing(const TableInfo &table, const ResultRow &row)
-{
-    return isNull(row.value(table.name + u'.' + table.key));
-}

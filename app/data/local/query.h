@@ -69,8 +69,6 @@ QString deleteStatement(const TableInfo &table, const Expr &where, SqlValues &bo
 // from the entry alone, so the row's own key is read to be compared. Columns: the entry's key, the
 // row id, then the table's columns (null when the entry points at no row).
 QString selectThroughKeyIndex(const TableInfo &table, const QString &condition);
-// A row whose key column is null came from the missing side of a left outer join.
-bool joinedRowMissing(const TableInfo &table, const ResultRow &row);
 // The position of the key among the table's columns.
 int keyColumnIndex(const TableInfo &table);
 

@@ -1,5 +1,6 @@
 #include "order_grouping.h"
 
+#include "data/local/row_statuses.h"
 #include "i18n/app_strings.h"
 
 #include <QStringList>
@@ -39,8 +40,12 @@ QString deliveryPlace(const Order &order)
 
 bool OrderGrouping::isOpen(const Order &order)
 {
-    return order.paymentStatus == u"unpaid"_s && order.status != u"cancelled"_s
-           && order.status != u"merged"_s;
+    return order.paymentStatus == u"unpaid"_s && counts(order);
+}
+
+bool OrderGrouping::counts(const Order &order)
+{
+    return order.status != RowStatus::kCancelled && order.status != RowStatus::kMerged;
 }
 
 QString OrderGrouping::groupKey(const Order &order)
@@ -83,7 +88,10 @@ std::vector<OrderGroup> OrderGrouping::group(const QList<Order> &orders, bool ne
         OrderGroup &group = groups[place];
         if (order.createdAt > group.latest)
             group.latest = order.createdAt;
-        group.totalCents += order.totalCents;
+        if (counts(order)) {
+            ++group.count;
+            group.totalCents += order.totalCents;
+        }
         group.members.push_back(std::size_t(position));
     }
     std::stable_sort(groups.begin(), groups.end(), [newestFirst](const OrderGroup &a, const OrderGroup &b) {

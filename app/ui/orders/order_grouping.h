@@ -21,11 +21,14 @@ struct OrderListLookups
 };
 
 // One group of the list: the orders of one place (a delivery method, a table, take-away) in the
-// query's order, each named by its place in the orders that were grouped.
+// query's order, each named by its place in the orders that were grouped. The count and the total
+// leave out the cancelled and merged orders the list may show: a merged order's lines and amount
+// are already in the order it went into.
 struct OrderGroup
 {
     QString key;
     QDateTime latest;
+    qint64 count = 0;
     qint64 totalCents = 0;
     std::vector<std::size_t> members;
 };
@@ -38,6 +41,8 @@ public:
 
     // Open: unpaid, and neither cancelled nor merged. Only open orders are ticked, split or settled.
     [[nodiscard]] static bool isOpen(const Order &order);
+    // Neither cancelled nor merged: what a count or a total of orders takes in.
+    [[nodiscard]] static bool counts(const Order &order);
     // "delivery:<method name or key>", "table:<id>" or "takeaway".
     [[nodiscard]] static QString groupKey(const Order &order);
     // Groups by key, each keeping the query's order, sorted by their latest order (newest group

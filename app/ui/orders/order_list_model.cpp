@@ -55,7 +55,7 @@ std::vector<OrderListRow> OrderListModel::rowsWith(const OrderListInputs &in,
                       : group.key.startsWith(u"table:"_s)  ? Icon::TableRestaurant
                                                            : Icon::TakeoutDining;
         header.label = OrderGrouping::groupLabel(group.key, in.lookups, strings, in.directWaiter);
-        header.summary = QString::number(group.members.size()) + u' ' + strings.talons() + u" · "_s
+        header.summary = QString::number(group.count) + u' ' + strings.talons() + u" · "_s
                          + moneyText(group.totalCents, in.currency);
         header.folded = in.collapsedGroups.contains(group.key);
         rows.push_back({keyOfGroup(group.key), header});

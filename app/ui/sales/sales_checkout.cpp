@@ -4,7 +4,7 @@
 #include "hold_dialog.h"
 #include "ui/settlement/payment_screen.h"
 #include "sales_screen_controller.h"
-#include "till/sales_order_input.h"
+#include "till/sale_recorder.h"
 #include "schedule_dialog.h"
 #include "till/schedule_planner.h"
 #include "time_picker_dialog.h"
@@ -12,7 +12,6 @@
 #include "till/cart_controller.h"
 #include "core/errors.h"
 #include "core/staff_rights.h"
-#include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/terminal_config.h"
 #include "printing/print_service.h"
@@ -178,26 +177,25 @@ QCoro::Task<> SalesCheckout::_run(std::function<QCoro::Task<>()> body)
 
 bool SalesCheckout::_passesTableRules(const CartState &snapshot)
 {
-    const SalesRules rules = _controller.rules();
-    if ((!snapshot.tableId && !rules.canOrderWithoutTable())
-        || (snapshot.delivery.deliveryMethodId && !rules.canUseOffPremise())) {
-        Q_EMIT _controller.tableRequired();
-        return false;
-    }
-    return true;
+    if (_controller.rules().orderTaking().allows(snapshot))
+        return true;
+    Q_EMIT _controller.tableRequired();
+    return false;
 }
 
 QCoro::Task<bool> SalesCheckout::_ensureFreshSchedule(ServiceContainer &services, QPointer<Page> page,
                                                       CartState snapshot)
 {
-    if (!snapshot.scheduledAt)
-        co_return true;
-    const QDateTime now = co_await services.settings().serverNow();
-    if (*snapshot.scheduledAt > now)
-        co_return true;
-    services.cart().selectScheduledAt(std::nullopt);
-    _notify(page, kScheduleExpired);
-    co_return false;
+    SaleRecorder recorder = _recorder(services);
+    const bool ahead = co_await recorder.scheduleStillAhead(std::move(snapshot));
+    if (!ahead)
+        _notify(page, kScheduleExpired);
+    co_return ahead;
+}
+
+SaleRecorder SalesCheckout::_recorder(ServiceContainer &services)
+{
+    return SaleRecorder(services.orders(), services.settings(), services.cart());
 }
 
 QCoro::Task<> SalesCheckout::_checkout()
@@ -231,31 +229,20 @@ QCoro::Task<> SalesCheckout::_checkout()
     BusyHold busy(services, this, page);
     busy.raise();
     const bool receiptPrinting = _controller.receiptPrintingEnabled();
-    const std::optional<qint64> waiterId = _controller.currentStaffId();
-    const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
+    const SaleRecorder::Taker taker{_controller.currentStaffId(), _controller.rules().orderTaking()};
     const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
     Prompter *const prompter = _controller.prompter();
+    SaleRecorder recorder = _recorder(services);
 
-    std::optional<QString> orderUuid;
-    QString preparationMode;
-    while (!orderUuid) {
+    std::optional<AfterSale::RecordedOrder> recorded;
+    while (!recorded) {
         std::exception_ptr failure;
-        {
-            CartController::SaleRecording recording = services.cart().recordSale();
-            try {
-                const QString receiptMode = co_await services.settings().receiptPrintMode();
-                preparationMode = co_await services.settings().preparationPrintMode();
-                OrderInput input = SalesOrderInput::paidOrder(snapshot, preparationMode, waiterId, marksDineIn,
-                                                              *outcome, receiptMode, receiptPrinting);
-                input.storedCartAfter = recording.storedCartAfter();
-                orderUuid = co_await services.orders().createOrder(std::move(input));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (orderUuid)
-                recording.recorded();
+        try {
+            recorded = co_await recorder.recordPaid(snapshot, taker, *outcome, receiptPrinting);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        if (orderUuid)
+        if (recorded)
             break;
         // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
         // again with the very same payment rather than take it twice.
@@ -279,8 +266,7 @@ QCoro::Task<> SalesCheckout::_checkout()
     if (isOpen(page))
         page->finish();
     // Printing and sync go on after the screen closed: they keep services and ids, never the screen.
-    services.afterSale().afterPaidSale({*orderUuid, preparationMode, snapshot.scheduledAt}, receiptPrinting,
-                                       notifyPrinterIssue);
+    services.afterSale().afterPaidSale(*recorded, receiptPrinting, notifyPrinterIssue);
 }
 
 QCoro::Task<> SalesCheckout::_sendToPreparation()
@@ -311,33 +297,26 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     const AppStrings strings = services.strings();
     BusyHold busy(services, this, page);
     busy.raise();
-    const std::optional<qint64> waiterId = _controller.currentStaffId();
-    const bool marksDineIn = _controller.rules().marksDineInWithoutTable();
+    const SaleRecorder::Taker taker{_controller.currentStaffId(), _controller.rules().orderTaking()};
     const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
 
-    std::optional<QString> orderUuid;
-    QString preparationMode;
+    SaleRecorder recorder = _recorder(services);
+    std::optional<AfterSale::RecordedOrder> recorded;
     std::exception_ptr failure;
-    CartController::SaleRecording recording = services.cart().recordSale();
     try {
-        preparationMode = co_await services.settings().preparationPrintMode();
-        OrderInput input = SalesOrderInput::openOrder(snapshot, preparationMode, waiterId, marksDineIn);
-        input.storedCartAfter = recording.storedCartAfter();
-        orderUuid = co_await services.orders().createOrder(std::move(input));
+        recorded = co_await recorder.recordOpen(snapshot, taker);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!orderUuid) {
+    if (!recorded) {
         busy.lower();
         logCheckoutFailure(u"open order not recorded:"_s, describeFailure(failure));
         _notify(page, actionFailureText(failure, strings));
         co_return OpenOrderResult::failed;
     }
-    recording.recorded();
     busy.lower();
     _notify(page, preparation ? strings.sentToKitchen() : strings.orderHeld());
-    services.afterSale().afterOpenOrder({*orderUuid, preparationMode, snapshot.scheduledAt}, preparation,
-                                        notifyPrinterIssue,
+    services.afterSale().afterOpenOrder(*recorded, preparation, notifyPrinterIssue,
                                         [self, page, &services] { return _syncStep(self, page, services); });
     co_return OpenOrderResult::recorded;
 }
@@ -360,20 +339,14 @@ QCoro::Task<> SalesCheckout::_openSchedule()
     ServiceContainer &services = _services;
     const QPointer<Page> page = _page;
     const CartState snapshot = services.cart().state();
-    if (snapshot.tableId || !_controller.rules().canUseOffPremise())
+    if (snapshot.tableId || !_controller.rules().orderTaking().canUseOffPremise())
         co_return;
     const SchedulePlanner::Settings settings = SchedulePlanner::settingsFrom(services.terminalConfig().state());
     const AppStrings strings = services.strings();
 
     const QDateTime now = co_await services.settings().serverNow();
-    Json lines = Json::array();
-    for (const CartLineModel &line : snapshot.lines) {
-        Json entry = Json::object();
-        entry["item_id"] = line.itemId ? Json(*line.itemId) : Json(nullptr);
-        entry["quantity"] = line.quantity;
-        lines.push_back(std::move(entry));
-    }
-    const int preparationMinutes = co_await services.printService().previewPreparationMinutes(std::move(lines));
+    const int preparationMinutes =
+        co_await services.printService().previewPreparationMinutes(SchedulePlanner::estimateLines(snapshot));
     if (!self || !isOpen(page))
         co_return;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "till/cart_state.h"
+#include "till/sale_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -17,9 +18,11 @@ class Prompter;
 class SalesScreenController;
 class ServiceContainer;
 
-// Turns the cart into an order: paid at once (checkout), held, or sent to preparation unpaid,
-// and schedules a take-away or delivery order. The sales screen owns it and wires its cart
-// panel's buttons to these entries. Its rules, busy flag, staff and sync step come from the
+// The cart panel's way to an order: paid at once (checkout), held, or sent to preparation unpaid,
+// and the schedule of a take-away or delivery order. The sales screen owns it and wires its cart
+// panel's buttons to these entries. It asks the member's order-taking rules, opens the payment
+// screen and the dialogs, and hands the cart, the member and the payment down to the till's
+// SaleRecorder, which records the order. Its rules, busy flag, staff and sync step come from the
 // screen's controller; the page is only where the payment screen and the dialogs open, and what a
 // checkout or a send to preparation closes. Work that outlives the screen keeps services and ids.
 class SalesCheckout final : public QObject
@@ -58,6 +61,7 @@ private:
     QCoro::Task<OpenOrderResult> _createOpenOrder(bool preparation);
     QCoro::Task<> _openSchedule();
 
+    [[nodiscard]] static SaleRecorder _recorder(ServiceContainer &services);
     static QCoro::Task<bool> _ensureFreshSchedule(ServiceContainer &services, QPointer<Page> page,
                                                   CartState snapshot);
     static QCoro::Task<bool> _confirmTightSchedule(ServiceContainer &services, QPointer<Page> page,

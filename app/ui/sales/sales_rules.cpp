@@ -43,42 +43,10 @@ bool shownUnlessFalse(const Json &config, const char *key)
 } // namespace
 
 SalesRules::SalesRules(std::optional<Json> staff, Json config, AppStrings strings)
-    : _staff(std::move(staff)), _config(std::move(config)), _strings(std::move(strings))
+    : _staff(std::move(staff)), _config(std::move(config)), _strings(std::move(strings)), _taking(_staff)
 {
     if (_staff && !_staff->is_object())
         _staff.reset();
-}
-
-bool SalesRules::isWaiter() const
-{
-    return fromStd(staffRoleOf(_staff)) == u"waiter"_s;
-}
-
-bool SalesRules::canUseOffPremise() const
-{
-    if (_staff) {
-        const Json &flag = jsonMember(*_staff, "can_use_off_premise");
-        if (flag.is_boolean())
-            return flag.get<bool>();
-    }
-    return !isWaiter();
-}
-
-bool SalesRules::canOrderWithoutTable(const std::optional<Json> &staff)
-{
-    if (!staff || !staff->is_object())
-        return true;
-    const Json &flag = jsonMember(*staff, "can_order_without_table");
-    if (flag.is_boolean())
-        return flag.get<bool>();
-    if (fromStd(staffRoleOf(staff)) != u"waiter"_s)
-        return true;
-    return stringOrEmpty(jsonMember(*staff, "work_mode")) == u"direct"_s;
-}
-
-bool SalesRules::marksDineInWithoutTable() const
-{
-    return isWaiter() && canOrderWithoutTable(_staff);
 }
 
 QString SalesRules::currency() const
@@ -214,7 +182,7 @@ QString SalesRules::destinationLabel(const CartState &cart) const
 {
     if (cart.delivery.deliveryMethodId)
         return cart.delivery.deliveryMethodName ? *cart.delivery.deliveryMethodName : _strings.delivery();
-    if (!cart.tableId && canUseOffPremise())
+    if (!cart.tableId && _taking.canUseOffPremise())
         return _strings.takeAway();
     return _strings.table();
 }
@@ -232,7 +200,7 @@ SalesRules::PanelState SalesRules::panelState(const CartState &cart, bool busy) 
 {
     const bool ready = !cart.isEmpty() && !busy;
     PanelState state;
-    state.scheduleShown = !cart.tableId && canUseOffPremise() && schedulingEnabled();
+    state.scheduleShown = !cart.tableId && _taking.canUseOffPremise() && schedulingEnabled();
     state.scheduleEnabled = ready;
     state.sendShown = showSendToKitchen();
     state.sendEnabled = ready;

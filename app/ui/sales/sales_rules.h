@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "i18n/app_strings.h"
 #include "till/cart_state.h"
+#include "till/order_taking_rules.h"
 
 #include <QDateTime>
 #include <QString>
@@ -10,23 +11,17 @@
 
 #include <optional>
 
-// The sales screen's rules over one moment's staff map and terminal configuration: the staff's
-// order-taking rules, the screen's money format and what the cart panel and its buttons show.
-// Plain values in, plain values out, so every rule is checked without a widget.
+// What the sales screen shows over one moment's staff map and terminal configuration: the screen's
+// money format and what the cart panel, its buttons and the bars show, after the member's
+// order-taking rules (kept in the till, below the screens). Plain values in, plain values out, so
+// every rule is checked without a widget.
 class SalesRules final
 {
 public:
     SalesRules(std::optional<Json> staff, Json config, AppStrings strings);
 
-    // Take-away and delivery allowed.
-    [[nodiscard]] bool canUseOffPremise() const;
-    // An order may be recorded without a table.
-    [[nodiscard]] bool canOrderWithoutTable() const { return canOrderWithoutTable(_staff); }
-    [[nodiscard]] static bool canOrderWithoutTable(const std::optional<Json> &staff);
-    // Orders without a table are sent as eaten in.
-    [[nodiscard]] bool marksDineInWithoutTable() const;
-    static constexpr char16_t tableRequiredText[] =
-        u"Un compte serveur doit choisir une table : les modes à emporter et livraison sont réservés à la caisse.";
+    // The signed-in member's order-taking rules.
+    [[nodiscard]] const OrderTakingRules &orderTaking() const { return _taking; }
 
     [[nodiscard]] QString currency() const;
     [[nodiscard]] Json currencies() const;
@@ -92,10 +87,10 @@ public:
     [[nodiscard]] const AppStrings &strings() const { return _strings; }
 
 private:
-    [[nodiscard]] bool isWaiter() const;
     [[nodiscard]] QString _locale() const;
 
     std::optional<Json> _staff;
     Json _config;
     AppStrings _strings;
+    OrderTakingRules _taking;
 };

@@ -80,7 +80,7 @@ SalesScreen::SalesScreen(ServiceContainer &services, SalesScreenDeps deps, QWidg
         if (_closedPage)
             return;
         if (SnackBarMessenger *messenger = SnackBarMessenger::of(this))
-            messenger->showSnackBar(QString::fromUtf16(SalesRules::tableRequiredText));
+            messenger->showSnackBar(QString::fromUtf16(OrderTakingRules::tableRequiredText));
     });
     // The start-up work waits for the first frame, as the screen is shown.
     QTimer::singleShot(0, this, [this] { runDetached(_controller->start(), logSalesScreenFailure); });
@@ -434,7 +434,7 @@ QCoro::Task<> SalesScreen::openDestination()
         co_return;
     ServiceContainer &services = _services;
     const std::optional<qint64> choice = co_await DestinationDialog::ask(this, services.database(), services.strings(),
-                                                                         rules().canUseOffPremise());
+                                                                         rules().orderTaking().canUseOffPremise());
     if (!self || _closedPage || !choice)
         co_return;
     if (*choice == DestinationDialog::delivery) {

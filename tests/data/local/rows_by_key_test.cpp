@@ -96,7 +96,7 @@ QStringList keyComparisons(const SourceTree &tree)
 
 TEST(RowsByKey, NoStatementOutsideTheOneWayComparesTheKeysAnIndexAnswersAlone)
 {
-    EXPECT_EQ(keyComparisons(applicationSources()), QStringList());
+    EXPECT_EQ(keyComparisons(applicationSources()).join(u"\n"_s).toStdString(), "");
 
     SourceTree planted{
         {u"data/sync/planted.cpp"_s,

@@ -82,15 +82,43 @@ TEST(OrderGrouping, GroupsByPlaceKeepTheQueryOrderAndFollowTheirLatestOrder)
     EXPECT_EQ(groups[2].totalCents, 1250);
 }
 
-TEST(OrderGrouping, GroupTotalsCountEveryListedOrder)
+TEST(OrderGrouping, GroupCountsAndTotalsLeaveOutCancelledAndMergedOrders)
 {
-    Order paid = order(u"paid"_s, 3, 500);
-    paid.paymentStatus = u"paid"_s;
-    Order merged = order(u"merged"_s, 2, 700);
-    merged.status = u"merged"_s;
-    const auto groups = OrderGrouping::group({paid, merged, order(u"open"_s, 1, 300)}, true);
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0].totalCents, 1500);
+    const auto paid = [](const QString &uuid, qint64 total) {
+        Order row = order(uuid, 1, total);
+        row.paymentStatus = u"paid"_s;
+        return row;
+    };
+    const auto withStatus = [](Order row, const QString &status) {
+        row.status = status;
+        return row;
+    };
+    struct Case
+    {
+        const char *what;
+        QList<Order> rows;
+        qint64 count;
+        qint64 totalCents;
+    };
+    const Case cases[] = {
+        // Paid 1,223.00 and open 155.00, the merged 90.00 already inside the 155.00.
+        {"after a merge",
+         {paid(u"p1"_s, 50000), paid(u"p2"_s, 40000), paid(u"p3"_s, 20000), paid(u"p4"_s, 12300),
+          order(u"target"_s, 2, 15500), withStatus(order(u"source"_s, 3, 9000), u"merged"_s)},
+         5, 137800},
+        {"a merged order that was paid before it went", {paid(u"p"_s, 500), withStatus(paid(u"m"_s, 700), u"merged"_s)}, 1, 500},
+        {"the source a split emptied", {order(u"target"_s, 1, 1200), withStatus(order(u"source"_s, 2, 0), u"cancelled"_s)}, 1, 1200},
+        {"only merged and cancelled orders",
+         {withStatus(order(u"m"_s, 1, 700), u"merged"_s), withStatus(order(u"c"_s, 2, 0), u"cancelled"_s)}, 0, 0},
+        {"a status of the server's own counts", {paid(u"p"_s, 500), withStatus(order(u"s"_s, 2, 300), u"served"_s)}, 2, 800},
+    };
+    for (const Case &c : cases) {
+        const auto groups = OrderGrouping::group(c.rows, true);
+        ASSERT_EQ(groups.size(), 1u) << c.what;
+        EXPECT_EQ(groups[0].members.size(), std::size_t(c.rows.size())) << c.what << ": every order is still listed";
+        EXPECT_EQ(groups[0].count, c.count) << c.what;
+        EXPECT_EQ(groups[0].totalCents, c.totalCents) << c.what;
+    }
 }
 
 TEST(OrderGrouping, LabelsOfPlacesAndStates)

@@ -57,6 +57,28 @@ TEST(OrderListModel, RowsAreGroupHeadersFollowedByTheirCards)
     EXPECT_EQ(model.index(1).data(OrderListModel::KindRole).toInt(), OrderListModel::CardKind);
 }
 
+TEST(OrderListModel, AGroupHeaderCountsAMergedOrderOnceInItsTarget)
+{
+    OrderListInputs in = inputs();
+    Order paid = order(u"paid"_s, 40, 4, 122300);
+    paid.paymentStatus = u"paid"_s;
+    Order merged = order(u"merged"_s, 35, 4, 9000);
+    merged.status = u"merged"_s;
+    Order emptied = order(u"emptied"_s, 32, 4, 0);
+    emptied.status = u"cancelled"_s;
+    // Table 4: c and a hold 155.00 together, the merged order's 90.00 among it.
+    in.orders = {paid, merged, emptied, order(u"c"_s, 30, 4, 6500), order(u"a"_s, 10, 4, 9000)};
+    for (const QString &language : {u"fr"_s, u"ar"_s}) {
+        in.strings = AppStrings::of(language);
+        OrderListModel model;
+        model.update(in);
+        ASSERT_EQ(model.cardCount(), 5) << "merged and cancelled orders are still listed";
+        EXPECT_EQ(model.row(0).header()->summary,
+                  u"3 "_s + in.strings.talons() + u" · "_s + Money::format(137800, u"MAD"_s))
+            << language.toStdString();
+    }
+}
+
 // Each change reports the rows it concerns and nothing else.
 TEST(OrderListModel, AnUpdateReportsOnlyWhatChanged)
 {

@@ -12,6 +12,7 @@
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/fake_printer.h"
+#include "support/sample_cart.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -153,21 +154,7 @@ struct CheckoutRig
     // Two lines: 2 x 12.50 and one 8.00 line of menu 3.
     void fillCart()
     {
-        CartLineModel first;
-        first.itemId = 11;
-        first.name = u"Tajine"_s;
-        first.unitPriceCents = 1250;
-        first.quantity = 2;
-        first.optionIds = {4, 5};
-        first.optionLabels = {u"Citron"_s, u"Olives"_s};
-        first.comment = u"sans sel"_s;
-        cart().addItem(first);
-        CartLineModel second;
-        second.itemId = 12;
-        second.name = u"Thé"_s;
-        second.unitPriceCents = 800;
-        second.menuId = 3;
-        cart().addItem(second);
+        addSampleLines(cart());
     }
 
     PaymentScreen *waitForPayment()

@@ -183,36 +183,6 @@ TEST_F(SalesCheckoutTest, PaidSaleIsRecordedThenPrintedSyncedAndFlushedInThatOrd
     EXPECT_LT(preparations[0].id, receipts[1].id);
 }
 
-TEST_F(SalesCheckoutTest, OrderArgumentsComeFromTheSnapshotAndTheOutcome)
-{
-    rig.signIn(Json{{"id", 7}, {"role", "waiter"}, {"can_order_without_table", true}});
-    rig.setReceiptMode(u"agent"_s);
-    rig.fillCart();
-    rig.cart().selectCustomer(5, u"212600000001"_s, u"Salma"_s, true);
-    const QDateTime later = await(rig.services->settings().serverNow()).addSecs(3600);
-    rig.cart().selectScheduledAt(later);
-    checkoutWith(PaymentOutcome{PaymentMethod::mixed, 1000, 2300, u"EUR"_s, 330.0, 10.0});
-
-    const Json created = rig.payloadOf(u"order.created"_s);
-    ASSERT_TRUE(created.is_object());
-    EXPECT_EQ(created["payment_status"], "paid");
-    EXPECT_EQ(created["payment_method"], "mixed");
-    EXPECT_EQ(created["paid_currency"], "EUR");
-    EXPECT_EQ(created["paid_amount"], 330.0);
-    EXPECT_EQ(created["exchange_rate"], 10.0);
-    EXPECT_EQ(created["receipt_print_mode"], "agent");
-    EXPECT_EQ(created["preparation_print_mode"], "local");
-    EXPECT_EQ(created["service_mode"], "dine_in");
-    EXPECT_EQ(created["menu_id"], 3); // the cart has none: the first line that has one
-    EXPECT_TRUE(created.contains("scheduled_for"));
-    const Order order = rig.orders().front();
-    EXPECT_EQ(order.cashCents, 1000);
-    EXPECT_EQ(order.cardCents, 2300);
-    EXPECT_EQ(order.customerId, 5);
-    EXPECT_EQ(order.customerName, u"Salma"_s);
-    EXPECT_EQ(order.scheduledFor, later.toUTC());
-}
-
 TEST_F(SalesCheckoutTest, ReceiptSwitchedOffSendsNoneAndPrintsOnlyThePreparation)
 {
     rig.setReceiptPrinting(false);

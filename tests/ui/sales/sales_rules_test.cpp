@@ -34,35 +34,6 @@ CartState cartWithLine()
 
 } // namespace
 
-TEST(SalesRules, OrderTakingRulesForCashiersAndWaiters)
-{
-    struct Case
-    {
-        const char *what;
-        std::optional<Json> staff;
-        bool offPremise;
-        bool withoutTable;
-        bool dineIn;
-    };
-    const Case cases[] = {
-        {"nobody signed in", std::nullopt, true, true, false},
-        {"cashier without flags", Json{{"role", "cashier"}}, true, true, false},
-        {"waiter without flags", Json{{"role", "waiter"}}, false, false, false},
-        {"direct waiter", Json{{"role", "waiter"}, {"work_mode", "direct"}}, false, true, true},
-        {"waiter allowed off premise but not without table",
-         Json{{"role", "waiter"}, {"can_use_off_premise", true}, {"can_order_without_table", false}}, true, false, false},
-        {"cashier refused off premise", Json{{"role", "cashier"}, {"can_use_off_premise", false}}, false, true, false},
-        {"flags that are not booleans are ignored",
-         Json{{"role", "waiter"}, {"can_use_off_premise", "yes"}, {"can_order_without_table", 1}}, false, false, false},
-    };
-    for (const Case &c : cases) {
-        const SalesRules rules = rulesFor(c.staff);
-        EXPECT_EQ(rules.canUseOffPremise(), c.offPremise) << c.what;
-        EXPECT_EQ(rules.canOrderWithoutTable(), c.withoutTable) << c.what;
-        EXPECT_EQ(rules.marksDineInWithoutTable(), c.dineIn) << c.what;
-    }
-}
-
 TEST(SalesRules, PanelStatesForCashierAndWaiter)
 {
     const CartState empty;

@@ -752,7 +752,7 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
     (void)waitUntil([&] { return destination->text() == fr.table(); });
     EXPECT_EQ(destination->text(), fr.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
-    EXPECT_FALSE(screen->rules().canOrderWithoutTable());
+    EXPECT_FALSE(screen->rules().orderTaking().canOrderWithoutTable());
 
     // The waiter's destination dialog lists only the tables.
     QPointer<SalesScreen> guard(screen);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "data/local/payment_outcome.h"
+#include "till/after_sale.h"
+#include "till/cart_state.h"
+#include "till/order_taking_rules.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class CartController;
+class OrdersRepository;
+class SettingsRepository;
+
+// Records the cart as an order: what a sale records below the screens. The checkout gathers the
+// cart's snapshot, the member and the payment and hands them here; this builds the order's input
+// from them and the print modes of the moment, records it, and empties the cart in the order's own
+// transaction. A failure reaches the caller with the cart as it was, so the same sale can be tried
+// again.
+class SaleRecorder final
+{
+public:
+    // Who takes the order: the waiter it is recorded for and their order-taking rules.
+    struct Taker
+    {
+        std::optional<qint64> waiterId;
+        OrderTakingRules rules;
+    };
+
+    SaleRecorder(OrdersRepository &orders, SettingsRepository &settings, CartController &cart)
+        : _orders(orders), _settings(settings), _cart(cart)
+    {
+    }
+
+    // Whether the cart's schedule, if it has one, still lies after the server's time; a schedule
+    // already passed is taken out of the cart, and the order must not be recorded with it.
+    [[nodiscard]] QCoro::Task<bool> scheduleStillAhead(CartState cart);
+
+    // A sale paid at checkout with outcome; its receipt is printed in the stored receipt mode when
+    // receiptPrintingEnabled, else not at all.
+    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordPaid(CartState cart, Taker taker,
+                                                                   PaymentOutcome outcome,
+                                                                   bool receiptPrintingEnabled);
+    // An order held open or sent to preparation, unpaid.
+    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordOpen(CartState cart, Taker taker);
+
+private:
+    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> _record(CartState cart, Taker taker,
+                                                                std::optional<PaymentOutcome> payment,
+                                                                bool receiptPrintingEnabled);
+
+    OrdersRepository &_orders;
+    SettingsRepository &_settings;
+    CartController &_cart;
+};
