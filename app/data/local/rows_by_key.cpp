@@ -94,8 +94,11 @@ QString RowsByKey::updateByKeyStatement(const TableInfo &table, const std::vecto
     const QString key = quoteIdentifier(table.key);
     const QString update = updateStatement(table, values, {}, ignored);
     const QString target = u"UPDATE "_s + name;
-    return target + u" NOT INDEXED"_s + update.mid(target.size()) + u" WHERE rowid IN (SELECT k.rowid FROM "_s + name
-           + u" AS k WHERE k."_s + key + u" = ?) AND "_s + key + u" = ?"_s;
+    // Scalar look-ups rather than IN: an IN list costs a temporary table at every run. The count
+    // keeps a key the index holds twice (damage) from passing for a key found once.
+    const QString entries = u"FROM "_s + name + u" AS k WHERE k."_s + key + u" = ?"_s;
+    return target + u" NOT INDEXED"_s + update.mid(target.size()) + u" WHERE rowid = (SELECT k.rowid "_s + entries
+           + u") AND "_s + key + u" = ? AND (SELECT count(*) "_s + entries + u") = 1"_s;
 }
 
 QString RowsByKey::updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,

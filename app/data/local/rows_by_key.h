@@ -152,16 +152,14 @@ public:
         Statement statement =
             _connection.shaped(shape, [&] { return updateByKeyStatement(info, values.toColumns()); });
         const int next = bindCompanion<T>(values, statement, 1);
-        statement.bind(next, key);
-        statement.bind(next + 1, key);
+        for (int i = 0; i < 3; ++i)
+            statement.bind(next + i, key);
         const qint64 changed = statement.run();
         _connection.markChanged(info.name);
         if (changed == 1)
             return true;
-        if (changed > 1)
-            requireOneChanged(info, changed);
-        // Not found where the entry points: a lost entry or one pointing at another row, which the
-        // careful road tells apart.
+        // Not found where its entry points, or held twice by the index: a lost entry, one pointing at
+        // another row or one too many, which the careful road tells apart.
         const auto found = find(table, key);
         if (!found)
             return false;
@@ -234,8 +232,8 @@ private:
 
     static QString keyList(const QStringList &keys);
     static QString selectByKey(const TableInfo &table);
-    // UPDATE ... WHERE rowid IN (<the rows the key index finds for ?>) AND <key> = ?, the row side
-    // without any index.
+    // UPDATE ... WHERE rowid = <the row the key index finds for ?> AND <key> = ? AND the index holds
+    // the key once, the row side without any index.
     static QString updateByKeyStatement(const TableInfo &table, const std::vector<ColumnValue> &values);
     // Of `keys`, those no row of `table` holds under its key: the keys its key index does not find
     // are looked for again without it, beside the writer. When that read finds one, the index lacks
