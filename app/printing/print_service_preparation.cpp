@@ -1,8 +1,9 @@
 #include "printing/print_service.h"
 
 #include "core/outside_json.h"
+#include "data/local/order_lines.h"
+#include "data/local/order_queries.h"
 #include "data/local/printer_rules.h"
-#include "data/local/rows_by_key.h"
 #include "data/local/settings_repository.h"
 #include "data/local/till_queries.h"
 #include "data/local/zanto_database.h"
@@ -18,27 +19,39 @@ using namespace Qt::StringLiterals;
 
 // Preparation tickets: routing to the stations and kitchen timing.
 
+namespace {
+
+// Whether a stored preparation ticket lists any item; an unreadable one counts as listing some, as
+// it did before the lines were confirmed.
+bool holdsItems(const PrintOutboxData &job)
+{
+    const Json payload = parseOutsideJson(job.payloadJson);
+    if (payload.is_discarded() || !payload.is_object())
+        return true;
+    const auto items = payload.find("items");
+    return items == payload.end() || !items->is_array() || !items->empty();
+}
+
+} // namespace
+
 QCoro::Task<_PreparationContext> PrintService::_preparationContext()
 {
     const Json config = co_await _settings.terminalConfig();
     const QDateTime since = (co_await _settings.serverNow()).addSecs(-_PreparationContext::kLoadWindowSeconds).toUTC();
 
-    co_return co_await _database.run([this, config, since](Connection &c) {
-        const auto categories = select(_database.categories()).get(c);
-        const auto items = select(_database.items()).get(c);
-        _PreparationContext context = _PreparationContext::from(config, categories, items);
+    co_return co_await OrderLines::confirming(_database, [this, config, since] {
+        return _database.run([this, config, since](Connection &c) {
+            const auto categories = select(_database.categories()).get(c);
+            const auto items = select(_database.items()).get(c);
+            _PreparationContext context = _PreparationContext::from(config, categories, items);
 
-        const auto &orders = _database.orders();
-        const auto recent = select(orders)
-                                .where(orders.status == u"pending"_s && orders.createdAt >= since)
-                                .get(c);
-        QList<QString> uuids;
-        for (const Order &order : recent)
-            uuids << order.clientUuid;
-        std::vector<OrderItem> lines;
-        lines = RowsByKey::linesOf(c, _database, uuids);
-        context.loadMinutes = context.loadFor(lines);
-        return context;
+            const auto &orders = _database.orders();
+            const auto recent = select(orders)
+                                    .where(orders.status == u"pending"_s && orders.createdAt >= since)
+                                    .get(c);
+            context.loadMinutes = context.loadFor(OrderLines::of(c, _database, recent));
+            return context;
+        });
     });
 }
 
@@ -48,9 +61,7 @@ QCoro::Task<QDateTime> PrintService::localPreparationPrintAt(QString orderUuid, 
     const QDateTime scheduled = scheduledFor;
     const _PreparationContext context = co_await _preparationContext();
 
-    ZantoDatabase &db = _database;
-    const std::vector<OrderItem> own =
-        co_await db.run([&db, uuid](Connection &c) { return RowsByKey::linesOf(c, db, {uuid}); });
+    const std::vector<OrderItem> own = co_await OrderQueries::lines(_database, uuid);
     qint64 ownMinutes = 0;
     for (const OrderItem &line : own)
         ownMinutes += context.lineWeight(line.itemId, line.quantity);
@@ -95,24 +106,29 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
     const std::optional<Json> payload = co_await _builder.buildPreparationTicket(uuid, copy);
     if (!payload)
         co_return false;
+    // The lines were read whole: an order that holds none has nothing for the kitchen, and an empty
+    // ticket would only answer that its dishes were sent.
+    if (!payload->contains("items") || !(*payload)["items"].is_array() || (*payload)["items"].empty())
+        co_return true;
 
     std::optional<QDateTime> printAt;
     if (scheduled) {
         printAt = co_await localPreparationPrintAt(uuid, *scheduled);
     }
 
-    const auto [stations, categories, lines] = co_await _database.run([this, uuid](Connection &c) {
+    const auto [stations, categories] = co_await _database.run([this](Connection &c) {
         const auto printers = select(_database.printers()).orderBy(_database.printers().id.asc()).get(c);
         std::vector<Printer> stations = terminalStations(printers);
         QHash<qint64, std::optional<qint64>> categories;
-        std::vector<OrderItem> lines;
         if (!stations.empty()) {
             for (const Item &item : select(_database.items()).get(c))
                 categories.insert(item.id, item.categoryId);
-            lines = RowsByKey::linesOf(c, _database, {uuid});
         }
-        return std::make_tuple(std::move(stations), std::move(categories), std::move(lines));
+        return std::make_pair(std::move(stations), std::move(categories));
     });
+    std::vector<OrderItem> lines;
+    if (!stations.empty())
+        lines = co_await OrderQueries::lines(_database, uuid);
 
     const Json &items = (*payload)["items"];
     int printedCopies = 0;
@@ -154,18 +170,24 @@ QCoro::Task<bool> PrintService::preparationAlreadyQueued(QString orderUuid)
     const std::optional<Order> order = co_await TillQueries(_database).order(uuid);
     if (!order)
         co_return false;
-    if (order->prepPrintCount > 0)
-        co_return true;
     const QString mode = co_await _settings.ticketNumberMode();
     const QString reference = ticketReference(mode, order->serverNumber, order->localNumber);
     if (reference.isEmpty())
-        co_return false;
+        co_return order->prepPrintCount > 0;
     // The reference as the stored JSON text spells it; instr() keeps '%' and '_' literal.
     const QString needle = u"\"reference\":"_s + _encode(Json(toStd(reference)));
     const auto &outbox = _database.printOutbox();
-    co_return co_await _database.select(outbox)
-                    .where(outbox.type == u"preparation"_s
-                           && rawSql(u"instr("_s + outbox.payloadJson.ref().sql + u", ?) > 0"_s, {SqlValue(needle)}))
-                    .count()
-            > 0;
+    const std::vector<PrintOutboxData> queued =
+        co_await _database.select(outbox)
+            .where(outbox.type == u"preparation"_s
+                   && rawSql(u"instr("_s + outbox.payloadJson.ref().sql + u", ?) > 0"_s, {SqlValue(needle)}))
+            .get();
+    // A ticket built while the lines' index hid the order's lines went out without an item: the
+    // kitchen got nothing, so only a ticket that holds items counts as sent.
+    if (!queued.empty() && std::none_of(queued.begin(), queued.end(), holdsItems)) {
+        const std::vector<OrderItem> lines = co_await OrderQueries::lines(_database, uuid);
+        if (!lines.empty())
+            co_return false;
+    }
+    co_return order->prepPrintCount > 0 || !queued.empty();
 }

@@ -1,5 +1,6 @@
 #include "printing/ticket_payload_builder.h"
 
+#include "data/local/order_lines.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -23,7 +24,7 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
             return std::nullopt;
         TicketOrderData data;
         data.order = std::move(order->row);
-        data.lines = keys.lines({orderUuid});
+        data.lines = OrderLines::of(c, db, data.order);
         if (data.order.tableId) {
             if (auto table = select(db.zantoTables())
                                  .where(db.zantoTables().id == *data.order.tableId)
@@ -48,7 +49,7 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
         }
         return data;
     };
-    co_return co_await RowsByKey::read(db, std::move(read));
+    co_return co_await OrderLines::confirming(db, [&db, read = std::move(read)] { return RowsByKey::read(db, read); });
 }
 
 QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()

@@ -1,5 +1,6 @@
 #include "closing_figures.h"
 
+#include "data/local/order_lines.h"
 #include "data/local/orders_repository.h"
 #include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
@@ -85,25 +86,39 @@ QCoro::Task<Json> ClosingFigures::currentSessionItems(std::optional<qint64> sess
     co_return co_await _orders.itemsForSession(*sessionId);
 }
 
-QCoro::Task<ClosingFigures::DayOrders> ClosingFigures::_dayOrders()
+namespace {
+
+std::vector<Order> ordersOfDayOrSessions(Connection &c, const ZantoDatabase &database,
+                                         const std::optional<QString> &dayUuid)
+{
+    if (dayUuid)
+        return ordersOfDay(c, database, *dayUuid);
+    // Without a day, open or pending, the day is what the open sessions took.
+    const auto &sessions = database.sessions();
+    QList<qint64> open;
+    for (const Session &session : select(sessions).where(sessions.status == RowStatus::kOpen).get(c))
+        open << session.id;
+    if (open.isEmpty())
+        return std::vector<Order>{};
+    const auto &orders = database.orders();
+    return select(orders).where(orders.staffSessionId.in(open) && orders.status.notIn({kCancelled, kMerged})).get(c);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ClosingFigures::_dayUuid()
 {
     const std::optional<QString> dayUuid = co_await _orders.openDayClientUuid();
-    std::optional<QString> usable;
     if (dayUuid && !dayUuid->isEmpty())
-        usable = dayUuid;
-    std::vector<Order> found = co_await _database.run([database = &_database, usable](Connection &c) {
-        if (usable)
-            return ordersOfDay(c, *database, *usable);
-        // Without a day, open or pending, the day is what the open sessions took.
-        const auto &sessions = database->sessions();
-        QList<qint64> open;
-        for (const Session &session : select(sessions).where(sessions.status == RowStatus::kOpen).get(c))
-            open << session.id;
-        if (open.isEmpty())
-            return std::vector<Order>{};
-        const auto &orders = database->orders();
-        return select(orders).where(orders.staffSessionId.in(open) && orders.status.notIn({kCancelled, kMerged})).get(c);
-    });
+        co_return dayUuid;
+    co_return std::nullopt;
+}
+
+QCoro::Task<ClosingFigures::DayOrders> ClosingFigures::_dayOrders()
+{
+    const std::optional<QString> usable = co_await _dayUuid();
+    std::vector<Order> found = co_await _database.run(
+        [database = &_database, usable](Connection &c) { return ordersOfDayOrSessions(c, *database, usable); });
     co_return DayOrders{usable, std::move(found)};
 }
 
@@ -152,9 +167,12 @@ QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
 
 QCoro::Task<Json> ClosingFigures::currentDayItems()
 {
-    DayOrders day = co_await _dayOrders();
-    co_return co_await _database.run([database = &_database, orders = std::move(day.orders)](Connection &c) {
-        return soldItemsOfOrders(c, *database, orders);
+    const std::optional<QString> usable = co_await _dayUuid();
+    // The orders and their lines in one job: a count of lines is compared with the lines as they are.
+    co_return co_await OrderLines::confirming(_database, [database = &_database, usable] {
+        return database->run([database, usable](Connection &c) {
+            return soldItemsOfOrders(c, *database, ordersOfDayOrSessions(c, *database, usable));
+        });
     });
 }
 

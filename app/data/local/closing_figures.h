@@ -65,6 +65,8 @@ private:
         std::vector<Order> orders;
     };
     QCoro::Task<DayOrders> _dayOrders();
+    // The open business day, or a pending one; none when neither is known.
+    QCoro::Task<std::optional<QString>> _dayUuid();
     QCoro::Task<std::optional<QString>> _waiterName();
 
     ZantoDatabase &_database;

@@ -127,6 +127,10 @@ qint64 settleOrder(Connection &c, const QString &key, qint64 kept)
                                         {key}))
         lines.push_back({integerAt(row, 0), integerAt(row, 1)});
     const auto blocks = linesByRow(rows, lines);
+    // Each order the copy keeps states how many lines it holds once they are settled.
+    const auto countLines = [&c](qint64 rowid, qint64 count) {
+        c.execute(u"INSERT INTO temp.zanto_line_counts (r, n) VALUES (?, ?)"_s, {rowid, count});
+    };
 
     qint64 leftOut = 0;
     bool ownSales = false;
@@ -148,13 +152,20 @@ qint64 settleOrder(Connection &c, const QString &key, qint64 kept)
         if (blocks)
             for (qint64 line : (*blocks)[i])
                 c.execute(u"UPDATE order_items SET order_uuid = ? WHERE id = ?"_s, {fresh, line}, {u"order_items"_s});
+        countLines(row.rowid, blocks ? qint64((*blocks)[i].size()) : 0);
         qCWarning(lcDatabase).noquote()
             << u"The order %1 shared the key '%2' with the order %3: a sale of its own, it is kept under the key '%4'%5."_s
                    .arg(named(row.localNumber), key, named(keptRow->localNumber), fresh,
                         blocks ? u" with its lines"_s : u""_s);
     }
-    if (blocks)
+    const auto settleKept = [&] {
+        const auto held = c.query(u"SELECT count(*) FROM order_items NOT INDEXED WHERE order_uuid = ?"_s, {key});
+        countLines(keptRow->rowid, integerAt(held.front(), 0));
+    };
+    if (blocks) {
+        settleKept();
         return leftOut;
+    }
     if (ownSales) {
         qCWarning(lcDatabase).noquote()
             << u"The lines of the orders that shared the key '%1' cannot be told apart: they stay with the order %2."_s
@@ -165,6 +176,7 @@ qint64 settleOrder(Connection &c, const QString &key, qint64 kept)
                " apart."_s.arg(leftOut + 1)
                    .arg(key);
     }
+    settleKept();
     return leftOut;
 }
 
@@ -174,7 +186,9 @@ qint64 settle(Connection &c, const QString &table, const QString &keyColumn, con
 {
     c.executeScript(u"CREATE TEMP TABLE IF NOT EXISTS zanto_left_out (r INTEGER PRIMARY KEY);"
                     " CREATE TEMP TABLE IF NOT EXISTS zanto_new_keys (r INTEGER PRIMARY KEY, k TEXT NOT NULL);"
-                    " DELETE FROM temp.zanto_left_out; DELETE FROM temp.zanto_new_keys"_s);
+                    " CREATE TEMP TABLE IF NOT EXISTS zanto_line_counts (r INTEGER PRIMARY KEY, n INTEGER NOT NULL);"
+                    " DELETE FROM temp.zanto_left_out; DELETE FROM temp.zanto_new_keys;"
+                    " DELETE FROM temp.zanto_line_counts"_s);
     if (keyColumn.isEmpty())
         return 0;
     const QString from = quoteIdentifier(table);
@@ -228,9 +242,20 @@ qint64 settle(Connection &c, const QString &table, const QString &keyColumn, con
     return leftOut;
 }
 
+QString copied(const QString &table, const QString &column, bool isKey, const QString &from)
+{
+    const QString value = quoteIdentifier(column);
+    if (isKey)
+        return u"coalesce((SELECT k FROM temp.zanto_new_keys WHERE r = "_s + from + u".rowid), "_s + value + u")"_s;
+    if (table == u"orders"_s && column == u"line_count"_s)
+        return u"coalesce((SELECT n FROM temp.zanto_line_counts WHERE r = "_s + from + u".rowid), "_s + value + u")"_s;
+    return value;
+}
+
 void forget(Connection &c)
 {
-    c.executeScript(u"DROP TABLE IF EXISTS temp.zanto_left_out; DROP TABLE IF EXISTS temp.zanto_new_keys"_s);
+    c.executeScript(u"DROP TABLE IF EXISTS temp.zanto_left_out; DROP TABLE IF EXISTS temp.zanto_new_keys;"
+                    " DROP TABLE IF EXISTS temp.zanto_line_counts"_s);
 }
 
 } // namespace DuplicateKeys

@@ -16,13 +16,17 @@ class Connection;
 // told apart all stay. Logs keys and local numbers, never a value.
 namespace DuplicateKeys {
 
-// Writes its choice into two temporary tables that the copy reads, temp.zanto_left_out (r: row
-// id) and temp.zanto_new_keys (r: row id, k: new key), moves or deletes order lines by id, inside
-// the caller's transaction. `keyIndex` is the table's key index when it can be walked; an empty
+// Writes its choice into temporary tables that the copy reads (copied), temp.zanto_left_out (r:
+// row id), temp.zanto_new_keys (r: row id, k: new key) and temp.zanto_line_counts (r: row id of an
+// order whose lines it moved or deleted, n: the count of lines it keeps), moves or deletes order
+// lines by id, inside the caller's transaction. `keyIndex` is the table's key index when it can be walked; an empty
 // `keyColumn` (a key of several columns) settles nothing. Returns how many rows are left out.
 qint64 settle(Connection &connection, const QString &table, const QString &keyColumn,
               const std::optional<QString> &keyIndex);
-// Drops the two temporary tables.
+// What the copy writes into `column` of a row of `table` read as `from`: the new key or the count
+// of lines settle chose for it, else the column as it is.
+QString copied(const QString &table, const QString &column, bool isKey, const QString &from);
+// Drops the temporary tables.
 void forget(Connection &connection);
 
 } // namespace DuplicateKeys

@@ -185,12 +185,9 @@ qint64 rebuildTable(Connection &c, const QString &table, bool drop, const std::o
     QStringList columns;
     QStringList values;
     for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table})) {
-        const QString column = quoteIdentifier(textAt(row, 0));
-        columns << column;
-        values << (key.size() == 1 && textAt(row, 0) == key.front()
-                       ? u"coalesce((SELECT k FROM temp.zanto_new_keys WHERE r = "_s + from + u".rowid), "_s + column
-                             + u")"_s
-                       : column);
+        const QString name = textAt(row, 0);
+        columns << quoteIdentifier(name);
+        values << DuplicateKeys::copied(table, name, key.size() == 1 && name == key.front(), from);
     }
     // The key index tells the row the till answered when it is the one that can be walked.
     std::optional<QString> answering;

@@ -2,10 +2,25 @@
 
 #include "core/clock.h"
 #include "data/local/order_list_query.h"
-#include "data/local/rows_by_key.h"
+#include "data/local/order_lines.h"
 #include "data/local/zanto_database.h"
 
+#include "core/detached.h"
+
+#include <QPointer>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// One run of the watched list: its answer, or the orders whose lines are to be confirmed first.
+struct WatchedList
+{
+    OrderListAnswer answer;
+    QStringList unconfirmed;
+};
+
+} // namespace
 
 OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
                                        const QDateTime &now)
@@ -16,11 +31,7 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
     if (answer.orders.empty())
         return answer;
     // Only the listed orders are counted: the whole table grouped would grow with every day kept.
-    QStringList uuids;
-    uuids.reserve(answer.orders.size());
-    for (const Order &order : answer.orders)
-        uuids << order.clientUuid;
-    for (const OrderItem &line : RowsByKey::linesOf(c, database, uuids))
+    for (const OrderItem &line : OrderLines::of(c, database, answer.orders))
         answer.itemCounts[line.orderUuid] += line.quantity;
     return answer;
 }
@@ -28,36 +39,64 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
 QCoro::Task<ScopedOrderList> OrderListAnswers::readScoped(ZantoDatabase &database, OrderListFilter filter,
                                                           std::optional<qint64> memberId, QDateTime now)
 {
-    return database.run([&database, filter = std::move(filter), memberId, now](Connection &c) {
-        ScopedOrderList list;
-        list.scope = OrderQueries::resolveScope(OrderQueries::sessionScopeRows(c, database), memberId);
-        list.filter = filter;
-        list.filter.scope = list.scope.scope;
-        list.answer = read(c, database, list.filter, now);
-        return list;
+    return OrderLines::confirming(database, [&database, filter = std::move(filter), memberId, now] {
+        return database.run([&database, filter, memberId, now](Connection &c) {
+            ScopedOrderList list;
+            list.scope = OrderQueries::resolveScope(OrderQueries::sessionScopeRows(c, database), memberId);
+            list.filter = filter;
+            list.filter.scope = list.scope.scope;
+            list.answer = read(c, database, list.filter, now);
+            return list;
+        });
     });
 }
 
-WatchHandle OrderListAnswers::watch(const ZantoDatabase &database, const OrderListFilter &filter, const Clock &clock,
+WatchHandle OrderListAnswers::watch(ZantoDatabase &database, const OrderListFilter &filter, const Clock &clock,
                                     std::function<void(const OrderListAnswer &)> listener,
                                     std::function<void(const QString &)> onError, bool runNow)
 {
     // The last answer's orders by UUID, touched by the runs alone, one after the other on the
     // database's thread.
     auto last = std::make_shared<QHash<QString, Order>>();
-    return database.connection().watchWith<OrderListAnswer, QDateTime>(
+    // The orders this watch had confirmed (UI thread): one met again is not confirmed in a loop.
+    auto confirmed = std::make_shared<QSet<QString>>();
+    QPointer<ZantoDatabase> guarded(&database);
+    auto deliver = [listener = std::move(listener), onError, confirmed, guarded](const WatchedList &run) {
+        if (run.unconfirmed.isEmpty()) {
+            listener(run.answer);
+            return;
+        }
+        for (const QString &key : run.unconfirmed) {
+            if (confirmed->contains(key)) {
+                if (onError)
+                    onError(u"The lines of the order "_s + key + u" disagree with their count once confirmed."_s);
+                return;
+            }
+        }
+        confirmed->unite(QSet<QString>(run.unconfirmed.begin(), run.unconfirmed.end()));
+        // The confirmation writes the orders' counts, and that write runs the watch again.
+        if (guarded)
+            runDetached(OrderLines::confirm(*guarded, run.unconfirmed), onError);
+    };
+    return database.connection().watchWith<WatchedList, QDateTime>(
         {OrdersTable::info().name, OrderItemsTable::info().name}, [&clock] { return clock.nowUtc(); },
         [database = &database, filter, last](Connection &c, const QDateTime &now) {
-            OrderListAnswer answer = read(c, *database, filter, now);
+            WatchedList run;
+            try {
+                run.answer = read(c, *database, filter, now);
+            } catch (const OrderLines::Unconfirmed &met) {
+                run.unconfirmed = met.orderKeys;
+                return run;
+            }
             QHash<QString, Order> listed;
-            listed.reserve(answer.orders.size());
-            for (Order &order : answer.orders) {
+            listed.reserve(run.answer.orders.size());
+            for (Order &order : run.answer.orders) {
                 if (const auto before = last->constFind(order.clientUuid); before != last->cend() && *before == order)
                     order = *before;
                 listed.insert(order.clientUuid, order);
             }
             *last = std::move(listed);
-            return answer;
+            return run;
         },
-        std::move(listener), std::move(onError), runNow);
+        std::move(deliver), std::move(onError), runNow);
 }

@@ -51,7 +51,8 @@ public:
     // Without runNow it first runs after the next change (the caller holds the answer of now).
     // An order the same as at the watch's last answer is handed over as that very order, its texts
     // shared with it, so whoever compares the two answers finds it unchanged at a glance.
-    [[nodiscard]] static WatchHandle watch(const ZantoDatabase &database, const OrderListFilter &filter,
+    // An order whose lines are not confirmed (OrderLines) is confirmed first: the answer comes after.
+    [[nodiscard]] static WatchHandle watch(ZantoDatabase &database, const OrderListFilter &filter,
                                            const Clock &clock,
                                            std::function<void(const OrderListAnswer &)> listener,
                                            std::function<void(const QString &)> onError = {}, bool runNow = true);

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/outside_json.h"
+#include "data/local/order_lines.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
@@ -31,7 +32,12 @@ auto staffByNameQuery(ZantoDatabase &db)
 
 QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QString clientUuid)
 {
-    return db.run([&db, clientUuid](Connection &c) { return RowsByKey::linesOf(c, db, {clientUuid}); });
+    return OrderLines::confirming(db, [&db, clientUuid] {
+        return RowsByKey::read(db, [clientUuid](RowsByKey &keys) {
+            const auto order = keys.find(keys.database().orders(), clientUuid);
+            return order ? OrderLines::of(keys.connection(), keys.database(), order->row) : std::vector<OrderItem>{};
+        });
+    });
 }
 
 QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)

@@ -4,6 +4,7 @@
 #include "data/local/app_state_repository.h"
 #include "data/local/database_sync_state_store.h"
 #include "data/local/answered_row.h"
+#include "data/local/order_lines.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_payloads.h"
@@ -184,6 +185,7 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
         order.scheduledFor = input.scheduledFor ? std::optional<QDateTime>(input.scheduledFor->toUTC())
                                                 : std::nullopt;
         order.createdAt = now;
+        order.lineCount = qint64(input.items.size());
         insert(c, _database.orders(), order);
 
         _insertLines(c, clientUuid, input.items, totals);
@@ -226,9 +228,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
     const QString targetUuid = _uuidGenerator.next();
     const QDateTime now = _clock.nowUtc();
 
-    return RowsByKey::write(_database, [this, sourceClientUuid, lines = std::move(lines), tableId,
-                                         preparationPrintMode = std::move(preparationPrintMode), targetUuid,
-                                         now](RowsByKey &keys) {
+    auto split = [this, sourceClientUuid, lines = std::move(lines), tableId,
+                  preparationPrintMode = std::move(preparationPrintMode), targetUuid, now](RowsByKey &keys) {
         Connection &c = keys.connection();
         const auto &orders = _database.orders();
         const auto found = keys.find(orders, sourceClientUuid);
@@ -246,7 +247,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         };
         // Every line of the source, so that none is left under an order the split cancels.
         std::vector<SourceLine> remaining;
-        for (OrderItem &row : keys.everyLine({sourceClientUuid}))
+        for (OrderItem &row : OrderLines::of(c, _database, source))
             remaining.push_back({std::move(row)});
         const QString localNumber = _nextLocalNumber(c);
 
@@ -299,17 +300,18 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         target.splitFromUuid = sourceClientUuid;
         target.businessDayUuid = source.businessDayUuid;
         target.createdAt = now;
+        target.lineCount = qint64(lines.size());
         insert(c, orders, target);
         _insertLines(c, targetUuid, lines, movedTotals);
 
         qint64 sourceTotal = 0;
-        bool anyLeft = false;
+        qint64 left = 0;
         for (const SourceLine &line : remaining) {
             if (line.deleted) {
                 keys.remove(line.row);
                 continue;
             }
-            anyLeft = true;
+            ++left;
             sourceTotal += line.row.lineTotalCents.value_or(0);
             if (line.changed) {
                 OrderItemsCompanion reduced;
@@ -320,7 +322,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         }
         OrdersCompanion rest;
         rest.totalCents = sourceTotal;
-        if (!anyLeft)
+        rest.lineCount = left;
+        if (left == 0)
             rest.status = kCancelled;
         rest.synced = false;
         keys.update(orders, *found, rest);
@@ -329,7 +332,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
                          OutboxPayloads::orderSplit(source, targetUuid, localNumber, tableId, preparationPrintMode,
                                                     lines, now));
         return targetUuid;
-    });
+    };
+    return OrderLines::confirming(_database, [this, split = std::move(split)] { return RowsByKey::write(_database, split); });
 }
 
 QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
@@ -342,16 +346,13 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
     QStringList involved = sourceClientUuids;
     involved.prepend(targetClientUuid);
     involved.removeDuplicates();
-    co_await RowsByKey::write(_database, [this, targetClientUuid, sourceClientUuids, involved, tableId,
-                                          now](RowsByKey &keys) {
+    auto merge = [this, targetClientUuid, sourceClientUuids, involved, tableId, now](RowsByKey &keys) {
         const auto &orders = _database.orders();
         const auto rows = keys.findEach(orders, involved);
         const FoundRow<Order> *target = nullptr;
-        QStringList present;
         for (const FoundRow<Order> &row : rows) {
             if (row.row.clientUuid == targetClientUuid)
                 target = &row;
-            present << row.row.clientUuid;
         }
         // Lines moved under an order that does not exist would be lost with it. A source without
         // a row simply matches nothing.
@@ -360,31 +361,39 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         if (!std::all_of(rows.begin(), rows.end(), [](const FoundRow<Order> &row) { return isOpen(row.row); }))
             throw OrderNotOpenError();
         // Every line of the orders: one left under a merged source would never be billed.
+        std::vector<Order> involvedRows;
+        for (const FoundRow<Order> &row : rows)
+            involvedRows.push_back(row.row);
         OrderItemsCompanion moved;
         moved.orderUuid = targetClientUuid;
         qint64 total = 0;
-        for (const OrderItem &line : keys.everyLine(present)) {
+        qint64 count = 0;
+        for (const OrderItem &line : OrderLines::of(keys.connection(), _database, involvedRows)) {
             if (line.orderUuid != targetClientUuid)
                 keys.update(line, moved);
             total += line.lineTotalCents.value_or(0);
+            ++count;
         }
 
         OrdersCompanion merged;
         merged.status = kMerged;
         merged.mergedIntoUuid = targetClientUuid;
+        merged.lineCount = qint64(0);
         for (const FoundRow<Order> &row : rows)
             if (&row != target)
                 keys.update(orders, row, merged);
 
         OrdersCompanion targetValues;
         targetValues.totalCents = total;
+        targetValues.lineCount = count;
         if (tableId)
             targetValues.tableId = tableId;
         keys.update(orders, *target, targetValues);
 
         _outbox.enqueue(keys.connection(), u"order.merged"_s,
                          OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
-    });
+    };
+    co_await OrderLines::confirming(_database, [this, merge = std::move(merge)] { return RowsByKey::write(_database, merge); });
 }
 
 bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const
@@ -500,8 +509,10 @@ QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 
 QCoro::Task<std::vector<SoldItem>> OrdersRepository::soldItemsForSession(qint64 sessionId)
 {
-    return _database.run(
-        [this, sessionId](Connection &c) { return soldItemsOf(c, _database, _sessionOrders(c, sessionId)); });
+    return OrderLines::confirming(_database, [this, sessionId] {
+        return _database.run(
+            [this, sessionId](Connection &c) { return soldItemsOf(c, _database, _sessionOrders(c, sessionId)); });
+    });
 }
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)

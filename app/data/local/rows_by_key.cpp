@@ -1,6 +1,5 @@
 #include "data/local/rows_by_key.h"
 
-#include "data/local/hidden_keys.h"
 #include "data/local/index_repair.h"
 
 #include "core/json.h"
@@ -25,36 +24,6 @@ const QString &lineOrder()
 {
     static const OrderItemsTable items(nullptr);
     return items.orderUuid.name();
-}
-
-int columnIndex(const TableInfo &table, const QString &name)
-{
-    for (std::size_t i = 0; i < table.columns.size(); ++i)
-        if (table.columns[i].name == name)
-            return int(i);
-    throw DatabaseError(u"The table "_s + table.name + u" has no column "_s + name + u"."_s);
-}
-
-QString rowColumns(const TableInfo &table, const QString &alias)
-{
-    QStringList columns;
-    for (const ColumnInfo &column : table.columns)
-        columns << alias + u'.' + quoteIdentifier(column.name);
-    return columns.join(u", "_s);
-}
-
-// The lines of the orders in a JSON list, each read by its id beside the entry that found it (a
-// left join, so that an entry pointing at no row shows as one), with the order key it was found
-// under first.
-QString selectLines()
-{
-    const TableInfo &items = OrderItemsTable::info();
-    const QString table = quoteIdentifier(items.name);
-    const QString id = quoteIdentifier(items.key);
-    const QString order = quoteIdentifier(lineOrder());
-    return u"SELECT k."_s + order + u", "_s + rowColumns(items, u"r"_s) + u" FROM "_s + table + u" AS k LEFT JOIN "_s
-           + table + u" AS r NOT INDEXED ON r."_s + id + u" = k."_s + id + u" WHERE k."_s + order
-           + u" IN (SELECT value FROM json_each(?)) ORDER BY k."_s + id;
 }
 
 } // namespace
@@ -125,7 +94,7 @@ void RowsByKey::requireFoundOrAbsent(const TableInfo &table, const QStringList &
         if (!key.isEmpty() && !found.contains(key) && !absent.contains(key) && !unconfirmed.contains(key))
             unconfirmed << key;
     if (!unconfirmed.isEmpty())
-        throw Unconfirmed{&table, unconfirmed, false};
+        throw Unconfirmed{&table, unconfirmed};
 }
 
 void RowsByKey::requireOneChanged(const TableInfo &table, qint64 changed)
@@ -137,17 +106,6 @@ void RowsByKey::requireOneChanged(const TableInfo &table, qint64 changed)
 
 QCoro::Task<void> RowsByKey::lookBeside(ZantoDatabase &database, Unconfirmed missing, Confirmed &confirmed)
 {
-    if (missing.lines) {
-        QStringList asked;
-        for (const QString &key : missing.keys)
-            if (!confirmed.linesBeside.contains(key))
-                asked << key;
-        if (asked.isEmpty())
-            throw DatabaseError(u"The lines of the orders were looked for beside the writer, and are asked for again."_s);
-        const QHash<QString, QList<qint64>> found = co_await HiddenKeys::linesBeside(database, asked);
-        confirmed.linesBeside.insert(found);
-        co_return;
-    }
     const QString table = missing.table->name;
     QSet<QString> &looked = confirmed.looked[table];
     const QSet<QString> &absentAlready = confirmed.absent[table];
@@ -257,64 +215,8 @@ QCoro::Task<RowsByKey::Confirmed> RowsByKey::confirmKeys(ZantoDatabase &database
     keys.removeAll(QString());
     keys.removeDuplicates();
     if (!keys.isEmpty())
-        co_await lookBeside(database, Unconfirmed{&table, keys, false}, confirmed);
+        co_await lookBeside(database, Unconfirmed{&table, keys}, confirmed);
     co_return confirmed;
-}
-
-std::vector<OrderItem> RowsByKey::linesOf(Connection &connection, const ZantoDatabase &database,
-                                          const QStringList &orderKeys)
-{
-    std::vector<OrderItem> lines;
-    if (orderKeys.isEmpty())
-        return lines;
-    const OrderItemsTable &items = database.orderItems();
-    static const QString sql = selectLines();
-    Statement statement = connection.statement(sql);
-    statement.bind(1, keyList(orderKeys));
-    static const int order = 1 + columnIndex(OrderItemsTable::info(), lineOrder());
-    while (statement.step()) {
-        if (statement.isNull(1) || statement.text(order) != statement.text(0))
-            connection.failAsDamaged(u"an entry of the index of the orders' lines points at a line of another order."_s);
-        lines.push_back(items.map(statement, 1));
-    }
-    return lines;
-}
-
-std::vector<OrderItem> RowsByKey::lines(const QStringList &orderKeys)
-{
-    return linesOf(_connection, _database, orderKeys);
-}
-
-std::vector<OrderItem> RowsByKey::everyLine(const QStringList &orderKeys)
-{
-    std::vector<OrderItem> found = lines(orderKeys);
-    QStringList unlooked;
-    for (const QString &key : orderKeys)
-        if (!_confirmed.linesBeside.contains(key))
-            unlooked << key;
-    if (!unlooked.isEmpty())
-        throw Unconfirmed{&OrderItemsTable::info(), unlooked, true};
-    QSet<qint64> ids;
-    for (const OrderItem &line : found)
-        ids.insert(line.id);
-    const QSet<QString> orders(orderKeys.begin(), orderKeys.end());
-    for (const QString &key : orderKeys) {
-        for (const qint64 id : _confirmed.linesBeside.value(key)) {
-            if (ids.contains(id))
-                continue;
-            // Found beside the writer a moment ago: moved or deleted since, or hidden by the index.
-            const auto rows = _connection.query(u"SELECT "_s + quoteIdentifier(lineOrder()) + u" FROM "_s
-                                                    + quoteIdentifier(OrderItemsTable::info().name)
-                                                    + u" NOT INDEXED WHERE rowid = ?"_s,
-                                                {id});
-            if (!rows.empty()) {
-                const auto *order = std::get_if<QString>(&rows.front().at(0));
-                if (order && orders.contains(*order))
-                    _connection.failAsDamaged(u"the index of the orders' lines lacks a line the table holds."_s);
-            }
-        }
-    }
-    return found;
 }
 
 void RowsByKey::update(const OrderItem &line, const OrderItemsCompanion &values)

@@ -28,8 +28,7 @@ struct FoundRow
     qint64 rowid = 0;
 };
 
-// The one way to an order or an outbox operation by its key, and to an order's lines by the order's
-// key. SQLite answers an equality on an indexed column from the index entry alone: it never compares
+// The one way to an order or an outbox operation by its key (an order's lines: OrderLines). SQLite answers an equality on an indexed column from the index entry alone: it never compares
 // the key stored in the row the entry points at. So an entry that is lost hides its row, and one that
 // points at another row hands that row over under the key asked for. Here every row found through
 // an index is read by its row id in the same statement and its key compared again on the row itself:
@@ -37,8 +36,7 @@ struct FoundRow
 // again and the job runs once more). A change goes to the row id found, compares the key again on
 // the row, and must change that one row. A key the index does not find is looked for without it
 // beside the writer, on a read-only connection of its own, before a job may take it as naming no
-// row; the lines of an order can be looked for there too, for a job that must hold every one of
-// them (everyLine). Keys reach SQLite whole, each bound as a value of its own.
+// row. Keys reach SQLite whole, each bound as a value of its own.
 //
 // The key columns of these tables take no comparison in the query builder (KeyColumn), their tables
 // no generic insert-or-replace, and a test reads the sources for SQL that compares them elsewhere.
@@ -56,14 +54,11 @@ public:
         // The keys a batch of jobs will ask for, by table: when the index misses one of them, every
         // one it misses is looked for at once, so that a batch looks beside the writer once.
         QHash<QString, QStringList> expected;
-        // The ids of the lines found without the index under the orders looked for, by order key.
-        QHash<QString, QList<qint64>> linesBeside;
     };
 
     // Runs `job(RowsByKey &)` as one transaction on the writer. When the job meets a key the index
-    // does not find, or needs every line of orders not yet looked for, it ends there and writes
-    // nothing; the keys or lines are looked for beside the writer (an index found lacking is made
-    // again) and the job runs once more, told what was found. `confirmed`: what a caller already
+    // does not find, it ends there and writes nothing; the keys are looked for beside the writer (an
+    // index found lacking is made again) and the job runs once more, told what was found. `confirmed`: what a caller already
     // looked for, for a batch of jobs.
     template<typename Job>
     static auto write(ZantoDatabase &database, Job job, Confirmed confirmed = {})
@@ -167,24 +162,13 @@ public:
         return true;
     }
 
-    // The lines of the orders, found through their index and each checked on the row, in id order.
-    // A line whose index entry is lost is not among them: a job that must hold every line of an
-    // order (a merge, a split) reads everyLine.
-    [[nodiscard]] std::vector<OrderItem> lines(const QStringList &orderKeys);
-    // Every line of the orders: the lines found through their index, confirmed against those found
-    // without it beside the writer; a line the index lacks fails the job as damage.
-    [[nodiscard]] std::vector<OrderItem> everyLine(const QStringList &orderKeys);
-    // Writes into a line read here, compared once more with its order.
+    // Writes into a line read through OrderLines, compared once more with its order.
     void update(const OrderItem &line, const OrderItemsCompanion &values);
     void remove(const OrderItem &line);
 
     [[nodiscard]] Connection &connection() { return _connection; }
     [[nodiscard]] const ZantoDatabase &database() const { return _database; }
 
-    // The lines of the orders, for a reader already on the worker (a watched query, a report): found
-    // through their index and each checked on the row, in id order.
-    [[nodiscard]] static std::vector<OrderItem> linesOf(Connection &connection, const ZantoDatabase &database,
-                                                        const QStringList &orderKeys);
     // The column of a line that names its order.
     [[nodiscard]] static const QString &lineOrderColumn();
     // Deletes the orders created at or before `createdUpTo` and their lines, without trusting any
@@ -197,7 +181,6 @@ private:
     {
         const TableInfo *table = nullptr;
         QStringList keys;
-        bool lines = false;  // the lines of the orders `keys`, rather than the keys themselves
     };
 
     RowsByKey(Connection &connection, const ZantoDatabase &database, const Confirmed &confirmed)

@@ -50,23 +50,29 @@ QSet<QString> columnsOf(Connection &c, const QString &table)
     return present;
 }
 
-// The room columns of the dining tables came late, and a file may still lack them: they are added
-// (nullable) whatever the version says. Every read of the tables names them, so a file that cannot
-// take them is refused as a file lacking any other column is.
-void addRoomColumns(Connection &c)
+// Columns that came late, which a file may still lack whatever its version says: the room columns
+// of the dining tables, and the count of lines each order keeps (NULL until its lines are counted).
+// They are added (nullable). Every read of their tables names them, so a file that cannot take them
+// is refused as a file lacking any other column is.
+void addLateColumns(Connection &c)
 {
-    const TableInfo &tables = ZantoTablesTable::info();
-    const QSet<QString> present = columnsOf(c, tables.name);
-    if (present.isEmpty())
-        return;  // the check names the missing table
-    for (const QString &column : {u"room_id"_s, u"room_name"_s}) {
-        if (present.contains(column))
-            continue;
-        try {
-            c.executeScript(tables.addColumnStatement(column));
-        } catch (const DatabaseError &error) {
-            throw DatabaseError(u"The database is damaged: column "_s + tables.name + u"."_s + column
-                                + u" is missing and cannot be added ("_s + error.message() + u")."_s);
+    const std::pair<const TableInfo *, QStringList> late[] = {
+        {&ZantoTablesTable::info(), {u"room_id"_s, u"room_name"_s}},
+        {&OrdersTable::info(), {u"line_count"_s}},
+    };
+    for (const auto &[table, columns] : late) {
+        const QSet<QString> present = columnsOf(c, table->name);
+        if (present.isEmpty())
+            continue;  // the check names the missing table
+        for (const QString &column : columns) {
+            if (present.contains(column))
+                continue;
+            try {
+                c.executeScript(table->addColumnStatement(column));
+            } catch (const DatabaseError &error) {
+                throw DatabaseError(u"The database is damaged: column "_s + table->name + u"."_s + column
+                                    + u" is missing and cannot be added ("_s + error.message() + u")."_s);
+            }
         }
     }
 }
@@ -261,7 +267,7 @@ void SchemaMigration::open(Connection &c) const
         else if (version < ZantoDatabase::schemaVersion)
             upgrade(c, version);
         retire(c);
-        addRoomColumns(c);
+        addLateColumns(c);
         verify(c);
         if (version != ZantoDatabase::schemaVersion)
             c.executeScript(u"PRAGMA user_version = "_s + QString::number(ZantoDatabase::schemaVersion));

@@ -1,7 +1,7 @@
 #include "session_figures.h"
 
 #include "data/local/row_statuses.h"
-#include "data/local/rows_by_key.h"
+#include "data/local/order_lines.h"
 #include "data/local/zanto_database.h"
 
 #include <QHash>
@@ -111,14 +111,14 @@ std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines)
 
 std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders)
 {
-    QStringList paid;
+    std::vector<Order> paid;
     for (const Order &order : orders) {
         if (order.paymentStatus == RowStatus::kPaid)
-            paid << order.clientUuid;
+            paid.push_back(order);
     }
-    if (paid.isEmpty())
+    if (paid.empty())
         return {};
-    return soldItemsOfLines(RowsByKey::linesOf(c, database, paid));
+    return soldItemsOfLines(OrderLines::of(c, database, paid));
 }
 
 Json soldItemsJson(const std::vector<SoldItem> &items)

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/staff_rights.h"
+#include "data/local/order_lines.h"
 #include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
@@ -148,8 +149,10 @@ QCoro::Task<Json> SessionJournalRepository::itemsForBusinessDay(BusinessDay day)
 {
     if (!day.clientUuid || day.clientUuid->isEmpty())
         co_return Json::array();
-    co_return co_await _database.run([database = &_database, uuid = *day.clientUuid](Connection &c) {
-        return soldItemsOfOrders(c, *database, ordersOfDay(c, *database, uuid));
+    co_return co_await OrderLines::confirming(_database, [database = &_database, uuid = *day.clientUuid] {
+        return database->run([database, uuid](Connection &c) {
+            return soldItemsOfOrders(c, *database, ordersOfDay(c, *database, uuid));
+        });
     });
 }
 

@@ -79,6 +79,8 @@ inline constexpr bool Nullable = true;
     C(canAcceptPayment, can_accept_payment, Boolean, NotNull, defaultBool(false)) \
     C(updatedAt, updated_at, DateTime, Nullable, NoDefault)
 
+// line_count is the count of the order's lines, written with them by every write of lines
+// (OrderLines); NULL on an order written before it was kept.
 #define ZANTO_ORDERS_COLUMNS(C)                                                   \
     C(clientUuid, client_uuid, Text, NotNull, NoDefault)                          \
     C(serverId, server_id, Integer, Nullable, NoDefault)                          \
@@ -113,7 +115,8 @@ inline constexpr bool Nullable = true;
     C(prepPrintCount, prep_print_count, Integer, NotNull, defaultInt(0))          \
     C(receiptPrintCount, receipt_print_count, Integer, NotNull, defaultInt(0))    \
     C(createdAt, created_at, DateTime, NotNull, NoDefault)                        \
-    C(synced, synced, Boolean, NotNull, defaultBool(false))
+    C(synced, synced, Boolean, NotNull, defaultBool(false))                       \
+    C(lineCount, line_count, Integer, Nullable, NoDefault)
 
 #define ZANTO_ORDER_ITEMS_COLUMNS(C)                                        \
     C(id, id, Integer, NotNull, NoDefault)                                  \

@@ -175,6 +175,9 @@ void upsertOrder(RowsByKey &keys, ZantoDatabase &db, const Json &order, const QS
                 items.push_back(lineOf(line, uuid));
             }
         }
+        // The order keeps the count of the lines it comes with; the server's total is no such
+        // count (fees, rounding) and is never compared with them.
+        row.lineCount = qint64(items.size());
         insert(c, orders, row);
         for (const auto &item : items)
             insert(c, db.orderItems(), item);

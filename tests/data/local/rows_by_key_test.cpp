@@ -56,9 +56,10 @@ static_assert(!KeptAsSmallKeyedTable<OrdersTable> && !KeptAsSmallKeyedTable<Orde
               && !KeptAsSmallKeyedTable<OutboxTable>);
 static_assert(ReplacedByKey<MenusTable> && IgnoredByKey<CustomersTable> && KeptAsSmallKeyedTable<SyncStateEntriesTable>);
 
-// The files allowed to compare these keys in SQL of their own: the one way itself, and the repair,
-// which reads rows under one key without any index.
-const QStringList kAllowed = {u"data/local/rows_by_key.cpp"_s, u"data/local/duplicate_keys.cpp"_s};
+// The files allowed to compare these keys in SQL of their own: the one way itself, the lines of
+// orders, and the repair, which reads rows under one key without any index.
+const QStringList kAllowed = {u"data/local/rows_by_key.cpp"_s, u"data/local/order_lines.cpp"_s,
+                              u"data/local/duplicate_keys.cpp"_s};
 
 // SQL text in the sources that compares the key of an order, the order of a line or the key of an
 // operation, outside the allowed files: "path:line: text". The column on either side of a
