@@ -36,10 +36,10 @@ QString keyMarks(int count)
 
 int statementSize(qsizetype keys)
 {
-    int size = 1;
-    while (size < keys)
-        size *= 2;
-    return size;
+    for (const int size : {16, 64})
+        if (keys <= size)
+            return size;
+    return kKeysPerRead;
 }
 
 // Where a line's order stands among the columns a line read maps.

@@ -170,15 +170,11 @@ inline void keepIndexEntries(const QString &path, const QString &index, const QS
     takePagesOfCopy(c, index, u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_')));
 }
 
-// Leaves the index of a file (the till may be running on it) with the entries of the rows holding
-// `a` and those holding `b` under its column pointing at each other's rows, as a stale or torn page
-// of it would: no read fails, and a look-up of `a` through the index finds a row that holds `b`.
-// The index is swapped for the index of a copy of the table in which the two values trade places.
-inline void swapIndexEntries(const QString &path, const QString &index, const QString &a, const QString &b)
+// A copy of the table of `index` (zanto_kept) with the values `a` and `b` of the index's column
+// trading places, and an index of the copy like `index`; answers that index's name.
+inline QString copyWithIndex(Connection &c, const QString &index, const QString &a, const QString &b)
 {
     using namespace Qt::StringLiterals;
-    Connection c;
-    c.open(path);
     const ResultRow entry =
         c.query(u"SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?"_s, {index}).front();
     const QString table = std::get<QString>(entry.at(0));
@@ -204,14 +200,42 @@ inline void swapIndexEntries(const QString &path, const QString &index, const QS
     c.execute(u"INSERT INTO zanto_kept ("_s + columns.join(u", "_s) + u") SELECT "_s + values.join(u", "_s) + u" FROM \""_s
                   + table + u"\""_s,
               {a, b});
-    QString copy;
     if (std::holds_alternative<QString>(entry.at(1))) {
-        copy = u"zanto_kept_index"_s;
         c.executeScript(u"CREATE INDEX zanto_kept_index ON zanto_kept (\""_s + column + u"\")"_s);
-    } else {
-        copy = u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_'));
+        return u"zanto_kept_index"_s;
     }
-    takePagesOfCopy(c, index, copy);
+    return u"sqlite_autoindex_zanto_kept"_s + index.mid(index.lastIndexOf(u'_'));
+}
+
+// Leaves the index of a file (the till may be running on it) with the entries of the rows holding
+// `a` and those holding `b` under its column pointing at each other's rows, as a stale or torn page
+// of it would: no read fails, and a look-up of `a` through the index finds a row that holds `b`.
+// The index is swapped for the index of a copy of the table in which the two values trade places.
+inline void swapIndexEntries(const QString &path, const QString &index, const QString &a, const QString &b)
+{
+    Connection c;
+    c.open(path);
+    takePagesOfCopy(c, index, copyWithIndex(c, index, a, b));
+}
+
+// An older copy of an index's pages put back, as a disk that lost its latest writes leaves it: the
+// index (of a file the till may be running on) is kept as it is now (keepIndexAsItIs), then, later,
+// given those pages back (putBackIndexKept). No read fails; the rows written between the two are
+// missing from it.
+inline void keepIndexAsItIs(const QString &path, const QString &index)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    (void)copyWithIndex(c, index, QString(), QString());
+}
+
+inline void putBackIndexKept(const QString &path, const QString &index)
+{
+    using namespace Qt::StringLiterals;
+    Connection c;
+    c.open(path);
+    takePagesOfCopy(c, index, u"zanto_kept_index"_s);
 }
 
 // The first column of every row a statement gives on a closed file.

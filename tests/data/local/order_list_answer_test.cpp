@@ -165,6 +165,7 @@ TEST(OrderListAnswers, TheWatchedListIsAlwaysAFreshReadOfTheDatabase)
                  order.staffSessionId = std::optional<qint64>(1);
                  order.totalCents = qint64(4000);
                  order.createdAt = f.clock.nowUtc().addSecs(-45);
+                 order.lineCount = qint64(2);
                  insert(c, f.db.orders(), order);
                  for (qint64 quantity : {2, 5}) {
                      OrderItemsCompanion line;
