@@ -227,6 +227,37 @@ TEST_F(PreparationRoutingTest, AlreadyQueuedFindsTheExactReferenceInAnyStatus)
     EXPECT_FALSE(await(print().preparationAlreadyQueued(u"missing"_s)));
 }
 
+// A kitchen ticket queued while the lines' index hid the order's lines (before they were confirmed)
+// went out with no item: the kitchen got nothing, so "already queued" says no for it, and the
+// ticket then printed holds every dish. A ticket is never queued empty: an order without a line
+// has nothing for the kitchen.
+TEST_F(PreparationRoutingTest, AnEmptyKitchenTicketIsNeverTheOrdersTicket)
+{
+    await(settings.setTicketNumberMode(u"local"_s));
+    const QString uuid = QString::fromLatin1(kOrder);
+    addOrder(uuid, {{20, 2}, {30, 1}}, clock.nowUtc());
+    OrdersCompanion counted;
+    counted.prepPrintCount = qint64(1);
+    updateStoredOrder(db, uuid, counted);
+    PrintOutboxCompanion empty;
+    empty.type = u"preparation"_s;
+    empty.payloadJson = u"{\"type\":\"preparation\",\"order\":{\"reference\":\"T1-5e2a\"},\"items\":[]}"_s;
+    empty.createdAt = clock.nowUtc();
+    await(db.insert(db.printOutbox(), empty));
+
+    EXPECT_FALSE(await(print().preparationAlreadyQueued(uuid)));
+    EXPECT_TRUE(await(print().printPreparation(uuid, true)));
+    const Json whole = Json::parse(toStd(rows().back().payloadJson));
+    EXPECT_EQ(whole["items"].size(), 2u);
+    EXPECT_TRUE(await(print().preparationAlreadyQueued(uuid)));
+
+    addOrder(u"no-line"_s, {}, clock.nowUtc());
+    const std::size_t queued = rows().size();
+    EXPECT_TRUE(await(print().printPreparation(u"no-line"_s, true)));
+    EXPECT_EQ(rows().size(), queued);
+    EXPECT_EQ(printer.accepted(), 1);
+}
+
 // An order whose ticket went to the kitchen, its key entry lost while the till runs: it read as not
 // found, so "already queued" said no and a second kitchen ticket could follow.
 TEST_F(PreparationRoutingTest, AlreadyQueuedFindsAnOrderItsKeyIndexLost)

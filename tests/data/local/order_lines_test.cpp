@@ -224,3 +224,45 @@ TEST(OrderLines, EveryReadOfAnOrderHoldsEveryLineWhateverTheIndexLost)
         }
     }
 }
+
+// A data folder of the last version: its orders keep no count of their lines. Such an order reads
+// whole, its lines counted once beside the writer (an entry its index lost is made again first),
+// and then keeps its count, which the next reads compare with.
+TEST(OrderLines, AnOrderOfTheLastVersionReadsWholeThenKeepsItsCount)
+{
+    for (const bool entryLost : {false, true}) {
+        SCOPED_TRACE(entryLost ? "one entry lost" : "sound");
+        OrdersFixture f;
+        const QString path = databasePath(f.dir);
+        QString order;
+        {
+            ZantoDatabase earlier(_openConnection());
+            SequenceUuidGenerator uuids;
+            FakeClock clock;
+            OutboxRepository outbox(earlier, uuids, clock);
+            OrdersRepository orders(earlier, outbox, OrdersFixture::terminalUuid(), uuids, clock);
+            order = await(orders.createOrder(cashSale(1, u"Tajine"_s, 5500)));
+            earlier.close();
+        }
+        {
+            // As the last version wrote it: two lines, and no count beside them.
+            Connection c;
+            c.open(path);
+            c.executeScript(u"DELETE FROM order_items; ALTER TABLE orders DROP COLUMN line_count"_s);
+            c.execute(u"INSERT INTO order_items (order_uuid, name, quantity) VALUES (?1, 'Tajine', 2), (?1, 'Harira', 1)"_s,
+                      {order});
+        }
+        if (entryLost)
+            keepIndexEntries(path, u"order_items_order"_s, u"name <> 'Tajine'"_s);
+        DatabaseLog log;
+
+        EXPECT_EQ(namesOf(await(OrderQueries::lines(f.db, order))), kDishes);
+        EXPECT_EQ(f.order(order).lineCount, 2);
+        EXPECT_EQ(log.count(u"indexes are made again"_s), entryLost ? 1 : 0);
+        // A count gone stale (a line written by a build that keeps none) is counted again beside the
+        // writer: the read is neither short nor failed.
+        f.execute(u"INSERT INTO order_items (order_uuid, name, quantity) VALUES ('"_s + order + u"', 'Thé', 1)"_s);
+        EXPECT_EQ(namesOf(await(OrderQueries::lines(f.db, order))), kDishes + QStringList{u"Thé x1"_s});
+        EXPECT_EQ(f.order(order).lineCount, 3);
+    }
+}

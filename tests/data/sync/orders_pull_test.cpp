@@ -1,5 +1,6 @@
 // ctest-label: sync
 // ctest-clock: ServerReset.* kiritimati_morning los_angeles_evening after_midnight
+#include "data/local/order_queries.h"
 #include "data/sync/server_json.h"
 #include "support/database_helpers.h"
 #include "support/detail_fields.h"
@@ -202,6 +203,32 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     EXPECT_EQ(noTime.totalCents, 0);
     EXPECT_EQ(f.count(u"orders"_s), 4); // the entries without a client UUID are skipped
     EXPECT_EQ(f.setting(u"last_pull_at"_s), u"2026-03-14T12:00:05Z"_s);
+}
+
+// A pulled order keeps the count of the lines it came with. Its total, which the back office makes
+// with its fees and its own rounding, is no count of its lines: reading them is no damage.
+TEST(Pull, APulledOrderKeepsTheCountOfItsLinesWhateverItsTotal)
+{
+    SyncFixture f;
+    const Json payload = {
+        {"orders",
+         {{{"client_uuid", "delivered"}, {"total", 87.5}, {"delivery", {{"fee", 7.5}}},
+           {"items",
+            {{{"name", "Tajine"}, {"quantity", 2}, {"unit_price", 35.004}, {"line_total", 70.01}},
+             {{"name", "Harira"}, {"unit_price", 10}, {"line_total", 10}}}}},
+          {{"client_uuid", "without-lines"}, {"total", 12}}}},
+        {"server_time", "2026-03-14T12:00:05Z"}};
+    f.clock.set(kNow);
+    await(f.pull->applyPullPayload(payload));
+    DatabaseLog log;
+
+    const Order delivered = orderHeld(f.db, u"delivered"_s);
+    EXPECT_EQ(delivered.totalCents, 8750);
+    EXPECT_EQ(delivered.lineCount, 2);
+    EXPECT_EQ(await(OrderQueries::lines(f.db, u"delivered"_s)).size(), 2u);
+    EXPECT_EQ(orderHeld(f.db, u"without-lines"_s).lineCount, 0);
+    EXPECT_TRUE(await(OrderQueries::lines(f.db, u"without-lines"_s)).empty());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.text().toStdString();
 }
 
 TEST(Pull, AmountsRoundHalvesAwayFromZero)
