@@ -2,10 +2,11 @@
 // year_of_orders.h): the quiet check as the till runs it (DatabaseConnection::checkIndexesWhenQuiet:
 // on a thread and a read-only connection of its own, from its start to its answer on the UI
 // thread), and the cashier's sales made while it runs against the same sales made alone, in the
-// same run. Then what the checks of a change by key cost: a merge that confirms every line of its
-// orders beside the writer against the same merge written plainly, with the sales made meanwhile,
-// and a settlement's look-up and change of one order checked on its row against the plain
-// statements by key. Then the repair a sale pays when it meets a damaged index: the index of the
+// same run. Then what the checks of a change by key cost: a merge and a split that hold every line
+// of their orders (the lines their index finds held against the count each order keeps) against
+// the same merge and split written plainly, alternated, on a year and on four years of orders, with
+// the sales made meanwhile; and a settlement's look-up and change of one order checked on its row
+// against the plain statements by key. Then the repair a sale pays when it meets a damaged index: the index of the
 // orders list, then the key of the orders (the table made again from its rows, then the file
 // rebuilt).
 
@@ -65,7 +66,50 @@ OrderInput sale()
     return input;
 }
 
-// A till opened on a copy of the year of orders; `beforeOpening` may damage the file first.
+// Makes the year of orders `years` years long: its orders and their lines again under other keys, as
+// many years before it as asked (a file four times larger for the reads that walk a table).
+void growTo(const QString &file, int years)
+{
+    if (years <= 1)
+        return;
+    const auto started = SteadyClock::now();
+    Connection c;
+    c.open(file);
+    const auto columnsOf = [&c](const QString &table, const QString &skipped) {
+        QStringList columns;
+        for (const ResultRow &row : c.query(u"SELECT name FROM pragma_table_info(?) ORDER BY cid"_s, {table}))
+            if (std::get<QString>(row.at(0)) != skipped)
+                columns << u"\""_s + std::get<QString>(row.at(0)) + u"\""_s;
+        return columns;
+    };
+    const QStringList orders = columnsOf(u"orders"_s, {});
+    const QStringList lines = columnsOf(u"order_items"_s, u"id"_s);
+    c.transaction([&](Connection &t) {
+        for (int year = 1; year < years; ++year) {
+            const qint64 back = qint64(year) * 365 * 86400;
+            QStringList orderValues = orders;
+            orderValues.replaceInStrings(u"\"client_uuid\""_s, u"\"client_uuid\" || '-' || ?1"_s);
+            orderValues.replaceInStrings(u"\"created_at\""_s, u"\"created_at\" - ?2"_s);
+            t.execute(u"INSERT INTO orders ("_s + orders.join(u", "_s) + u") SELECT "_s + orderValues.join(u", "_s)
+                          + u" FROM orders NOT INDEXED WHERE client_uuid NOT LIKE '%-_'"_s,
+                      {qint64(year), back});
+            QStringList lineValues = lines;
+            lineValues.replaceInStrings(u"\"order_uuid\""_s, u"\"order_uuid\" || '-' || ?1"_s);
+            t.execute(u"INSERT INTO order_items ("_s + lines.join(u", "_s) + u") SELECT "_s + lineValues.join(u", "_s)
+                          + u" FROM order_items NOT INDEXED WHERE order_uuid NOT LIKE '%-_' ORDER BY id"_s,
+                      {qint64(year)});
+        }
+    });
+    const auto count = [&c](const QString &table) {
+        return std::get<qint64>(c.query(u"SELECT count(*) FROM "_s + table).front().at(0));
+    };
+    std::printf("%d years of orders: %lld orders, %lld lines, %.1f MB (made in %.0f s)\n", years,
+                static_cast<long long>(count(u"orders"_s)), static_cast<long long>(count(u"order_items"_s)),
+                double(QFileInfo(file).size()) / 1e6, milliseconds(started) / 1000);
+}
+
+// A till opened on a copy of the year of orders, made `years` long; `beforeOpening` may damage the
+// file first.
 struct YearTill
 {
     TempDataDir dir;
@@ -74,10 +118,11 @@ struct YearTill
     std::unique_ptr<OutboxRepository> outbox;
     std::unique_ptr<OrdersRepository> orders;
 
-    explicit YearTill(const std::function<void(const QString &file)> &beforeOpening = {})
+    explicit YearTill(const std::function<void(const QString &file)> &beforeOpening = {}, int years = 1)
     {
         YearOfOrders::copyInto(dir.path());
         file = dir.filePath(u"tillo_zanto.sqlite"_s);
+        growTo(file, years);
         if (beforeOpening)
             beforeOpening(file);
         db = std::make_unique<ZantoDatabase>(_openConnection());
@@ -191,27 +236,30 @@ OrderInput held()
     return input;
 }
 
-// A merge of two held orders as the till makes it (every line of both confirmed beside the writer
-// first), against the same merge written plainly by key (lines moved through their index, the
-// target's total summed through it, the operation queued), alternated; and the cashier's sales
-// while a merge runs against the same sales alone.
-void measureMergeLineCheck()
+// A merge of two held orders as the till makes it (every line of both held against the count each
+// order keeps), against the same merge written plainly by key (lines moved through their index, the
+// target's total summed through it, the operation queued); then a split of one line of a held order
+// as the till makes it against the same split written plainly (the new order and its line inserted,
+// the line taken off the source, its total written, the operation queued); each alternated with
+// its floor, on `years` years of orders. And the cashier's sales while a merge runs against the
+// same sales alone.
+void measureMergeLineCheck(int years)
 {
-    YearTill till;
+    YearTill till({}, years);
     ZantoDatabase &db = *till.db;
     OrdersRepository &orders = *till.orders;
     const OrderInput input = sale();
     const OrderInput open = held();
     await(orders.createOrder(input));
 
-    constexpr int kRounds = 10;
-    std::vector<double> checked, plain, alone, beside;
+    constexpr int kRounds = 15;
+    std::vector<double> checked, plain, split, plainSplit, alone, beside;
     for (int round = 0; round < kRounds; ++round) {
         sellTimed(orders, input, 10, alone);
         const QString target = await(orders.createOrder(open));
         const QString source = await(orders.createOrder(open));
         bool done = false;
-        const auto started = SteadyClock::now();
+        auto started = SteadyClock::now();
         auto merge = [](OrdersRepository &orders, QString target, QString source, bool &done) -> QCoro::Task<> {
             co_await orders.mergeOrders(target, {source});
             done = true;
@@ -221,7 +269,7 @@ void measureMergeLineCheck()
 
         const QString plainTarget = await(orders.createOrder(open));
         const QString plainSource = await(orders.createOrder(open));
-        const auto floorStarted = SteadyClock::now();
+        started = SteadyClock::now();
         await(db.transaction([plainTarget, plainSource](Connection &c) {
             c.execute(u"UPDATE order_items SET order_uuid = ? WHERE order_uuid = ?"_s, {plainTarget, plainSource},
                       {u"order_items"_s});
@@ -236,18 +284,54 @@ void measureMergeLineCheck()
                        u"{\"target_client_uuid\":\""_s + plainTarget + u"\"}"_s},
                       {u"outbox"_s});
         }));
-        plain.push_back(milliseconds(floorStarted));
+        plain.push_back(milliseconds(started));
+
+        const QString splitSource = await(orders.createOrder(open));
+        started = SteadyClock::now();
+        (void)await(orders.splitOrder(splitSource, {open.items.front()}, std::nullopt, u"local"_s));
+        split.push_back(milliseconds(started));
+
+        const QString plainSplitSource = await(orders.createOrder(open));
+        started = SteadyClock::now();
+        await(db.transaction([plainSplitSource, line = open.items.front()](Connection &c) {
+            const QString target = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            c.execute(u"INSERT INTO orders (client_uuid, split_from_uuid, total_cents, created_at)"
+                      " VALUES (?, ?, ?, strftime('%s', 'now'))"_s,
+                      {target, plainSplitSource, line.lineTotalCents()}, {u"orders"_s});
+            c.execute(u"INSERT INTO order_items (order_uuid, item_id, name, unit_price_cents, quantity, line_total_cents)"
+                      " VALUES (?, ?, ?, ?, ?, ?)"_s,
+                      {target, *line.menuItemId, line.name, *line.unitPriceCents, line.quantity, line.lineTotalCents()},
+                      {u"order_items"_s});
+            c.execute(u"DELETE FROM order_items WHERE id = (SELECT id FROM order_items WHERE order_uuid = ?"
+                      " AND item_id = ? LIMIT 1)"_s,
+                      {plainSplitSource, *line.menuItemId}, {u"order_items"_s});
+            c.execute(u"UPDATE orders SET total_cents = (SELECT COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"
+                      " FROM order_items WHERE order_uuid = ?1), synced = 0 WHERE client_uuid = ?1"_s,
+                      {plainSplitSource}, {u"orders"_s});
+            c.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES (?, 'order.split', ?,"
+                      " strftime('%s', 'now'))"_s,
+                      {QUuid::createUuid().toString(QUuid::WithoutBraces),
+                       u"{\"source_client_uuid\":\""_s + plainSplitSource + u"\"}"_s},
+                      {u"outbox"_s});
+        }));
+        plainSplit.push_back(milliseconds(started));
     }
-    std::sort(checked.begin(), checked.end());
-    std::sort(plain.begin(), plain.end());
-    std::printf("a merge of two held orders, every line confirmed beside the writer: p50 %.1f ms (%.1f to %.1f);"
-                " written plainly by key: p50 %.2f ms (%.2f to %.2f)\n",
-                percentile(checked, 0.5), checked.front(), checked.back(), percentile(plain, 0.5), plain.front(),
-                plain.back());
-    std::printf("a sale alone: p50 %.0f us, p99 %.0f us (%zu sales); while a merge runs: p50 %.0f us, p99 %.0f us"
-                " (%zu sales)\n",
-                percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
+    for (std::vector<double> *times : {&checked, &plain, &split, &plainSplit})
+        std::sort(times->begin(), times->end());
+    std::printf("%d year(s): a merge of two held orders, every line held against the orders' counts: p50 %.1f ms"
+                " (%.1f to %.1f); written plainly by key: p50 %.2f ms (%.2f to %.2f)\n",
+                years, percentile(checked, 0.5), checked.front(), checked.back(), percentile(plain, 0.5),
+                plain.front(), plain.back());
+    std::printf("%d year(s): a split of one line of a held order, every line held against its count: p50 %.1f ms"
+                " (%.1f to %.1f); written plainly by key: p50 %.2f ms (%.2f to %.2f)\n",
+                years, percentile(split, 0.5), split.front(), split.back(), percentile(plainSplit, 0.5),
+                plainSplit.front(), plainSplit.back());
+    std::printf("%d year(s): a sale alone: p50 %.0f us, p99 %.0f us (%zu sales); while a merge runs: p50 %.0f us,"
+                " p99 %.0f us (%zu sales)\n",
+                years, percentile(alone, 0.5), percentile(alone, 0.99), alone.size(), percentile(beside, 0.5),
                 percentile(beside, 0.99), beside.size());
+    if (years > 1)
+        return;
 
     // A settlement's look-up and change of one order: through RowsByKey (the row read by its row id
     // beside its entry, the change by row id and key) against the plain select and update by key,
@@ -306,7 +390,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     measureQuietCheck();
     measurePullKeyCheck();
-    measureMergeLineCheck();
+    measureMergeLineCheck(1);
+    measureMergeLineCheck(4);
     std::printf("repair at a sale:\n");
     measureRepair(u"orders_created"_s);
     measureRepair(u"sqlite_autoindex_orders_1"_s);

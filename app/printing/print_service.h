@@ -81,12 +81,13 @@ public:
     QCoro::Task<bool> _runOnPrinter(Json printer, PrinterAction action);
     QCoro::Task<bool> printOrderReceipt(QString orderUuid, bool forceLocal = false);
 
-    // Preparation tickets and kitchen timing.
+    // Preparation tickets and kitchen timing. An order that holds no line queues no ticket (true).
     QCoro::Task<bool> printPreparation(QString orderUuid, bool force = false,
                                        std::optional<QDateTime> scheduledFor = std::nullopt);
     QCoro::Task<QDateTime> localPreparationPrintAt(QString orderUuid, QDateTime scheduledFor);
     // Lines are maps with `item_id` and `quantity`.
     QCoro::Task<int> previewPreparationMinutes(Json lines);
+    // A queued ticket that lists no item, for an order that holds lines, is not the order's ticket.
     QCoro::Task<bool> preparationAlreadyQueued(QString orderUuid);
 
     // Reports, labels, test tickets, drawer, diagnosis and previews.
