@@ -236,6 +236,19 @@ OrderInput held()
     return input;
 }
 
+// The end of a change of lines written plainly: the order's total summed through the lines' index,
+// and its operation queued.
+void totalAndOperation(Connection &c, const QString &order, const QString &type, const QString &key)
+{
+    c.execute(u"UPDATE orders SET total_cents = (SELECT COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"
+              " FROM order_items WHERE order_uuid = ?1), synced = 0 WHERE client_uuid = ?1"_s,
+              {order}, {u"orders"_s});
+    c.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES (?, ?, ?,"
+              " strftime('%s', 'now'))"_s,
+              {QUuid::createUuid().toString(QUuid::WithoutBraces), type, u"{\""_s + key + u"\":\""_s + order + u"\"}"_s},
+              {u"outbox"_s});
+}
+
 // A merge of two held orders as the till makes it (every line of both held against the count each
 // order keeps), against the same merge written plainly by key (lines moved through their index, the
 // target's total summed through it, the operation queued); then a split of one line of a held order
@@ -275,14 +288,7 @@ void measureMergeLineCheck(int years)
                       {u"order_items"_s});
             c.execute(u"UPDATE orders SET status = 'merged', merged_into_uuid = ? WHERE client_uuid = ?"_s,
                       {plainTarget, plainSource}, {u"orders"_s});
-            c.execute(u"UPDATE orders SET total_cents = (SELECT COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"
-                      " FROM order_items WHERE order_uuid = ?1) WHERE client_uuid = ?1"_s,
-                      {plainTarget}, {u"orders"_s});
-            c.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES (?, 'order.merged', ?,"
-                      " strftime('%s', 'now'))"_s,
-                      {QUuid::createUuid().toString(QUuid::WithoutBraces),
-                       u"{\"target_client_uuid\":\""_s + plainTarget + u"\"}"_s},
-                      {u"outbox"_s});
+            totalAndOperation(c, plainTarget, u"order.merged"_s, u"target_client_uuid"_s);
         }));
         plain.push_back(milliseconds(started));
 
@@ -305,14 +311,7 @@ void measureMergeLineCheck(int years)
             c.execute(u"DELETE FROM order_items WHERE id = (SELECT id FROM order_items WHERE order_uuid = ?"
                       " AND item_id = ? LIMIT 1)"_s,
                       {plainSplitSource, *line.menuItemId}, {u"order_items"_s});
-            c.execute(u"UPDATE orders SET total_cents = (SELECT COALESCE(SUM(COALESCE(line_total_cents, 0)), 0)"
-                      " FROM order_items WHERE order_uuid = ?1), synced = 0 WHERE client_uuid = ?1"_s,
-                      {plainSplitSource}, {u"orders"_s});
-            c.execute(u"INSERT INTO outbox (operation_uuid, type, payload_json, created_at) VALUES (?, 'order.split', ?,"
-                      " strftime('%s', 'now'))"_s,
-                      {QUuid::createUuid().toString(QUuid::WithoutBraces),
-                       u"{\"source_client_uuid\":\""_s + plainSplitSource + u"\"}"_s},
-                      {u"outbox"_s});
+            totalAndOperation(c, plainSplitSource, u"order.split"_s, u"source_client_uuid"_s);
         }));
         plainSplit.push_back(milliseconds(started));
     }
