@@ -58,11 +58,13 @@ WatchHandle OrderListAnswers::watch(ZantoDatabase &database, const OrderListFilt
     // The last answer's orders by UUID, touched by the runs alone, one after the other on the
     // database's thread.
     auto last = std::make_shared<QHash<QString, Order>>();
-    // The orders this watch had confirmed (UI thread): one met again is not confirmed in a loop.
+    // The orders confirmed since the watch last answered (UI thread): one met again before an
+    // answer is not confirmed in a loop.
     auto confirmed = std::make_shared<QSet<QString>>();
     QPointer<ZantoDatabase> guarded(&database);
     auto deliver = [listener = std::move(listener), onError, confirmed, guarded](const WatchedList &run) {
         if (run.unconfirmed.isEmpty()) {
+            confirmed->clear();
             listener(run.answer);
             return;
         }
