@@ -333,7 +333,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
                                                     lines, now));
         return targetUuid;
     };
-    return OrderLines::confirming(_database, [this, split = std::move(split)] { return RowsByKey::write(_database, split); });
+    return OrderLines::confirming(_database,
+                                  [this, split = std::move(split)] { return RowsByKey::write(_database, split); });
 }
 
 QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
@@ -393,7 +394,8 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         _outbox.enqueue(keys.connection(), u"order.merged"_s,
                          OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
     };
-    co_await OrderLines::confirming(_database, [this, merge = std::move(merge)] { return RowsByKey::write(_database, merge); });
+    co_await OrderLines::confirming(_database,
+                                    [this, merge = std::move(merge)] { return RowsByKey::write(_database, merge); });
 }
 
 bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const

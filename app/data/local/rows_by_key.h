@@ -28,7 +28,8 @@ struct FoundRow
     qint64 rowid = 0;
 };
 
-// The one way to an order or an outbox operation by its key (an order's lines: OrderLines). SQLite answers an equality on an indexed column from the index entry alone: it never compares
+// The one way to an order or an outbox operation by its key (to an order's lines: OrderLines).
+// SQLite answers an equality on an indexed column from the index entry alone: it never compares
 // the key stored in the row the entry points at. So an entry that is lost hides its row, and one that
 // points at another row hands that row over under the key asked for. Here every row found through
 // an index is read by its row id in the same statement and its key compared again on the row itself:
@@ -58,8 +59,8 @@ public:
 
     // Runs `job(RowsByKey &)` as one transaction on the writer. When the job meets a key the index
     // does not find, it ends there and writes nothing; the keys are looked for beside the writer (an
-    // index found lacking is made again) and the job runs once more, told what was found. `confirmed`: what a caller already
-    // looked for, for a batch of jobs.
+    // index found lacking is made again) and the job runs once more, told what was found.
+    // `confirmed`: what a caller already looked for, for a batch of jobs.
     template<typename Job>
     static auto write(ZantoDatabase &database, Job job, Confirmed confirmed = {})
         -> QCoro::Task<std::invoke_result_t<Job &, RowsByKey &>>

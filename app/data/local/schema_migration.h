@@ -11,8 +11,9 @@ class ZantoDatabase;
 // together with the new user_version, so a failed upgrade leaves the old file as it was and the next
 // opening tries again. The two room columns of the dining tables and the count of lines each order
 // keeps are added when missing; a file whose tables lack other columns of the current schema, or
-// cannot take those, is refused with a clear error before anything is written. An index of the schema found missing is made again: it
-// holds nothing its table does not. A rebuild of the file that a repair still owes is made.
+// cannot take those, is refused with a clear error before anything is written. An index of the
+// schema found missing is made again: it holds nothing its table does not. A rebuild of the file
+// that a repair still owes is made.
 class SchemaMigration final
 {
 public:

@@ -249,7 +249,8 @@ TEST(OrderLines, AnOrderOfTheLastVersionReadsWholeThenKeepsItsCount)
             Connection c;
             c.open(path);
             c.executeScript(u"DELETE FROM order_items; ALTER TABLE orders DROP COLUMN line_count"_s);
-            c.execute(u"INSERT INTO order_items (order_uuid, name, quantity) VALUES (?1, 'Tajine', 2), (?1, 'Harira', 1)"_s,
+            c.execute(u"INSERT INTO order_items (order_uuid, name, quantity)"
+                      " VALUES (?1, 'Tajine', 2), (?1, 'Harira', 1)"_s,
                       {order});
         }
         if (entryLost)
