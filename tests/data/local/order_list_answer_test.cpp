@@ -220,7 +220,8 @@ TEST(OrderListAnswers, AGrowingListCountsItsItemsWithAFewStatements)
         ASSERT_EQ(answer.itemCounts.size(), listed);
         ASSERT_EQ(answer.itemCounts.value(uuid), listed);
         ASSERT_EQ(answer.itemCounts.value(answer.orders.back().clientUuid), 1);
-        if (listed == 1)
+        // From the second sale on: the first two prepare the sale's own statements.
+        if (listed == 2)
             before = statements();
     }
     // One more for 17 to 64 orders, one more past 64.
