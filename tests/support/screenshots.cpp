@@ -1,5 +1,8 @@
 #include "support/screenshots.h"
 
+#include "support/notice_fit.h"
+#include "support/screen_parts.h"
+
 #include "providers.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -59,6 +62,7 @@
 #endif
 
 using namespace Qt::StringLiterals;
+using namespace ScreenParts;
 
 namespace {
 
@@ -100,65 +104,6 @@ void recordWarning(QtMsgType type, const QMessageLogContext &context, const QStr
         previous(type, context, message);
 }
 
-// A label or button text shortened for a report line.
-QString quoted(QString text)
-{
-    text.replace(u'\n', u' ');
-    if (text.size() > 40)
-        text = text.left(39) + u'…';
-    return u"\""_s + text + u'"';
-}
-
-// "dialog/row/title (QLabel)": the nearest named ancestors make a widget findable in the code.
-QString pathOf(const QWidget *widget)
-{
-    QStringList names;
-    for (const QWidget *w = widget; w && names.size() < 3; w = w->parentWidget()) {
-        if (!w->objectName().isEmpty())
-            names.prepend(w->objectName());
-    }
-    return names.join(u'/') + u" ("_s + QString::fromLatin1(widget->metaObject()->className())
-        + u')';
-}
-
-QString sizeText(const QSize &size)
-{
-    return u"%1x%2"_s.arg(size.width()).arg(size.height());
-}
-
-// A widget inside a scroll area's content may lie outside what is visible: that is scrolling,
-// not a layout fault.
-bool isScrolledContent(const QWidget *parent)
-{
-    const QWidget *grand = parent ? parent->parentWidget() : nullptr;
-    const auto *area = grand ? qobject_cast<const QAbstractScrollArea *>(grand) : nullptr;
-    return area && area->viewport() == parent;
-}
-
-// Anywhere inside the content of a scroll area: what lies past its viewport is scrolled away.
-bool insideScrolledContent(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (isScrolledContent(w->parentWidget()))
-            return true;
-    }
-    return false;
-}
-
-QRect windowRect(const QWidget *widget)
-{
-    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-}
-
-// The part of the widget its ancestors let be seen, in window coordinates.
-QRect visibleWindowRect(const QWidget *widget)
-{
-    QRect rect = windowRect(widget);
-    for (const QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget())
-        rect &= windowRect(w);
-    return rect;
-}
-
 bool layoutHolds(const QLayout *layout, const QWidget *widget)
 {
     for (int i = 0; layout && i < layout->count(); ++i) {
@@ -187,15 +132,6 @@ const QWidget *layerOf(const QWidget *widget)
             return w;
     }
     return nullptr;
-}
-
-QString textOf(const QWidget *widget)
-{
-    if (const auto *label = qobject_cast<const QLabel *>(widget))
-        return label->pixmap().isNull() ? label->text() : QString();
-    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-        return button->text();
-    return {};
 }
 
 // Takes the texts a painter hands to it and draws nothing: what a widget really paints, after its
@@ -371,11 +307,12 @@ QStringList wholeTexts(const QWidget *widget)
 // True when the visible pieces of a shortened text ("Terrass…") appear, in order, in a whole one.
 bool holdsPieces(const QString &wholeText, const QString &shortened)
 {
-    // Both as a line reads: the pieces are compared with their blanks simplified.
+    // Both as a line reads: the pieces are compared with their blanks simplified, and without the
+    // joiner an Arabic letter cut before the ellipsis keeps its joined form with.
     const QString whole = wholeText.simplified();
     qsizetype from = 0;
     bool any = false;
-    for (const QString &piece : shortened.split(kEllipsis)) {
+    for (const QString &piece : QString(shortened).remove(u'\u200d').split(kEllipsis)) {
         const QString trimmed = piece.simplified();
         if (trimmed.isEmpty())
             continue;
@@ -655,26 +592,6 @@ void floatingControlProblems(const QList<QWidget *> &widgets, QStringList &probl
     problems << found;
 }
 
-// What staff tap: buttons, fields, drop-downs, cards and tiles that answer a tap.
-bool isTappable(const QWidget *widget)
-{
-    if (qobject_cast<const QScrollBar *>(widget))
-        return false;
-    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
-           || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-           || qobject_cast<const QAbstractSlider *>(widget) || dynamic_cast<const TapTarget *>(widget) != nullptr;
-}
-
-// The scroll area whose content holds widget, the nearest; null outside any.
-QAbstractScrollArea *scrollAreaHolding(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (isScrolledContent(w->parentWidget()))
-            return qobject_cast<QAbstractScrollArea *>(w->parentWidget()->parentWidget());
-    }
-    return nullptr;
-}
-
 struct NoticeCheck
 {
     const SnackBar *notice;
@@ -768,6 +685,11 @@ void noticeProblems(const QList<QWidget *> &widgets, QStringList &problems)
         if (OverlayDialog::covers(notice))
             problems << u"the notice %1 lies under a dialog: its close and its action cannot be tapped"_s.arg(
                 quoted(notice->message()));
+        for (const QWidget *own : {static_cast<const QWidget *>(notice->actionButton()),
+                                   static_cast<const QWidget *>(notice->closeButton())}) {
+            if (own && (!notice->window()->rect().contains(windowRect(own)) || !tapAtCentreLands(own)))
+                problems << u"the notice %1 keeps %2 out of reach"_s.arg(quoted(notice->message()), pathOf(own));
+        }
         std::vector<QPointer<QAbstractScrollArea>> areas;
         for (QWidget *other : widgets) {
             if (layerOf(other) == notice || OverlayDialog::covers(other))
@@ -1014,6 +936,12 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
     if (options.settle && made)
         options.settle(made);
     settleLayouts();
+    std::optional<NoticeFit> withoutNotice;
+    if (options.notice && made) {
+        withoutNotice = NoticeFit::of(&window);
+        options.notice(made);
+        settleLayouts();
+    }
 
     const QString prefix = u"%1 %2 %3: "_s.arg(shot.language, shot.orientation, sizeText(shot.size));
     if (window.size() != shot.size)
@@ -1023,6 +951,10 @@ void renderOne(const QString &name, const ScreenshotShot &shot,
         problems << prefix + problem;
     for (const QString &problem : smallTextProblems(&window))
         problems << prefix + problem;
+    if (withoutNotice) {
+        for (const QString &problem : withoutNotice->lostIn(&window))
+            problems << prefix + problem;
+    }
 
     const QString started = screenshotsStartedInArabic() ? u"_started_ar"_s : QString();
     const QString file = QDir(screenshotDirectory())
@@ -1051,6 +983,21 @@ const QList<ScreenshotShot> &screenshotShots()
         {u"ar"_s, u"portrait"_s, QSize(768, 1366), u"portrait"_s},
         {u"ar"_s, u"portrait"_s, QSize(800, 1280), u"portrait_800"_s},
     };
+    return shots;
+}
+
+const QList<ScreenshotShot> &screenshotShotsInEveryLanguage()
+{
+    static const QList<ScreenshotShot> shots = [] {
+        QList<ScreenshotShot> all = screenshotShots();
+        for (const QString &language : {u"en"_s, u"es"_s}) {
+            for (const ScreenshotShot &shot : screenshotShots()) {
+                if (shot.language == u"fr"_s)
+                    all << ScreenshotShot{language, shot.orientation, shot.size, shot.form};
+            }
+        }
+        return all;
+    }();
     return shots;
 }
 
@@ -1168,7 +1115,7 @@ QStringList renderScreenshots(const QString &name,
     if (qApp->styleSheet() != Theme::styleSheet())
         Theme::apply(*qApp);
     QStringList problems;
-    QList<ScreenshotShot> shots = screenshotShots();
+    QList<ScreenshotShot> shots = options.shots.isEmpty() ? screenshotShots() : options.shots;
     if (screenshotsStartedInArabic())
         std::stable_partition(shots.begin(), shots.end(),
                               [](const ScreenshotShot &shot) { return shot.language == u"ar"; });

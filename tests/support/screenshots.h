@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,10 @@ class QWidget;
 class ServiceContainer;
 
 // Renders a screen the way staff see it, through the program's own theme, in French and in Arabic
-// (right to left), on the tills' screens: landscape 1366x768 and 1024x768, portrait 768x1366 and
-// 800x1280, into <build>/screenshots/<name>_<fr|ar>_<form>.png (form: landscape, landscape_1024,
-// portrait, portrait_800), and answers the problems found on each (empty when everything fits):
+// (right to left; or in the shots the options name), on the tills' screens: landscape 1366x768 and
+// 1024x768, portrait 768x1366 and 800x1280, into <build>/screenshots/<name>_<language>_<form>.png
+// (form: landscape, landscape_1024, portrait, portrait_800), and answers the problems found on each
+// (empty when everything fits):
 // - a visible label or button whose text does not fit its box (a wrapping label whose height for
 //   its width exceeds its height, a single line wider than its box, a button narrower than its
 //   text);
@@ -35,7 +37,11 @@ class ServiceContainer;
 // - a notice (snack bar) over a control, a row or a tile (not under an open dialog), wherever a
 //   scrolled part stands and whether or not scrolling could bring it out, or over a list, a grid
 //   or a scrolled column of controls at all, whose rows come and go under it: a tap aimed there
-//   would land on the notice;
+//   would land on the notice; a notice whose action or close is not whole in the window or does
+//   not take a tap at its centre;
+// - with a notice raised by the options: a control the notice squeezed below its size without it
+//   or its minimum, pushed out of view or took a tap at its centre from, and a list or a grid with
+//   more than one line fewer in view;
 // - an open drop-down whose list runs past the window, cuts a row at its edge, or has a row under
 //   48 px high or too narrow for its text (open lists are drawn into the picture);
 // - a text smaller than the theme's minimum (Theme::minimumTextSize);
@@ -49,6 +55,14 @@ class ServiceContainer;
 //   make() receives the window);
 // - any other widget becomes the window's central widget (or stays where make() put it when it
 //   already has a parent).
+struct ScreenshotShot
+{
+    QString language;    // "fr", "ar", "en" or "es"
+    QString orientation; // "landscape" or "portrait"
+    QSize size;
+    QString form; // in the file name: "landscape", "landscape_1024", "portrait", "portrait_800"
+};
+
 struct ScreenshotOptions
 {
     // Its locale follows the language being rendered (services.setLocale), so pages built on it
@@ -60,14 +74,12 @@ struct ScreenshotOptions
     std::function<void(QWidget *shown)> settle;
     // A page is shown pushed over another one, as staff reach it (its back control shows).
     bool pushed = false;
-};
-
-struct ScreenshotShot
-{
-    QString language;    // "fr" or "ar"
-    QString orientation; // "landscape" or "portrait"
-    QSize size;
-    QString form; // in the file name: "landscape", "landscape_1024", "portrait", "portrait_800"
+    // Raises a notice over the screen once it has settled (the printer notice, say): the screen is
+    // noted first and compared once the notice shows (NoticeFit: every control keeps its size, its
+    // place in view and its tap; a list loses at most one line), and drawn with it.
+    std::function<void(QWidget *shown)> notice;
+    // The shots to take; screenshotShots() when empty.
+    QList<ScreenshotShot> shots;
 };
 
 QStringList renderScreenshots(const QString &name, const std::function<QWidget *()> &make,
@@ -85,6 +97,8 @@ QStringList renderScreenshots(const QString &name,
 // AppStrings::of(screenshotLanguage()).
 [[nodiscard]] QString screenshotLanguage();
 [[nodiscard]] const QList<ScreenshotShot> &screenshotShots();
+// The till's four sizes in each of its four languages: what a notice must leave whole everywhere.
+[[nodiscard]] const QList<ScreenshotShot> &screenshotShotsInEveryLanguage();
 
 // Runs the layout requests and the events they post, a few rounds deep, without waiting: what a
 // screen shows once the events of a change have been handled.

@@ -216,19 +216,22 @@ TEST(OverlayRenders, DropDownsOpen)
 TEST(OverlayRenders, NoticesOverTheOrdersAndSalesScreens)
 {
     Restaurant r;
+    ScreenshotOptions orders = r.options();
+    orders.notice = [](QWidget *shown) {
+        const AppStrings strings = AppStrings::of(screenshotLanguage());
+        showNotice(shown, strings.saleRecorded() + u" · "_s + strings.salePending());
+    };
     expectNoProblems(renderScreenshots(u"notice_over_orders"_s, [&] { return static_cast<QWidget *>(r.orders()); },
-                                       r.options([](QWidget *shown) {
-                                           const AppStrings strings = AppStrings::of(screenshotLanguage());
-                                           showNotice(shown, strings.saleRecorded() + u" · "_s + strings.salePending());
-                                       })));
+                                       orders));
+    ScreenshotOptions sales = r.options();
+    sales.notice = [](QWidget *shown) { showNotice(shown, AppStrings::of(screenshotLanguage()).sentToKitchen()); };
     expectNoProblems(renderScreenshots(u"notice_over_sales"_s, [&] { return static_cast<QWidget *>(r.sales()); },
-                                       r.options([](QWidget *shown) {
-                                           showNotice(shown, AppStrings::of(screenshotLanguage()).sentToKitchen());
-                                       })));
+                                       sales));
 }
 
-// The printer notice of the last sale stays until closed while the next order is taken: the cart
-// full, its buttons and the item grid within reach.
+// The printer notice of the last sale stays until closed while the next order is taken, or the
+// orders screen comes back with it: the cart full, its buttons, the item grid and the list of
+// orders within reach, in every language and at every size.
 TEST(OverlayRenders, ThePrinterNoticeOverTheSalesScreenWithAFullCart)
 {
     Restaurant r;
@@ -244,12 +247,14 @@ TEST(OverlayRenders, ThePrinterNoticeOverTheSalesScreenWithAFullCart)
         r.services->cart().addItem(line);
     }
     ASSERT_EQ(r.services->cart().state().lines.size(), 12);
+    ScreenshotOptions options = r.options();
+    options.shots = screenshotShotsInEveryLanguage();
+    options.notice = showPrinterNoticeOver;
     expectNoProblems(renderScreenshots(u"notice_over_sales_full_cart"_s,
-                                       [&] { return static_cast<QWidget *>(r.sales()); },
-                                       r.options([](QWidget *shown) {
-                                           showPrinterNotice(SnackBarMessenger::of(shown),
-                                                             AppStrings::of(screenshotLanguage()));
-                                       })));
+                                       [&] { return static_cast<QWidget *>(r.sales()); }, options));
+    options.notice = carryPrinterNoticeOnto;
+    expectNoProblems(renderScreenshots(u"notice_carried_over_orders"_s,
+                                       [&] { return static_cast<QWidget *>(r.orders()); }, options));
 }
 
 TEST(OverlayRenders, UpdateBannerOverTheOrdersAndSalesScreens)

@@ -95,7 +95,16 @@ void MainWindow::setNoticeRoom(int height)
     Q_EMIT noticeRoomChanged();
 }
 
-QRect MainWindow::contentRect() const
+void MainWindow::setDialogsAboveNoticeRoom(bool above)
 {
-    return rect().adjusted(0, 0, 0, -_noticeRoom);
+    if (above == _dialogsAboveRoom)
+        return;
+    _dialogsAboveRoom = above;
+    if (_noticeRoom > 0)
+        Q_EMIT noticeRoomChanged();
+}
+
+QRect MainWindow::dialogRect() const
+{
+    return _dialogsAboveRoom ? rect().adjusted(0, 0, 0, -_noticeRoom) : rect();
 }

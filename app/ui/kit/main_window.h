@@ -30,12 +30,16 @@ public:
     void setCentralWidget(QWidget *widget);
     [[nodiscard]] QWidget *centralWidget() const { return _central; }
 
-    // Room kept at the bottom of the window for a notice: pages and dialogs lay themselves out
-    // above it, at once, so nothing of theirs lies under the notice. 0 keeps none.
+    // Room kept at the bottom of the window for a notice: the pages lay themselves out above it,
+    // at once, so nothing of theirs lies under the notice. 0 keeps none.
     void setNoticeRoom(int height);
     [[nodiscard]] int noticeRoom() const { return _noticeRoom; }
-    // Where pages and dialogs lie: the window less the notice's room.
-    [[nodiscard]] QRect contentRect() const;
+    // Whether the dialogs lay themselves out above the room too; otherwise they take the whole
+    // window, the room of the page under them included.
+    void setDialogsAboveNoticeRoom(bool above);
+    [[nodiscard]] bool dialogsAboveNoticeRoom() const { return _dialogsAboveRoom; }
+    // Where dialogs lie: the window, less the notice's room when they keep above it.
+    [[nodiscard]] QRect dialogRect() const;
 
 Q_SIGNALS:
     void noticeRoomChanged();
@@ -46,4 +50,5 @@ private:
     SnackBarMessenger *_messenger = nullptr;
     QWidget *_central = nullptr;
     int _noticeRoom = 0;
+    bool _dialogsAboveRoom = false;
 };

@@ -238,6 +238,7 @@ void Navigator::notifyOverlayOpened(QWidget *overlay)
 {
     QWidget *previous = topRoute();
     _overlays.emplace_back(overlay);
+    _overlayOwners.insert(overlay, Owner{currentPage(), currentPage() != nullptr});
     notify([&](NavigatorObserver *o) { o->didPush(overlay, previous); });
 }
 
@@ -249,6 +250,7 @@ void Navigator::notifyOverlayClosed(QWidget *overlay)
     const auto it = std::find(_overlays.begin(), _overlays.end(), overlay);
     if (it == _overlays.end())
         return;
+    _overlayOwners.remove(overlay);
     _overlays.erase(it);
     QWidget *below = topRoute();
     notify([&](NavigatorObserver *o) { o->didPop(overlay, below); });
@@ -266,6 +268,7 @@ void Navigator::setDialogsAsideUnder(Page *page)
         return;
     Page *owner = at == _pages.begin() ? nullptr : (at - 1)->data();
     const auto overlays = std::exchange(_overlays, {});
+    _overlayOwners.clear();
     for (const QPointer<QWidget> &overlay : overlays) {
         if (!overlay)
             continue;
@@ -280,6 +283,12 @@ void Navigator::restoreAside()
 {
     std::vector<QPointer<QWidget>> back;
     std::vector<QPointer<QWidget>> dismissed;
+    // Open dialogs whose page left, the topmost first.
+    for (auto it = _overlays.rbegin(); it != _overlays.rend(); ++it) {
+        const Owner owner = _overlayOwners.value(it->data());
+        if (*it && owner.any && !holds(owner.page))
+            dismissed.push_back(*it);
+    }
     for (auto it = _aside.begin(); it != _aside.end();) {
         if (!it->overlay) {
             it = _aside.erase(it);
@@ -306,6 +315,7 @@ void Navigator::restoreAside()
             continue;
         QWidget *previous = topRoute();
         _overlays.emplace_back(overlay);
+        _overlayOwners.insert(overlay, Owner{currentPage(), currentPage() != nullptr});
         overlay->show();
         overlay->raise();
         overlay->setFocus(Qt::OtherFocusReason);

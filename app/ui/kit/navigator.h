@@ -3,6 +3,7 @@
 #include "ui/kit/close_awaiter.h"
 #include "ui/kit/page.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -59,7 +60,10 @@ public:
     void addObserver(NavigatorObserver *observer);
     void removeObserver(NavigatorObserver *observer);
 
-    // Overlay dialogs report here so observers see them as routes above the pages.
+    // Overlay dialogs report here so observers see them as routes above the pages. A dialog belongs
+    // to the page on top when it opens: once that page has left the stack (every page replaced by
+    // a sign-out or a refused terminal), it ends as dismissed, so whoever waits for it goes on and
+    // writes nothing.
     void notifyOverlayOpened(QWidget *overlay);
     void notifyOverlayClosed(QWidget *overlay);
     // The overlay on top, else the current page.
@@ -82,12 +86,20 @@ private:
     template<typename F>
     void notify(F &&call);
     [[nodiscard]] bool holds(const Page *page) const;
-    // Brings back, or dismisses, the dialogs set aside under pages that left the stack.
+    // Brings back, or dismisses, the dialogs set aside under pages that left the stack, and
+    // dismisses the open dialogs whose page left it.
     void restoreAside();
 
     QStackedLayout *_layout = nullptr;
     std::vector<QPointer<Page>> _pages;
     std::vector<QPointer<QWidget>> _overlays;
+    // The page each open dialog was opened over; a dialog opened over an empty stack has none.
+    struct Owner
+    {
+        QPointer<Page> page;
+        bool any = false;
+    };
+    QHash<const QWidget *, Owner> _overlayOwners;
     struct Aside
     {
         QPointer<QWidget> overlay;

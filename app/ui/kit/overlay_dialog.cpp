@@ -282,9 +282,9 @@ void OverlayDialog::done(int result)
 
 void OverlayDialog::followHost()
 {
-    // Above a notice's room, as the pages are: the notice never lies over the dialog.
+    // Above a notice's room when the window says so: the notice then never lies over the dialog.
     if (auto *window = qobject_cast<MainWindow *>(_host.data()))
-        setGeometry(window->contentRect());
+        setGeometry(window->dialogRect());
     else if (_host)
         setGeometry(_host->rect());
     arrange();

@@ -1,8 +1,10 @@
 #include "ui/kit/snack_bar_messenger.h"
 
+#include "core/detached.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notice_placement.h"
+#include "ui/kit/notice_whole_dialog.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/tap_accessibility.h"
 #include "ui/kit/widget_list_view.h"
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabBar>
@@ -27,33 +30,37 @@
 #include <algorithm>
 #include <utility>
 
+Q_LOGGING_CATEGORY(lcNotice, "zanto.ui.notice")
+
 namespace {
 
 constexpr int kMargin = 16;
 constexpr int kGap = 8;
 constexpr int kWidest = 640;
-// In the room at the bottom the notice may spread wider: a wider notice wraps less, and every
-// line it saves is a line the screen keeps.
+// In the room at the bottom the notice spreads wider: its one row shows more of the message.
 constexpr int kRoomWidest = 960;
 
 // The forms a notice takes where the wider find no clear place, widest first, a finger's width
-// apart: the message wraps, and at the narrowest its action and close go under it.
+// apart: beside its buttons the message shows what fits in a finger's height, and at the narrowest
+// its action and close go under two lines of it.
 struct Form
 {
     int width;
     bool stacked;
 };
 constexpr int kNarrowestInARow = 320;
-constexpr int kNarrowest = 240;
+constexpr int kNarrowest = 176;
 constexpr int kStep = 40;
 
-QList<Form> forms(int room)
+QList<Form> forms(int room, int narrowestStacked)
 {
     QList<Form> all;
     for (int width = std::min(kWidest, room); width >= std::min(kNarrowestInARow, room); width -= kStep)
         all << Form{width, false};
-    for (int width = std::min(kNarrowestInARow, room); width >= std::min(kNarrowest, room); width -= kStep)
+    const int narrowest = std::min(std::max(kNarrowest, narrowestStacked), room);
+    for (int width = std::min(kNarrowestInARow, room) - kStep; width > narrowest; width -= kStep)
         all << Form{width, true};
+    all << Form{narrowest, true};
     return all;
 }
 
@@ -158,7 +165,8 @@ void addScrolled(const QWidget *host, const QAbstractScrollArea *area, FixedPart
 }
 
 // What the notice leaves free, in host coordinates: every control and text of what is on top,
-// those a dialog covers aside, and the scrolled parts as addScrolled says.
+// those a dialog covers aside, the scrolled parts as addScrolled says, and the panel of the dialog
+// on top, among the texts.
 FixedParts fixedParts(const QWidget *host, const QWidget *notice)
 {
     FixedParts parts;
@@ -175,6 +183,9 @@ FixedParts fixedParts(const QWidget *host, const QWidget *notice)
         if (control || isText(widget))
             parts.add(visibleIn(host, widget), control);
     }
+    // The dialog on top is read whole where it can be: the notice stands on the scrim beside it.
+    if (const OverlayDialog *dialog = OverlayDialog::topOpen(host))
+        parts.add(visibleIn(host, dialog->panel()), false);
     return parts;
 }
 
@@ -276,6 +287,7 @@ SnackBar *SnackBarMessenger::present(SnackBar *bar,
         if (_current == bar)
             hideCurrent();
     });
+    connect(bar, &SnackBar::wholeMessageRequested, this, [this, bar] { showWholeMessage(bar); });
     followNavigator();
     if (!_watching) {
         // Widgets of the screen that come, go or move while a notice is up may come under it.
@@ -310,6 +322,7 @@ void SnackBarMessenger::takeDown(bool collapse)
     }
     SnackBar *bar = _current;
     _current = nullptr;
+    _seatedInRoom = false;
     bar->hide();
     bar->deleteLater();
 }
@@ -363,6 +376,7 @@ void SnackBarMessenger::didReplace(QWidget *, QWidget *)
 
 void SnackBarMessenger::place()
 {
+    _seatedInRoom = false;
     if (!_current || !_host)
         return;
     const QRect area = _host->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
@@ -370,47 +384,83 @@ void SnackBarMessenger::place()
         _current->setGeometry(_host->rect());
         return;
     }
-    // Once the screen made room, the notice stays in it: what lies above has moved once already.
-    // Only a dialog that cannot shrink above the room takes the whole window back.
-    if (inRoom()) {
-        if (dialogFitsAbove(_host, roomHeight())) {
-            placeInRoom();
-            return;
-        }
+    QWidget *top = topRoute();
+    const bool dialog = qobject_cast<const OverlayDialog *>(top) != nullptr;
+    if (dialog) {
+        // A dialog takes the whole window, the room of the page under it included: that page
+        // stays as it is, under the scrim and once the dialog closes.
+        setDialogsAboveRoom(false);
+    } else if (inRoom() && top == _roomFor) {
+        // The page that made room keeps it while notices follow one another: it moves no more.
+        placeInRoom();
+        return;
+    } else {
+        // Another page is looked at as it stands without the room.
         setRoom(0);
     }
     const FixedParts fixed = fixedParts(_host, _current);
-    // Measured in the type it is drawn in: the style sheet's, once polished.
-    _current->ensurePolished();
-    const auto sizeFor = [this](const Form &form) {
-        _current->setStacked(form.stacked);
-        return QSize(form.width,
-                     std::max(_current->heightForWidth(form.width), _current->sizeHint().height()));
-    };
-    // Clear of the texts too (a total must stay readable), at its widest else narrower; then of
-    // the controls alone.
-    std::optional<QRect> spot;
-    for (const QList<Kept> *parts : {&fixed.controlsAndTexts, &fixed.controls}) {
-        for (const Form &form : forms(area.width())) {
-            spot = NoticePlacement::lowestClearSpot(area, sizeFor(form), *parts, kGap);
-            if (spot)
-                break;
-        }
-        if (spot)
-            break;
-    }
-    if (spot) {
+    if (const std::optional<QRect> spot = clearSpot(area, fixed.controlsAndTexts)) {
         _current->setGeometry(*spot);
         return;
     }
     if (qobject_cast<MainWindow *>(_host.data()) && dialogFitsAbove(_host, roomHeight())) {
+        if (!inRoom() || !dialog)
+            _roomFor = _navigator ? _navigator->currentPage() : nullptr;
+        setDialogsAboveRoom(dialog);
         placeInRoom();
         return;
     }
+    // Over texts only where the screen has no room to give (a dialog as tall as the window).
+    if (const std::optional<QRect> spot = clearSpot(area, fixed.controls)) {
+        _current->setGeometry(*spot);
+        return;
+    }
     // Nowhere clear and no room to make: centred at the bottom, where a notice is looked for.
-    const QSize size = sizeFor(Form{std::min(kWidest, area.width()), false});
+    const int width = std::min(kWidest, area.width());
+    _current->setStacked(false);
+    const QSize size(width, _current->heightAt(width));
     _current->setGeometry(
         QRect(QPoint(area.left() + (area.width() - size.width()) / 2, area.bottom() + 1 - size.height()), size));
+}
+
+std::optional<QRect> SnackBarMessenger::clearSpot(const QRect &area, const QList<NoticePlacement::Kept> &parts)
+{
+    // Measured in the type it is drawn in: the style sheet's, once polished.
+    _current->ensurePolished();
+    _current->setStacked(true);
+    const QList<Form> all = forms(area.width(), narrowestStacked());
+    // A notice that cannot show its whole message on a tap looks first for a form that shows it
+    // whole.
+    const QList<bool> wholeFirst = _current->opensWholeMessage() ? QList<bool>{false} : QList<bool>{true, false};
+    for (const bool whole : wholeFirst) {
+        for (const Form &form : all) {
+            _current->setStacked(form.stacked);
+            if (whole && !_current->showsWholeAt(form.width))
+                continue;
+            const QSize size(form.width, _current->heightAt(form.width));
+            if (const std::optional<QRect> spot = NoticePlacement::lowestClearSpot(area, size, parts, kGap))
+                return spot;
+        }
+    }
+    return std::nullopt;
+}
+
+int SnackBarMessenger::narrowestStacked() const
+{
+    // Its action and close side by side under the message.
+    int buttons = 0;
+    for (const QWidget *button : {static_cast<const QWidget *>(_current->actionButton()),
+                                  static_cast<const QWidget *>(_current->closeButton())}) {
+        if (button)
+            buttons += std::max(button->sizeHint().width(), button->minimumWidth()) + kGap;
+    }
+    const QMargins margins = _current->layout()->contentsMargins();
+    return buttons + margins.left() + margins.right();
+}
+
+QWidget *SnackBarMessenger::topRoute() const
+{
+    return _navigator ? _navigator->topRoute() : nullptr;
 }
 
 QSize SnackBarMessenger::roomForm() const
@@ -418,7 +468,7 @@ QSize SnackBarMessenger::roomForm() const
     const int width = std::min(kRoomWidest, _host->width() - 2 * kMargin);
     _current->ensurePolished();
     _current->setStacked(width < kNarrowestInARow);
-    return {width, std::max(_current->heightForWidth(width), _current->sizeHint().height())};
+    return {width, _current->heightAt(width)};
 }
 
 int SnackBarMessenger::roomHeight() const
@@ -436,6 +486,7 @@ void SnackBarMessenger::placeInRoom()
     setRoom(roomHeight());
     _current->setGeometry(spot);
     _current->raise();
+    _seatedInRoom = true;
 }
 
 bool SnackBarMessenger::inRoom() const
@@ -446,13 +497,39 @@ bool SnackBarMessenger::inRoom() const
 
 void SnackBarMessenger::setRoom(int height)
 {
-    if (auto *window = qobject_cast<MainWindow *>(_host.data()))
+    if (auto *window = qobject_cast<MainWindow *>(_host.data())) {
+        if (height == 0) {
+            window->setDialogsAboveNoticeRoom(false);
+            _roomFor = nullptr;
+        }
         window->setNoticeRoom(height);
+    }
+}
+
+void SnackBarMessenger::setDialogsAboveRoom(bool above)
+{
+    if (auto *window = qobject_cast<MainWindow *>(_host.data()))
+        window->setDialogsAboveNoticeRoom(above);
+}
+
+void SnackBarMessenger::showWholeMessage(SnackBar *bar)
+{
+    const auto read = [](QPointer<QWidget> host, QString message, QString action, QString close,
+                         QPointer<SnackBar> shown) -> QCoro::Task<> {
+        if (!host)
+            co_return;
+        const int result = co_await showOverlay(new NoticeWholeDialog(host, message, action, close));
+        // The action belongs to the notice read: one that was replaced meanwhile has none to run.
+        if (result == OverlayDialog::Accepted && shown)
+            shown->triggerAction();
+    };
+    runDetached(read(_host, bar->message(), bar->actionLabel(), bar->closeTooltip(), QPointer<SnackBar>(bar)),
+                LogWarning(lcNotice));
 }
 
 void SnackBarMessenger::keepClear()
 {
-    if (!_current || !_host || inRoom())
+    if (!_current || !_host || _seatedInRoom)
         return;
     if (!NoticePlacement::isClear(_current->geometry(), fixedParts(_host, _current).controls, 0))
         place();

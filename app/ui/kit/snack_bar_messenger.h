@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ui/kit/navigator_observer.h"
+#include "ui/kit/notice_placement.h"
 #include "ui/kit/snack_bar.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <chrono>
@@ -13,18 +15,22 @@
 class Navigator;
 
 // Shows one snack bar at a time over a window; a new one replaces the one on screen at once.
-// A notice never lies where staff could tap: it floats only where no control of what is on top
-// stands (a bar of buttons, a field, a dialog's buttons, disabled ones too, since they wake where
-// they stand) and no list, grid or field lies, nor the columns a scrolled column fills, since
+// A notice takes nothing from the screen it comes over: it floats only where no control of what is
+// on top stands (a bar of buttons, a field, a dialog's buttons, disabled ones too, since they wake
+// where they stand) and no list, grid or field lies, nor the columns a scrolled column fills, since
 // their rows and tiles come and go under it whatever the scrolling (a category picked, a row
-// arriving); clear of the texts too where it can, as low as it can, centred, else to a side, else
-// narrower. Where no such place is, the window keeps a room for it at its bottom and the pages
-// and dialogs lay themselves out above it; the room stays while notices follow one another, so
-// the screen moves when it opens and when the last notice goes, and grows only for a taller one.
-// A dialog that cannot shrink above the room keeps the whole window, and the notice floats. The
-// notice stays above a dialog opened after it, so its own controls stay in reach; it is placed
+// arriving), nor any text; as low as it can, centred, else to a side, else narrower, down to two
+// lines of its message over its action and close. Where no such place is, the window keeps a room
+// one finger's row high for it at its bottom and the pages and dialogs lay themselves out above it
+// (screens whose lists give that row for a line at most); only a dialog too tall for that room
+// has the notice over its texts, clear of its controls.
+// The room stays while notices follow one another and while a dialog that fits above it is open,
+// so that screen moves only when the room opens and when the last notice goes; another page, or a
+// dialog too tall for it, is looked at without the room, and takes its free place if it has one.
+// The notice stays above a dialog opened after it, so its own controls stay in reach; it is placed
 // anew when a page or a dialog comes or goes and when a control comes under it. A page its action
-// opens comes above the dialogs open then.
+// opens comes above the dialogs open then. A message cut to the notice's lines opens whole in a
+// dialog when tapped, with the notice's action and a button that closes that dialog.
 class SnackBarMessenger final : public QObject, private NavigatorObserver
 {
     Q_OBJECT
@@ -65,17 +71,23 @@ private:
     // Takes the notice down; the window's room for it stays unless collapse.
     void takeDown(bool collapse);
     void place();
+    // The lowest place clear of parts for a form of the notice, the widest that has one.
+    [[nodiscard]] std::optional<QRect> clearSpot(const QRect &area, const QList<NoticePlacement::Kept> &parts);
+    [[nodiscard]] int narrowestStacked() const;
+    [[nodiscard]] QWidget *topRoute() const;
     // The room at the bottom of the window, the notice in it.
     void placeInRoom();
     // The notice's size in the room, and the room it needs there.
     [[nodiscard]] QSize roomForm() const;
     [[nodiscard]] int roomHeight() const;
     void setRoom(int height);
+    void setDialogsAboveRoom(bool above);
     // Whether the window keeps a room for the notice now.
     [[nodiscard]] bool inRoom() const;
     // Moves the notice only when something of the screen came under it.
     void keepClear();
     [[nodiscard]] SnackBarAction openingOnTop(SnackBarAction action);
+    void showWholeMessage(SnackBar *bar);
     void followNavigator();
     void routeChanged();
     void didPush(QWidget *route, QWidget *previousRoute) override;
@@ -86,6 +98,10 @@ private:
     QPointer<QWidget> _host;
     QPointer<SnackBar> _current;
     QPointer<Navigator> _navigator;
+    // The page the room was made for.
+    QPointer<QWidget> _roomFor;
+    // The notice stands in the room (not floating over a dialog while the page under it keeps it).
+    bool _seatedInRoom = false;
     QTimer _timer;
     // Places the notice again once a new page or dialog on top has been laid out.
     QTimer _replace;

@@ -462,7 +462,6 @@ QFrame[divider="true"] { background: %OUTLINEVARIANT%; border: none; }
 QFrame[card="true"] { background: %SURFACE%; border: 1px solid %OUTLINEVARIANT%; border-radius: 0px; }
 QFrame#overlayPanel { background: %SURFACE%; border: none; border-radius: 0px; }
 QFrame#snackBar { background: #322F35; border: none; border-radius: 0px; }
-QLabel#snackBarMessage { color: #F5EFF7; }
 QPushButton#snackBarAction { border: none; background: transparent; color: #D0BCFF; }
 QToolButton#snackBarClose { color: #F5EFF7; }
 QToolTip {

@@ -2,7 +2,7 @@
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
-#include "ui/sales/clamped_text.h"
+#include "ui/kit/clamped_text.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "ui/kit/theme.h"
 #include "ui/sales/cart_line_tile.h"
 #include "ui/sales/cart_scroll_edge.h"
-#include "ui/sales/clamped_text.h"
+#include "ui/kit/clamped_text.h"
 #include "ui/sales/fitting_button.h"
 #include "till/schedule_planner.h"
 

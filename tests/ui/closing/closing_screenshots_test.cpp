@@ -65,27 +65,23 @@ TEST(ClosingScreenshots, TheClosingDialogsFitEveryScreen)
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
-// The printer notice of a sale stays until closed; a closing asked meanwhile opens under it: the
-// notice rises over the dialog, clear of its fields, keys, switches and buttons.
+// The printer notice of a sale stays until closed; a closing asked meanwhile keeps its fields,
+// keys, switches and buttons whole and within a tap, and the notice its own close and action, in
+// every language and at every size.
 TEST(ClosingScreenshots, TheClosingDialogsUnderThePrinterNotice)
 {
     ShellFixture shell;
     ServiceContainer &services = shell.makeServices();
     ScreenshotOptions dialogs;
     dialogs.services = &services;
-    const auto underNotice = [&services](const std::function<QWidget *(MainWindow &)> &make) {
-        return [&services, make](MainWindow &window) -> QWidget * {
-            window.navigator()->push(new Page);
-            showPrinterNotice(window.messenger(), services.strings());
-            return make(window);
-        };
-    };
+    dialogs.shots = screenshotShotsInEveryLanguage();
+    dialogs.notice = carryPrinterNoticeOnto;
     QStringList problems;
-    problems << renderScreenshots(u"closing_session_under_notice"_s, underNotice([&services](MainWindow &window) -> QWidget * {
+    problems << renderScreenshots(u"closing_session_under_notice"_s, [&services](MainWindow &window) -> QWidget * {
         return new CloseSessionDialog(&window, sessionQuestion(services.strings()));
-    }), dialogs);
-    problems << renderScreenshots(u"closing_day_under_notice"_s, underNotice([&services](MainWindow &window) -> QWidget * {
+    }, dialogs);
+    problems << renderScreenshots(u"closing_day_under_notice"_s, [&services](MainWindow &window) -> QWidget * {
         return new CloseDayDialog(&window, dayQuestion(services.strings()));
-    }), dialogs);
+    }, dialogs);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }

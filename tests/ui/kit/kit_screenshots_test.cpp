@@ -19,7 +19,10 @@
 #include "ui/kit/page.h"
 #include "ui/kit/pick_dialog.h"
 #include "ui/kit/plain_label.h"
+#include "ui/kit/overlay_dialog.h"
+#include "ui/kit/snack_bar.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/tap_frame.h"
 #include "ui/kit/theme.h"
 #include "ui/language_dialog.h"
 #include "ui/printing/print_queue_dialog.h"
@@ -236,20 +239,36 @@ TEST_F(KitScreenshots, SharedDialogs)
         const QStringList problems = renderScreenshots(name, make, options);
         EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
     }
-    // Opened while the printer notice of the last sale stays: the notice rises over the dialog,
-    // clear of its buttons, and keeps its own close and action within reach.
+    // Met by the printer notice of the last sale, which stays until closed: the dialog keeps every
+    // button whole and within a tap, and the notice keeps its own close and action within reach,
+    // in every language and at every size.
+    options.shots = screenshotShotsInEveryLanguage();
+    options.notice = carryPrinterNoticeOnto;
     for (const auto &[name, make] : dialogs) {
         SCOPED_TRACE(name.toStdString());
-        const QStringList problems = renderScreenshots(
-            name + u"_under_notice"_s,
-            [&make](MainWindow &window) -> QWidget * {
-                window.navigator()->push(new Page);
-                showPrinterNotice(window.messenger(), shotStrings());
-                return make(window);
-            },
-            options);
+        const QStringList problems = renderScreenshots(name + u"_under_notice"_s, make, options);
         EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
     }
+}
+
+// The printer notice's whole message, opened by a tap on its message cut to a line or two: every
+// line, its action and a close, over the sales screen's room, in every language and at every size.
+TEST_F(KitScreenshots, ThePrinterNoticeWhole)
+{
+    ScreenshotOptions options;
+    options.services = &shell;
+    options.shots = screenshotShotsInEveryLanguage();
+    options.settle = [](QWidget *shown) {
+        carryPrinterNoticeOnto(shown);
+        SnackBar *notice = SnackBarMessenger::of(shown)->current();
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->messageButton()->isEnabled()) << "the message is cut, a tap shows it whole";
+        notice->messageButton()->tap();
+        ASSERT_TRUE(waitUntil([shown] { return shown->window()->findChild<OverlayDialog *>(u"noticeWhole_dialog"_s); }));
+        settleLayouts();
+    };
+    const QStringList problems = renderScreenshots(u"notice_whole"_s, [] { return new Page; }, options);
+    EXPECT_TRUE(problems.isEmpty()) << joined(problems).toStdString();
 }
 
 TEST_F(KitScreenshots, TicketPreviewDialog)

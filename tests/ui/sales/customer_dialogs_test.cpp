@@ -4,6 +4,7 @@
 #include "support/await.h"
 #include "support/io_wait.h"
 #include "support/picture_colours.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
@@ -645,4 +646,49 @@ TEST(CustomerDialogs, Screenshots)
         return dialog;
     }, options);
     EXPECT_TRUE(deliveryFound.isEmpty()) << qPrintable(deliveryFound.join(u'\n'));
+}
+
+// The printer notice of the last sale stays until closed; the next customer's phone is typed under
+// it: every key, field and button keeps its size and its tap, in every language and at every size,
+// whether the notice came over the dialog or the dialog opened over a screen that made room for it.
+TEST(CustomerDialogs, ScreenshotsUnderThePrinterNotice)
+{
+    ShellFixture f;
+    ServiceContainer &services = f.makeServices();
+    f.backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"numbers", Json::array({{{"number", "212600000001"}, {"customer", {{"name", "Ali"}}},
+                                                          {"call_count", 3}}})},
+                                {"has_more", false}});
+    });
+    ScreenshotOptions options;
+    options.services = &services;
+    options.shots = screenshotShotsInEveryLanguage();
+    options.settle = [](QWidget *shown) {
+        auto *form = qobject_cast<CustomerFormDialog *>(shown);
+        if (auto *customer = qobject_cast<CustomerDialog *>(shown))
+            EXPECT_TRUE(waitUntil([customer] { return !customer->recentNumbers().empty(); }));
+        EXPECT_TRUE(waitUntil([form] { return !form->lookup().debouncePending() && !form->lookup().searching(); }));
+    };
+    const std::pair<QString, std::function<QWidget *(MainWindow &)>> dialogs[] = {
+        {u"customer_dialog"_s, [&services](MainWindow &window) -> QWidget * {
+             auto *dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
+             QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Phone); });
+             return dialog;
+         }},
+        {u"delivery_dialog"_s, [&services](MainWindow &window) -> QWidget * {
+             DeliveryDialogInputs inputs;
+             inputs.methods = RestaurantCatalogue::deliveryMethods();
+             auto *dialog = new DeliveryDialog(&window, services, inputs);
+             QTimer::singleShot(0, dialog, [dialog] { dialog->keyboard().activate(CustomerFormDialog::Field::Phone); });
+             return dialog;
+         }},
+    };
+    for (const bool carried : {false, true}) {
+        options.notice = carried ? carryPrinterNoticeOnto : showPrinterNoticeOver;
+        for (const auto &[name, make] : dialogs) {
+            const auto problems = renderScreenshots(name + (carried ? u"_notice_carried"_s : u"_under_notice"_s), make,
+                                                    options);
+            EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(u'\n'));
+        }
+    }
 }

@@ -267,6 +267,36 @@ TEST(Screenshots, SalesScreenScheduledDelivery)
         u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f)));
 }
 
+namespace {
+
+// The option picker of the demo's tajine, its first option ticked; with the comment and its keys
+// open or not.
+OptionPickerDialog *optionPicker(ShotFixture &f, MainWindow &window, bool comment)
+{
+    std::vector<ItemOption> offered;
+    const std::pair<QString, qint64> rows[] = {
+        {u"Supplément fromage"_s, 150}, {u"Sans sauce"_s, -50}, {u"Grande portion"_s, 1000},
+        {u"Sans oignons"_s, 0}, {u"Double viande"_s, 1500}, {u"Piment à part"_s, 0}};
+    for (int i = 0; i < 6; ++i) {
+        ItemOption option{};
+        option.id = i + 1;
+        option.name = rows[i].first;
+        option.priceDeltaCents = rows[i].second;
+        option.isActive = true;
+        offered.push_back(option);
+    }
+    const AppStrings strings = f.services->strings();
+    const SalesRules rules(std::nullopt, Json::object(), strings);
+    auto *dialog = new OptionPickerDialog(&window, u"Tajine de poulet"_s, offered, strings,
+                                          [rules](qint64 cents) { return rules.signedMoney(cents); });
+    dialog->toggle(1, true);
+    dialog->setCommentShown(comment);
+    dialog->setBuiltInKeyboardShown(comment);
+    return dialog;
+}
+
+} // namespace
+
 TEST(Screenshots, SalesDialogs)
 {
     ShotFixture f;
@@ -285,26 +315,7 @@ TEST(Screenshots, SalesDialogs)
     };
     options.settle = settleWholeRows(u"option_picker_scroll"_s);
     expectNoProblems(renderScreenshots(u"sales_option_picker"_s, [&f](MainWindow &window) -> QWidget * {
-        std::vector<ItemOption> offered;
-        const std::pair<QString, qint64> rows[] = {
-            {u"Supplément fromage"_s, 150}, {u"Sans sauce"_s, -50}, {u"Grande portion"_s, 1000},
-            {u"Sans oignons"_s, 0}, {u"Double viande"_s, 1500}, {u"Piment à part"_s, 0}};
-        for (int i = 0; i < 6; ++i) {
-            ItemOption option{};
-            option.id = i + 1;
-            option.name = rows[i].first;
-            option.priceDeltaCents = rows[i].second;
-            option.isActive = true;
-            offered.push_back(option);
-        }
-        const AppStrings strings = f.services->strings();
-        const SalesRules rules(std::nullopt, Json::object(), strings);
-        auto *dialog = new OptionPickerDialog(&window, u"Tajine de poulet"_s, offered, strings,
-                                              [rules](qint64 cents) { return rules.signedMoney(cents); });
-        dialog->toggle(1, true);
-        dialog->setCommentShown(true);
-        dialog->setBuiltInKeyboardShown(true);
-        return dialog;
+        return optionPicker(f, window, true);
     }, options));
     // The destinations scroll in a box of one size on every screen, the demo's tables more than it
     // holds.
@@ -323,4 +334,35 @@ TEST(Screenshots, SalesDialogs)
     }, options));
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The printer notice of the last sale stays until closed while the next dishes are picked: the
+// option picker and the destinations keep every row, price and button whole and within a tap, in
+// every language and at every size, whether the notice came over the dialog or the dialog opened
+// on the sales screen that made room for it.
+TEST(Screenshots, SalesDialogsUnderThePrinterNotice)
+{
+    ShotFixture f;
+    f.fill();
+    ScreenshotOptions options;
+    options.services = f.services.get();
+    options.shots = screenshotShotsInEveryLanguage();
+    options.settle = [&f](QWidget *) {
+        settle(f.database);
+        settleLayouts();
+    };
+    for (const bool carried : {false, true}) {
+        options.notice = carried ? carryPrinterNoticeOnto : showPrinterNoticeOver;
+        const QString under = carried ? u"_notice_carried"_s : u"_under_notice"_s;
+        for (const bool comment : {false, true}) {
+            expectNoProblems(renderScreenshots(u"sales_option_picker"_s + (comment ? u"_comment"_s : QString()) + under,
+                                               [&f, comment](MainWindow &window) -> QWidget * {
+                                                   return optionPicker(f, window, comment);
+                                               },
+                                               options));
+        }
+        expectNoProblems(renderScreenshots(u"sales_destination"_s + under, [&f](MainWindow &window) -> QWidget * {
+            return new DestinationDialog(&window, f.services->database(), f.services->strings(), true);
+        }, options));
+    }
 }

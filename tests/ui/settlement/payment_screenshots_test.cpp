@@ -130,19 +130,21 @@ TEST(Screenshots, PaymentScreen)
 }
 
 // The printer notice of the last sale stays until closed; the next payment is taken under it,
-// whatever the method.
+// whatever the method, in every language and at every size: raised over the payment screen, or
+// met there after the sales screen made room for it.
 TEST(Screenshots, PaymentScreenUnderThePrinterNotice)
 {
-    ScreenshotOptions options;
-    options.pushed = true;
-    options.settle = [](QWidget *shown) {
-        ASSERT_NE(showPrinterNotice(SnackBarMessenger::of(shown), AppStrings::of(screenshotLanguage())), nullptr);
-        settleLayouts();
-    };
-    for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
-        expectNoProblems(renderScreenshots(u"notice_over_payment_"_s + method, [method] {
-            return paymentScreen(u"payment_method_"_s + method);
-        }, options));
+    for (const bool carried : {false, true}) {
+        ScreenshotOptions options;
+        options.pushed = true;
+        options.shots = screenshotShotsInEveryLanguage();
+        options.notice = carried ? carryPrinterNoticeOnto : showPrinterNoticeOver;
+        for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
+            const QString name = carried ? u"notice_carried_over_payment_"_s : u"notice_over_payment_"_s;
+            expectNoProblems(renderScreenshots(name + method, [method] {
+                return paymentScreen(u"payment_method_"_s + method);
+            }, options));
+        }
     }
 }
 

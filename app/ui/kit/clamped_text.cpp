@@ -1,4 +1,4 @@
-#include "ui/sales/clamped_text.h"
+#include "ui/kit/clamped_text.h"
 
 #include "ui/kit/theme.h"
 
@@ -28,6 +28,17 @@ void ClampedText::setText(const QString &text)
     _cachedWidth = -1;
     setAccessibleName(text);
     setProperty("fullText", text);
+    updateGeometry();
+    update();
+}
+
+void ClampedText::setMaxLines(int maxLines)
+{
+    maxLines = qMax(1, maxLines);
+    if (maxLines == _maxLines)
+        return;
+    _maxLines = maxLines;
+    _cachedWidth = -1;
     updateGeometry();
     update();
 }
@@ -64,6 +75,12 @@ QStringList ClampedText::lines(const QString &text, const QFont &font, int width
     }
     layout.endLayout();
     return lines;
+}
+
+bool ClampedText::fits(const QString &text, const QFont &font, int width, int maxLines)
+{
+    // One line more than allowed is laid out only when the text needs it.
+    return lines(text, font, qMax(1, width), maxLines + 1).size() <= maxLines;
 }
 
 const QStringList &ClampedText::_linesAt(int width) const

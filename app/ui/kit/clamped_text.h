@@ -18,6 +18,8 @@ public:
 
     void setText(const QString &text);
     [[nodiscard]] const QString &text() const { return _text; }
+    void setMaxLines(int maxLines);
+    [[nodiscard]] int maxLines() const { return _maxLines; }
     void setTextColor(const QColor &color);
     // The lines shown at the current width.
     [[nodiscard]] QStringList shownLines() const;
@@ -25,6 +27,8 @@ public:
     // The first maxLines - 1 lines of text wrapped to width, then the rest on one last line cut with
     // an ellipsis when it is too long: what a text of at most maxLines lines shows.
     [[nodiscard]] static QStringList lines(const QString &text, const QFont &font, int width, int maxLines);
+    // Whether text wrapped to width takes maxLines lines or fewer, so nothing of it is cut.
+    [[nodiscard]] static bool fits(const QString &text, const QFont &font, int width, int maxLines);
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
