@@ -1,5 +1,6 @@
 #include "support/await.h"
 #include "ui/kit/app_bar.h"
+#include "ui/kit/buttons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -306,4 +307,66 @@ TEST_F(NavigatorTest, EscapeDismissesTheDialogOnTopThenPopsButNeverTheRoot)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(stackNames(), QStringList{u"Home"_qs}) << "the root stays";
     EXPECT_FALSE(navigator()->back());
+}
+
+// A dialog belongs to the page it was opened over. When that page leaves the stack (every page
+// replaced as the terminal is refused or staff sign out, or the page taken away), the dialog ends
+// as dismissed: whoever waits for it goes on and writes nothing, and nothing of it stays over the
+// new page to answer a tap. A dialog whose page stays, under a page pushed over it, stays open.
+TEST_F(NavigatorTest, ADialogWhosePageLeavesEndsDismissed)
+{
+    struct Case
+    {
+        const char *how;
+        std::function<void(Navigator *, Page *owner)> leave;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"every page replaced", [](Navigator *n, Page *) { n->replaceAll(new Page); }, true},
+        {"replaced down to the home page",
+         [](Navigator *n, Page *) { n->pushAndRemoveUntil(new Page, [](Page *p) { return p->objectName() == u"Home"_qs; }); },
+         true},
+        {"its page popped", [](Navigator *n, Page *) { n->pop(); }, true},
+        {"its page removed", [](Navigator *n, Page *owner) { n->removePage(owner); }, true},
+        {"its page replaced", [](Navigator *n, Page *) { n->replace(new Page); }, true},
+        {"a page pushed over it", [](Navigator *n, Page *) { n->push(new Page); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        while (navigator()->canPop())
+            navigator()->pop();
+        navigator()->replaceAll(page("Home"));
+        Page *owner = page("Sales");
+        navigator()->push(owner);
+        QPointer<OverlayDialog> dialog = new OverlayDialog(&window);
+        dialog->addButton(u"Enregistrer"_qs, Buttons::Variant::Filled, OverlayDialog::Accepted);
+        auto task = showOverlay(dialog);
+        c.leave(navigator(), owner);
+        flushDeletes();
+        if (!c.ends) {
+            ASSERT_FALSE(dialog.isNull());
+            EXPECT_TRUE(dialog->isOpen());
+            EXPECT_EQ(navigator()->topRoute(), dialog.data());
+            dialog->reject();
+            EXPECT_EQ(await(std::move(task)), OverlayDialog::Rejected);
+            continue;
+        }
+        EXPECT_TRUE(dialog.isNull() || !dialog->isOpen());
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << "nothing of it answers a tap";
+        EXPECT_EQ(await(std::move(task)), OverlayDialog::Dismissed);
+        EXPECT_EQ(navigator()->topRoute(), navigator()->currentPage());
+    }
+}
+
+// A dialog opened before any page (the first screen's own question) has no page to leave with.
+TEST_F(NavigatorTest, ADialogOpenedOverNoPageStaysAsPagesCome)
+{
+    QPointer<OverlayDialog> dialog = new OverlayDialog(&window);
+    auto task = showOverlay(dialog);
+    navigator()->replaceAll(page("Login"));
+    flushDeletes();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isOpen());
+    dialog->accept();
+    EXPECT_EQ(await(std::move(task)), OverlayDialog::Accepted);
 }

@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -713,4 +715,102 @@ TEST(ScreenshotCheck, ADropDownListCutOrTooSmallToTapIsReported)
             colours.insert(picture.pixel(x, y));
     }
     EXPECT_GT(colours.size(), 2) << "the last entry is drawn in the picture";
+}
+
+namespace {
+
+// A page as a till screen fills it: a column of finger-high buttons ending in "Valider" beside a
+// list of finger-high rows, both the page's whole height.
+Page *pageWithColumnAndList()
+{
+    auto *page = new Page;
+    auto *row = new QHBoxLayout(page);
+    auto *column = new QVBoxLayout;
+    for (int i = 0; i < 4; ++i)
+        column->addWidget(Buttons::outlined(u"Touche %1"_s.arg(i), page, u"key%1"_s.arg(i)));
+    column->addStretch(1);
+    column->addWidget(Buttons::filled(u"Valider"_s, page, u"confirm"_s));
+    row->addLayout(column, 1);
+    auto *list = new QListWidget(page);
+    list->setObjectName(u"lines"_s);
+    for (int i = 0; i < 40; ++i) {
+        auto *item = new QListWidgetItem(u"Plat %1"_s.arg(i), list);
+        item->setSizeHint(QSize(200, 60));
+    }
+    row->addWidget(list, 1);
+    return page;
+}
+
+} // namespace
+
+// Raised over a screen, a notice must take nothing from it: the check notes the screen before the
+// notice and names every control the notice squeezed below its size, pushed out of view, hid, or
+// took a tap at its centre from, and a list left with more than one line fewer; a list that gives
+// less than a line, and a notice in a free place, are no fault.
+TEST(ScreenshotCheck, WhatANoticeTakesFromTheScreenIsNamed)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(QWidget *page)> take;
+        QString reported;
+    };
+    const Case cases[] = {
+        {"a key squeezed",
+         [](QWidget *page) { page->findChild<QPushButton *>(u"key1"_s)->setFixedHeight(30); },
+         u"key1 (QPushButton) \"Touche 1\" with the notice: squeezed to"_s},
+        {"Valider pushed out of view",
+         [](QWidget *page) {
+             auto *confirm = page->findChild<QPushButton *>(u"confirm"_s);
+             confirm->move(confirm->x(), page->height() - confirm->height() / 3);
+         },
+         u"confirm (QPushButton) \"Valider\" with the notice: pushed out of view"_s},
+        {"a key gone",
+         [](QWidget *page) { page->findChild<QPushButton *>(u"key2"_s)->hide(); },
+         u"key2 (QPushButton) \"Touche 2\" with the notice: gone from the screen"_s},
+        {"a tap taken",
+         [](QWidget *page) {
+             auto *key = page->findChild<QPushButton *>(u"key3"_s);
+             auto *over = new QFrame(page);
+             over->setObjectName(u"room"_s);
+             over->setGeometry(QRect(key->mapTo(page, QPoint(0, 0)), key->size()));
+             over->show();
+             over->raise();
+         },
+         u"key3 (QPushButton) \"Touche 3\" with the notice: a tap at its centre lands on"_s},
+        {"two lines of the list taken",
+         [](QWidget *page) {
+             auto *list = page->findChild<QListWidget *>(u"lines"_s);
+             list->setFixedHeight(list->height() - 130);
+         },
+         u"lines (QListWidget) with the notice"_s},
+        {"less than a line of the list taken",
+         [](QWidget *page) {
+             auto *list = page->findChild<QListWidget *>(u"lines"_s);
+             list->setFixedHeight(list->height() - 50);
+         },
+         QString()},
+        {"nothing taken", [](QWidget *) {}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenshotOptions options;
+        options.shots = {screenshotShots().first()};
+        options.notice = [&c](QWidget *shown) {
+            SnackBarMessenger::of(shown)->showSnackBar(u"Vente enregistrée"_s, std::chrono::hours(1));
+            settleLayouts();
+            c.take(shown);
+            settleLayouts();
+        };
+        const QStringList problems = renderScreenshots(u"check_notice_takes"_s, pageWithColumnAndList, options);
+        QStringList taken;
+        for (const QString &problem : problems) {
+            if (problem.contains(u"with the notice"_s))
+                taken << problem;
+        }
+        if (c.reported.isEmpty())
+            EXPECT_TRUE(taken.isEmpty()) << joined(taken).toStdString();
+        else
+            EXPECT_TRUE(mentions(taken, c.reported)) << joined(problems).toStdString();
+    }
 }

@@ -1,7 +1,9 @@
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
 #include "support/wait_until.h"
 #include "ui/kit/buttons.h"
+#include "ui/kit/clamped_text.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
@@ -9,11 +11,13 @@
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
+#include "ui/kit/tap_frame.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
@@ -556,10 +560,11 @@ TEST(SnackBarPlacement, APageOpenedFromTheNoticeComesOverTheOpenDialog)
     }
 }
 
-// A dialog opened while the screen keeps a room for the notice lays itself out above the room; one
-// too tall to shrink so far (a closing with its keypad, in Arabic type) takes the whole window back,
-// and the notice floats clear of its buttons; once it closes, the room comes back for the page.
-TEST(SnackBarPlacement, ADialogTooTallForTheRoomTakesTheWholeWindow)
+// A dialog opened while the screen keeps a room for the notice takes the whole window, however tall
+// (a closing with its keypad, in Arabic type): the page under it keeps its room and does not move,
+// and the notice stands on the scrim beside the dialog, clear of its panel; once the dialog closes,
+// the notice is back in the room and nothing of the page moved.
+TEST(SnackBarPlacement, ADialogOverAPageInTheRoomTakesTheWholeWindow)
 {
     Theme::apply(*qApp);
     for (const int content : {200, 560}) {
@@ -575,6 +580,8 @@ TEST(SnackBarPlacement, ADialogTooTallForTheRoomTakesTheWholeWindow)
         settleLayouts();
         const int room = window.noticeRoom();
         ASSERT_GT(room, 0);
+        const QRect page = taps::placeOf(shown.page);
+        const QRect inRoom = notice->geometry();
 
         auto *dialog = new OverlayDialog(&window);
         dialog->setTitle(u"Fermer ma session"_qs);
@@ -585,18 +592,152 @@ TEST(SnackBarPlacement, ADialogTooTallForTheRoomTakesTheWholeWindow)
                                                  OverlayDialog::Accepted);
         dialog->open();
         settleLayouts();
-        const bool fits = content == 200;
-        EXPECT_EQ(window.noticeRoom(), fits ? room : 0);
-        EXPECT_TRUE(window.rect().contains(taps::placeOf(dialog->panel())));
-        if (fits)
-            EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(dialog->panel()))) << "in the room";
-        EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(confirm)));
+        EXPECT_EQ(window.noticeRoom(), room);
+        EXPECT_EQ(taps::placeOf(shown.page), page);
+        EXPECT_EQ(dialog->geometry(), window.rect());
+        EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(dialog->panel())));
         EXPECT_TRUE(taps::lands(&window, confirm, taps::placeOf(confirm).center()));
+        EXPECT_TRUE(taps::lands(&window, notice->closeButton(), taps::placeOf(notice->closeButton()).center()));
         EXPECT_FALSE(OverlayDialog::covers(notice));
 
         dialog->reject();
         settleLayouts();
         EXPECT_EQ(window.noticeRoom(), room);
-        EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid)));
+        EXPECT_EQ(taps::placeOf(shown.page), page);
+        EXPECT_EQ(notice->geometry(), inRoom);
     }
+}
+
+// The printer notice of a sale carries five lines and stays until closed. Where the screen has no
+// free place (the sales screen's grid and cart everywhere), the room it keeps is one finger's row:
+// the message shows a line or two of its lines set across, beside the action and the close, both
+// whole and within a tap, in every language and at every size.
+TEST(SnackBarPlacement, ThePrinterNoticeInTheRoomIsOneFingersRowHigh)
+{
+    Theme::apply(*qApp);
+    for (const ScreenshotShot &shot : screenshotShotsInEveryLanguage()) {
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(shot.language).arg(shot.size.width()).arg(shot.size.height())
+                         .toStdString());
+        LanguageDirection::apply(shot.language == u"ar"_qs ? Qt::RightToLeft : Qt::LeftToRight);
+        MainWindow window;
+        window.resize(shot.size);
+        window.show();
+        PageWithGrid shown;
+        window.navigator()->push(shown.page);
+        settleLayouts();
+        const int whole = shown.page->height();
+        SnackBar *notice = ::showPrinterNotice(window.messenger(), AppStrings::of(shot.language));
+        ASSERT_NE(notice, nullptr);
+        settleLayouts();
+        ASSERT_GT(window.noticeRoom(), 0) << "the page has no free place";
+        EXPECT_LE(notice->height(), Theme::minimumTouchTarget + 8);
+        EXPECT_LE(window.noticeRoom(), Theme::minimumTouchTarget + 24);
+        EXPECT_EQ(shown.page->height(), whole - window.noticeRoom());
+        EXPECT_LE(notice->messageText()->shownLines().size(), 2);
+        EXPECT_TRUE(notice->messageText()->shownLines().value(0).startsWith(
+            AppStrings::of(shot.language).printerUnreachable()))
+            << "its first line first";
+        for (QWidget *own : {static_cast<QWidget *>(notice->actionButton()), static_cast<QWidget *>(notice->closeButton())}) {
+            EXPECT_TRUE(window.rect().contains(taps::placeOf(own))) << own->objectName().toStdString();
+            EXPECT_TRUE(taps::lands(&window, own, taps::placeOf(own).center())) << own->objectName().toStdString();
+        }
+    }
+    LanguageDirection::apply(Qt::LeftToRight);
+}
+
+// A message cut to the notice's lines opens whole on a tap: its first line as the title, every
+// other line under it, the notice's action and a close. The action does what the notice's does;
+// the close leaves the notice as it was.
+TEST(SnackBarPlacement, ACutMessageOpensWholeWithTheNoticesAction)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(800, 1280);
+    window.show();
+    PageWithGrid shown;
+    window.navigator()->push(shown.page);
+    settleLayouts();
+    int settings = 0;
+    SnackBar *notice = ::showPrinterNotice(window.messenger(), AppStrings::of(u"fr"_qs), [&] { ++settings; });
+    ASSERT_NE(notice, nullptr);
+    settleLayouts();
+    const QStringList lines = notice->message().split(u'\n');
+    ASSERT_GE(lines.size(), 4);
+    ASSERT_TRUE(notice->messageButton()->isEnabled()) << "the message is cut";
+    EXPECT_EQ(notice->messageButton()->accessibleName(), lines.join(u" · "_qs));
+
+    for (const bool act : {false, true}) {
+        SCOPED_TRACE(act ? "its action" : "its close");
+        taps::on(notice->messageButton());
+        OverlayDialog *whole = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (whole = window.findChild<OverlayDialog *>(u"noticeWhole_dialog"_qs)) != nullptr
+                                           && whole->isOpen(); }));
+        settleLayouts();
+        EXPECT_EQ(whole->titleLabel()->text(), lines.first());
+        QStringList shownLines;
+        for (const QLabel *line : whole->panel()->findChildren<QLabel *>()) {
+            if (line->objectName().startsWith(u"noticeWhole_line"_qs))
+                shownLines << line->text();
+        }
+        EXPECT_EQ(shownLines, lines.mid(1));
+        EXPECT_FALSE(OverlayDialog::covers(notice)) << "the notice stays above the dialog";
+        auto *button = whole->findChild<QPushButton *>(act ? u"noticeWhole_action"_qs : u"noticeWhole_close"_qs);
+        ASSERT_NE(button, nullptr);
+        taps::on(button);
+        ASSERT_TRUE(waitUntil([&] { return window.findChild<OverlayDialog *>(u"noticeWhole_dialog"_qs) == nullptr
+                                           || !window.findChild<OverlayDialog *>(u"noticeWhole_dialog"_qs)->isOpen(); }));
+        settleLayouts();
+        EXPECT_EQ(settings, act ? 1 : 0);
+        if (!act)
+            EXPECT_EQ(window.messenger()->current(), notice) << "the notice stays until closed";
+    }
+    EXPECT_EQ(window.messenger()->current(), nullptr) << "its action closes it, as the notice's own does";
+}
+
+// The room belongs to the page that had no free place. The next page (the payment screen after the
+// sale, its column in the middle) is looked at as it stands: it has a free place, so the notice
+// takes that and the page keeps its whole height; back on the first page, the room comes back.
+TEST(SnackBarPlacement, APageWithAFreePlaceKeepsItsWholeHeight)
+{
+    Theme::apply(*qApp);
+    MainWindow window;
+    window.resize(1024, 768);
+    window.show();
+    PageWithGrid sales;
+    window.navigator()->push(sales.page);
+    settleLayouts();
+    SnackBar *notice = ::showPrinterNotice(window.messenger(), AppStrings::of(u"fr"_qs));
+    ASSERT_NE(notice, nullptr);
+    settleLayouts();
+    const int room = window.noticeRoom();
+    ASSERT_GT(room, 0);
+
+    auto *payment = new Page;
+    auto *centring = new QHBoxLayout(payment);
+    auto *column = new QVBoxLayout;
+    QList<QPushButton *> keys;
+    for (int i = 0; i < 8; ++i) {
+        keys << Buttons::outlined(QString::number(i), payment, u"key_%1"_qs.arg(i));
+        column->addWidget(keys.last());
+    }
+    column->addStretch(1);
+    keys << Buttons::filled(u"Valider"_qs, payment, u"payment_confirm"_qs);
+    column->addWidget(keys.last());
+    centring->addStretch(1);
+    centring->addLayout(column, 2);
+    centring->addStretch(1);
+    window.navigator()->push(payment);
+    settleLayouts();
+    EXPECT_EQ(window.noticeRoom(), 0);
+    EXPECT_EQ(payment->height(), window.height());
+    for (QPushButton *key : keys) {
+        EXPECT_FALSE(notice->geometry().intersects(taps::placeOf(key))) << key->objectName().toStdString();
+        EXPECT_TRUE(taps::lands(&window, key, taps::placeOf(key).center())) << key->objectName().toStdString();
+    }
+    EXPECT_TRUE(taps::lands(&window, notice->closeButton(), taps::placeOf(notice->closeButton()).center()));
+
+    window.navigator()->pop();
+    settleLayouts();
+    EXPECT_EQ(window.noticeRoom(), room);
+    EXPECT_FALSE(notice->geometry().intersects(shownPart(sales.grid)));
 }

@@ -170,10 +170,8 @@ struct ActionsFixture : ShellFixture
     QStringList snackTexts()
     {
         QStringList texts;
-        if (SnackBar *bar = window.messenger()->current()) {
-            for (QLabel *label : bar->findChildren<QLabel *>())
-                texts << label->text();
-        }
+        if (SnackBar *bar = window.messenger()->current())
+            texts << bar->message();
         return texts;
     }
     bool waitForSnack(const QString &text, int timeoutMs = patientWaitMs)

@@ -361,11 +361,7 @@ TEST(OrdersScreen, TheUnpaidReminderShowsItsFixedText)
     f.add(f.order(u"b"_s, 2, 500, 9));
     f.open();
     ASSERT_TRUE(waitUntil([&] { return f.window.messenger()->current() != nullptr; }));
-    const auto labels = f.window.messenger()->current()->findChildren<QLabel *>();
-    QStringList texts;
-    for (QLabel *label : labels)
-        texts << label->text();
-    EXPECT_TRUE(texts.contains(u"Rappel : 2 commande(s) à encaisser."_s)) << texts.join(u'|').toStdString();
+    EXPECT_EQ(f.window.messenger()->current()->message(), u"Rappel : 2 commande(s) à encaisser."_s);
 }
 
 TEST(OrdersScreen, TheTotalBarCountsTheOwnSessionAsTheFiguresDo)

@@ -4,10 +4,14 @@
 #include "support/await.h"
 #include "support/io_wait.h"
 #include "support/picture_colours.h"
+#include "support/notice_taps.h"
 #include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/overlay_dialog.h"
+#include "ui/kit/theme.h"
 #include "ui/sales/customer_dialog.h"
 #include "till/customer_lookup.h"
 #include "till/customer_profile.h"
@@ -691,4 +695,61 @@ TEST(CustomerDialogs, ScreenshotsUnderThePrinterNotice)
             EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(u'\n'));
         }
     }
+}
+
+// The printer notice of the last sale stays until closed; the next customer is taken under it, the
+// dialog opened on the sales screen that made room for the notice. Every key, field and button of
+// the customer and delivery dialogs, tapped at its centre, does what it does without the notice
+// (a phone typed 0, 6, 1 reads 061; "Enregistrer" saves), and keeps its whole size and place.
+TEST(CustomerDialogs, EveryControlDoesWhatItDoesWithoutTheNotice)
+{
+    Theme::apply(*qApp);
+    ShellFixture f;
+    ServiceContainer &services = f.makeServices();
+    f.backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"numbers", Json::array({{{"number", "212600000001"}, {"customer", {{"name", "Ali"}}},
+                                                          {"call_count", 3}}})},
+                                {"has_more", false}});
+    });
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
+        for (const QString &language : {u"fr"_s, u"ar"_s}) {
+            services.setLocale(language);
+            for (const bool delivery : {false, true}) {
+                SCOPED_TRACE(delivery ? "delivery" : "customer");
+                QString outcome;
+                TapScene scene;
+                scene.size = size;
+                scene.language = language;
+                scene.notice = carryPrinterNoticeOnto;
+                scene.outcome = [&outcome] { return outcome; };
+                scene.open = [&services, &outcome, delivery](MainWindow &window) -> QWidget * {
+                    outcome = u"open"_s;
+                    window.navigator()->push(new Page);
+                    CustomerFormDialog *dialog = nullptr;
+                    if (delivery) {
+                        DeliveryDialogInputs inputs;
+                        inputs.methods = RestaurantCatalogue::deliveryMethods();
+                        inputs.initialAddress = u"12 rue des Orangers"_s;
+                        dialog = new DeliveryDialog(&window, services, inputs);
+                    } else {
+                        dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
+                    }
+                    QObject::connect(dialog, &OverlayDialog::finished, dialog, [&outcome, dialog](int result) {
+                        outcome = u"finished %1 with %2"_s.arg(result).arg(dialog->field(CustomerFormDialog::Field::Phone)->text());
+                    });
+                    dialog->open();
+                    if (auto *customer = qobject_cast<CustomerDialog *>(dialog))
+                        EXPECT_TRUE(waitUntil([customer] { return !customer->recentNumbers().empty(); }));
+                    dialog->keyboard().activate(CustomerFormDialog::Field::Phone);
+                    settleLayouts();
+                    return dialog;
+                };
+                int tapped = 0;
+                const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
+                EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+                EXPECT_GE(tapped, 18) << "the keys, the fields and the buttons";
+            }
+        }
+    }
+    services.setLocale(u"fr"_s);
 }

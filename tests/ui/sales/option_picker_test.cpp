@@ -2,8 +2,12 @@
 #include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/picture_colours.h"
+#include "support/notice_taps.h"
+#include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "ui/kit/main_window.h"
+#include "ui/kit/navigator.h"
+#include "ui/kit/page.h"
 #include "ui/kit/theme.h"
 #include "ui/sales/option_picker_dialog.h"
 #include "ui/sales/sales_rules.h"
@@ -417,5 +421,48 @@ TEST(OptionPicker, TheKeyboardComesBackOnItsLetters)
         EXPECT_FALSE(keyboard->isSymbols());
         p.tap(u"key_a"_s);
         EXPECT_EQ(p.dialog->comment(), u"a"_s);
+    }
+}
+
+// The printer notice of the last sale stays until closed; the next dishes are picked under it, the
+// picker opened on the sales screen that made room for the notice. Every option (its price under
+// its name), the comment's controls and keys and the buttons, tapped at their centre, do what they
+// do without the notice, and keep their whole size and place.
+TEST(OptionPicker, EveryControlDoesWhatItDoesWithoutTheNotice)
+{
+    Theme::apply(*qApp);
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
+        for (const QString &language : {u"fr"_s, u"ar"_s}) {
+            for (const bool comment : {false, true}) {
+                SCOPED_TRACE(comment ? "with the comment open" : "the options alone");
+                QString outcome;
+                TapScene scene;
+                scene.size = size;
+                scene.language = language;
+                scene.notice = carryPrinterNoticeOnto;
+                scene.outcome = [&outcome] { return outcome; };
+                scene.open = [&outcome, language, comment](MainWindow &window) -> QWidget * {
+                    outcome = u"open"_s;
+                    window.navigator()->push(new Page);
+                    OptionPickerDialog *dialog = picker(&window, 6, AppStrings::of(language));
+                    QObject::connect(dialog, &OverlayDialog::finished, dialog, [&outcome, dialog](int result) {
+                        QStringList ids;
+                        for (const qint64 id : dialog->result().selected)
+                            ids << QString::number(id);
+                        outcome = u"finished %1 with %2, \"%3\""_s.arg(result).arg(ids.join(u',')).arg(dialog->comment());
+                    });
+                    dialog->open();
+                    dialog->toggle(2, true);
+                    dialog->setCommentShown(comment);
+                    dialog->setBuiltInKeyboardShown(comment);
+                    settleLayouts();
+                    return dialog;
+                };
+                int tapped = 0;
+                const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
+                EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+                EXPECT_GE(tapped, comment ? 30 : 7) << "the options in view, the comment and the buttons";
+            }
+        }
     }
 }

@@ -1,3 +1,4 @@
+#include "core/detached.h"
 #include "session/staff_controller.h"
 #include "support/wait_until.h"
 #include "support/screenshots.h"
@@ -21,6 +22,7 @@
 #include "ui/sales/cart_line_list_model.h"
 #include "ui/sales/cart_panel.h"
 #include "ui/sales/category_rail.h"
+#include "ui/sales/customer_dialog.h"
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -41,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -220,6 +223,31 @@ TEST(SalesScreen, ARefusedTerminalLeavesTheRevokedScreenAloneOnTheStack)
     f.open();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }));
     EXPECT_EQ(f.window.navigator()->depth(), 1);
+}
+
+// The back office refuses the terminal while staff type a customer's phone: the revoked screen
+// replaces every page, and the customer dialog ends with its page, dismissed: nothing of it stays
+// over the new screen to answer a tap, and nothing typed reaches the cart.
+TEST(SalesScreen, ADialogOpenWhenTheTerminalIsRefusedEndsWithItsPage)
+{
+    SalesFixture f;
+    SalesScreen *screen = f.open();
+    ASSERT_TRUE(SalesFixture::started(screen));
+    screen->findChild<QAbstractButton *>(u"sales_customer"_s)->click();
+    auto *dialog = f.waitForDialog<CustomerDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QPointer<CustomerDialog> open(dialog);
+    dialog->field(CustomerFormDialog::Field::Phone)->setText(u"0612345678"_s);
+
+    f.backOffice.overrideAll(FakeReply::withStatus(401, Json{{"message", "revoked"}}));
+    runDetached(screen->manualSync());
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<TerminalRevokedScreen *>(f.window.navigator()->currentPage()) != nullptr; }));
+    settleLayouts();
+    EXPECT_TRUE(open.isNull() || !open->isOpen()) << "the dialog ended with its page";
+    EXPECT_TRUE(open.isNull() || !open->isVisible());
+    EXPECT_EQ(f.window.navigator()->topRoute(), f.window.navigator()->currentPage());
+    (void)waitForBackgroundWork(*f.services);
+    EXPECT_FALSE(f.services->cart().state().hasCustomer()) << "nothing typed reached the cart";
 }
 
 TEST(SalesScreen, StartUpRefreshesTheCatalogueOnlyWithAToken)

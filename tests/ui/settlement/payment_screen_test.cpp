@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/notice_taps.h"
 #include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
@@ -464,4 +465,45 @@ TEST(PaymentUnderANotice, ValiderAnswersATapWhileThePrinterNoticeStays)
         EXPECT_EQ(settingsOpened, 1);
     }
     LanguageDirection::apply(Qt::LeftToRight);
+}
+
+// The printer notice of the last sale stays until closed; the next payments are taken under it,
+// the notice met on the payment screen after the sales screen made room for it. Every key, choice,
+// field and button, tapped at its centre, does what it does without the notice, whatever the
+// method, language and size, and keeps its whole size and place in view.
+TEST(PaymentUnderANotice, EveryControlDoesWhatItDoesWithoutTheNotice)
+{
+    Theme::apply(*qApp);
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
+        for (const QString &language : {u"fr"_s, u"ar"_s}) {
+            for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
+                SCOPED_TRACE(method.toStdString());
+                QString outcome;
+                TapScene scene;
+                scene.size = size;
+                scene.language = language;
+                scene.notice = carryPrinterNoticeOnto;
+                scene.outcome = [&outcome] { return outcome; };
+                scene.open = [&outcome, language, method](MainWindow &window) -> QWidget * {
+                    outcome = u"open"_s;
+                    window.navigator()->push(new Page);
+                    auto *screen = new PaymentScreen(24550, u"MAD"_s, madAndEuro(), {u"MAD"_s, u"EUR"_s},
+                                                     AppStrings::of(language));
+                    QObject::connect(screen, &Page::routeClosed, screen, [&outcome](const QVariant &result) {
+                        outcome = result.canConvert<PaymentOutcome>()
+                            ? u"paid %1 cash, %2 card"_s.arg(result.value<PaymentOutcome>().cashCents)
+                                  .arg(result.value<PaymentOutcome>().cardCents)
+                            : u"closed without paying"_s;
+                    });
+                    window.navigator()->push(screen);
+                    screen->findChild<QAbstractButton *>(u"payment_method_"_s + method)->click();
+                    return screen;
+                };
+                int tapped = 0;
+                const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
+                EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+                EXPECT_GE(tapped, method == u"card"_s ? 6 : 18) << "the keys, the choices and the buttons";
+            }
+        }
+    }
 }

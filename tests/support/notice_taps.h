@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class MainWindow;
+class QWidget;
+
+// A screen staff tap while a notice shows, built afresh for every tap.
+struct TapScene
+{
+    QSize size;
+    QString language;
+    // Builds the screen in the window, shown and settled (a page pushed or a dialog opened), and
+    // answers the part whose controls are tapped (the screen, a dialog, the cart).
+    std::function<QWidget *(MainWindow &window)> open;
+    // Raises the notice over what open() showed (carryPrinterNoticeOnto, say).
+    std::function<void(QWidget *shown)> notice;
+    // What else a tap may change, read after it and before the window (the cart's lines, once what
+    // the tap started has ended); nothing by default.
+    std::function<QString()> outcome;
+};
+
+// Taps the centre of every control of the scene's part as a finger does, once in a scene without
+// the notice and once in a scene with it, each tap in a scene of its own; answers, one a line, every
+// control whose tap did not do the same (what it reached, the texts, ticks and choices of the
+// window, the dialogs open, the pages, the outcome), and what the notice took from the screen
+// (NoticeFit: a control squeezed, pushed out of view or under something, a list with more than a
+// line fewer). Answers the controls tapped through `tapped` when given.
+[[nodiscard]] QStringList tapsTheNoticeChanges(const TapScene &scene, int *tapped = nullptr);
