@@ -1,6 +1,7 @@
 #include "ui/kit/snack_bar_messenger.h"
 
 #include "core/detached.h"
+#include "ui/kit/clamped_text.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/notice_placement.h"
@@ -102,6 +103,8 @@ bool answersTapsAnywhere(const QAbstractScrollArea *area)
 
 bool isText(const QWidget *widget)
 {
+    if (const auto *clamped = qobject_cast<const ClampedText *>(widget))
+        return !clamped->text().trimmed().isEmpty();
     const auto *label = qobject_cast<const QLabel *>(widget);
     return label && !label->text().trimmed().isEmpty();
 }

@@ -226,32 +226,30 @@ TEST(Screenshots, SalesScreen)
         u"sales_screen"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f)));
 }
 
-// The printer notice of the last sale stays while the next order is taken: over the whole
-// catalogue, and after a category whose dishes fit on the grid is picked under it.
+// The printer notice of the last sale stays while the next order is taken, over the whole
+// catalogue or a category whose dishes fit on the grid: the cart gives a line at most, and every
+// control keeps its size and its tap, in every language and at every size.
 TEST(Screenshots, SalesScreenUnderThePrinterNotice)
 {
     ShotFixture f;
     f.fill();
     f.fillTableCart();
-    const auto make = [&f]() -> QWidget * {
-        f.services->cart().selectCategory(std::nullopt);
-        return salesScreen(f);
-    };
     for (const std::optional<qint64> category : {std::optional<qint64>(), std::optional<qint64>(10)}) {
         SCOPED_TRACE(category ? "Entrées" : "the whole menu");
-        ScreenshotOptions options = salesScreenOptions(f);
-        const auto loaded = options.settle;
-        options.settle = [&f, loaded, category](QWidget *shown) {
-            loaded(shown);
-            showPrinterNotice(SnackBarMessenger::of(shown), AppStrings::of(screenshotLanguage()));
-            settleLayouts();
-            if (!category)
-                return;
+        const auto make = [&f, category]() -> QWidget * {
             f.services->cart().selectCategory(category);
+            return salesScreen(f);
+        };
+        ScreenshotOptions options = salesScreenOptions(f);
+        options.shots = screenshotShotsInEveryLanguage();
+        const auto loaded = options.settle;
+        options.settle = [loaded, category](QWidget *shown) {
+            loaded(shown);
             auto *screen = qobject_cast<SalesScreen *>(shown);
-            (void)waitUntil([screen] { return screen->itemGrid()->itemCount() == 5; });
+            (void)waitUntil([screen, category] { return !category || screen->itemGrid()->itemCount() == 5; });
             settleLayouts();
         };
+        options.notice = showPrinterNoticeOver;
         expectNoProblems(renderScreenshots(category ? u"sales_screen_printer_notice_entrees"_s
                                                     : u"sales_screen_printer_notice"_s,
                                            make, options));
