@@ -2,7 +2,6 @@
 
 #include "support/screen_parts.h"
 #include "ui/kit/overlay_dialog.h"
-#include "ui/kit/snack_bar.h"
 #include "ui/kit/widget_list_view.h"
 
 #include <QAbstractItemView>
@@ -17,15 +16,6 @@ using namespace Qt::StringLiterals;
 using namespace ScreenParts;
 
 namespace {
-
-bool insideNotice(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<const SnackBar *>(w))
-            return true;
-    }
-    return false;
-}
 
 // What a notice may not take from: shown, in the window, not the notice's, not under a dialog.
 QList<QWidget *> onScreen(QWidget *window)

@@ -9,7 +9,6 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_dialog.h"
 #include "ui/kit/page.h"
-#include "ui/kit/snack_bar.h"
 #include "ui/kit/widget_list_view.h"
 
 #include <QAbstractButton>
@@ -28,15 +27,6 @@ using namespace Qt::StringLiterals;
 using namespace ScreenParts;
 
 namespace {
-
-bool insideNotice(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (qobject_cast<const SnackBar *>(w))
-            return true;
-    }
-    return false;
-}
 
 // The controls of part a finger reaches, each named by its path and its rank among controls of the
 // same path, in the order they were made.
@@ -164,6 +154,19 @@ QString tapIn(const TapScene &scene, bool notice, const QString &key)
 
 } // namespace
 
+const QList<std::pair<QSize, QString>> &tapSizesAndLanguages()
+{
+    static const QList<std::pair<QSize, QString>> cases = [] {
+        QList<std::pair<QSize, QString>> all;
+        for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
+            for (const QString &language : {u"fr"_s, u"ar"_s})
+                all.append({size, language});
+        }
+        return all;
+    }();
+    return cases;
+}
+
 QStringList tapsTheNoticeChanges(const TapScene &scene, int *tapped)
 {
     const Qt::LayoutDirection direction = scene.language == u"ar"_s ? Qt::RightToLeft : Qt::LeftToRight;
@@ -212,4 +215,15 @@ QStringList tapsTheNoticeChanges(const TapScene &scene, int *tapped)
         *tapped = static_cast<int>(keys.size());
     LanguageDirection::apply(Qt::LeftToRight);
     return problems;
+}
+
+::testing::AssertionResult tapsDoTheSameUnderTheNotice(const TapScene &scene, int controls)
+{
+    int tapped = 0;
+    const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
+    if (!problems.isEmpty())
+        return ::testing::AssertionFailure() << problems.join(u'\n').toStdString();
+    if (tapped < controls)
+        return ::testing::AssertionFailure() << tapped << " controls within reach, " << controls << " at least expected";
+    return ::testing::AssertionSuccess();
 }

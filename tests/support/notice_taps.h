@@ -2,9 +2,13 @@
 
 #include <QSize>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <utility>
 
 class MainWindow;
 class QWidget;
@@ -24,6 +28,10 @@ struct TapScene
     std::function<QString()> outcome;
 };
 
+// The tills' sizes where notices were met over the payment screen, the dialogs and the cart
+// (1366x768, 1024x768, 800x1280), in French and in Arabic.
+[[nodiscard]] const QList<std::pair<QSize, QString>> &tapSizesAndLanguages();
+
 // Taps the centre of every control of the scene's part as a finger does, once in a scene without
 // the notice and once in a scene with it, each tap in a scene of its own; answers, one a line, every
 // control whose tap did not do the same (what it reached, the texts, ticks and choices of the
@@ -31,3 +39,7 @@ struct TapScene
 // (NoticeFit: a control squeezed, pushed out of view or under something, a list with more than a
 // line fewer). Answers the controls tapped through `tapped` when given.
 [[nodiscard]] QStringList tapsTheNoticeChanges(const TapScene &scene, int *tapped = nullptr);
+
+// For EXPECT_TRUE: every tap of the scene does under the notice what it does without it, and at
+// least `controls` controls were tapped (the screen was found).
+[[nodiscard]] ::testing::AssertionResult tapsDoTheSameUnderTheNotice(const TapScene &scene, int controls);

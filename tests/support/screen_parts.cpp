@@ -1,5 +1,6 @@
 #include "support/screen_parts.h"
 
+#include "ui/kit/snack_bar.h"
 #include "ui/kit/tap_accessibility.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,15 @@ bool isTappable(const QWidget *widget)
     return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget)
            || qobject_cast<const QComboBox *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
            || qobject_cast<const QAbstractSlider *>(widget) || dynamic_cast<const TapTarget *>(widget) != nullptr;
+}
+
+bool insideNotice(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<const SnackBar *>(w))
+            return true;
+    }
+    return false;
 }
 
 } // namespace ScreenParts

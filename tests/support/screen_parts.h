@@ -31,5 +31,7 @@ namespace ScreenParts {
 [[nodiscard]] QString textOf(const QWidget *widget);
 // What staff tap: buttons, fields, drop-downs, cards and tiles that answer a tap.
 [[nodiscard]] bool isTappable(const QWidget *widget);
+// A notice (a snack bar) or a part of one.
+[[nodiscard]] bool insideNotice(const QWidget *widget);
 
 } // namespace ScreenParts

@@ -108,6 +108,16 @@ std::array<FormDialogMaker, 2> formDialogs()
     };
 }
 
+// The back office knows one recent caller, a regular.
+void answerOneRecentNumber(ShellFixture &f)
+{
+    f.backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
+        return FakeReply::json({{"numbers", Json::array({{{"number", "212600000001"}, {"customer", {{"name", "Ali"}}},
+                                                          {"call_count", 3}}})},
+                                {"has_more", false}});
+    });
+}
+
 } // namespace
 
 TEST(CustomerDialog, BlankCartOpensBlankLoadsRecentNumbersAndOffersNoRemoval)
@@ -659,11 +669,7 @@ TEST(CustomerDialogs, ScreenshotsUnderThePrinterNotice)
 {
     ShellFixture f;
     ServiceContainer &services = f.makeServices();
-    f.backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
-        return FakeReply::json({{"numbers", Json::array({{{"number", "212600000001"}, {"customer", {{"name", "Ali"}}},
-                                                          {"call_count", 3}}})},
-                                {"has_more", false}});
-    });
+    answerOneRecentNumber(f);
     ScreenshotOptions options;
     options.services = &services;
     options.shots = screenshotShotsInEveryLanguage();
@@ -706,49 +712,39 @@ TEST(CustomerDialogs, EveryControlDoesWhatItDoesWithoutTheNotice)
     Theme::apply(*qApp);
     ShellFixture f;
     ServiceContainer &services = f.makeServices();
-    f.backOffice.setRoute("GET", u"/phone-numbers/recent"_s, [](const RecordedRequest &, const auto &) {
-        return FakeReply::json({{"numbers", Json::array({{{"number", "212600000001"}, {"customer", {{"name", "Ali"}}},
-                                                          {"call_count", 3}}})},
-                                {"has_more", false}});
-    });
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
-        for (const QString &language : {u"fr"_s, u"ar"_s}) {
-            services.setLocale(language);
-            for (const bool delivery : {false, true}) {
-                SCOPED_TRACE(delivery ? "delivery" : "customer");
-                QString outcome;
-                TapScene scene;
-                scene.size = size;
-                scene.language = language;
-                scene.notice = carryPrinterNoticeOnto;
-                scene.outcome = [&outcome] { return outcome; };
-                scene.open = [&services, &outcome, delivery](MainWindow &window) -> QWidget * {
-                    outcome = u"open"_s;
-                    window.navigator()->push(new Page);
-                    CustomerFormDialog *dialog = nullptr;
-                    if (delivery) {
-                        DeliveryDialogInputs inputs;
-                        inputs.methods = RestaurantCatalogue::deliveryMethods();
-                        inputs.initialAddress = u"12 rue des Orangers"_s;
-                        dialog = new DeliveryDialog(&window, services, inputs);
-                    } else {
-                        dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
-                    }
-                    QObject::connect(dialog, &OverlayDialog::finished, dialog, [&outcome, dialog](int result) {
-                        outcome = u"finished %1 with %2"_s.arg(result).arg(dialog->field(CustomerFormDialog::Field::Phone)->text());
-                    });
-                    dialog->open();
-                    if (auto *customer = qobject_cast<CustomerDialog *>(dialog))
-                        EXPECT_TRUE(waitUntil([customer] { return !customer->recentNumbers().empty(); }));
-                    dialog->keyboard().activate(CustomerFormDialog::Field::Phone);
-                    settleLayouts();
-                    return dialog;
-                };
-                int tapped = 0;
-                const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
-                EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-                EXPECT_GE(tapped, 18) << "the keys, the fields and the buttons";
-            }
+    answerOneRecentNumber(f);
+    for (const auto &[size, language] : tapSizesAndLanguages()) {
+        services.setLocale(language);
+        for (const bool delivery : {false, true}) {
+            SCOPED_TRACE(delivery ? "delivery" : "customer");
+            QString outcome;
+            const auto open = [&services, &outcome, delivery](MainWindow &window) -> QWidget * {
+                outcome = u"open"_s;
+                window.navigator()->push(new Page);
+                CustomerFormDialog *dialog = nullptr;
+                if (delivery) {
+                    DeliveryDialogInputs inputs;
+                    inputs.methods = RestaurantCatalogue::deliveryMethods();
+                    inputs.initialAddress = u"12 rue des Orangers"_s;
+                    dialog = new DeliveryDialog(&window, services, inputs);
+                } else {
+                    dialog = new CustomerDialog(&window, services, CustomerDialogInputs{});
+                }
+                QObject::connect(dialog, &OverlayDialog::finished, dialog, [&outcome, dialog](int result) {
+                    outcome = u"finished %1 with %2"_s.arg(result).arg(dialog->field(CustomerFormDialog::Field::Phone)->text());
+                });
+                dialog->open();
+                if (auto *customer = qobject_cast<CustomerDialog *>(dialog))
+                    EXPECT_TRUE(waitUntil([customer] { return !customer->recentNumbers().empty(); }));
+                dialog->keyboard().activate(CustomerFormDialog::Field::Phone);
+                settleLayouts();
+                return dialog;
+            };
+            // The keys, the fields and the buttons.
+            EXPECT_TRUE(tapsDoTheSameUnderTheNotice(
+                {.size = size, .language = language, .open = open, .notice = carryPrinterNoticeOnto,
+                 .outcome = [&outcome] { return outcome; }},
+                18));
         }
     }
     services.setLocale(u"fr"_s);

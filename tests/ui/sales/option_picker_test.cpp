@@ -431,38 +431,32 @@ TEST(OptionPicker, TheKeyboardComesBackOnItsLetters)
 TEST(OptionPicker, EveryControlDoesWhatItDoesWithoutTheNotice)
 {
     Theme::apply(*qApp);
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
-        for (const QString &language : {u"fr"_s, u"ar"_s}) {
-            for (const bool comment : {false, true}) {
-                SCOPED_TRACE(comment ? "with the comment open" : "the options alone");
-                QString outcome;
-                TapScene scene;
-                scene.size = size;
-                scene.language = language;
-                scene.notice = carryPrinterNoticeOnto;
-                scene.outcome = [&outcome] { return outcome; };
-                scene.open = [&outcome, language, comment](MainWindow &window) -> QWidget * {
-                    outcome = u"open"_s;
-                    window.navigator()->push(new Page);
-                    OptionPickerDialog *dialog = picker(&window, 6, AppStrings::of(language));
-                    QObject::connect(dialog, &OverlayDialog::finished, dialog, [&outcome, dialog](int result) {
-                        QStringList ids;
-                        for (const qint64 id : dialog->result().selected)
-                            ids << QString::number(id);
-                        outcome = u"finished %1 with %2, \"%3\""_s.arg(result).arg(ids.join(u',')).arg(dialog->comment());
-                    });
-                    dialog->open();
-                    dialog->toggle(2, true);
-                    dialog->setCommentShown(comment);
-                    dialog->setBuiltInKeyboardShown(comment);
-                    settleLayouts();
-                    return dialog;
-                };
-                int tapped = 0;
-                const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
-                EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-                EXPECT_GE(tapped, comment ? 30 : 7) << "the options in view, the comment and the buttons";
-            }
+    for (const auto &[size, language] : tapSizesAndLanguages()) {
+        for (const bool comment : {false, true}) {
+            SCOPED_TRACE(comment ? "with the comment open" : "the options alone");
+            QString outcome;
+            const auto open = [&outcome, language, comment](MainWindow &window) -> QWidget * {
+                outcome = u"open"_s;
+                window.navigator()->push(new Page);
+                OptionPickerDialog *dialog = picker(&window, 6, AppStrings::of(language));
+                QObject::connect(dialog, &OverlayDialog::finished, dialog, [&outcome, dialog](int result) {
+                    QStringList ids;
+                    for (const qint64 id : dialog->result().selected)
+                        ids << QString::number(id);
+                    outcome = u"finished %1 with %2, \"%3\""_s.arg(result).arg(ids.join(u',')).arg(dialog->comment());
+                });
+                dialog->open();
+                dialog->toggle(2, true);
+                dialog->setCommentShown(comment);
+                dialog->setBuiltInKeyboardShown(comment);
+                settleLayouts();
+                return dialog;
+            };
+            // The options in view, the comment and the buttons.
+            EXPECT_TRUE(tapsDoTheSameUnderTheNotice(
+                {.size = size, .language = language, .open = open, .notice = carryPrinterNoticeOnto,
+                 .outcome = [&outcome] { return outcome; }},
+                comment ? 30 : 7));
         }
     }
 }

@@ -268,53 +268,43 @@ TEST(SalesScreenUnderThePrinterNotice, SettingsFromTheNoticeComeOverAnOpenDialog
 TEST(SalesScreenUnderThePrinterNotice, EveryControlOfTheCartDoesWhatItDoesWithoutTheNotice)
 {
     Theme::apply(*qApp);
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
-        for (const QString &language : {u"fr"_s, u"ar"_s}) {
-            NoticeFixture f(size, language);
-            const auto fillCart = [&f] {
-                f.services->cart().clear();
-                f.services->cart().selectMenu(kMenu);
-                const QStringList dishes{u"Harira"_s, u"Salade marocaine"_s, u"Zaalouk"_s, u"Briouates au fromage"_s};
-                for (int i = 0; i < dishes.size(); ++i) {
-                    CartLineModel line;
-                    line.itemId = 100 + i;
-                    line.name = dishes[i];
-                    line.unitPriceCents = std::optional<qint64>(2000 + 100 + i);
-                    line.menuId = std::optional<qint64>(kMenu);
-                    line.quantity = 2;
-                    f.services->cart().addItem(line);
-                }
-            };
-            TapScene scene;
-            scene.size = size;
-            scene.language = language;
-            scene.notice = showPrinterNoticeOver;
-            scene.outcome = [&f] {
-                // What the tap started (a line written, a dialog reading the day's hours) ends first.
-                for (int round = 0; round < 3; ++round) {
-                    settle(f.database);
-                    settleLayouts();
-                }
-                QStringList lines;
-                for (const CartLineModel &line : f.services->cart().state().lines)
-                    lines << line.name + u" x"_s + QString::number(line.quantity);
-                return u"cart: "_s + lines.join(u", "_s);
-            };
-            scene.open = [&f, fillCart](MainWindow &window) -> QWidget * {
-                fillCart();
-                window.navigator()->push(new BasePage());
-                auto *screen = new SalesScreen(*f.services);
-                screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
-                window.navigator()->push(screen);
-                EXPECT_TRUE(waitUntil([screen] { return screen->findChild<QWidget *>(u"cart_line_tile"_s) != nullptr; }));
+    for (const auto &[size, language] : tapSizesAndLanguages()) {
+        NoticeFixture f(size, language);
+        const auto open = [&f](MainWindow &window) -> QWidget * {
+            f.services->cart().clear();
+            f.services->cart().selectMenu(kMenu);
+            const QStringList dishes{u"Harira"_s, u"Salade marocaine"_s, u"Zaalouk"_s, u"Briouates au fromage"_s};
+            for (int i = 0; i < dishes.size(); ++i) {
+                CartLineModel line;
+                line.itemId = 100 + i;
+                line.name = dishes[i];
+                line.unitPriceCents = std::optional<qint64>(2100 + i);
+                line.menuId = std::optional<qint64>(kMenu);
+                line.quantity = 2;
+                f.services->cart().addItem(line);
+            }
+            window.navigator()->push(new BasePage());
+            auto *screen = new SalesScreen(*f.services);
+            screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
+            window.navigator()->push(screen);
+            EXPECT_TRUE(waitUntil([screen] { return screen->findChild<QWidget *>(u"cart_line_tile"_s) != nullptr; }));
+            settle(f.database);
+            settleLayouts();
+            return screen->cartPanel();
+        };
+        const auto cart = [&f] {
+            // What the tap started (a line written, a dialog reading the day's hours) ends first.
+            for (int round = 0; round < 3; ++round) {
                 settle(f.database);
                 settleLayouts();
-                return screen->cartPanel();
-            };
-            int tapped = 0;
-            const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
-            EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-            EXPECT_GE(tapped, 6) << "the lines' buttons and the panel's";
-        }
+            }
+            QStringList lines;
+            for (const CartLineModel &line : f.services->cart().state().lines)
+                lines << line.name + u" x"_s + QString::number(line.quantity);
+            return u"cart: "_s + lines.join(u", "_s);
+        };
+        // The lines' buttons and the panel's.
+        EXPECT_TRUE(tapsDoTheSameUnderTheNotice(
+            {.size = size, .language = language, .open = open, .notice = showPrinterNoticeOver, .outcome = cart}, 6));
     }
 }

@@ -474,36 +474,30 @@ TEST(PaymentUnderANotice, ValiderAnswersATapWhileThePrinterNoticeStays)
 TEST(PaymentUnderANotice, EveryControlDoesWhatItDoesWithoutTheNotice)
 {
     Theme::apply(*qApp);
-    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 1280)}) {
-        for (const QString &language : {u"fr"_s, u"ar"_s}) {
-            for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
-                SCOPED_TRACE(method.toStdString());
-                QString outcome;
-                TapScene scene;
-                scene.size = size;
-                scene.language = language;
-                scene.notice = carryPrinterNoticeOnto;
-                scene.outcome = [&outcome] { return outcome; };
-                scene.open = [&outcome, language, method](MainWindow &window) -> QWidget * {
-                    outcome = u"open"_s;
-                    window.navigator()->push(new Page);
-                    auto *screen = new PaymentScreen(24550, u"MAD"_s, madAndEuro(), {u"MAD"_s, u"EUR"_s},
-                                                     AppStrings::of(language));
-                    QObject::connect(screen, &Page::routeClosed, screen, [&outcome](const QVariant &result) {
-                        outcome = result.canConvert<PaymentOutcome>()
-                            ? u"paid %1 cash, %2 card"_s.arg(result.value<PaymentOutcome>().cashCents)
-                                  .arg(result.value<PaymentOutcome>().cardCents)
-                            : u"closed without paying"_s;
-                    });
-                    window.navigator()->push(screen);
-                    screen->findChild<QAbstractButton *>(u"payment_method_"_s + method)->click();
-                    return screen;
-                };
-                int tapped = 0;
-                const QStringList problems = tapsTheNoticeChanges(scene, &tapped);
-                EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
-                EXPECT_GE(tapped, method == u"card"_s ? 6 : 18) << "the keys, the choices and the buttons";
-            }
+    for (const auto &[size, language] : tapSizesAndLanguages()) {
+        for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
+            SCOPED_TRACE(method.toStdString());
+            QString outcome;
+            const auto open = [&outcome, language, method](MainWindow &window) -> QWidget * {
+                outcome = u"open"_s;
+                window.navigator()->push(new Page);
+                auto *screen = new PaymentScreen(24550, u"MAD"_s, madAndEuro(), {u"MAD"_s, u"EUR"_s},
+                                                 AppStrings::of(language));
+                QObject::connect(screen, &Page::routeClosed, screen, [&outcome](const QVariant &result) {
+                    const auto paid = result.canConvert<PaymentOutcome>() ? std::optional(result.value<PaymentOutcome>())
+                                                                         : std::nullopt;
+                    outcome = paid ? u"paid %1 cash, %2 card"_s.arg(paid->cashCents).arg(paid->cardCents)
+                                   : u"closed without paying"_s;
+                });
+                window.navigator()->push(screen);
+                screen->findChild<QAbstractButton *>(u"payment_method_"_s + method)->click();
+                return screen;
+            };
+            // The keys, the choices and the buttons.
+            EXPECT_TRUE(tapsDoTheSameUnderTheNotice(
+                {.size = size, .language = language, .open = open, .notice = carryPrinterNoticeOnto,
+                 .outcome = [&outcome] { return outcome; }},
+                method == u"card"_s ? 6 : 18));
         }
     }
 }
