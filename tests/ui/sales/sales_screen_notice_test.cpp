@@ -292,7 +292,7 @@ TEST(SalesScreenUnderThePrinterNotice, EveryControlOfTheCartDoesWhatItDoesWithou
             settleLayouts();
             return screen->cartPanel();
         };
-        const auto cart = [&f] {
+        const auto cart = [&f]() -> QString {
             // What the tap started (a line written, a dialog reading the day's hours) ends first.
             for (int round = 0; round < 3; ++round) {
                 settle(f.database);
