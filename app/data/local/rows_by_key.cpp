@@ -2,8 +2,6 @@
 
 #include "data/local/index_repair.h"
 
-#include "core/json.h"
-
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -41,14 +39,6 @@ bool RowsByKey::takesKey(const QString &key)
 const QString &RowsByKey::lineOrderColumn()
 {
     return lineOrder();
-}
-
-QString RowsByKey::keyList(const QStringList &keys)
-{
-    Json list = Json::array();
-    for (const QString &key : keys)
-        list.push_back(toStd(key));
-    return fromStd(list.dump());
 }
 
 QString RowsByKey::selectByKey(const TableInfo &table)

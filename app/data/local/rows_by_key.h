@@ -214,7 +214,6 @@ private:
     }
     static QCoro::Task<void> lookBeside(ZantoDatabase &database, Unconfirmed missing, Confirmed &confirmed);
 
-    static QString keyList(const QStringList &keys);
     static QString selectByKey(const TableInfo &table);
     // UPDATE ... WHERE rowid = <the row the key index finds for ?> AND <key> = ? AND the index holds
     // the key once, the row side without any index.
