@@ -125,6 +125,8 @@ private:
     QCoro::Task<qint64> _nextReceiptCopy(QString orderUuid);
     QCoro::Task<qint64> _nextPreparationCopy(QString orderUuid);
     QCoro::Task<_PreparationContext> _preparationContext();
+    // When the order's own lines, the kitchen's load and its base time say to print for `scheduled`.
+    QCoro::Task<QDateTime> _preparationPrintAt(std::vector<OrderItem> own, QDateTime scheduled);
 
     ZantoDatabase &_database;
     SettingsRepository &_settings;

@@ -39,29 +39,29 @@ QCoro::Task<_PreparationContext> PrintService::_preparationContext()
     const Json config = co_await _settings.terminalConfig();
     const QDateTime since = (co_await _settings.serverNow()).addSecs(-_PreparationContext::kLoadWindowSeconds).toUTC();
 
-    co_return co_await OrderLines::confirming(_database, [this, config, since] {
-        return _database.run([this, config, since](Connection &c) {
-            const auto categories = select(_database.categories()).get(c);
-            const auto items = select(_database.items()).get(c);
-            _PreparationContext context = _PreparationContext::from(config, categories, items);
+    co_return co_await OrderLines::run(_database, [this, config, since](Connection &c) {
+        const auto categories = select(_database.categories()).get(c);
+        const auto items = select(_database.items()).get(c);
+        _PreparationContext context = _PreparationContext::from(config, categories, items);
 
-            const auto &orders = _database.orders();
-            const auto recent = select(orders)
-                                    .where(orders.status == u"pending"_s && orders.createdAt >= since)
-                                    .get(c);
-            context.loadMinutes = context.loadFor(OrderLines::of(c, _database, recent));
-            return context;
-        });
+        const auto &orders = _database.orders();
+        const auto recent =
+            select(orders).where(orders.status == u"pending"_s && orders.createdAt >= since).get(c);
+        context.loadMinutes = context.loadFor(OrderLines::of(c, _database, recent));
+        return context;
     });
 }
 
 QCoro::Task<QDateTime> PrintService::localPreparationPrintAt(QString orderUuid, QDateTime scheduledFor)
 {
-    const QString uuid = orderUuid;
     const QDateTime scheduled = scheduledFor;
-    const _PreparationContext context = co_await _preparationContext();
+    std::vector<OrderItem> own = co_await OrderQueries::lines(_database, orderUuid);
+    co_return co_await _preparationPrintAt(std::move(own), scheduled);
+}
 
-    const std::vector<OrderItem> own = co_await OrderQueries::lines(_database, uuid);
+QCoro::Task<QDateTime> PrintService::_preparationPrintAt(std::vector<OrderItem> own, QDateTime scheduled)
+{
+    const _PreparationContext context = co_await _preparationContext();
     qint64 ownMinutes = 0;
     for (const OrderItem &line : own)
         ownMinutes += context.lineWeight(line.itemId, line.quantity);
@@ -103,17 +103,20 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
             co_return true;
     }
     const qint64 copy = co_await _nextPreparationCopy(uuid);
-    const std::optional<Json> payload = co_await _builder.buildPreparationTicket(uuid, copy);
-    if (!payload)
+    const auto ticket = co_await _builder.buildPreparationTicket(uuid, copy);
+    if (!ticket)
         co_return false;
+    const Json &payload = ticket->payload;
     // The lines were read whole: an order that holds none has nothing for the kitchen, and an empty
     // ticket would only answer that its dishes were sent.
-    if (!payload->contains("items") || !(*payload)["items"].is_array() || (*payload)["items"].empty())
+    if (!payload.contains("items") || !payload["items"].is_array() || payload["items"].empty())
         co_return true;
+    // The ticket's own lines, item i from line i, time it and route it.
+    const std::vector<OrderItem> &lines = ticket->lines;
 
     std::optional<QDateTime> printAt;
     if (scheduled) {
-        printAt = co_await localPreparationPrintAt(uuid, *scheduled);
+        printAt = co_await _preparationPrintAt(lines, *scheduled);
     }
 
     const auto [stations, categories] = co_await _database.run([this](Connection &c) {
@@ -126,11 +129,8 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
         }
         return std::make_pair(std::move(stations), std::move(categories));
     });
-    std::vector<OrderItem> lines;
-    if (!stations.empty())
-        lines = co_await OrderQueries::lines(_database, uuid);
 
-    const Json &items = (*payload)["items"];
+    const Json &items = payload["items"];
     int printedCopies = 0;
     int copies = 0;
     for (const Printer &station : stations) {
@@ -144,7 +144,7 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
         }
         if (picked.empty())
             continue;
-        Json stationCopy = *payload;
+        Json stationCopy = payload;
         stationCopy["items"] = std::move(picked);
         Json printer = Json::object();
         printer["name"] = toStd(station.name);
@@ -161,7 +161,7 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
     if (printedCopies > 0)
         co_return printedCopies == copies;
 
-    co_return co_await _print(u"preparation"_s, *payload, printAt);
+    co_return co_await _print(u"preparation"_s, payload, printAt);
 }
 
 QCoro::Task<bool> PrintService::preparationAlreadyQueued(QString orderUuid)

@@ -112,10 +112,10 @@ QCoro::Task<std::optional<QString>> PrintService::previewPreparation(QString ord
 {
     const QString uuid = orderUuid;
     const TicketPreviewLabels labels = previewLabels(strings);
-    const std::optional<Json> payload = co_await _builder.buildPreparationTicket(uuid, 1);
-    if (!payload)
+    const auto ticket = co_await _builder.buildPreparationTicket(uuid, 1);
+    if (!ticket)
         co_return std::nullopt;
-    co_return ticketPreviewHtml(*payload, labels);
+    co_return ticketPreviewHtml(ticket->payload, labels);
 }
 
 QCoro::Task<QString> PrintService::previewSessionReport(Json report, AppStrings strings)

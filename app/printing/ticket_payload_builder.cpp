@@ -71,14 +71,15 @@ QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildTicket(QString order
     co_return receiptPayload(*data, config, copyNumber);
 }
 
-QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildPreparationTicket(QString orderUuid,
-                                                                               qint64 copyNumber)
+QCoro::Task<std::optional<TicketPayloadBuilder::PreparationTicket>>
+TicketPayloadBuilder::buildPreparationTicket(QString orderUuid, qint64 copyNumber)
 {
-    const auto data = co_await _readOrder(std::move(orderUuid));
+    auto data = co_await _readOrder(std::move(orderUuid));
     if (!data)
         co_return std::nullopt;
     const TicketConfig config = co_await _readConfig();
-    co_return preparationPayload(*data, config, copyNumber);
+    Json payload = preparationPayload(*data, config, copyNumber);
+    co_return PreparationTicket{std::move(payload), std::move(data->lines)};
 }
 
 QCoro::Task<std::optional<Json>> TicketPayloadBuilder::buildLabelTicket(QString orderUuid)

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <vector>
 
 class SettingsRepository;
 class ZantoDatabase;
@@ -22,8 +23,14 @@ public:
     // The receipt of the order with that client UUID; none when there is no such order.
     QCoro::Task<std::optional<Json>> buildTicket(QString orderUuid,
                                                  std::optional<qint64> copyNumber = std::nullopt);
-    // The preparation ticket; none when the order is missing.
-    QCoro::Task<std::optional<Json>> buildPreparationTicket(QString orderUuid, qint64 copyNumber = 1);
+    // The preparation ticket, with the lines it lists (item i from line i) read with it; none when
+    // the order is missing.
+    struct PreparationTicket
+    {
+        Json payload;
+        std::vector<OrderItem> lines;
+    };
+    QCoro::Task<std::optional<PreparationTicket>> buildPreparationTicket(QString orderUuid, qint64 copyNumber = 1);
     // The label: the receipt without copy number, typed "label", its lines also at the top level.
     QCoro::Task<std::optional<Json>> buildLabelTicket(QString orderUuid);
     // Report tickets carry the caller's report map unchanged and never fail on its content.

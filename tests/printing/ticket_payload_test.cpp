@@ -134,10 +134,10 @@ protected:
 
     Json preparation(const char *uuid, qint64 copy = 1)
     {
-        auto payload = await(builder.buildPreparationTicket(QString::fromLatin1(uuid), copy));
-        if (!payload)
+        auto ticket = await(builder.buildPreparationTicket(QString::fromLatin1(uuid), copy));
+        if (!ticket)
             ADD_FAILURE() << "no preparation ticket for " << uuid;
-        return payload.value_or(Json());
+        return ticket ? ticket->payload : Json();
     }
 
     Json label(const char *uuid)

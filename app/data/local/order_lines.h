@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/table_rows.h"
+#include "data/local/zanto_database.h"
 
 #include <QCoro/QCoroTask>
 
@@ -11,9 +12,6 @@
 #include <optional>
 #include <type_traits>
 #include <vector>
-
-class Connection;
-class ZantoDatabase;
 
 // Every line of an order, at the cost of that order. The lines' index (order_items_order) can lose
 // an entry with no read failing: SQLite then answers without that line, and a ticket, a receipt or
@@ -84,6 +82,14 @@ public:
             confirmed.unite(QSet<QString>(unconfirmed.begin(), unconfirmed.end()));
             co_await confirm(database, std::move(unconfirmed));
         }
+    }
+
+    // Runs `job(Connection &)` on the database's worker as `confirming` drives a job: once more
+    // after the orders whose lines it met unconfirmed are confirmed.
+    template<typename Job>
+    static auto run(ZantoDatabase &database, Job job)
+    {
+        return confirming(database, [&database, job = std::move(job)] { return database.run(job); });
     }
 
 private:

@@ -39,15 +39,13 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
 QCoro::Task<ScopedOrderList> OrderListAnswers::readScoped(ZantoDatabase &database, OrderListFilter filter,
                                                           std::optional<qint64> memberId, QDateTime now)
 {
-    return OrderLines::confirming(database, [&database, filter = std::move(filter), memberId, now] {
-        return database.run([&database, filter, memberId, now](Connection &c) {
-            ScopedOrderList list;
-            list.scope = OrderQueries::resolveScope(OrderQueries::sessionScopeRows(c, database), memberId);
-            list.filter = filter;
-            list.filter.scope = list.scope.scope;
-            list.answer = read(c, database, list.filter, now);
-            return list;
-        });
+    return OrderLines::run(database, [&database, filter = std::move(filter), memberId, now](Connection &c) {
+        ScopedOrderList list;
+        list.scope = OrderQueries::resolveScope(OrderQueries::sessionScopeRows(c, database), memberId);
+        list.filter = filter;
+        list.filter.scope = list.scope.scope;
+        list.answer = read(c, database, list.filter, now);
+        return list;
     });
 }
 

@@ -511,10 +511,8 @@ QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 
 QCoro::Task<std::vector<SoldItem>> OrdersRepository::soldItemsForSession(qint64 sessionId)
 {
-    return OrderLines::confirming(_database, [this, sessionId] {
-        return _database.run(
-            [this, sessionId](Connection &c) { return soldItemsOf(c, _database, _sessionOrders(c, sessionId)); });
-    });
+    return OrderLines::run(
+        _database, [this, sessionId](Connection &c) { return soldItemsOf(c, _database, _sessionOrders(c, sessionId)); });
 }
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)

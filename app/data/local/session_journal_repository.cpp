@@ -149,10 +149,8 @@ QCoro::Task<Json> SessionJournalRepository::itemsForBusinessDay(BusinessDay day)
 {
     if (!day.clientUuid || day.clientUuid->isEmpty())
         co_return Json::array();
-    co_return co_await OrderLines::confirming(_database, [database = &_database, uuid = *day.clientUuid] {
-        return database->run([database, uuid](Connection &c) {
-            return soldItemsOfOrders(c, *database, ordersOfDay(c, *database, uuid));
-        });
+    co_return co_await OrderLines::run(_database, [database = &_database, uuid = *day.clientUuid](Connection &c) {
+        return soldItemsOfOrders(c, *database, ordersOfDay(c, *database, uuid));
     });
 }
 

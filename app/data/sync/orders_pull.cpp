@@ -199,8 +199,11 @@ QStringList clientUuidsOf(const Json &orders)
         if (!order.is_object())
             continue;
         const Json &uuid = jsonMember(order, "client_uuid");
-        if (uuid.is_string() && !uuid.get<std::string>().empty() && RowsByKey::takesKey(fromStd(uuid.get<std::string>())))
-            uuids << fromStd(uuid.get<std::string>());
+        if (!uuid.is_string())
+            continue;
+        const QString key = fromStd(uuid.get<std::string>());
+        if (!key.isEmpty() && RowsByKey::takesKey(key))
+            uuids << key;
     }
     return uuids;
 }

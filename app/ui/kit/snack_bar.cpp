@@ -97,10 +97,20 @@ int SnackBar::buttonsWidth() const
     return width;
 }
 
+int SnackBar::besideButtons() const
+{
+    const int buttons = buttonsWidth();
+    return buttons == 0 ? 0 : buttons + kSpacing;
+}
+
 int SnackBar::messageWidthAt(int width) const
 {
-    const int beside = _stacked || buttonsWidth() == 0 ? 0 : buttonsWidth() + kSpacing;
-    return std::max(1, width - kLeading - kTrailing - beside);
+    return std::max(1, width - kLeading - kTrailing - (_stacked ? 0 : besideButtons()));
+}
+
+int SnackBar::narrowestStacked() const
+{
+    return kLeading + kTrailing + besideButtons();
 }
 
 int SnackBar::heightAt(int width) const

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] int messageLines() const;
     // Its height at a width, in the form it is in.
     [[nodiscard]] int heightAt(int width) const;
+    // The narrowest it may be stacked: its action and close side by side under the message.
+    [[nodiscard]] int narrowestStacked() const;
     // Whether the message, at that width in the form it is in, shows whole.
     [[nodiscard]] bool showsWholeAt(int width) const;
     // Whether a tap on the message can show the whole of it (a notice with a close button).
@@ -73,6 +75,8 @@ private:
     // Room for the message beside (or, stacked, above) the buttons at a width.
     [[nodiscard]] int messageWidthAt(int width) const;
     [[nodiscard]] int buttonsWidth() const;
+    // What the buttons take beside the message, the gap between them included.
+    [[nodiscard]] int besideButtons() const;
 
     QGridLayout *_grid = nullptr;
     bool _stacked = false;

@@ -431,7 +431,7 @@ std::optional<QRect> SnackBarMessenger::clearSpot(const QRect &area, const QList
     // Measured in the type it is drawn in: the style sheet's, once polished.
     _current->ensurePolished();
     _current->setStacked(true);
-    const QList<Form> all = forms(area.width(), narrowestStacked());
+    const QList<Form> all = forms(area.width(), _current->narrowestStacked());
     // A notice that cannot show its whole message on a tap looks first for a form that shows it
     // whole.
     const QList<bool> wholeFirst = _current->opensWholeMessage() ? QList<bool>{false} : QList<bool>{true, false};
@@ -446,19 +446,6 @@ std::optional<QRect> SnackBarMessenger::clearSpot(const QRect &area, const QList
         }
     }
     return std::nullopt;
-}
-
-int SnackBarMessenger::narrowestStacked() const
-{
-    // Its action and close side by side under the message.
-    int buttons = 0;
-    for (const QWidget *button : {static_cast<const QWidget *>(_current->actionButton()),
-                                  static_cast<const QWidget *>(_current->closeButton())}) {
-        if (button)
-            buttons += std::max(button->sizeHint().width(), button->minimumWidth()) + kGap;
-    }
-    const QMargins margins = _current->layout()->contentsMargins();
-    return buttons + margins.left() + margins.right();
 }
 
 QWidget *SnackBarMessenger::topRoute() const

@@ -73,7 +73,6 @@ private:
     void place();
     // The lowest place clear of parts for a form of the notice, the widest that has one.
     [[nodiscard]] std::optional<QRect> clearSpot(const QRect &area, const QList<NoticePlacement::Kept> &parts);
-    [[nodiscard]] int narrowestStacked() const;
     [[nodiscard]] QWidget *topRoute() const;
     // The room at the bottom of the window, the notice in it.
     void placeInRoom();
