@@ -1,5 +1,6 @@
 #include "demo/fake_back_office.h"
 
+#include "core/crypto_lifetime.h"
 #include "core/http_method_name.h"
 
 #include <QDateTime>
@@ -127,7 +128,19 @@ FakeReply FakeReply::delayedBy(int ms) const
     return reply;
 }
 
-FakeBackOffice::FakeBackOffice(QObject *parent) : QAbstractHttpServer(parent)
+namespace {
+
+// The server's default TLS configuration, built with it, loads Qt's TLS and with it libcrypto: the
+// choice of its clean-up is made first.
+QObject *keepingCrypto(QObject *parent)
+{
+    CryptoLifetime::keepUntilProcessEnd();
+    return parent;
+}
+
+} // namespace
+
+FakeBackOffice::FakeBackOffice(QObject *parent) : QAbstractHttpServer(keepingCrypto(parent))
 {
     installDefaultRoutes();
 }

@@ -1,10 +1,13 @@
-// Usage: crypto_exit_probe <trust | local-network-client | offline-digest>
+// Usage: crypto_exit_probe <trust | local-network-client | offline-digest | hub-node>
 // Uses libcrypto for the first time the way one part of the till does, where the till does it (a
 // pool thread or the UI thread), waits for that work and ends. A handler registered with atexit
 // before libcrypto is loaded runs after any clean-up libcrypto registered there, and prints whether
 // that clean-up ran: it frees every thread's state while Qt's threads may still be ending.
 #include "core/http_client_factory.h"
 #include "data/local/crypto_library.h"
+#include "data/local/zanto_database.h"
+#include "data/p2p/p2p_node.h"
+#include "data/sync/outbox_repository.h"
 
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,6 +55,16 @@ int main(int argc, char **argv)
             QByteArray digest(32, '\0');
             return CryptoLibrary::pbkdf2Sha256("1234", "salt", 1000, digest);
         }).waitForFinished();
+    } else if (use == QStringLiteral("hub-node")) {
+        ZantoDatabase database(_openConnection());
+        OutboxRepository outbox(database);
+        P2PNodeOptions options;
+        options.bindAddress = QHostAddress::LocalHost;
+        options.port = 0;
+        P2PNode node(outbox, QStringLiteral("hub"), QStringLiteral("Caisse"), QStringLiteral("hub"), options);
+        (void)node.start(QStringLiteral("secret"));
+        node.stop();
+        database.close();
     } else {
         std::fprintf(stderr, "unknown use: %s\n", qPrintable(use));
         return 2;

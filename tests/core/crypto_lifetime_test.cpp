@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 // never be registered.
 TEST(CryptoLifetime, NoFirstUseOfLibcryptoLeavesItsCleanUpToRunAtExit)
 {
-    for (const QString &use : {u"trust"_s, u"local-network-client"_s, u"offline-digest"_s}) {
+    for (const QString &use : {u"trust"_s, u"local-network-client"_s, u"offline-digest"_s, u"hub-node"_s}) {
         QProcess probe;
         probe.start(QStringLiteral(ZANTO_CRYPTO_EXIT_PROBE), {use});
         ASSERT_TRUE(waitUntil([&] { return probe.state() == QProcess::NotRunning; })) << use.toStdString();

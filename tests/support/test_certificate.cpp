@@ -1,5 +1,7 @@
 #include "support/test_certificate.h"
 
+#include "core/crypto_lifetime.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -27,6 +29,8 @@ std::optional<TestCertificate> TestCertificate::make(const QString &commonName)
     QFile certFile(certPath);
     if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // Reading the certificate loads Qt's TLS, and with it libcrypto, as the till's first uses do.
+    CryptoLifetime::keepUntilProcessEnd();
     TestCertificate made;
     made.certificatePem = certFile.readAll();
     made.certificate = QSslCertificate(made.certificatePem, QSsl::Pem);

@@ -1,5 +1,6 @@
 #include "data/p2p/p2p_node.h"
 
+#include "core/crypto_lifetime.h"
 #include "core/detached.h"
 #include "core/errors.h"
 #include "core/http_method_name.h"
@@ -126,6 +127,8 @@ quint16 P2PNode::start(QString secret)
 {
     if (_server)
         return _listeningPort;
+    // The server's default TLS configuration loads Qt's TLS, and with it libcrypto.
+    CryptoLifetime::keepUntilProcessEnd();
     auto server = std::make_unique<Server>(*this);
     auto *listener = new GuardedTcpServer(_options.maxBodyBytes + kHeaderAllowance, server.get());
     if (!listener->listen(_options.bindAddress, _options.port)) {
