@@ -21,6 +21,7 @@
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "till/after_sale.h"
+#include "till/paid_sale_keeper.h"
 #include "till/cart_controller.h"
 #include "till/closing_hook.h"
 #include "till/till_sync.h"
@@ -50,6 +51,7 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
 // Controllers and the client go first: they hold references to the settings and the database.
 ServiceContainer::~ServiceContainer()
 {
+    _paidSales.reset();
     _p2pSyncService.reset();
     _cart.reset();
     _printService.reset();
@@ -270,6 +272,14 @@ AfterSale &ServiceContainer::afterSale()
     if (!_afterSale)
         _afterSale = std::make_unique<AfterSale>(*this, tillSync());
     return *_afterSale;
+}
+
+PaidSaleKeeper &ServiceContainer::paidSales()
+{
+    if (!_paidSales)
+        _paidSales = std::make_unique<PaidSaleKeeper>(orders(), settings(), cart(), afterSale(), tasks(),
+                                                      [this](int delta) { setAppActivity(_appActivity + delta); });
+    return *_paidSales;
 }
 
 ClosingHook &ServiceContainer::ordersScreenCloseSessionHook()

@@ -24,6 +24,7 @@ class HttpClientFactory;
 class DatabaseSyncStateStore;
 class OrdersRepository;
 class OutboxRepository;
+class PaidSaleKeeper;
 class P2PSyncService;
 struct P2PSyncOptions;
 class PrintService;
@@ -126,6 +127,8 @@ public:
     TillSync &tillSync();
     // What follows a recorded order, a settlement or a split (tickets, then the sync).
     AfterSale &afterSale();
+    // The sales paid at checkout and not recorded yet, kept until the database takes them.
+    PaidSaleKeeper &paidSales();
 
     // The device map of a staff revocation not yet shown, or none.
     [[nodiscard]] const std::optional<Json> &staffRevoked() const { return _staffRevoked; }
@@ -185,6 +188,7 @@ private:
     std::unique_ptr<TaskTracker> _tasks;
     std::unique_ptr<TillSync> _tillSync;
     std::unique_ptr<AfterSale> _afterSale;
+    std::unique_ptr<PaidSaleKeeper> _paidSales;
     std::optional<Json> _staffRevoked;
     std::unique_ptr<ClosingHook> _closeSessionHook;
     std::unique_ptr<ClosingHook> _closeDayHook;

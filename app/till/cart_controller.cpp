@@ -217,11 +217,21 @@ void CartController::SaleRecording::recorded()
     if (!_cart)
         return;
     CartController &cart = *_cart;
-    cart.clear();
+    if (!_emptied)
+        cart.clear();
+    _emptied = true;
     // The order's transaction stored exactly this cart: nothing is left to write. A menu chosen
-    // while the order was recorded makes another cart, which is written when the hold ends.
-    if (cart._state == _after)
-        cart._dirty = false;
+    // while the order was recorded, or a cart built while a paid sale waited, makes another cart,
+    // which is written when the hold ends.
+    cart._dirty = !(cart._state == _after);
+}
+
+void CartController::SaleRecording::emptyBeforeRecord()
+{
+    if (!_cart || _emptied)
+        return;
+    _emptied = true;
+    _cart->clear();
 }
 
 void CartController::_put(const QString &key, std::optional<qint64> id)

@@ -43,6 +43,10 @@ public:
         // The order is recorded: empties the cart as clear() does, without writing again what the
         // order's transaction already stored.
         void recorded();
+        // The sale is paid and still waits for its record: its lines leave the cart now, so they
+        // are not offered for charging again, while the stored cart keeps them until the order's
+        // transaction stores it emptied. A cart built meanwhile is written once the hold ends.
+        void emptyBeforeRecord();
 
     private:
         friend class CartController;
@@ -51,6 +55,7 @@ public:
         QPointer<CartController> _cart;
         CartState _after;
         QString _storedAfter;
+        bool _emptied = false;
     };
 
     // Starts the restore of the stored cart; until it ends the cart is empty.

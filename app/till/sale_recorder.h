@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/order_inputs.h"
 #include "data/local/payment_outcome.h"
 #include "till/after_sale.h"
 #include "till/cart_state.h"
@@ -45,10 +46,26 @@ public:
     // An order held open or sent to preparation, unpaid.
     [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordOpen(CartState cart, Taker taker);
 
+    // One attempt at a paid sale kept until it is recorded (PaidSaleKeeper), which holds the cart's
+    // writes meanwhile: the order takes the sale's own UUID and its transaction stores
+    // storedCartAfter; an attempt after one whose answer was lost finds that order and writes
+    // nothing more. The cart is left to the keeper.
+    struct KeptSale
+    {
+        QString clientUuid;
+        bool earlierAttempt = false;
+        QString storedCartAfter;
+    };
+    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordKeptPaid(CartState cart, Taker taker,
+                                                                       PaymentOutcome outcome,
+                                                                       bool receiptPrintingEnabled, KeptSale kept);
+
 private:
     [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> _record(CartState cart, Taker taker,
                                                                 std::optional<PaymentOutcome> payment,
                                                                 bool receiptPrintingEnabled);
+    [[nodiscard]] QCoro::Task<OrderInput> _input(CartState cart, Taker taker, std::optional<PaymentOutcome> payment,
+                                                 bool receiptPrintingEnabled, QString preparationMode);
 
     OrdersRepository &_orders;
     SettingsRepository &_settings;

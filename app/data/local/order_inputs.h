@@ -38,6 +38,13 @@ struct OrderInput
     // bring back the lines it sold.
     std::optional<QString> storedCartAfter;
 
+    // The order's client UUID, when the caller fixed it (OrdersRepository::newClientUuid) so that
+    // every attempt at the same sale records it under one key; else a new one.
+    std::optional<QString> clientUuid;
+    // An earlier attempt under clientUuid may have been committed (its answer was lost): an order
+    // already recorded under it is left as it is and nothing more is written.
+    bool earlierAttempt = false;
+
     // The payment fields of a sale paid at checkout ("paid", method, parts, foreign currency).
     void applyPayment(const PaymentOutcome &outcome);
 };

@@ -124,9 +124,15 @@ qint64 OrdersRepository::_insertLines(Connection &connection, const QString &ord
     return sum;
 }
 
+QString OrdersRepository::newClientUuid()
+{
+    return _uuidGenerator.next();
+}
+
 QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 {
-    const QString clientUuid = _uuidGenerator.next();
+    const QString clientUuid = input.clientUuid ? *input.clientUuid : _uuidGenerator.next();
+    const bool earlierAttempt = input.clientUuid && input.earlierAttempt;
     std::vector<qint64> totals;
     totals.reserve(input.items.size());
     qint64 total = 0;
@@ -144,8 +150,7 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
     const QDateTime now = _clock.nowUtc();
 
     // Everything the job needs travels by value: the job runs on the worker after this returns.
-    return _database.transaction([this, input = std::move(input), clientUuid, totals, total, menuId,
-                                   now](Connection &c) {
+    auto record = [this, input = std::move(input), clientUuid, totals, total, menuId, now](Connection &c) {
         const QString localNumber = _nextLocalNumber(c);
 
         std::optional<qint64> sessionId;
@@ -197,6 +202,14 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
                                       QString::fromUtf16(AppStateRepository::activeCartKey),
                                       *input.storedCartAfter, now);
         return clientUuid;
+    };
+    if (!earlierAttempt)
+        return _database.transaction(std::move(record));
+    return RowsByKey::write(_database, [this, record = std::move(record), clientUuid](RowsByKey &keys) {
+        // Recorded by the attempt whose answer was lost: a second record would be a second sale.
+        if (keys.find(_database.orders(), clientUuid))
+            return clientUuid;
+        return record(keys.connection());
     });
 }
 

@@ -46,6 +46,8 @@ public:
     // The settings key of the local ticket counter.
     [[nodiscard]] QString localSequenceKey() const;
 
+    // A client UUID for an order not yet recorded (OrderInput::clientUuid).
+    [[nodiscard]] QString newClientUuid();
     // Records a sale or an open order; returns the new order's client UUID once committed.
     [[nodiscard]] QCoro::Task<QString> createOrder(OrderInput input);
 

@@ -19,6 +19,7 @@
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "till/after_sale.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/action_failure.h"
 #include "ui/kit/overlay_prompter.h"
 #include "ui/kit/navigator.h"
@@ -229,16 +230,18 @@ QCoro::Task<> SalesCheckout::_checkout()
     BusyHold busy(services, this, page);
     busy.raise();
     const bool receiptPrinting = _controller.receiptPrintingEnabled();
-    const SaleRecorder::Taker taker{_controller.currentStaffId(), _controller.rules().orderTaking()};
     const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
     Prompter *const prompter = _controller.prompter();
-    SaleRecorder recorder = _recorder(services);
+    PaidSaleKeeper &keeper = services.paidSales();
+    const std::shared_ptr<PaidSaleKeeper::Kept> sale = keeper.take(PaidSaleKeeper::Sale{
+        snapshot, SaleRecorder::Taker{_controller.currentStaffId(), _controller.rules().orderTaking()}, *outcome,
+        receiptPrinting, notifyPrinterIssue});
 
     std::optional<AfterSale::RecordedOrder> recorded;
     while (!recorded) {
         std::exception_ptr failure;
         try {
-            recorded = co_await recorder.recordPaid(snapshot, taker, *outcome, receiptPrinting);
+            recorded = co_await keeper.record(sale);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -247,18 +250,27 @@ QCoro::Task<> SalesCheckout::_checkout()
         // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
         // again with the very same payment rather than take it twice.
         logCheckoutFailure(u"sale not recorded:"_s, describeFailure(failure));
-        QWidget *anchor = isOpen(page) ? static_cast<QWidget *>(page.data()) : navigator.data();
-        if (!anchor)
+        if (!isOpen(page)) {
+            // Nobody is left to ask: the keeper records it as soon as the database takes it.
+            keeper.keepTrying(sale);
             co_return;
+        }
         ConfirmRequest request;
         request.title = strings.payment();
         request.message = actionFailureText(failure, strings);
         request.confirmText = strings.printQueueRetry();
         request.cancelText = strings.cancel();
         request.dismissible = false;
-        const bool retry = co_await ask(prompter, anchor, request);
-        if (!retry)
-            co_return;
+        const bool retry = co_await ask(prompter, page.data(), request);
+        if (retry)
+            continue;
+        // The question also ends when its page leaves the stack (a sign-out, a refused terminal):
+        // only the cashier gives a payment up, from the screen that took it.
+        if (isOpen(page))
+            keeper.giveUp(sale);
+        else
+            keeper.keepTrying(sale);
+        co_return;
     }
 
     busy.lower();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
 #include "data/local/settings_repository.h"
 #include "session/staff_controller.h"
@@ -213,6 +214,17 @@ struct CheckoutRig
     bool screenOpen() const { return screen && screen->isOnStack(); }
 
     std::vector<Order> orders() { return await(db().select(db().orders()).get()); }
+    // The cart as the application state holds it, once every write of it has landed.
+    CartState storedCart()
+    {
+        (void)waitUntil([this] { return cart().isWritten(); });
+        settle(db());
+        const auto &table = db().appStateEntries();
+        const auto row = await(db().select(table)
+                                   .where(table.key == QString::fromUtf16(AppStateRepository::activeCartKey))
+                                   .getSingleOrNull());
+        return row ? CartState::fromStoredText(row->value) : CartState();
+    }
     std::vector<OutboxData> operations(const QString &type)
     {
         return await(db().select(db().outbox()).where(db().outbox().type == type).get());

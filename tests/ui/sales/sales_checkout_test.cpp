@@ -3,11 +3,13 @@
 
 #include "session/staff_controller.h"
 #include "ui/kit/confirm_dialog.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/sales/hold_dialog.h"
 #include "ui/settings/settings_screen.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +280,88 @@ TEST_F(SalesCheckoutTest, GivingUpAfterAFailedRecordingKeepsTheCartAndTheScreen)
     EXPECT_EQ(rig.cart().state(), before);
     EXPECT_EQ(rig.services->appActivity(), 0);
     EXPECT_TRUE(rig.orders().empty());
+}
+
+// Every page replaced while the question of a paid sale is up: by the terminal-revoked screen,
+// or by a sign-out's login screen.
+void replaceEveryPage(CheckoutRig &rig, bool signOut)
+{
+    if (signOut)
+        await(rig.services->staff().signOut());
+    rig.navigator()->replaceAll(new Page);
+}
+
+TEST(SalesCheckoutPaidSale, AQuestionWhosePageLeftLeavesTheSaleToBeRecordedOnceAlone)
+{
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "signed out" : "terminal refused");
+        CheckoutRig rig;
+        rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
+        QSignalSpy recorded(&rig.services->paidSales(), &PaidSaleKeeper::recordedInBackground);
+        executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
+                             u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
+        rig.fillCart();
+        auto task = rig.checkout().checkout();
+        rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
+        ASSERT_NE(rig.waitForOverlay<ConfirmDialog>(), nullptr);
+        executeSql(rig.db(), u"DROP TRIGGER refuse_orders"_s);
+        replaceEveryPage(rig, signOut);
+        await(std::move(task));
+
+        ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }));
+        ASSERT_TRUE(waitForBackgroundWork(*rig.services));
+        const std::vector<Order> orders = rig.orders();
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(orders[0].paymentStatus, u"paid"_s);
+        EXPECT_EQ(orders[0].paymentMethod, u"card"_s);
+        EXPECT_EQ(orders[0].cardCents, 3300);
+        EXPECT_EQ(orders[0].waiterId, 7);
+        EXPECT_EQ(rig.operations(u"order.created"_s).size(), 1u);
+        EXPECT_TRUE(rig.cart().state().isEmpty());
+        EXPECT_TRUE(rig.storedCart().lines.isEmpty());
+        EXPECT_EQ(rig.services->appActivity(), 0);
+        // What follows a sale ran for it: the kitchen's ticket.
+        EXPECT_EQ(rig.printRows(u"preparation"_s).size(), 1u);
+        for (OverlayDialog *dialog : rig.window->findChildren<OverlayDialog *>())
+            EXPECT_FALSE(dialog->isOpen());
+    }
+}
+
+TEST(SalesCheckoutPaidSale, APaidSaleStillRefusedIsNotOfferedAgainAfterTheNextSignIn)
+{
+    CheckoutRig rig;
+    rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
+    QSignalSpy recorded(&rig.services->paidSales(), &PaidSaleKeeper::recordedInBackground);
+    executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
+                         u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
+    rig.fillCart();
+    auto task = rig.checkout().checkout();
+    rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
+    ASSERT_NE(rig.waitForOverlay<ConfirmDialog>(), nullptr);
+    replaceEveryPage(rig, true);
+    await(std::move(task));
+    // Still refused: the till counts as busy and the dishes left the cart.
+    EXPECT_TRUE(rig.cart().state().isEmpty());
+    EXPECT_EQ(rig.services->appActivity(), 1);
+
+    // The next sign-in's sales screen has nothing to charge.
+    rig.signIn(Json{{"id", 8}, {"name", "Badr"}, {"role", "cashier"}});
+    auto *again = new FakeSalesScreen(*rig.services, rig.record);
+    rig.navigator()->push(again);
+    await(again->checkout->checkout());
+    EXPECT_EQ(rig.navigator()->currentPage(), again);
+    EXPECT_TRUE(rig.orders().empty());
+
+    executeSql(rig.db(), u"DROP TRIGGER refuse_orders"_s);
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }));
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
+    const std::vector<Order> orders = rig.orders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].cardCents, 3300);
+    // Recorded for the member who took the payment.
+    EXPECT_EQ(orders[0].waiterId, 7);
+    EXPECT_TRUE(rig.cart().state().isEmpty());
+    EXPECT_EQ(rig.services->appActivity(), 0);
 }
 
 TEST_F(SalesCheckoutTest, HoldDialogFollowsTheTableAndTheSendSwitch)
