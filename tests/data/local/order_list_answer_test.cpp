@@ -294,9 +294,13 @@ TEST(OrderListAnswers, TheWatchedListConfirmsALastVersionFileWhileTheTillWrites)
         }
         OrdersCompanion other = orderAt(u"other-member"_s, f.clock.nowUtc());
         other.waiterId = std::optional<qint64>(8);
-        other.lineCount = qint64(0);
+        other.lineCount = qint64(50000);
         insert(c, f.db.orders(), other);
     }));
+    // Lines of another member's order, so that counting without the index takes a while.
+    f.execute(u"INSERT INTO order_items (order_uuid, name, quantity)"
+              " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)"
+              " SELECT 'other-member', 'Pain', 1 FROM n"_s);
     OrderListFilter filter;
     filter.waiterId = 7;
     std::optional<OrderListAnswer> answer;
