@@ -53,7 +53,9 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
         return data;
     };
     co_return co_await OrderLines::confirming(
-        db, [&db, read = std::move(read)](OrderLines::Pass pass) { return RowsByKey::read(db, std::bind_front(read, pass)); });
+        db, [&db, read = std::move(read)](OrderLines::Pass pass) {
+            return RowsByKey::read(db, std::bind_front(read, pass));
+        });
 }
 
 QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()
