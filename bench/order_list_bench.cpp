@@ -14,6 +14,7 @@
 
 #include "core/local_time_zone.h"
 #include "data/local/data_directory.h"
+#include "data/local/order_lines.h"
 #include "data/local/order_list_answer.h"
 #include "data/local/order_list_query.h"
 #include "data/local/zanto_database.h"
@@ -375,7 +376,9 @@ void BM_OrderList(benchmark::State &state)
     for (auto _ : state) {
         const auto started = SteadyClock::now();
         const OrderListAnswer answer =
-            await(db.run([&db, filter](Connection &conn) { return OrderListAnswers::read(conn, db, filter, kNow); }),
+            await(OrderLines::run(db, [&db, filter](Connection &conn, OrderLinesPass pass) {
+                return OrderListAnswers::read(pass, conn, db, filter, kNow);
+            }),
                   120000);
         engineTotal += microseconds(started);
         rows = qint64(answer.orders.size());

@@ -27,6 +27,7 @@
 #include "core/local_time_zone.h"
 #include "core/task_tracker.h"
 #include "data/local/database_connection.h"
+#include "data/local/order_lines.h"
 #include "data/local/order_list_answer.h"
 #include "data/local/order_list_query.h"
 #include "data/local/orders_repository.h"
@@ -296,8 +297,8 @@ public:
     double show(Rig &rig, const OrderListFilter &filter)
     {
         const double started = now();
-        const OrderListAnswer answer = await(rig.database->run([&rig, filter, at = rig.clock.nowUtc()](Connection &c) {
-            return OrderListAnswers::read(c, *rig.database, filter, at);
+        const OrderListAnswer answer = await(OrderLines::run(*rig.database, [&rig, filter, at = rig.clock.nowUtc()](Connection &c, OrderLinesPass pass) {
+            return OrderListAnswers::read(pass, c, *rig.database, filter, at);
         }));
         OrderListInputs inputs;
         inputs.strings = AppStrings::of(u"fr"_s);
@@ -599,8 +600,8 @@ void BM_OrdersScreenOnAYearOfOrders(benchmark::State &state)
                 const double cpu = threadCpuMs();
                 const double began = now();
                 (void)await(rig.sale());
-                (void)await(rig.database->run([&rig, memberList, at = rig.clock.nowUtc()](Connection &c) {
-                    return OrderListAnswers::read(c, *rig.database, memberList, at);
+                (void)await(OrderLines::run(*rig.database, [&rig, memberList, at = rig.clock.nowUtc()](Connection &c, OrderLinesPass pass) {
+                    return OrderListAnswers::read(pass, c, *rig.database, memberList, at);
                 }));
                 settle(rig);
                 floor.wall.push_back(now() - began);

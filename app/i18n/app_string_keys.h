@@ -94,6 +94,7 @@
     X(printerNoPrinters) \
     X(openDrawer) \
     X(testPrint) \
+    X(orderLinesDamaged) \
     X(printSent) \
     X(printFailed) \
     X(settings) \

@@ -95,6 +95,7 @@ constexpr AppStringEntry kArabicEntries[] = {
     {u"printerNoPrinters", u"لم يتم العثور على أي طابعة. أدخل اسمها."},
     {u"openDrawer", u"فتح درج النقود"},
     {u"testPrint", u"طباعة تجريبية"},
+    {u"orderLinesDamaged", u"تنبيه: بنود هذا الطلب لا تطابق مجموعه (بيانات تالفة)"},
     {u"printSent", u"تم إرسال التذكرة إلى الطابعة."},
     {u"printFailed", u"تعذّر الوصول إلى الطابعة."},
     {u"settings", u"الإعدادات"},

@@ -94,6 +94,7 @@ constexpr AppStringEntry kEnglishEntries[] = {
     {u"printerNoPrinters", u"No printer found. Enter its name."},
     {u"openDrawer", u"Open cash drawer"},
     {u"testPrint", u"Test print"},
+    {u"orderLinesDamaged", u"Warning: the lines of this order do not match its total (damaged data)"},
     {u"printSent", u"Ticket sent to the printer."},
     {u"printFailed", u"Printer unreachable."},
     {u"settings", u"Settings"},

@@ -94,6 +94,7 @@ constexpr AppStringEntry kSpanishEntries[] = {
     {u"printerNoPrinters", u"No se ha detectado ninguna impresora. Introduzca su nombre."},
     {u"openDrawer", u"Abrir el cajón"},
     {u"testPrint", u"Prueba de impresión"},
+    {u"orderLinesDamaged", u"Atención: las líneas de este pedido no corresponden a su total (datos dañados)"},
     {u"printSent", u"Ticket enviado a la impresora."},
     {u"printFailed", u"Impresora no disponible."},
     {u"settings", u"Ajustes"},

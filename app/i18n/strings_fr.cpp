@@ -94,6 +94,7 @@ constexpr AppStringEntry kFrenchEntries[] = {
     {u"printerNoPrinters", u"Aucune imprimante détectée. Saisissez son nom."},
     {u"openDrawer", u"Ouvrir le tiroir-caisse"},
     {u"testPrint", u"Test d’impression"},
+    {u"orderLinesDamaged", u"Attention : les lignes de cette commande ne correspondent pas à son total (données endommagées)"},
     {u"printSent", u"Ticket envoyé à l’imprimante."},
     {u"printFailed", u"Imprimante injoignable."},
     {u"settings", u"Paramètres"},

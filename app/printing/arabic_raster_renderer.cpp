@@ -234,6 +234,8 @@ std::vector<ArabicRow> ArabicRasterRenderer::_receiptRows(const Json &payload)
         rows.push_back(textRow(kNotPaid));
     }
     addPrefixed(rows, kNotePrefix, ticketTrimmedText(order, "note"));
+    if (const QString warning = ticketTrimmedText(order, "lines_warning"); !warning.isEmpty())
+        rows.push_back(textRow(warning, true));
     if (const Json &copy = jsonMember(order, "copy_number"); !copy.is_null())
         rows.push_back(textRow(u"Impression n°"_s + copyNumberText(copy)));
     rows.push_back(ArabicRow::separatorRow());

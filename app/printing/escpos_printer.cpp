@@ -298,6 +298,9 @@ QByteArray EscPosPrinter::_renderReceipt(const Json &payload) const
     const QString note = text(order, "note");
     if (!note.isEmpty())
         out += textLine(u"Note : "_s + note);
+    const QString linesWarning = text(order, "lines_warning");
+    if (!linesWarning.isEmpty())
+        out += kBold + wrappedLines(linesWarning, columns()) + kBoldOff;
     out += _separator() + kCentre;
 
     const QList<QByteArray> footer = EscPosText::customLines(jsonMember(payload, "footer"), columns());
@@ -356,6 +359,9 @@ QByteArray EscPosPrinter::_renderPreparation(const Json &payload) const
     const QString note = text(order, "note");
     if (!note.isEmpty())
         out += _separator() + kTall + kBold + textLine(u"Note : "_s + note) + kNormal + kBoldOff;
+    const QString linesWarning = text(order, "lines_warning");
+    if (!linesWarning.isEmpty())
+        out += _separator() + kBold + wrappedLines(linesWarning, columns()) + kBoldOff;
     out += _separator() + kCentre + textLine(u"Bon service"_s);
     const QString reference = text(order, "reference");
     if (!reference.isEmpty())

@@ -39,7 +39,7 @@ QCoro::Task<_PreparationContext> PrintService::_preparationContext()
     const Json config = co_await _settings.terminalConfig();
     const QDateTime since = (co_await _settings.serverNow()).addSecs(-_PreparationContext::kLoadWindowSeconds).toUTC();
 
-    co_return co_await OrderLines::run(_database, [this, config, since](Connection &c) {
+    co_return co_await OrderLines::run(_database, [this, config, since](Connection &c, OrderLines::Pass pass) {
         const auto categories = select(_database.categories()).get(c);
         const auto items = select(_database.items()).get(c);
         _PreparationContext context = _PreparationContext::from(config, categories, items);
@@ -47,7 +47,7 @@ QCoro::Task<_PreparationContext> PrintService::_preparationContext()
         const auto &orders = _database.orders();
         const auto recent =
             select(orders).where(orders.status == u"pending"_s && orders.createdAt >= since).get(c);
-        context.loadMinutes = context.loadFor(OrderLines::of(c, _database, recent));
+        context.loadMinutes = context.loadFor(OrderLines::of(pass, c, _database, recent));
         return context;
     });
 }
@@ -102,15 +102,15 @@ QCoro::Task<bool> PrintService::printPreparation(QString orderUuid, bool force,
         if (co_await _settings.preparationPrintMode() != u"local"_s)
             co_return true;
     }
-    const qint64 copy = co_await _nextPreparationCopy(uuid);
-    const auto ticket = co_await _builder.buildPreparationTicket(uuid, copy);
+    auto ticket = co_await _builder.buildPreparationTicket(uuid);
     if (!ticket)
         co_return false;
+    // The lines were read whole: an order that holds none has nothing for the kitchen. No copy is
+    // counted and nothing is queued, so neither this answer nor "already queued" says it was sent.
+    if (!ticket->payload.contains("items") || !ticket->payload["items"].is_array() || ticket->payload["items"].empty())
+        co_return false;
+    ticket->payload["order"]["copy_number"] = co_await _nextPreparationCopy(uuid);
     const Json &payload = ticket->payload;
-    // The lines were read whole: an order that holds none has nothing for the kitchen, and an empty
-    // ticket would only answer that its dishes were sent.
-    if (!payload.contains("items") || !payload["items"].is_array() || payload["items"].empty())
-        co_return true;
     // The ticket's own lines, item i from line i, time it and route it.
     const std::vector<OrderItem> &lines = ticket->lines;
 
@@ -182,12 +182,11 @@ QCoro::Task<bool> PrintService::preparationAlreadyQueued(QString orderUuid)
             .where(outbox.type == u"preparation"_s
                    && rawSql(u"instr("_s + outbox.payloadJson.ref().sql + u", ?) > 0"_s, {SqlValue(needle)}))
             .get();
-    // A ticket built while the lines' index hid the order's lines went out without an item: the
-    // kitchen got nothing, so only a ticket that holds items counts as sent.
-    if (!queued.empty() && std::none_of(queued.begin(), queued.end(), holdsItems)) {
-        const std::vector<OrderItem> lines = co_await OrderQueries::lines(_database, uuid);
-        if (!lines.empty())
-            co_return false;
-    }
-    co_return order->prepPrintCount > 0 || !queued.empty();
+    // A ticket without an item (built while the lines' index hid the order's lines, or queued by an
+    // earlier build for an order holding none) sent the kitchen nothing: only one that holds items
+    // counts as sent.
+    const bool sent = std::any_of(queued.begin(), queued.end(), holdsItems);
+    if (!queued.empty() && !sent)
+        co_return false;
+    co_return order->prepPrintCount > 0 || sent;
 }

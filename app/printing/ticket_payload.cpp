@@ -222,6 +222,10 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
     order["copy_number"] = copyNumber ? Json(*copyNumber) : Json();
 
     const Json &language = jsonMember(config.printerConfig, "print_language");
+    if (o.linesDamaged)
+        order["lines_warning"] =
+            toStd(AppStrings::of(language.is_string() ? fromStd(language.get<std::string>()).trimmed() : QString())
+                      .orderLinesDamaged());
     const bool cashInDrawer = o.paymentMethod == u"cash" || o.paymentMethod == u"mixed";
 
     Json payload = Json::object();
@@ -267,6 +271,9 @@ Json preparationPayload(const TicketOrderData &data, const TicketConfig &config,
     order["address"] = textOrNull(o.deliveryAddress);
     order["created_at"] = toStd(ticketCreatedAt(o.createdAt));
     order["note"] = textOrNull(o.note);
+    // The kitchen's ticket is printed as plain text, in French as its own words are.
+    if (o.linesDamaged)
+        order["lines_warning"] = toStd(AppStrings::of(u"fr"_s).orderLinesDamaged());
 
     Json printer = Json::object();
     printer["name"] = "Préparation";

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 TicketPayloadBuilder::TicketPayloadBuilder(ZantoDatabase &database, SettingsRepository &settings)
@@ -17,14 +19,15 @@ TicketPayloadBuilder::TicketPayloadBuilder(ZantoDatabase &database, SettingsRepo
 QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QString orderUuid)
 {
     ZantoDatabase &db = _database;
-    auto read = [&db, orderUuid = std::move(orderUuid)](RowsByKey &keys) -> std::optional<TicketOrderData> {
+    auto read = [&db, orderUuid = std::move(orderUuid)](OrderLines::Pass pass,
+                                                         RowsByKey &keys) -> std::optional<TicketOrderData> {
         Connection &c = keys.connection();
         auto order = keys.find(db.orders(), orderUuid);
         if (!order)
             return std::nullopt;
         TicketOrderData data;
         data.order = std::move(order->row);
-        data.lines = OrderLines::of(c, db, data.order);
+        data.lines = OrderLines::of(pass, c, db, data.order);
         if (data.order.tableId) {
             if (auto table = select(db.zantoTables())
                                  .where(db.zantoTables().id == *data.order.tableId)
@@ -49,7 +52,10 @@ QCoro::Task<std::optional<TicketOrderData>> TicketPayloadBuilder::_readOrder(QSt
         }
         return data;
     };
-    co_return co_await OrderLines::confirming(db, [&db, read = std::move(read)] { return RowsByKey::read(db, read); });
+    co_return co_await OrderLines::confirming(
+        db, [&db, read = std::move(read)](OrderLines::Pass pass) {
+            return RowsByKey::read(db, std::bind_front(read, pass));
+        });
 }
 
 QCoro::Task<TicketConfig> TicketPayloadBuilder::_readConfig()

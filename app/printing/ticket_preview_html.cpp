@@ -118,6 +118,7 @@ void writeOrder(Document &doc, const Json &payload, const Json &restaurant,
     }
     doc.line(u"</table>"_s);
     doc.line(u"<hr/>"_s);
+    doc.divIfAny(QString(), ticketTrimmedText(order, "lines_warning"));
     if (!receipt)
         return;
 

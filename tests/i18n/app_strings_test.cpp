@@ -43,7 +43,7 @@ bool hasArabicLetter(const QString &text)
 TEST(AppStrings, KeysAreTheFullListInTableOrder)
 {
     const QStringList &keys = AppStrings::keys();
-    EXPECT_EQ(keys.size(), 300);
+    EXPECT_EQ(keys.size(), 301);
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     EXPECT_EQ(keys.first(), u"appTitle"_s);
     EXPECT_EQ(keys.at(1), u"pairTerminal"_s);
@@ -168,6 +168,7 @@ TEST(AppStrings, FrenchTextsAreExact)
         {"testing", u"Test en cours\u2026"_s},
         {"proxy", u"Proxy"_s},
         {"orderNotOpen", u"Cette commande n\u2019est plus ouverte : elle a d\u00e9j\u00e0 \u00e9t\u00e9 r\u00e9gl\u00e9e, fusionn\u00e9e ou annul\u00e9e. Rien n\u2019a \u00e9t\u00e9 enregistr\u00e9."_s},
+        {"orderLinesDamaged", u"Attention : les lignes de cette commande ne correspondent pas \u00e0 son total (donn\u00e9es endommag\u00e9es)"_s},
     };
     const AppStrings french = AppStrings::of(u"fr"_s);
     for (const Case &c : cases)
@@ -185,7 +186,7 @@ TEST(AppStrings, FrenchTableMatchesTheApprovedWording)
         EXPECT_FALSE(text.contains(u'\u00a0') || text.contains(u'\u202f')) << text.toStdString();
     }
     EXPECT_EQ(hash.result().toHex(),
-              QByteArrayLiteral("235cf3263050c3a0e7418ca9af278f937f9f4428802eb2845cda13113c55b500"));
+              QByteArrayLiteral("9242e0c5b65ac53831def70975f2a4035975c44dfac8022789bc7e73481575af"));
 }
 
 TEST(AppStrings, OtherLanguagesKeepTheirOwnQuotesAndDirection)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -198,6 +200,22 @@ TEST(ArabicRaster, DeliveryBlockDateRowAndUnpaidTotal)
     // Pickup without any customer detail: no block.
     EXPECT_EQ(texts({{"is_pickup", true}, {"customer_name", "  "}}),
               u"---\nالتاريخ : \n---\n---\nالمجموع | -\nغير مدفوعة\n---\nشكرا لزيارتكم"_s);
+}
+
+// An order whose lines were found damaged: its Arabic receipt says so in bold under the payment.
+TEST(ArabicRaster, ALinesWarningIsARowUnderThePayment)
+{
+    const QString warning = u"تنبيه: بنود هذا الطلب لا تطابق مجموعه"_s;
+    const std::vector<ArabicRow> rows =
+        ArabicRasterRenderer::_receiptRows({{"order", {{"lines_warning", toStd(warning)}}}});
+    QStringList texts;
+    for (const ArabicRow &row : rows)
+        texts.append(row.separator ? u"---"_s : row.text);
+    EXPECT_EQ(texts.join(u'\n'), u"---\nالتاريخ : \n---\n---\nالمجموع\nغير مدفوعة\n"_s + warning
+                                       + u"\n---\nشكرا لزيارتكم"_s);
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const ArabicRow &row) { return row.text == warning; });
+    ASSERT_NE(found, rows.end());
+    EXPECT_TRUE(found->bold);
 }
 
 TEST(ArabicRaster, TestTicketRowsAndHeaderFooterLines)

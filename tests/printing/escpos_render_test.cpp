@@ -347,3 +347,17 @@ TEST_F(EscPosRenderTest, ArabicReceiptsUseTheRasterRendererByDefaultWithOneDrawe
     EXPECT_TRUE(job.contains(QByteArray("\x1d\x76\x30", 3)));
     EXPECT_EQ(job.count(QByteArray("\x1b\x70\x00\x19\xfa", 5)), 1);
 }
+
+// The ticket of an order whose lines were found disagreeing with it says so: under the total on the
+// receipt, under the dishes on the kitchen's ticket. A ticket without the warning prints none.
+TEST_F(EscPosRenderTest, ALinesWarningIsPrintedOnTheReceiptAndTheKitchenTicket)
+{
+    for (Json payload : {receiptPayload(), preparationPayload()}) {
+        SCOPED_TRACE(payload["type"].get<std::string>());
+        EXPECT_FALSE(EscPosDecoder::decode(printer(384).render(payload)).contains(u"Lignes"_s));
+        payload["order"]["lines_warning"] = "Lignes endommagées";
+        const QString text = EscPosDecoder::decode(printer(384).render(payload));
+        EXPECT_TRUE(text.contains(u"Lignes endommagees"_s)) << text.toStdString();
+        EXPECT_LT(text.indexOf(u"Lignes endommagees"_s), text.indexOf(u"Impression"_s));
+    }
+}

@@ -253,9 +253,39 @@ TEST_F(PreparationRoutingTest, AnEmptyKitchenTicketIsNeverTheOrdersTicket)
 
     addOrder(u"no-line"_s, {}, clock.nowUtc());
     const std::size_t queued = rows().size();
-    EXPECT_TRUE(await(print().printPreparation(u"no-line"_s, true)));
+    EXPECT_FALSE(await(print().printPreparation(u"no-line"_s, true)));
     EXPECT_EQ(rows().size(), queued);
     EXPECT_EQ(printer.accepted(), 1);
+}
+
+// An order whose lines hold nothing for the kitchen (none left, or none found): the call answers
+// that nothing was printed, the copy counter stays as it was and no ticket is queued, so "already
+// queued" keeps saying no, even beside an empty ticket an earlier build queued for it.
+TEST_F(PreparationRoutingTest, AKitchenTicketWithoutAnItemIsNeitherCountedQueuedNorPrinted)
+{
+    await(settings.setTicketNumberMode(u"local"_s));
+    for (const bool earlierEmptyTicket : {false, true}) {
+        SCOPED_TRACE(earlierEmptyTicket ? "an empty ticket queued earlier" : "nothing queued");
+        const QString uuid = earlierEmptyTicket ? u"b0b0-empty"_s : u"a0a0-none"_s;
+        addOrder(uuid, {}, clock.nowUtc());
+        const std::size_t queuedBefore = rows().size();
+        if (earlierEmptyTicket) {
+            PrintOutboxCompanion empty;
+            empty.type = u"preparation"_s;
+            empty.payloadJson = u"{\"type\":\"preparation\",\"order\":{\"reference\":\"T1-b0b0\"},\"items\":[]}"_s;
+            empty.createdAt = clock.nowUtc();
+            await(db.insert(db.printOutbox(), empty));
+        }
+        const std::size_t queued = rows().size();
+
+        EXPECT_FALSE(await(print().printPreparation(uuid, true)));
+        EXPECT_FALSE(await(print().printPreparation(uuid, false)));
+        EXPECT_EQ(order(uuid).prepPrintCount, 0);
+        EXPECT_EQ(rows().size(), queued);
+        EXPECT_EQ(queued - queuedBefore, earlierEmptyTicket ? 1u : 0u);
+        EXPECT_FALSE(await(print().preparationAlreadyQueued(uuid)));
+    }
+    EXPECT_EQ(printer.accepted(), 0);
 }
 
 // An order whose ticket went to the kitchen, its key entry lost while the till runs: it read as not

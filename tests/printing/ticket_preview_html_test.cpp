@@ -118,6 +118,19 @@ TEST(TicketPreviewHtml, PreparationShowsTopLevelItemsWithoutTotals)
 )"_s + kThanks);
 }
 
+// An order whose lines were found damaged: its receipt and its kitchen ticket say so under the lines.
+TEST(TicketPreviewHtml, ALinesWarningShowsUnderTheLines)
+{
+    for (const char *type : {"receipt", "preparation"}) {
+        SCOPED_TRACE(type);
+        Json payload = Json::parse(R"({"restaurant": {"name": ""}, "items": [],
+          "order": {"reference": "CMD-0042", "items": [], "lines_warning": "Lignes <faux>"}})");
+        payload["type"] = type;
+        const QString html = ticketPreviewHtml(payload, kLabels);
+        EXPECT_TRUE(html.contains(u"</table>\n<hr/>\n<div>Lignes &lt;faux&gt;</div>\n"_s)) << html.toStdString();
+    }
+}
+
 TEST(TicketPreviewHtml, Reports)
 {
     const QString session = preview(R"({"type": "session_report", "report": {"session": "S-4", "waiter": "Said",

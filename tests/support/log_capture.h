@@ -36,6 +36,15 @@ public:
     [[nodiscard]] QString text() { return lines().join(u'\n'); }
     // The lines that contain `part`.
     [[nodiscard]] int count(const QString &part) { return int(lines().filter(part).size()); }
+    // The lines at that level that contain `part`.
+    [[nodiscard]] int countAt(QtMsgType level, const QString &part)
+    {
+        QMutexLocker lock(&_mutex);
+        int found = 0;
+        for (qsizetype i = 0; i < _lines.size(); ++i)
+            found += _levels.at(i) == level && _lines.at(i).contains(part);
+        return found;
+    }
 
 private:
     static LogCapture *&current()
@@ -43,12 +52,13 @@ private:
         static LogCapture *capture = nullptr;
         return capture;
     }
-    static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    static void collect(QtMsgType level, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *capture = current();
         if (capture && context.category && capture->takes(context.category)) {
             QMutexLocker lock(&capture->_mutex);
             capture->_lines << message;
+            capture->_levels << level;
         }
     }
 
@@ -62,4 +72,5 @@ private:
     QtMessageHandler _previous = nullptr;
     QMutex _mutex;
     QStringList _lines;
+    QList<QtMsgType> _levels;
 };

@@ -169,8 +169,9 @@ QCoro::Task<Json> ClosingFigures::currentDayItems()
 {
     const std::optional<QString> usable = co_await _dayUuid();
     // The orders and their lines in one job: a count of lines is compared with the lines as they are.
-    co_return co_await OrderLines::run(_database, [database = &_database, usable](Connection &c) {
-        return soldItemsOfOrders(c, *database, ordersOfDayOrSessions(c, *database, usable));
+    co_return co_await OrderLines::run(_database, [database = &_database, usable](Connection &c,
+                                                                                  OrderLines::Pass pass) {
+        return soldItemsOfOrders(pass, c, *database, ordersOfDayOrSessions(c, *database, usable));
     });
 }
 

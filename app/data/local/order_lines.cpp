@@ -9,6 +9,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -17,6 +18,8 @@
 #include <variant>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -73,6 +76,8 @@ struct Found
 {
     std::vector<OrderItem> lines;
     QHash<QString, qint64> counts;
+    // What the lines found sum to by order, a line without a total counting 0.
+    QHash<QString, qint64> sums;
 };
 
 // The lines the index finds under the orders, each checked on its row.
@@ -100,6 +105,7 @@ Found throughIndex(Connection &c, const ZantoDatabase &database, const QStringLi
                 c.failAsDamaged(u"the index of the orders' lines holds a line twice."_s);
             ids.insert(line.id);
             ++found.counts[asked];
+            found.sums[asked] += line.lineTotalCents.value_or(0);
             found.lines.push_back(std::move(line));
         }
     }
@@ -137,9 +143,31 @@ Counted countBeside(const QString &path, const QStringList &keys)
     }
 }
 
+// Whether lines found unlike the order's kept count still agree with the order as a write of
+// lines leaves it: every write of lines by this build or an older one makes the total from them
+// (the sale and a merge's target: their sum; a split: that sum, with the delivery fee on the new
+// order) and leaves none under a merged order. An order the back office brought keeps its own total
+// only while its lines stay as they came, so only lines written since are held to this.
+bool agreeWithOrder(const Order &order, qint64 lines, qint64 sum)
+{
+    if (order.status == u"merged")
+        return lines == 0;
+    return order.totalCents == sum || order.totalCents == sum + order.deliveryFeeCents;
+}
+
+QString orderNumber(const Order &order)
+{
+    if (order.localNumber && !order.localNumber->isEmpty())
+        return *order.localNumber;
+    if (order.serverNumber)
+        return QString::number(*order.serverNumber);
+    return u"(none)"_s;
+}
+
 } // namespace
 
-std::vector<OrderItem> OrderLines::of(Connection &connection, const ZantoDatabase &database, const Order &order)
+std::vector<OrderItem> OrderLines::of(Pass, Connection &connection, const ZantoDatabase &database,
+                                      const Order &order)
 {
     return read(connection, database, {{order.clientUuid, order.lineCount}});
 }
@@ -191,6 +219,17 @@ QCoro::Task<void> OrderLines::confirm(ZantoDatabase &database, QStringList order
                 c.failAsDamaged(u"the index of the orders' lines disagrees with the lines the table holds."_s);
             OrdersCompanion kept;
             kept.lineCount = indexed;
+            // A count never kept (the last version's) says nothing the lines could disagree with.
+            if (order.row.lineCount && !agreeWithOrder(order.row, indexed, found.sums.value(key))) {
+                qCCritical(lcDatabase).noquote()
+                    << u"The lines of the order %1 (key %2) disagree with it: %3 lines summing to %4 cents are found"
+                       " where it counted %5 for a total of %6 cents (status %7). The lines found are kept and the"
+                       " order is marked damaged: its tickets say so."_s
+                           .arg(orderNumber(order.row), key, QString::number(indexed),
+                                QString::number(found.sums.value(key)), QString::number(*order.row.lineCount),
+                                QString::number(order.row.totalCents), order.row.status);
+                kept.linesDamaged = true;
+            }
             keys.update(orders, order, kept);
         }
         // A watched read that met these orders runs again, whether or not this kept a count.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/order_lines_pass.h"
 #include "data/local/table_rows.h"
 #include "data/local/zanto_database.h"
 
@@ -28,10 +29,23 @@
 // index is made again and the job runs once more), and the count the table gives is kept. The job
 // that met the order then runs once more (confirming). So the table is read whole once for an
 // order, never at each read.
+//
+// A kept count that disagrees with the lines is either one an older build left stale (it wrote
+// lines without counting them, but made the order's total from them as this build does) or damage
+// (a line lost, or the order's row older than its lines). An order whose total is neither what its
+// lines sum to nor that sum with its delivery fee (a merged order: holding a line) has its lines
+// logged at error level as damaged, naming the order, and keeps the mark (orders.lines_damaged)
+// that its tickets print.
+//
+// A read of lines can end Unconfirmed, so only a driver that confirms and runs the job again may
+// read them: `confirming`, `run`, and the watched orders list, which confirms through its watch.
+// Each hands its job the Pass that `of` asks for.
 class OrderLines final
 {
 public:
     OrderLines() = delete;
+
+    using Pass = OrderLinesPass;
 
     // Thrown by `of`, past its job and its transaction, to whoever drives it (confirming): the
     // orders whose lines must be counted beside the writer first.
@@ -44,10 +58,10 @@ public:
     // kept counts are compared with the lines found. Throws Unconfirmed for orders whose count is
     // not kept or disagrees, and fails the job as damage for an entry pointing at a line of another
     // order or at none.
-    [[nodiscard]] static std::vector<OrderItem> of(Connection &connection, const ZantoDatabase &database,
+    [[nodiscard]] static std::vector<OrderItem> of(Pass, Connection &connection, const ZantoDatabase &database,
                                                    const Order &order);
     template<typename Orders>
-    [[nodiscard]] static std::vector<OrderItem> of(Connection &connection, const ZantoDatabase &database,
+    [[nodiscard]] static std::vector<OrderItem> of(Pass, Connection &connection, const ZantoDatabase &database,
                                                    const Orders &orders)
     {
         std::vector<Kept> kept;
@@ -58,21 +72,21 @@ public:
 
     // Counts the lines of the orders without the index on a read-only connection beside the writer,
     // then, on the writer, keeps each count where the order's own disagrees with its index (an index
-    // lacking lines fails that job as damage first). Throws DatabaseError when the lines cannot be
-    // read.
+    // lacking lines fails that job as damage first), marking and logging the orders whose lines are
+    // damaged. Throws DatabaseError when the lines cannot be read.
     [[nodiscard]] static QCoro::Task<void> confirm(ZantoDatabase &database, QStringList orderKeys);
 
-    // Awaits the task `start()` makes, and, when it meets orders whose lines are not confirmed,
+    // Awaits the task `start(Pass)` makes, and, when it meets orders whose lines are not confirmed,
     // confirms them and awaits a new one. An order met again once confirmed fails with
     // DatabaseError.
     template<typename Start>
-    static auto confirming(ZantoDatabase &database, Start start) -> std::invoke_result_t<Start &>
+    static auto confirming(ZantoDatabase &database, Start start) -> std::invoke_result_t<Start &, Pass>
     {
         QSet<QString> confirmed;
         for (;;) {
             QStringList unconfirmed;
             try {
-                co_return co_await start();
+                co_return co_await start(Pass());
             } catch (const Unconfirmed &met) {
                 unconfirmed = met.orderKeys;
             }
@@ -84,12 +98,14 @@ public:
         }
     }
 
-    // Runs `job(Connection &)` on the database's worker as `confirming` drives a job: once more
-    // after the orders whose lines it met unconfirmed are confirmed.
+    // Runs `job(Connection &, Pass)` on the database's worker as `confirming` drives a job: once
+    // more after the orders whose lines it met unconfirmed are confirmed.
     template<typename Job>
     static auto run(ZantoDatabase &database, Job job)
     {
-        return confirming(database, [&database, job = std::move(job)] { return database.run(job); });
+        return confirming(database, [&database, job = std::move(job)](Pass pass) {
+            return database.run([job, pass](Connection &c) { return job(c, pass); });
+        });
     }
 
 private:

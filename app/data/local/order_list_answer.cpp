@@ -20,10 +20,38 @@ struct WatchedList
     QStringList unconfirmed;
 };
 
+// Keys whose lines are being confirmed for a watch, and those confirmed since its last answer
+// (UI thread). A run met an order in flight before its confirmation's write (the database's jobs
+// run in turn and hand their answers back in turn), so only one met again once it is over
+// disagrees with its count.
+struct Confirmations
+{
+    QSet<QString> inFlight;
+    QSet<QString> done;
+};
+
+QCoro::Task<void> confirmForWatch(QPointer<ZantoDatabase> database, QStringList keys,
+                                  std::shared_ptr<Confirmations> confirmations)
+{
+    try {
+        if (database)
+            co_await OrderLines::confirm(*database, keys);
+    } catch (...) {
+        for (const QString &key : keys) {
+            confirmations->inFlight.remove(key);
+            // Not confirmed: the next run that meets it tries again.
+            confirmations->done.remove(key);
+        }
+        throw;
+    }
+    for (const QString &key : keys)
+        confirmations->inFlight.remove(key);
+}
+
 } // namespace
 
-OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
-                                       const QDateTime &now)
+OrderListAnswer OrderListAnswers::read(OrderLines::Pass pass, Connection &c, const ZantoDatabase &database,
+                                       const OrderListFilter &filter, const QDateTime &now)
 {
     OrderListAnswer answer;
     std::vector<Order> listed = OrderListQuery::rows(c, database.orders(), filter, now);
@@ -31,7 +59,7 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
     if (answer.orders.empty())
         return answer;
     // Only the listed orders are counted: the whole table grouped would grow with every day kept.
-    for (const OrderItem &line : OrderLines::of(c, database, answer.orders))
+    for (const OrderItem &line : OrderLines::of(pass, c, database, answer.orders))
         answer.itemCounts[line.orderUuid] += line.quantity;
     return answer;
 }
@@ -39,12 +67,13 @@ OrderListAnswer OrderListAnswers::read(Connection &c, const ZantoDatabase &datab
 QCoro::Task<ScopedOrderList> OrderListAnswers::readScoped(ZantoDatabase &database, OrderListFilter filter,
                                                           std::optional<qint64> memberId, QDateTime now)
 {
-    return OrderLines::run(database, [&database, filter = std::move(filter), memberId, now](Connection &c) {
+    return OrderLines::run(database, [&database, filter = std::move(filter), memberId,
+                                      now](Connection &c, OrderLines::Pass pass) {
         ScopedOrderList list;
         list.scope = OrderQueries::resolveScope(OrderQueries::sessionScopeRows(c, database), memberId);
         list.filter = filter;
         list.filter.scope = list.scope.scope;
-        list.answer = read(c, database, list.filter, now);
+        list.answer = read(pass, c, database, list.filter, now);
         return list;
     });
 }
@@ -56,34 +85,39 @@ WatchHandle OrderListAnswers::watch(ZantoDatabase &database, const OrderListFilt
     // The last answer's orders by UUID, touched by the runs alone, one after the other on the
     // database's thread.
     auto last = std::make_shared<QHash<QString, Order>>();
-    // The orders confirmed since the watch last answered (UI thread): one met again before an
-    // answer is not confirmed in a loop.
-    auto confirmed = std::make_shared<QSet<QString>>();
+    auto confirmations = std::make_shared<Confirmations>();
     QPointer<ZantoDatabase> guarded(&database);
-    auto deliver = [listener = std::move(listener), onError, confirmed, guarded](const WatchedList &run) {
+    auto deliver = [listener = std::move(listener), onError, confirmations, guarded](const WatchedList &run) {
         if (run.unconfirmed.isEmpty()) {
-            confirmed->clear();
+            confirmations->done.clear();
             listener(run.answer);
             return;
         }
+        QStringList fresh;
         for (const QString &key : run.unconfirmed) {
-            if (confirmed->contains(key)) {
+            if (confirmations->inFlight.contains(key))
+                continue;  // the write that keeps its count runs the watch again
+            if (confirmations->done.contains(key)) {
                 if (onError)
                     onError(u"The lines of the order "_s + key + u" disagree with their count once confirmed."_s);
                 return;
             }
+            fresh << key;
         }
-        confirmed->unite(QSet<QString>(run.unconfirmed.begin(), run.unconfirmed.end()));
+        if (fresh.isEmpty())
+            return;
+        confirmations->done.unite(QSet<QString>(fresh.begin(), fresh.end()));
+        confirmations->inFlight.unite(QSet<QString>(fresh.begin(), fresh.end()));
         // The confirmation writes the orders' counts, and that write runs the watch again.
-        if (guarded)
-            runDetached(OrderLines::confirm(*guarded, run.unconfirmed), onError);
+        runDetached(confirmForWatch(guarded, fresh, confirmations), onError);
     };
     return database.connection().watchWith<WatchedList, QDateTime>(
         {OrdersTable::info().name, OrderItemsTable::info().name}, [&clock] { return clock.nowUtc(); },
         [database = &database, filter, last](Connection &c, const QDateTime &now) {
             WatchedList run;
             try {
-                run.answer = read(c, *database, filter, now);
+                // This watch is a driver of its own: it confirms what a run met through its deliveries.
+                run.answer = read(OrderLines::Pass(), c, *database, filter, now);
             } catch (const OrderLines::Unconfirmed &met) {
                 run.unconfirmed = met.orderKeys;
                 return run;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/order_lines_pass.h"
 #include "data/local/order_list_filter.h"
 #include "data/local/order_queries.h"
 #include "data/local/table_rows.h"
@@ -43,7 +44,7 @@ public:
     // The filter's own scope is replaced by the one the open sessions give.
     [[nodiscard]] static QCoro::Task<ScopedOrderList> readScoped(ZantoDatabase &database, OrderListFilter filter,
                                                                  std::optional<qint64> memberId, QDateTime now);
-    [[nodiscard]] static OrderListAnswer read(Connection &c, const ZantoDatabase &database,
+    [[nodiscard]] static OrderListAnswer read(OrderLinesPass pass, Connection &c, const ZantoDatabase &database,
                                               const OrderListFilter &filter, const QDateTime &now);
     // The answer now and after every committed write to the orders or their lines, until the
     // handle is dropped. Each run reads the clock as it is asked for, so "today" and the last week

@@ -32,10 +32,11 @@ auto staffByNameQuery(ZantoDatabase &db)
 
 QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QString clientUuid)
 {
-    return OrderLines::confirming(db, [&db, clientUuid] {
-        return RowsByKey::read(db, [clientUuid](RowsByKey &keys) {
+    return OrderLines::confirming(db, [&db, clientUuid](OrderLines::Pass pass) {
+        return RowsByKey::read(db, [clientUuid, pass](RowsByKey &keys) {
             const auto order = keys.find(keys.database().orders(), clientUuid);
-            return order ? OrderLines::of(keys.connection(), keys.database(), order->row) : std::vector<OrderItem>{};
+            return order ? OrderLines::of(pass, keys.connection(), keys.database(), order->row)
+                         : std::vector<OrderItem>{};
         });
     });
 }

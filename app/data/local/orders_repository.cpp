@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -242,7 +243,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
     const QDateTime now = _clock.nowUtc();
 
     auto split = [this, sourceClientUuid, lines = std::move(lines), tableId,
-                  preparationPrintMode = std::move(preparationPrintMode), targetUuid, now](RowsByKey &keys) {
+                  preparationPrintMode = std::move(preparationPrintMode), targetUuid,
+                  now](OrderLines::Pass pass, RowsByKey &keys) {
         Connection &c = keys.connection();
         const auto &orders = _database.orders();
         const auto found = keys.find(orders, sourceClientUuid);
@@ -260,7 +262,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         };
         // Every line of the source, so that none is left under an order the split cancels.
         std::vector<SourceLine> remaining;
-        for (OrderItem &row : OrderLines::of(c, _database, source))
+        for (OrderItem &row : OrderLines::of(pass, c, _database, source))
             remaining.push_back({std::move(row)});
         const QString localNumber = _nextLocalNumber(c);
 
@@ -336,6 +338,8 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         OrdersCompanion rest;
         rest.totalCents = sourceTotal;
         rest.lineCount = left;
+        // The total is made again from the lines: they agree with it from now on.
+        rest.linesDamaged = false;
         if (left == 0)
             rest.status = kCancelled;
         rest.synced = false;
@@ -346,8 +350,9 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
                                                     lines, now));
         return targetUuid;
     };
-    return OrderLines::confirming(_database,
-                                  [this, split = std::move(split)] { return RowsByKey::write(_database, split); });
+    return OrderLines::confirming(_database, [this, split = std::move(split)](OrderLines::Pass pass) {
+        return RowsByKey::write(_database, std::bind_front(split, pass));
+    });
 }
 
 QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStringList sourceClientUuids,
@@ -360,7 +365,8 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
     QStringList involved = sourceClientUuids;
     involved.prepend(targetClientUuid);
     involved.removeDuplicates();
-    auto merge = [this, targetClientUuid, sourceClientUuids, involved, tableId, now](RowsByKey &keys) {
+    auto merge = [this, targetClientUuid, sourceClientUuids, involved, tableId, now](OrderLines::Pass pass,
+                                                                                      RowsByKey &keys) {
         const auto &orders = _database.orders();
         const auto rows = keys.findEach(orders, involved);
         const FoundRow<Order> *target = nullptr;
@@ -382,7 +388,7 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         moved.orderUuid = targetClientUuid;
         qint64 total = 0;
         qint64 count = 0;
-        for (const OrderItem &line : OrderLines::of(keys.connection(), _database, involvedRows)) {
+        for (const OrderItem &line : OrderLines::of(pass, keys.connection(), _database, involvedRows)) {
             if (line.orderUuid != targetClientUuid)
                 keys.update(line, moved);
             total += line.lineTotalCents.value_or(0);
@@ -400,6 +406,7 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         OrdersCompanion targetValues;
         targetValues.totalCents = total;
         targetValues.lineCount = count;
+        targetValues.linesDamaged = false;
         if (tableId)
             targetValues.tableId = tableId;
         keys.update(orders, *target, targetValues);
@@ -407,8 +414,9 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         _outbox.enqueue(keys.connection(), u"order.merged"_s,
                          OutboxPayloads::orderMerged(targetClientUuid, sourceClientUuids, tableId, now));
     };
-    co_await OrderLines::confirming(_database,
-                                    [this, merge = std::move(merge)] { return RowsByKey::write(_database, merge); });
+    co_await OrderLines::confirming(_database, [this, merge = std::move(merge)](OrderLines::Pass pass) {
+        return RowsByKey::write(_database, std::bind_front(merge, pass));
+    });
 }
 
 bool OrdersRepository::_hasPending(Connection &connection, const QString &type) const
@@ -524,8 +532,9 @@ QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
 
 QCoro::Task<std::vector<SoldItem>> OrdersRepository::soldItemsForSession(qint64 sessionId)
 {
-    return OrderLines::run(
-        _database, [this, sessionId](Connection &c) { return soldItemsOf(c, _database, _sessionOrders(c, sessionId)); });
+    return OrderLines::run(_database, [this, sessionId](Connection &c, OrderLines::Pass pass) {
+        return soldItemsOf(pass, c, _database, _sessionOrders(c, sessionId));
+    });
 }
 
 QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)

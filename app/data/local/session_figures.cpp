@@ -109,7 +109,8 @@ std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines)
     return groups;
 }
 
-std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders)
+std::vector<SoldItem> soldItemsOf(OrderLines::Pass pass, Connection &c, const ZantoDatabase &database,
+                                  const std::vector<Order> &orders)
 {
     std::vector<Order> paid;
     for (const Order &order : orders) {
@@ -118,7 +119,7 @@ std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database, 
     }
     if (paid.empty())
         return {};
-    return soldItemsOfLines(OrderLines::of(c, database, paid));
+    return soldItemsOfLines(OrderLines::of(pass, c, database, paid));
 }
 
 Json soldItemsJson(const std::vector<SoldItem> &items)
@@ -129,9 +130,10 @@ Json soldItemsJson(const std::vector<SoldItem> &items)
     return list;
 }
 
-Json soldItemsOfOrders(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders)
+Json soldItemsOfOrders(OrderLines::Pass pass, Connection &c, const ZantoDatabase &database,
+                       const std::vector<Order> &orders)
 {
-    return soldItemsJson(soldItemsOf(c, database, orders));
+    return soldItemsJson(soldItemsOf(pass, c, database, orders));
 }
 
 std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid)

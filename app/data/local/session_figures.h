@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/order_lines_pass.h"
 #include "data/local/sql_value.h"
 #include "data/local/table_rows.h"
 
@@ -87,10 +88,11 @@ void forEachTakings(Connection &c, const ZantoDatabase &database, const Expr &ke
 [[nodiscard]] std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines);
 // The sold items of the paid ones among `orders`, their lines read in the order they were written;
 // none when none is paid.
-[[nodiscard]] std::vector<SoldItem> soldItemsOf(Connection &c, const ZantoDatabase &database,
+[[nodiscard]] std::vector<SoldItem> soldItemsOf(OrderLinesPass pass, Connection &c, const ZantoDatabase &database,
                                                 const std::vector<Order> &orders);
 // As report maps (SoldItem::toJson).
 [[nodiscard]] Json soldItemsJson(const std::vector<SoldItem> &items);
-[[nodiscard]] Json soldItemsOfOrders(Connection &c, const ZantoDatabase &database, const std::vector<Order> &orders);
+[[nodiscard]] Json soldItemsOfOrders(OrderLinesPass pass, Connection &c, const ZantoDatabase &database,
+                                     const std::vector<Order> &orders);
 // The orders of one business day that are neither cancelled nor merged.
 [[nodiscard]] std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid);

@@ -149,8 +149,9 @@ QCoro::Task<Json> SessionJournalRepository::itemsForBusinessDay(BusinessDay day)
 {
     if (!day.clientUuid || day.clientUuid->isEmpty())
         co_return Json::array();
-    co_return co_await OrderLines::run(_database, [database = &_database, uuid = *day.clientUuid](Connection &c) {
-        return soldItemsOfOrders(c, *database, ordersOfDay(c, *database, uuid));
+    co_return co_await OrderLines::run(_database, [database = &_database, uuid = *day.clientUuid](
+                                                      Connection &c, OrderLines::Pass pass) {
+        return soldItemsOfOrders(pass, c, *database, ordersOfDay(c, *database, uuid));
     });
 }
 

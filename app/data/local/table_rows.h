@@ -80,7 +80,9 @@ inline constexpr bool Nullable = true;
     C(updatedAt, updated_at, DateTime, Nullable, NoDefault)
 
 // line_count is the count of the order's lines, written with them by every write of lines
-// (OrderLines); NULL on an order written before it was kept.
+// (OrderLines); NULL on an order written before it was kept. lines_damaged: the lines were found
+// disagreeing with the order's count and its total (damage, not a count an older build left stale);
+// cleared when a write of lines makes the total again from them.
 #define ZANTO_ORDERS_COLUMNS(C)                                                   \
     C(clientUuid, client_uuid, Text, NotNull, NoDefault)                          \
     C(serverId, server_id, Integer, Nullable, NoDefault)                          \
@@ -116,7 +118,8 @@ inline constexpr bool Nullable = true;
     C(receiptPrintCount, receipt_print_count, Integer, NotNull, defaultInt(0))    \
     C(createdAt, created_at, DateTime, NotNull, NoDefault)                        \
     C(synced, synced, Boolean, NotNull, defaultBool(false))                       \
-    C(lineCount, line_count, Integer, Nullable, NoDefault)
+    C(lineCount, line_count, Integer, Nullable, NoDefault)                       \
+    C(linesDamaged, lines_damaged, Boolean, NotNull, defaultBool(false))
 
 #define ZANTO_ORDER_ITEMS_COLUMNS(C)                                        \
     C(id, id, Integer, NotNull, NoDefault)                                  \

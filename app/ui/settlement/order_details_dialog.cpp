@@ -221,6 +221,12 @@ void ZantoOrderDetailsDialog::_renderContent()
             addIndented(column, text);
         }
     }
+    if (_order.linesDamaged) {
+        column->addWidget(divider(_body));
+        auto *warning = PlainLabel::create(_strings.orderLinesDamaged(), _body, u"details_lines_damaged"_s);
+        warning->setWordWrap(true);
+        column->addWidget(warning);
+    }
     const QString note = _order.note.value_or(QString()).trimmed();
     if (!note.isEmpty()) {
         column->addWidget(divider(_body));

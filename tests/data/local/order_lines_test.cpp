@@ -4,6 +4,7 @@
 #include "data/local/order_queries.h"
 #include "data/local/orders_repository.h"
 #include "data/sync/outbox_repository.h"
+#include "i18n/app_strings.h"
 
 #include "damaged_file.h"
 #include "support/orders_fixture.h"
@@ -14,8 +15,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
+
+// A read of lines may end with orders to confirm first, so only a driver (OrderLines::confirming,
+// OrderLines::run, the watched orders list) reads them: a read without the pass a driver hands its
+// job does not compile, and nobody else can make one.
+template<typename... Args>
+concept ReadsLines = requires(Args &&...args) { OrderLines::of(std::forward<Args>(args)...); };
+static_assert(!ReadsLines<Connection &, const ZantoDatabase &, const Order &>);
+static_assert(!ReadsLines<Connection &, const ZantoDatabase &, const std::vector<Order> &>);
+static_assert(!std::is_default_constructible_v<OrderLinesPass>);
+static_assert(ReadsLines<OrderLinesPass, Connection &, const ZantoDatabase &, const Order &>);
+static_assert(ReadsLines<OrderLinesPass, Connection &, const ZantoDatabase &, const std::vector<Order> &>);
 
 namespace {
 
@@ -265,5 +279,166 @@ TEST(OrderLines, AnOrderOfTheLastVersionReadsWholeThenKeepsItsCount)
         f.execute(u"INSERT INTO order_items (order_uuid, name, quantity) VALUES ('"_s + order + u"', 'Thé', 1)"_s);
         EXPECT_EQ(namesOf(await(OrderQueries::lines(f.db, order))), kDishes + QStringList{u"Thé x1"_s});
         EXPECT_EQ(f.order(order).lineCount, 3);
+    }
+}
+
+namespace {
+
+// Two orders held open: A, 2 x Tajine and 1 x Harira (125,00), and B, 1 x Couscous and 1 x Thé
+// (127,00).
+struct TwoOrders
+{
+    QString a;
+    QString b;
+    qint64 tajineLine = 0;
+};
+
+TwoOrders holdTwo(Till &t)
+{
+    TwoOrders held;
+    held.a = t.sell({cartLine(1, u"Tajine"_s, 2, 5500), cartLine(2, u"Harira"_s, 1, 1500)}, false);
+    held.b = t.sell({cartLine(4, u"Couscous"_s, 1, 12000), cartLine(5, u"Thé"_s, 1, 700)}, false);
+    held.tajineLine = t.lines(held.a).front().id;
+    return held;
+}
+
+// The last receipt queued for the order.
+Json lastReceipt(Till &t)
+{
+    Json receipt;
+    for (const PrintOutboxData &row : t.rows())
+        if (row.type == u"receipt")
+            receipt = Json::parse(toStd(row.payloadJson));
+    return receipt;
+}
+
+} // namespace
+
+// Lines that disagree with their order, its count and its total alike, are damage, not a count an
+// older build left stale: the lines found are kept, the order is named at error level once, and it
+// keeps a mark that its receipt and its kitchen ticket print, so that a later start still tells it.
+TEST(OrderLines, LinesThatDisagreeWithTheirOrderAreNamedAndMarkedNeverSetQuietly)
+{
+    struct Damage
+    {
+        const char *name;
+        std::function<void(Till &, const QString &path, const TwoOrders &)> make;
+        bool onA;  // which order it hits: A, else both
+        QStringList linesOfA;
+        bool indexRemade;
+    };
+    const Damage damages[] = {
+        {"a line deleted, an older index page still pointing at it",
+         [](Till &, const QString &path, const TwoOrders &held) {
+             keepIndexAsItIs(path, u"order_items_order"_s);
+             {
+                 Connection c;
+                 c.open(path);
+                 c.execute(u"DELETE FROM order_items WHERE id = ?"_s, {held.tajineLine});
+             }
+             putBackIndexKept(path, u"order_items_order"_s);
+         },
+         true, {u"Harira x1"_s}, true},
+        {"the orders' rows from before a merge written back",
+         [](Till &t, const QString &path, const TwoOrders &held) {
+             await(t.orders.mergeOrders(held.a, {held.b}));
+             Connection c;
+             c.open(path);
+             c.execute(u"UPDATE orders SET status = 'pending', merged_into_uuid = NULL, line_count = 2,"
+                       " total_cents = ? WHERE client_uuid = ?"_s,
+                       {qint64(12500), held.a});
+             c.execute(u"UPDATE orders SET status = 'pending', merged_into_uuid = NULL, line_count = 2,"
+                       " total_cents = ? WHERE client_uuid = ?"_s,
+                       {qint64(12700), held.b});
+         },
+         false, kDishes + QStringList{u"Couscous x1"_s, u"Thé x1"_s}, false},
+    };
+    const QString warning = AppStrings::of(u"fr"_s).orderLinesDamaged();
+
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        Till t;
+        const TwoOrders held = holdTwo(t);
+        damage.make(t, databasePath(t.dir), held);
+        DatabaseLog log;
+
+        EXPECT_TRUE(await(t.print().printOrderReceipt(held.a, true)));
+        const Json receipt = lastReceipt(t);
+        EXPECT_EQ(namesOf(receipt["order"]["items"]), damage.linesOfA);
+        EXPECT_EQ(receipt["order"]["total"], 125.0);
+        EXPECT_EQ(receipt["order"].value("lines_warning", ""), toStd(warning));
+        EXPECT_TRUE(await(t.print().printPreparation(held.a, true)));
+        const Json kitchen = Json::parse(toStd(t.rows().back().payloadJson));
+        EXPECT_EQ(namesOf(kitchen["items"]), damage.linesOfA);
+        EXPECT_EQ(kitchen["order"].value("lines_warning", ""), toStd(warning));
+
+        const Order a = orderHeld(t.db, held.a);
+        EXPECT_TRUE(a.linesDamaged);
+        EXPECT_EQ(a.lineCount, qint64(damage.linesOfA.size()));
+        EXPECT_EQ(log.countAt(QtCriticalMsg, *a.localNumber + u" (key "_s + held.a + u")"_s), 1);
+        EXPECT_EQ(log.count(u"indexes are made again"_s), damage.indexRemade ? 1 : 0);
+
+        // B: nothing of it is left under it, while its row still asks 127,00.
+        EXPECT_TRUE(await(OrderQueries::lines(t.db, held.b)).size() == (damage.onA ? 2u : 0u));
+        const Order b = orderHeld(t.db, held.b);
+        EXPECT_EQ(b.linesDamaged, !damage.onA);
+        EXPECT_EQ(log.countAt(QtCriticalMsg, u"(key "_s + held.b + u")"_s), damage.onA ? 0 : 1);
+        if (!damage.onA) {
+            EXPECT_FALSE(await(t.print().printPreparation(held.b, true)));
+            EXPECT_FALSE(await(t.print().preparationAlreadyQueued(held.b)));
+        }
+
+        // Read again, as at the next start: the mark is kept, nothing is logged again.
+        EXPECT_TRUE(await(t.print().printOrderReceipt(held.a, true)));
+        EXPECT_EQ(lastReceipt(t)["order"].value("lines_warning", ""), toStd(warning));
+        EXPECT_EQ(log.countAt(QtCriticalMsg, u"disagree"_s), damage.onA ? 1 : 2);
+    }
+}
+
+// A count an older build left stale as it wrote lines (it keeps none, but makes the order's total
+// from its lines): the lines are counted again and the count kept quietly, with no mark.
+TEST(OrderLines, ACountAnOlderBuildLeftStaleIsKeptQuietly)
+{
+    struct Write
+    {
+        const char *name;
+        QString sql;  // ?1: A, ?2: B
+        QStringList linesOfA;
+    };
+    const Write writes[] = {
+        {"a merge of B into A",
+         u"UPDATE order_items SET order_uuid = ?1 WHERE order_uuid = ?2;"
+         " UPDATE orders SET total_cents = 25200 WHERE client_uuid = ?1;"
+         " UPDATE orders SET status = 'merged', merged_into_uuid = ?1 WHERE client_uuid = ?2"_s,
+         kDishes + QStringList{u"Couscous x1"_s, u"Thé x1"_s}},
+        {"a split of the Harira out of A",
+         u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at, split_from_uuid)"
+         " VALUES ('split-1', 'T3F9A-9', 1500, 1773400000, ?1);"
+         " UPDATE order_items SET order_uuid = 'split-1' WHERE order_uuid = ?1 AND name = 'Harira';"
+         " UPDATE orders SET total_cents = 11000 WHERE client_uuid = ?1"_s,
+         {u"Tajine x2"_s}},
+    };
+    for (const Write &write : writes) {
+        SCOPED_TRACE(write.name);
+        Till t;
+        const TwoOrders held = holdTwo(t);
+        {
+            Connection c;
+            c.open(databasePath(t.dir));
+            c.executeScript(QString(write.sql)
+                                .replace(u"?1"_s, u"'"_s + held.a + u"'"_s)
+                                .replace(u"?2"_s, u"'"_s + held.b + u"'"_s));
+        }
+        DatabaseLog log;
+
+        EXPECT_TRUE(await(t.print().printOrderReceipt(held.a, true)));
+        EXPECT_EQ(namesOf(lastReceipt(t)["order"]["items"]), write.linesOfA);
+        EXPECT_FALSE(lastReceipt(t)["order"].contains("lines_warning"));
+        EXPECT_TRUE(await(OrderQueries::lines(t.db, held.b)).size() == (write.linesOfA.size() > 1 ? 0u : 2u));
+        for (const QString &order : {held.a, held.b}) {
+            EXPECT_FALSE(orderHeld(t.db, order).linesDamaged);
+            EXPECT_EQ(orderHeld(t.db, order).lineCount, qint64(t.lines(order).size()));
+        }
+        EXPECT_EQ(log.countAt(QtCriticalMsg, u"disagree"_s), 0);
     }
 }

@@ -1,3 +1,4 @@
+#include "data/local/order_lines.h"
 #include "data/local/order_list_answer.h"
 
 #include "support/orders_fixture.h"
@@ -91,8 +92,8 @@ OrderInput sale(qint64 waiterId, std::optional<qint64> tableId, std::vector<Cart
 
 OrderListAnswer freshRead(OrdersFixture &f, const OrderListFilter &filter)
 {
-    return await(f.db.run([&f, filter, now = f.clock.nowUtc()](Connection &c) {
-        return OrderListAnswers::read(c, f.db, filter, now);
+    return await(OrderLines::run(f.db, [&f, filter, now = f.clock.nowUtc()](Connection &c, OrderLinesPass pass) {
+        return OrderListAnswers::read(pass, c, f.db, filter, now);
     }));
 }
 
@@ -266,4 +267,58 @@ TEST(OrderListAnswers, AnOrderLeftAsItWasComesAsTheSameOrder)
     EXPECT_EQ(find(after, kept).clientUuid.constData(), find(before, kept).clientUuid.constData());
     EXPECT_NE(find(after, paid).clientUuid.constData(), find(before, paid).clientUuid.constData());
     EXPECT_EQ(find(after, paid).paymentStatus, u"paid"_s);
+}
+
+// A file of the last version: its orders keep no count of their lines, so the watched list has
+// them confirmed first, and the till goes on writing meanwhile. A run that met them before their
+// counts were kept is no disagreement: no error for sound orders, and the list then answers with
+// every count.
+TEST(OrderListAnswers, TheWatchedListConfirmsALastVersionFileWhileTheTillWrites)
+{
+    OrdersFixture f;
+    f.clock.set(QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC));
+    constexpr int kOrders = 250;
+    await(f.db.transaction([&f](Connection &c) {
+        for (int i = 0; i < kOrders; ++i) {
+            OrdersCompanion order = orderAt(u"earlier-"_s + QString::number(i), f.clock.nowUtc().addSecs(-i));
+            order.totalCents = qint64(3000);
+            insert(c, f.db.orders(), order);
+            for (const qint64 quantity : {1, 2}) {
+                OrderItemsCompanion line;
+                line.orderUuid = *order.clientUuid;
+                line.name = u"Harira"_s;
+                line.quantity = quantity;
+                line.lineTotalCents = qint64(1000) * quantity;
+                insert(c, f.db.orderItems(), line);
+            }
+        }
+        OrdersCompanion other = orderAt(u"other-member"_s, f.clock.nowUtc());
+        other.waiterId = std::optional<qint64>(8);
+        other.lineCount = qint64(50000);
+        insert(c, f.db.orders(), other);
+    }));
+    // Lines of another member's order, so that counting without the index takes a while.
+    f.execute(u"INSERT INTO order_items (order_uuid, name, quantity)"
+              " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)"
+              " SELECT 'other-member', 'Pain', 1 FROM n"_s);
+    OrderListFilter filter;
+    filter.waiterId = 7;
+    std::optional<OrderListAnswer> answer;
+    QStringList errors;
+    WatchHandle watch = OrderListAnswers::watch(
+        f.db, filter, f.clock, [&answer](const OrderListAnswer &a) { answer = a; },
+        [&errors](const QString &error) { errors << error; });
+
+    // Writes to the orders, each committed while the first confirmation may still be under way.
+    for (int i = 0; i < 100 && !answer; ++i) {
+        OrdersCompanion note;
+        note.note = u"note "_s + QString::number(i);
+        await(f.db.update(f.db.orders(), note, f.db.orders().waiterId == 8));
+    }
+    ASSERT_TRUE(waitUntil([&answer] { return answer.has_value(); }));
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(answer->orders.size(), kOrders);
+    for (const Order &order : answer->orders)
+        EXPECT_EQ(answer->itemCounts.value(order.clientUuid), 3) << order.clientUuid.toStdString();
+    EXPECT_EQ(f.order(u"earlier-0"_s).lineCount, 2);
 }

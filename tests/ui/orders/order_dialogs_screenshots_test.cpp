@@ -171,6 +171,7 @@ TEST(OrderDetailsDialog, ShowsTheLinesAndOffersTheKitchenOnlyUntilTheTicketIsOut
     EXPECT_EQ(dialog->findChildren<QLabel *>(u"details_option_0"_s).size(), 2);
     EXPECT_EQ(dialog->findChild<QLabel *>(u"details_comment_1"_s)->text(), u"Bien cuit, sans olives"_s);
     EXPECT_EQ(dialog->findChild<QLabel *>(u"details_note"_s)->text(), u"Note: Client pressé, servir vite"_s);
+    EXPECT_EQ(dialog->findChild<QLabel *>(u"details_lines_damaged"_s), nullptr) << "sound lines";
     EXPECT_TRUE(dialog->findChild<QLabel *>(u"details_summary"_s)->text().startsWith(u"Terrasse 4 · "_s));
     EXPECT_TRUE(dialog->findChild<QLabel *>(u"details_summary"_s)->text().endsWith(u" · Impayées"_s));
     EXPECT_FALSE(dialog->findChild<QPushButton *>(u"details_print_now"_s)->isVisible()) << "an open order";
@@ -215,6 +216,29 @@ TEST(OrderDetailsDialog, ShowsTheLinesAndOffersTheKitchenOnlyUntilTheTicketIsOut
     }
 }
 
+// An order whose lines were found disagreeing with it shows the lines found under its own total, and
+// says that they do not match it.
+TEST(OrderDetailsDialog, AnOrderWhoseLinesAreDamagedSaysSo)
+{
+    DialogsFixture f;
+    MainWindow window;
+    window.resize(1366, 768);
+    window.show();
+    Order order = f.order();
+    order.linesDamaged = true;
+    auto *dialog = new ZantoOrderDetailsDialog(&window, *f.services, order, f.services->strings(), u"MAD"_s,
+                                               u"Terrasse 4"_s, {});
+    auto showing = showOverlay(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->isLoaded(); }));
+    const QLabel *warning = dialog->findChild<QLabel *>(u"details_lines_damaged"_s);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), f.services->strings().orderLinesDamaged());
+    EXPECT_TRUE(warning->isVisibleTo(dialog));
+    EXPECT_EQ(warning->textFormat(), Qt::PlainText);
+    dialog->reject();
+    await(std::move(showing));
+}
+
 TEST(OrderDetailsDialog, NarrowAndShortScreensShrinkTheContent)
 {
     DialogsFixture f;
@@ -228,3 +252,4 @@ TEST(OrderDetailsDialog, NarrowAndShortScreensShrinkTheContent)
     dialog->reject();
     await(std::move(showing));
 }
+
