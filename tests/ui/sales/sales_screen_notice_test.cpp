@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/notice_taps.h"
 #include "support/printer_notice.h"
+#include "support/rect_print.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "support/taps.h"
