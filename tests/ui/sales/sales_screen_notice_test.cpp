@@ -280,6 +280,49 @@ TEST(SalesScreenUnderThePrinterNotice, SettingsFromTheNoticeComeOverAnOpenDialog
     language->done(OverlayDialog::Dismissed);
 }
 
+// The printer notice stays while staff open the settings from the menu; its "Paramètres", tapped
+// then, goes back to those settings (from a page of theirs too) rather than stacking a second
+// screen of them: one back leaves the settings.
+TEST(SalesScreenUnderThePrinterNotice, SettingsFromTheNoticeOverTheSettingsOpenNoSecondOne)
+{
+    Theme::apply(*qApp);
+    for (const bool subPage : {false, true}) {
+        SCOPED_TRACE(subPage ? "a page of the settings on top" : "the settings on top");
+        NoticeFixture f(QSize(1024, 768), u"fr"_s);
+        await(f.services->staff().set(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}}));
+        SalesScreen *screen = f.open();
+        ASSERT_TRUE(waitUntil([&] { return screen->controller().backgroundWork().isTimerActive(); }));
+        await(screen->controller().printerNotices().notify());
+        SnackBar *notice = f.window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->hasAction());
+
+        Navigator *navigator = f.window.navigator();
+        runDetached(screen->openSettings());
+        Page *settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = navigator->currentPage();
+            return settings && settings != screen;
+        }));
+        const int depth = navigator->depth();
+        if (subPage) {
+            navigator->push(new BasePage());
+            ASSERT_EQ(navigator->depth(), depth + 1);
+        }
+        settleLayouts();
+        ASSERT_EQ(f.window.messenger()->current(), notice) << "the notice stays over the settings";
+        QPushButton *action = notice->actionButton();
+        ASSERT_TRUE(taps::lands(&f.window, action, taps::placeOf(action).center()));
+        taps::on(action);
+        settleLayouts();
+        EXPECT_EQ(navigator->depth(), depth);
+        EXPECT_EQ(navigator->currentPage(), settings);
+
+        navigator->back();
+        EXPECT_TRUE(waitUntil([&] { return navigator->currentPage() == screen; })) << "one back leaves the settings";
+    }
+}
+
 // The printer notice of the last sale stays until closed while the next order is taken, raised
 // where the sales screen has no free place for it: the cart keeps in view at most a line fewer,
 // and every control of the cart panel ("+", "−", "Vider", "Encaisser"...), tapped at its centre,
