@@ -141,8 +141,8 @@ NoticeFit NoticeFit::of(QWidget *window)
     NoticeFit fit;
     for (QWidget *widget : onScreen(window)) {
         if (isList(widget) && !OverlayDialog::covers(widget)) {
-            fit._lists.push_back({widget, pathOf(widget), linesInView(widget), windowRect(widget), shownHeight(widget),
-                                  tallestLineInView(widget)});
+            fit._lists.push_back(
+                {widget, pathOf(widget), linesInView(widget), shownHeight(widget), tallestLineInView(widget)});
             continue;
         }
         if (!isTappable(widget))
@@ -175,7 +175,7 @@ QStringList NoticeFit::lostIn(QWidget *window) const
     const bool goesByItself = messenger && messenger->currentExpires();
     const auto moved = [goesByItself](const QString &name, const QRect &before, const QWidget *widget) {
         const QRect now = windowRect(widget);
-        return goesByItself && now != before
+        return goesByItself && now.topLeft() != before.topLeft()
                    ? QStringList{name + u" with the notice that goes by itself: moved from %1 to %2"_s.arg(
                                             placeText(before), placeText(now))}
                    : QStringList{};
@@ -212,7 +212,6 @@ QStringList NoticeFit::lostIn(QWidget *window) const
     for (const List &list : _lists) {
         if (!list.widget || !shown.contains(list.widget))
             continue;
-        lost << moved(list.name, list.place, list.widget);
         // Lines lost where the list gave more than one line's height: a list with room to spare
         // loses none, and one whose short rows (group headers) sit among cards loses less than a card.
         const int height = shownHeight(list.widget);

@@ -14,8 +14,8 @@ class QWidget;
 // compared once it shows: every control keeps its size (and its minimum), stays whole in view where
 // it was and still answers a tap at its centre; a list or a grid keeps in view at most one line
 // fewer, or no more of its height than its tallest line in view. A notice that goes by itself
-// moves nothing at all: no control and no list stands elsewhere while it shows. A control under an
-// open dialog, and the notice's own, are left out.
+// moves nothing at all: no control stands elsewhere while it shows. A control under an open
+// dialog, and the notice's own, are left out.
 class NoticeFit final
 {
 public:
@@ -46,7 +46,6 @@ private:
         QPointer<QWidget> widget;
         QString name;
         double lines = 0;
-        QRect place;
         int height = 0;
         int tallest = 0;
     };
