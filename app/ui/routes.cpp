@@ -1,8 +1,8 @@
 #include "ui/routes.h"
 
 #include "providers.h"
-#include "ui/kit/navigator.h"
 #include "ui/journal/session_journal_screen.h"
+#include "ui/kit/navigator.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/printing/print_queue_services.h"
 #include "ui/sales/catalog_screen.h"
