@@ -2,6 +2,7 @@
 
 #include "providers.h"
 #include "ui/journal/session_journal_screen.h"
+#include "ui/kit/navigator.h"
 #include "ui/orders/orders_screen.h"
 #include "ui/printing/print_queue_services.h"
 #include "ui/sales/catalog_screen.h"
@@ -12,6 +13,8 @@
 #include "ui/tables/tables_screen.h"
 #include "ui/terminal_revoked_screen.h"
 #include "ui/update/updates_screen.h"
+
+#include <algorithm>
 
 namespace Routes {
 
@@ -40,6 +43,50 @@ Page *make(Screen screen, ServiceContainer &services, QWidget *parent)
         return new TerminalRevokedScreen(services, parent);
     }
     return nullptr;
+}
+
+namespace {
+
+bool shows(const Page *page, Screen screen)
+{
+    switch (screen) {
+    case Screen::Pairing:
+        return qobject_cast<const PairingScreen *>(page);
+    case Screen::Login:
+        return qobject_cast<const LoginScreen *>(page);
+    case Screen::Orders:
+        return qobject_cast<const OrdersScreen *>(page);
+    case Screen::Tables:
+        return qobject_cast<const TablesScreen *>(page);
+    case Screen::Sales:
+        return qobject_cast<const SalesScreen *>(page);
+    case Screen::Settings:
+        return qobject_cast<const SettingsScreen *>(page);
+    case Screen::SessionJournal:
+        return qobject_cast<const SessionJournalScreen *>(page);
+    case Screen::Catalog:
+        return qobject_cast<const CatalogScreen *>(page);
+    case Screen::Updates:
+        return qobject_cast<const UpdatesScreen *>(page);
+    case Screen::TerminalRevoked:
+        return qobject_cast<const TerminalRevokedScreen *>(page);
+    }
+    return false;
+}
+
+} // namespace
+
+bool backToOpen(Screen screen, Navigator &navigator)
+{
+    const QList<Page *> pages = navigator.pages();
+    const auto open = std::find_if(pages.crbegin(), pages.crend(), [screen](const Page *page) {
+        return shows(page, screen);
+    });
+    if (open == pages.crend())
+        return false;
+    Page *found = *open;
+    navigator.popUntil([found](Page *page) { return page == found; });
+    return true;
 }
 
 QCoro::Task<> showPrintQueue(QWidget *context, ServiceContainer &services)

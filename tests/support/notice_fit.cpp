@@ -2,6 +2,7 @@
 
 #include "support/screen_parts.h"
 #include "ui/kit/overlay_dialog.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/kit/widget_list_view.h"
 
 #include <QAbstractItemView>
@@ -151,6 +152,7 @@ NoticeFit NoticeFit::of(QWidget *window)
         control.widget = widget;
         control.name = pathOf(widget) + u' ' + quoted(textOf(widget).isEmpty() ? widget->accessibleName() : textOf(widget));
         control.size = widget->size();
+        control.place = whole;
         control.wholeInView = !whole.isEmpty() && visibleWindowRect(widget) == whole;
         const QAbstractScrollArea *area = scrollAreaHolding(widget);
         control.row = area && isList(area);
@@ -160,10 +162,24 @@ NoticeFit NoticeFit::of(QWidget *window)
     return fit;
 }
 
+static QString placeText(const QRect &rect)
+{
+    return u"%1,%2 %3"_s.arg(rect.x()).arg(rect.y()).arg(sizeText(rect.size()));
+}
+
 QStringList NoticeFit::lostIn(QWidget *window) const
 {
     QStringList lost;
     const QList<QWidget *> shown = onScreen(window);
+    const SnackBarMessenger *messenger = SnackBarMessenger::of(window);
+    const bool goesByItself = messenger && messenger->currentExpires();
+    const auto moved = [goesByItself](const QString &name, const QRect &before, const QWidget *widget) {
+        const QRect now = windowRect(widget);
+        return goesByItself && now.topLeft() != before.topLeft()
+                   ? QStringList{name + u" with the notice that goes by itself: moved from %1 to %2"_s.arg(
+                                            placeText(before), placeText(now))}
+                   : QStringList{};
+    };
     for (const Control &control : _controls) {
         QWidget *widget = control.widget;
         if (!widget)
@@ -174,6 +190,8 @@ QStringList NoticeFit::lostIn(QWidget *window) const
                 lost << what + u"gone from the screen"_s;
             continue;
         }
+        if (!control.row)
+            lost << moved(control.name, control.place, widget);
         const QSize size = widget->size();
         if (size.width() < control.size.width() || size.height() < control.size.height())
             lost << what + u"squeezed to %1, %2 without it"_s.arg(sizeText(size), sizeText(control.size));

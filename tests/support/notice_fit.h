@@ -13,7 +13,8 @@ class QWidget;
 // What a notice must leave the screen it comes over. Noted before the notice is raised and
 // compared once it shows: every control keeps its size (and its minimum), stays whole in view where
 // it was and still answers a tap at its centre; a list or a grid keeps in view at most one line
-// fewer, or no more of its height than its tallest line in view. A control under an open
+// fewer, or no more of its height than its tallest line in view. A notice that goes by itself
+// moves nothing at all: no control stands elsewhere while it shows. A control under an open
 // dialog, and the notice's own, are left out.
 class NoticeFit final
 {
@@ -35,6 +36,7 @@ private:
         QPointer<QWidget> widget;
         QString name;
         QSize size;
+        QRect place;
         bool wholeInView = false;
         bool row = false;
         bool tapLands = false;

@@ -231,7 +231,8 @@ TEST(OverlayRenders, NoticesOverTheOrdersAndSalesScreens)
 
 // The printer notice of the last sale stays until closed while the next order is taken, or the
 // orders screen comes back with it: the cart full, its buttons, the item grid and the list of
-// orders within reach, in every language and at every size.
+// orders within reach, in every language and at every size. The drawer's notice, which goes by
+// itself, moves none of them.
 TEST(OverlayRenders, ThePrinterNoticeOverTheSalesScreenWithAFullCart)
 {
     Restaurant r;
@@ -251,6 +252,14 @@ TEST(OverlayRenders, ThePrinterNoticeOverTheSalesScreenWithAFullCart)
     options.shots = screenshotShotsInEveryLanguage();
     options.notice = showPrinterNoticeOver;
     expectNoProblems(renderScreenshots(u"notice_over_sales_full_cart"_s,
+                                       [&] { return static_cast<QWidget *>(r.sales()); }, options));
+    // The drawer's outcome goes by itself: it moves nothing of the full cart either.
+    options.notice = [](QWidget *shown) {
+        SnackBarMessenger *messenger = SnackBarMessenger::of(shown);
+        ASSERT_NE(messenger, nullptr);
+        messenger->showSnackBar(AppStrings::of(screenshotLanguage()).drawerOpened(), std::chrono::hours(1));
+    };
+    expectNoProblems(renderScreenshots(u"plain_notice_over_sales_full_cart"_s,
                                        [&] { return static_cast<QWidget *>(r.sales()); }, options));
     options.notice = carryPrinterNoticeOnto;
     expectNoProblems(renderScreenshots(u"notice_carried_over_orders"_s,

@@ -37,7 +37,6 @@ public:
     // Whether the dialogs lay themselves out above the room too; otherwise they take the whole
     // window, the room of the page under them included.
     void setDialogsAboveNoticeRoom(bool above);
-    [[nodiscard]] bool dialogsAboveNoticeRoom() const { return _dialogsAboveRoom; }
     // Where dialogs lie: the window, less the notice's room when they keep above it.
     [[nodiscard]] QRect dialogRect() const;
 

@@ -35,7 +35,6 @@ public:
     // The action and the close under the message rather than beside it, for a narrow notice; such
     // a notice shows two lines of its message, a wide one what fits beside its buttons.
     void setStacked(bool stacked);
-    [[nodiscard]] bool isStacked() const { return _stacked; }
     // The lines of the message shown at most, in the form it is in.
     [[nodiscard]] int messageLines() const;
     // Its height at a width, in the form it is in.

@@ -283,9 +283,13 @@ SnackBarAction SnackBarMessenger::openingOnTop(SnackBarAction action)
 SnackBar *SnackBarMessenger::present(SnackBar *bar,
                                      std::optional<std::chrono::milliseconds> duration)
 {
-    // A notice that follows one in the room takes its place there: the screen does not move twice.
-    takeDown(false);
+    // A notice that stays until closed and follows one in the room takes its place there: the
+    // screen does not move twice. One that goes by itself never keeps the room: the page would move
+    // back under the finger when it goes.
+    const bool stays = !duration.has_value();
+    takeDown(!stays);
     _current = bar;
+    _stays = stays;
     connect(bar, &SnackBar::closeRequested, this, [this, bar] {
         if (_current == bar)
             hideCurrent();
@@ -382,6 +386,7 @@ void SnackBarMessenger::place()
     _seatedInRoom = false;
     if (!_current || !_host)
         return;
+    _current->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     const QRect area = _host->rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
     if (area.width() < kNarrowest || area.height() <= 0) {
         _current->setGeometry(_host->rect());
@@ -393,7 +398,7 @@ void SnackBarMessenger::place()
         // A dialog takes the whole window, the room of the page under it included: that page
         // stays as it is, under the scrim and once the dialog closes.
         setDialogsAboveRoom(false);
-    } else if (inRoom() && top == _roomFor) {
+    } else if (_stays && inRoom() && top == _roomFor) {
         // The page that made room keeps it while notices follow one another: it moves no more.
         placeInRoom();
         return;
@@ -406,19 +411,22 @@ void SnackBarMessenger::place()
         _current->setGeometry(*spot);
         return;
     }
-    if (qobject_cast<MainWindow *>(_host.data()) && dialogFitsAbove(_host, roomHeight())) {
+    if (_stays && qobject_cast<MainWindow *>(_host.data()) && dialogFitsAbove(_host, roomHeight())) {
         if (!inRoom() || !dialog)
             _roomFor = _navigator ? _navigator->currentPage() : nullptr;
         setDialogsAboveRoom(dialog);
         placeInRoom();
         return;
     }
-    // Over texts only where the screen has no room to give (a dialog as tall as the window).
+    // Over texts where the screen has no room to give (a dialog as tall as the window), or for a
+    // notice that goes by itself: the texts it hides for a few seconds move nothing.
     if (const std::optional<QRect> spot = clearSpot(area, fixed.controls)) {
         _current->setGeometry(*spot);
         return;
     }
-    // Nowhere clear and no room to make: centred at the bottom, where a notice is looked for.
+    // Nowhere clear and no room to make: centred at the bottom, where a notice is looked for. One
+    // that goes by itself lets every tap through to what it lies over.
+    _current->setAttribute(Qt::WA_TransparentForMouseEvents, !_stays);
     const int width = std::min(kWidest, area.width());
     _current->setStacked(false);
     const QSize size(width, _current->heightAt(width));

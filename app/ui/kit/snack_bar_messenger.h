@@ -20,13 +20,17 @@ class Navigator;
 // where they stand) and no list, grid or field lies, nor the columns a scrolled column fills, since
 // their rows and tiles come and go under it whatever the scrolling (a category picked, a row
 // arriving), nor any text; as low as it can, centred, else to a side, else narrower, down to two
-// lines of its message over its action and close. Where no such place is, the window keeps a room
-// one finger's row high for it at its bottom and the pages and dialogs lay themselves out above it
-// (screens whose lists give that row for a line at most); only a dialog too tall for that room
-// has the notice over its texts, clear of its controls.
-// The room stays while notices follow one another and while a dialog that fits above it is open,
-// so that screen moves only when the room opens and when the last notice goes; another page, or a
-// dialog too tall for it, is looked at without the room, and takes its free place if it has one.
+// lines of its message over its action and close. Where no such place is:
+// - a notice that stays until closed (it carries an action) has the window keep a room one finger's
+//   row high for it at its bottom, and the pages and dialogs lay themselves out above it (screens
+//   whose lists give that row for a line at most); only a dialog too tall for that room has the
+//   notice over its texts, clear of its controls. The room stays while such notices follow one
+//   another and while a dialog that fits above it is open, so that screen moves only when the room
+//   opens and when the notice goes; another page, or a dialog too tall for it, is looked at without
+//   the room, and takes its free place if it has one;
+// - a notice that goes by itself never makes a room, so nothing moves as it comes and goes: it
+//   lies over texts, clear of every control; where even that is missing, it stands at the bottom
+//   and lets every tap through to what lies under it.
 // The notice stays above a dialog opened after it, so its own controls stay in reach; it is placed
 // anew when a page or a dialog comes or goes and when a control comes under it. A page its action
 // opens comes above the dialogs open then. A message cut to the notice's lines opens whole in a
@@ -101,6 +105,9 @@ private:
     QPointer<QWidget> _roomFor;
     // The notice stands in the room (not floating over a dialog while the page under it keeps it).
     bool _seatedInRoom = false;
+    // The notice on screen stays until closed (it carries an action): only such a notice may have
+    // the window keep a room for it.
+    bool _stays = false;
     QTimer _timer;
     // Places the notice again once a new page or dialog on top has been laid out.
     QTimer _replace;

@@ -260,6 +260,10 @@ std::function<void()> SalesScreen::_settingsAction()
     QPointer<Navigator> navigator(this->navigator());
     ServiceContainer *services = &_services;
     return [self, navigator, services] {
+        // The notice stays while staff open the settings from the menu: its action then goes back
+        // to them rather than stacking a second one.
+        if (navigator && Routes::backToOpen(Screen::Settings, *navigator))
+            return;
         if (self && !self->_closedPage) {
             self->_start(self->openSettings());
             return;

@@ -745,8 +745,9 @@ Page *pageWithColumnAndList()
 
 // Raised over a screen, a notice must take nothing from it: the check notes the screen before the
 // notice and names every control the notice squeezed below its size, pushed out of view, hid, or
-// took a tap at its centre from, and a list left with more than one line fewer; a list that gives
-// less than a line, and a notice in a free place, are no fault.
+// took a tap at its centre from, or moved at all (the notice goes by itself), and a list left with
+// more than one line fewer; a list that gives less than a line, and a notice in a free place, are
+// no fault.
 TEST(ScreenshotCheck, WhatANoticeTakesFromTheScreenIsNamed)
 {
     struct Case
@@ -765,6 +766,12 @@ TEST(ScreenshotCheck, WhatANoticeTakesFromTheScreenIsNamed)
              confirm->move(confirm->x(), page->height() - confirm->height() / 3);
          },
          u"confirm (QPushButton) \"Valider\" with the notice: pushed out of view"_s},
+        {"Valider moved up, as a room under it would",
+         [](QWidget *page) {
+             auto *confirm = page->findChild<QPushButton *>(u"confirm"_s);
+             confirm->move(confirm->x(), confirm->y() - 46);
+         },
+         u"confirm (QPushButton) \"Valider\" with the notice that goes by itself: moved from"_s},
         {"a key gone",
          [](QWidget *page) { page->findChild<QPushButton *>(u"key2"_s)->hide(); },
          u"key2 (QPushButton) \"Touche 2\" with the notice: gone from the screen"_s},

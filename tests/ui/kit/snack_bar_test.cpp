@@ -1,4 +1,5 @@
 #include "support/printer_notice.h"
+#include "support/rect_print.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
 #include "support/wait_until.h"
@@ -451,9 +452,9 @@ TEST(SnackBarPlacement, ANoticeLeavesAGridItsWholePlaceWhateverItShows)
     }
 }
 
-// Notices that follow one another in the room the screen made keep it: the page under them is laid
-// out again when the room opens, when a taller notice needs more of it and when the last notice
-// goes, never in between (a shorter notice sits in the room the taller one left).
+// Notices that stay until closed and follow one another in the room the screen made keep it: the
+// page under them is laid out again when the room opens and when the last notice goes, never in
+// between. A notice that goes by itself ends the room at once, as it comes, rather than as it goes.
 TEST(SnackBarPlacement, TheRoomStaysWhileNoticesFollowOneAnother)
 {
     Theme::apply(*qApp);
@@ -477,25 +478,97 @@ TEST(SnackBarPlacement, TheRoomStaysWhileNoticesFollowOneAnother)
         }
     } watch(heights);
     shown.page->installEventFilter(&watch);
+    const auto staying = [&window](const QString &message) {
+        showDismissibleSnackBar(window.messenger(), u"Fermer"_qs, message, SnackBarAction{u"Voir"_qs, [] {}});
+    };
 
-    window.messenger()->showSnackBar(u"Vente enregistrée"_qs, std::chrono::hours(1));
+    staying(u"Vente enregistrée"_qs);
     settleLayouts();
-    const int first = shown.page->height();
-    EXPECT_LT(first, whole) << "the page made room";
+    const int inRoom = shown.page->height();
+    EXPECT_LT(inRoom, whole) << "the page made room";
     (void)showPrinterNotice(window);
     settleLayouts();
-    const int taller = shown.page->height();
-    EXPECT_LT(taller, first);
-    window.messenger()->showSnackBar(u"Tiroir ouvert"_qs, std::chrono::hours(1));
+    staying(u"Tiroir ouvert"_qs);
     settleLayouts();
-    EXPECT_EQ(heights, (QList<int>{first, taller}));
+    EXPECT_EQ(heights, (QList<int>{inRoom}));
     for (QWidget *part : {static_cast<QWidget *>(shown.grid), static_cast<QWidget *>(shown.checkout)})
         EXPECT_FALSE(window.messenger()->current()->geometry().intersects(shownPart(part)));
     window.messenger()->hideCurrent();
     settleLayouts();
     EXPECT_EQ(shown.page->height(), whole);
-    EXPECT_EQ(heights, (QList<int>{first, taller, whole}));
+    EXPECT_EQ(heights, (QList<int>{inRoom, whole}));
+
+    (void)showPrinterNotice(window);
+    settleLayouts();
+    window.messenger()->showSnackBar(u"Vente enregistrée"_qs, std::chrono::hours(1));
+    settleLayouts();
+    EXPECT_EQ(window.noticeRoom(), 0);
+    EXPECT_EQ(shown.page->height(), whole);
+    window.messenger()->hideCurrent();
+    settleLayouts();
+    EXPECT_EQ(heights, (QList<int>{inRoom, whole, inRoom, whole})) << "the page moved as the notice went";
     shown.page->removeEventFilter(&watch);
+}
+
+// A notice that goes by itself (a sale recorded, the drawer opened, a print that failed) over a
+// page with no free place makes no room: the page keeps its height and every control its place. It
+// lies over a text (the cart's total), clear of the grid and the buttons; over a page with no text
+// either, it lets a tap through to the button under it.
+TEST(SnackBarPlacement, ANoticeThatGoesByItselfMovesNothingAndTakesNoTap)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<SnackBar *(SnackBarMessenger *)> show;
+    };
+    const Case cases[] = {
+        {"plain", [](SnackBarMessenger *m) { return m->showSnackBar(u"Tiroir-caisse ouvert."_qs); }},
+        {"with a close",
+         [](SnackBarMessenger *m) {
+             return m->showDismissible(u"Fermer"_qs, u"Impression impossible : l’imprimante ne répond pas."_qs);
+         }},
+    };
+    Theme::apply(*qApp);
+    for (const Case &c : cases) {
+        for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(800, 1280)}) {
+            for (const bool total : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2x%3 %4").arg(QString::fromUtf8(c.what)).arg(size.width())
+                                 .arg(size.height()).arg(total ? u"with a total"_qs : u"without text"_qs)
+                                 .toStdString());
+                MainWindow window;
+                window.resize(size);
+                window.show();
+                window.messenger()->setDefaultDurations(std::chrono::hours(1), std::chrono::hours(1));
+                PageWithGrid shown;
+                QLabel *sum = nullptr;
+                if (total) {
+                    sum = new QLabel(u"Total 168,12 MAD"_qs, shown.page);
+                    sum->setMinimumHeight(56);
+                    static_cast<QVBoxLayout *>(shown.page->layout())->insertWidget(1, sum);
+                }
+                window.navigator()->push(shown.page);
+                settleLayouts();
+                const QRect grid = taps::placeOf(shown.grid);
+                const QRect checkout = taps::placeOf(shown.checkout);
+
+                SnackBar *notice = c.show(window.messenger());
+                ASSERT_NE(notice, nullptr);
+                settleLayouts();
+                ASSERT_TRUE(window.messenger()->currentExpires());
+                EXPECT_EQ(window.noticeRoom(), 0);
+                EXPECT_EQ(taps::placeOf(shown.grid), grid);
+                EXPECT_EQ(taps::placeOf(shown.checkout), checkout);
+                if (total) {
+                    EXPECT_FALSE(notice->geometry().intersects(shownPart(shown.grid)));
+                    EXPECT_FALSE(notice->geometry().intersects(checkout));
+                    EXPECT_TRUE(notice->geometry().intersects(taps::placeOf(sum))) << "over the total";
+                }
+                for (const QPoint &at : {checkout.center(), QPoint(checkout.left() + 2, checkout.center().y()),
+                                         QPoint(checkout.right() - 2, checkout.center().y())})
+                    EXPECT_TRUE(tapReaches(window, shown.checkout, at)) << "at " << at.x() << "," << at.y();
+            }
+        }
+    }
 }
 
 // "Paramètres" in a notice, tapped while a dialog is open: the page it opens comes over the dialog,

@@ -7,6 +7,7 @@
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
+#include "support/rect_print.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "support/taps.h"
@@ -532,12 +533,6 @@ TEST(OrdersScreen, TheFiltersDialogOpensWithTheScreensChoicesAndAppliesThem)
     EXPECT_EQ(screen->viewState().search(), u"cmd-42"_s);
     EXPECT_EQ(screen->viewState().waiterFilter(), 7);
     EXPECT_EQ(screen->viewState().activeFilterCount(), 3);
-}
-
-// Places read as places in a failure.
-void PrintTo(const QRect &rect, std::ostream *out)
-{
-    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/rect_print.h"
 #include "support/wait_until.h"
 #include "support/accessibility_driver.h"
 #include "support/picture_colours.h"
@@ -34,12 +35,6 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
-
-// Places read as places in a failure.
-void PrintTo(const QRect &rect, std::ostream *out)
-{
-    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
-}
 
 namespace {
 

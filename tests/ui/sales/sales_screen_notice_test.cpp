@@ -5,6 +5,7 @@
 #include "support/await.h"
 #include "support/notice_taps.h"
 #include "support/printer_notice.h"
+#include "support/rect_print.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
 #include "support/taps.h"
@@ -25,6 +26,8 @@
 #include "ui/sales/sales_screen_controller.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QHash>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -132,6 +135,22 @@ struct NoticeFixture : ShellFixture
         return shown;
     }
     [[nodiscard]] qint64 inCart() const { return services->cart().state().itemCount(); }
+    // Four starters, two of each, as the cart holds them when the next customer orders.
+    void fillCart()
+    {
+        services->cart().clear();
+        services->cart().selectMenu(kMenu);
+        const QStringList dishes{u"Harira"_s, u"Salade marocaine"_s, u"Zaalouk"_s, u"Briouates au fromage"_s};
+        for (int i = 0; i < dishes.size(); ++i) {
+            CartLineModel line;
+            line.itemId = 100 + i;
+            line.name = dishes[i];
+            line.unitPriceCents = std::optional<qint64>(2100 + i);
+            line.menuId = std::optional<qint64>(kMenu);
+            line.quantity = 2;
+            services->cart().addItem(line);
+        }
+    }
 };
 
 // The part of a tile the grid shows, in window coordinates; the tile is scrolled into view first.
@@ -261,6 +280,49 @@ TEST(SalesScreenUnderThePrinterNotice, SettingsFromTheNoticeComeOverAnOpenDialog
     language->done(OverlayDialog::Dismissed);
 }
 
+// The printer notice stays while staff open the settings from the menu; its "Paramètres", tapped
+// then, goes back to those settings (from a page of theirs too) rather than stacking a second
+// screen of them: one back leaves the settings.
+TEST(SalesScreenUnderThePrinterNotice, SettingsFromTheNoticeOverTheSettingsOpenNoSecondOne)
+{
+    Theme::apply(*qApp);
+    for (const bool subPage : {false, true}) {
+        SCOPED_TRACE(subPage ? "a page of the settings on top" : "the settings on top");
+        NoticeFixture f(QSize(1024, 768), u"fr"_s);
+        await(f.services->staff().set(Json{{"id", 1}, {"name", "Gérant"}, {"role", "manager"}}));
+        SalesScreen *screen = f.open();
+        ASSERT_TRUE(waitUntil([&] { return screen->controller().backgroundWork().isTimerActive(); }));
+        await(screen->controller().printerNotices().notify());
+        SnackBar *notice = f.window.messenger()->current();
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->hasAction());
+
+        Navigator *navigator = f.window.navigator();
+        runDetached(screen->openSettings());
+        Page *settings = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            settings = navigator->currentPage();
+            return settings && settings != screen;
+        }));
+        const int depth = navigator->depth();
+        if (subPage) {
+            navigator->push(new BasePage());
+            ASSERT_EQ(navigator->depth(), depth + 1);
+        }
+        settleLayouts();
+        ASSERT_EQ(f.window.messenger()->current(), notice) << "the notice stays over the settings";
+        QPushButton *action = notice->actionButton();
+        ASSERT_TRUE(taps::lands(&f.window, action, taps::placeOf(action).center()));
+        taps::on(action);
+        settleLayouts();
+        EXPECT_EQ(navigator->depth(), depth);
+        EXPECT_EQ(navigator->currentPage(), settings);
+
+        navigator->back();
+        EXPECT_TRUE(waitUntil([&] { return navigator->currentPage() == screen; })) << "one back leaves the settings";
+    }
+}
+
 // The printer notice of the last sale stays until closed while the next order is taken, raised
 // where the sales screen has no free place for it: the cart keeps in view at most a line fewer,
 // and every control of the cart panel ("+", "−", "Vider", "Encaisser"...), tapped at its centre,
@@ -271,18 +333,7 @@ TEST(SalesScreenUnderThePrinterNotice, EveryControlOfTheCartDoesWhatItDoesWithou
     for (const auto &[size, language] : tapSizesAndLanguages()) {
         NoticeFixture f(size, language);
         const auto open = [&f](MainWindow &window) -> QWidget * {
-            f.services->cart().clear();
-            f.services->cart().selectMenu(kMenu);
-            const QStringList dishes{u"Harira"_s, u"Salade marocaine"_s, u"Zaalouk"_s, u"Briouates au fromage"_s};
-            for (int i = 0; i < dishes.size(); ++i) {
-                CartLineModel line;
-                line.itemId = 100 + i;
-                line.name = dishes[i];
-                line.unitPriceCents = std::optional<qint64>(2100 + i);
-                line.menuId = std::optional<qint64>(kMenu);
-                line.quantity = 2;
-                f.services->cart().addItem(line);
-            }
+            f.fillCart();
             window.navigator()->push(new BasePage());
             auto *screen = new SalesScreen(*f.services);
             screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
@@ -306,5 +357,88 @@ TEST(SalesScreenUnderThePrinterNotice, EveryControlOfTheCartDoesWhatItDoesWithou
         // The lines' buttons and the panel's.
         EXPECT_TRUE(tapsDoTheSameUnderTheNotice(
             {.size = size, .language = language, .open = open, .notice = showPrinterNoticeOver, .outcome = cart}, 6));
+    }
+}
+
+namespace {
+
+// Where each shown control and list of the screen stands in the window.
+struct Placed
+{
+    QString name;
+    QRect place;
+};
+QHash<QWidget *, Placed> controlPlaces(QWidget *screen)
+{
+    QHash<QWidget *, Placed> places;
+    for (QWidget *widget : screen->findChildren<QWidget *>()) {
+        if (widget->isVisible()
+            && (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QAbstractScrollArea *>(widget)))
+            places.insert(widget, {widget->objectName(), taps::placeOf(widget)});
+    }
+    return places;
+}
+
+QStringList movedSince(const QHash<QWidget *, Placed> &before, QWidget *screen)
+{
+    QStringList moved;
+    const QHash<QWidget *, Placed> now = controlPlaces(screen);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QRect at = now.value(it.key()).place;
+        if (at != it.value().place)
+            moved << u"%1 from %2,%3 %4x%5 to %6,%7 %8x%9"_s.arg(it.value().name)
+                         .arg(it.value().place.x()).arg(it.value().place.y())
+                         .arg(it.value().place.width()).arg(it.value().place.height())
+                         .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+    }
+    return moved;
+}
+
+} // namespace
+
+// The drawer's outcome, a notice that goes by itself after 4 seconds, comes over a filled cart:
+// no control of the screen moves, and a finger aimed at "Encaisser", "En attente", "Envoyer en
+// préparation" or "Vider" just before it came lands there, at every size of the till in French
+// and Arabic. The notice makes no room: only one that stays until closed may.
+TEST(SalesScreenUnderAPlainNotice, NoControlMovesAndTheCartsButtonsAnswerTheirTap)
+{
+    Theme::apply(*qApp);
+    for (const ScreenshotShot &shot : screenshotShots()) {
+        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(shot.language).arg(shot.size.width()).arg(shot.size.height())
+                         .toStdString());
+        NoticeFixture f(shot.size, shot.language);
+        const AppStrings strings = AppStrings::of(shot.language);
+        f.fillCart();
+        SalesScreen *screen = f.open();
+        ASSERT_TRUE(waitUntil([screen] { return screen->findChild<QWidget *>(u"cart_line_tile"_s) != nullptr; }));
+        settle(f.database);
+        settleLayouts();
+        QList<QPushButton *> buttons;
+        for (const QString &name : {u"cart_checkout"_s, u"cart_hold"_s, u"cart_send"_s, u"cart_clear"_s}) {
+            auto *button = screen->findChild<QPushButton *>(name);
+            ASSERT_NE(button, nullptr) << name.toStdString();
+            ASSERT_TRUE(button->isVisible()) << name.toStdString();
+            buttons << button;
+        }
+        const QHash<QWidget *, Placed> before = controlPlaces(screen);
+
+        SnackBar *notice = f.window.messenger()->showSnackBar(strings.drawerOpened());
+        ASSERT_NE(notice, nullptr);
+        settleLayouts();
+        ASSERT_TRUE(f.window.messenger()->currentExpires());
+        EXPECT_EQ(f.window.noticeRoom(), 0) << "a notice that goes by itself makes no room";
+        EXPECT_EQ(movedSince(before, screen).join(u"; "_s).toStdString(), "");
+        for (QPushButton *button : std::as_const(buttons)) {
+            const QRect place = taps::placeOf(button);
+            EXPECT_TRUE(taps::lands(&f.window, button, place.center()))
+                << button->text().toStdString() << " at " << place.center().x() << ',' << place.center().y()
+                << ": the tap lands on "
+                << qPrintable(f.window.childAt(place.center()) ? f.window.childAt(place.center())->objectName()
+                                                                : u"nothing"_s);
+            EXPECT_FALSE(notice->geometry().intersects(place)) << button->text().toStdString();
+        }
+        f.window.messenger()->hideCurrent();
+        settleLayouts();
+        EXPECT_EQ(movedSince(before, screen).join(u"; "_s).toStdString(), "") << "nothing moves when it goes";
     }
 }

@@ -1,6 +1,7 @@
 #include "core/money.h"
 #include "support/notice_taps.h"
 #include "support/printer_notice.h"
+#include "support/rect_print.h"
 #include "support/screenshots.h"
 #include "support/taps.h"
 #include "ui/kit/app_bar.h"
@@ -30,12 +31,6 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
-
-// Places read as places in a failure.
-void PrintTo(const QRect &rect, std::ostream *out)
-{
-    *out << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height();
-}
 
 namespace {
 
