@@ -173,6 +173,8 @@ std::optional<Counted> countEntries(Connection &c, const QString &table, const Q
                 .front();
         return Counted{std::get<qint64>(counts.at(0)), std::get<qint64>(counts.at(1))};
     } catch (const DatabaseError &) {
+        // The walk for the keys reads the table without the index and settles them, and the index
+        // is not taken as whole.
         return std::nullopt;
     }
 }
