@@ -8,21 +8,34 @@
 // the sales made meanwhile; and a settlement's look-up and change of one order checked on its row
 // against the plain statements by key. Then the repair a sale pays when it meets a damaged index: the index of the
 // orders list, then the key of the orders (the table made again from its rows, then the file
-// rebuilt).
+// rebuilt). Then what a read costs for a key no order holds (the order's details, the settlement's
+// read, the receipt and the kitchen ticket) against the same read written plainly by key,
+// alternated, on a year and on four years of orders (`index_check_bench missing-key` runs only
+// that part).
 
 #include "core/local_time_zone.h"
+#include "data/local/data_directory.h"
+#include "data/local/database_sync_state_store.h"
+#include "data/local/order_queries.h"
 #include "data/local/orders_repository.h"
+#include "data/local/settings_repository.h"
+#include "data/local/till_queries.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/outbox_repository.h"
+#include "printing/ticket_payload_builder.h"
 
 #include "data/local/damaged_file.h"
 #include "data/local/rows_by_key.h"
+#include "alternation.h"
 #include "percentile.h"
 #include "support/await.h"
+#include "support/fake_clock.h"
+#include "support/memory_secure_store.h"
 #include "support/temp_data_dir.h"
 #include "support/year_of_orders.h"
 
 #include <QCoreApplication>
+#include <QByteArray>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QUuid>
@@ -364,6 +377,79 @@ void measureMergeLineCheck(int years)
                 keyed.size());
 }
 
+// A read of a key no order holds, as staff wait for it (the order's details, the settlement's read
+// of the order, the receipt and the kitchen ticket), against the same read written plainly by key
+// (the order's select, and its lines' for the details, on the engine's connection), alternated, a
+// sale made every tenth pair; on `years` years of orders. The first read of the run finds the
+// orders' key index whole beside the writer; it is timed alone.
+void measureMissingKey(int years)
+{
+    YearTill till({}, years);
+    ZantoDatabase &db = *till.db;
+    OrdersRepository &orders = *till.orders;
+    FakeClock clock;
+    DatabaseSyncStateStore store(db);
+    MemorySecureStore secrets;
+    SettingsRepository settings(store, secrets, clock, [] { return dataDirectory(); });
+    TicketPayloadBuilder tickets(db, settings);
+    const TillQueries queries(db);
+    const OrderInput input = sale();
+    const auto missing = [](int i) { return u"no-such-order-"_s + QString::number(i); };
+    const auto plainOrder = [&db](const QString &key) {
+        return await(db.run([key](Connection &c) {
+            return int(c.query(u"SELECT * FROM orders WHERE client_uuid = ?"_s, {key}).size());
+        }));
+    };
+
+    const int readsBefore = RowsByKey::keyReadsBeside();
+    auto started = SteadyClock::now();
+    (void)await(queries.order(missing(-1)), 600000);
+    std::printf("%d year(s): the first read of a key no order holds (the key index counted beside the writer):"
+                " %.1f ms\n",
+                years, milliseconds(started));
+
+    struct Read
+    {
+        const char *label;
+        std::function<int(const QString &)> work;
+        std::function<int(const QString &)> floor;
+    };
+    const std::vector<Read> reads = {
+        {"details",
+         [&db](const QString &key) { return int(await(OrderQueries::lines(db, key)).size()); },
+         [&db](const QString &key) {
+             return await(db.run([key](Connection &c) {
+                 return int(c.query(u"SELECT * FROM orders WHERE client_uuid = ?"_s, {key}).size()
+                            + c.query(u"SELECT * FROM order_items WHERE order_uuid = ? ORDER BY id"_s, {key}).size());
+             }));
+         }},
+        {"settlement", [&queries](const QString &key) { return int(await(queries.order(key)).has_value()); },
+         plainOrder},
+        {"receipt", [&tickets](const QString &key) { return int(await(tickets.buildTicket(key)).has_value()); },
+         plainOrder},
+        {"kitchen", [&tickets](const QString &key) {
+             return int(await(tickets.buildPreparationTicket(key)).has_value());
+         },
+         plainOrder},
+    };
+    constexpr int kPairs = 300;
+    for (const Read &read : reads) {
+        const bench::AlternatedTimes times = bench::timeInAlternation(
+            kPairs, [&](int i) { return read.work(missing(i)); }, [&](int i) { return read.floor(missing(i)); },
+            [&](int i) {
+                if (i % 10 == 0)
+                    await(orders.createOrder(input));
+            });
+        const QByteArray extra = " years=" + QByteArray::number(years) + " p99_us="
+                                 + QByteArray::number(bench::percentile(times.work, 0.99), 'f', 1)
+                                 + " floor_p99_us="
+                                 + QByteArray::number(bench::percentile(times.floor, 0.99), 'f', 1);
+        bench::printAlternated("missing-key", read.label, times, extra.constData());
+    }
+    std::printf("%d year(s): reads of the orders beside the writer in the run: %d\n", years,
+                RowsByKey::keyReadsBeside() - readsBefore);
+}
+
 void measureRepair(const QString &index)
 {
     YearTill till([&index](const QString &file) {
@@ -387,10 +473,17 @@ int main(int argc, char **argv)
 {
     readLocalTimeZoneOnce(); // as the program does
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "missing-key") {
+        measureMissingKey(1);
+        measureMissingKey(4);
+        return 0;
+    }
     measureQuietCheck();
     measurePullKeyCheck();
     measureMergeLineCheck(1);
     measureMergeLineCheck(4);
+    measureMissingKey(1);
+    measureMissingKey(4);
     std::printf("repair at a sale:\n");
     measureRepair(u"orders_created"_s);
     measureRepair(u"sqlite_autoindex_orders_1"_s);

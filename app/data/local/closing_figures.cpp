@@ -14,8 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using RowStatus::kCancelled;
-using RowStatus::kMerged;
 
 std::optional<QString> textOf(const Json &map, const char *key)
 {
@@ -40,7 +38,7 @@ Select<OrdersTable> ClosingFigures::currentSessionOrdersQuery(ZantoDatabase &dat
     auto query = database.select(orders);
     if (!sessionId)
         return query.where(rawSql(u"0"_s));
-    return query.where(orders.status.notIn({kCancelled, kMerged}) && orders.staffSessionId == *sessionId);
+    return query.where(RowStatus::counted(orders) && orders.staffSessionId == *sessionId);
 }
 
 CloseTotals ClosingFigures::countOrders(const std::vector<Order> &orders)
@@ -101,7 +99,7 @@ std::vector<Order> ordersOfDayOrSessions(Connection &c, const ZantoDatabase &dat
     if (open.isEmpty())
         return std::vector<Order>{};
     const auto &orders = database.orders();
-    return select(orders).where(orders.staffSessionId.in(open) && orders.status.notIn({kCancelled, kMerged})).get(c);
+    return select(orders).where(orders.staffSessionId.in(open) && RowStatus::counted(orders)).get(c);
 }
 
 } // namespace

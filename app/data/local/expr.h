@@ -150,8 +150,8 @@ private:
 // The key columns that SQLite answers from their index alone: an equality on one of them is
 // answered by the index entry, never compared with the row it points at, so an entry that is lost or
 // points at another row hides the row or hands over another. Orders and outbox operations by their
-// keys, and an order's lines by the order's key, are reached only through RowsByKey, which compares
-// the key again on each row.
+// keys are reached only through RowsByKey, an order's lines by the order's key only through
+// OrderLines; both compare the key again on each row.
 constexpr bool reachedOnlyThroughRowsByKey(std::u16string_view table, std::u16string_view column)
 {
     return (table == u"orders" && column == u"client_uuid") || (table == u"order_items" && column == u"order_uuid")

@@ -1,6 +1,7 @@
 #include "order_list_query.h"
 
 #include "data/local/connection.h"
+#include "data/local/row_statuses.h"
 #include "data/local/zanto_database.h"
 
 #include <QRegularExpression>
@@ -99,7 +100,7 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
 {
     Expr where;
     if (filter.status == u"unpaid"_s)
-        where = where && (o.paymentStatus == u"unpaid"_s) && o.status.notIn({u"cancelled"_s, u"merged"_s});
+        where = where && (o.paymentStatus == u"unpaid"_s) && RowStatus::counted(o);
     else if (filter.status == u"paid"_s)
         where = where && (o.paymentStatus == u"paid"_s);
 

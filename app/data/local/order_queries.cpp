@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/outside_json.h"
 #include "data/local/order_lines.h"
+#include "data/local/row_statuses.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "data/sync/server_json.h"
@@ -44,7 +45,7 @@ QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QStri
 QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)
 {
     return db.select(db.orders())
-        .where((db.orders().paymentStatus == u"unpaid"_s) && db.orders().status.notIn({u"cancelled"_s, u"merged"_s}))
+        .where((db.orders().paymentStatus == u"unpaid"_s) && RowStatus::counted(db.orders()))
         .count();
 }
 

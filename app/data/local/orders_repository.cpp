@@ -40,7 +40,7 @@ QString optionsJson(const QList<qint64> &options)
 
 bool isOpen(const Order &order)
 {
-    return order.paymentStatus != kPaid && order.status != kMerged && order.status != kCancelled;
+    return order.paymentStatus != kPaid && RowStatus::counts(order.status);
 }
 
 // The options of a stored line compared with a moved line's; a stored list holding anything but
@@ -515,7 +515,7 @@ std::vector<Order> OrdersRepository::_sessionOrders(Connection &connection, qint
 {
     const auto &orders = _database.orders();
     return select(orders)
-        .where(orders.staffSessionId == sessionId && orders.status.notIn({kCancelled, kMerged}))
+        .where(orders.staffSessionId == sessionId && RowStatus::counted(orders))
         .orderBy({orders.createdAt.asc(), ascending(rowidOf(u"orders"_s))})
         .get(connection);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -135,18 +136,82 @@ QStringList unfound(Connection &c, const QString &table, const QString &column, 
     return missing;
 }
 
-// Of `keys`, those some row of the table holds, read without any index on a read-only connection of
-// its own; a text when the read failed. Keys go in groups of a bounded size, each group one walk.
-std::variant<QStringList, QString> heldBeside(const QString &path, const QString &table, const QString &column,
-                                              const QStringList &keys)
+qint64 dataVersion(Connection &c)
+{
+    return std::get<qint64>(c.query(u"PRAGMA data_version"_s).front().at(0));
+}
+
+// What a read beside the writer found of the keys its key index misses.
+struct Beside
+{
+    // Those some row of the table holds, and some rows the index lacks entries of.
+    QStringList held;
+    // The key index held as many entries as the table rows, in the snapshot the read saw: none of
+    // the keys it misses is held then, and the table was not walked for them.
+    bool indexWhole = false;
+};
+
+// A table's rows and its key index's entries, counted in the snapshot the caller holds: one walk
+// of each.
+struct Counted
+{
+    qint64 rows = 0;
+    qint64 entries = 0;
+};
+
+// None when the index cannot be read (a damaged page), which the walk for the keys then settles.
+std::optional<Counted> countEntries(Connection &c, const QString &table, const QString &column, const QString &index)
+{
+    if (index.isEmpty())
+        return std::nullopt;
+    try {
+        const QString name = quoteIdentifier(table);
+        const ResultRow counts =
+            c.query(u"SELECT (SELECT count(*) FROM "_s + name + u" NOT INDEXED), (SELECT count("_s
+                    + quoteIdentifier(column) + u") FROM "_s + name + u" INDEXED BY "_s + quoteIdentifier(index)
+                    + u")"_s)
+                .front();
+        return Counted{std::get<qint64>(counts.at(0)), std::get<qint64>(counts.at(1))};
+    } catch (const DatabaseError &) {
+        // The walk for the keys reads the table without the index and settles them, and the index
+        // is not taken as whole.
+        return std::nullopt;
+    }
+}
+
+// Some keys of rows the key index has no entry for, each row probing the index once.
+QStringList keysWithoutEntry(Connection &c, const QString &table, const QString &column, const QString &index)
+{
+    const QString name = quoteIdentifier(table);
+    const QString key = quoteIdentifier(column);
+    QStringList keys;
+    for (const ResultRow &row :
+         c.query(u"SELECT t."_s + key + u" FROM "_s + name + u" AS t NOT INDEXED WHERE NOT EXISTS (SELECT 1 FROM "_s
+                 + name + u" AS k INDEXED BY "_s + quoteIdentifier(index) + u" WHERE k."_s + key + u" = t."_s + key
+                 + u") LIMIT 16"_s))
+        if (const auto *text = std::get_if<QString>(&row.at(0)))
+            keys << *text;
+    return keys;
+}
+
+// Of `keys`, those some row of the table holds, read on a read-only connection of its own: none
+// when the key index is found whole; else read without any index, keys in groups of a bounded
+// size, each group one walk, and when the index has fewer entries than the table rows, some keys of
+// the rows it lacks, so that the writer makes it again. A text when the read failed.
+std::variant<Beside, QString> heldBeside(const QString &path, const QString &table, const QString &column,
+                                         const QString &index, const QStringList &keys)
 {
     constexpr qsizetype group = 500;
     try {
         Connection c;
         c.open(path);
         c.executeScript(u"PRAGMA query_only = ON"_s);
-        QStringList held;
-        for (qsizetype first = 0; first < keys.size(); first += group) {
+        // One snapshot for the counts and the walks.
+        c.executeScript(u"BEGIN"_s);
+        Beside found;
+        const std::optional<Counted> counted = countEntries(c, table, column, index);
+        found.indexWhole = counted && counted->rows == counted->entries;
+        for (qsizetype first = 0; !found.indexWhole && first < keys.size(); first += group) {
             const QStringList some = keys.mid(first, group);
             SqlValues values;
             for (const QString &key : some)
@@ -157,13 +222,26 @@ std::variant<QStringList, QString> heldBeside(const QString &path, const QString
                              + u" NOT INDEXED WHERE "_s + quoteIdentifier(column) + u" IN ("_s + marks + u")"_s,
                          values))
                 if (const auto *text = std::get_if<QString>(&row.at(0)))
-                    held << *text;
+                    found.held << *text;
         }
-        return held;
+        if (counted && counted->entries < counted->rows)
+            found.held << keysWithoutEntry(c, table, column, index);
+        found.held.removeDuplicates();
+        c.executeScript(u"COMMIT"_s);
+        return found;
     } catch (const ZantoError &error) {
         return error.message();
     }
 }
+
+// The keys the key index misses, the index's name and the writer's data version, read in one job.
+struct Missed
+{
+    QStringList keys;
+    QString index;
+    qint64 dataVersion = 0;
+    bool indexWhole = false;
+};
 
 } // namespace
 
@@ -175,21 +253,41 @@ QCoro::Task<QSet<QString>> RowsByKey::absent(ZantoDatabase &database, const Tabl
         co_return {};
     const QString name = table.name;
     const QString column = table.key;
-    const QStringList unknown =
-        co_await database.run([name, column, keys](Connection &c) { return unfound(c, name, column, keys); });
+    const Missed missed = co_await database.run([name, column, keys](Connection &c) {
+        Missed missed;
+        missed.keys = unfound(c, name, column, keys);
+        missed.index = IndexRepair::keyIndexOf(c, name, column);
+        missed.dataVersion = dataVersion(c);
+        missed.indexWhole = c.repairLedger().keyIndexWhole(name, missed.dataVersion);
+        return missed;
+    });
+    const QStringList &unknown = missed.keys;
     if (unknown.isEmpty())
         co_return {};
+    // An index found whole since: the keys it misses name no row, and the table is not read.
+    if (missed.indexWhole)
+        co_return QSet<QString>(unknown.begin(), unknown.end());
     const QString path = database.connection().openPath();
     ++keyReads;
-    const std::variant<QStringList, QString> read =
-        co_await QtConcurrent::run([path, name, column, unknown] { return heldBeside(path, name, column, unknown); });
+    const std::variant<Beside, QString> read =
+        co_await QtConcurrent::run([path, name, column, index = missed.index, unknown] {
+            return heldBeside(path, name, column, index, unknown);
+        });
     if (const auto *failure = std::get_if<QString>(&read))
         throw DatabaseError(u"The keys of the table "_s + name + u" cannot be checked: "_s + *failure);
-    const QStringList &held = std::get<QStringList>(read);
+    const Beside &beside = std::get<Beside>(read);
+    const QStringList &held = beside.held;
     if (!held.isEmpty()) {
         co_await database.run([name, column, held](Connection &c) {
             if (!unfound(c, name, column, held).isEmpty())
                 c.failAsDamaged(u"the key index of the table "_s + name + u" lacks rows the table holds."_s);
+        });
+    }
+    if (beside.indexWhole) {
+        // Kept only when no other connection wrote between the writer's look and the read beside it.
+        co_await database.run([name, version = missed.dataVersion](Connection &c) {
+            if (dataVersion(c) == version)
+                c.repairLedger().keyIndexFoundWhole(name, version);
         });
     }
     QSet<QString> absent(unknown.begin(), unknown.end());

@@ -37,7 +37,10 @@ struct FoundRow
 // again and the job runs once more). A change goes to the row id found, compares the key again on
 // the row, and must change that one row. A key the index does not find is looked for without it
 // beside the writer, on a read-only connection of its own, before a job may take it as naming no
-// row. Keys reach SQLite whole, each bound as a value of its own.
+// row: its rows counted against the key index's entries first, and only when they disagree the
+// table read for the keys. An index found whole stays so (RepairLedger) until another connection
+// writes to the file or damage is met, so that until then a key no row holds costs a look-up of the
+// index. Keys reach SQLite whole, each bound as a value of its own.
 //
 // The key columns of these tables take no comparison in the query builder (KeyColumn), their tables
 // no generic insert-or-replace, and a test reads the sources for SQL that compares them elsewhere.
@@ -218,9 +221,10 @@ private:
     // UPDATE ... WHERE rowid = <the row the key index finds for ?> AND <key> = ? AND the index holds
     // the key once, the row side without any index.
     static QString updateByKeyStatement(const TableInfo &table, const std::vector<ColumnValue> &values);
-    // Of `keys`, those no row of `table` holds under its key: the keys its key index does not find
-    // are looked for again without it, beside the writer. When that read finds one, the index lacks
-    // entries and is made again (a job on the writer fails as damaged) before this answers.
+    // Of `keys`, those no row of `table` holds under its key: the keys its key index does not find,
+    // unless the index was found whole since, are looked for again beside the writer. When that read
+    // finds one, or rows the index has no entry for, the index lacks entries and is made again (a job
+    // on the writer fails as damaged) before this answers.
     static QCoro::Task<QSet<QString>> absent(ZantoDatabase &database, const TableInfo &table, QStringList keys);
     // UPDATE ... WHERE rowid = ? AND <compared> = ?, without any index.
     static QString updateKeyedRowStatement(const TableInfo &table, const std::vector<ColumnValue> &values,

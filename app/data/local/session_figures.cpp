@@ -61,7 +61,7 @@ void forEachTakings(Connection &c, const ZantoDatabase &database, const Expr &ke
 {
     const auto &orders = database.orders();
     const auto rows = select(orders)
-                          .where(orders.status.notIn({RowStatus::kCancelled, RowStatus::kMerged}) && where)
+                          .where(RowStatus::counted(orders) && where)
                           .values(c, {key, orders.paymentStatus.ref(), orders.paymentMethod.ref(),
                                       orders.totalCents.ref(), orders.cashCents.ref(), orders.cardCents.ref()});
     for (const SqlValues &row : rows) {
@@ -140,6 +140,6 @@ std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, con
 {
     const auto &orders = database.orders();
     return select(orders)
-        .where(orders.businessDayUuid == dayUuid && orders.status.notIn({RowStatus::kCancelled, RowStatus::kMerged}))
+        .where(orders.businessDayUuid == dayUuid && RowStatus::counted(orders))
         .get(c);
 }

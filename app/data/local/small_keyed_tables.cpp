@@ -86,6 +86,13 @@ qint64 removeKey(Connection &connection, const TableInfo &table, const SqlValue 
     return removed;
 }
 
+void requireNoRowLeft(Connection &connection, const TableInfo &table)
+{
+    if (connection.lastFailureWasDuplicateKey())
+        connection.failAsDamaged(u"a row of the table "_s + table.name
+                                 + u" cannot be replaced: its key index holds a row of the key that cannot be read."_s);
+}
+
 SqlValue keyOf(const TableInfo &table, const std::vector<ColumnValue> &columns)
 {
     for (const ColumnValue &column : columns)

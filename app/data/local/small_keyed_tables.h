@@ -21,8 +21,9 @@
 // removes), and the job's repair road (Connection::runRepairing) makes the index again and runs the
 // job once more. A write's walk that meets a damaged page does as a read's: the key index finds the
 // key's rows, each checked to hold the key, so a damaged page of other keys stops no sale and no
-// setting, while one that holds the key's own row still fails. A table whose walk met a damaged
-// page is not walked again in the opening.
+// setting, while one that holds the key's own row still fails, as its read does (damage, never a
+// second row under the key). A table whose walk met a damaged page is not walked again in the
+// opening.
 // Orders, their lines and the outbox never come here: they are reached by key through RowsByKey.
 namespace SmallKeyedTables {
 
@@ -45,6 +46,11 @@ Expr answered(const TableInfo &table);
 // the rows the key index finds for the key, each checked to hold it.
 qint64 removeKey(Connection &connection, const TableInfo &table, const SqlValue &key);
 SqlValue keyOf(const TableInfo &table, const std::vector<ColumnValue> &columns);
+// After a write's insert failed: a second row under the key once every row of it was deleted means
+// the key index holds an entry of a row the delete could not reach (on a damaged page, or none at
+// all), which fails the job as damage, so that it takes the repair road and says what the read
+// says rather than SQLite's text. Returns on any other failure.
+void requireNoRowLeft(Connection &connection, const TableInfo &table);
 
 // Only the small keyed tables (settings, screen state, peers) are read and written here.
 template<typename T>
@@ -100,7 +106,12 @@ void write(Connection &connection, const T &table, const typename T::Companion &
     const SqlValue key = keyOf(T::info(), row.toColumns());
     connection.transaction([&](Connection &c) {
         removeKey(c, T::info(), key);
-        insert(c, table, row);
+        try {
+            insert(c, table, row);
+        } catch (const DatabaseError &) {
+            requireNoRowLeft(c, T::info());
+            throw;
+        }
     });
 }
 

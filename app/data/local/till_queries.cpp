@@ -1,5 +1,6 @@
 #include "data/local/till_queries.h"
 
+#include "data/local/row_statuses.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 
@@ -48,7 +49,7 @@ WatchHandle TillQueries::watchUnpaidTableOrders(std::optional<qint64> waiterId,
 {
     const OrdersTable &orders = _db.orders();
     Expr filter = orders.tableId.isNotNull() && (orders.paymentStatus == u"unpaid"_s)
-                  && orders.status.notIn({u"cancelled"_s, u"merged"_s});
+                  && RowStatus::counted(orders);
     if (waiterId)
         filter = std::move(filter) && (orders.waiterId == *waiterId);
     return _db.select(orders)

@@ -5,6 +5,7 @@
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
 #include "data/local/orders_repository.h"
+#include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "ui/settlement/order_details_dialog.h"
 #include "order_grouping.h"
@@ -106,7 +107,7 @@ std::function<void()> entryCall(QPointer<OrdersScreen> screen, OrdersScreenActio
 
 bool OrderActions::isOpen(const Order &order)
 {
-    return order.paymentStatus == u"unpaid"_s && order.status != u"cancelled"_s && order.status != u"merged"_s;
+    return order.paymentStatus == u"unpaid"_s && RowStatus::counts(order.status);
 }
 
 QCoro::Task<> OrderActions::printOrder(QPointer<OrdersScreen> screen, QString clientUuid)

@@ -45,7 +45,7 @@ bool OrderGrouping::isOpen(const Order &order)
 
 bool OrderGrouping::counts(const Order &order)
 {
-    return order.status != RowStatus::kCancelled && order.status != RowStatus::kMerged;
+    return RowStatus::counts(order.status);
 }
 
 QString OrderGrouping::groupKey(const Order &order)

@@ -4,6 +4,7 @@
 
 #include "data/local/order_inputs.h"
 #include "data/local/orders_repository.h"
+#include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "data/local/till_queries.h"
 #include "data/sync/terminal_config.h"
@@ -20,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 bool orderIsOpen(const Order &order)
 {
-    return order.paymentStatus != u"paid" && order.status != u"merged" && order.status != u"cancelled";
+    return order.paymentStatus != u"paid" && RowStatus::counts(order.status);
 }
 
 // The orders being settled in this process: a second tap while one settles does nothing.

@@ -1,6 +1,10 @@
+#include "data/local/order_queries.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/small_keyed_tables.h"
+#include "data/local/till_queries.h"
 
+#include "damaged_file.h"
+#include "support/orders_fixture.h"
 #include "support/source_tree.h"
 
 #include <QRegularExpression>
@@ -8,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <concepts>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -69,9 +74,13 @@ QStringList keyComparisons(const SourceTree &tree)
 {
     static const QString column =
         uR"re((?:\b(\w+)\\?"?\.)?\\?"?\b(?:client_uuid|order_uuid|operation_uuid)\b\\?"?)re"_s;
-    static const QString operation = uR"re((?:=|==|<>|!=|\bIN\b|\bNOT\s+IN\b|\bIS\b|\bLIKE\b))re"_s;
+    // A range answers from the index as an equality does; instr() is the one function on a key
+    // the till has ever needed.
+    static const QString operation =
+        uR"re((?:=|==|<>|!=|>=|<=|>|<|\bIN\b|\bNOT\s+IN\b|\bIS\b|\bLIKE\b|\bGLOB\b|\bBETWEEN\b))re"_s;
+    static const QString function = uR"re(\binstr\s*\([^)]*)re"_s;
     static const QRegularExpression comparison(column + uR"re(\s*)re"_s + operation + u"|"_s + operation
-                                                   + uR"re(\s*)re"_s + column,
+                                                   + uR"re(\s*)re"_s + column + u"|"_s + function + column,
                                                QRegularExpression::CaseInsensitiveOption);
     static const QStringList otherTables = {u"business_days"_s, u"sessions"_s};
     QStringList found;
@@ -83,7 +92,9 @@ QStringList keyComparisons(const SourceTree &tree)
             auto matches = comparison.globalMatch(lines[i]);
             while (matches.hasNext()) {
                 const QRegularExpressionMatch match = matches.next();
-                const QString table = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+                QString table;
+                for (int side = 1; table.isEmpty() && side <= 3; ++side)
+                    table = match.captured(side);
                 if (otherTables.contains(table, Qt::CaseInsensitive))
                     continue;
                 found << path + u":"_s + QString::number(i + 1) + u": "_s + lines[i].trimmed();
@@ -108,13 +119,64 @@ TEST(RowsByKey, NoStatementOutsideTheOneWayComparesTheKeysAnIndexAnswersAlone)
          "c.query(u\"SELECT total_cents FROM orders WHERE ? = client_uuid\"_s);\n"
          "c.query(u\"SELECT i.name FROM orders o JOIN order_items i ON i.order_uuid = o.rowid\"_s);\n"
          "c.query(u\"SELECT i.name FROM order_items i, orders o WHERE o.rowid = i.order_uuid\"_s);\n"
+         "c.query(u\"SELECT total_cents FROM orders WHERE client_uuid > ? ORDER BY client_uuid\"_s);\n"
+         "c.query(u\"SELECT total_cents FROM orders WHERE client_uuid>=?\"_s);\n"
+         "c.query(u\"SELECT total_cents FROM orders o WHERE o.client_uuid < ?1\"_s);\n"
+         "c.query(u\"SELECT name FROM order_items WHERE \\\"order_uuid\\\" <= ?\"_s);\n"
+         "c.query(u\"SELECT * FROM outbox WHERE operation_uuid BETWEEN ? AND ?\"_s);\n"
+         "c.query(u\"SELECT * FROM outbox WHERE operation_uuid GLOB ?\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE instr(client_uuid, ?) > 0\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE INSTR(?, orders.client_uuid) = 1\"_s);\n"
          "c.execute(u\"DELETE FROM business_days WHERE business_days.client_uuid NOT IN (?)\"_s);\n"
          "c.execute(u\"DELETE FROM sessions WHERE ? = sessions.client_uuid\"_s);\n"
+         "c.execute(u\"DELETE FROM sessions WHERE sessions.client_uuid < ?\"_s);\n"
          "payload[\"client_uuid\"] = toStd(uuid);\n"_s},
     };
     const QStringList reported = keyComparisons(planted);
-    ASSERT_EQ(reported.size(), 7) << reported.join(u"\n"_s).toStdString();
-    for (int line = 1; line <= 7; ++line)
+    ASSERT_EQ(reported.size(), 15) << reported.join(u"\n"_s).toStdString();
+    for (int line = 1; line <= 15; ++line)
         EXPECT_TRUE(reported[line - 1].startsWith(u"data/sync/planted.cpp:"_s + QString::number(line) + u":"_s))
             << reported[line - 1].toStdString();
+}
+
+// A key no order holds: every look-up read the whole orders table beside the writer, at each call,
+// so the order's details or the settlement's read of such a key cost what the file weighs. The key
+// index is found whole once; then such a key costs a look-up of the index, sales made meanwhile
+// included. Once another connection has written to the file, the finding no longer stands: an
+// order whose entry it took away is still found.
+TEST(RowsByKey, AKeyNoOrderHoldsIsLookedForBesideTheWriterOnceUntilAnotherConnectionWrites)
+{
+    OrdersFixture f;
+    const QString kept = await(f.orders.createOrder(cashSale(1, u"Couscous"_s, 11307)));
+    const QString other = await(f.orders.createOrder(cashSale(2, u"Tajine"_s, 9594)));
+    const TillQueries till(f.db);
+    const auto looks = [](const std::function<void()> &read) {
+        const int before = RowsByKey::keyReadsBeside();
+        read();
+        return RowsByKey::keyReadsBeside() - before;
+    };
+
+    EXPECT_EQ(looks([&] { EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt); }), 1);
+    EXPECT_EQ(looks([&] { EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt); }), 0);
+    EXPECT_EQ(looks([&] { EXPECT_TRUE(await(OrderQueries::lines(f.db, u"another-missing"_s)).empty()); }), 0);
+    (void)await(f.orders.createOrder(cashSale(3, u"Harira"_s, 1500)));
+    EXPECT_EQ(looks([&] { EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt); }), 0)
+        << "the till's own sale keeps its key index whole";
+    ASSERT_TRUE(await(till.order(kept)).has_value());
+
+    // Another connection takes the entries of every order away from the key index.
+    keepIndexEntries(databasePath(f.dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);
+    EXPECT_EQ(looks([&] { EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt); }), 1);
+    EXPECT_EQ(looks([&] {
+                  const std::optional<Order> found = await(till.order(other));
+                  ASSERT_TRUE(found.has_value()) << "an order whose entry was lost is still found";
+                  EXPECT_EQ(found->totalCents, 9594);
+              }),
+              0)
+        << "the read beside the writer found the index lacking, and the index was made again";
+    EXPECT_EQ(looks([&] { EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt); }), 1)
+        << "found whole again after its repair";
+    EXPECT_EQ(looks([&] { EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt); }), 0);
+    f.db.close();
+    EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
 }

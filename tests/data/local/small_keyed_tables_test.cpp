@@ -372,3 +372,67 @@ TEST(SmallKeyedTables, ADamagedPageOfOtherKeysStopsNoWrite)
         EXPECT_GE(log.count(u"cannot be walked"_s), 1) << "the damage met is logged";
     }
 }
+
+// A setting whose row lies on a damaged page: the page that held it reads as an older copy without
+// it, and another page of the table is garbage. Its read said the table is damaged and cannot be
+// repaired, while its write, finding no row to delete through the key index, failed with SQLite's
+// own "UNIQUE constraint failed: ..." and the statement's text, at each write (the pull writes its
+// cursor by itself, at every pull). The write now fails as the read does, naming the table, at each
+// write and whichever comes first.
+TEST(SmallKeyedTables, AWriteOfAKeyWhoseRowLiesOnADamagedPageFailsAsItsReadDoes)
+{
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "read first" : "written first");
+        Till t;
+        await(t.db->transaction([](Connection &connection) {
+            for (int i = 0; i < kStateEntries; ++i)
+                connection.execute(u"INSERT INTO sync_state_entries (key, value) VALUES (?, ?)"_s,
+                                   {u"entry-"_s + QString::number(i), QString(200, u'x')});
+        }));
+        t.stop();
+        // The last row, on the last page, which an older copy of that page lacks.
+        const QString lost = u"entry-"_s + QString::number(kStateEntries - 1);
+        {
+            Connection c;
+            c.open(t.path());
+            const QString create = std::get<QString>(
+                c.query(u"SELECT sql FROM sqlite_master WHERE name = 'sync_state_entries'"_s).front().at(0));
+            c.executeScript(u"CREATE TABLE zanto_kept "_s + create.mid(create.indexOf(u'(')));
+            c.execute(u"INSERT INTO zanto_kept (rowid, key, value) SELECT rowid, key, value FROM sync_state_entries"
+                      " WHERE key <> ?"_s,
+                      {lost});
+            takePagesOfCopy(c, u"sync_state_entries"_s, u"zanto_kept"_s);
+        }
+        const QList<qint64> leaves = pagesOf(t.path(), u"sync_state_entries"_s, true);
+        ASSERT_GE(leaves.size(), 5);
+        ASSERT_EQ(overwrite(t.path(), {leaves.front()}), 1);
+        t.start();
+
+        const auto failure = [](const std::function<void()> &act) {
+            try {
+                act();
+            } catch (const DatabaseError &error) {
+                return error.message();
+            }
+            return u"(no failure)"_s;
+        };
+        const auto read = [&] { (void)await(readSyncState(*t.db, lost)); };
+        // The pull's cursor is written by the same call, whatever its key.
+        const auto write = [&] { await(writeSyncState(*t.db, lost, u"2026-03-14T12:00:00Z"_s)); };
+        QStringList messages;
+        if (readFirst)
+            messages << failure(read);
+        messages << failure(write) << failure(write);
+        if (!readFirst)
+            messages << failure(read);
+        for (const QString &message : messages) {
+            EXPECT_TRUE(message.startsWith(u"The database is damaged"_s)) << message.toStdString();
+            EXPECT_TRUE(message.contains(u"sync_state_entries"_s)) << message.toStdString();
+            EXPECT_TRUE(message.contains(u"cannot repair it"_s) || message.contains(u"did not repair it"_s))
+                << message.toStdString();
+            EXPECT_FALSE(message.contains(u"UNIQUE"_s) || message.contains(u"INSERT"_s)) << message.toStdString();
+        }
+        writeSetting(*t.db, u"other-key"_s, u"after"_s);
+        EXPECT_EQ(await(readSyncState(*t.db, u"other-key"_s)), u"after"_s) << "the failures stop no other key";
+    }
+}
