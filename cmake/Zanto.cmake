@@ -159,7 +159,8 @@ endfunction()
 # (NAME_part_I_of_N) each run its share of the tests (GoogleTest's own sharding, every test in
 # exactly one part), so the parallel run is not held by one program at its end. Each part is given
 # the program's cost, and ctest starts the costliest entries first when it has no times of its own
-# yet (a fresh build folder): the long parts begin with the run instead of closing it.
+# yet (a fresh build folder): the long parts begin with the run instead of closing it. Another long
+# program says so with a line "// ctest-cost: N" (N about its seconds), and is started early too.
 function(zanto_add_folder_tests label)
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -181,6 +182,12 @@ function(zanto_add_folder_tests label)
       set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
     endif()
     set(_environment "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    file(STRINGS "${_file}" _cost REGEX "^// ctest-cost: [0-9]+" LIMIT_COUNT 1)
+    if(_cost)
+      string(REGEX REPLACE "^// ctest-cost: ([0-9]+).*" "\\1" _cost "${_cost}")
+    else()
+      set(_cost 0)
+    endif()
     file(STRINGS "${_file}" _parts REGEX "^// ctest-parts: [0-9]+" LIMIT_COUNT 1)
     if(_parts)
       string(REGEX REPLACE "^// ctest-parts: ([0-9]+).*" "\\1" _parts "${_parts}")
@@ -202,6 +209,7 @@ function(zanto_add_folder_tests label)
       set_tests_properties(${_target} PROPERTIES
         LABELS "${_label}"
         TIMEOUT 600
+        COST ${_cost}
         ENVIRONMENT "${_environment}")
     endif()
     file(STRINGS "${_file}" _clock REGEX "^// ctest-clock: [^ ]+" LIMIT_COUNT 1)
