@@ -154,6 +154,13 @@ endfunction()
 # One test executable per *_test.cpp of the calling folder, registered with ctest under LABEL.
 # A file can choose another label with a line "// ctest-label: NAME", and ask for runs at faked
 # moments with a line "// ctest-clock: GTEST_FILTER [MOMENT...]" (zanto_add_clock_runs).
+#
+# A long program can ask to be run as N parts with a line "// ctest-parts: N": N ctest entries
+# (NAME_part_I_of_N) each run its share of the tests (GoogleTest's own sharding, every test in
+# exactly one part), so the parallel run is not held by one program at its end. Each part is given
+# the program's cost, and ctest starts the costliest entries first when it has no times of its own
+# yet (a fresh build folder): the long parts begin with the run instead of closing it. Another long
+# program says so with a line "// ctest-cost: N" (N about its seconds), and is started early too.
 function(zanto_add_folder_tests label)
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -174,11 +181,37 @@ function(zanto_add_folder_tests label)
     if(NOT _moc)
       set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
     endif()
-    add_test(NAME ${_target} COMMAND ${_target})
-    set_tests_properties(${_target} PROPERTIES
-      LABELS "${_label}"
-      TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    set(_environment "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    file(STRINGS "${_file}" _cost REGEX "^// ctest-cost: [0-9]+" LIMIT_COUNT 1)
+    if(_cost)
+      string(REGEX REPLACE "^// ctest-cost: ([0-9]+).*" "\\1" _cost "${_cost}")
+    else()
+      set(_cost 0)
+    endif()
+    file(STRINGS "${_file}" _parts REGEX "^// ctest-parts: [0-9]+" LIMIT_COUNT 1)
+    if(_parts)
+      string(REGEX REPLACE "^// ctest-parts: ([0-9]+).*" "\\1" _parts "${_parts}")
+    endif()
+    if(_parts AND _parts GREATER 1)
+      math(EXPR _last "${_parts} - 1")
+      foreach(_index RANGE ${_last})
+        math(EXPR _number "${_index} + 1")
+        set(_test "${_target}_part_${_number}_of_${_parts}")
+        add_test(NAME ${_test} COMMAND ${_target})
+        set_tests_properties(${_test} PROPERTIES
+          LABELS "${_label}"
+          TIMEOUT 600
+          COST 1000
+          ENVIRONMENT "${_environment};GTEST_TOTAL_SHARDS=${_parts};GTEST_SHARD_INDEX=${_index}")
+      endforeach()
+    else()
+      add_test(NAME ${_target} COMMAND ${_target})
+      set_tests_properties(${_target} PROPERTIES
+        LABELS "${_label}"
+        TIMEOUT 600
+        COST ${_cost}
+        ENVIRONMENT "${_environment}")
+    endif()
     file(STRINGS "${_file}" _clock REGEX "^// ctest-clock: [^ ]+" LIMIT_COUNT 1)
     if(_clock)
       string(REGEX REPLACE "^// ctest-clock: +" "" _clock "${_clock}")

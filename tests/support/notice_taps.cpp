@@ -167,6 +167,12 @@ const QList<std::pair<QSize, QString>> &tapSizesAndLanguages()
     return cases;
 }
 
+std::string tapSizeAndLanguageName(const ::testing::TestParamInfo<TapSizeAndLanguage> &info)
+{
+    const auto &[size, language] = info.param;
+    return u"%1_%2x%3"_s.arg(language).arg(size.width()).arg(size.height()).toStdString();
+}
+
 QStringList tapsTheNoticeChanges(const TapScene &scene, int *tapped)
 {
     const Qt::LayoutDirection direction = scene.language == u"ar"_s ? Qt::RightToLeft : Qt::LeftToRight;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 
 class MainWindow;
@@ -31,6 +32,11 @@ struct TapScene
 // The tills' sizes where notices were met over the payment screen, the dialogs and the cart
 // (1366x768, 1024x768, 800x1280), in French and in Arabic.
 [[nodiscard]] const QList<std::pair<QSize, QString>> &tapSizesAndLanguages();
+
+// One test a size and language (TEST_P over ::testing::ValuesIn(tapSizesAndLanguages())): a long
+// program's parts then share them out. Names each "fr_1366x768".
+using TapSizeAndLanguage = std::pair<QSize, QString>;
+[[nodiscard]] std::string tapSizeAndLanguageName(const ::testing::TestParamInfo<TapSizeAndLanguage> &info);
 
 // Taps the centre of every control of the scene's part as a finger does, once in a scene without
 // the notice and once in a scene with it, each tap in a scene of its own; answers, one a line, every

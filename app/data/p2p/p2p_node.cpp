@@ -45,6 +45,15 @@ P2PNode::Answer message(int status, const char *text)
     return {status, Json{{"message", text}}};
 }
 
+// What is wrong with a peer's request, in the node's own words (the entry's place, the key, the
+// type expected), never what it held: the one failure answered with its text. Any other failure is
+// the hub's own and may name SQL or the data folder; the peer gets a plain reason, the log the rest.
+class MalformedRequest final : public InvalidDataError
+{
+public:
+    using InvalidDataError::InvalidDataError;
+};
+
 // Counts what each connection sends and cuts it once a single request exceeds the body cap, so
 // an endless body never fills the hub's memory. The count starts again with every request.
 class GuardedTcpServer final : public QTcpServer
@@ -211,11 +220,11 @@ struct RelayedOperation
 
 // One entry of a push, or why it cannot be queued. The text names the entry and what is wrong
 // with it, never what it holds.
-RelayedOperation relayedOperation(const Json &entry, size_t index)
+RelayedOperation readRelayedOperation(const Json &entry, size_t index)
 {
     const QString source = u"operations[%1]"_s.arg(index);
     const auto invalid = [&source](const char *what) {
-        return InvalidDataError(source + u": "_s + QString::fromUtf8(what));
+        return MalformedRequest(source + u": "_s + QString::fromUtf8(what));
     };
     if (!entry.is_object())
         throw invalid("not an object");
@@ -237,21 +246,38 @@ RelayedOperation relayedOperation(const Json &entry, size_t index)
     return operation;
 }
 
+RelayedOperation relayedOperation(const Json &entry, size_t index)
+{
+    try {
+        return readRelayedOperation(entry, index);
+    } catch (const MalformedRequest &) {
+        throw;
+    } catch (const InvalidDataError &error) {
+        // The strict readers' texts name the entry's place, the key and the type expected.
+        throw MalformedRequest(error.message());
+    }
+}
+
 } // namespace
 
 QCoro::Task<P2PNode::Answer> P2PNode::_handlePush(QByteArray body)
 {
     if (!jsonNestingWithin(body))
-        throw InvalidDataError(u"push body nests too deeply"_s);
+        throw MalformedRequest(u"push body nests too deeply"_s);
     auto decoder = QStringDecoder(QStringDecoder::Utf8);
     const QString text = decoder(body);
     if (decoder.hasError())
-        throw InvalidDataError(u"push body is not UTF-8"_s);
+        throw MalformedRequest(u"push body is not UTF-8"_s);
     const Json request = Json::parse(toStd(text), nullptr, false);
     if (request.is_discarded() || !request.is_object())
-        throw InvalidDataError(u"push body is not a JSON object"_s);
+        throw MalformedRequest(u"push body is not a JSON object"_s);
     static const Json none = Json::array();
-    const Json *list = outsideList(request, "operations", "push body");
+    const Json *list = nullptr;
+    try {
+        list = outsideList(request, "operations", "push body");
+    } catch (const InvalidDataError &error) {
+        throw MalformedRequest(error.message());
+    }
     const Json &operations = list ? *list : none;
     // Entries are queued one after the other: those before a malformed one are queued before its
     // failure is answered, and the client's next relay sends them again, ignored then as
@@ -287,11 +313,12 @@ QCoro::Task<> P2PNode::handle(QByteArray method, QString path, std::optional<QBy
     Answer answer;
     try {
         answer = co_await _dispatch(std::move(method), std::move(path), std::move(secret), std::move(body));
-    } catch (const std::exception &error) {
-        // Only a peer that proved the secret gets this far, and our failures name no token, secret,
-        // header or body: the peer reads what failed, as the hub's log does.
-        qCWarning(lcNode) << "Peer request failed:" << error.what();
+    } catch (const MalformedRequest &error) {
+        qCWarning(lcNode).noquote() << "Peer request refused:" << error.message();
         answer = message(500, error.what());
+    } catch (const std::exception &error) {
+        qCWarning(lcNode).noquote() << "Peer request failed:" << QString::fromUtf8(error.what());
+        answer = message(500, "Erreur interne du hub.");
     } catch (...) {
         qCWarning(lcNode) << "Peer request failed with no description";
         answer = message(500, "Erreur interne du hub.");

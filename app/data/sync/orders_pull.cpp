@@ -192,6 +192,11 @@ void upsertOrder(RowsByKey &keys, ZantoDatabase &db, const Json &order, const QS
     keys.update(orders, *found, row);
 }
 
+QString shownNumber(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : u"none"_s;
+}
+
 QStringList clientUuidsOf(const Json &orders)
 {
     QStringList uuids;
@@ -329,7 +334,10 @@ QCoro::Task<void> OrdersPull::applyPullPayload(Json payload)
             requireObject(order, "orders");
             // Malformed input, left out alone: the rest of the pull is applied and the cursor moves on.
             if (!RowsByKey::takesKey(text(order, "client_uuid").value_or(QString()))) {
-                qCWarning(lcOrdersPull) << "an order is left out: its \"client_uuid\" holds a control character";
+                // Named by what the back office shows of it; the key itself could break the log line.
+                qCWarning(lcOrdersPull).noquote()
+                    << u"an order (server id %1, number %2) is left out: its \"client_uuid\" holds a control character"_s
+                           .arg(shownNumber(lenientInteger(order, "id")), shownNumber(lenientInteger(order, "number")));
                 continue;
             }
             co_await applyOrder(_database, order, now, confirmed);

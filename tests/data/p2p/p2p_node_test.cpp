@@ -3,11 +3,13 @@
 #include "data/p2p/peer_network_error.h"
 #include "support/await.h"
 #include "support/database_helpers.h"
+#include "support/log_capture.h"
 #include "support/temp_data_dir.h"
 
 #include "data/local/damaged_file.h"
 #include "p2p_test_support.h"
 
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -267,19 +269,51 @@ TEST_F(HubNode, EntriesBeforeAMalformedOneStayQueuedAndThoseAfterItAreNot)
     EXPECT_EQ(outboxRows(db).size(), 4u);
 }
 
-// The peer proved the secret: a failure of the hub itself is answered with its text, which names
-// what failed and never a secret.
-TEST_F(HubNode, AFailureOfTheHubItselfIsAnsweredWithItsText)
+// A failure of the hub itself was answered with its text: the database's SQL ("database or disk is
+// full (INSERT INTO \"outbox\" ...") or the data folder's path reached the peer. The peer gets a
+// plain reason; the log keeps the detail.
+TEST_F(HubNode, AFailureOfTheHubItselfIsAnsweredPlainlyAndItsDetailIsLogged)
 {
-    executeSql(db, u"DROP TABLE outbox"_s);
-    const HttpAnswer answer = push(QByteArray::fromStdString(Json{{"operations", {operation("a")}}}.dump()));
-    EXPECT_EQ(answer.status, 500);
-    ASSERT_TRUE(answer.body.is_object());
-    ASSERT_EQ(answer.body.size(), 1u);
-    ASSERT_TRUE(answer.body["message"].is_string());
-    const std::string text = answer.body["message"].get<std::string>();
-    EXPECT_NE(text.find("no such table: outbox"), std::string::npos) << text;
-    EXPECT_EQ(text.find(kSecret.toStdString()), std::string::npos) << text;
+    struct Case
+    {
+        const char *label;
+        QString file;
+        QString damage;
+        QString detail;
+    };
+    const QString missing = dir.filePath(u"gone/tillo_zanto.sqlite"_s);
+    const Case cases[] = {
+        {"the disk is full", u"full.sqlite"_s,
+         u"CREATE TRIGGER full BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s,
+         u"database or disk is full"_s},
+        {"the outbox is gone", u"dropped.sqlite"_s, u"DROP TABLE outbox"_s, u"no such table: outbox"_s},
+        {"the data folder is missing", missing, QString(), u"Cannot open the database "_s + missing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString path = QFileInfo(c.file).isAbsolute() ? c.file : dir.filePath(c.file);
+        ZantoDatabase refusing{std::make_unique<DatabaseConnection>([path] { return path; })};
+        if (!c.damage.isEmpty())
+            executeSql(refusing, c.damage);
+        OutboxRepository refusingOutbox{refusing};
+        P2PNodeOptions options;
+        options.bindAddress = kHubAddress;
+        options.port = 0;
+        P2PNode hub(refusingOutbox, u"hub-uuid"_s, u"Caisse"_s, u"hub"_s, options);
+        const quint16 hubPort = hub.start(QString::fromUtf8(kSecret));
+        ASSERT_NE(hubPort, 0);
+
+        LogCapture log("zanto.p2p.node");
+        const HttpAnswer answer =
+            httpRequest("POST", QUrl(u"http://127.0.0.2:%1/p2p/push"_s.arg(hubPort)), {{"X-P2P-Secret", kSecret}},
+                        QByteArray::fromStdString(Json{{"operations", {operation("a")}}}.dump()));
+        EXPECT_EQ(answer.status, 500);
+        EXPECT_EQ(answer.body, (Json{{"message", "Erreur interne du hub."}}));
+        EXPECT_EQ(log.count(c.detail), 1) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains(QString::fromUtf8(kSecret)));
+        hub.stop();
+        refusing.close();
+    }
 }
 
 TEST_F(HubNode, ABodyOverTheCapIsRefused)

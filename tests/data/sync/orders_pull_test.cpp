@@ -558,3 +558,33 @@ TEST(Pull, AnOrderWhoseKeyHoldsAControlCharacterIsLeftOutAndTheRestApplied)
     }
     EXPECT_EQ(f.count(u"orders"_s), 4);
 }
+
+// The line for an order left out for its key named neither its server id nor its number: no one could
+// find on the back office which sale the till did not take. The key itself is never written out.
+TEST(Pull, TheLogLineForAnOrderLeftOutForItsKeyNamesItsServerIdAndNumber)
+{
+    struct Case
+    {
+        const char *label;
+        Json order;
+        QString named;
+    };
+    const std::string withNul("o-1\0tail", 8);
+    const Case cases[] = {
+        {"id and number", {{"client_uuid", withNul}, {"id", 56}, {"number", 12}}, u"(server id 56, number 12)"_s},
+        {"id only", {{"client_uuid", "o-2\x1b[2J"}, {"id", 57}}, u"(server id 57, number none)"_s},
+        {"neither", {{"client_uuid", "o-3\nforged line"}, {"id", "x"}}, u"(server id none, number none)"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        SyncFixture f;
+        LogCapture log("zanto.sync.pull");
+        await(f.pull->applyPullPayload({{"orders", {c.order}}}));
+        const QStringList lines = log.lines().filter(u"holds a control character"_s);
+        ASSERT_EQ(lines.size(), 1) << log.text().toStdString();
+        EXPECT_TRUE(lines.front().contains(c.named)) << lines.front().toStdString();
+        for (const QChar character : lines.front())
+            EXPECT_GE(character.unicode(), 0x20) << "the key's own characters stay out of the log";
+        EXPECT_EQ(f.count(u"orders"_s), 0);
+    }
+}

@@ -1,3 +1,4 @@
+// ctest-parts: 4
 #include "data/local/customer_repository.h"
 #include "demo/restaurant_catalogue.h"
 #include "support/wait_until.h"
@@ -707,13 +708,18 @@ TEST(CustomerDialogs, ScreenshotsUnderThePrinterNotice)
 // dialog opened on the sales screen that made room for the notice. Every key, field and button of
 // the customer and delivery dialogs, tapped at its centre, does what it does without the notice
 // (a phone typed 0, 6, 1 reads 061; "Enregistrer" saves), and keeps its whole size and place.
-TEST(CustomerDialogs, EveryControlDoesWhatItDoesWithoutTheNotice)
+class CustomerDialogsUnderANoticeAt : public ::testing::TestWithParam<TapSizeAndLanguage>
+{
+};
+
+TEST_P(CustomerDialogsUnderANoticeAt, EveryControlDoesWhatItDoesWithoutTheNotice)
 {
     Theme::apply(*qApp);
     ShellFixture f;
     ServiceContainer &services = f.makeServices();
     answerOneRecentNumber(f);
-    for (const auto &[size, language] : tapSizesAndLanguages()) {
+    {
+        const auto &[size, language] = GetParam();
         services.setLocale(language);
         for (const bool delivery : {false, true}) {
             SCOPED_TRACE(delivery ? "delivery" : "customer");
@@ -749,3 +755,6 @@ TEST(CustomerDialogs, EveryControlDoesWhatItDoesWithoutTheNotice)
     }
     services.setLocale(u"fr"_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySizeAndLanguage, CustomerDialogsUnderANoticeAt, ::testing::ValuesIn(tapSizesAndLanguages()),
+                         tapSizeAndLanguageName);

@@ -1,3 +1,4 @@
+// ctest-parts: 3
 #include "core/money.h"
 #include "support/rect_print.h"
 #include "support/wait_until.h"
@@ -423,10 +424,15 @@ TEST(OptionPicker, TheKeyboardComesBackOnItsLetters)
 // picker opened on the sales screen that made room for the notice. Every option (its price under
 // its name), the comment's controls and keys and the buttons, tapped at their centre, do what they
 // do without the notice, and keep their whole size and place.
-TEST(OptionPicker, EveryControlDoesWhatItDoesWithoutTheNotice)
+class OptionPickerUnderANoticeAt : public ::testing::TestWithParam<TapSizeAndLanguage>
+{
+};
+
+TEST_P(OptionPickerUnderANoticeAt, EveryControlDoesWhatItDoesWithoutTheNotice)
 {
     Theme::apply(*qApp);
-    for (const auto &[size, language] : tapSizesAndLanguages()) {
+    {
+        const auto &[size, language] = GetParam();
         for (const bool comment : {false, true}) {
             SCOPED_TRACE(comment ? "with the comment open" : "the options alone");
             QString outcome;
@@ -455,3 +461,6 @@ TEST(OptionPicker, EveryControlDoesWhatItDoesWithoutTheNotice)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySizeAndLanguage, OptionPickerUnderANoticeAt, ::testing::ValuesIn(tapSizesAndLanguages()),
+                         tapSizeAndLanguageName);

@@ -1,3 +1,4 @@
+// ctest-parts: 3
 #include "core/money.h"
 #include "support/notice_taps.h"
 #include "support/printer_notice.h"
@@ -466,10 +467,15 @@ TEST(PaymentUnderANotice, ValiderAnswersATapWhileThePrinterNoticeStays)
 // the notice met on the payment screen after the sales screen made room for it. Every key, choice,
 // field and button, tapped at its centre, does what it does without the notice, whatever the
 // method, language and size, and keeps its whole size and place in view.
-TEST(PaymentUnderANotice, EveryControlDoesWhatItDoesWithoutTheNotice)
+class PaymentUnderANoticeAt : public ::testing::TestWithParam<TapSizeAndLanguage>
+{
+};
+
+TEST_P(PaymentUnderANoticeAt, EveryControlDoesWhatItDoesWithoutTheNotice)
 {
     Theme::apply(*qApp);
-    for (const auto &[size, language] : tapSizesAndLanguages()) {
+    {
+        const auto &[size, language] = GetParam();
         for (const QString &method : {u"cash"_s, u"mixed"_s, u"card"_s}) {
             SCOPED_TRACE(method.toStdString());
             QString outcome;
@@ -496,3 +502,6 @@ TEST(PaymentUnderANotice, EveryControlDoesWhatItDoesWithoutTheNotice)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySizeAndLanguage, PaymentUnderANoticeAt, ::testing::ValuesIn(tapSizesAndLanguages()),
+                         tapSizeAndLanguageName);
