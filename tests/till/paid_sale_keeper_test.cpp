@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/sample_cart.h"
 #include "support/shell_fixture.h"
+#include "support/till_services_rig.h"
 #include "support/wait_until.h"
 
 #include <QSignalSpy>
@@ -27,31 +28,18 @@ const QString kRefuseOrders = u"CREATE TRIGGER refuse_orders BEFORE INSERT ON or
                               u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s;
 const PaymentOutcome kCard{PaymentMethod::card, 0, 3300, {}, {}, {}};
 
-// The till's services over a fresh database refusing every order, the sample cart (33,00) in the
-// cart, and the keeper trying again every few milliseconds. No widget anywhere.
-struct KeeperRig
+// The till's services over a database refusing every order, and the keeper trying again every
+// few milliseconds.
+struct KeeperRig : TillServicesRig
 {
-    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
-    ShellFixture shell;
-    ServiceContainer *services = nullptr;
-
-    KeeperRig()
+    KeeperRig() : TillServicesRig(u"agent"_s, u"agent"_s)
     {
-        ServiceContainer::Overrides overrides;
-        overrides.clock = &clock;
-        services = &shell.makeServices(overrides);
-        await(services->settings().setPreparationPrintMode(u"agent"_s));
-        await(services->settings().setReceiptPrintMode(u"agent"_s));
-        EXPECT_TRUE(waitUntil([this] { return cart().isRestored(); }));
-        addSampleLines(cart());
         EXPECT_TRUE(waitUntil([this] { return cart().isWritten(); }));
         keeper().setIntervals({std::chrono::milliseconds(10), std::chrono::milliseconds(40)});
         executeSql(db(), kRefuseOrders);
     }
     ~KeeperRig() { (void)waitForBackgroundWork(*services); }
 
-    CartController &cart() { return services->cart(); }
-    ZantoDatabase &db() { return services->database(); }
     PaidSaleKeeper &keeper() { return services->paidSales(); }
     std::vector<Order> orders() { return await(db().select(db().orders()).get()); }
     std::vector<OutboxData> created()

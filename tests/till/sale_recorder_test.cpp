@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/sample_cart.h"
 #include "support/shell_fixture.h"
+#include "support/till_services_rig.h"
 #include "support/wait_until.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The till's services over a fresh database, with the sample cart and print modes of their own. No
-// widget anywhere.
-struct RecorderRig
+struct RecorderRig : TillServicesRig
 {
-    FakeClock clock{QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)};
-    ShellFixture shell;
-    ServiceContainer *services = nullptr;
+    RecorderRig() : TillServicesRig(u"local"_s, u"agent"_s) {}
 
-    RecorderRig()
-    {
-        ServiceContainer::Overrides overrides;
-        overrides.clock = &clock;
-        services = &shell.makeServices(overrides);
-        await(services->settings().setPreparationPrintMode(u"local"_s));
-        await(services->settings().setReceiptPrintMode(u"agent"_s));
-        EXPECT_TRUE(waitUntil([this] { return cart().isRestored(); }));
-        addSampleLines(cart());
-    }
-
-    CartController &cart() { return services->cart(); }
-    ZantoDatabase &db() { return services->database(); }
     SaleRecorder recorder() { return SaleRecorder(services->orders(), services->settings(), cart()); }
     std::vector<Order> orders() { return await(db().select(db().orders()).get()); }
     Json created()

@@ -291,18 +291,26 @@ void replaceEveryPage(CheckoutRig &rig, bool signOut)
     rig.navigator()->replaceAll(new Page);
 }
 
+// A card payment of 33,00 taken while the database refuses every order, its question up. The
+// keeper tries again every few milliseconds once it is alone.
+[[nodiscard]] QCoro::Task<> payWhileOrdersAreRefused(CheckoutRig &rig)
+{
+    rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
+    executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
+                         u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
+    rig.fillCart();
+    auto task = rig.checkout().checkout();
+    rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
+    return task;
+}
+
 TEST(SalesCheckoutPaidSale, AQuestionWhosePageLeftLeavesTheSaleToBeRecordedOnceAlone)
 {
     for (const bool signOut : {false, true}) {
         SCOPED_TRACE(signOut ? "signed out" : "terminal refused");
         CheckoutRig rig;
-        rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
         QSignalSpy recorded(&rig.services->paidSales(), &PaidSaleKeeper::recordedInBackground);
-        executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
-                             u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
-        rig.fillCart();
-        auto task = rig.checkout().checkout();
-        rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
+        auto task = payWhileOrdersAreRefused(rig);
         ASSERT_NE(rig.waitForOverlay<ConfirmDialog>(), nullptr);
         executeSql(rig.db(), u"DROP TRIGGER refuse_orders"_s);
         replaceEveryPage(rig, signOut);
@@ -330,13 +338,8 @@ TEST(SalesCheckoutPaidSale, AQuestionWhosePageLeftLeavesTheSaleToBeRecordedOnceA
 TEST(SalesCheckoutPaidSale, APaidSaleStillRefusedIsNotOfferedAgainAfterTheNextSignIn)
 {
     CheckoutRig rig;
-    rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
     QSignalSpy recorded(&rig.services->paidSales(), &PaidSaleKeeper::recordedInBackground);
-    executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
-                         u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
-    rig.fillCart();
-    auto task = rig.checkout().checkout();
-    rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
+    auto task = payWhileOrdersAreRefused(rig);
     ASSERT_NE(rig.waitForOverlay<ConfirmDialog>(), nullptr);
     replaceEveryPage(rig, true);
     await(std::move(task));
