@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under ctest; then builds the same tree with
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-asan (or $ASAN_BUILD_DIR) and runs the
-# whole suite again there. ZANTO_SKIP_SANITIZERS=1 leaves the second run out (local runs).
+# Installs what is missing, builds, and runs every test under ctest; meanwhile builds the same tree
+# with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan (or $ASAN_BUILD_DIR), then runs
+# the whole suite again there. ZANTO_SKIP_SANITIZERS=1 leaves the second run out (local runs).
 # Each phase prints how long it took.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,18 +16,37 @@ bash "$root/scripts/install_deps.sh"
 phase "install"
 bash "$root/scripts/build.sh"
 phase "normal build"
+
+# The sanitized build starts beside the normal tests, at the lowest priority: the tests wait on
+# timers and sockets much of the time, and the compiler takes only the cores they leave idle.
+asan=${ASAN_BUILD_DIR:-$root/build-asan}
+asan_pid=
+if [ "${ZANTO_SKIP_SANITIZERS:-0}" != 1 ]; then
+  mkdir -p "$asan"
+  BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON" setsid nice -n 19 bash "$root/scripts/build.sh" \
+    >"$asan/build.log" 2>&1 &
+  asan_pid=$!
+  # Its own process group (setsid), so that a failed test run ends the compilers too.
+  trap '[ -n "$asan_pid" ] && kill -- "-$asan_pid" 2>/dev/null || true' EXIT
+fi
 (
   cd "${BUILD_DIR:-$root/build}"
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
 )
 phase "normal tests"
 
-if [ "${ZANTO_SKIP_SANITIZERS:-0}" = 1 ]; then
+if [ -z "$asan_pid" ]; then
   exit 0
 fi
-asan=${ASAN_BUILD_DIR:-$root/build-asan}
-BUILD_DIR=$asan ZANTO_CMAKE_ARGS="-DZANTO_SANITIZE=ON" bash "$root/scripts/build.sh"
-phase "sanitized build"
+if ! wait "$asan_pid"; then
+  asan_pid=
+  cat "$asan/build.log"
+  echo "The sanitized build failed."
+  exit 1
+fi
+asan_pid=
+tail -n 3 "$asan/build.log"
+phase "sanitized build (its rest after the normal tests)"
 # Any report fails the test that caused it. Leak checking stays off: Qt's platform plugins,
 # fontconfig, glib and the D-Bus libraries keep allocations for the life of the process that a
 # test program never frees; scripts/lsan.supp names them for anyone who turns it on
