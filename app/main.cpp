@@ -5,6 +5,7 @@
 #include "core/native_host_channel.h"
 #include "core/windows_touch_keyboard.h"
 #include "data/local/keychain_secure_store.h"
+#include "data/local/rows_by_key.h"
 #include "data/local/zanto_database.h"
 #include "session/startup_log.h"
 #include "ui/kit/icons.h"
@@ -47,7 +48,12 @@ QCoro::Task<> show(MainWindow *window, PendingBuild build, const ZantoHostChanne
 {
     static auto *hostChannel = new NativeHostChannel(channel, QByteArray(ZANTO_KEYBOARD_CHANNEL));
     static auto *keyboard = new WindowsTouchKeyboard(*hostChannel);
-    co_await showBuiltApplication(*window, std::move(build), *keyboard);
+    const bool shown = co_await showBuiltApplication(*window, std::move(build), *keyboard);
+    // A key no order holds (a settlement's, a receipt's, a pulled order's look) is answered from the
+    // orders' key index once that index is found to hold an entry for every order: counted now, off
+    // the writer, rather than at the first such look staff wait for.
+    if (shown)
+        runDetached(RowsByKey::confirmKeyIndex(database(), OrdersTable::info()));
     // The system's certificates are parsed before the first request of the till's screen needs
     // them, but only once that screen is built: parsed at the start, beside the first read of the
     // keyring, they held that read up (twice as long here), and the first screen waits for it.

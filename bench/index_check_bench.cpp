@@ -380,8 +380,8 @@ void measureMergeLineCheck(int years)
 // A read of a key no order holds, as staff wait for it (the order's details, the settlement's read
 // of the order, the receipt and the kitchen ticket), against the same read written plainly by key
 // (the order's select, and its lines' for the details, on the engine's connection), alternated, a
-// sale made every tenth pair; on `years` years of orders. The first read of the run finds the
-// orders' key index whole beside the writer; it is timed alone.
+// sale made every tenth pair; on `years` years of orders. First the count the till makes at opening
+// of the orders against their key index's entries, and the first read after it, timed alone.
 void measureMissingKey(int years)
 {
     YearTill till({}, years);
@@ -402,11 +402,21 @@ void measureMissingKey(int years)
     };
 
     const int readsBefore = RowsByKey::keyReadsBeside();
+    // As the till does once its first screen is up: the orders counted against their key index's
+    // entries, off the writer, a sale made meanwhile.
     auto started = SteadyClock::now();
-    (void)await(queries.order(missing(-1)), 600000);
-    std::printf("%d year(s): the first read of a key no order holds (the key index counted beside the writer):"
-                " %.1f ms\n",
-                years, milliseconds(started));
+    QCoro::Task<void> counting = RowsByKey::confirmKeyIndex(db, OrdersTable::info());
+    const auto saleStarted = SteadyClock::now();
+    await(orders.createOrder(input));
+    const double saleMeanwhile = milliseconds(saleStarted);
+    await(std::move(counting), 600000);
+    std::printf("%d year(s): the key index counted beside the writer at opening: %.1f ms (a sale meanwhile: %.2f"
+                " ms)\n",
+                years, milliseconds(started), saleMeanwhile);
+    started = SteadyClock::now();
+    (void)await(queries.order(missing(-1)));
+    std::printf("%d year(s): the first read of a key no order holds after it: %.2f ms\n", years,
+                milliseconds(started));
 
     struct Read
     {

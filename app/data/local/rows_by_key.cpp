@@ -2,10 +2,13 @@
 
 #include "data/local/index_repair.h"
 
+#include <QElapsedTimer>
 #include <QFuture>
+#include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +16,8 @@
 #include <variant>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_LOGGING_CATEGORY(lcDatabase)
 
 namespace {
 
@@ -243,17 +248,9 @@ struct Missed
     bool indexWhole = false;
 };
 
-} // namespace
-
-QCoro::Task<QSet<QString>> RowsByKey::absent(ZantoDatabase &database, const TableInfo &table, QStringList keys)
+QCoro::Task<Missed> missedByIndex(ZantoDatabase &database, QString name, QString column, QStringList keys)
 {
-    keys.removeAll(QString());
-    keys.removeDuplicates();
-    if (keys.isEmpty())
-        co_return {};
-    const QString name = table.name;
-    const QString column = table.key;
-    const Missed missed = co_await database.run([name, column, keys](Connection &c) {
+    co_return co_await database.run([name, column, keys](Connection &c) {
         Missed missed;
         missed.keys = unfound(c, name, column, keys);
         missed.index = IndexRepair::keyIndexOf(c, name, column);
@@ -261,16 +258,35 @@ QCoro::Task<QSet<QString>> RowsByKey::absent(ZantoDatabase &database, const Tabl
         missed.indexWhole = c.repairLedger().keyIndexWhole(name, missed.dataVersion);
         return missed;
     });
-    const QStringList &unknown = missed.keys;
-    if (unknown.isEmpty())
-        co_return {};
-    // An index found whole since: the keys it misses name no row, and the table is not read.
-    if (missed.indexWhole)
-        co_return QSet<QString>(unknown.begin(), unknown.end());
+}
+
+// Marks a count of the table beside the writer as under way for as long as it lives.
+class CountUnderWay final
+{
+public:
+    CountUnderWay(ZantoDatabase &database, QString table) : _database(database), _table(std::move(table))
+    {
+        _database.keyIndexCountStarted(_table);
+    }
+    ~CountUnderWay() { _database.keyIndexCountEnded(_table); }
+    CountUnderWay(const CountUnderWay &) = delete;
+    CountUnderWay &operator=(const CountUnderWay &) = delete;
+
+private:
+    ZantoDatabase &_database;
+    QString _table;
+};
+
+// Of the keys the index missed, those some row holds, read beside the writer. An index found lacking
+// entries is made again (the writer's job meets the rows it misses as damage); one found whole is
+// kept so in the writer's ledger, unless another connection wrote since the writer's look.
+QCoro::Task<Beside> heldBesideWriter(ZantoDatabase &database, QString name, QString column, Missed missed)
+{
     const QString path = database.connection().openPath();
+    const CountUnderWay counting(database, name);
     ++keyReads;
     const std::variant<Beside, QString> read =
-        co_await QtConcurrent::run([path, name, column, index = missed.index, unknown] {
+        co_await QtConcurrent::run([path, name, column, index = missed.index, unknown = missed.keys] {
             return heldBeside(path, name, column, index, unknown);
         });
     if (const auto *failure = std::get_if<QString>(&read))
@@ -284,16 +300,59 @@ QCoro::Task<QSet<QString>> RowsByKey::absent(ZantoDatabase &database, const Tabl
         });
     }
     if (beside.indexWhole) {
-        // Kept only when no other connection wrote between the writer's look and the read beside it.
         co_await database.run([name, version = missed.dataVersion](Connection &c) {
             if (dataVersion(c) == version)
                 c.repairLedger().keyIndexFoundWhole(name, version);
         });
     }
+    co_return beside;
+}
+
+} // namespace
+
+QCoro::Task<QSet<QString>> RowsByKey::absent(ZantoDatabase &database, const TableInfo &table, QStringList keys)
+{
+    keys.removeAll(QString());
+    keys.removeDuplicates();
+    if (keys.isEmpty())
+        co_return {};
+    const QString name = table.name;
+    const QString column = table.key;
+    Missed missed = co_await missedByIndex(database, name, column, keys);
+    if (!missed.keys.isEmpty() && !missed.indexWhole && database.keyIndexBeingCounted(name)) {
+        // A count under way (the opening's, or another read's) settles these keys as well.
+        while (database.keyIndexBeingCounted(name))
+            co_await qCoro(&database, &ZantoDatabase::keyIndexCounted);
+        missed = co_await missedByIndex(database, name, column, missed.keys);
+    }
+    const QStringList &unknown = missed.keys;
+    if (unknown.isEmpty())
+        co_return {};
+    // An index found whole since: the keys it misses name no row, and the table is not read.
+    if (missed.indexWhole)
+        co_return QSet<QString>(unknown.begin(), unknown.end());
+    const Beside beside = co_await heldBesideWriter(database, name, column, missed);
     QSet<QString> absent(unknown.begin(), unknown.end());
-    for (const QString &key : held)
+    for (const QString &key : beside.held)
         absent.remove(key);
     co_return absent;
+}
+
+QCoro::Task<void> RowsByKey::confirmKeyIndex(ZantoDatabase &database, const TableInfo &table)
+{
+    const Missed missed = co_await missedByIndex(database, table.name, table.key, {});
+    if (missed.indexWhole || database.keyIndexBeingCounted(table.name))
+        co_return;
+    QElapsedTimer timer;
+    timer.start();
+    const Beside beside = co_await heldBesideWriter(database, table.name, table.key, missed);
+    if (beside.indexWhole)
+        qCInfo(lcDatabase).noquote() << u"The key index of the table %1 holds an entry for each of its rows (counted"
+                                        " beside the writer in %2 ms)."_s.arg(table.name)
+                                            .arg(timer.elapsed());
+    else if (beside.held.isEmpty())
+        qCWarning(lcDatabase).noquote() << u"The key index of the table %1 was not found to hold one entry per"
+                                           " row: each key it misses is looked for beside the writer."_s.arg(table.name);
 }
 
 QCoro::Task<RowsByKey::Confirmed> RowsByKey::confirmKeys(ZantoDatabase &database, const TableInfo &table,

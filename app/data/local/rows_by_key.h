@@ -40,7 +40,7 @@ struct FoundRow
 // row: its rows counted against the key index's entries first, and only when they disagree the
 // table read for the keys. An index found whole stays so (RepairLedger) until another connection
 // writes to the file or damage is met, so that until then a key no row holds costs a look-up of the
-// index. Keys reach SQLite whole, each bound as a value of its own.
+// index; the program counts the orders once its first screen is up (confirmKeyIndex). Keys reach SQLite whole, each bound as a value of its own.
 //
 // The key columns of these tables take no comparison in the query builder (KeyColumn), their tables
 // no generic insert-or-replace, and a test reads the sources for SQL that compares them elsewhere.
@@ -84,6 +84,13 @@ public:
     // the table cannot be read.
     [[nodiscard]] static QCoro::Task<Confirmed> confirmKeys(ZantoDatabase &database, const TableInfo &table,
                                                             QStringList keys);
+
+    // Counts the table's rows against its key index's entries beside the writer, as the first key
+    // the index misses would, so that such a key then costs a look-up of the index: started once the
+    // till's first screen is up, it spares staff the count at their first look for such a key. A read
+    // that meets such a key meanwhile waits for this count rather than making its own. An index found
+    // lacking entries is made again. Throws DatabaseError when the table cannot be read.
+    static QCoro::Task<void> confirmKeyIndex(ZantoDatabase &database, const TableInfo &table);
 
     // How many reads of a table's keys beside the writer this process has made.
     [[nodiscard]] static int keyReadsBeside();

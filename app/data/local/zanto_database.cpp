@@ -28,6 +28,12 @@ void ZantoDatabase::close()
     _connection->close();
 }
 
+void ZantoDatabase::keyIndexCountEnded(const QString &table)
+{
+    _keyIndexesCounted.remove(table);
+    Q_EMIT keyIndexCounted(table);
+}
+
 template<typename T>
 const T &ZantoDatabase::lazy(std::unique_ptr<T> &slot) const
 {

@@ -13,6 +13,8 @@
 #include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QSet>
+#include <QString>
 
 #include <memory>
 #include <mutex>
@@ -144,11 +146,21 @@ public:
     // Ends the watched queries and closes the connection after the jobs already queued.
     void close();
 
+    // A count of a table's rows against its key index's entries beside the writer (RowsByKey) under
+    // way: a read that needs one waits for it rather than counting the same table twice. UI thread.
+    [[nodiscard]] bool keyIndexBeingCounted(const QString &table) const { return _keyIndexesCounted.contains(table); }
+    void keyIndexCountStarted(const QString &table) { _keyIndexesCounted.insert(table); }
+    void keyIndexCountEnded(const QString &table);
+
+Q_SIGNALS:
+    void keyIndexCounted(const QString &table);
+
 private:
     template<typename T>
     const T &lazy(std::unique_ptr<T> &slot) const;
 
     std::unique_ptr<DatabaseConnection> _connection;
+    QSet<QString> _keyIndexesCounted;
     mutable std::mutex _mutex;
     mutable std::unique_ptr<MenusTable> _menus;
     mutable std::unique_ptr<CategoriesTable> _categories;

@@ -180,3 +180,37 @@ TEST(RowsByKey, AKeyNoOrderHoldsIsLookedForBesideTheWriterOnceUntilAnotherConnec
     f.db.close();
     EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
 }
+
+// The count made once the till is up answers the first key no order holds: a look for such a key
+// while the count runs waits for it rather than counting the table a second time, and the looks
+// after it read nothing beside the writer. A count that finds entries missing makes the index again,
+// so that the order whose entry was lost is found with no read beside the writer.
+TEST(RowsByKey, TheCountMadeAtOpeningAnswersTheFirstKeyNoOrderHolds)
+{
+    OrdersFixture f;
+    const QString kept = await(f.orders.createOrder(cashSale(1, u"Couscous"_s, 11307)));
+    const TillQueries till(f.db);
+    const TableInfo &orders = OrdersTable::info();
+
+    int before = RowsByKey::keyReadsBeside();
+    QCoro::Task<void> counting = RowsByKey::confirmKeyIndex(f.db, orders);
+    EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt);
+    await(std::move(counting));
+    EXPECT_FALSE(f.db.keyIndexBeingCounted(orders.name));
+    EXPECT_EQ(RowsByKey::keyReadsBeside() - before, 1) << "the look waited for the count under way";
+    before = RowsByKey::keyReadsBeside();
+    EXPECT_EQ(await(till.order(u"another-missing"_s)), std::nullopt);
+    await(RowsByKey::confirmKeyIndex(f.db, orders));
+    EXPECT_EQ(RowsByKey::keyReadsBeside() - before, 0) << "the index is known whole: nothing is counted again";
+
+    keepIndexEntries(databasePath(f.dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);
+    await(RowsByKey::confirmKeyIndex(f.db, orders));
+    before = RowsByKey::keyReadsBeside();
+    const std::optional<Order> found = await(till.order(kept));
+    ASSERT_TRUE(found.has_value()) << "the count found the entry lost and the index was made again";
+    EXPECT_EQ(found->totalCents, 11307);
+    EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt);
+    EXPECT_EQ(RowsByKey::keyReadsBeside() - before, 1) << "the repair is damage met: the next miss counts again";
+    f.db.close();
+    EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+}

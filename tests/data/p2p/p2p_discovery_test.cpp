@@ -162,10 +162,13 @@ TEST(PeerDiscovery, TheTimerRepeatsTheBeaconAndStopEndsSendingAndReading)
     discovery.stop();
     discovery.stop(); // twice is harmless
     EXPECT_FALSE(discovery.isRunning());
+    // A marker arrives after every datagram sent before it: beacons sent before the stop but not
+    // yet read are read before it, and only what comes after it counts.
+    QUdpSocket marker;
+    marker.writeDatagram("fence", kClientAddress, recorder.localPort());
+    ASSERT_TRUE(waitUntil([&] { return received.contains("fence"); }));
     received.clear();
     discovery._announce();
-    // A marker sent after the stop arrives after anything the stopped discovery could still send.
-    QUdpSocket marker;
     marker.writeDatagram("marker", kClientAddress, recorder.localPort());
     ASSERT_TRUE(waitUntil([&] { return received.contains("marker"); }));
     EXPECT_EQ(received, QList<QByteArray>{"marker"});
