@@ -40,7 +40,8 @@ struct FoundRow
 // row: its rows counted against the key index's entries first, and only when they disagree the
 // table read for the keys. An index found whole stays so (RepairLedger) until another connection
 // writes to the file or damage is met, so that until then a key no row holds costs a look-up of the
-// index; the program counts the orders once its first screen is up (confirmKeyIndex). Keys reach SQLite whole, each bound as a value of its own.
+// index; the program counts the orders once its first screen is up (confirmKeyIndex). Keys reach
+// SQLite whole, each bound as a value of its own.
 //
 // The key columns of these tables take no comparison in the query builder (KeyColumn), their tables
 // no generic insert-or-replace, and a test reads the sources for SQL that compares them elsewhere.
