@@ -21,9 +21,9 @@
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
 #include "till/after_sale.h"
-#include "till/paid_sale_keeper.h"
 #include "till/cart_controller.h"
 #include "till/closing_hook.h"
+#include "till/paid_sale_keeper.h"
 #include "till/till_sync.h"
 
 #include <QLoggingCategory>

@@ -157,10 +157,19 @@ endfunction()
 #
 # A long program can ask to be run as N parts with a line "// ctest-parts: N": N ctest entries
 # (NAME_part_I_of_N) each run its share of the tests (GoogleTest's own sharding, every test in
-# exactly one part), so the parallel run is not held by one program at its end. Each part is given
-# the program's cost, and ctest starts the costliest entries first when it has no times of its own
+# exactly one part), so the parallel run is not held by one program at its end. The parts are given
+# the highest cost, and ctest starts the costliest entries first when it has no times of its own
 # yet (a fresh build folder): the long parts begin with the run instead of closing it. Another long
 # program says so with a line "// ctest-cost: N" (N about its seconds), and is started early too.
+function(_zanto_add_ctest name target label cost environment)
+  add_test(NAME ${name} COMMAND ${target})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${label}"
+    TIMEOUT 600
+    COST ${cost}
+    ENVIRONMENT "${environment}")
+endfunction()
+
 function(zanto_add_folder_tests label)
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -196,21 +205,11 @@ function(zanto_add_folder_tests label)
       math(EXPR _last "${_parts} - 1")
       foreach(_index RANGE ${_last})
         math(EXPR _number "${_index} + 1")
-        set(_test "${_target}_part_${_number}_of_${_parts}")
-        add_test(NAME ${_test} COMMAND ${_target})
-        set_tests_properties(${_test} PROPERTIES
-          LABELS "${_label}"
-          TIMEOUT 600
-          COST 1000
-          ENVIRONMENT "${_environment};GTEST_TOTAL_SHARDS=${_parts};GTEST_SHARD_INDEX=${_index}")
+        _zanto_add_ctest(${_target}_part_${_number}_of_${_parts} ${_target} "${_label}" 1000
+          "${_environment};GTEST_TOTAL_SHARDS=${_parts};GTEST_SHARD_INDEX=${_index}")
       endforeach()
     else()
-      add_test(NAME ${_target} COMMAND ${_target})
-      set_tests_properties(${_target} PROPERTIES
-        LABELS "${_label}"
-        TIMEOUT 600
-        COST ${_cost}
-        ENVIRONMENT "${_environment}")
+      _zanto_add_ctest(${_target} ${_target} "${_label}" ${_cost} "${_environment}")
     endif()
     file(STRINGS "${_file}" _clock REGEX "^// ctest-clock: [^ ]+" LIMIT_COUNT 1)
     if(_clock)

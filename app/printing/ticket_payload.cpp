@@ -221,11 +221,10 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
     order["note"] = textOrNull(o.note);
     order["copy_number"] = copyNumber ? Json(*copyNumber) : Json();
 
-    const Json &language = jsonMember(config.printerConfig, "print_language");
+    const Json &chosen = jsonMember(config.printerConfig, "print_language");
+    const QString language = chosen.is_string() ? fromStd(chosen.get<std::string>()).trimmed() : u"fr"_s;
     if (o.linesDamaged)
-        order["lines_warning"] =
-            toStd(AppStrings::of(language.is_string() ? fromStd(language.get<std::string>()).trimmed() : QString())
-                      .orderLinesDamaged());
+        order["lines_warning"] = toStd(AppStrings::of(language).orderLinesDamaged());
     const bool cashInDrawer = o.paymentMethod == u"cash" || o.paymentMethod == u"mixed";
 
     Json payload = Json::object();
@@ -234,9 +233,7 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
     payload["mode"] = modeImage(terminalConfig, o);
     payload["header"] = headerText(config, "receipt_header");
     payload["footer"] = headerText(config, "receipt_footer");
-    payload["language"] = language.is_string()
-        ? toStd(fromStd(language.get<std::string>()).trimmed())
-        : std::string("fr");
+    payload["language"] = toStd(language);
     payload["arabic_font_size"] = arabicFontSize(config);
     payload["restaurant"] = restaurantMap(terminalConfig, true, true);
     payload["order"] = std::move(order);

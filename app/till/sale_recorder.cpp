@@ -27,17 +27,6 @@ QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::recordOpen(CartState cart, T
     co_return co_await _record(std::move(cart), std::move(taker), std::nullopt, false);
 }
 
-QCoro::Task<OrderInput> SaleRecorder::_input(CartState cart, Taker taker, std::optional<PaymentOutcome> payment,
-                                              bool receiptPrintingEnabled, QString preparationMode)
-{
-    const bool marksDineIn = taker.rules.marksDineInWithoutTable();
-    if (!payment)
-        co_return SalesOrderInput::openOrder(cart, preparationMode, taker.waiterId, marksDineIn);
-    const QString receiptMode = co_await _settings.receiptPrintMode();
-    co_return SalesOrderInput::paidOrder(cart, preparationMode, taker.waiterId, marksDineIn, *payment, receiptMode,
-                                         receiptPrintingEnabled);
-}
-
 QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::_record(CartState cart, Taker taker,
                                                             std::optional<PaymentOutcome> payment,
                                                             bool receiptPrintingEnabled)
@@ -45,24 +34,39 @@ QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::_record(CartState cart, Take
     // Held from before the first read: no write of the cart may land between the order and the
     // emptied cart its transaction stores.
     CartController::SaleRecording recording = _cart.recordSale();
-    const QString preparationMode = co_await _settings.preparationPrintMode();
-    OrderInput input = co_await _input(cart, std::move(taker), std::move(payment), receiptPrintingEnabled,
-                                       preparationMode);
-    input.storedCartAfter = recording.storedCartAfter();
-    const QString uuid = co_await _orders.createOrder(std::move(input));
+    const QString storedCartAfter = recording.storedCartAfter();
+    AfterSale::RecordedOrder order = co_await _create(std::move(cart), std::move(taker), std::move(payment),
+                                                      receiptPrintingEnabled, KeptSale{{}, false, storedCartAfter});
     recording.recorded();
-    co_return AfterSale::RecordedOrder{uuid, preparationMode, cart.scheduledAt};
+    co_return order;
 }
 
 QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::recordKeptPaid(CartState cart, Taker taker, PaymentOutcome outcome,
                                                                    bool receiptPrintingEnabled, KeptSale kept)
 {
+    co_return co_await _create(std::move(cart), std::move(taker), std::move(outcome), receiptPrintingEnabled,
+                               std::move(kept));
+}
+
+QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::_create(CartState cart, Taker taker,
+                                                            std::optional<PaymentOutcome> payment,
+                                                            bool receiptPrintingEnabled, KeptSale kept)
+{
     const QString preparationMode = co_await _settings.preparationPrintMode();
-    OrderInput input = co_await _input(cart, std::move(taker), std::move(outcome), receiptPrintingEnabled,
-                                       preparationMode);
-    input.storedCartAfter = kept.storedCartAfter;
-    input.clientUuid = kept.clientUuid;
-    input.earlierAttempt = kept.earlierAttempt;
+    const bool marksDineIn = taker.rules.marksDineInWithoutTable();
+    OrderInput input;
+    if (payment) {
+        const QString receiptMode = co_await _settings.receiptPrintMode();
+        input = SalesOrderInput::paidOrder(cart, preparationMode, taker.waiterId, marksDineIn, *payment, receiptMode,
+                                           receiptPrintingEnabled);
+    } else {
+        input = SalesOrderInput::openOrder(cart, preparationMode, taker.waiterId, marksDineIn);
+    }
+    input.storedCartAfter = std::move(kept.storedCartAfter);
+    if (!kept.clientUuid.isEmpty()) {
+        input.clientUuid = std::move(kept.clientUuid);
+        input.earlierAttempt = kept.earlierAttempt;
+    }
     const QString uuid = co_await _orders.createOrder(std::move(input));
     co_return AfterSale::RecordedOrder{uuid, preparationMode, cart.scheduledAt};
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/local/order_inputs.h"
 #include "data/local/payment_outcome.h"
 #include "till/after_sale.h"
 #include "till/cart_state.h"
@@ -64,8 +63,10 @@ private:
     [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> _record(CartState cart, Taker taker,
                                                                 std::optional<PaymentOutcome> payment,
                                                                 bool receiptPrintingEnabled);
-    [[nodiscard]] QCoro::Task<OrderInput> _input(CartState cart, Taker taker, std::optional<PaymentOutcome> payment,
-                                                 bool receiptPrintingEnabled, QString preparationMode);
+    // Builds the order's input and records it: under kept.clientUuid when one is given, else a new one.
+    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> _create(CartState cart, Taker taker,
+                                                                std::optional<PaymentOutcome> payment,
+                                                                bool receiptPrintingEnabled, KeptSale kept);
 
     OrdersRepository &_orders;
     SettingsRepository &_settings;

@@ -18,7 +18,12 @@
 
 namespace Routes {
 
-Page *make(Screen screen, ServiceContainer &services, QWidget *parent)
+namespace {
+
+// The screen a page made here shows, kept on the page: a page found on the stack is told by it.
+constexpr const char *kScreen = "zantoScreen";
+
+Page *create(Screen screen, ServiceContainer &services, QWidget *parent)
 {
     switch (screen) {
     case Screen::Pairing:
@@ -45,42 +50,21 @@ Page *make(Screen screen, ServiceContainer &services, QWidget *parent)
     return nullptr;
 }
 
-namespace {
-
-bool shows(const Page *page, Screen screen)
-{
-    switch (screen) {
-    case Screen::Pairing:
-        return qobject_cast<const PairingScreen *>(page);
-    case Screen::Login:
-        return qobject_cast<const LoginScreen *>(page);
-    case Screen::Orders:
-        return qobject_cast<const OrdersScreen *>(page);
-    case Screen::Tables:
-        return qobject_cast<const TablesScreen *>(page);
-    case Screen::Sales:
-        return qobject_cast<const SalesScreen *>(page);
-    case Screen::Settings:
-        return qobject_cast<const SettingsScreen *>(page);
-    case Screen::SessionJournal:
-        return qobject_cast<const SessionJournalScreen *>(page);
-    case Screen::Catalog:
-        return qobject_cast<const CatalogScreen *>(page);
-    case Screen::Updates:
-        return qobject_cast<const UpdatesScreen *>(page);
-    case Screen::TerminalRevoked:
-        return qobject_cast<const TerminalRevokedScreen *>(page);
-    }
-    return false;
-}
-
 } // namespace
+
+Page *make(Screen screen, ServiceContainer &services, QWidget *parent)
+{
+    Page *page = create(screen, services, parent);
+    if (page)
+        page->setProperty(kScreen, int(screen));
+    return page;
+}
 
 bool backToOpen(Screen screen, Navigator &navigator)
 {
     const QList<Page *> pages = navigator.pages();
     const auto open = std::find_if(pages.crbegin(), pages.crend(), [screen](const Page *page) {
-        return shows(page, screen);
+        return page->property(kScreen) == QVariant(int(screen));
     });
     if (open == pages.crend())
         return false;

@@ -29,9 +29,9 @@ namespace Routes {
 // child of the navigator that will show it, it is not re-polished when pushed there.
 [[nodiscard]] Page *make(Screen screen, ServiceContainer &services, QWidget *parent = nullptr);
 
-// Goes back to the page of that screen already on the navigator's stack, the pages over it popped;
-// answers whether there was one. A screen staff reach from a notice while it is open (the
-// settings) is gone back to, never stacked a second time.
+// Goes back to the page of that screen (made by make) already on the navigator's stack, the pages
+// over it popped; answers whether there was one. A screen staff reach from a notice while it is
+// open (the settings) is gone back to, never stacked a second time.
 bool backToOpen(Screen screen, Navigator &navigator);
 
 // Opens the print queue over context's window with the container's services; completes when it

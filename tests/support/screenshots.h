@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 class MainWindow;
 class QWidget;
@@ -61,6 +62,12 @@ struct ScreenshotShot
     QString orientation; // "landscape" or "portrait"
     QSize size;
     QString form; // in the file name: "landscape", "landscape_1024", "portrait", "portrait_800"
+
+    // "fr 1024x768": what a failure inside a loop over the shots names.
+    [[nodiscard]] std::string trace() const
+    {
+        return QStringLiteral("%1 %2x%3").arg(language).arg(size.width()).arg(size.height()).toStdString();
+    }
 };
 
 struct ScreenshotOptions

@@ -31,6 +31,18 @@ const SourceTree &applicationSources()
     return tree;
 }
 
+QStringList missedPlantedLines(const QStringList &reported, const QString &path, int lines)
+{
+    if (reported.size() != lines)
+        return {u"%1 lines reported, %2 planted:"_s.arg(reported.size()).arg(lines), reported.join(u"\n"_s)};
+    QStringList missed;
+    for (int line = 1; line <= lines; ++line) {
+        if (!reported[line - 1].startsWith(path + u":"_s + QString::number(line) + u":"_s))
+            missed << reported[line - 1];
+    }
+    return missed;
+}
+
 const QStringList &engineHeaders()
 {
     static const QStringList headers{

@@ -12,6 +12,10 @@
 // a planted fault go through the same code.
 using SourceTree = std::map<QString, QString>;
 
+// What a check over a tree of planted faults got wrong, when it must report the first `lines` lines
+// of `path` in order, each as "path:line: text": a text a line, empty when it reported just those.
+[[nodiscard]] QStringList missedPlantedLines(const QStringList &reported, const QString &path, int lines);
+
 // Every header and source under appDir, read whole.
 [[nodiscard]] SourceTree readSourceTree(const QString &appDir);
 // The checkout's own app/ (under ZANTO_SOURCE_DIR), read once per test program.

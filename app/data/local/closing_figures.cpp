@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 std::optional<QString> textOf(const Json &map, const char *key)
 {
     if (!map.is_object())

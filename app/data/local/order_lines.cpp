@@ -1,6 +1,7 @@
 #include "data/local/order_lines.h"
 
 #include "data/local/connection.h"
+#include "data/local/row_statuses.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/schema.h"
 #include "data/local/zanto_database.h"
@@ -150,7 +151,7 @@ Counted countBeside(const QString &path, const QStringList &keys)
 // only while its lines stay as they came, so only lines written since are held to this.
 bool agreeWithOrder(const Order &order, qint64 lines, qint64 sum)
 {
-    if (order.status == u"merged")
+    if (order.status == RowStatus::kMerged)
         return lines == 0;
     return order.totalCents == sum || order.totalCents == sum + order.deliveryFeeCents;
 }

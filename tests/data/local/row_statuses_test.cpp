@@ -56,10 +56,7 @@ TEST(RowStatuses, OnlyOnePlaceLeavesCancelledAndMergedOrdersOut)
          "// leaves out cancelled and merged orders\n"_s},
     };
     const QStringList reported = leftOutElsewhere(planted);
-    ASSERT_EQ(reported.size(), 6) << reported.join(u"\n"_s).toStdString();
-    for (int line = 1; line <= 6; ++line)
-        EXPECT_TRUE(reported[line - 1].startsWith(u"ui/orders/planted.cpp:"_s + QString::number(line) + u":"_s))
-            << reported[line - 1].toStdString();
+    EXPECT_EQ(missedPlantedLines(reported, u"ui/orders/planted.cpp"_s, 6).join(u"\n"_s).toStdString(), "");
 
     EXPECT_TRUE(RowStatus::counts(RowStatus::kPaid));
     EXPECT_TRUE(RowStatus::counts(u"pending"_s));

@@ -133,10 +133,7 @@ TEST(RowsByKey, NoStatementOutsideTheOneWayComparesTheKeysAnIndexAnswersAlone)
          "payload[\"client_uuid\"] = toStd(uuid);\n"_s},
     };
     const QStringList reported = keyComparisons(planted);
-    ASSERT_EQ(reported.size(), 15) << reported.join(u"\n"_s).toStdString();
-    for (int line = 1; line <= 15; ++line)
-        EXPECT_TRUE(reported[line - 1].startsWith(u"data/sync/planted.cpp:"_s + QString::number(line) + u":"_s))
-            << reported[line - 1].toStdString();
+    EXPECT_EQ(missedPlantedLines(reported, u"data/sync/planted.cpp"_s, 15).join(u"\n"_s).toStdString(), "");
 }
 
 // A key no order holds: every look-up read the whole orders table beside the writer, at each call,

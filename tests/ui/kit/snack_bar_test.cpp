@@ -689,8 +689,7 @@ TEST(SnackBarPlacement, ThePrinterNoticeInTheRoomIsOneFingersRowHigh)
 {
     Theme::apply(*qApp);
     for (const ScreenshotShot &shot : screenshotShotsInEveryLanguage()) {
-        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(shot.language).arg(shot.size.width()).arg(shot.size.height())
-                         .toStdString());
+        SCOPED_TRACE(shot.trace());
         LanguageDirection::apply(shot.language == u"ar"_qs ? Qt::RightToLeft : Qt::LeftToRight);
         MainWindow window;
         window.resize(shot.size);

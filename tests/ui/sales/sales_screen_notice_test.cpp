@@ -179,8 +179,7 @@ TEST(SalesScreenUnderThePrinterNotice, EveryTileAddsItsDishAfterTheCategoryChang
 {
     Theme::apply(*qApp);
     for (const ScreenshotShot &shot : screenshotShots()) {
-        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(shot.language).arg(shot.size.width()).arg(shot.size.height())
-                         .toStdString());
+        SCOPED_TRACE(shot.trace());
         NoticeFixture f(shot.size, shot.language);
         const AppStrings strings = AppStrings::of(shot.language);
         f.services->cart().selectMenu(kMenu);
@@ -404,8 +403,7 @@ TEST(SalesScreenUnderAPlainNotice, NoControlMovesAndTheCartsButtonsAnswerTheirTa
 {
     Theme::apply(*qApp);
     for (const ScreenshotShot &shot : screenshotShots()) {
-        SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(shot.language).arg(shot.size.width()).arg(shot.size.height())
-                         .toStdString());
+        SCOPED_TRACE(shot.trace());
         NoticeFixture f(shot.size, shot.language);
         const AppStrings strings = AppStrings::of(shot.language);
         f.fillCart();
