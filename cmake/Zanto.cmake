@@ -113,10 +113,35 @@ foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
 endforeach()
 file(WRITE "${PROJECT_BINARY_DIR}/clock_moments.txt" "${_zanto_moments}")
 
-# Registers TARGET's runs under the "clock" label, one per moment of MOMENTS (names; every moment
-# when empty), each with its tests that match FILTER. Without libfaketime each run fails saying so
-# (scripts/install_deps.sh installs it).
-function(zanto_add_clock_runs target filter moments)
+# What every test run sees: widgets offscreen, the source and build folders, and the one test file
+# of its program whose tests it runs (tests/main/test_main.cpp reads ZANTO_TEST_FILE).
+function(zanto_test_environment out file)
+  get_filename_component(_file "${file}" NAME)
+  set(${out} "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR};ZANTO_TEST_FILE=${_file}"
+    PARENT_SCOPE)
+endfunction()
+
+# Registers a ctest entry NAME that runs the tests of FILE in PROGRAM (its folder's program) under
+# LABEL, with COST (0 when not given), the program's ARGS and the extra ENVIRONMENT entries.
+function(zanto_add_file_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 _test "" "PROGRAM;FILE;LABEL;COST" "ARGS;ENVIRONMENT")
+  zanto_test_environment(_environment "${_test_FILE}")
+  list(APPEND _environment ${_test_ENVIRONMENT})
+  if(NOT _test_COST)
+    set(_test_COST 0)
+  endif()
+  add_test(NAME ${name} COMMAND ${_test_PROGRAM} ${_test_ARGS})
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${_test_LABEL}"
+    TIMEOUT 600
+    COST ${_test_COST}
+    ENVIRONMENT "${_environment}")
+endfunction()
+
+# Registers the runs of FILE's tests in PROGRAM under the "clock" label, one per moment of MOMENTS
+# (names; every moment when empty), each with its tests that match FILTER; NAME is the entries'
+# stem. Without libfaketime each run fails saying so (scripts/install_deps.sh installs it).
+function(zanto_add_clock_runs name program file filter moments)
   set(_known "")
   foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
     string(REPLACE "|" ";" _parts "${_moment}")
@@ -125,7 +150,7 @@ function(zanto_add_clock_runs target filter moments)
   endforeach()
   foreach(_name IN LISTS moments)
     if(NOT _name IN_LIST _known)
-      message(FATAL_ERROR "${target}: no moment \"${_name}\" in ZANTO_CLOCK_MOMENTS (${_known})")
+      message(FATAL_ERROR "${name}: no moment \"${_name}\" in ZANTO_CLOCK_MOMENTS (${_known})")
     endif()
   endforeach()
   foreach(_moment IN LISTS ZANTO_CLOCK_MOMENTS)
@@ -134,91 +159,89 @@ function(zanto_add_clock_runs target filter moments)
     if(moments AND NOT _name IN_LIST moments)
       continue()
     endif()
-    set(_test "${target}_at_${_name}")
+    set(_test "${name}_at_${_name}")
     if(NOT ZANTO_LIBFAKETIME)
       add_test(NAME ${_test} COMMAND ${CMAKE_COMMAND} -E echo
         "libfaketime (Debian package faketime) is missing: scripts/install_deps.sh installs it")
       set_tests_properties(${_test} PROPERTIES LABELS clock WILL_FAIL TRUE)
       continue()
     endif()
-    add_test(NAME ${_test} COMMAND ${target} "--gtest_filter=${filter}")
+    zanto_add_file_test(${_test} PROGRAM ${program} FILE "${file}" LABEL clock
+      ARGS "--gtest_filter=${filter}")
     zanto_clock_environment(_changes "${_moment}")
-    set_tests_properties(${_test} PROPERTIES
-      LABELS clock
-      TIMEOUT 600
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}"
-      ENVIRONMENT_MODIFICATION "${_changes}")
+    set_tests_properties(${_test} PROPERTIES ENVIRONMENT_MODIFICATION "${_changes}")
   endforeach()
 endfunction()
 
-# One test executable per *_test.cpp of the calling folder, registered with ctest under LABEL.
+# The value of FILE's line "// ctest-KEY: VALUE" where VALUE matches PATTERN, as OUT (empty when the
+# file has none).
+function(_zanto_test_directive out file key pattern)
+  file(STRINGS "${file}" _line REGEX "^// ctest-${key}: ${pattern}" LIMIT_COUNT 1)
+  if(_line)
+    string(REGEX REPLACE "^// ctest-${key}: (${pattern}).*" "\\1" _line "${_line}")
+  endif()
+  set(${out} "${_line}" PARENT_SCOPE)
+endfunction()
+
+# One test program for the *_test.cpp files of the calling folder, test_<folder> (tests/ui/sales
+# gives test_ui_sales), and one ctest entry for each file, test_<folder>_<file> under LABEL, running
+# that file's tests alone in a process of its own. The files are compiled in unity batches of eight:
+# a test file's own compile was mostly the same headers' templates instantiated again, and one
+# batch does that once for eight files (the tests' build took a third of the time it took with a
+# program a file). A file's private names therefore live beside its batch neighbours': give them
+# names of the file's own.
+#
 # A file can choose another label with a line "// ctest-label: NAME", and ask for runs at faked
 # moments with a line "// ctest-clock: GTEST_FILTER [MOMENT...]" (zanto_add_clock_runs).
 #
-# A long program can ask to be run as N parts with a line "// ctest-parts: N": N ctest entries
+# A long file can ask to be run as N parts with a line "// ctest-parts: N": N ctest entries
 # (NAME_part_I_of_N) each run its share of the tests (GoogleTest's own sharding, every test in
 # exactly one part), so the parallel run is not held by one program at its end. The parts are given
 # the highest cost, and ctest starts the costliest entries first when it has no times of its own
 # yet (a fresh build folder): the long parts begin with the run instead of closing it. Another long
-# program says so with a line "// ctest-cost: N" (N about its seconds), and is started early too.
-function(_zanto_add_ctest name target label cost environment)
-  add_test(NAME ${name} COMMAND ${target})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${label}"
-    TIMEOUT 600
-    COST ${cost}
-    ENVIRONMENT "${environment}")
-endfunction()
-
+# file says so with a line "// ctest-cost: N" (N about its seconds), and is started early too.
 function(zanto_add_folder_tests label)
   file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
   file(RELATIVE_PATH _rel "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" _prefix "${_rel}")
+  set(_program "test_${_prefix}")
+  add_executable(${_program} ${_tests})
+  target_link_libraries(${_program} PRIVATE zanto_test_support zanto_test_main)
+  target_precompile_headers(${_program} REUSE_FROM zanto_test_main)
+  set_target_properties(${_program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # The meta-object compiler runs only for programs that declare objects of their own.
+  set(_moc OFF)
   foreach(_file IN LISTS _tests)
     get_filename_component(_name "${_file}" NAME_WE)
-    set(_target "test_${_prefix}_${_name}")
-    set(_label "${label}")
-    file(STRINGS "${_file}" _override REGEX "^// ctest-label: [a-z0-9]+" LIMIT_COUNT 1)
-    if(_override)
-      string(REGEX REPLACE "^// ctest-label: ([a-z0-9]+).*" "\\1" _label "${_override}")
+    set(_entry "test_${_prefix}_${_name}")
+    file(STRINGS "${_file}" _declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"" LIMIT_COUNT 1)
+    if(_declares)
+      set(_moc ON)
     endif()
-    add_executable(${_target} "${_file}")
-    target_link_libraries(${_target} PRIVATE zanto_test_support zanto_test_main)
-    target_precompile_headers(${_target} REUSE_FROM zanto_test_main)
-    # The meta-object compiler runs only for programs that declare objects of their own.
-    file(STRINGS "${_file}" _moc REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|\\.moc\"" LIMIT_COUNT 1)
-    if(NOT _moc)
-      set_target_properties(${_target} PROPERTIES AUTOMOC OFF)
+    _zanto_test_directive(_label "${_file}" label "[a-z0-9]+")
+    if(NOT _label)
+      set(_label "${label}")
     endif()
-    set(_environment "QT_QPA_PLATFORM=offscreen;ZANTO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZANTO_BUILD_DIR=${PROJECT_BINARY_DIR}")
-    file(STRINGS "${_file}" _cost REGEX "^// ctest-cost: [0-9]+" LIMIT_COUNT 1)
-    if(_cost)
-      string(REGEX REPLACE "^// ctest-cost: ([0-9]+).*" "\\1" _cost "${_cost}")
-    else()
-      set(_cost 0)
-    endif()
-    file(STRINGS "${_file}" _parts REGEX "^// ctest-parts: [0-9]+" LIMIT_COUNT 1)
-    if(_parts)
-      string(REGEX REPLACE "^// ctest-parts: ([0-9]+).*" "\\1" _parts "${_parts}")
-    endif()
+    _zanto_test_directive(_cost "${_file}" cost "[0-9]+")
+    _zanto_test_directive(_parts "${_file}" parts "[0-9]+")
     if(_parts AND _parts GREATER 1)
       math(EXPR _last "${_parts} - 1")
       foreach(_index RANGE ${_last})
         math(EXPR _number "${_index} + 1")
-        _zanto_add_ctest(${_target}_part_${_number}_of_${_parts} ${_target} "${_label}" 1000
-          "${_environment};GTEST_TOTAL_SHARDS=${_parts};GTEST_SHARD_INDEX=${_index}")
+        zanto_add_file_test(${_entry}_part_${_number}_of_${_parts} PROGRAM ${_program} FILE "${_file}"
+          LABEL "${_label}" COST 1000 ENVIRONMENT "GTEST_TOTAL_SHARDS=${_parts}" "GTEST_SHARD_INDEX=${_index}")
       endforeach()
     else()
-      _zanto_add_ctest(${_target} ${_target} "${_label}" ${_cost} "${_environment}")
+      zanto_add_file_test(${_entry} PROGRAM ${_program} FILE "${_file}" LABEL "${_label}" COST ${_cost})
     endif()
-    file(STRINGS "${_file}" _clock REGEX "^// ctest-clock: [^ ]+" LIMIT_COUNT 1)
+    _zanto_test_directive(_clock "${_file}" clock "[^ ]+.*")
     if(_clock)
-      string(REGEX REPLACE "^// ctest-clock: +" "" _clock "${_clock}")
       separate_arguments(_clock UNIX_COMMAND "${_clock}")
       list(POP_FRONT _clock _filter)
-      zanto_add_clock_runs(${_target} "${_filter}" "${_clock}")
+      zanto_add_clock_runs(${_entry} ${_program} "${_file}" "${_filter}" "${_clock}")
     endif()
   endforeach()
+  set_target_properties(${_program} PROPERTIES AUTOMOC ${_moc})
 endfunction()
 
 # Adds every source and header of FOLDER to TARGET, as zanto_add_folder_sources does for the calling

@@ -28,17 +28,17 @@ struct FakeHost
                             }};
 };
 
-enum class Outcome { Completes, Missing, HostError };
+enum class KeyboardOutcome { Completes, Missing, HostError };
 
-Outcome outcomeOf(HostChannel &channel, const QString &method)
+KeyboardOutcome outcomeOf(HostChannel &channel, const QString &method)
 {
     try {
         await(channel.invokeMethod(method));
-        return Outcome::Completes;
+        return KeyboardOutcome::Completes;
     } catch (const MissingHostChannelError &) {
-        return Outcome::Missing;
+        return KeyboardOutcome::Missing;
     } catch (const HostChannelError &) {
-        return Outcome::HostError;
+        return KeyboardOutcome::HostError;
     }
 }
 
@@ -63,12 +63,12 @@ TEST(NativeHostChannel, MapsTheHostAnswersToOutcomes)
     const struct
     {
         int answer;
-        Outcome expected;
+        KeyboardOutcome expected;
     } cases[] = {
-        {ZANTO_CHANNEL_OK, Outcome::Completes},
-        {ZANTO_CHANNEL_NOT_IMPLEMENTED, Outcome::Missing},
-        {ZANTO_CHANNEL_ERROR, Outcome::HostError},
-        {42, Outcome::HostError},
+        {ZANTO_CHANNEL_OK, KeyboardOutcome::Completes},
+        {ZANTO_CHANNEL_NOT_IMPLEMENTED, KeyboardOutcome::Missing},
+        {ZANTO_CHANNEL_ERROR, KeyboardOutcome::HostError},
+        {42, KeyboardOutcome::HostError},
     };
     for (const auto &c : cases) {
         FakeHost host;
@@ -82,10 +82,10 @@ TEST(NativeHostChannel, MapsTheHostAnswersToOutcomes)
 TEST(NativeHostChannel, HostWithoutChannelIsMissing)
 {
     NativeHostChannel absent(nullptr, ZANTO_KEYBOARD_CHANNEL);
-    EXPECT_EQ(outcomeOf(absent, QStringLiteral("hide")), Outcome::Missing);
+    EXPECT_EQ(outcomeOf(absent, QStringLiteral("hide")), KeyboardOutcome::Missing);
     const ZantoHostChannel noFunction{nullptr, nullptr};
     NativeHostChannel empty(&noFunction, ZANTO_KEYBOARD_CHANNEL);
-    EXPECT_EQ(outcomeOf(empty, QStringLiteral("hide")), Outcome::Missing);
+    EXPECT_EQ(outcomeOf(empty, QStringLiteral("hide")), KeyboardOutcome::Missing);
 }
 
 TEST(WindowsTouchKeyboard, CallsShowAndHideAndIgnoresChannelFailures)

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-const QString program = QStringLiteral("/opt/tillo zanto/tillo_zanto");
+const QString kAutostartProgram = QStringLiteral("/opt/tillo zanto/tillo_zanto");
 
 // Points HOME and XDG_CONFIG_HOME somewhere for one test and puts them back afterwards.
 class ScopedEnv
@@ -52,7 +52,7 @@ TEST(XdgAutostart, RoundTripUnderXdgConfigHome)
     ScopedEnv homeEnv("HOME", home.path().toUtf8());
     ScopedEnv xdgEnv("XDG_CONFIG_HOME", config.path().toUtf8());
 
-    XdgAutostart startup(program);
+    XdgAutostart startup(kAutostartProgram);
     EXPECT_EQ(startup.entryPath(), config.path() + QStringLiteral("/autostart/tillo-zanto.desktop"));
     EXPECT_FALSE(await(startup.isEnabled()));
     EXPECT_TRUE(await(startup.setEnabled(true)));
@@ -70,7 +70,7 @@ TEST(XdgAutostart, FallsBackToHomeConfigWhenXdgConfigHomeIsUnsetOrRelative)
     ScopedEnv homeEnv("HOME", home.path().toUtf8());
     for (const QByteArray &xdg : {QByteArray(), QByteArray("relative/config")}) {
         ScopedEnv xdgEnv("XDG_CONFIG_HOME", xdg);
-        XdgAutostart startup(program);
+        XdgAutostart startup(kAutostartProgram);
         EXPECT_EQ(startup.entryPath(), home.path() + QStringLiteral("/.config/autostart/tillo-zanto.desktop"));
         EXPECT_TRUE(await(startup.setEnabled(true)));
         EXPECT_TRUE(await(startup.isEnabled()));
@@ -125,7 +125,7 @@ TEST(XdgAutostart, ReadsEntriesWrittenByHand)
 TEST(XdgAutostart, EnablingReplacesAnEntryOfAnotherCopy)
 {
     QTemporaryDir config;
-    XdgAutostart startup(program, config.path());
+    XdgAutostart startup(kAutostartProgram, config.path());
     writeEntry(startup.entryPath(), QStringLiteral("[Desktop Entry]\nExec=/old/tillo_zanto\n"));
     EXPECT_FALSE(await(startup.isEnabled()));
     EXPECT_TRUE(await(startup.setEnabled(true)));
@@ -139,7 +139,7 @@ TEST(XdgAutostart, UnwritableFolderGivesFalse)
     QFile blocker(config.filePath(QStringLiteral("autostart")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    XdgAutostart startup(program, config.path());
+    XdgAutostart startup(kAutostartProgram, config.path());
     EXPECT_FALSE(await(startup.setEnabled(true)));
     EXPECT_FALSE(await(startup.isEnabled()));
 }

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kOrder = "9d1e7f20-0000-4000-8000-000000000001";
+constexpr auto kReportOrder = "9d1e7f20-0000-4000-8000-000000000001";
 
 class PrintReportsTest : public ::testing::Test, public PrintServiceFixture
 {
@@ -17,7 +17,7 @@ protected:
     void addOrder(const QString &paymentMethod)
     {
         OrdersCompanion order;
-        order.clientUuid = QString::fromLatin1(kOrder);
+        order.clientUuid = QString::fromLatin1(kReportOrder);
         order.localNumber = u"T1-9"_s;
         order.paymentStatus = u"paid"_s;
         order.paymentMethod = paymentMethod;
@@ -27,7 +27,7 @@ protected:
         await(db.insert(db.orders(), order));
         for (const QString &name : {u"Thé"_s, u"Msemen"_s}) {
             OrderItemsCompanion line;
-            line.orderUuid = QString::fromLatin1(kOrder);
+            line.orderUuid = QString::fromLatin1(kReportOrder);
             line.name = name;
             line.quantity = 1;
             line.unitPriceCents = 1500;
@@ -37,7 +37,7 @@ protected:
     }
     qint64 receiptCount()
     {
-        return orderHeld(db, QString::fromLatin1(kOrder))
+        return orderHeld(db, QString::fromLatin1(kReportOrder))
             .receiptPrintCount;
     }
 };
@@ -47,7 +47,7 @@ TEST_F(PrintReportsTest, LabelsOfACashOrderOpenTheDrawerAndLeaveTheReceiptCounte
     addOrder(u"cash"_s);
     await(settings.setPrinterConfig(Json::parse(
         u"{\"connection\":\"network\",\"host\":\"127.0.0.1\",\"port\":%1,\"open_drawer\":true}"_s.arg(printer.serverPort()).toStdString())));
-    EXPECT_TRUE(await(print().printOrderLabels(QString::fromLatin1(kOrder))));
+    EXPECT_TRUE(await(print().printOrderLabels(QString::fromLatin1(kReportOrder))));
     EXPECT_FALSE(await(print().printOrderLabels(u"missing"_s)));
     EXPECT_EQ(receiptCount(), 2);
     const auto stored = rows();
@@ -146,10 +146,10 @@ TEST_F(PrintReportsTest, DiagnosisComparesThePrinterAndTerminalNetworks)
 TEST_F(PrintReportsTest, PreviewsWriteNothing)
 {
     addOrder(u"card"_s);
-    const auto receipt = await(print().previewOrderReceipt(QString::fromLatin1(kOrder), AppStrings::of(u"fr"_s)));
+    const auto receipt = await(print().previewOrderReceipt(QString::fromLatin1(kReportOrder), AppStrings::of(u"fr"_s)));
     ASSERT_TRUE(receipt.has_value());
     EXPECT_TRUE(receipt->contains(u"Msemen"_s));
-    EXPECT_TRUE(await(print().previewPreparation(QString::fromLatin1(kOrder), AppStrings::of(u"fr"_s))).has_value());
+    EXPECT_TRUE(await(print().previewPreparation(QString::fromLatin1(kReportOrder), AppStrings::of(u"fr"_s))).has_value());
     EXPECT_FALSE(await(print().previewOrderReceipt(u"missing"_s, AppStrings::of(u"fr"_s))).has_value());
     EXPECT_EQ(receiptCount(), 2);
     EXPECT_TRUE(rows().empty());
@@ -165,7 +165,7 @@ TEST_F(PrintReportsTest, AReceiptWhoseOrderTheKeyIndexLostPrintsAsTheNextCopy)
 {
     addOrder(u"cash"_s);
     keepIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, u"false"_s);
-    EXPECT_TRUE(await(print().printOrderReceipt(QString::fromLatin1(kOrder), true)));
+    EXPECT_TRUE(await(print().printOrderReceipt(QString::fromLatin1(kReportOrder), true)));
     EXPECT_EQ(receiptCount(), 3);
     const auto stored = rows();
     ASSERT_EQ(stored.size(), 1u);
@@ -189,9 +189,9 @@ TEST_F(PrintReportsTest, AReceiptWhoseKeyEntryPointsAtAnotherOrderIsThatOrdersOw
     other.receiptPrintCount = 7;
     other.createdAt = clock.nowUtc();
     await(db.insert(db.orders(), other));
-    swapIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, QString::fromLatin1(kOrder), u"other"_s);
+    swapIndexEntries(databasePath(dir), u"sqlite_autoindex_orders_1"_s, QString::fromLatin1(kReportOrder), u"other"_s);
 
-    EXPECT_TRUE(await(print().printOrderReceipt(QString::fromLatin1(kOrder), true)));
+    EXPECT_TRUE(await(print().printOrderReceipt(QString::fromLatin1(kReportOrder), true)));
     EXPECT_EQ(receiptCount(), 3);
     EXPECT_EQ(orderHeld(db, u"other"_s).receiptPrintCount, 7);
     const auto stored = rows();

@@ -24,7 +24,7 @@ QByteArray installerBytes(const QString &version)
     return "installer of " + version.toLatin1() + QByteArray(4000, 'z');
 }
 
-QString sha(const QByteArray &bytes)
+QString shaHex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -60,7 +60,7 @@ protected:
         const QString path = u"/files/"_s + version + u".exe"_s;
         server.setFile(path, bytes);
         Json release = {{"version", toStd(version)}, {"build_number", build},
-                        {"url", toStd(server.urlFor(path))}, {"sha256", toStd(sha(bytes))},
+                        {"url", toStd(server.urlFor(path))}, {"sha256", toStd(shaHex(bytes))},
                         {"size", bytes.size()}, {"urgent", urgent}};
         if (countdown)
             release["urgent_countdown_seconds"] = *countdown;
@@ -76,7 +76,7 @@ protected:
         release.version = version;
         release.buildNumber = build;
         release.url = u"https://example.invalid/x.exe"_s;
-        release.sha256 = sha(bytes);
+        release.sha256 = shaHex(bytes);
         release.size = bytes.size();
         const QString file = dir.filePath(u"tillo-zanto-"_s + release.displayVersion().replace(u'+', u'_') + u".exe"_s);
         QFile out(file);

@@ -21,7 +21,7 @@ namespace {
 // Records its arguments beside itself, one a line, so the test sees how it was started.
 const QByteArray kInstaller = "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n";
 
-QString sha(const QByteArray &bytes)
+QString installerSha(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -43,7 +43,7 @@ protected:
         AppRelease r;
         r.version = u"2.0.0"_s;
         r.url = server.urlFor(u"/setup.exe"_s);
-        r.sha256 = sha(kInstaller);
+        r.sha256 = installerSha(kInstaller);
         r.size = kInstaller.size();
         return r;
     }
@@ -118,7 +118,7 @@ TEST_F(UpdateInstallerTest, TheProgramStartsTheInstallerDetachedAndEndsWithZero)
     server.setFile(u"/setup.exe"_s, kInstaller);
     QProcess probe;
     probe.start(QStringLiteral(ZANTO_LAUNCH_PROBE),
-                {server.urlFor(u"/setup.exe"_s), sha(kInstaller), QString::number(kInstaller.size()), dir.path()});
+                {server.urlFor(u"/setup.exe"_s), installerSha(kInstaller), QString::number(kInstaller.size()), dir.path()});
     ASSERT_TRUE(waitUntil([&] { return probe.state() == QProcess::NotRunning; }));
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUpdate = u"/api/v1/apps/zanto/windows/update"_s;
+const QString kServiceUpdatePath = u"/api/v1/apps/zanto/windows/update"_s;
 const QString kReleases = u"/api/v1/apps/zanto/windows/releases"_s;
 
 class UpdateServiceTest : public ::testing::Test
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(UpdateServiceTest, CheckReadsTheLatestReleaseWithAFreshAnswer)
 {
-    server.setJson(kUpdate, Json::parse(R"({"version":"v1.3.0","build_number":8,"urgent":true,"extra":1})"));
+    server.setJson(kServiceUpdatePath, Json::parse(R"({"version":"v1.3.0","build_number":8,"urgent":true,"extra":1})"));
     UpdateService client(server.origin() + u"/"_s, {});
     const auto latest = await(client.check());
     ASSERT_TRUE(latest);
@@ -50,7 +50,7 @@ TEST_F(UpdateServiceTest, CheckReadsTheLatestReleaseWithAFreshAnswer)
     EXPECT_TRUE(latest->urgent);
     ASSERT_EQ(server.requests().size(), 1);
     const auto &request = server.requests().first();
-    EXPECT_EQ(request.path, kUpdate);
+    EXPECT_EQ(request.path, kServiceUpdatePath);
     EXPECT_EQ(request.header("cache-control"), "no-cache");
     EXPECT_FALSE(request.hasHeader("authorization"));
     EXPECT_FALSE(request.hasHeader("x-staff-token"));
@@ -60,7 +60,7 @@ TEST_F(UpdateServiceTest, CheckReadsTheLatestReleaseWithAFreshAnswer)
 // read on a pool thread: it waits for them without holding the UI thread.
 TEST_F(UpdateServiceTest, CheckWaitsForTheRootsWithoutHoldingTheThread)
 {
-    server.setJson(kUpdate, Json::parse(R"({"version":"1.3.0","build_number":8})"));
+    server.setJson(kServiceUpdatePath, Json::parse(R"({"version":"1.3.0","build_number":8})"));
     HeldRoots roots;
     UpdateServiceOptions options;
     options.factory = &roots.factory();
@@ -80,18 +80,18 @@ TEST_F(UpdateServiceTest, CheckGivesNoneForUnusableAnswers)
 {
     const QByteArray bodies[] = {"{}", R"({"version":5})", R"([{"version":"1.0"}])", "not json", ""};
     for (const QByteArray &body : bodies) {
-        server.setAnswer(kUpdate, 200, body);
+        server.setAnswer(kServiceUpdatePath, 200, body);
         auto client = service();
         EXPECT_FALSE(await(client.check()).has_value()) << body.constData();
     }
-    server.setAnswer(kUpdate, 404, "{}");
+    server.setAnswer(kServiceUpdatePath, 404, "{}");
     auto client = service();
     EXPECT_FALSE(await(client.check()).has_value());
 }
 
 TEST_F(UpdateServiceTest, CheckPassesOtherFailuresOn)
 {
-    server.setAnswer(kUpdate, 500, "{}");
+    server.setAnswer(kServiceUpdatePath, 500, "{}");
     auto client = service();
     try {
         await(client.check());
@@ -99,11 +99,11 @@ TEST_F(UpdateServiceTest, CheckPassesOtherFailuresOn)
     } catch (const HttpFailure &failure) {
         EXPECT_EQ(failure.status(), 500);
     }
-    server.setJson(kUpdate, Json::parse(R"({"version":"1.0","size":"big"})"));
+    server.setJson(kServiceUpdatePath, Json::parse(R"({"version":"1.0","size":"big"})"));
     EXPECT_THROW(await(client.check()), InvalidDataError);
 
     QByteArray deep(5000, '[');
-    server.setAnswer(kUpdate, 200, deep);
+    server.setAnswer(kServiceUpdatePath, 200, deep);
     EXPECT_THROW(await(client.check()), InvalidDataError);
 
     auto unreachable = service(u"http://127.0.0.1:1"_s);

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QHostAddress kHubAddress(u"127.0.0.2"_s);
+const QHostAddress kNodeHubAddress(u"127.0.0.2"_s);
 const QByteArray kSecret = "shared-secret-1";
 
 class HubNode : public ::testing::Test
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         P2PNodeOptions options;
-        options.bindAddress = kHubAddress;
+        options.bindAddress = kNodeHubAddress;
         options.port = 0;
         node = std::make_unique<P2PNode>(outbox, u"hub-uuid"_s, u"Caisse"_s, u"hub"_s, options);
         port = node->start(QString::fromUtf8(kSecret));
@@ -297,7 +297,7 @@ TEST_F(HubNode, AFailureOfTheHubItselfIsAnsweredPlainlyAndItsDetailIsLogged)
             executeSql(refusing, c.damage);
         OutboxRepository refusingOutbox{refusing};
         P2PNodeOptions options;
-        options.bindAddress = kHubAddress;
+        options.bindAddress = kNodeHubAddress;
         options.port = 0;
         P2PNode hub(refusingOutbox, u"hub-uuid"_s, u"Caisse"_s, u"hub"_s, options);
         const quint16 hubPort = hub.start(QString::fromUtf8(kSecret));
@@ -334,10 +334,10 @@ TEST_F(HubNode, StopFreesThePortAndAPortInUseFailsTheStart)
     EXPECT_FALSE(node->isListening());
     EXPECT_EQ(httpRequest("GET", url(u"/p2p/ping"_s)).status, 0);
     QTcpServer holder;
-    ASSERT_TRUE(holder.listen(kHubAddress, port));
+    ASSERT_TRUE(holder.listen(kNodeHubAddress, port));
 
     P2PNodeOptions options;
-    options.bindAddress = kHubAddress;
+    options.bindAddress = kNodeHubAddress;
     options.port = port;
     P2PNode second(outbox, u"hub-uuid"_s, u"Caisse"_s, u"hub"_s, options);
     EXPECT_THROW(second.start(QString::fromUtf8(kSecret)), PeerNetworkError);

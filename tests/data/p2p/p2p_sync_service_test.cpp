@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSecret = u"provisioned-peer-secret"_s;
+const QString kServiceSecret = u"provisioned-peer-secret"_s;
 
 // One terminal: its own data folder, database, outbox, protected storage and peer service.
 struct Terminal
@@ -102,7 +102,7 @@ QStringList uuidsOf(const std::vector<OutboxData> &rows)
 TEST(PeerService, StartsAreCountedSoTwoScreensShareOneRun)
 {
     Terminal hub(u"127.0.0.2"_s, u"hub-uuid"_s);
-    hub.secrets.values[u"p2p_secret"_s] = kSecret;
+    hub.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     await(hub.service->stop()); // without a start: nothing
     EXPECT_EQ(hub.service->startCount(), 0);
 
@@ -158,7 +158,7 @@ TEST(PeerService, StartsAndStopsThatArriveDuringAStartAreCounted)
 TEST(PeerService, AFailedStartLeavesNothingBound)
 {
     Terminal hub(u"127.0.0.2"_s, u"hub-uuid"_s);
-    hub.secrets.values[u"p2p_secret"_s] = kSecret;
+    hub.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     {
         // The node's port is taken.
         QTcpServer holder;
@@ -255,14 +255,14 @@ TEST(PeerService, TheRelayGoesToEveryLiveHubAndLeavesTheOutboxAlone)
 {
     FakeClock clock(QDateTime::currentDateTimeUtc());
     Terminal hub(u"127.0.0.2"_s, u"hub-uuid"_s);
-    hub.secrets.values[u"p2p_secret"_s] = kSecret;
+    hub.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     await(hub.service->start(true));
     const qint64 nodePort = hub.service->node()->port();
     int hubRequests = 0;
     QObject::connect(hub.service->node(), &P2PNode::answered, [&](int) { ++hubRequests; });
 
     Terminal client(u"127.0.0.3"_s, u"client-uuid"_s, &clock);
-    client.secrets.values[u"p2p_secret"_s] = kSecret;
+    client.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     // No hub heard yet: nothing is sent.
     client.addOperation("op-1");
     EXPECT_EQ(await(client.service->relayToHub()), 0);
@@ -312,8 +312,8 @@ TEST(PeerService, AClientOfflineRelaysThroughTheHubWhichPushesToTheBackOffice)
 
     Terminal hub(u"127.0.0.2"_s, u"hub-uuid"_s);
     Terminal client(u"127.0.0.3"_s, u"client-uuid"_s);
-    hub.secrets.values[u"p2p_secret"_s] = kSecret;
-    client.secrets.values[u"p2p_secret"_s] = kSecret;
+    hub.secrets.values[u"p2p_secret"_s] = kServiceSecret;
+    client.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     await(hub.service->start(true));
     await(client.service->start(false));
 
@@ -377,7 +377,7 @@ TEST(PeerService, AHubThatNeverAnswersDoesNotHoldTheRelay)
     QTcpServer silentHub; // accepts and never answers
     ASSERT_TRUE(silentHub.listen(QHostAddress(u"127.0.0.2"_s), 0));
     Terminal client(u"127.0.0.3"_s, u"client-uuid"_s);
-    client.secrets.values[u"p2p_secret"_s] = kSecret;
+    client.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     P2PSyncOptions options;
     options.relayReceiveTimeout = std::chrono::milliseconds(200);
     P2PSyncService service(*client.db, *client.outbox, client.secrets, u"client-uuid"_s,
@@ -434,7 +434,7 @@ TEST(PeerService, TheRelaySkipsUnreadablePayloadsAndReachesTheHubAtMostOnce)
     RecordingHub hub;
     ASSERT_TRUE(hub.server.isListening());
     Terminal client(u"127.0.0.3"_s, u"client-uuid"_s);
-    client.secrets.values[u"p2p_secret"_s] = kSecret;
+    client.secrets.values[u"p2p_secret"_s] = kServiceSecret;
     client.addPeer(u"hub-uuid"_s, u"127.0.0.2"_s, hub.server.serverPort(), true, QDateTime::currentDateTimeUtc());
     for (const char *uuid : {"op-1", "op-broken", "op-2"})
         client.addOperation(uuid);

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
+const QDateTime kPullNow(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
 
 void seedEverything(SyncFixture &f)
 {
@@ -146,7 +146,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
              {{"name", "Thé"}, {"quantity", 3}}}}},
           {{"client_uuid", "new-no-time"}, {"status", "pending"}}}},
         {"server_time", "2026-03-14T12:00:05Z"}};
-    f.clock.set(kNow);
+    f.clock.set(kPullNow);
     await(f.pull->applyPullPayload(payload));
 
     const auto known = orderHeld(f.db, u"known"_s);
@@ -199,7 +199,7 @@ TEST(Pull, MergesServerOrdersIntoLocalOnesAndInsertsNewOnesWithTheirLines)
     EXPECT_EQ(lines[1].optionIdsJson, u"[]"_s);
 
     const auto noTime = orderHeld(f.db, u"new-no-time"_s);
-    EXPECT_EQ(noTime.createdAt.toUTC(), kNow);
+    EXPECT_EQ(noTime.createdAt.toUTC(), kPullNow);
     EXPECT_EQ(noTime.totalCents, 0);
     EXPECT_EQ(f.count(u"orders"_s), 4); // the entries without a client UUID are skipped
     EXPECT_EQ(f.setting(u"last_pull_at"_s), u"2026-03-14T12:00:05Z"_s);
@@ -218,7 +218,7 @@ TEST(Pull, APulledOrderKeepsTheCountOfItsLinesWhateverItsTotal)
              {{"name", "Harira"}, {"unit_price", 10}, {"line_total", 10}}}}},
           {{"client_uuid", "without-lines"}, {"total", 12}}}},
         {"server_time", "2026-03-14T12:00:05Z"}};
-    f.clock.set(kNow);
+    f.clock.set(kPullNow);
     await(f.pull->applyPullPayload(payload));
     DatabaseLog log;
 
@@ -312,7 +312,7 @@ TEST(Pull, AMalformedEntryStopsThePullThereAndKeepsTheCursor)
 TEST(Pull, AsksForEverythingFirstThenForChangesSinceTheLastPull)
 {
     SyncFixture f;
-    f.clock.set(kNow);
+    f.clock.set(kPullNow);
     f.setSetting(u"last_pull_at"_s, u"2026-03-14T10:00:00+01:00"_s);
     f.server.pullAnswer = Json{{"orders", Json::array()}}; // no server time: the terminal's clock
     await(f.pull->_pull(true));
@@ -322,12 +322,12 @@ TEST(Pull, AsksForEverythingFirstThenForChangesSinceTheLastPull)
     EXPECT_EQ(requests[0].queryValue(u"full"_s), u"1"_s);
     EXPECT_EQ(requests[0].queryValue(u"since"_s), std::nullopt);
     EXPECT_EQ(requests[1].queryValue(u"full"_s), std::nullopt);
-    EXPECT_EQ(requests[1].queryValue(u"since"_s), ServerJson::isoUtc(kNow));
-    EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kNow);
+    EXPECT_EQ(requests[1].queryValue(u"since"_s), ServerJson::isoUtc(kPullNow));
+    EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kPullNow);
 
     f.server.overrideRoute("GET", u"/sync/pull"_s, FakeReply::withStatus(503));
     EXPECT_THROW(await(f.pull->_pull(false)), HttpError);
-    EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kNow);
+    EXPECT_EQ(ServerJson::parseTime(*f.setting(u"last_pull_at"_s)), kPullNow);
 }
 
 // An order whose payment, split or merge still waits in the outbox keeps its local state (the

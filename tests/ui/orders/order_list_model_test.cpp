@@ -11,14 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDateTime base(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
+const QDateTime kListBase(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
 
-Order order(const QString &uuid, int minute, std::optional<qint64> table = std::nullopt, qint64 total = 1000)
+Order listOrder(const QString &uuid, int minute, std::optional<qint64> table = std::nullopt, qint64 total = 1000)
 {
     Order row;
     row.clientUuid = uuid;
     row.localNumber = u"T3F9A-"_s + QString::number(minute);
-    row.createdAt = base.addSecs(minute * 60);
+    row.createdAt = kListBase.addSecs(minute * 60);
     row.totalCents = total;
     row.tableId = table;
     row.status = u"pending"_s;
@@ -30,7 +30,7 @@ Order order(const QString &uuid, int minute, std::optional<qint64> table = std::
 OrderListInputs inputs()
 {
     OrderListInputs in;
-    in.orders = {order(u"c"_s, 30, 4), order(u"b"_s, 20), order(u"a"_s, 10, 4)};
+    in.orders = {listOrder(u"c"_s, 30, 4), listOrder(u"b"_s, 20), listOrder(u"a"_s, 10, 4)};
     in.lookups.tableNames.insert(4, u"Terrasse 4"_s);
     in.strings = AppStrings::of(u"fr"_s);
     in.currency = u"MAD"_s;
@@ -60,14 +60,14 @@ TEST(OrderListModel, RowsAreGroupHeadersFollowedByTheirCards)
 TEST(OrderListModel, AGroupHeaderCountsAMergedOrderOnceInItsTarget)
 {
     OrderListInputs in = inputs();
-    Order paid = order(u"paid"_s, 40, 4, 122300);
+    Order paid = listOrder(u"paid"_s, 40, 4, 122300);
     paid.paymentStatus = u"paid"_s;
-    Order merged = order(u"merged"_s, 35, 4, 9000);
+    Order merged = listOrder(u"merged"_s, 35, 4, 9000);
     merged.status = u"merged"_s;
-    Order emptied = order(u"emptied"_s, 32, 4, 0);
+    Order emptied = listOrder(u"emptied"_s, 32, 4, 0);
     emptied.status = u"cancelled"_s;
     // Table 4: c and a hold 155.00 together, the merged order's 90.00 among it.
-    in.orders = {paid, merged, emptied, order(u"c"_s, 30, 4, 6500), order(u"a"_s, 10, 4, 9000)};
+    in.orders = {paid, merged, emptied, listOrder(u"c"_s, 30, 4, 6500), listOrder(u"a"_s, 10, 4, 9000)};
     for (const QString &language : {u"fr"_s, u"ar"_s}) {
         in.strings = AppStrings::of(language);
         OrderListModel model;
@@ -93,11 +93,11 @@ TEST(OrderListModel, AnUpdateReportsOnlyWhatChanged)
     const std::vector<Case> cases{
         {"nothing", [](OrderListInputs &) {}, {}, start},
         {"a sale at the table",
-         [](OrderListInputs &in) { in.orders.insert(in.orders.begin(), order(u"d"_s, 40, 4)); },
+         [](OrderListInputs &in) { in.orders.insert(in.orders.begin(), listOrder(u"d"_s, 40, 4)); },
          {u"change 0-0"_s, u"insert 1-1"_s},
          {u"group:table:4"_s, u"order:d"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s, u"order:b"_s}},
         {"a sale in a new group",
-         [](OrderListInputs &in) { in.orders.insert(in.orders.begin(), order(u"d"_s, 40, 7)); },
+         [](OrderListInputs &in) { in.orders.insert(in.orders.begin(), listOrder(u"d"_s, 40, 7)); },
          {u"insert 0-0"_s, u"insert 1-1"_s},
          {u"group:table:7"_s, u"order:d"_s, u"group:table:4"_s, u"order:c"_s, u"order:a"_s, u"group:takeaway"_s,
           u"order:b"_s}},
@@ -166,7 +166,7 @@ TEST(OrderListModel, AnUpdateWordsOnlyTheCardsWhoseOrderOrContextChanged)
     OrderListModel model;
     OrderListInputs in = inputs();
     for (int i = 0; i < 300; ++i)
-        in.orders.push_back(order(u"old-"_s + QString::number(i), -i - 1, i % 3 ? std::optional<qint64>(4) : std::nullopt));
+        in.orders.push_back(listOrder(u"old-"_s + QString::number(i), -i - 1, i % 3 ? std::optional<qint64>(4) : std::nullopt));
     model.update(in);
     EXPECT_EQ(model.wordedCards(), 303);
 
@@ -177,7 +177,7 @@ TEST(OrderListModel, AnUpdateWordsOnlyTheCardsWhoseOrderOrContextChanged)
         int worded;
         int renewed; // cards that are new objects: worded again, or ticked
     } cases[] = {
-        {"a sale", [](OrderListInputs &i) { i.orders.insert(i.orders.begin(), order(u"new"_s, 50, 4)); }, 1, 1},
+        {"a sale", [](OrderListInputs &i) { i.orders.insert(i.orders.begin(), listOrder(u"new"_s, 50, 4)); }, 1, 1},
         {"its items counted", [](OrderListInputs &i) { i.lookups.itemCounts.insert(u"new"_s, 2); }, 1, 1},
         {"one order paid", [](OrderListInputs &i) { i.orders[3].paymentStatus = u"paid"_s; }, 1, 1},
         {"one box ticked", [](OrderListInputs &i) { i.selectedOrders.insert(u"b"_s); }, 0, 1},

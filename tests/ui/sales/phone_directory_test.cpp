@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json entry(int i, Json extra = Json::object())
+Json directoryEntry(int i, Json extra = Json::object())
 {
     Json e = {{"number", toStd(u"2126000000%1"_s.arg(i, 2, 10, QLatin1Char('0')))}, {"number_raw", ""}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
@@ -31,7 +31,7 @@ Json entry(int i, Json extra = Json::object())
 // A customer known to the back office, with an address and a recent order: a row of three lines.
 Json regular(int i)
 {
-    return entry(i, {{"customer", {{"name", toStd(u"Client %1"_s.arg(i))}}},
+    return directoryEntry(i, {{"customer", {{"name", toStd(u"Client %1"_s.arg(i))}}},
                      {"call_count", 2},
                      {"addresses", Json::array({{{"address", "12 rue des Orangers"}}})},
                      {"orders", Json::array({{{"reference", "CMD-0042"}, {"total", 86.5}, {"currency", "MAD"}}})}});
@@ -53,7 +53,7 @@ struct DirectoryFixture : ShellFixture
     int total = 12;
     bool withNext = true;
     bool failNext = false;
-    std::function<Json(int)> make = [](int i) { return entry(i); };
+    std::function<Json(int)> make = [](int i) { return directoryEntry(i); };
     std::vector<int> offsets;
 
     DirectoryFixture()
@@ -125,7 +125,7 @@ TEST(PhoneDirectoryModel, RefreshWhileANextPageLoadsDoesNothing)
     PhoneDirectoryModel model(f.services.api(), QString());
     await(model.load(true));
     f.backOffice.overrideRoute("GET", u"/phone-numbers/recent"_s,
-                               FakeReply::json({{"numbers", Json::array({entry(50)})}}).delayedBy(150));
+                               FakeReply::json({{"numbers", Json::array({directoryEntry(50)})}}).delayedBy(150));
     auto next = model.load();
     EXPECT_TRUE(model.loadingMore());
     await(model.load(true));
@@ -137,10 +137,10 @@ TEST(PhoneDirectoryModel, RefreshWhileANextPageLoadsDoesNothing)
 TEST(PhoneDirectoryModel, RowTexts)
 {
     const QDateTime now(QDate(2026, 12, 14), QTime(15, 0));
-    const Json bare = entry(1, {{"last_call_at", toStd(QDateTime(QDate(2026, 12, 14), QTime(9, 5)).toUTC().toString(Qt::ISODate))}});
+    const Json bare = directoryEntry(1, {{"last_call_at", toStd(QDateTime(QDate(2026, 12, 14), QTime(9, 5)).toUTC().toString(Qt::ISODate))}});
     EXPECT_EQ(PhoneDirectoryModel::title(bare), u"212600000001"_s);
     EXPECT_EQ(PhoneDirectoryModel::subtitle(bare, now), u"1 appel(s) · Aujourd'hui 09:05"_s);
-    const Json full = entry(2, {{"number_raw", "0600000002"},
+    const Json full = directoryEntry(2, {{"number_raw", "0600000002"},
                                 {"customer", {{"name", "Nadia"}}},
                                 {"call_count", 4},
                                 {"last_call_at", toStd(QDateTime(QDate(2026, 11, 3), QTime(20, 45)).toUTC().toString(Qt::ISODate))},
@@ -153,8 +153,8 @@ TEST(PhoneDirectoryModel, RowTexts)
     EXPECT_EQ(PhoneDirectoryModel::ordersLine(full), u"#77 0.00 · #CMD-0042 12.50 MAD"_s);
     EXPECT_EQ(PhoneDirectoryModel::callType(full), u"missed"_s);
     EXPECT_EQ(PhoneDirectoryModel::callType(bare), u"incoming"_s);
-    EXPECT_TRUE(PhoneDirectoryModel::hasDetails(entry(3, {{"addresses", Json::array({{{"address", ""}}})}})));
-    EXPECT_FALSE(PhoneDirectoryModel::addressLine(entry(3, {{"addresses", Json::array({{{"address", ""}}})}})));
+    EXPECT_TRUE(PhoneDirectoryModel::hasDetails(directoryEntry(3, {{"addresses", Json::array({{{"address", ""}}})}})));
+    EXPECT_FALSE(PhoneDirectoryModel::addressLine(directoryEntry(3, {{"addresses", Json::array({{{"address", ""}}})}})));
 }
 
 TEST(PhoneDirectoryDialog, PickingARowGivesItsEntryAndClosingGivesNothing)
@@ -289,7 +289,7 @@ TEST(PhoneDirectoryDialog, TodayIsTheContainersClock)
     const QDateTime afternoon(QDate(2031, 5, 20), QTime(15, 0));
     f.clock.set(afternoon);
     f.make = [afternoon](int i) {
-        return entry(i, {{"last_call_at", toStd(afternoon.addSecs(-i * 17 * 3600).toUTC().toString(Qt::ISODate))}});
+        return directoryEntry(i, {{"last_call_at", toStd(afternoon.addSecs(-i * 17 * 3600).toUTC().toString(Qt::ISODate))}});
     };
     OpenDirectory open(f, QSize(1366, 768));
     ASSERT_TRUE(waitUntil([&] { return open.dialog->findChild<QWidget *>(u"phoneEntry_1"_s); }));

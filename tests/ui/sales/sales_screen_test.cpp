@@ -57,10 +57,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const AppStrings fr = AppStrings::of(u"fr"_s);
+const AppStrings frStrings = AppStrings::of(u"fr"_s);
 
 // A page under the sales screen, as the orders screen would be.
-class BasePage final : public Page
+class SalesBasePage final : public Page
 {
 public:
     using Page::Page;
@@ -173,7 +173,7 @@ struct SalesFixture : ShellFixture
 
     SalesScreen *open()
     {
-        window.navigator()->push(new BasePage());
+        window.navigator()->push(new SalesBasePage());
         auto *screen = new SalesScreen(*services);
         screen->controller().setSyncInterval(std::chrono::milliseconds(600000));
         window.navigator()->push(screen);
@@ -262,7 +262,7 @@ TEST(SalesScreen, StartUpRefreshesTheCatalogueOnlyWithAToken)
         EXPECT_EQ(f.resumeScreen(), std::optional<QString>(u"sales"_s));
 
         await(screen->manualSync());
-        EXPECT_EQ(f.notice(), token ? fr.catalogSynced() : fr.noToken());
+        EXPECT_EQ(f.notice(), token ? frStrings.catalogSynced() : frStrings.noToken());
         EXPECT_EQ(f.backOffice.requestsTo("GET", u"/bootstrap"_s).size(), token ? 2 : 0) << token;
     }
 }
@@ -272,7 +272,7 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     SalesFixture f;
     await(f.services->settings().setToken(u"terminal-token-1"_s));
     f.backOffice.overrideAll(FakeReply::withStatus(503));
-    f.window.navigator()->push(new BasePage());
+    f.window.navigator()->push(new SalesBasePage());
     auto *screen = new SalesScreen(*f.services);
     screen->controller().setSyncInterval(std::chrono::milliseconds(60));
     f.window.navigator()->push(screen);
@@ -282,7 +282,7 @@ TEST(SalesScreen, WithTheServerAwayTheTimerStillRunsAndEachTickGoesOffline)
     // The third heartbeat may still be on its way back: wait for its outcome.
     EXPECT_TRUE(waitUntil([&] { return !screen->controller().online(); }));
     auto *badge = screen->findChild<QLabel *>(u"sales_online_badge"_s);
-    EXPECT_TRUE(waitUntil([&] { return badge->text().contains(fr.offline() + u" • 0"_s); }))
+    EXPECT_TRUE(waitUntil([&] { return badge->text().contains(frStrings.offline() + u" • 0"_s); }))
         << badge->text().toStdString();
     QPointer<SalesScreen> closing(screen);
     f.window.navigator()->pop();
@@ -303,7 +303,7 @@ TEST(SalesScreen, ABadCatalogueMakesTheManualSyncFail)
     ASSERT_TRUE(SalesFixture::started(screen));
     f.backOffice.overrideRoute("GET", u"/bootstrap"_s, FakeReply::withStatus(500));
     await(screen->manualSync());
-    EXPECT_EQ(f.notice(), fr.syncFailed());
+    EXPECT_EQ(f.notice(), frStrings.syncFailed());
     EXPECT_FALSE(screen->isBusy());
     EXPECT_EQ(f.services->appActivity(), 0);
 }
@@ -376,14 +376,14 @@ TEST(SalesScreen, ATappedActionThatFailsIsShown)
     // The item's options cannot be read: nothing is added, and the cashier is told.
     executeSql(f.database, u"DROP TABLE item_options"_s);
     screen->itemGrid()->tap(0);
-    ASSERT_TRUE(waitUntil([&] { return f.notice() == fr.actionFailed(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.notice() == frStrings.actionFailed(); }));
     EXPECT_TRUE(f.services->cart().state().lines.empty());
 
     // A sign-out the store refuses leaves the member signed in, on this screen, with the notice.
     f.window.messenger()->hideCurrent();
     f.secrets.failRemoves(true);
     screen->findChild<QToolButton *>(u"sales_logout"_s)->click();
-    ASSERT_TRUE(waitUntil([&] { return f.notice() == fr.actionFailed(); }));
+    ASSERT_TRUE(waitUntil([&] { return f.notice() == frStrings.actionFailed(); }));
     EXPECT_EQ(f.window.navigator()->currentPage(), screen);
     f.secrets.failRemoves(false);
 }
@@ -393,14 +393,14 @@ TEST(PrinterIssueNotifier, OneNoticePerFiveMinutesOnTheMonotonicClock)
     SalesFixture f;
     f.window.show();
     auto now = std::chrono::steady_clock::time_point(std::chrono::hours(1));
-    auto notifier = std::make_unique<PrinterIssueNotifier>(f.services->printService(), fr, [&now] { return now; });
+    auto notifier = std::make_unique<PrinterIssueNotifier>(f.services->printService(), frStrings, [&now] { return now; });
     bool settingsOpened = false;
     notifier->setDefaults(f.window.messenger(), [&settingsOpened] { settingsOpened = true; });
 
     await(notifier->notify());
     SnackBar *first = f.window.messenger()->current();
     ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(first->message().startsWith(fr.printerUnreachable()));
+    EXPECT_TRUE(first->message().startsWith(frStrings.printerUnreachable()));
     ASSERT_TRUE(first->hasAction()) << "with a settings action the notice stays until closed";
     first->actionButton()->click();
     EXPECT_TRUE(settingsOpened);
@@ -433,9 +433,9 @@ TEST(SalesScreen, ThePrinterNotifierOutlivesTheScreen)
     await(notify());
     SnackBar *notice = f.window.messenger()->current();
     ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->message().startsWith(fr.printerUnreachable()));
+    EXPECT_TRUE(notice->message().startsWith(frStrings.printerUnreachable()));
     ASSERT_TRUE(notice->hasAction());
-    EXPECT_EQ(notice->actionButton()->text(), fr.settings());
+    EXPECT_EQ(notice->actionButton()->text(), frStrings.settings());
     notice->actionButton()->click();
     EXPECT_TRUE(waitUntil([&] { return f.window.navigator()->depth() == 2; }))
         << "the settings open over what is left";
@@ -452,7 +452,7 @@ TEST(SalesScreen, CatalogueRailAndGridFollowTheMenuAndCategory)
     EXPECT_EQ(SalesFixture::gridNames(screen), (QStringList{u"Sans catégorie"_s, u"Thé"_s, u"Tajine"_s}))
         << "items without a category first, then by category order";
     ASSERT_EQ(screen->categoryRail()->count(), 3);
-    EXPECT_EQ(screen->categoryRail()->item(0)->text(), fr.all());
+    EXPECT_EQ(screen->categoryRail()->item(0)->text(), frStrings.all());
     EXPECT_EQ(screen->categoryRail()->item(1)->text(), u"Boissons"_s);
 
     screen->categoryRail()->categoryChosen(1);
@@ -571,7 +571,7 @@ TEST(SalesScreen, AWeighedItemTakesTheWeightReadAtTheTap)
     writeSetting(f.database, u"zanto_scale_bridge_url"_s, f.backOffice.origin());
     f.backOffice.overrideRoute("GET", u"/outside/weight"_s,
                                FakeReply::json(Json{{"weight", 1.25}, {"unit", "kg"}, {"status", "stable"}}));
-    f.window.navigator()->push(new BasePage());
+    f.window.navigator()->push(new SalesBasePage());
     auto *screen = new SalesScreen(*f.services);
     screen->controller().setScaleTimings(std::chrono::milliseconds(30), std::chrono::milliseconds(2000),
                                          std::chrono::milliseconds(25));
@@ -773,12 +773,12 @@ TEST(SalesScreen, CartPanelForACashierAndAWaiter)
                                 panel->clearButton(), panel->checkoutButton()})
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_TRUE(panel->scheduleButton()->isVisibleTo(panel));
-    (void)waitUntil([&] { return destination->text() == fr.takeAway(); });
-    EXPECT_EQ(destination->text(), fr.takeAway());
+    (void)waitUntil([&] { return destination->text() == frStrings.takeAway(); });
+    EXPECT_EQ(destination->text(), frStrings.takeAway());
 
     f.signIn(Json{{"id", 8}, {"name", "Youssef"}, {"role", "waiter"}});
-    (void)waitUntil([&] { return destination->text() == fr.table(); });
-    EXPECT_EQ(destination->text(), fr.table());
+    (void)waitUntil([&] { return destination->text() == frStrings.table(); });
+    EXPECT_EQ(destination->text(), frStrings.table());
     EXPECT_FALSE(panel->scheduleButton()->isVisibleTo(panel)) << "no scheduling for a waiter";
     EXPECT_FALSE(screen->rules().orderTaking().canOrderWithoutTable());
 
@@ -856,7 +856,7 @@ TEST(SalesScreen, ATableWithAMenuSwitchesTheCatalogue)
     auto *chip = screen->findChild<QLabel *>(u"sales_context_text"_s);
     ASSERT_NE(chip, nullptr);
     EXPECT_TRUE(waitUntil([&] { return screen->findChild<QLabel *>(u"sales_context_text"_s)->text()
-                                             == fr.table() + u" : Terrasse 4"_s; }));
+                                             == frStrings.table() + u" : Terrasse 4"_s; }));
 
     choose(u"destination_takeaway"_s);
     EXPECT_EQ(f.services->cart().state().tableId, std::nullopt);
@@ -1117,7 +1117,7 @@ TEST(SalesScreen, AWriteThatChangesNothingShownDrawsNothing)
             return false;
         });
     };
-    ASSERT_TRUE(chipShown(fr.table() + u" : Terrasse 4"_s));
+    ASSERT_TRUE(chipShown(frStrings.table() + u" : Terrasse 4"_s));
     settle(f.database);
     settleLayouts();
 
@@ -1144,7 +1144,7 @@ TEST(SalesScreen, AWriteThatChangesNothingShownDrawsNothing)
     EXPECT_EQ(panel->linesView()->bindCount(), binds);
 
     // Covered: nothing runs, whatever is written; shown again, it draws what changed once.
-    f.window.navigator()->push(new BasePage());
+    f.window.navigator()->push(new SalesBasePage());
     const int covered = screen->data().answers();
     writeNothingShown(f.database, 1);
     ZantoTablesCompanion renamed;
@@ -1159,7 +1159,7 @@ TEST(SalesScreen, AWriteThatChangesNothingShownDrawsNothing)
     EXPECT_EQ(panel->linesView()->bindCount(), binds);
 
     f.window.navigator()->pop();
-    EXPECT_TRUE(chipShown(fr.table() + u" : Terrasse nord"_s));
+    EXPECT_TRUE(chipShown(frStrings.table() + u" : Terrasse nord"_s));
     panel->linesView()->updateNow();
     EXPECT_EQ(changedRows.count(), 1) << "the line whose quantity changed";
     EXPECT_EQ(panel->builtTiles().value(0)->quantityText(), u"2"_s);
@@ -1191,7 +1191,7 @@ TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
     ASSERT_TRUE(waitUntil([&] { return f.services->cart().state().lines.size() == 1; }));
     EXPECT_EQ(f.services->cart().state().lines.front().name, u"Tajine"_s);
 
-    QAccessibleInterface *menu = accessibility::find(screen, fr.menu());
+    QAccessibleInterface *menu = accessibility::find(screen, frStrings.menu());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->role(), QAccessible::ButtonMenu);
     ASSERT_TRUE(accessibility::act(menu, QAccessibleActionInterface::showMenuAction()));
@@ -1207,7 +1207,7 @@ TEST(SalesScreen, AccessibleActionsDoWhatTapsDo)
         QString entry;
         std::optional<qint64> table;
     };
-    const Case cases[] = {{u"Salle 6, T6"_s, 6}, {fr.takeAway(), std::nullopt}};
+    const Case cases[] = {{u"Salle 6, T6"_s, 6}, {frStrings.takeAway(), std::nullopt}};
     for (const Case &c : cases) {
         auto opening = screen->openDestination();
         auto *dialog = f.waitForDialog<DestinationDialog>();

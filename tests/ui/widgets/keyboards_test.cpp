@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The key a user (or an assistive tool) finds by the text it shows.
-QPushButton *key(QWidget *keyboard, const QString &name)
+QPushButton *keyNamed(QWidget *keyboard, const QString &name)
 {
     QPushButton *found = nullptr;
     for (QPushButton *button : keyboard->findChildren<QPushButton *>()) {
@@ -35,7 +35,7 @@ QPushButton *key(QWidget *keyboard, const QString &name)
 
 void tap(QWidget *keyboard, const QString &name)
 {
-    QPushButton *button = key(keyboard, name);
+    QPushButton *button = keyNamed(keyboard, name);
     ASSERT_NE(button, nullptr) << "no key " << name.toStdString();
     ASSERT_TRUE(button->isVisible()) << name.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -116,7 +116,7 @@ TEST(MiniKeyboard, LettersWithOneShotShift)
     // Punctuation is never upper-cased and leaves shift on.
     tapAll(keyboard, {kShift, u"."_s, u"'"_s});
     EXPECT_TRUE(keyboard->isShift());
-    EXPECT_NE(key(keyboard, u"E"_s), nullptr);
+    EXPECT_NE(keyNamed(keyboard, u"E"_s), nullptr);
     // Shift survives a trip to the symbols and back.
     tapAll(keyboard, {u"123"_s, u"€"_s, u"@"_s, u"ABC"_s});
     EXPECT_TRUE(keyboard->isShift());
@@ -181,16 +181,16 @@ TEST(MiniKeyboard, EnterAndModes)
     QCoreApplication::processEvents();
     EXPECT_FALSE(keyboard->isShift());
     EXPECT_FALSE(keyboard->isSymbols());
-    EXPECT_EQ(key(keyboard, kEnter), nullptr);
-    EXPECT_EQ(key(keyboard, u"7"_s)->height(), 50);
+    EXPECT_EQ(keyNamed(keyboard, kEnter), nullptr);
+    EXPECT_EQ(keyNamed(keyboard, u"7"_s)->height(), 50);
     keyboard->setMode(MiniKeyboardMode::text);
     QCoreApplication::processEvents();
-    EXPECT_NE(key(keyboard, u"a"_s), nullptr);
-    EXPECT_EQ(key(keyboard, u"a"_s)->height(), 38);
-    EXPECT_EQ(key(keyboard, u"a"_s)->font().pointSize(), 15);
-    EXPECT_EQ(key(keyboard, u"123"_s)->font().pointSize(), 17);
+    EXPECT_NE(keyNamed(keyboard, u"a"_s), nullptr);
+    EXPECT_EQ(keyNamed(keyboard, u"a"_s)->height(), 38);
+    EXPECT_EQ(keyNamed(keyboard, u"a"_s)->font().pointSize(), 15);
+    EXPECT_EQ(keyNamed(keyboard, u"123"_s)->font().pointSize(), 17);
     // The space bar takes four shares of its row.
-    EXPECT_NEAR(double(key(keyboard, kSpace)->width()) / key(keyboard, u"123"_s)->width(), 4.0, 0.3);
+    EXPECT_NEAR(double(keyNamed(keyboard, kSpace)->width()) / keyNamed(keyboard, u"123"_s)->width(), 4.0, 0.3);
 }
 
 // Shift and the symbols last while the keyboard is shown: hidden, alone or with what holds it,
@@ -227,13 +227,13 @@ TEST(MiniKeyboard, TheSpaceBarIsABlankKey)
         SCOPED_TRACE(symbols ? "symbols" : "letters");
         if (symbols)
             tap(keyboard, u"123"_s);
-        QPushButton *space = key(keyboard, kSpace);
+        QPushButton *space = keyNamed(keyboard, kSpace);
         ASSERT_NE(space, nullptr);
         QString label = space->text();
         label.remove(QChar(0x200E));
         EXPECT_EQ(label, u" "_s);
         EXPECT_TRUE(space->icon().isNull());
-        QPushButton *single = key(keyboard, symbols ? u"ABC"_s : u"123"_s);
+        QPushButton *single = keyNamed(keyboard, symbols ? u"ABC"_s : u"123"_s);
         EXPECT_NEAR(double(space->width()) / single->width(), 4.0, 0.3);
         // Its face stands out from the keyboard behind it, as the other keys do.
         const QImage drawn = keyboard->grab().toImage();
@@ -258,7 +258,7 @@ TEST(MiniKeyboard, NumericPadAndTextWithoutSelection)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&keyboard));
     tapAll(&keyboard, {u"1"_s, u"2"_s, kBackspace, u"C"_s, u"0"_s});
     EXPECT_EQ(changes, (QStringList{u"061"_s, u"0612"_s, u"061"_s, QString(), u"0"_s}));
-    EXPECT_EQ(key(&keyboard, u"0"_s)->font().pointSize(), 20);
+    EXPECT_EQ(keyNamed(&keyboard, u"0"_s)->font().pointSize(), 20);
 }
 
 TEST(LetterKeyboard, StartsWithCapitalsAndShiftIsOneShot)
@@ -266,9 +266,9 @@ TEST(LetterKeyboard, StartsWithCapitalsAndShiftIsOneShot)
     Rig rig;
     int changes = 0;
     auto *keyboard = rig.show(new LetterKeyboard(&rig.controller, [&] { ++changes; }));
-    EXPECT_NE(key(keyboard, u"Q"_s), nullptr);
-    EXPECT_EQ(key(keyboard, u"q"_s), nullptr);
-    EXPECT_EQ(key(keyboard, u"Q"_s)->height(), 48);
+    EXPECT_NE(keyNamed(keyboard, u"Q"_s), nullptr);
+    EXPECT_EQ(keyNamed(keyboard, u"q"_s), nullptr);
+    EXPECT_EQ(keyNamed(keyboard, u"Q"_s)->height(), 48);
 
     tapAll(keyboard, {u"A"_s, u"m"_s});
     EXPECT_EQ(rig.field->text(), u"Am"_s);
@@ -298,7 +298,7 @@ TEST(LetterKeyboard, StartsWithCapitalsAndShiftIsOneShot)
         hidden->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window));
         EXPECT_TRUE(keyboard->isShift());
-        EXPECT_NE(key(keyboard, u"Q"_s), nullptr);
+        EXPECT_NE(keyNamed(keyboard, u"Q"_s), nullptr);
     }
 }
 
@@ -324,21 +324,21 @@ TEST(NumericKeypad, DecimalPointOrClear)
     Rig rig;
     int changes = 0;
     auto *keypad = rig.show(new NumericKeypad(&rig.controller, true, 52, [&] { ++changes; }));
-    EXPECT_EQ(key(keypad, u"C"_s), nullptr);
+    EXPECT_EQ(keyNamed(keypad, u"C"_s), nullptr);
     tapAll(keypad, {u"1"_s, u"."_s, u"."_s, u"5"_s, kBackspace});
     EXPECT_EQ(rig.field->text(), u"1.."_s); // the keypad refuses nothing; the owner validates
     EXPECT_EQ(changes, 5);
-    EXPECT_EQ(key(keypad, u"1"_s)->height(), 52);
-    EXPECT_EQ(key(keypad, u"1"_s)->font().pointSize(), 22);
+    EXPECT_EQ(keyNamed(keypad, u"1"_s)->height(), 52);
+    EXPECT_EQ(keyNamed(keypad, u"1"_s)->font().pointSize(), 22);
     keypad->setKeyHeight(44);
-    EXPECT_EQ(key(keypad, u"1"_s)->height(), 44);
-    EXPECT_EQ(key(keypad, u"1"_s)->font().pointSize(), 18);
+    EXPECT_EQ(keyNamed(keypad, u"1"_s)->height(), 44);
+    EXPECT_EQ(keyNamed(keypad, u"1"_s)->font().pointSize(), 18);
 
     Rig pin;
     int pinChanges = 0;
     auto *pad = pin.show(new NumericKeypad(&pin.controller, false, 38, [&] { ++pinChanges; }));
-    EXPECT_EQ(key(pad, u"."_s), nullptr);
-    EXPECT_EQ(key(pad, u"1"_s)->font().pointSize(), 18);
+    EXPECT_EQ(keyNamed(pad, u"."_s), nullptr);
+    EXPECT_EQ(keyNamed(pad, u"1"_s)->font().pointSize(), 18);
     tapAll(pad, {u"4"_s, u"2"_s, u"C"_s});
     EXPECT_EQ(pin.field->text(), QString());
     EXPECT_EQ(pinChanges, 3);
@@ -380,7 +380,7 @@ TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
                             {&keypad, {kBackspace}}};
     for (const Case &c : cases) {
         for (const QString &name : c.names) {
-            QPushButton *button = key(c.keyboard, name);
+            QPushButton *button = keyNamed(c.keyboard, name);
             ASSERT_NE(button, nullptr) << name.toStdString();
             EXPECT_TRUE(button->text().isEmpty()) << name.toStdString();
             EXPECT_FALSE(button->icon().isNull()) << name.toStdString();
@@ -395,7 +395,7 @@ TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
     const auto glyph = [](const QString &name) {
         ValueTextController field;
         MiniKeyboard keyboard(&field, MiniKeyboardMode::text);
-        return key(&keyboard, name)->icon().pixmap(24, 24).toImage();
+        return keyNamed(&keyboard, name)->icon().pixmap(24, 24).toImage();
     };
     for (const QString &name : {kBackspace, kEnter}) {
         const QImage leftToRight = glyph(name);
@@ -406,7 +406,7 @@ TEST(Keyboards, EditingKeysShowGlyphsNotSymbols)
     }
 
     // The shift key keeps its glyph when it lights up and goes dark again.
-    QPushButton *shift = key(&letters, kShift);
+    QPushButton *shift = keyNamed(&letters, kShift);
     ASSERT_NE(shift, nullptr);
     EXPECT_TRUE(shift->property("active").toBool());
     shift->click();
