@@ -218,6 +218,13 @@ function(zanto_add_folder_tests label)
     if(_declares)
       set(_moc ON)
     endif()
+    # A compile check ("// ctest-compile-check: yes") runs the compiler over our sources, none of
+    # our code: the sanitizers would watch only the test's own few lines, so the sanitized build
+    # compiles it and leaves its run to the normal build's suite, where it checks the same.
+    _zanto_test_directive(_compile_check "${_file}" compile-check "yes")
+    if(_compile_check AND ZANTO_SANITIZE)
+      continue()
+    endif()
     _zanto_test_directive(_label "${_file}" label "[a-z0-9]+")
     if(NOT _label)
       set(_label "${label}")

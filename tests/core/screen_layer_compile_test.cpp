@@ -1,4 +1,5 @@
 // ctest-cost: 90
+// ctest-compile-check: yes
 // The screens cannot reach the database engine: each of its headers refuses to compile in a file
 // of the UI library, however the include gets there, while the rows, repositories and queries the
 // screens read compile there, and the engine compiles in the core. Each planted file is checked

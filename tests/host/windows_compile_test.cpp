@@ -1,4 +1,5 @@
 // ctest-label: windows
+// ctest-compile-check: yes
 // ctest-cost: 120
 // The code only a Windows build compiles (the Win32 side of the host, the registry, the spooler, the
 // touch keyboard, start with Windows...) compiled here for Windows, with clang's MinGW target over
