@@ -40,8 +40,8 @@ struct ScopedOrderList
 };
 
 // One run of the watched orders list: its answer, or the orders whose lines are to be confirmed
-// first, which the watch confirms before it runs again. It reads lines with a pass of its own and
-// nothing else does.
+// first, which the watch confirms before it runs again. Beside OrderLines it alone makes a pass to
+// read lines, for this one read, whose orders to confirm it always answers.
 class OrderListWatchRun final
 {
 public:
