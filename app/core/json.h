@@ -33,6 +33,16 @@ inline const Json *jsonPresent(const Json &map, const char *key)
     return value.is_null() ? nullptr : &value;
 }
 
+// The member `key` when the value is a map that holds it as a text; else none (absent, null, or
+// another type).
+inline std::optional<QString> jsonString(const Json &map, const char *key)
+{
+    const Json &value = jsonMember(map, key);
+    if (!value.is_string())
+        return std::nullopt;
+    return fromStd(value.get<std::string>());
+}
+
 // The member `key` when it is a map, else an empty map: a missing or malformed section of a
 // payload or configuration reads as having no entries.
 inline const Json &jsonSection(const Json &map, const char *key)

@@ -1,6 +1,7 @@
 #include "printing/ticket_payload.h"
 
 #include "core/outside_json.h"
+#include "data/local/row_statuses.h"
 #include "i18n/app_strings.h"
 #include "printing/ticket_reference.h"
 #include "printing/ticket_value_text.h"
@@ -216,7 +217,7 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
     order["created_at"] = toStd(ticketCreatedAt(o.createdAt));
     order["items"] = std::move(items);
     order["total"] = centsToJson(o.totalCents);
-    order["paid"] = o.paymentStatus == u"paid";
+    order["paid"] = RowStatus::isPaid(o);
     order["payment_method"] = textOrNull(o.paymentMethod);
     order["note"] = textOrNull(o.note);
     order["copy_number"] = copyNumber ? Json(*copyNumber) : Json();

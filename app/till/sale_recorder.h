@@ -13,11 +13,11 @@ class CartController;
 class OrdersRepository;
 class SettingsRepository;
 
-// Records the cart as an order: what a sale records below the screens. The checkout gathers the
-// cart's snapshot, the member and the payment and hands them here; this builds the order's input
-// from them and the print modes of the moment, records it, and empties the cart in the order's own
-// transaction. A failure reaches the caller with the cart as it was, so the same sale can be tried
-// again.
+// Records the cart as an order: what a sale records below the screens. The checkout hands an open
+// order's snapshot and member here, and a paid sale with its payment to PaidSaleKeeper, which
+// records it here; this builds the order's input from them and the print modes of the moment,
+// records it, and empties the cart in the order's own transaction. A failure reaches the caller
+// with the cart as it was, so the same sale can be tried again.
 class SaleRecorder final
 {
 public:

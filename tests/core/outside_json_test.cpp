@@ -112,3 +112,31 @@ TEST(OutsideJson, AListOrAnObjectIsReadOrRefusedNamingWhereItCameFrom)
             << c.json;
     }
 }
+
+// The lenient read of a text member: none for anything but a map holding a text there, never a
+// failure, so a reader of a malformed map goes on with its fallback.
+TEST(JsonStringMember, ATextIsReadAndAnythingElseIsNone)
+{
+    const Json map = Json::parse(R"({"name": "Amal", "empty": "", "number": 7, "null": null,
+                                     "list": ["Amal"], "map": {"name": "Amal"}, "flag": true})");
+    const struct
+    {
+        const Json &value;
+        const char *key;
+        std::optional<QString> expected;
+    } cases[] = {
+        {map, "name", u"Amal"_s},
+        {map, "empty", u""_s},
+        {map, "number", std::nullopt},
+        {map, "null", std::nullopt},
+        {map, "list", std::nullopt},
+        {map, "map", std::nullopt},
+        {map, "flag", std::nullopt},
+        {map, "absent", std::nullopt},
+        {map.at("list"), "name", std::nullopt},
+        {map.at("name"), "name", std::nullopt},
+        {map.at("null"), "name", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(jsonString(c.value, c.key), c.expected) << c.key << " of " << c.value.dump();
+}

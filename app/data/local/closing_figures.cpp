@@ -12,20 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::optional<QString> textOf(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return std::nullopt;
-    const auto it = map.find(key);
-    if (it == map.end() || !it->is_string())
-        return std::nullopt;
-    return fromStd(it->get<std::string>());
-}
-
-} // namespace
-
 ClosingFigures::ClosingFigures(ZantoDatabase &database, OrdersRepository &orders, SettingsRepository &settings)
     : _database(database), _orders(orders), _settings(settings)
 {
@@ -53,7 +39,7 @@ QCoro::Task<std::optional<QString>> ClosingFigures::_waiterName()
     const std::optional<Json> staff = co_await _settings.staff();
     if (!staff)
         co_return std::nullopt;
-    co_return textOf(*staff, "name");
+    co_return jsonString(*staff, "name");
 }
 
 QCoro::Task<CloseTotals> ClosingFigures::currentSessionTotals(std::optional<qint64> sessionId)

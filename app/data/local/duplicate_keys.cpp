@@ -2,6 +2,7 @@
 
 #include "data/local/connection.h"
 #include "data/local/answered_row.h"
+#include "data/local/row_statuses.h"
 #include "data/local/schema.h"
 
 #include "core/errors.h"
@@ -107,9 +108,9 @@ qint64 settleOrder(Connection &c, const QString &key, qint64 kept)
 {
     std::vector<OrderRow> rows;
     const OrderRow *keptRow = nullptr;
-    for (const ResultRow &row : c.query(u"SELECT rowid, local_number, total_cents, payment_status = 'paid'"
+    for (const ResultRow &row : c.query(u"SELECT rowid, local_number, total_cents, payment_status = ?"
                                         " FROM orders NOT INDEXED WHERE client_uuid = ? ORDER BY rowid"_s,
-                                        {key}))
+                                        {RowStatus::kPaid, key}))
         rows.push_back({integerAt(row, 0), textAt(row, 1), integerAt(row, 2), integerAt(row, 3) != 0});
     for (const OrderRow &row : rows)
         if (row.rowid == kept)

@@ -13,13 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One run of the watched list: its answer, or the orders whose lines are to be confirmed first.
-struct WatchedList
-{
-    OrderListAnswer answer;
-    QStringList unconfirmed;
-};
-
 // Keys whose lines are being confirmed for a watch, and those confirmed since its last answer
 // (UI thread). A run met an order in flight before its confirmation's write (the database's jobs
 // run in turn and hand their answers back in turn), so only one met again once it is over
@@ -64,6 +57,19 @@ OrderListAnswer OrderListAnswers::read(OrderLines::Pass pass, Connection &c, con
     return answer;
 }
 
+OrderListWatchRun OrderListWatchRun::read(Connection &c, const ZantoDatabase &database, const OrderListFilter &filter,
+                                          const QDateTime &now)
+{
+    OrderListWatchRun run;
+    try {
+        // This watch is a driver of its own: it confirms what a run met through its deliveries.
+        run.answer = OrderListAnswers::read(OrderLines::Pass(), c, database, filter, now);
+    } catch (const OrderLines::Unconfirmed &met) {
+        run.unconfirmed = met.orderKeys;
+    }
+    return run;
+}
+
 QCoro::Task<ScopedOrderList> OrderListAnswers::readScoped(ZantoDatabase &database, OrderListFilter filter,
                                                           std::optional<qint64> memberId, QDateTime now)
 {
@@ -87,7 +93,7 @@ WatchHandle OrderListAnswers::watch(ZantoDatabase &database, const OrderListFilt
     auto last = std::make_shared<QHash<QString, Order>>();
     auto confirmations = std::make_shared<Confirmations>();
     QPointer<ZantoDatabase> guarded(&database);
-    auto deliver = [listener = std::move(listener), onError, confirmations, guarded](const WatchedList &run) {
+    auto deliver = [listener = std::move(listener), onError, confirmations, guarded](const OrderListWatchRun &run) {
         if (run.unconfirmed.isEmpty()) {
             confirmations->done.clear();
             listener(run.answer);
@@ -111,17 +117,12 @@ WatchHandle OrderListAnswers::watch(ZantoDatabase &database, const OrderListFilt
         // The confirmation writes the orders' counts, and that write runs the watch again.
         runDetached(confirmForWatch(guarded, fresh, confirmations), onError);
     };
-    return database.connection().watchWith<WatchedList, QDateTime>(
+    return database.connection().watchWith<OrderListWatchRun, QDateTime>(
         {OrdersTable::info().name, OrderItemsTable::info().name}, [&clock] { return clock.nowUtc(); },
         [database = &database, filter, last](Connection &c, const QDateTime &now) {
-            WatchedList run;
-            try {
-                // This watch is a driver of its own: it confirms what a run met through its deliveries.
-                run.answer = read(OrderLines::Pass(), c, *database, filter, now);
-            } catch (const OrderLines::Unconfirmed &met) {
-                run.unconfirmed = met.orderKeys;
+            OrderListWatchRun run = OrderListWatchRun::read(c, *database, filter, now);
+            if (!run.unconfirmed.isEmpty())
                 return run;
-            }
             QHash<QString, Order> listed;
             listed.reserve(run.answer.orders.size());
             for (Order &order : run.answer.orders) {

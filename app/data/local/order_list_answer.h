@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -36,6 +37,21 @@ struct ScopedOrderList
     ResolvedSessionScope scope;
     OrderListFilter filter; // the conditions asked, the scope put in
     OrderListAnswer answer;
+};
+
+// One run of the watched orders list: its answer, or the orders whose lines are to be confirmed
+// first, which the watch confirms before it runs again. Beside OrderLines it alone makes a pass to
+// read lines, for this one read, whose orders to confirm it always answers.
+class OrderListWatchRun final
+{
+public:
+    OrderListAnswer answer;
+    QStringList unconfirmed;
+
+private:
+    [[nodiscard]] static OrderListWatchRun read(Connection &c, const ZantoDatabase &database,
+                                                const OrderListFilter &filter, const QDateTime &now);
+    friend class OrderListAnswers;
 };
 
 class OrderListAnswers final

@@ -100,9 +100,9 @@ Expr OrderListQuery::where(const OrdersTable &o, const OrderListFilter &filter, 
 {
     Expr where;
     if (filter.status == u"unpaid"_s)
-        where = where && (o.paymentStatus == u"unpaid"_s) && RowStatus::counted(o);
+        where = where && RowStatus::openOrders(o);
     else if (filter.status == u"paid"_s)
-        where = where && (o.paymentStatus == u"paid"_s);
+        where = where && RowStatus::paidOrders(o);
 
     if (filter.mode == u"delivery"_s)
         where = where && o.deliveryMethodId.isNotNull();

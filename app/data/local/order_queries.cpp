@@ -14,14 +14,11 @@ namespace {
 
 std::optional<QDateTime> occurredAt(const QString &payloadJson)
 {
-    const Json payload = parseOutsideJson(payloadJson);
-    if (payload.is_discarded() || !payload.is_object())
-        return std::nullopt;
-    const auto at = payload.find("occurred_at");
-    if (at == payload.end() || !at->is_string())
+    const std::optional<QString> at = jsonString(parseOutsideJson(payloadJson), "occurred_at");
+    if (!at)
         return std::nullopt;
     // The outbox writes it in ISO-8601, as the server times it reads.
-    return ServerJson::parseTime(fromStd(at->get<std::string>()));
+    return ServerJson::parseTime(*at);
 }
 
 auto staffByNameQuery(ZantoDatabase &db)
@@ -45,7 +42,7 @@ QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QStri
 QCoro::Task<qint64> OrderQueries::openOrderCount(ZantoDatabase &db)
 {
     return db.select(db.orders())
-        .where((db.orders().paymentStatus == u"unpaid"_s) && RowStatus::counted(db.orders()))
+        .where(RowStatus::openOrders(db.orders()))
         .count();
 }
 

@@ -29,6 +29,7 @@ using RowStatus::kOpen;
 using RowStatus::kPaid;
 using RowStatus::kMerged;
 using RowStatus::kCancelled;
+using RowStatus::isOpen;
 
 QString optionsJson(const QList<qint64> &options)
 {
@@ -36,11 +37,6 @@ QString optionsJson(const QList<qint64> &options)
     for (qint64 id : options)
         list.push_back(id);
     return fromStd(list.dump());
-}
-
-bool isOpen(const Order &order)
-{
-    return order.paymentStatus != kPaid && RowStatus::counts(order.status);
 }
 
 // The options of a stored line compared with a moved line's; a stored list holding anything but
@@ -307,7 +303,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         target.tableId = tableId;
         target.waiterId = source.waiterId;
         target.staffSessionId = source.staffSessionId;
-        target.paymentStatus = u"unpaid"_s;
+        target.paymentStatus = RowStatus::kUnpaid;
         DeliveryFields::copy(target, source);
         CustomerFields::copy(target, source);
         target.deliveryFeeCents = source.deliveryFeeCents;

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 OrderTakings OrderTakings::of(const Order &order)
 {
-    return OrderTakings{order.paymentStatus == RowStatus::kPaid, order.paymentMethod.value_or(QString()),
+    return OrderTakings{RowStatus::isPaid(order), order.paymentMethod.value_or(QString()),
                         order.totalCents, order.cashCents, order.cardCents};
 }
 
@@ -114,7 +114,7 @@ std::vector<SoldItem> soldItemsOf(OrderLines::Pass pass, Connection &c, const Za
 {
     std::vector<Order> paid;
     for (const Order &order : orders) {
-        if (order.paymentStatus == RowStatus::kPaid)
+        if (RowStatus::isPaid(order))
             paid.push_back(order);
     }
     if (paid.empty())

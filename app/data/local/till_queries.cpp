@@ -48,8 +48,7 @@ WatchHandle TillQueries::watchUnpaidTableOrders(std::optional<qint64> waiterId,
                                                 OnError onError) const
 {
     const OrdersTable &orders = _db.orders();
-    Expr filter = orders.tableId.isNotNull() && (orders.paymentStatus == u"unpaid"_s)
-                  && RowStatus::counted(orders);
+    Expr filter = orders.tableId.isNotNull() && RowStatus::openOrders(orders);
     if (waiterId)
         filter = std::move(filter) && (orders.waiterId == *waiterId);
     return _db.select(orders)

@@ -164,11 +164,5 @@ std::optional<QString> OutboxRepository::newestPendingClientUuid(Connection &con
                           .get(connection);
     if (rows.empty())
         return std::nullopt;
-    const Json payload = parseOutsideJson(rows.front().payloadJson);
-    if (!payload.is_object())
-        return std::nullopt;
-    const auto found = payload.find("client_uuid");
-    if (found == payload.end() || !found->is_string())
-        return std::nullopt;
-    return fromStd(found->get<std::string>());
+    return jsonString(parseOutsideJson(rows.front().payloadJson), "client_uuid");
 }

@@ -49,16 +49,6 @@ std::optional<qint64> integerMember(const Json &object, const char *key)
     return it->get<qint64>();
 }
 
-std::optional<QString> textMember(const Json &object, const char *key)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return fromStd(it->get<std::string>());
-}
-
 QString describe(const std::exception &error)
 {
     if (const auto *zanto = dynamic_cast<const ZantoError *>(&error))
@@ -207,7 +197,7 @@ QCoro::Task<void> SyncWorker::_applyZantoActions(Json actions)
 
 QCoro::Task<void> SyncWorker::_handleStaffRevocation(Json staffSession, std::optional<Json> staff)
 {
-    if (!staff || !staffSession.is_object() || textMember(staffSession, "status") != u"revoked"_s)
+    if (!staff || !staffSession.is_object() || jsonString(staffSession, "status") != u"revoked"_s)
         co_return;
     const std::optional<qint64> staffId = staffIntegerIdOf(staff);
     if (!staffId)
@@ -255,7 +245,7 @@ QCoro::Task<void> SyncWorker::_pushDue()
             unreadable.push_back(row.operationUuid);
             continue;
         }
-        pushed.push_back({row.operationUuid, row.type, textMember(payload, "client_uuid")});
+        pushed.push_back({row.operationUuid, row.type, jsonString(payload, "client_uuid")});
         operations.push_back(Json{{"uuid", toStd(row.operationUuid)},
                                   {"type", toStd(row.type)},
                                   {"payload", std::move(payload)}});
@@ -275,7 +265,7 @@ QCoro::Task<void> SyncWorker::_pushDue()
     for (const Json &entry : results) {
         if (!entry.is_object())
             throw InvalidDataError(u"POST /sync/push: a result is not an object"_s);
-        verdicts.insert(textMember(entry, "uuid").value_or(QString()), entry);
+        verdicts.insert(jsonString(entry, "uuid").value_or(QString()), entry);
     }
 
     // Every verdict of the push is recorded in one job and one transaction, in push order.
@@ -291,8 +281,8 @@ QCoro::Task<void> SyncWorker::_pushDue()
     for (Pushed &operation : pushed) {
         const auto found = verdicts.constFind(operation.operationUuid);
         Json entry = found == verdicts.cend() ? Json::object() : *found;
-        const QString status = textMember(entry, "status").value_or(QString());
-        const std::optional<QString> error = textMember(entry, "error");
+        const QString status = jsonString(entry, "status").value_or(QString());
+        const std::optional<QString> error = jsonString(entry, "error");
         Verdict verdict{std::move(operation), std::move(entry), false, {}};
         if (status == u"applied"_s || status == u"duplicate"_s)
             verdict.applied = true;

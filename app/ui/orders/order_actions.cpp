@@ -105,11 +105,6 @@ std::function<void()> entryCall(QPointer<OrdersScreen> screen, OrdersScreenActio
 
 } // namespace
 
-bool OrderActions::isOpen(const Order &order)
-{
-    return order.paymentStatus == u"unpaid"_s && RowStatus::counts(order.status);
-}
-
 QCoro::Task<> OrderActions::printOrder(QPointer<OrdersScreen> screen, QString clientUuid)
 {
     if (!screen)
@@ -279,7 +274,7 @@ QCoro::Task<> OrderActions::split(QPointer<OrdersScreen> screen, QString clientU
     ServiceContainer &services = screen->services();
     const AppStrings strings = services.strings();
     const std::optional<Order> order = co_await readOrder(services, clientUuid);
-    if (!screen || !order || !isOpen(*order))
+    if (!screen || !order || !RowStatus::isOpen(*order))
         co_return;
     const QString currency = screen->currency();
     const std::optional<SplitRequest> request = co_await SplitOrderDialog::ask(
@@ -368,9 +363,9 @@ QCoro::Task<> OrderActions::openDetails(QPointer<OrdersScreen> screen, OrdersScr
     const OrdersRights rights(services.staff().state(), services.terminalConfig().state());
     const QString label = OrderGrouping::placeLabel(order, screen->data().lookups(), strings, rights.directWaiter());
     const QString uuid = order.clientUuid;
-    std::function<void()> onCheckout = isOpen(order) ? entryCall(screen, entries.settle, uuid) : nullptr;
+    std::function<void()> onCheckout = RowStatus::isOpen(order) ? entryCall(screen, entries.settle, uuid) : nullptr;
     std::function<void()> onReceipt =
-        order.paymentStatus == u"paid"_s ? entryCall(screen, entries.printOrder, uuid) : nullptr;
+        RowStatus::isPaid(order) ? entryCall(screen, entries.printOrder, uuid) : nullptr;
     std::function<void()> onLabels =
         rights.canPrintLabels() && order.serverId ? entryCall(screen, entries.printLabels, uuid) : nullptr;
     co_await showZantoOrderDetailsDialog(screen.data(), services, order, strings, screen->currency(), label,

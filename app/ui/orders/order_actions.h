@@ -34,7 +34,4 @@ public:
     static QCoro::Task<> merge(QPointer<OrdersScreen> screen, QStringList clientUuids, Prompter *prompter = nullptr);
     // The row's details with the actions the member may use on it; they run through entries.
     static QCoro::Task<> openDetails(QPointer<OrdersScreen> screen, OrdersScreenActions entries, Order order);
-
-    // Payment status "unpaid", status neither "cancelled" nor "merged".
-    [[nodiscard]] static bool isOpen(const Order &order);
 };

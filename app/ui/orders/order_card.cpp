@@ -1,6 +1,7 @@
 #include "order_card.h"
 
 #include "order_list_model.h"
+#include "data/local/row_statuses.h"
 #include "ui/kit/check_box.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/plain_label.h"
@@ -88,7 +89,7 @@ OrderCard::OrderCard(const OrderCardData &data, QWidget *parent) : OrderCard(par
 
 void OrderCard::bind(const OrderCardData &data)
 {
-    const bool paidBefore = _order.paymentStatus == u"paid"_s;
+    const bool paidBefore = RowStatus::isPaid(_order);
     const bool firstBind = _order.clientUuid.isEmpty();
     _order = data.order;
     setObjectName(u"order_card_"_s + _order.clientUuid);

@@ -2,20 +2,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::optional<QString> textAt(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return std::nullopt;
-    const auto found = map.find(key);
-    if (found == map.end() || !found->is_string())
-        return std::nullopt;
-    return fromStd(found->get<std::string>());
-}
-
-} // namespace
-
 OrderFilters OrderFilters::forDialog(OrderFilters given, const QList<qint64> &staffIds,
                                      const Json &deliveryMethods)
 {
@@ -23,7 +9,7 @@ OrderFilters OrderFilters::forDialog(OrderFilters given, const QList<qint64> &st
         bool known = false;
         if (deliveryMethods.is_array()) {
             for (const Json &method : deliveryMethods) {
-                const auto key = textAt(method, "key");
+                const auto key = jsonString(method, "key");
                 if (key && u"method:"_s + *key == given.mode)
                     known = true;
             }
@@ -41,12 +27,12 @@ QString OrderFilters::methodName(const Json &method, const QString &languageCode
     if (method.is_object()) {
         const auto names = method.find("names");
         if (names != method.end() && names->is_object()) {
-            const auto label = textAt(*names, languageCode.toStdString().c_str());
+            const auto label = jsonString(*names, languageCode.toStdString().c_str());
             if (label && !label->trimmed().isEmpty())
                 return *label;
         }
     }
-    if (const auto name = textAt(method, "name"))
+    if (const auto name = jsonString(method, "name"))
         return *name;
-    return textAt(method, "key").value_or(QString());
+    return jsonString(method, "key").value_or(QString());
 }

@@ -38,11 +38,6 @@ QString deliveryPlace(const Order &order)
 
 } // namespace
 
-bool OrderGrouping::isOpen(const Order &order)
-{
-    return order.paymentStatus == u"unpaid"_s && counts(order);
-}
-
 bool OrderGrouping::counts(const Order &order)
 {
     return RowStatus::counts(order.status);
@@ -124,7 +119,7 @@ QString OrderGrouping::placeLabel(const Order &order, const OrderListLookups &lo
 
 QString OrderGrouping::paymentState(const Order &order, const AppStrings &strings)
 {
-    if (order.paymentStatus == u"paid"_s)
+    if (RowStatus::isPaid(order))
         return strings.filterPaid();
     if (order.status == u"merged"_s)
         return strings.merge();

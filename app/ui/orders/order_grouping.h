@@ -39,8 +39,6 @@ class OrderGrouping final
 public:
     static inline const QString takeawayKey = QStringLiteral("takeaway");
 
-    // Open: unpaid, and neither cancelled nor merged. Only open orders are ticked, split or settled.
-    [[nodiscard]] static bool isOpen(const Order &order);
     // Neither cancelled nor merged: what a count or a total of orders takes in.
     [[nodiscard]] static bool counts(const Order &order);
     // "delivery:<method name or key>", "table:<id>" or "takeaway".

@@ -1,6 +1,7 @@
 #include "order_list_model.h"
 
 #include "core/money.h"
+#include "data/local/row_statuses.h"
 #include "printing/ticket_reference.h"
 #include "ui/kit/money_text.h"
 
@@ -25,8 +26,8 @@ OrderCardData OrderListModel::cardFor(const Order &order, const OrderListInputs 
     const AppStrings &strings = in.strings;
     OrderCardData card;
     card.order = order;
-    card.open = OrderGrouping::isOpen(order);
-    card.paid = order.paymentStatus == u"paid"_s;
+    card.open = RowStatus::isOpen(order);
+    card.paid = RowStatus::isPaid(order);
     card.title = OrderGrouping::placeLabel(order, in.lookups, strings, in.directWaiter) + u" · "_s
                  + ticketReferencePair(order.localNumber, order.serverNumber);
     card.total = moneyText(order.totalCents, in.currency);

@@ -47,14 +47,6 @@ Q_LOGGING_CATEGORY(lcOrdersScreen, "zanto.orders.screen")
 
 namespace {
 
-QString jsonText(const Json &map, const char *key)
-{
-    if (!map.is_object())
-        return {};
-    const auto found = map.find(key);
-    return found != map.end() && found->is_string() ? fromStd(found->get<std::string>()) : QString();
-}
-
 constexpr LogWarning logOrdersScreenFailure(lcOrdersScreen);
 
 // Keeps the action (and what it captured) alive for as long as it runs, whatever happens to the
@@ -367,7 +359,7 @@ OrdersHeaderView OrdersScreen::_headerView(const AppStrings &strings, const Json
     OrdersHeaderView view;
     const Json client = config.is_object() && config.contains("client") ? config.at("client") : Json();
     const bool namedClient = client.is_object() && client.contains("name") && client.at("name").is_string();
-    view.title = namedClient ? jsonText(client, "name") : strings.orders();
+    view.title = namedClient ? jsonString(client, "name").value_or(QString()) : strings.orders();
     view.online = _online;
     view.pendingOperations = _data->pendingOperations();
     view.busy = _busy;
@@ -376,7 +368,7 @@ OrdersHeaderView OrdersScreen::_headerView(const AppStrings &strings, const Json
     if (!staff || !staff->is_object()) {
         view.member += u"—"_s;
     } else {
-        view.member += jsonText(*staff, "name");
+        view.member += jsonString(*staff, "name").value_or(QString());
         if (const auto id = staffIdOf(staff))
             view.member += u" #"_s + QString::number(*id);
     }
@@ -498,9 +490,7 @@ std::optional<qint64> OrdersScreen::ownSessionId() const
 QString OrdersScreen::currency() const
 {
     const Json &config = _services.terminalConfig().state();
-    const QString text = jsonText(config, "currency");
-    const bool isText = config.is_object() && config.contains("currency") && config.at("currency").is_string();
-    return isText ? text : u"MAD"_s;
+    return jsonString(config, "currency").value_or(u"MAD"_s);
 }
 
 void OrdersScreen::chooseStatus(const QString &status)

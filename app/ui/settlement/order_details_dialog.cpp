@@ -4,6 +4,7 @@
 
 #include "core/detached.h"
 #include "core/money.h"
+#include "data/local/row_statuses.h"
 #include "data/local/settings_repository.h"
 #include "printing/print_service.h"
 #include "printing/ticket_reference.h"
@@ -178,7 +179,7 @@ void ZantoOrderDetailsDialog::_renderContent()
                                          u"details_reference"_s);
     reference->setFont(Theme::font(20, QFont::ExtraBold));
     column->addWidget(reference);
-    const QString state = _order.paymentStatus == u"paid"_s ? _strings.filterPaid() : _strings.filterUnpaid();
+    const QString state = RowStatus::isPaid(_order) ? _strings.filterPaid() : _strings.filterUnpaid();
     auto *summary = PlainLabel::create(_label + u" · "_s + moneyText(_order.totalCents, _currency) + u" · "_s + state,
                                        _body, u"details_summary"_s);
     summary->setWordWrap(true);

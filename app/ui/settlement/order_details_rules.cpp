@@ -2,6 +2,7 @@
 
 #include "core/outside_json.h"
 #include "core/staff_rights.h"
+#include "data/local/row_statuses.h"
 
 #include <cmath>
 #include <limits>
@@ -38,7 +39,7 @@ OrderDetailsOffer OrderDetailsRules::offer(const std::optional<Json> &staff, con
                                            const OrderDetailsInputs &inputs)
 {
     const bool pay = mayTakePayment(staff);
-    const bool paid = order.paymentStatus == u"paid"_s;
+    const bool paid = RowStatus::isPaid(order);
     OrderDetailsOffer offer;
     offer.checkout = pay && !paid && inputs.hasCheckout;
     offer.printNow = pay && paid && inputs.hasPrintReceipt;

@@ -19,11 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-bool orderIsOpen(const Order &order)
-{
-    return order.paymentStatus != u"paid" && RowStatus::counts(order.status);
-}
-
 // The orders being settled in this process: a second tap while one settles does nothing.
 QSet<QString> &ordersInSettlement()
 {
@@ -88,7 +83,7 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     // Read the order again: the list that offered it may be older than a payment made meanwhile.
     const TillQueries till(services.database());
     const std::optional<Order> current = co_await till.order(uuid);
-    if (!current || !orderIsOpen(*current))
+    if (!current || !RowStatus::isOpen(*current))
         throw OrderNotOpenError();
     if (!isOpen(context) || !context->navigator())
         co_return false;

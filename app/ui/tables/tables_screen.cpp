@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/staff_rights.h"
 #include "data/local/app_state_repository.h"
+#include "data/local/row_statuses.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
 #include "session/staff_controller.h"
@@ -413,7 +414,7 @@ QCoro::Task<> TablesScreen::_logout()
 QCoro::Task<> TablesScreen::_openDetails(ZantoTable table, Order order)
 {
     std::function<void()> checkout;
-    if (order.paymentStatus != u"paid") {
+    if (!RowStatus::isPaid(order)) {
         QPointer<TablesScreen> self(this);
         checkout = [self, order] {
             if (self)

@@ -74,13 +74,17 @@ QStringList keyComparisons(const SourceTree &tree)
 {
     static const QString column =
         uR"re((?:\b(\w+)\\?"?\.)?\\?"?\b(?:client_uuid|order_uuid|operation_uuid)\b\\?"?)re"_s;
-    // A range answers from the index as an equality does; instr() is the one function on a key
-    // the till has ever needed.
+    // A range answers from the index as an equality does, and so do the negated forms; a collation
+    // named on the column changes the comparison the index answers, and a concatenation makes of
+    // the key an expression compared in its place. instr() is the one function on a key the till
+    // has ever needed.
     static const QString operation =
-        uR"re((?:=|==|<>|!=|>=|<=|>|<|\bIN\b|\bNOT\s+IN\b|\bIS\b|\bLIKE\b|\bGLOB\b|\bBETWEEN\b))re"_s;
+        uR"re((?:=|==|<>|!=|>=|<=|>|<|\|\||\bIN\b|\bIS\b|\b(?:NOT\s+)?(?:IN|LIKE|GLOB|BETWEEN|REGEXP|MATCH)\b))re"_s;
+    static const QString collation = uR"re((?:\s+COLLATE\s+\w+)?)re"_s;
     static const QString function = uR"re(\binstr\s*\([^)]*)re"_s;
-    static const QRegularExpression comparison(column + uR"re(\s*)re"_s + operation + u"|"_s + operation
-                                                   + uR"re(\s*)re"_s + column + u"|"_s + function + column,
+    static const QRegularExpression comparison(column + collation + uR"re(\s*)re"_s + operation + u"|"_s
+                                                   + operation + uR"re(\s*)re"_s + column + u"|"_s + function
+                                                   + column,
                                                QRegularExpression::CaseInsensitiveOption);
     static const QStringList otherTables = {u"business_days"_s, u"sessions"_s};
     QStringList found;
@@ -127,13 +131,20 @@ TEST(RowsByKey, NoStatementOutsideTheOneWayComparesTheKeysAnIndexAnswersAlone)
          "c.query(u\"SELECT * FROM outbox WHERE operation_uuid GLOB ?\"_s);\n"
          "c.query(u\"SELECT * FROM orders WHERE instr(client_uuid, ?) > 0\"_s);\n"
          "c.query(u\"SELECT * FROM orders WHERE INSTR(?, orders.client_uuid) = 1\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE client_uuid NOT LIKE ?\"_s);\n"
+         "c.query(u\"SELECT * FROM order_items WHERE order_uuid NOT BETWEEN ? AND ?\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE client_uuid COLLATE NOCASE = ?\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE client_uuid || '' = ?\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE ? = '' || o.client_uuid\"_s);\n"
+         "c.query(u\"SELECT * FROM outbox WHERE operation_uuid NOT GLOB ?\"_s);\n"
+         "c.query(u\"SELECT * FROM orders WHERE client_uuid MATCH ?\"_s);\n"
          "c.execute(u\"DELETE FROM business_days WHERE business_days.client_uuid NOT IN (?)\"_s);\n"
          "c.execute(u\"DELETE FROM sessions WHERE ? = sessions.client_uuid\"_s);\n"
          "c.execute(u\"DELETE FROM sessions WHERE sessions.client_uuid < ?\"_s);\n"
          "payload[\"client_uuid\"] = toStd(uuid);\n"_s},
     };
     const QStringList reported = keyComparisons(planted);
-    EXPECT_EQ(missedPlantedLines(reported, u"data/sync/planted.cpp"_s, 15).join(u"\n"_s).toStdString(), "");
+    EXPECT_EQ(missedPlantedLines(reported, u"data/sync/planted.cpp"_s, 22).join(u"\n"_s).toStdString(), "");
 }
 
 // A key no order holds: every look-up read the whole orders table beside the writer, at each call,

@@ -1,3 +1,4 @@
+#include "data/local/row_statuses.h"
 #include "i18n/app_strings.h"
 #include "ui/orders/order_grouping.h"
 
@@ -157,10 +158,10 @@ TEST(OrderGrouping, LabelsOfPlacesAndStates)
     EXPECT_EQ(OrderGrouping::paymentState(merged, fr), fr.merge());
     EXPECT_EQ(OrderGrouping::paymentState(cancelled, fr), fr.filterUnpaid());
     EXPECT_EQ(OrderGrouping::paymentState(paid, fr), fr.filterPaid());
-    EXPECT_FALSE(OrderGrouping::isOpen(merged));
-    EXPECT_FALSE(OrderGrouping::isOpen(cancelled));
-    EXPECT_FALSE(OrderGrouping::isOpen(paid));
-    EXPECT_TRUE(OrderGrouping::isOpen(a));
+    EXPECT_FALSE(RowStatus::isOpen(merged));
+    EXPECT_FALSE(RowStatus::isOpen(cancelled));
+    EXPECT_FALSE(RowStatus::isOpen(paid));
+    EXPECT_TRUE(RowStatus::isOpen(a));
 
     Order contact = delivered(order(u"x"_s, 0), u"Coursier"_s);
     contact.deliveryCustomerName = u"Amine"_s;
