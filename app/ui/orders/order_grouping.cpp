@@ -121,7 +121,7 @@ QString OrderGrouping::paymentState(const Order &order, const AppStrings &string
 {
     if (RowStatus::isPaid(order))
         return strings.filterPaid();
-    if (order.status == u"merged"_s)
+    if (order.status == RowStatus::kMerged)
         return strings.merge();
     return strings.filterUnpaid();
 }
