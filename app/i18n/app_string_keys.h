@@ -304,4 +304,7 @@
     X(testing) \
     X(networkProxy) \
     X(proxy) \
+    X(paymentNotRecorded) \
+    X(paymentWaiting) \
+    X(closingWaitsForPayment) \
 

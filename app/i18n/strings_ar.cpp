@@ -305,6 +305,9 @@ constexpr AppStringEntry kArabicEntries[] = {
     {u"testing", u"جارٍ الاختبار…"},
     {u"networkProxy", u"بروكسي الشبكة"},
     {u"proxy", u"البروكسي"},
+    {u"paymentNotRecorded", u"تم تحصيل دفعة بقيمة %1، لكن تعذّر تسجيلها. «إعادة المحاولة» تسجّلها الآن؛ «إلغاء» يتركها للصندوق الذي سيسجّلها تلقائيًا في أقرب وقت، دون عرضها للدفع مرة أخرى."},
+    {u"paymentWaiting", u"دفعة بقيمة %1 محصّلة في انتظار التسجيل: الصندوق يعيد المحاولة تلقائيًا."},
+    {u"closingWaitsForPayment", u"دفعة بقيمة %1 في انتظار التسجيل: سيكون الإغلاق ممكنًا بعد تسجيلها."},
 };
 
 static_assert(holdsEveryKeyInOrder(kArabicEntries));
