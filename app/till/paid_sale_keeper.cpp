@@ -254,7 +254,6 @@ void PaidSaleKeeper::_restore()
 std::shared_ptr<PaidSaleKeeper::Kept> PaidSaleKeeper::_adopt(std::shared_ptr<Kept> kept)
 {
     _pending.push_back(kept);
-    Q_EMIT waitingChanged();
     return kept;
 }
 
@@ -463,13 +462,15 @@ void PaidSaleKeeper::_leaveToKeeper(const std::shared_ptr<Kept> &kept)
         _activity(+1);
     qCWarning(lcPaidSales).noquote() << u"payment not recorded yet, kept and tried again until it is:"_s
                                      << kept->describe();
+    Q_EMIT waitingChanged();
 }
 
 std::vector<PaidSaleKeeper::Waiting> PaidSaleKeeper::waiting() const
 {
     std::vector<Waiting> waiting;
     for (const std::shared_ptr<Kept> &kept : _pending)
-        waiting.push_back(Waiting{kept->uuid, kept->totalCents(), kept->settlement.has_value()});
+        if (kept->inBackground)
+            waiting.push_back(Waiting{kept->uuid, kept->totalCents(), kept->settlement.has_value()});
     return waiting;
 }
 
@@ -496,7 +497,9 @@ void PaidSaleKeeper::_forget(const std::shared_ptr<Kept> &kept)
     if (it == _pending.end())
         return;
     _pending.erase(it);
-    if (kept->inBackground && _activity)
+    if (!kept->inBackground)
+        return;
+    if (_activity)
         _activity(-1);
     Q_EMIT waitingChanged();
 }

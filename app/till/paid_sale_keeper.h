@@ -112,7 +112,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<AfterSale::RecordedOrder>> record(std::shared_ptr<Kept> kept,
                                                                               Retry retry = {});
 
-    // Payments taken and not recorded yet, oldest first.
+    // Payments left to the keeper (refused and left, or kept by an earlier run) and not recorded
+    // yet, oldest first.
     [[nodiscard]] std::vector<Waiting> waiting() const;
     [[nodiscard]] int pendingCount() const { return static_cast<int>(_pending.size()); }
     // Whether a payment of that open order waits for its record.
@@ -123,7 +124,7 @@ public:
 Q_SIGNALS:
     // A payment the keeper went on with alone is recorded.
     void recordedInBackground(const QString &uuid);
-    // A payment began or ended waiting for its record.
+    // What waiting() lists changed.
     void waitingChanged();
 
 private:

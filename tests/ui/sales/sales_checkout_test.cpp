@@ -275,6 +275,8 @@ TEST_F(SalesCheckoutTest, CancelAfterAFailedRecordingLeavesThePaidSaleToTheKeepe
     EXPECT_TRUE(rig.snackText().startsWith(u"Paiement de "_s)) << rig.snackText().toStdString();
     EXPECT_TRUE(rig.orders().empty());
     rig.window->messenger()->hideCurrent();
+    // The screen says so for as long as it waits.
+    EXPECT_TRUE(rig.screen->controller->keptPaymentText().contains(u"33,00"_s));
 
     // Hold and send of the next cart say so in the fixed text, keep that cart, and the send leaves
     // the screen open.
@@ -303,6 +305,7 @@ TEST_F(SalesCheckoutTest, CancelAfterAFailedRecordingLeavesThePaidSaleToTheKeepe
     EXPECT_EQ(rig.operations(u"order.created"_s).size(), 1u);
     EXPECT_EQ(rig.cart().state(), next);
     EXPECT_EQ(rig.services->appActivity(), 0);
+    EXPECT_TRUE(rig.screen->controller->keptPaymentText().isEmpty());
 }
 
 // Every page replaced while the question of a paid sale is up: by the terminal-revoked screen,
