@@ -304,6 +304,7 @@
     X(testing) \
     X(networkProxy) \
     X(proxy) \
+    X(paymentTaken) \
     X(paymentNotRecorded) \
     X(paymentWaiting) \
     X(closingWaitsForPayment) \

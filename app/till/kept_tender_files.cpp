@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -23,6 +25,17 @@ namespace {
 
 const QString kSuffix = u".json"_s;
 const QString kReserveName = u"spare_room"_s;
+
+bool syncToDisk(int descriptor)
+{
+    if (descriptor < 0)
+        return true;
+#ifdef Q_OS_WIN
+    return ::_commit(descriptor) == 0;
+#else
+    return ::fsync(descriptor) == 0;
+#endif
+}
 
 bool safeKey(const QString &key)
 {
@@ -51,12 +64,12 @@ QString KeptTenderFiles::_path(const QString &key) const
 
 bool KeptTenderFiles::_tryWrite(const QString &path, const QByteArray &bytes) const
 {
-    // QSaveFile writes beside the file and syncs it to the disk before it takes the file's name:
-    // a cut leaves the old whole file or the new whole file, never a part.
+    // Written beside the file and on the disk before it takes the file's name: a cut leaves the
+    // whole old file or the whole new one, never a part.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file.handle())) {
         file.cancelWriting();
         (void)file.commit();
         return false;
@@ -117,11 +130,7 @@ void KeptTenderFiles::_takeReserve() const
         return;
     // Zeros written, not a hole: the blocks are the disk's only once they hold data.
     const QByteArray zeros(static_cast<qsizetype>(kReserveBytes), '\0');
-    const bool whole = reserve.write(zeros) == zeros.size() && reserve.flush();
-#ifndef Q_OS_WIN
-    if (whole)
-        (void)::fsync(reserve.handle());
-#endif
+    const bool whole = reserve.write(zeros) == zeros.size() && reserve.flush() && syncToDisk(reserve.handle());
     reserve.close();
     if (!whole)
         QFile::remove(path);

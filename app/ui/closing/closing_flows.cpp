@@ -64,7 +64,8 @@ std::optional<QString> ClosingFlows::paymentWaitingText(ServiceContainer &servic
     for (const PaidSaleKeeper::Waiting &payment : waiting)
         cents += payment.totalCents;
     const QString amount = Money::format(cents, services.terminalConfig().config().currency());
-    return services.strings().closingWaitsForPayment().arg(amount);
+    const AppStrings strings = services.strings();
+    return strings.closingWaitsForPayment() + u" · "_s + strings.paymentTaken() + u' ' + amount;
 }
 
 bool ClosingFlows::_shown() const

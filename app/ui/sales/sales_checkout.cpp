@@ -249,7 +249,7 @@ QCoro::Task<> SalesCheckout::_checkout()
                 co_return false;
             ConfirmRequest request;
             request.title = strings.payment();
-            request.message = strings.paymentNotRecorded().arg(amount);
+            request.message = strings.paymentTaken() + u' ' + amount + u"\n\n"_s + strings.paymentNotRecorded();
             request.confirmText = strings.printQueueRetry();
             request.cancelText = strings.cancel();
             request.dismissible = false;
@@ -257,7 +257,7 @@ QCoro::Task<> SalesCheckout::_checkout()
         });
     busy.lower();
     if (!recorded) {
-        _notify(page, strings.paymentWaiting().arg(amount));
+        _notify(page, strings.paymentWaiting() + u' ' + amount);
         co_return;
     }
     _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());

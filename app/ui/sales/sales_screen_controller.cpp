@@ -335,7 +335,7 @@ QString SalesScreenController::keptPaymentText() const
     for (const PaidSaleKeeper::Waiting &payment : waiting)
         cents += payment.totalCents;
     const SalesRules sales = rules();
-    return sales.strings().paymentWaiting().arg(sales.money(cents));
+    return sales.strings().paymentWaiting() + u' ' + sales.money(cents);
 }
 
 QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)

@@ -74,7 +74,7 @@ void notifyWaiting(const QPointer<Page> &context, const AppStrings &strings, con
     if (!isOpen(context))
         return;
     if (SnackBarMessenger *messenger = SnackBarMessenger::of(context))
-        messenger->showSnackBar(strings.paymentWaiting().arg(amount));
+        messenger->showSnackBar(strings.paymentWaiting() + u' ' + amount);
 }
 
 Json currencyList(const Json &config)
@@ -142,7 +142,7 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
             OverlayPrompter prompter(context.data());
             ConfirmRequest request;
             request.title = strings.payment();
-            request.message = strings.paymentNotRecorded().arg(amount);
+            request.message = strings.paymentTaken() + u' ' + amount + u"\n\n"_s + strings.paymentNotRecorded();
             request.confirmText = strings.printQueueRetry();
             request.cancelText = strings.cancel();
             request.dismissible = false;

@@ -516,7 +516,7 @@ TEST(Closings, NeitherClosesWhileAPaymentWaitsForItsRecord)
         EXPECT_TRUE(rig.operations(closing.operation).empty());
         ASSERT_EQ(rig.prompter.notices.size(), 1);
         EXPECT_TRUE(rig.prompter.notices.front().contains(u"33,00"_s));
-        EXPECT_TRUE(rig.prompter.notices.front().startsWith(u"Un paiement de "_s));
+        EXPECT_TRUE(rig.prompter.notices.front().startsWith(u"Un paiement encaissé attend"_s));
         EXPECT_TRUE(rig.services->staff().state().has_value());
 
         executeSql(rig.services->database(), u"DROP TRIGGER refuse_orders"_s);

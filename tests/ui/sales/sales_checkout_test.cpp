@@ -233,9 +233,8 @@ TEST_F(SalesCheckoutTest, FailedRecordingAfterPaymentOffersToRetryWithTheSamePay
     // It says the payment was taken, its amount and what "Annuler" does; the database's own
     // words are for the log.
     const QString message = question->messageLabel()->text();
-    EXPECT_TRUE(message.startsWith(u"Le paiement de "_s)) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(u"Paiement encaissé : "_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"33,00"_s)) << message.toStdString();
-    EXPECT_TRUE(message.contains(u"est encaissé"_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"« Annuler » le laisse à la caisse"_s)) << message.toStdString();
     // Still paid and not recorded: the terminal counts as busy and the cart is untouched.
     EXPECT_EQ(rig.services->appActivity(), 1);
@@ -272,7 +271,7 @@ TEST_F(SalesCheckoutTest, CancelAfterAFailedRecordingLeavesThePaidSaleToTheKeepe
     EXPECT_FALSE(rig.screen->controller->isBusy());
     EXPECT_EQ(rig.services->appActivity(), 1);
     EXPECT_TRUE(rig.snackText().contains(u"33,00"_s)) << rig.snackText().toStdString();
-    EXPECT_TRUE(rig.snackText().startsWith(u"Paiement de "_s)) << rig.snackText().toStdString();
+    EXPECT_TRUE(rig.snackText().startsWith(u"Paiement encaissé en attente"_s)) << rig.snackText().toStdString();
     EXPECT_TRUE(rig.orders().empty());
     rig.window->messenger()->hideCurrent();
     // The screen says so for as long as it waits.

@@ -218,7 +218,7 @@ TEST_F(OrderSettlementTest, APaymentTheDatabaseRefusesIsKeptAndRecordedOnce)
         rig.pay(kCard);
         auto *question = rig.waitForOverlay<ConfirmDialog>();
         ASSERT_NE(question, nullptr);
-        EXPECT_TRUE(question->messageLabel()->text().contains(u"est encaissé"_s));
+        EXPECT_TRUE(question->messageLabel()->text().startsWith(u"Paiement encaissé : "_s));
         if (retry) {
             executeSql(rig.db(), u"DROP TRIGGER refuse_payments"_s);
             ASSERT_TRUE(rig.tapInOverlay(u"confirmButton"_s));
