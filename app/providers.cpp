@@ -26,6 +26,7 @@
 #include "till/paid_sale_keeper.h"
 #include "till/till_sync.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -211,8 +212,10 @@ TerminalConfigController &ServiceContainer::terminalConfig()
 
 CartController &ServiceContainer::cart()
 {
-    if (!_cart)
+    if (!_cart) {
         _cart = std::make_unique<CartController>(appState(), settings());
+        _cart->setPaidLinesCheck([this](const CartState &restored) { return paidSales().holdsCartOf(restored); });
+    }
     return *_cart;
 }
 
@@ -277,8 +280,10 @@ AfterSale &ServiceContainer::afterSale()
 PaidSaleKeeper &ServiceContainer::paidSales()
 {
     if (!_paidSales)
-        _paidSales = std::make_unique<PaidSaleKeeper>(orders(), settings(), cart(), afterSale(), tasks(),
-                                                      [this](int delta) { setAppActivity(_appActivity + delta); });
+        _paidSales = std::make_unique<PaidSaleKeeper>(
+            orders(), settings(), cart(), afterSale(), tasks(), clock(),
+            QDir(dataDirectory()).filePath(u"kept_payments"_s), [this] { return strings(); },
+            [this](int delta) { setAppActivity(_appActivity + delta); });
     return *_paidSales;
 }
 

@@ -127,7 +127,9 @@ public:
     TillSync &tillSync();
     // What follows a recorded order, a settlement or a split (tickets, then the sync).
     AfterSale &afterSale();
-    // The sales paid at checkout and not recorded yet, kept until the database takes them.
+    // The payments taken and not recorded yet (sales paid at checkout, settlements), kept on the
+    // disk until the database takes them; made at the start, which records those an earlier run
+    // left.
     PaidSaleKeeper &paidSales();
 
     // The device map of a staff revocation not yet shown, or none.

@@ -304,4 +304,8 @@
     X(testing) \
     X(networkProxy) \
     X(proxy) \
+    X(paymentTaken) \
+    X(paymentNotRecorded) \
+    X(paymentWaiting) \
+    X(closingWaitsForPayment) \
 

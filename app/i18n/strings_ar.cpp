@@ -305,6 +305,10 @@ constexpr AppStringEntry kArabicEntries[] = {
     {u"testing", u"جارٍ الاختبار…"},
     {u"networkProxy", u"بروكسي الشبكة"},
     {u"proxy", u"البروكسي"},
+    {u"paymentTaken", u"دفعة محصّلة:"},
+    {u"paymentNotRecorded", u"تعذّر تسجيلها. «إعادة المحاولة» تسجّلها الآن؛ «إلغاء» يتركها للصندوق الذي سيسجّلها تلقائيًا في أقرب وقت، دون عرضها للدفع مرة أخرى."},
+    {u"paymentWaiting", u"دفعة محصّلة في انتظار التسجيل، والصندوق يعيد المحاولة تلقائيًا:"},
+    {u"closingWaitsForPayment", u"دفعة محصّلة في انتظار التسجيل: سيكون الإغلاق ممكنًا بعد تسجيلها."},
 };
 
 static_assert(holdsEveryKeyInOrder(kArabicEntries));

@@ -304,6 +304,10 @@ constexpr AppStringEntry kEnglishEntries[] = {
     {u"testing", u"Testing…"},
     {u"networkProxy", u"Network proxy"},
     {u"proxy", u"Proxy"},
+    {u"paymentTaken", u"Payment taken:"},
+    {u"paymentNotRecorded", u"It could not be recorded. “Retry” records it now; “Cancel” leaves it to the till, which records it by itself as soon as it can, without offering it for payment again."},
+    {u"paymentWaiting", u"Payment taken, waiting to be recorded; the till keeps trying by itself:"},
+    {u"closingWaitsForPayment", u"A payment taken is waiting to be recorded: closing will be possible once it is recorded."},
 };
 
 static_assert(holdsEveryKeyInOrder(kEnglishEntries));

@@ -304,6 +304,10 @@ constexpr AppStringEntry kSpanishEntries[] = {
     {u"testing", u"Probando…"},
     {u"networkProxy", u"Proxy de red"},
     {u"proxy", u"Proxy"},
+    {u"paymentTaken", u"Pago cobrado:"},
+    {u"paymentNotRecorded", u"No se ha podido registrar. «Reintentar» lo registra ahora; «Cancelar» lo deja a la caja, que lo registrará por sí sola en cuanto pueda, sin volver a ofrecerlo al cobro."},
+    {u"paymentWaiting", u"Pago cobrado pendiente de registro; la caja lo reintenta por sí sola:"},
+    {u"closingWaitsForPayment", u"Un pago cobrado está pendiente de registro: el cierre será posible una vez registrado."},
 };
 
 static_assert(holdsEveryKeyInOrder(kSpanishEntries));

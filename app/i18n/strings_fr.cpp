@@ -304,6 +304,10 @@ constexpr AppStringEntry kFrenchEntries[] = {
     {u"testing", u"Test en cours…"},
     {u"networkProxy", u"Proxy réseau"},
     {u"proxy", u"Proxy"},
+    {u"paymentTaken", u"Paiement encaissé :"},
+    {u"paymentNotRecorded", u"Il n’a pas pu être enregistré. « Réessayer » l’enregistre maintenant ; « Annuler » le laisse à la caisse, qui l’enregistrera d’elle-même dès que possible, sans le proposer de nouveau au paiement."},
+    {u"paymentWaiting", u"Paiement encaissé en attente d’enregistrement, la caisse réessaie d’elle-même :"},
+    {u"closingWaitsForPayment", u"Un paiement encaissé attend son enregistrement : la clôture sera possible une fois qu’il sera enregistré."},
 };
 
 static_assert(holdsEveryKeyInOrder(kFrenchEntries));

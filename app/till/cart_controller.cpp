@@ -200,8 +200,9 @@ void CartController::_release()
         _scheduleWrite();
 }
 
-CartController::SaleRecording::SaleRecording(CartController &cart)
-    : _cart(&cart), _after(cart._emptied()), _storedAfter(_after.toStoredText())
+CartController::SaleRecording::SaleRecording(CartController &cart, bool keepsCart)
+    : _cart(&cart), _after(keepsCart ? cart._state : cart._emptied()), _storedAfter(_after.toStoredText()),
+      _emptied(keepsCart)
 {
     ++cart._holds;
 }
@@ -286,6 +287,14 @@ QCoro::Task<> CartController::_restore()
     // has already been written over the stored one.
     if (_generation != startedAt)
         co_return;
+    if (_isPaid && _isPaid(restored)) {
+        // Paid before the stop and kept for its record: stored again without its lines, so that no
+        // later start finds them once the sale is recorded.
+        CartState emptied;
+        emptied.menuId = restored.menuId;
+        _commit(std::move(emptied));
+        co_return;
+    }
     for (CartLineModel &line : restored.lines)
         line.lineId = ++_lastLineId;
     _state = std::move(restored);

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class AppStateRepository;
@@ -50,7 +51,7 @@ public:
 
     private:
         friend class CartController;
-        explicit SaleRecording(CartController &cart);
+        SaleRecording(CartController &cart, bool keepsCart);
 
         QPointer<CartController> _cart;
         CartState _after;
@@ -89,7 +90,13 @@ public:
     // Whether every change has been written (or its write has failed and been logged).
     [[nodiscard]] bool isWritten() const { return !_dirty && !_writing; }
 
-    [[nodiscard]] SaleRecording recordSale() { return SaleRecording(*this); }
+    [[nodiscard]] SaleRecording recordSale() { return SaleRecording(*this, false); }
+    // For a sale paid before the process's last stop: the cart on screen holds none of its lines,
+    // so the order's transaction stores the cart as it is, and it stays.
+    [[nodiscard]] SaleRecording recordEarlierSale() { return SaleRecording(*this, true); }
+    // Asked of the cart the restore finds: true when it holds the lines of a sale paid and not
+    // recorded yet, which comes back empty then (its lines are never offered for charging again).
+    void setPaidLinesCheck(std::function<bool(const CartState &)> isPaid) { _isPaid = std::move(isPaid); }
 
     // The schedule kept only when it lies strictly after now.
     [[nodiscard]] static std::optional<QDateTime> _validRestoredSchedule(
@@ -124,4 +131,5 @@ private:
     bool _writing = false;        // a write is on its way to the database
     bool _writeScheduled = false;
     int _holds = 0;               // sales being recorded
+    std::function<bool(const CartState &)> _isPaid;
 };

@@ -16,27 +16,14 @@ QCoro::Task<bool> SaleRecorder::scheduleStillAhead(CartState cart)
     co_return false;
 }
 
-QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::recordPaid(CartState cart, Taker taker, PaymentOutcome outcome,
-                                                               bool receiptPrintingEnabled)
-{
-    co_return co_await _record(std::move(cart), std::move(taker), std::move(outcome), receiptPrintingEnabled);
-}
-
 QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::recordOpen(CartState cart, Taker taker)
-{
-    co_return co_await _record(std::move(cart), std::move(taker), std::nullopt, false);
-}
-
-QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::_record(CartState cart, Taker taker,
-                                                            std::optional<PaymentOutcome> payment,
-                                                            bool receiptPrintingEnabled)
 {
     // Held from before the first read: no write of the cart may land between the order and the
     // emptied cart its transaction stores.
     CartController::SaleRecording recording = _cart.recordSale();
     const QString storedCartAfter = recording.storedCartAfter();
-    AfterSale::RecordedOrder order = co_await _create(std::move(cart), std::move(taker), std::move(payment),
-                                                      receiptPrintingEnabled, KeptSale{{}, false, storedCartAfter});
+    AfterSale::RecordedOrder order = co_await _create(std::move(cart), std::move(taker), std::nullopt, false,
+                                                      KeptSale{{}, false, storedCartAfter, {}, {}});
     recording.recorded();
     co_return order;
 }
@@ -53,7 +40,7 @@ QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::_create(CartState cart, Take
                                                             bool receiptPrintingEnabled, KeptSale kept)
 {
     const QString preparationMode = co_await _settings.preparationPrintMode();
-    const bool marksDineIn = taker.rules.marksDineInWithoutTable();
+    const bool marksDineIn = taker.marksDineInWithoutTable;
     OrderInput input;
     if (payment) {
         const QString receiptMode = co_await _settings.receiptPrintMode();
@@ -67,6 +54,8 @@ QCoro::Task<AfterSale::RecordedOrder> SaleRecorder::_create(CartState cart, Take
         input.clientUuid = std::move(kept.clientUuid);
         input.earlierAttempt = kept.earlierAttempt;
     }
+    input.takenAt = kept.takenAt;
+    input.staffSessionId = kept.staffSessionId;
     const QString uuid = co_await _orders.createOrder(std::move(input));
     co_return AfterSale::RecordedOrder{uuid, preparationMode, cart.scheduledAt};
 }

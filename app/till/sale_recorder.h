@@ -3,9 +3,10 @@
 #include "data/local/payment_outcome.h"
 #include "till/after_sale.h"
 #include "till/cart_state.h"
-#include "till/order_taking_rules.h"
 
 #include <QCoro/QCoroTask>
+
+#include <QDateTime>
 
 #include <optional>
 
@@ -21,11 +22,12 @@ class SettingsRepository;
 class SaleRecorder final
 {
 public:
-    // Who takes the order: the waiter it is recorded for and their order-taking rules.
+    // Who takes the order: the waiter it is recorded for, and whether their rules mark an order
+    // without a table as eaten in (OrderTakingRules::marksDineInWithoutTable).
     struct Taker
     {
         std::optional<qint64> waiterId;
-        OrderTakingRules rules;
+        bool marksDineInWithoutTable = false;
     };
 
     SaleRecorder(OrdersRepository &orders, SettingsRepository &settings, CartController &cart)
@@ -37,32 +39,28 @@ public:
     // already passed is taken out of the cart, and the order must not be recorded with it.
     [[nodiscard]] QCoro::Task<bool> scheduleStillAhead(CartState cart);
 
-    // A sale paid at checkout with outcome; its receipt is printed in the stored receipt mode when
-    // receiptPrintingEnabled, else not at all.
-    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordPaid(CartState cart, Taker taker,
-                                                                   PaymentOutcome outcome,
-                                                                   bool receiptPrintingEnabled);
     // An order held open or sent to preparation, unpaid.
     [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordOpen(CartState cart, Taker taker);
 
-    // One attempt at a paid sale kept until it is recorded (PaidSaleKeeper), which holds the cart's
-    // writes meanwhile: the order takes the sale's own UUID and its transaction stores
-    // storedCartAfter; an attempt after one whose answer was lost finds that order and writes
-    // nothing more. The cart is left to the keeper.
+    // One attempt at a sale paid at checkout with outcome, kept until it is recorded
+    // (PaidSaleKeeper), which holds the cart's writes meanwhile: the order takes the sale's own
+    // UUID, the moment and the session of its payment, and its transaction stores storedCartAfter;
+    // an attempt after one whose answer was lost finds that order and writes nothing more. Its
+    // receipt is printed in the stored receipt mode when receiptPrintingEnabled, else not at all.
+    // The cart is left to the keeper.
     struct KeptSale
     {
         QString clientUuid;
         bool earlierAttempt = false;
         QString storedCartAfter;
+        std::optional<QDateTime> takenAt;
+        std::optional<qint64> staffSessionId;
     };
     [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> recordKeptPaid(CartState cart, Taker taker,
                                                                        PaymentOutcome outcome,
                                                                        bool receiptPrintingEnabled, KeptSale kept);
 
 private:
-    [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> _record(CartState cart, Taker taker,
-                                                                std::optional<PaymentOutcome> payment,
-                                                                bool receiptPrintingEnabled);
     // Builds the order's input and records it: under kept.clientUuid when one is given, else a new one.
     [[nodiscard]] QCoro::Task<AfterSale::RecordedOrder> _create(CartState cart, Taker taker,
                                                                 std::optional<PaymentOutcome> payment,

@@ -5,6 +5,7 @@
 #include "core/windows_touch_keyboard.h"
 #include "i18n/app_strings.h"
 #include "providers.h"
+#include "till/paid_sale_keeper.h"
 #include "till/cart_controller.h"
 #include "session/terminal_config_controller.h"
 #include "ui/kit/buttons.h"
@@ -45,6 +46,8 @@ TilloZantoApp::TilloZantoApp(ServiceContainer &services, StartupFlags flags, Mai
         _refreshGate();
     });
     connect(&_services, &ServiceContainer::appActivityChanged, this, &TilloZantoApp::_refreshGate);
+    // Made now: payments an earlier run kept are recorded from the start.
+    (void)_services.paidSales();
     connect(&_services.cart(), &CartController::changed, this, &TilloZantoApp::_refreshGate);
     connect(&_services.terminalConfig(), &TerminalConfigController::changed, this,
             &TilloZantoApp::_refreshGate);

@@ -43,11 +43,11 @@ bool hasArabicLetter(const QString &text)
 TEST(AppStrings, KeysAreTheFullListInTableOrder)
 {
     const QStringList &keys = AppStrings::keys();
-    EXPECT_EQ(keys.size(), 301);
+    EXPECT_EQ(keys.size(), 305);
     EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
     EXPECT_EQ(keys.first(), u"appTitle"_s);
     EXPECT_EQ(keys.at(1), u"pairTerminal"_s);
-    EXPECT_EQ(keys.last(), u"proxy"_s);
+    EXPECT_EQ(keys.last(), u"closingWaitsForPayment"_s);
     EXPECT_TRUE(keys.contains(u"printQueueClearConfirm"_s));
     static const QRegularExpression lowerCamel(u"^[a-z][a-zA-Z0-9]*$"_s);
     for (const QString &key : keys)
@@ -168,6 +168,8 @@ TEST(AppStrings, FrenchTextsAreExact)
         {"testing", u"Test en cours\u2026"_s},
         {"proxy", u"Proxy"_s},
         {"orderNotOpen", u"Cette commande n\u2019est plus ouverte : elle a d\u00e9j\u00e0 \u00e9t\u00e9 r\u00e9gl\u00e9e, fusionn\u00e9e ou annul\u00e9e. Rien n\u2019a \u00e9t\u00e9 enregistr\u00e9."_s},
+        {"paymentTaken", u"Paiement encaiss\u00e9 :"_s},
+        {"paymentNotRecorded", u"Il n\u2019a pas pu \u00eatre enregistr\u00e9. \u00ab R\u00e9essayer \u00bb l\u2019enregistre maintenant ; \u00ab Annuler \u00bb le laisse \u00e0 la caisse, qui l\u2019enregistrera d\u2019elle-m\u00eame d\u00e8s que possible, sans le proposer de nouveau au paiement."_s},
         {"orderLinesDamaged", u"Attention : les lignes de cette commande ne correspondent pas \u00e0 son total (donn\u00e9es endommag\u00e9es)"_s},
     };
     const AppStrings french = AppStrings::of(u"fr"_s);
@@ -186,7 +188,7 @@ TEST(AppStrings, FrenchTableMatchesTheApprovedWording)
         EXPECT_FALSE(text.contains(u'\u00a0') || text.contains(u'\u202f')) << text.toStdString();
     }
     EXPECT_EQ(hash.result().toHex(),
-              QByteArrayLiteral("9242e0c5b65ac53831def70975f2a4035975c44dfac8022789bc7e73481575af"));
+              QByteArrayLiteral("6eb0a1af7a58524219137056620a85e8d967ba4fe40266e63028598ef3231a60"));
 }
 
 TEST(AppStrings, OtherLanguagesKeepTheirOwnQuotesAndDirection)

@@ -7,6 +7,8 @@
 #include "data/local/zanto_database.h"
 #include "providers.h"
 #include "till/cart_controller.h"
+#include "till/order_taking_rules.h"
+#include "till/paid_sale_keeper.h"
 
 #include "support/await.h"
 #include "support/database_helpers.h"
@@ -27,6 +29,14 @@ struct RecorderRig : TillServicesRig
     RecorderRig() : TillServicesRig(u"local"_s, u"agent"_s) {}
 
     SaleRecorder recorder() { return SaleRecorder(services->orders(), services->settings(), cart()); }
+    // A sale paid at checkout goes to its order through the keeper of payments.
+    std::optional<AfterSale::RecordedOrder> recordPaid(const CartState &cart, const SaleRecorder::Taker &taker,
+                                                       const PaymentOutcome &payment, bool receiptPrinting)
+    {
+        PaidSaleKeeper &keeper = services->paidSales();
+        const auto kept = await(keeper.takeSale(PaidSaleKeeper::Sale{cart, taker, payment, receiptPrinting, {}}));
+        return await(keeper.record(kept, [](std::exception_ptr) -> QCoro::Task<bool> { co_return false; }));
+    }
     std::vector<Order> orders() { return await(db().select(db().orders()).get()); }
     Json created()
     {
@@ -82,11 +92,12 @@ TEST(SaleRecorder, RecordsWhatTheCartTheMemberAndThePaymentSay)
         const QDateTime later = await(rig.services->settings().serverNow()).addSecs(3600);
         rig.cart().selectScheduledAt(later);
         const CartState snapshot = rig.cart().state();
-        const SaleRecorder::Taker taker{staffIdOf(c.staff), OrderTakingRules(c.staff)};
+        const SaleRecorder::Taker taker{staffIdOf(c.staff), OrderTakingRules(c.staff).marksDineInWithoutTable()};
         SaleRecorder recorder = rig.recorder();
-        const AfterSale::RecordedOrder recorded =
-            c.payment ? await(recorder.recordPaid(snapshot, taker, *c.payment, c.receiptPrinting))
-                      : await(recorder.recordOpen(snapshot, taker));
+        const std::optional<AfterSale::RecordedOrder> paid =
+            c.payment ? rig.recordPaid(snapshot, taker, *c.payment, c.receiptPrinting) : std::nullopt;
+        ASSERT_EQ(paid.has_value(), c.payment.has_value());
+        const AfterSale::RecordedOrder recorded = paid ? *paid : await(recorder.recordOpen(snapshot, taker));
 
         const std::vector<Order> orders = rig.orders();
         ASSERT_EQ(orders.size(), 1u);
@@ -122,17 +133,15 @@ TEST(SaleRecorder, AFailedRecordingKeepsTheCartAndTheSameSaleCanBeRecordedAgain)
     const CartState before = rig.cart().state();
     executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
                          u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
-    const SaleRecorder::Taker taker{9, OrderTakingRules(Json{{"role", "cashier"}})};
-    const PaymentOutcome cash{PaymentMethod::cash, 3300, 0, {}, {}, {}};
+    const SaleRecorder::Taker taker{9, false};
     SaleRecorder recorder = rig.recorder();
-    EXPECT_ANY_THROW(await(recorder.recordPaid(before, taker, cash, true)));
     EXPECT_ANY_THROW(await(recorder.recordOpen(before, taker)));
     EXPECT_EQ(rig.cart().state(), before);
     EXPECT_EQ(rig.storedCart(), storedBefore);
     EXPECT_TRUE(rig.orders().empty());
 
     executeSql(rig.db(), u"DROP TRIGGER refuse_orders"_s);
-    (void)await(recorder.recordPaid(before, taker, cash, true));
+    (void)await(recorder.recordOpen(before, taker));
     ASSERT_EQ(rig.orders().size(), 1u);
     EXPECT_TRUE(rig.cart().state().isEmpty());
 }

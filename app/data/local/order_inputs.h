@@ -45,6 +45,11 @@ struct OrderInput
     // already recorded under it is left as it is and nothing more is written.
     bool earlierAttempt = false;
 
+    // A sale kept since its payment is recorded as of that moment and in the session it was paid
+    // in, whenever the database takes it; else now, in the waiter's open session.
+    std::optional<QDateTime> takenAt;
+    std::optional<qint64> staffSessionId;
+
     // The payment fields of a sale paid at checkout ("paid", method, parts, foreign currency).
     void applyPayment(const PaymentOutcome &outcome);
 };

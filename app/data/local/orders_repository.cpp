@@ -126,6 +126,24 @@ QString OrdersRepository::newClientUuid()
     return _uuidGenerator.next();
 }
 
+QCoro::Task<std::optional<qint64>> OrdersRepository::openSessionOf(qint64 waiterId)
+{
+    return _database.run([this, waiterId](Connection &c) { return _openSession(c, waiterId); });
+}
+
+std::optional<qint64> OrdersRepository::_openSession(Connection &connection, qint64 waiterId) const
+{
+    const auto &sessions = _database.sessions();
+    const auto rows = select(sessions)
+                          .where(sessions.status == kOpen && sessions.waiterId == waiterId)
+                          .orderBy(sessions.id.desc())
+                          .limit(1)
+                          .get(connection);
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front().id;
+}
+
 QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
 {
     const QString clientUuid = input.clientUuid ? *input.clientUuid : _uuidGenerator.next();
@@ -144,23 +162,15 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
         if (withMenu != input.items.end())
             menuId = withMenu->menuId;
     }
-    const QDateTime now = _clock.nowUtc();
+    const QDateTime now = input.takenAt ? input.takenAt->toUTC() : _clock.nowUtc();
 
     // Everything the job needs travels by value: the job runs on the worker after this returns.
     auto record = [this, input = std::move(input), clientUuid, totals, total, menuId, now](Connection &c) {
         const QString localNumber = _nextLocalNumber(c);
 
-        std::optional<qint64> sessionId;
-        if (input.waiterId) {
-            const auto &sessions = _database.sessions();
-            const auto rows = select(sessions)
-                                  .where(sessions.status == kOpen && sessions.waiterId == *input.waiterId)
-                                  .orderBy(sessions.id.desc())
-                                  .limit(1)
-                                  .get(c);
-            if (!rows.empty())
-                sessionId = rows.front().id;
-        }
+        std::optional<qint64> sessionId = input.staffSessionId;
+        if (!sessionId && input.waiterId)
+            sessionId = _openSession(c, *input.waiterId);
 
         if (input.tableId) {
             ZantoTablesCompanion occupied;

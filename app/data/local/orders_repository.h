@@ -48,6 +48,8 @@ public:
 
     // A client UUID for an order not yet recorded (OrderInput::clientUuid).
     [[nodiscard]] QString newClientUuid();
+    // The waiter's open session, the one an order of theirs recorded now would belong to.
+    [[nodiscard]] QCoro::Task<std::optional<qint64>> openSessionOf(qint64 waiterId);
     // Records a sale or an open order; returns the new order's client UUID once committed.
     [[nodiscard]] QCoro::Task<QString> createOrder(OrderInput input);
 
@@ -87,6 +89,7 @@ public:
 private:
     QString _nextLocalNumber(Connection &connection);
     std::vector<Order> _sessionOrders(Connection &connection, qint64 sessionId) const;
+    [[nodiscard]] std::optional<qint64> _openSession(Connection &connection, qint64 waiterId) const;
     std::optional<QString> _openDayClientUuid(Connection &connection) const;
     bool _hasPending(Connection &connection, const QString &type) const;
     qint64 _insertLines(Connection &connection, const QString &orderUuid, const std::vector<CartLine> &lines,

@@ -4,12 +4,14 @@
 
 #include "core/clock.h"
 #include "core/detached.h"
+#include "core/money.h"
 #include "data/local/settings_repository.h"
 #include "data/sync/sync_worker.h"
 #include "printing/print_service.h"
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "session/terminal_config_controller.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/kit/page.h"
 #include "ui/sign_out.h"
 
@@ -53,6 +55,19 @@ ClosingFlows::ClosingFlows(ServiceContainer &services, Page *screen, ClosingProm
 {
 }
 
+std::optional<QString> ClosingFlows::paymentWaitingText(ServiceContainer &services)
+{
+    const std::vector<PaidSaleKeeper::Waiting> waiting = services.paidSales().waiting();
+    if (waiting.empty())
+        return std::nullopt;
+    qint64 cents = 0;
+    for (const PaidSaleKeeper::Waiting &payment : waiting)
+        cents += payment.totalCents;
+    const QString amount = Money::format(cents, services.terminalConfig().config().currency());
+    const AppStrings strings = services.strings();
+    return strings.closingWaitsForPayment() + u" · "_s + strings.paymentTaken() + u' ' + amount;
+}
+
 bool ClosingFlows::_shown() const
 {
     return _screen && _screen->isOnStack();
@@ -80,6 +95,10 @@ QCoro::Task<> ClosingFlows::_close(const ClosingKind &kind, std::optional<qint64
     const QPointer<Page> screen = _screen;
     const Starter starter = _starter;
 
+    if (const std::optional<QString> waiting = paymentWaitingText(services)) {
+        _prompter.notice(*waiting);
+        co_return;
+    }
     const std::optional<qint64> memberId = co_await services.staff().memberId();
     if (!self || !memberId || !_shown())
         co_return;

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -35,6 +36,10 @@ public:
     QCoro::Task<> closeDay();
 
     [[nodiscard]] bool isRunning() const { return _running; }
+
+    // Why no session or day can close yet: a payment taken and waiting for its record would be
+    // counted in no report, or in a report closed without it. None when nothing waits.
+    [[nodiscard]] static std::optional<QString> paymentWaitingText(ServiceContainer &services);
 
     // How the report print and the sync cycle are started without waiting (runDetached unless a
     // test wants to await them).

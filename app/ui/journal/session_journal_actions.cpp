@@ -12,6 +12,7 @@
 #include "printing/print_service.h"
 #include "printing/report_payloads.h"
 #include "providers.h"
+#include "ui/closing/closing_flows.h"
 #include "ui/closing/closing_prompter.h"
 #include "ui/kit/prompter.h"
 
@@ -237,6 +238,10 @@ QCoro::Task<> SessionJournalActions::_closeSessions(std::vector<SessionJournalEn
 {
     QPointer<SessionJournalActions> self(this);
     ServiceContainer &services = _services;
+    if (const std::optional<QString> waiting = ClosingFlows::paymentWaitingText(services)) {
+        _notice(*waiting);
+        co_return;
+    }
     const QString mode = co_await services.settings().receiptPrintMode();
     // In mode "direct" the reports are printed here, before the closing; otherwise the back office
     // prints them.

@@ -233,52 +233,36 @@ QCoro::Task<> SalesCheckout::_checkout()
     const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
     Prompter *const prompter = _controller.prompter();
     PaidSaleKeeper &keeper = services.paidSales();
-    const std::shared_ptr<PaidSaleKeeper::Kept> sale = keeper.take(PaidSaleKeeper::Sale{
-        snapshot, SaleRecorder::Taker{_controller.currentStaffId(), _controller.rules().orderTaking()}, *outcome,
-        receiptPrinting, notifyPrinterIssue});
+    const std::shared_ptr<PaidSaleKeeper::Kept> sale = co_await keeper.takeSale(PaidSaleKeeper::Sale{
+        snapshot,
+        SaleRecorder::Taker{_controller.currentStaffId(), rules.orderTaking().marksDineInWithoutTable()},
+        *outcome, receiptPrinting, notifyPrinterIssue});
+    const QString amount = rules.money(snapshot.totalCents());
 
-    std::optional<AfterSale::RecordedOrder> recorded;
-    while (!recorded) {
-        std::exception_ptr failure;
-        try {
-            recorded = co_await keeper.record(sale);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (recorded)
-            break;
-        // Paid but not recorded: say so, keep the cart and the outcome, and let the cashier try
-        // again with the very same payment rather than take it twice.
-        logCheckoutFailure(u"sale not recorded:"_s, describeFailure(failure));
-        if (!isOpen(page)) {
-            // Nobody is left to ask: the keeper records it as soon as the database takes it.
-            keeper.keepTrying(sale);
-            co_return;
-        }
-        ConfirmRequest request;
-        request.title = strings.payment();
-        request.message = actionFailureText(failure, strings);
-        request.confirmText = strings.printQueueRetry();
-        request.cancelText = strings.cancel();
-        request.dismissible = false;
-        const bool retry = co_await ask(prompter, page.data(), request);
-        if (retry)
-            continue;
-        // The question also ends when its page leaves the stack (a sign-out, a refused terminal):
-        // only the cashier gives a payment up, from the screen that took it.
-        if (isOpen(page))
-            keeper.giveUp(sale);
-        else
-            keeper.keepTrying(sale);
+    // Paid but not recorded: the cashier may try again at once with the very same payment. Left,
+    // or with nobody left to ask (a sign-out, a refused terminal), the sale is the keeper's to
+    // record, and its lines are never offered for charging again.
+    const std::optional<AfterSale::RecordedOrder> recorded = co_await keeper.record(
+        sale, [page, prompter, strings, amount](std::exception_ptr failure) -> QCoro::Task<bool> {
+            logCheckoutFailure(u"sale not recorded:"_s, describeFailure(failure));
+            if (!isOpen(page))
+                co_return false;
+            ConfirmRequest request;
+            request.title = strings.payment();
+            request.message = strings.paymentTaken() + u' ' + amount + u"\n\n"_s + strings.paymentNotRecorded();
+            request.confirmText = strings.printQueueRetry();
+            request.cancelText = strings.cancel();
+            request.dismissible = false;
+            co_return co_await ask(prompter, page.data(), request);
+        });
+    busy.lower();
+    if (!recorded) {
+        _notify(page, strings.paymentWaiting() + u' ' + amount);
         co_return;
     }
-
-    busy.lower();
     _notify(page, strings.saleRecorded() + u" · "_s + strings.salePending());
     if (isOpen(page))
         page->finish();
-    // Printing and sync go on after the screen closed: they keep services and ids, never the screen.
-    services.afterSale().afterPaidSale(*recorded, receiptPrinting, notifyPrinterIssue);
 }
 
 QCoro::Task<> SalesCheckout::_sendToPreparation()
@@ -309,7 +293,8 @@ QCoro::Task<SalesCheckout::OpenOrderResult> SalesCheckout::_createOpenOrder(bool
     const AppStrings strings = services.strings();
     BusyHold busy(services, this, page);
     busy.raise();
-    const SaleRecorder::Taker taker{_controller.currentStaffId(), _controller.rules().orderTaking()};
+    const SaleRecorder::Taker taker{_controller.currentStaffId(),
+                                    _controller.rules().orderTaking().marksDineInWithoutTable()};
     const std::function<QCoro::Task<>()> notifyPrinterIssue = _controller.printerIssue();
 
     SaleRecorder recorder = _recorder(services);

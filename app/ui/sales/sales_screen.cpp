@@ -135,6 +135,26 @@ void SalesScreen::_build()
     _weightLabel->setTextFormat(Qt::RichText);
     bannerRow->addWidget(_weightLabel, 1);
     column->addWidget(_weightBanner);
+
+    // Stays while a payment taken waits for its record, so staff never charge it again.
+    _keptPaymentBanner = new QFrame(this);
+    _keptPaymentBanner->setObjectName(u"sales_kept_payment_banner"_s);
+    _keptPaymentBanner->setAttribute(Qt::WA_StyledBackground);
+    _keptPaymentBanner->setStyleSheet(u"QFrame#sales_kept_payment_banner { background: %1; }"_s.arg(
+        Theme::toneBackground(Theme::Tone::Warning).name()));
+    auto *keptRow = new QHBoxLayout(_keptPaymentBanner);
+    keptRow->setContentsMargins(12, 6, 12, 6);
+    _keptPaymentLabel = new QLabel(_keptPaymentBanner);
+    _keptPaymentLabel->setObjectName(u"sales_kept_payment"_s);
+    _keptPaymentLabel->setTextFormat(Qt::PlainText);
+    _keptPaymentLabel->setWordWrap(true);
+    _keptPaymentLabel->setFont(Theme::font(16, 600));
+    QPalette keptPalette = _keptPaymentLabel->palette();
+    keptPalette.setColor(QPalette::WindowText, Theme::toneText(Theme::Tone::Warning));
+    _keptPaymentLabel->setPalette(keptPalette);
+    keptRow->addWidget(_keptPaymentLabel, 1);
+    _keptPaymentBanner->setVisible(false);
+    column->addWidget(_keptPaymentBanner);
     column->addWidget(makeDivider(this));
 
     _workArea = new QWidget(this);
@@ -314,6 +334,10 @@ void SalesScreen::_drawFrame(const SalesRules &rules)
     _contextBar->setChips(rules.contextChips(cart, data.tableName(), data.sessionNumber(), data.dayDate()));
     _weightBanner->setVisible(_controller->scaleOn());
     _weightLabel->setText(u"Poids : <b>"_s + _controller->weightText().toHtmlEscaped() + u"</b>"_s);
+    const QString kept = _controller->keptPaymentText();
+    _keptPaymentLabel->setText(kept);
+    _keptPaymentLabel->setAccessibleName(kept);
+    _keptPaymentBanner->setVisible(!kept.isEmpty());
     _rail->setSelectedCategory(cart.categoryId);
     const AppStrings &strings = rules.strings();
     _grid->setAccessibleName(strings.catalog());

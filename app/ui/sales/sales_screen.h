@@ -104,6 +104,8 @@ private:
     SalesContextBar *_contextBar = nullptr;
     QFrame *_weightBanner = nullptr;
     QLabel *_weightLabel = nullptr;
+    QFrame *_keptPaymentBanner = nullptr;
+    QLabel *_keptPaymentLabel = nullptr;
     QWidget *_workArea = nullptr;
     QBoxLayout *_workLayout = nullptr;
     QWidget *_catalogue = nullptr;

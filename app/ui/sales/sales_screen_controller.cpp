@@ -11,6 +11,7 @@
 #include "providers.h"
 #include "till/cart_controller.h"
 #include "till/cart_line_builder.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/sales/sales_screen_data.h"
 #include "till/scale_reader.h"
 
@@ -52,6 +53,7 @@ SalesScreenController::SalesScreenController(ServiceContainer &services, SalesSc
         _seenConfig = _services.terminalConfig().state();
         Q_EMIT changed(Part::Frame | Part::Cart | Part::Items);
     });
+    connect(&services.paidSales(), &PaidSaleKeeper::waitingChanged, this, [this] { Q_EMIT changed(Part::Frame); });
     connect(_data, &SalesScreenData::contextChanged, this, [this] { Q_EMIT changed(Part::Frame); });
     connect(_data, &SalesScreenData::categoriesChanged, this, [this] { Q_EMIT changed(Part::Categories); });
     connect(_data, &SalesScreenData::itemsChanged, this, [this] { Q_EMIT changed(Part::Items); });
@@ -322,6 +324,18 @@ double SalesScreenController::weight() const
 QString SalesScreenController::weightText() const
 {
     return _scale ? _scale->weightText() : u"—"_s;
+}
+
+QString SalesScreenController::keptPaymentText() const
+{
+    const std::vector<PaidSaleKeeper::Waiting> waiting = _services.paidSales().waiting();
+    if (waiting.empty())
+        return {};
+    qint64 cents = 0;
+    for (const PaidSaleKeeper::Waiting &payment : waiting)
+        cents += payment.totalCents;
+    const SalesRules sales = rules();
+    return sales.strings().paymentWaiting() + u' ' + sales.money(cents);
 }
 
 QCoro::Task<> SalesScreenController::addItem(Item item, OptionPicker picker)

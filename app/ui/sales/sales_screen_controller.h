@@ -119,6 +119,9 @@ public:
     [[nodiscard]] bool scaleOn() const { return _scaleOn; }
     [[nodiscard]] double weight() const;
     [[nodiscard]] QString weightText() const;
+    // What the screen says while payments taken wait for their record, naming their amount; empty
+    // when none waits.
+    [[nodiscard]] QString keptPaymentText() const;
     [[nodiscard]] ScaleReader *scaleReader() const { return _scale; }
 
     // The waiter of a new order: the stored staff session's id, else the signed-in member's.

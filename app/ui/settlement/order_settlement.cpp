@@ -2,6 +2,7 @@
 
 #include "payment_screen.h"
 
+#include "core/money.h"
 #include "data/local/order_inputs.h"
 #include "data/local/orders_repository.h"
 #include "data/local/row_statuses.h"
@@ -10,8 +11,11 @@
 #include "data/sync/terminal_config.h"
 #include "providers.h"
 #include "till/after_sale.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/kit/navigator.h"
+#include "ui/kit/overlay_prompter.h"
 #include "ui/kit/page.h"
+#include "ui/kit/snack_bar_messenger.h"
 #include "ui/overlay_ticket_preview.h"
 
 #include <QSet>
@@ -60,6 +64,14 @@ private:
     bool _held = true;
 };
 
+void notifyWaiting(const QPointer<Page> &context, const AppStrings &strings, const QString &amount)
+{
+    if (!isOpen(context))
+        return;
+    if (SnackBarMessenger *messenger = SnackBarMessenger::of(context))
+        messenger->showSnackBar(strings.paymentWaiting() + u' ' + amount);
+}
+
 Json currencyList(const Json &config)
 {
     Json list = Json::array();
@@ -78,6 +90,11 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     const QString uuid = order.clientUuid;
     if (ordersInSettlement().contains(uuid))
         co_return false;
+    // Its payment is taken and waits for its record: it is not charged a second time.
+    if (services.paidSales().holdsSettlementOf(uuid)) {
+        notifyWaiting(context, strings, Money::format(order.totalCents, currency));
+        co_return false;
+    }
     SettlementMark mark(uuid);
 
     // Read the order again: the list that offered it may be older than a payment made meanwhile.
@@ -101,14 +118,33 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
     const bool receiptEnabled = co_await settings.receiptPrintingEnabled();
     const QString preparationMode = co_await settings.preparationPrintMode();
 
-    OrderPayment paymentRecord =
-        OrderPayment::from(*outcome, receiptEnabled ? receiptMode : u"none"_s, preparationMode);
-    const PayOrderResult recorded = co_await services.orders().payOrder(uuid, std::move(paymentRecord));
+    // From here the customer has paid: the payment is kept on the disk and recorded once, whether
+    // the cashier tries again, leaves it, or every page goes; the list offers no second charge.
+    PaidSaleKeeper &keeper = services.paidSales();
+    const std::shared_ptr<PaidSaleKeeper::Kept> kept = co_await keeper.takeSettlement(PaidSaleKeeper::Settlement{
+        uuid, current->totalCents, *outcome, receiptEnabled, receiptEnabled ? receiptMode : u"none"_s,
+        preparationMode,
+        [context, &services, receiptEnabled, strings](AfterSale::RecordedOrder recorded) -> QCoro::Task<> {
+            OverlayTicketPreview preview = OverlayTicketPreview::overOpenPage(context.data(), strings);
+            co_await services.afterSale().afterSettlement(recorded.uuid, receiptEnabled,
+                                                          recorded.preparationPrintMode, preview, strings);
+        }});
+    const QString amount = Money::format(current->totalCents, currency);
+    const std::optional<AfterSale::RecordedOrder> recorded =
+        co_await keeper.record(kept, [context, strings, amount](std::exception_ptr) -> QCoro::Task<bool> {
+            if (!isOpen(context))
+                co_return false;
+            OverlayPrompter prompter(context.data());
+            ConfirmRequest request;
+            request.title = strings.payment();
+            request.message = strings.paymentTaken() + u' ' + amount + u"\n\n"_s + strings.paymentNotRecorded();
+            request.confirmText = strings.printQueueRetry();
+            request.cancelText = strings.cancel();
+            request.dismissible = false;
+            co_return co_await prompter.confirm(std::move(request));
+        });
     busy.release();
-    if (recorded == PayOrderResult::notOpen)
-        throw OrderNotOpenError();
-
-    OverlayTicketPreview preview = OverlayTicketPreview::overOpenPage(context.data(), strings);
-    co_await services.afterSale().afterSettlement(uuid, receiptEnabled, preparationMode, preview, strings);
-    co_return true;
+    if (!recorded)
+        notifyWaiting(context, strings, amount);
+    co_return recorded.has_value();
 }

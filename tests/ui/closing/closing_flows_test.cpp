@@ -4,6 +4,9 @@
 #include "data/local/settings_repository.h"
 #include "session/staff_controller.h"
 #include "support/database_helpers.h"
+#include "support/sample_cart.h"
+#include "support/wait_until.h"
+#include "till/paid_sale_keeper.h"
 #include "support/fake_clock.h"
 #include "support/shell_fixture.h"
 #include "ui/closing/fake_closing_prompter.h"
@@ -484,4 +487,43 @@ TEST(Closings, EachReadsItsOwnFiguresAndSoldItems)
     EXPECT_DOUBLE_EQ(dayReports[0]["total"].get<double>(), 13.0);
     EXPECT_EQ(names(dayReports[0]), (std::vector<std::string>{"Café", "Thé"}));
     EXPECT_TRUE(day.reports(u"session_report"_s).empty());
+}
+
+// A payment taken and not recorded yet would be in no report of a closing made now, or recorded
+// into a closed one: neither closing goes on while it waits, and staff are told why, with its
+// amount. Once it is recorded, the closing goes on and counts it.
+TEST(Closings, NeitherClosesWhileAPaymentWaitsForItsRecord)
+{
+    for (const Closing &closing : bothClosings()) {
+        SCOPED_TRACE(closing.name);
+        ClosingRig rig;
+        closing.prepare(rig);
+        executeSql(rig.services->database(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
+                                             u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
+        ASSERT_TRUE(waitUntil([&] { return rig.services->cart().isRestored(); }));
+        addSampleLines(rig.services->cart());
+        PaidSaleKeeper &keeper = rig.services->paidSales();
+        keeper.setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
+        const auto sale = await(keeper.takeSale(PaidSaleKeeper::Sale{
+            rig.services->cart().state(), SaleRecorder::Taker{5, false},
+            PaymentOutcome{PaymentMethod::cash, 3300, 0, {}, {}, {}}, true, {}}));
+        EXPECT_FALSE(await(keeper.record(sale, [](std::exception_ptr) -> QCoro::Task<bool> { co_return false; }))
+                         .has_value());
+
+        closing.answer(rig, true);
+        await(closing.run(rig));
+        EXPECT_EQ(closing.asked(rig), 0u);
+        EXPECT_TRUE(rig.operations(closing.operation).empty());
+        ASSERT_EQ(rig.prompter.notices.size(), 1);
+        EXPECT_TRUE(rig.prompter.notices.front().contains(u"33,00"_s));
+        EXPECT_TRUE(rig.prompter.notices.front().startsWith(u"Un paiement encaissé attend"_s));
+        EXPECT_TRUE(rig.services->staff().state().has_value());
+
+        executeSql(rig.services->database(), u"DROP TRIGGER refuse_orders"_s);
+        ASSERT_TRUE(waitUntil([&] { return keeper.pendingCount() == 0; }));
+        ASSERT_TRUE(waitForBackgroundWork(*rig.services));
+        await(closing.run(rig));
+        EXPECT_EQ(closing.asked(rig), 1u);
+        EXPECT_EQ(rig.operations(closing.operation).size(), 1u);
+    }
 }

@@ -230,8 +230,12 @@ TEST_F(SalesCheckoutTest, FailedRecordingAfterPaymentOffersToRetryWithTheSamePay
     rig.pay(PaymentOutcome{PaymentMethod::card, 0, 3300, {}, {}, {}});
     auto *question = rig.waitForOverlay<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
-    // The fixed text; the database's own words are for the log.
-    EXPECT_EQ(question->messageLabel()->text(), AppStrings::of(u"fr"_s).actionFailed());
+    // It says the payment was taken, its amount and what "Annuler" does; the database's own
+    // words are for the log.
+    const QString message = question->messageLabel()->text();
+    EXPECT_TRUE(message.startsWith(u"Paiement encaissé : "_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"33,00"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"« Annuler » le laisse à la caisse"_s)) << message.toStdString();
     // Still paid and not recorded: the terminal counts as busy and the cart is untouched.
     EXPECT_EQ(rig.services->appActivity(), 1);
     EXPECT_TRUE(rig.screen->controller->isBusy());
@@ -249,25 +253,34 @@ TEST_F(SalesCheckoutTest, FailedRecordingAfterPaymentOffersToRetryWithTheSamePay
     EXPECT_FALSE(rig.screenOpen());
 }
 
-TEST_F(SalesCheckoutTest, GivingUpAfterAFailedRecordingKeepsTheCartAndTheScreen)
+TEST_F(SalesCheckoutTest, CancelAfterAFailedRecordingLeavesThePaidSaleToTheKeeperNeverToTheCart)
 {
+    rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
     executeSql(rig.db(), u"CREATE TRIGGER refuse_orders BEFORE INSERT ON orders "
                          u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
     rig.fillCart();
-    const CartState before = rig.cart().state();
+    QSignalSpy recorded(&rig.services->paidSales(), &PaidSaleKeeper::recordedInBackground);
     auto task = rig.checkout().checkout();
     rig.pay(kCash);
     ASSERT_TRUE(rig.tapInOverlay(u"cancelButton"_s));
     await(std::move(task));
-    EXPECT_EQ(rig.cart().state(), before);
+    // The paid lines are not put back up for charging; staff are told the payment waits, with its
+    // amount; the till stays busy while it does.
+    EXPECT_TRUE(rig.cart().state().isEmpty());
     EXPECT_TRUE(rig.screenOpen());
     EXPECT_FALSE(rig.screen->controller->isBusy());
-    EXPECT_EQ(rig.services->appActivity(), 0);
-    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
-    EXPECT_TRUE(rig.printRows(u"receipt"_s).empty());
-    EXPECT_TRUE(rig.shell.backOffice.requests().isEmpty());
+    EXPECT_EQ(rig.services->appActivity(), 1);
+    EXPECT_TRUE(rig.snackText().contains(u"33,00"_s)) << rig.snackText().toStdString();
+    EXPECT_TRUE(rig.snackText().startsWith(u"Paiement encaissé en attente"_s)) << rig.snackText().toStdString();
+    EXPECT_TRUE(rig.orders().empty());
+    rig.window->messenger()->hideCurrent();
+    // The screen says so for as long as it waits.
+    EXPECT_TRUE(rig.screen->controller->keptPaymentText().contains(u"33,00"_s));
 
-    // Hold and send say so too, in the fixed text, keep the cart, and the send leaves the screen open.
+    // Hold and send of the next cart say so in the fixed text, keep that cart, and the send leaves
+    // the screen open.
+    rig.fillCart();
+    const CartState next = rig.cart().state();
     const QString failed = AppStrings::of(u"fr"_s).actionFailed();
     auto holding = rig.checkout().hold();
     ASSERT_TRUE(rig.tapInOverlay(u"holdConfirm"_s));
@@ -277,9 +290,21 @@ TEST_F(SalesCheckoutTest, GivingUpAfterAFailedRecordingKeepsTheCartAndTheScreen)
     await(rig.checkout().sendToPreparation());
     EXPECT_EQ(rig.snackText(), failed);
     EXPECT_TRUE(rig.screenOpen());
-    EXPECT_EQ(rig.cart().state(), before);
-    EXPECT_EQ(rig.services->appActivity(), 0);
+    EXPECT_EQ(rig.cart().state(), next);
     EXPECT_TRUE(rig.orders().empty());
+
+    // Recorded once, paid in cash, as soon as the database takes it.
+    executeSql(rig.db(), u"DROP TRIGGER refuse_orders"_s);
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }));
+    ASSERT_TRUE(waitForBackgroundWork(*rig.services));
+    const std::vector<Order> orders = rig.orders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].cashCents, 3300);
+    EXPECT_EQ(orders[0].paymentStatus, u"paid"_s);
+    EXPECT_EQ(rig.operations(u"order.created"_s).size(), 1u);
+    EXPECT_EQ(rig.cart().state(), next);
+    EXPECT_EQ(rig.services->appActivity(), 0);
+    EXPECT_TRUE(rig.screen->controller->keptPaymentText().isEmpty());
 }
 
 // Every page replaced while the question of a paid sale is up: by the terminal-revoked screen,

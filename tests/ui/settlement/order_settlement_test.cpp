@@ -2,9 +2,15 @@
 
 #include "data/local/order_inputs.h"
 #include "ui/settlement/order_settlement.h"
+#include "till/paid_sale_keeper.h"
+#include "ui/kit/confirm_dialog.h"
 #include "ui/ticket_preview_dialog.h"
 
 #include "support/database_helpers.h"
+#include "support/wait_until.h"
+
+#include <QLabel>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -193,6 +199,47 @@ TEST_F(OrderSettlementTest, ClosingTheCallingScreenDuringPaymentRecordsNothing)
     payment->finish(QVariant::fromValue(kCard));
     EXPECT_FALSE(await(std::move(task)));
     EXPECT_EQ(order(open.clientUuid).paymentStatus, u"unpaid"_s);
+}
+
+// The payment taken, the database refusing its write: the cashier is told the payment was taken
+// and may try again at once, or leave it to the till, which records it as soon as the database
+// takes it; the list never charges it a second time meanwhile. Recorded once either way.
+TEST_F(OrderSettlementTest, APaymentTheDatabaseRefusesIsKeptAndRecordedOnce)
+{
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "tried again" : "left to the till");
+        rig.services->paidSales().setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
+        const Order open = openOrder();
+        const std::size_t paidBefore = rig.operations(u"order.paid"_s).size();
+        executeSql(rig.db(), u"CREATE TRIGGER refuse_payments BEFORE UPDATE ON orders "
+                             u"WHEN NEW.payment_status = 'paid' BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
+        QSignalSpy recorded(&rig.services->paidSales(), &PaidSaleKeeper::recordedInBackground);
+        auto task = settle(open);
+        rig.pay(kCard);
+        auto *question = rig.waitForOverlay<ConfirmDialog>();
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->messageLabel()->text().startsWith(u"Paiement encaissé : "_s));
+        if (retry) {
+            executeSql(rig.db(), u"DROP TRIGGER refuse_payments"_s);
+            ASSERT_TRUE(rig.tapInOverlay(u"confirmButton"_s));
+            EXPECT_TRUE(await(std::move(task)));
+        } else {
+            ASSERT_TRUE(rig.tapInOverlay(u"cancelButton"_s));
+            EXPECT_FALSE(await(std::move(task)));
+            EXPECT_EQ(order(open.clientUuid).paymentStatus, u"unpaid"_s);
+            // The list still shows it unpaid: no payment screen opens for it.
+            EXPECT_FALSE(await(settle(open)));
+            EXPECT_EQ(rig.navigator()->currentPage(), rig.screen.data());
+            executeSql(rig.db(), u"DROP TRIGGER refuse_payments"_s);
+            ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }));
+        }
+        ASSERT_TRUE(waitForBackgroundWork(*rig.services));
+        EXPECT_EQ(order(open.clientUuid).paymentStatus, u"paid"_s);
+        EXPECT_EQ(order(open.clientUuid).cardCents, 2500);
+        EXPECT_EQ(rig.operations(u"order.paid"_s).size(), paidBefore + 1);
+        EXPECT_EQ(rig.services->paidSales().pendingCount(), 0);
+        EXPECT_EQ(rig.services->appActivity(), 0);
+    }
 }
 
 } // namespace
