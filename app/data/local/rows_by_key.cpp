@@ -30,6 +30,16 @@ const QString &lineOrder()
     return items.orderUuid.name();
 }
 
+// The index over an expression of the table's key (ZantoDatabase::ordersKeyCheck), if it has one.
+const QString &keyCheckIndexOf(const TableInfo &table)
+{
+    static const QString none;
+    for (const IndexInfo *index : {&ZantoDatabase::ordersKeyCheck(), &ZantoDatabase::outboxKeyCheck()})
+        if (index->table == table.name)
+            return index->name;
+    return none;
+}
+
 } // namespace
 
 int RowsByKey::keyReadsBeside()
@@ -80,6 +90,35 @@ void RowsByKey::pointsElsewhere(const TableInfo &table)
 {
     _connection.failAsDamaged(u"an entry of an index of the table "_s + table.name
                               + u" points at a row that does not hold its key."_s);
+}
+
+void RowsByKey::requireNoneMissed(const TableInfo &table, const QStringList &keys, const QSet<QString> &found)
+{
+    const QString &check = keyCheckIndexOf(table);
+    if (check.isEmpty())
+        return;
+    const QString key = quoteIdentifier(table.key);
+    // The check index is made at every opening; a file that could not take it is read as before.
+    static const QString inSchema = u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s;
+    bool probed = false;
+    for (const QString &asked : keys) {
+        if (asked.isEmpty() || found.contains(asked))
+            continue;
+        if (!probed) {
+            Statement present = _connection.statement(inSchema);
+            present.bind(1, check);
+            if (!present.step())
+                return;
+            probed = true;
+        }
+        Statement statement =
+            _connection.statement(u"SELECT r."_s + key + u" FROM "_s + quoteIdentifier(table.name) + u" AS r INDEXED BY "_s
+                                  + quoteIdentifier(check) + u" WHERE r."_s + key + u" || '' = ?"_s);
+        statement.bind(1, asked);
+        if (statement.step())
+            _connection.failAsDamaged(u"the key index of the table "_s + table.name + u" lacks the row of the key "_s
+                                      + asked + u", which its second index finds."_s);
+    }
 }
 
 void RowsByKey::requireFoundOrAbsent(const TableInfo &table, const QStringList &keys, const QSet<QString> &found) const
