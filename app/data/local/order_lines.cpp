@@ -2,18 +2,16 @@
 
 #include "data/local/connection.h"
 #include "data/local/lines_and_total.h"
+#include "data/local/read_beside.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/schema.h"
 #include "data/local/zanto_database.h"
 
 #include "core/errors.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <variant>
@@ -113,35 +111,25 @@ Found throughIndex(Connection &c, const ZantoDatabase &database, const QStringLi
     return found;
 }
 
-using Counted = std::variant<QHash<QString, qint64>, QString>;
-
-// The lines each order holds, counted without any index on a read-only connection of its own; a
-// text when the read failed.
-Counted countBeside(const QString &path, const QStringList &keys)
+// The lines each order holds, counted without any index (readBeside).
+QHash<QString, qint64> countWithoutIndex(Connection &c, const QStringList &keys)
 {
-    try {
-        Connection c;
-        c.open(path);
-        c.executeScript(u"PRAGMA query_only = ON"_s);
-        const QString order = quoteIdentifier(RowsByKey::lineOrderColumn());
-        QHash<QString, qint64> counts;
-        for (qsizetype first = 0; first < keys.size(); first += kKeysBeside) {
-            const QStringList some = keys.mid(first, kKeysBeside);
-            SqlValues values;
-            for (const QString &key : some)
-                values.push_back(key);
-            const auto rows = c.query(u"SELECT "_s + order + u", count(*) FROM "_s
-                                          + quoteIdentifier(OrderItemsTable::info().name) + u" NOT INDEXED WHERE "_s
-                                          + order + u" IN ("_s + keyMarks(int(some.size())) + u") GROUP BY "_s + order,
-                                      values);
-            for (const ResultRow &row : rows)
-                if (const auto *key = std::get_if<QString>(&row.at(0)))
-                    counts.insert(*key, std::get<qint64>(row.at(1)));
-        }
-        return counts;
-    } catch (const ZantoError &error) {
-        return error.message();
+    const QString order = quoteIdentifier(RowsByKey::lineOrderColumn());
+    QHash<QString, qint64> counts;
+    for (qsizetype first = 0; first < keys.size(); first += kKeysBeside) {
+        const QStringList some = keys.mid(first, kKeysBeside);
+        SqlValues values;
+        for (const QString &key : some)
+            values.push_back(key);
+        const auto rows = c.query(u"SELECT "_s + order + u", count(*) FROM "_s
+                                      + quoteIdentifier(OrderItemsTable::info().name) + u" NOT INDEXED WHERE "_s
+                                      + order + u" IN ("_s + keyMarks(int(some.size())) + u") GROUP BY "_s + order,
+                                  values);
+        for (const ResultRow &row : rows)
+            if (const auto *key = std::get_if<QString>(&row.at(0)))
+                counts.insert(*key, std::get<qint64>(row.at(1)));
     }
+    return counts;
 }
 
 // Whether the lines found must be confirmed beside the writer before they are read under the order:
@@ -212,10 +200,9 @@ QCoro::Task<void> OrderLines::confirm(ZantoDatabase &database, QStringList order
     if (orderKeys.isEmpty())
         co_return;
     const QString path = database.connection().openPath();
-    const Counted counted = co_await QtConcurrent::run([path, orderKeys] { return countBeside(path, orderKeys); });
-    if (const auto *failure = std::get_if<QString>(&counted))
-        throw DatabaseError(u"The lines of the orders cannot be counted: "_s + *failure);
-    const QHash<QString, qint64> held = std::get<QHash<QString, qint64>>(counted);
+    const QHash<QString, qint64> held = co_await readBeside(
+        path, [orderKeys](Connection &c) { return countWithoutIndex(c, orderKeys); },
+        u"The lines of the orders cannot be counted"_s);
     co_await RowsByKey::write(database, [orderKeys, held](RowsByKey &keys) {
         Connection &c = keys.connection();
         const auto &orders = keys.database().orders();
