@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QLoggingCategory>
 
-
 #include <algorithm>
 #include <variant>
 
