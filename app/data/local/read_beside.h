@@ -1,7 +1,7 @@
 #pragma once
 
 #ifdef ZANTO_SCREEN_LAYER
-#error "read_beside.h is the database engine's: screens read rows through repositories and queries"
+#error "read_beside.h is the database engine's: screens read rows through table_rows.h, repositories and queries"
 #endif
 
 #include "data/local/connection.h"

@@ -109,9 +109,11 @@ void RowsByKey::requireNoneMissed(const TableInfo &table, const QStringList &key
                 return;
             probed = true;
         }
+        // A key stored as text only: one of another type is no key the key index could have found.
         Statement statement =
             _connection.statement(u"SELECT r."_s + key + u" FROM "_s + quoteIdentifier(table.name) + u" AS r INDEXED BY "_s
-                                  + quoteIdentifier(check) + u" WHERE r."_s + key + u" || '' = ?"_s);
+                                  + quoteIdentifier(check) + u" WHERE r."_s + key + u" || '' = ? AND typeof(r."_s + key
+                                  + u") = 'text'"_s);
         statement.bind(1, asked);
         if (statement.step())
             _connection.failAsDamaged(u"the key index of the table "_s + table.name + u" lacks the row of the key "_s
