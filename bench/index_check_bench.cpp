@@ -458,6 +458,42 @@ void measureMissingKey(int years)
     }
     std::printf("%d year(s): reads of the orders beside the writer in the run: %d\n", years,
                 RowsByKey::keyReadsBeside() - readsBefore);
+
+    // A pull of orders new to the till, as the pull writes them: their keys looked for once for the
+    // whole pull, then one job each that finds no row under its key (the key index, then its second
+    // index) and inserts the order.
+    constexpr int kPulls = 10;
+    constexpr int kNewOrders = 50;
+    std::vector<double> pulls;
+    for (int round = 0; round < kPulls; ++round) {
+        QStringList keys;
+        for (int i = 0; i < kNewOrders; ++i)
+            keys << QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const auto pullStarted = SteadyClock::now();
+        const RowsByKey::Confirmed confirmed = await(RowsByKey::confirmKeys(db, OrdersTable::info(), keys));
+        for (const QString &key : keys) {
+            await(RowsByKey::write(
+                db,
+                [key](RowsByKey &found) {
+                    if (found.find(found.database().orders(), key))
+                        qFatal("a new order was found in the table");
+                    OrdersCompanion row;
+                    row.clientUuid = key;
+                    row.totalCents = qint64(1500);
+                    row.createdAt = QDateTime::currentDateTimeUtc();
+                    row.lineCount = qint64(0);
+                    row.totalFromLines = false;
+                    insert(found.connection(), found.database().orders(), row);
+                },
+                confirmed));
+        }
+        pulls.push_back(milliseconds(pullStarted));
+    }
+    std::sort(pulls.begin(), pulls.end());
+    std::printf("%d year(s): a pull of %d orders new to the till: median %.1f ms (%.2f ms an order), %.1f to %.1f ms"
+                " over %d pulls\n",
+                years, kNewOrders, percentile(pulls, 0.5), percentile(pulls, 0.5) / kNewOrders, pulls.front(),
+                pulls.back(), kPulls);
 }
 
 void measureRepair(const QString &index)

@@ -453,8 +453,13 @@ QByteArray EscPosPrinter::_renderReport(const Json &payload, bool session) const
             const QString name = jsonMember(item, "name").is_null() ? u"-"_s : text(item, "name");
             out += _line(EscPosText::ascii(QString(quantity + u"x "_s + name)), EscPosText::money(jsonMember(item, "total"), currency));
         }
-        out += _separator();
     }
+    // Said even with no item left: the items printed do not make the total above.
+    const QString linesWarning = text(report, "lines_warning");
+    if (!linesWarning.isEmpty())
+        out += kBold + wrappedLines(linesWarning, columns()) + kBoldOff;
+    if (!items.empty() || !linesWarning.isEmpty())
+        out += _separator();
     out += kCentre + textLine(title) + QByteArray(3, kLf) + kCut;
     return out;
 }

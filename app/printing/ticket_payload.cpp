@@ -1,6 +1,7 @@
 #include "printing/ticket_payload.h"
 
 #include "core/outside_json.h"
+#include "data/local/lines_and_total.h"
 #include "data/local/row_statuses.h"
 #include "i18n/app_strings.h"
 #include "printing/ticket_reference.h"
@@ -224,7 +225,7 @@ Json receiptPayload(const TicketOrderData &data, const TicketConfig &config,
 
     const Json &chosen = jsonMember(config.printerConfig, "print_language");
     const QString language = chosen.is_string() ? fromStd(chosen.get<std::string>()).trimmed() : u"fr"_s;
-    if (o.linesDamaged)
+    if (LinesAndTotal::warned(o, data.lines))
         order["lines_warning"] = toStd(AppStrings::of(language).orderLinesDamaged());
     const bool cashInDrawer = o.paymentMethod == u"cash" || o.paymentMethod == u"mixed";
 
@@ -270,7 +271,7 @@ Json preparationPayload(const TicketOrderData &data, const TicketConfig &config,
     order["created_at"] = toStd(ticketCreatedAt(o.createdAt));
     order["note"] = textOrNull(o.note);
     // The kitchen's ticket is printed as plain text, in French as its own words are.
-    if (o.linesDamaged)
+    if (LinesAndTotal::warned(o, data.lines))
         order["lines_warning"] = toStd(AppStrings::of(u"fr"_s).orderLinesDamaged());
 
     Json printer = Json::object();

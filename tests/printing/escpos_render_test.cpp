@@ -361,3 +361,24 @@ TEST_F(EscPosRenderTest, ALinesWarningIsPrintedOnTheReceiptAndTheKitchenTicket)
         EXPECT_LT(text.indexOf(u"Lignes endommagees"_s), text.indexOf(u"Impression"_s));
     }
 }
+
+// The sold products of a session or a day whose lines do not make the totals above them say so
+// after them, even when no product is left to list.
+TEST_F(EscPosRenderTest, ALinesWarningIsPrintedAfterTheSoldProductsOfAReport)
+{
+    for (const bool session : {true, false}) {
+        for (const bool withItems : {true, false}) {
+            SCOPED_TRACE(session ? "session" : "day");
+            SCOPED_TRACE(withItems ? "with items" : "no item left");
+            Json payload = reportPayload(session);
+            payload["report"]["items"] =
+                withItems ? Json::parse(R"([{"name":"Harira","quantity":1,"total":15.0}])") : Json::array();
+            EXPECT_FALSE(EscPosDecoder::decode(printer(384).render(payload)).contains(u"Lignes"_s));
+            payload["report"]["lines_warning"] = "Lignes endommagées";
+            const QString text = EscPosDecoder::decode(printer(384).render(payload));
+            EXPECT_TRUE(text.contains(u"Lignes endommagees"_s)) << text.toStdString();
+            if (withItems)
+                EXPECT_GT(text.indexOf(u"Lignes endommagees"_s), text.indexOf(u"1x Harira"_s)) << text.toStdString();
+        }
+    }
+}

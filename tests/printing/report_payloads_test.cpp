@@ -2,8 +2,11 @@
 
 #include "data/local/closing_figures.h"
 #include "data/local/session_journal_repository.h"
+#include "i18n/app_strings.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -83,4 +86,31 @@ TEST(ReportPayloads, JournalReportsWordTheirOwnLines)
     EXPECT_EQ(dayReport["opened_at"], "2025-03-14");
     EXPECT_EQ(dayReport["closed_at"], "");
     EXPECT_EQ(dayReport["closed_by"], "");
+}
+
+// Sold products whose lines do not make their orders' totals are followed by the words that say
+// so, in French as the report prints; only with the products listed.
+TEST(ReportPayloads, SoldProductsThatDoNotMakeTheTotalsAreSaidSo)
+{
+    SessionJournalEntry entry;
+    entry.session.id = 42;
+    const Json items = Json::array({{{"name", "Harira"}, {"quantity", 1}, {"total", 15.0}}});
+    const std::string warning = toStd(AppStrings::of(u"fr"_s).orderLinesDamaged());
+    DayJournalEntry day;
+    CloseTotals totals;
+    const QDateTime now(QDate(2026, 3, 14), QTime(18, 5), Qt::LocalTime);
+    const std::pair<const char *, std::function<Json(const std::optional<Json> &, bool)>> reports[] = {
+        {"journal session", [&](const std::optional<Json> &i, bool w) { return ReportPayloads::journalSession(entry, i, w); }},
+        {"journal day", [&](const std::optional<Json> &i, bool w) { return ReportPayloads::journalDay(day, i, w); }},
+        {"closed session", [&](const std::optional<Json> &i, bool w) { return ReportPayloads::closedSession(totals, now, i, w); }},
+        {"closed day", [&](const std::optional<Json> &i, bool w) { return ReportPayloads::closedDay(totals, now, i, w); }},
+    };
+    for (const auto &[name, report] : reports) {
+        SCOPED_TRACE(name);
+        const Json warned = report(items, true);
+        EXPECT_EQ(warned.value("lines_warning", ""), warning);
+        EXPECT_EQ(keysOf(warned).back(), "lines_warning");
+        EXPECT_FALSE(report(items, false).contains("lines_warning"));
+        EXPECT_FALSE(report(std::nullopt, true).contains("lines_warning")) << "no products printed";
+    }
 }

@@ -48,7 +48,7 @@ const QStringList &engineHeaders()
     static const QStringList headers{
         u"data/local/connection.h"_s, u"data/local/database_connection.h"_s, u"data/local/expr.h"_s,
         u"data/local/query.h"_s,      u"data/local/rows_by_key.h"_s,         u"data/local/table_base.h"_s,
-        u"data/local/tables.h"_s,     u"data/local/zanto_database.h"_s,
+        u"data/local/tables.h"_s,     u"data/local/zanto_database.h"_s,      u"data/local/read_beside.h"_s,
     };
     return headers;
 }

@@ -62,11 +62,11 @@ QCoro::Task<CloseTotals> ClosingFigures::currentSessionTotals(std::optional<qint
     co_return totals;
 }
 
-QCoro::Task<Json> ClosingFigures::currentSessionItems(std::optional<qint64> sessionId)
+QCoro::Task<SoldItems> ClosingFigures::currentSessionItems(std::optional<qint64> sessionId)
 {
     if (!sessionId)
-        co_return Json::array();
-    co_return co_await _orders.itemsForSession(*sessionId);
+        co_return SoldItems{};
+    co_return co_await _orders.soldItemsForSession(*sessionId);
 }
 
 namespace {
@@ -148,13 +148,13 @@ QCoro::Task<CloseTotals> ClosingFigures::currentDayTotals()
     co_return totals;
 }
 
-QCoro::Task<Json> ClosingFigures::currentDayItems()
+QCoro::Task<SoldItems> ClosingFigures::currentDayItems()
 {
     const std::optional<QString> usable = co_await _dayUuid();
     // The orders and their lines in one job: a count of lines is compared with the lines as they are.
     co_return co_await OrderLines::run(_database, [database = &_database, usable](Connection &c,
                                                                                   OrderLines::Pass pass) {
-        return soldItemsOfOrders(pass, c, *database, ordersOfDayOrSessions(c, *database, usable));
+        return soldItemsOf(pass, c, *database, ordersOfDayOrSessions(c, *database, usable));
     });
 }
 

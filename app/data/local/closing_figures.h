@@ -43,9 +43,9 @@ public:
 
     [[nodiscard]] QCoro::Task<CloseTotals> currentSessionTotals(std::optional<qint64> sessionId);
     // Sold items of the session's paid orders; none without a session.
-    [[nodiscard]] QCoro::Task<Json> currentSessionItems(std::optional<qint64> sessionId);
+    [[nodiscard]] QCoro::Task<SoldItems> currentSessionItems(std::optional<qint64> sessionId);
     [[nodiscard]] QCoro::Task<CloseTotals> currentDayTotals();
-    [[nodiscard]] QCoro::Task<Json> currentDayItems();
+    [[nodiscard]] QCoro::Task<SoldItems> currentDayItems();
 
     // Splits orders as a closing counts them: online and every method but card count as cash.
     [[nodiscard]] static CloseTotals countOrders(const std::vector<Order> &orders);

@@ -1,19 +1,16 @@
 #include "data/local/order_lines.h"
 
 #include "data/local/connection.h"
-#include "data/local/row_statuses.h"
+#include "data/local/lines_and_total.h"
+#include "data/local/read_beside.h"
 #include "data/local/rows_by_key.h"
 #include "data/local/schema.h"
 #include "data/local/zanto_database.h"
 
 #include "core/errors.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QLoggingCategory>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <variant>
@@ -113,47 +110,45 @@ Found throughIndex(Connection &c, const ZantoDatabase &database, const QStringLi
     return found;
 }
 
-using Counted = std::variant<QHash<QString, qint64>, QString>;
-
-// The lines each order holds, counted without any index on a read-only connection of its own; a
-// text when the read failed.
-Counted countBeside(const QString &path, const QStringList &keys)
+// The lines each order holds, counted without any index (readBeside).
+QHash<QString, qint64> countWithoutIndex(Connection &c, const QStringList &keys)
 {
-    try {
-        Connection c;
-        c.open(path);
-        c.executeScript(u"PRAGMA query_only = ON"_s);
-        const QString order = quoteIdentifier(RowsByKey::lineOrderColumn());
-        QHash<QString, qint64> counts;
-        for (qsizetype first = 0; first < keys.size(); first += kKeysBeside) {
-            const QStringList some = keys.mid(first, kKeysBeside);
-            SqlValues values;
-            for (const QString &key : some)
-                values.push_back(key);
-            const auto rows = c.query(u"SELECT "_s + order + u", count(*) FROM "_s
-                                          + quoteIdentifier(OrderItemsTable::info().name) + u" NOT INDEXED WHERE "_s
-                                          + order + u" IN ("_s + keyMarks(int(some.size())) + u") GROUP BY "_s + order,
-                                      values);
-            for (const ResultRow &row : rows)
-                if (const auto *key = std::get_if<QString>(&row.at(0)))
-                    counts.insert(*key, std::get<qint64>(row.at(1)));
-        }
-        return counts;
-    } catch (const ZantoError &error) {
-        return error.message();
+    const QString order = quoteIdentifier(RowsByKey::lineOrderColumn());
+    QHash<QString, qint64> counts;
+    for (qsizetype first = 0; first < keys.size(); first += kKeysBeside) {
+        const QStringList some = keys.mid(first, kKeysBeside);
+        SqlValues values;
+        for (const QString &key : some)
+            values.push_back(key);
+        const auto rows = c.query(u"SELECT "_s + order + u", count(*) FROM "_s
+                                      + quoteIdentifier(OrderItemsTable::info().name) + u" NOT INDEXED WHERE "_s
+                                      + order + u" IN ("_s + keyMarks(int(some.size())) + u") GROUP BY "_s + order,
+                                  values);
+        for (const ResultRow &row : rows)
+            if (const auto *key = std::get_if<QString>(&row.at(0)))
+                counts.insert(*key, std::get<qint64>(row.at(1)));
     }
+    return counts;
 }
 
-// Whether lines found unlike the order's kept count still agree with the order as a write of
-// lines leaves it: every write of lines by this build or an older one makes the total from them
-// (the sale and a merge's target: their sum; a split: that sum, with the delivery fee on the new
-// order) and leaves none under a merged order. An order the back office brought keeps its own total
-// only while its lines stay as they came, so only lines written since are held to this.
-bool agreeWithOrder(const Order &order, qint64 lines, qint64 sum)
+// Whether the lines found must be confirmed beside the writer before they are read under the order:
+// they disagree with its kept count, or the till made its total and they do not make it (an order
+// already marked damaged says so).
+bool unconfirmedUnder(const Order &order, qint64 lines, qint64 sum)
 {
-    if (order.status == RowStatus::kMerged)
-        return lines == 0;
-    return order.totalCents == sum || order.totalCents == sum + order.deliveryFeeCents;
+    if (order.lineCount != lines)
+        return true;
+    return LinesAndTotal::madeByTheTill(order) && !order.linesDamaged && !LinesAndTotal::agree(order, lines, sum);
+}
+
+// Whether lines that disagree with the order are damage rather than a count an older build left
+// stale: a total the till made from them says so; a total the back office set says nothing; an
+// order of an older build is judged by its total once its count was kept.
+bool damagedUnder(const Order &order, qint64 lines, qint64 sum)
+{
+    if (LinesAndTotal::agree(order, lines, sum) || order.totalFromLines == false)
+        return false;
+    return LinesAndTotal::madeByTheTill(order) || order.lineCount.has_value();
 }
 
 QString orderNumber(const Order &order)
@@ -170,24 +165,26 @@ QString orderNumber(const Order &order)
 std::vector<OrderItem> OrderLines::of(Pass, Connection &connection, const ZantoDatabase &database,
                                       const Order &order)
 {
-    return read(connection, database, {{order.clientUuid, order.lineCount}});
+    return read(connection, database, {&order});
 }
 
 std::vector<OrderItem> OrderLines::read(Connection &connection, const ZantoDatabase &database,
-                                        const std::vector<Kept> &orders)
+                                        const std::vector<const Order *> &orders)
 {
     QStringList keys;
     QSet<QString> asked;
-    for (const Kept &order : orders)
-        if (!asked.contains(order.orderKey)) {
-            asked.insert(order.orderKey);
-            keys << order.orderKey;
+    for (const Order *order : orders)
+        if (!asked.contains(order->clientUuid)) {
+            asked.insert(order->clientUuid);
+            keys << order->clientUuid;
         }
     Found found = throughIndex(connection, database, keys);
     QStringList unconfirmed;
-    for (const Kept &order : orders)
-        if (order.lineCount != found.counts.value(order.orderKey) && !unconfirmed.contains(order.orderKey))
-            unconfirmed << order.orderKey;
+    for (const Order *order : orders) {
+        const QString &key = order->clientUuid;
+        if (unconfirmedUnder(*order, found.counts.value(key), found.sums.value(key)) && !unconfirmed.contains(key))
+            unconfirmed << key;
+    }
     if (!unconfirmed.isEmpty())
         throw Unconfirmed{unconfirmed};
     std::sort(found.lines.begin(), found.lines.end(),
@@ -202,10 +199,9 @@ QCoro::Task<void> OrderLines::confirm(ZantoDatabase &database, QStringList order
     if (orderKeys.isEmpty())
         co_return;
     const QString path = database.connection().openPath();
-    const Counted counted = co_await QtConcurrent::run([path, orderKeys] { return countBeside(path, orderKeys); });
-    if (const auto *failure = std::get_if<QString>(&counted))
-        throw DatabaseError(u"The lines of the orders cannot be counted: "_s + *failure);
-    const QHash<QString, qint64> held = std::get<QHash<QString, qint64>>(counted);
+    const QHash<QString, qint64> held = co_await readBeside(
+        path, [orderKeys](Connection &c) { return countWithoutIndex(c, orderKeys); },
+        u"The lines of the orders cannot be counted"_s);
     co_await RowsByKey::write(database, [orderKeys, held](RowsByKey &keys) {
         Connection &c = keys.connection();
         const auto &orders = keys.database().orders();
@@ -213,21 +209,22 @@ QCoro::Task<void> OrderLines::confirm(ZantoDatabase &database, QStringList order
         for (const FoundRow<Order> &order : keys.findEach(orders, orderKeys)) {
             const QString &key = order.row.clientUuid;
             const qint64 indexed = found.counts.value(key);
+            const qint64 sum = found.sums.value(key);
             // Confirmed since by another read: the lines may have moved on from the count beside.
-            if (order.row.lineCount == indexed)
+            if (!unconfirmedUnder(order.row, indexed, sum))
                 continue;
             if (indexed != held.value(key))
                 c.failAsDamaged(u"the index of the orders' lines disagrees with the lines the table holds."_s);
             OrdersCompanion kept;
             kept.lineCount = indexed;
             // A count never kept (the last version's) says nothing the lines could disagree with.
-            if (order.row.lineCount && !agreeWithOrder(order.row, indexed, found.sums.value(key))) {
+            if (damagedUnder(order.row, indexed, sum)) {
                 qCCritical(lcDatabase).noquote()
                     << u"The lines of the order %1 (key %2) disagree with it: %3 lines summing to %4 cents are found"
                        " where it counted %5 for a total of %6 cents (status %7). The lines found are kept and the"
                        " order is marked damaged: its tickets say so."_s
                            .arg(orderNumber(order.row), key, QString::number(indexed),
-                                QString::number(found.sums.value(key)), QString::number(*order.row.lineCount),
+                                QString::number(sum), QString::number(order.row.lineCount.value_or(indexed)),
                                 QString::number(order.row.totalCents), order.row.status);
                 kept.linesDamaged = true;
             }

@@ -32,10 +32,13 @@
 //
 // A kept count that disagrees with the lines is either one an older build left stale (it wrote
 // lines without counting them, but made the order's total from them as this build does) or damage
-// (a line lost, or the order's row older than its lines). An order whose total is neither what its
-// lines sum to nor that sum with its delivery fee (a merged order: holding a line) has its lines
-// logged at error level as damaged, naming the order, and keeps the mark (orders.lines_damaged)
-// that its tickets print.
+// (a line lost, or the order's row older than its lines). An order whose total the till made from
+// its lines (orders.total_from_lines) is also confirmed when its count agrees but its lines do not
+// make its total: a line lost from the lines' index and from the order's count alike. An order
+// whose total is neither what its lines sum to nor that sum with its delivery fee (a merged order:
+// holding a line; LinesAndTotal) has its lines logged at error level as damaged, naming the order,
+// and keeps the mark (orders.lines_damaged) that its tickets print. A total the back office set is
+// never judged so: it says nothing of the lines.
 //
 // A read of lines can end Unconfirmed, so only a driver that confirms and runs the job again may
 // read them: `confirming`, `run`, and the watched orders list, which confirms through its watch.
@@ -64,9 +67,9 @@ public:
     [[nodiscard]] static std::vector<OrderItem> of(Pass, Connection &connection, const ZantoDatabase &database,
                                                    const Orders &orders)
     {
-        std::vector<Kept> kept;
+        std::vector<const Order *> kept;
         for (const Order &order : orders)
-            kept.push_back({order.clientUuid, order.lineCount});
+            kept.push_back(&order);
         return read(connection, database, kept);
     }
 
@@ -109,13 +112,7 @@ public:
     }
 
 private:
-    // An order's key and the count of lines it keeps.
-    struct Kept
-    {
-        QString orderKey;
-        std::optional<qint64> lineCount;
-    };
     static std::vector<OrderItem> read(Connection &connection, const ZantoDatabase &database,
-                                       const std::vector<Kept> &orders);
+                                       const std::vector<const Order *> &orders);
     [[noreturn]] static void confirmedAgain(const QString &orderKey);
 };

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/outside_json.h"
+#include "data/local/lines_and_total.h"
 #include "data/local/order_lines.h"
 #include "data/local/row_statuses.h"
 #include "data/local/rows_by_key.h"
@@ -35,6 +36,21 @@ QCoro::Task<std::vector<OrderItem>> OrderQueries::lines(ZantoDatabase &db, QStri
             const auto order = keys.find(keys.database().orders(), clientUuid);
             return order ? OrderLines::of(pass, keys.connection(), keys.database(), order->row)
                          : std::vector<OrderItem>{};
+        });
+    });
+}
+
+QCoro::Task<OrderQueries::ShownLines> OrderQueries::shownLines(ZantoDatabase &db, QString clientUuid)
+{
+    return OrderLines::confirming(db, [&db, clientUuid](OrderLines::Pass pass) {
+        return RowsByKey::read(db, [clientUuid, pass](RowsByKey &keys) {
+            ShownLines shown;
+            const auto order = keys.find(keys.database().orders(), clientUuid);
+            if (!order)
+                return shown;
+            shown.lines = OrderLines::of(pass, keys.connection(), keys.database(), order->row);
+            shown.warned = LinesAndTotal::warned(order->row, shown.lines);
+            return shown;
         });
     });
 }

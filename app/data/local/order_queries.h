@@ -41,6 +41,14 @@ class OrderQueries final
 public:
     // In the database's own order.
     [[nodiscard]] static QCoro::Task<std::vector<OrderItem>> lines(ZantoDatabase &db, QString clientUuid);
+    // The lines with whether they must say that they do not make the order's total, as the order
+    // stands once they are read (a first read may find them damaged and mark the order).
+    struct ShownLines
+    {
+        std::vector<OrderItem> lines;
+        bool warned = false;
+    };
+    [[nodiscard]] static QCoro::Task<ShownLines> shownLines(ZantoDatabase &db, QString clientUuid);
     // Orders still to be paid, over the whole table: unpaid, neither cancelled nor merged.
     [[nodiscard]] static QCoro::Task<qint64> openOrderCount(ZantoDatabase &db);
     [[nodiscard]] static QCoro::Task<SessionScopeRows> sessionScopeRows(ZantoDatabase &db);

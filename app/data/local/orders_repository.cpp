@@ -198,6 +198,7 @@ QCoro::Task<QString> OrdersRepository::createOrder(OrderInput input)
                                                 : std::nullopt;
         order.createdAt = now;
         order.lineCount = qint64(input.items.size());
+        order.totalFromLines = true;
         insert(c, _database.orders(), order);
 
         _insertLines(c, clientUuid, input.items, totals);
@@ -322,6 +323,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         target.businessDayUuid = source.businessDayUuid;
         target.createdAt = now;
         target.lineCount = qint64(lines.size());
+        target.totalFromLines = true;
         insert(c, orders, target);
         _insertLines(c, targetUuid, lines, movedTotals);
 
@@ -346,6 +348,7 @@ QCoro::Task<QString> OrdersRepository::splitOrder(QString sourceClientUuid, std:
         rest.lineCount = left;
         // The total is made again from the lines: they agree with it from now on.
         rest.linesDamaged = false;
+        rest.totalFromLines = true;
         if (left == 0)
             rest.status = kCancelled;
         rest.synced = false;
@@ -413,6 +416,7 @@ QCoro::Task<void> OrdersRepository::mergeOrders(QString targetClientUuid, QStrin
         targetValues.totalCents = total;
         targetValues.lineCount = count;
         targetValues.linesDamaged = false;
+        targetValues.totalFromLines = true;
         if (tableId)
             targetValues.tableId = tableId;
         keys.update(orders, *target, targetValues);
@@ -536,17 +540,11 @@ QCoro::Task<SessionTotals> OrdersRepository::totalsForSession(qint64 sessionId)
     return _database.run([this, sessionId](Connection &c) { return sessionTotalsOf(c, _database, sessionId); });
 }
 
-QCoro::Task<std::vector<SoldItem>> OrdersRepository::soldItemsForSession(qint64 sessionId)
+QCoro::Task<SoldItems> OrdersRepository::soldItemsForSession(qint64 sessionId)
 {
     return OrderLines::run(_database, [this, sessionId](Connection &c, OrderLines::Pass pass) {
         return soldItemsOf(pass, c, _database, _sessionOrders(c, sessionId));
     });
-}
-
-QCoro::Task<Json> OrdersRepository::itemsForSession(qint64 sessionId)
-{
-    const std::vector<SoldItem> items = co_await soldItemsForSession(sessionId);
-    co_return soldItemsJson(items);
 }
 
 bool OrdersRepository::_sameOptions(QList<qint64> a, QList<qint64> b)

@@ -77,9 +77,7 @@ public:
 
     [[nodiscard]] QCoro::Task<std::vector<Order>> ordersForSession(qint64 sessionId);
     [[nodiscard]] QCoro::Task<SessionTotals> totalsForSession(qint64 sessionId);
-    [[nodiscard]] QCoro::Task<std::vector<SoldItem>> soldItemsForSession(qint64 sessionId);
-    // The same as report maps: "name", "quantity", "total" (currency units).
-    [[nodiscard]] QCoro::Task<Json> itemsForSession(qint64 sessionId);
+    [[nodiscard]] QCoro::Task<SoldItems> soldItemsForSession(qint64 sessionId);
 
     // Same length and, each sorted, equal element by element.
     [[nodiscard]] static bool _sameOptions(QList<qint64> a, QList<qint64> b);

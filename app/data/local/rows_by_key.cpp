@@ -1,13 +1,11 @@
 #include "data/local/rows_by_key.h"
 
 #include "data/local/index_repair.h"
+#include "data/local/read_beside.h"
 
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QLoggingCategory>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
@@ -28,6 +26,16 @@ const QString &lineOrder()
 {
     static const OrderItemsTable items(nullptr);
     return items.orderUuid.name();
+}
+
+// The index over an expression of the table's key (ZantoDatabase::ordersKeyCheck), if it has one.
+const QString &keyCheckIndexOf(const TableInfo &table)
+{
+    static const QString none;
+    for (const IndexInfo *index : {&ZantoDatabase::ordersKeyCheck(), &ZantoDatabase::outboxKeyCheck()})
+        if (index->table == table.name)
+            return index->name;
+    return none;
 }
 
 } // namespace
@@ -80,6 +88,37 @@ void RowsByKey::pointsElsewhere(const TableInfo &table)
 {
     _connection.failAsDamaged(u"an entry of an index of the table "_s + table.name
                               + u" points at a row that does not hold its key."_s);
+}
+
+void RowsByKey::requireNoneMissed(const TableInfo &table, const QStringList &keys, const QSet<QString> &found)
+{
+    const QString &check = keyCheckIndexOf(table);
+    if (check.isEmpty())
+        return;
+    const QString key = quoteIdentifier(table.key);
+    // The check index is made at every opening; a file that could not take it is read as before.
+    static const QString inSchema = u"SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"_s;
+    bool probed = false;
+    for (const QString &asked : keys) {
+        if (asked.isEmpty() || found.contains(asked))
+            continue;
+        if (!probed) {
+            Statement present = _connection.statement(inSchema);
+            present.bind(1, check);
+            if (!present.step())
+                return;
+            probed = true;
+        }
+        // A key stored as text only: one of another type is no key the key index could have found.
+        Statement statement =
+            _connection.statement(u"SELECT r."_s + key + u" FROM "_s + quoteIdentifier(table.name) + u" AS r INDEXED BY "_s
+                                  + quoteIdentifier(check) + u" WHERE r."_s + key + u" || '' = ? AND typeof(r."_s + key
+                                  + u") = 'text'"_s);
+        statement.bind(1, asked);
+        if (statement.step())
+            _connection.failAsDamaged(u"the key index of the table "_s + table.name + u" lacks the row of the key "_s
+                                      + asked + u", which its second index finds."_s);
+    }
 }
 
 void RowsByKey::requireFoundOrAbsent(const TableInfo &table, const QStringList &keys, const QSet<QString> &found) const
@@ -199,44 +238,34 @@ QStringList keysWithoutEntry(Connection &c, const QString &table, const QString 
     return keys;
 }
 
-// Of `keys`, those some row of the table holds, read on a read-only connection of its own: none
-// when the key index is found whole; else read without any index, keys in groups of a bounded
-// size, each group one walk, and when the index has fewer entries than the table rows, some keys of
-// the rows it lacks, so that the writer makes it again. A text when the read failed.
-std::variant<Beside, QString> heldBeside(const QString &path, const QString &table, const QString &column,
-                                         const QString &index, const QStringList &keys)
+// Of `keys`, those some row of the table holds, read beside the writer (readBeside): none when the
+// key index is found whole; else read without any index, keys in groups of a bounded size, each
+// group one walk, and when the index has fewer entries than the table rows, some keys of the rows it
+// lacks, so that the writer makes it again. The counts and the walks see one snapshot.
+Beside heldWithoutIndex(Connection &c, const QString &table, const QString &column, const QString &index,
+                        const QStringList &keys)
 {
     constexpr qsizetype group = 500;
-    try {
-        Connection c;
-        c.open(path);
-        c.executeScript(u"PRAGMA query_only = ON"_s);
-        // One snapshot for the counts and the walks.
-        c.executeScript(u"BEGIN"_s);
-        Beside found;
-        const std::optional<Counted> counted = countEntries(c, table, column, index);
-        found.indexWhole = counted && counted->rows == counted->entries;
-        for (qsizetype first = 0; !found.indexWhole && first < keys.size(); first += group) {
-            const QStringList some = keys.mid(first, group);
-            SqlValues values;
-            for (const QString &key : some)
-                values.push_back(key);
-            const QString marks = QStringList(some.size(), u"?"_s).join(u","_s);
-            for (const ResultRow &row :
-                 c.query(u"SELECT DISTINCT "_s + quoteIdentifier(column) + u" FROM "_s + quoteIdentifier(table)
-                             + u" NOT INDEXED WHERE "_s + quoteIdentifier(column) + u" IN ("_s + marks + u")"_s,
-                         values))
-                if (const auto *text = std::get_if<QString>(&row.at(0)))
-                    found.held << *text;
-        }
-        if (counted && counted->entries < counted->rows)
-            found.held << keysWithoutEntry(c, table, column, index);
-        found.held.removeDuplicates();
-        c.executeScript(u"COMMIT"_s);
-        return found;
-    } catch (const ZantoError &error) {
-        return error.message();
+    Beside found;
+    const std::optional<Counted> counted = countEntries(c, table, column, index);
+    found.indexWhole = counted && counted->rows == counted->entries;
+    for (qsizetype first = 0; !found.indexWhole && first < keys.size(); first += group) {
+        const QStringList some = keys.mid(first, group);
+        SqlValues values;
+        for (const QString &key : some)
+            values.push_back(key);
+        const QString marks = QStringList(some.size(), u"?"_s).join(u","_s);
+        for (const ResultRow &row :
+             c.query(u"SELECT DISTINCT "_s + quoteIdentifier(column) + u" FROM "_s + quoteIdentifier(table)
+                         + u" NOT INDEXED WHERE "_s + quoteIdentifier(column) + u" IN ("_s + marks + u")"_s,
+                     values))
+            if (const auto *text = std::get_if<QString>(&row.at(0)))
+                found.held << *text;
     }
+    if (counted && counted->entries < counted->rows)
+        found.held << keysWithoutEntry(c, table, column, index);
+    found.held.removeDuplicates();
+    return found;
 }
 
 // The keys the key index misses, the index's name and the writer's data version, read in one job.
@@ -285,13 +314,12 @@ QCoro::Task<Beside> heldBesideWriter(ZantoDatabase &database, QString name, QStr
     const QString path = database.connection().openPath();
     const CountUnderWay counting(database, name);
     ++keyReads;
-    const std::variant<Beside, QString> read =
-        co_await QtConcurrent::run([path, name, column, index = missed.index, unknown = missed.keys] {
-            return heldBeside(path, name, column, index, unknown);
-        });
-    if (const auto *failure = std::get_if<QString>(&read))
-        throw DatabaseError(u"The keys of the table "_s + name + u" cannot be checked: "_s + *failure);
-    const Beside &beside = std::get<Beside>(read);
+    const Beside beside = co_await readBeside(
+        path,
+        [name, column, index = missed.index, unknown = missed.keys](Connection &c) {
+            return heldWithoutIndex(c, name, column, index, unknown);
+        },
+        u"The keys of the table "_s + name + u" cannot be checked"_s);
     const QStringList &held = beside.held;
     if (!held.isEmpty()) {
         co_await database.run([name, column, held](Connection &c) {

@@ -37,8 +37,11 @@ struct FoundRow
 // again and the job runs once more). A change goes to the row id found, compares the key again on
 // the row, and must change that one row. A key the index does not find is looked for without it
 // beside the writer, on a read-only connection of its own, before a job may take it as naming no
-// row: its rows counted against the key index's entries first, and only when they disagree the
-// table read for the keys. An index found whole stays so (RepairLedger) until another connection
+// row: first in a second index of the key of its own (an expression no plain look-up uses), where a
+// row found is a lost entry of the key index, met as damage; then its rows counted against the key
+// index's entries, and only when they disagree the table read for the keys. No count stands in for
+// the second index: a lost entry balanced by a stray one, or bytes of the index changed under the
+// running till, leave the counts as they were. An index found whole stays so (RepairLedger) until another connection
 // writes to the file or damage is met, so that until then a key no row holds costs a look-up of the
 // index; the program counts the orders once its first screen is up (confirmKeyIndex). Keys reach
 // SQLite whole, each bound as a value of its own.
@@ -135,6 +138,7 @@ public:
                 rows.push_back({table.map(statement, 2), statement.integer(1)});
             }
         }
+        requireNoneMissed(info, keys, found);
         requireFoundOrAbsent(info, keys, found);
         return rows;
     }
@@ -267,6 +271,9 @@ private:
     }
 
     [[noreturn]] void pointsElsewhere(const TableInfo &table);
+    // Fails the job as damage when the table's second way to its keys finds a row under one of the
+    // keys the key index did not find: a lost entry, whatever the key index's count says.
+    void requireNoneMissed(const TableInfo &table, const QStringList &keys, const QSet<QString> &found);
     void requireFoundOrAbsent(const TableInfo &table, const QStringList &keys, const QSet<QString> &found) const;
     void requireOneChanged(const TableInfo &table, qint64 changed);
 

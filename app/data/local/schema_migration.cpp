@@ -51,15 +51,15 @@ QSet<QString> columnsOf(Connection &c, const QString &table)
 }
 
 // Columns that came late, which a file may still lack whatever its version says: the room columns
-// of the dining tables, the count of lines each order keeps (NULL until its lines are counted) and
-// its mark of lines found damaged. They are added (nullable, or with their default). Every read of
-// their tables names them, so a file that cannot take them is refused as a file lacking any other
-// column is.
+// of the dining tables, the count of lines each order keeps (NULL until its lines are counted),
+// its mark of lines found damaged and whether the till made its total from its lines. They are
+// added (nullable, or with their default). Every read of their tables names them, so a file that
+// cannot take them is refused as a file lacking any other column is.
 void addLateColumns(Connection &c)
 {
     const std::pair<const TableInfo *, QStringList> late[] = {
         {&ZantoTablesTable::info(), {u"room_id"_s, u"room_name"_s}},
-        {&OrdersTable::info(), {u"line_count"_s, u"lines_damaged"_s}},
+        {&OrdersTable::info(), {u"line_count"_s, u"lines_damaged"_s, u"total_from_lines"_s}},
     };
     for (const auto &[table, columns] : late) {
         const QSet<QString> present = columnsOf(c, table->name);

@@ -1,5 +1,6 @@
 #include "session_figures.h"
 
+#include "data/local/lines_and_total.h"
 #include "data/local/row_statuses.h"
 #include "data/local/order_lines.h"
 #include "data/local/zanto_database.h"
@@ -109,8 +110,8 @@ std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines)
     return groups;
 }
 
-std::vector<SoldItem> soldItemsOf(OrderLines::Pass pass, Connection &c, const ZantoDatabase &database,
-                                  const std::vector<Order> &orders)
+SoldItems soldItemsOf(OrderLines::Pass pass, Connection &c, const ZantoDatabase &database,
+                      const std::vector<Order> &orders)
 {
     std::vector<Order> paid;
     for (const Order &order : orders) {
@@ -119,7 +120,16 @@ std::vector<SoldItem> soldItemsOf(OrderLines::Pass pass, Connection &c, const Za
     }
     if (paid.empty())
         return {};
-    return soldItemsOfLines(OrderLines::of(pass, c, database, paid));
+    const std::vector<OrderItem> lines = OrderLines::of(pass, c, database, paid);
+    QHash<QString, std::vector<OrderItem>> byOrder;
+    for (const OrderItem &line : lines)
+        byOrder[line.orderUuid].push_back(line);
+    SoldItems sold;
+    sold.items = soldItemsOfLines(lines);
+    sold.linesWarned = std::any_of(paid.cbegin(), paid.cend(), [&byOrder](const Order &order) {
+        return LinesAndTotal::warned(order, byOrder.value(order.clientUuid));
+    });
+    return sold;
 }
 
 Json soldItemsJson(const std::vector<SoldItem> &items)
@@ -128,12 +138,6 @@ Json soldItemsJson(const std::vector<SoldItem> &items)
     for (const SoldItem &item : items)
         list.push_back(item.toJson());
     return list;
-}
-
-Json soldItemsOfOrders(OrderLines::Pass pass, Connection &c, const ZantoDatabase &database,
-                       const std::vector<Order> &orders)
-{
-    return soldItemsJson(soldItemsOf(pass, c, database, orders));
 }
 
 std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid)

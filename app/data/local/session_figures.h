@@ -86,13 +86,23 @@ void forEachTakings(Connection &c, const ZantoDatabase &database, const Expr &ke
                                             FigureRules rules = FigureRules::session());
 // Groups the lines of paid orders, by total descending then name ascending.
 [[nodiscard]] std::vector<SoldItem> soldItemsOfLines(const std::vector<OrderItem> &lines);
-// The sold items of the paid ones among `orders`, their lines read in the order they were written;
-// none when none is paid.
-[[nodiscard]] std::vector<SoldItem> soldItemsOf(OrderLinesPass pass, Connection &c, const ZantoDatabase &database,
-                                                const std::vector<Order> &orders);
 // As report maps (SoldItem::toJson).
 [[nodiscard]] Json soldItemsJson(const std::vector<SoldItem> &items);
-[[nodiscard]] Json soldItemsOfOrders(OrderLinesPass pass, Connection &c, const ZantoDatabase &database,
-                                     const std::vector<Order> &orders);
+
+// The sold items of some orders, with whether the lines they come from must say that they do not
+// make their orders' totals (LinesAndTotal::warned for one order of them at least), as one read
+// found both.
+struct SoldItems
+{
+    std::vector<SoldItem> items;
+    bool linesWarned = false;
+
+    [[nodiscard]] Json itemsJson() const { return soldItemsJson(items); }
+    bool operator==(const SoldItems &) const = default;
+};
+// The sold items of the paid ones among `orders`, their lines read in the order they were written;
+// none when none is paid.
+[[nodiscard]] SoldItems soldItemsOf(OrderLinesPass pass, Connection &c, const ZantoDatabase &database,
+                                    const std::vector<Order> &orders);
 // The orders of one business day that are neither cancelled nor merged.
 [[nodiscard]] std::vector<Order> ordersOfDay(Connection &c, const ZantoDatabase &database, const QString &dayUuid);

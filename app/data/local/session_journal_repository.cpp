@@ -145,13 +145,13 @@ QCoro::Task<std::map<QString, SessionTotals>> SessionJournalRepository::dayTotal
     co_return co_await _database.run([database = &_database](Connection &c) { return dayTotalsOf(c, *database); });
 }
 
-QCoro::Task<Json> SessionJournalRepository::itemsForBusinessDay(BusinessDay day)
+QCoro::Task<SoldItems> SessionJournalRepository::itemsForBusinessDay(BusinessDay day)
 {
     if (!day.clientUuid || day.clientUuid->isEmpty())
-        co_return Json::array();
+        co_return SoldItems{};
     co_return co_await OrderLines::run(_database, [database = &_database, uuid = *day.clientUuid](
                                                       Connection &c, OrderLines::Pass pass) {
-        return soldItemsOfOrders(pass, c, *database, ordersOfDay(c, *database, uuid));
+        return soldItemsOf(pass, c, *database, ordersOfDay(c, *database, uuid));
     });
 }
 

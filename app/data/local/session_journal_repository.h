@@ -68,7 +68,7 @@ public:
     // Figures of the sessions without server figures, from their local orders, in one query.
     [[nodiscard]] QCoro::Task<QHash<qint64, SessionTotals>> computedTotals(QList<qint64> sessionIds);
     // The sold items of a day's paid orders; none without a client UUID.
-    [[nodiscard]] QCoro::Task<Json> itemsForBusinessDay(BusinessDay day);
+    [[nodiscard]] QCoro::Task<SoldItems> itemsForBusinessDay(BusinessDay day);
 
     // The server's figures when the row carries them (orders or sales above 0).
     [[nodiscard]] static std::optional<SessionTotals> storedTotals(const Session &session);

@@ -82,7 +82,9 @@ inline constexpr bool Nullable = true;
 // line_count is the count of the order's lines, written with them by every write of lines
 // (OrderLines); NULL on an order written before it was kept. lines_damaged: the lines were found
 // disagreeing with the order's count and its total (damage, not a count an older build left stale);
-// cleared when a write of lines makes the total again from them.
+// cleared when a write of lines makes the total again from them. total_from_lines: true where the
+// till made the total from the lines (a sale, a split, a merge), false where the back office set it
+// (a pulled order, or a total the pull changed), NULL on an order written before it was kept.
 #define ZANTO_ORDERS_COLUMNS(C)                                                   \
     C(clientUuid, client_uuid, Text, NotNull, NoDefault)                          \
     C(serverId, server_id, Integer, Nullable, NoDefault)                          \
@@ -119,7 +121,8 @@ inline constexpr bool Nullable = true;
     C(createdAt, created_at, DateTime, NotNull, NoDefault)                        \
     C(synced, synced, Boolean, NotNull, defaultBool(false))                       \
     C(lineCount, line_count, Integer, Nullable, NoDefault)                       \
-    C(linesDamaged, lines_damaged, Boolean, NotNull, defaultBool(false))
+    C(linesDamaged, lines_damaged, Boolean, NotNull, defaultBool(false))          \
+    C(totalFromLines, total_from_lines, Boolean, Nullable, NoDefault)
 
 #define ZANTO_ORDER_ITEMS_COLUMNS(C)                                        \
     C(id, id, Integer, NotNull, NoDefault)                                  \

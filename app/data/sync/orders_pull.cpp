@@ -178,6 +178,7 @@ void upsertOrder(RowsByKey &keys, ZantoDatabase &db, const Json &order, const QS
         // The order keeps the count of the lines it comes with; the server's total is no such
         // count (fees, rounding) and is never compared with them.
         row.lineCount = qint64(items.size());
+        row.totalFromLines = false;
         insert(c, orders, row);
         for (const auto &item : items)
             insert(c, db.orderItems(), item);
@@ -189,6 +190,9 @@ void upsertOrder(RowsByKey &keys, ZantoDatabase &db, const Json &order, const QS
     row.prepPrintCount = std::max(local->prepPrintCount, prepCount);
     if (total)
         row.totalCents = *total;
+    // A total the back office changed is its own, no longer one the till made from the lines.
+    if (total && *total != local->totalCents)
+        row.totalFromLines = false;
     keys.update(orders, *found, row);
 }
 

@@ -122,10 +122,11 @@ QCoro::Task<> ClosingFlows::_close(const ClosingKind &kind, std::optional<qint64
     const bool direct = mode == u"direct"_s;
     std::optional<Json> report;
     if (direct && choice->printReport) {
-        std::optional<Json> items;
+        std::optional<SoldItems> items;
         if (choice->showItems)
             items = co_await kind.items(figures, ownSessionId);
-        report = kind.report(totals, services.clock().nowLocal(), items);
+        report = kind.report(totals, services.clock().nowLocal(),
+                             items ? std::optional<Json>(items->itemsJson()) : std::nullopt, items && items->linesWarned);
     }
     // Without an open or pending session or day nothing is queued (a day's figures and report then
     // cover the open sessions' orders), and the member is signed out all the same.

@@ -36,7 +36,7 @@ QCoro::Task<CloseTotals> sessionTotals(ClosingFigures figures, std::optional<qin
     co_return co_await figures.currentSessionTotals(sessionId);
 }
 
-QCoro::Task<Json> sessionItems(ClosingFigures figures, std::optional<qint64> sessionId)
+QCoro::Task<SoldItems> sessionItems(ClosingFigures figures, std::optional<qint64> sessionId)
 {
     co_return co_await figures.currentSessionItems(sessionId);
 }
@@ -72,7 +72,7 @@ QCoro::Task<CloseTotals> dayTotals(ClosingFigures figures, std::optional<qint64>
     co_return co_await figures.currentDayTotals();
 }
 
-QCoro::Task<Json> dayItems(ClosingFigures figures, std::optional<qint64>)
+QCoro::Task<SoldItems> dayItems(ClosingFigures figures, std::optional<qint64>)
 {
     co_return co_await figures.currentDayItems();
 }

@@ -42,13 +42,14 @@ struct ClosingKind
 {
     // The figures and the sold items; sessionId is the current session's, which the day ignores.
     QCoro::Task<CloseTotals> (*totals)(ClosingFigures figures, std::optional<qint64> sessionId);
-    QCoro::Task<Json> (*items)(ClosingFigures figures, std::optional<qint64> sessionId);
+    QCoro::Task<SoldItems> (*items)(ClosingFigures figures, std::optional<qint64> sessionId);
     // The report switch's default; a dialog without one answers true without a read.
     QCoro::Task<bool> (*reportDefault)(SettingsRepository &settings);
     // None when the member cancelled or dismissed the dialog.
     QCoro::Task<std::optional<ClosingChoice>> (*ask)(ClosingPrompter &prompter, AppStrings strings,
                                                      ClosingDefaults defaults);
-    Json (*report)(const CloseTotals &totals, const QDateTime &now, const std::optional<Json> &items);
+    Json (*report)(const CloseTotals &totals, const QDateTime &now, const std::optional<Json> &items,
+                   bool linesWarned);
     QCoro::Task<bool> (PrintService::*print)(Json report);
     // False when nothing was open or pending to close.
     QCoro::Task<bool> (*queue)(OrdersRepository &orders, qint64 memberId, bool printReport, ClosingChoice choice);

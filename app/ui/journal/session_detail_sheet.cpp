@@ -125,13 +125,18 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     int index = 0;
-    for (const SoldItem &item : _data.items) {
+    for (const SoldItem &item : _data.items.items) {
         listLayout->addWidget(valueRow(list, QString::number(item.quantity) + u"x "_s + item.name,
                                        _data.money(item.totalCents), u"productTotal%1"_s.arg(index++),
                                        QFont::Normal));
     }
     scroll->setWidget(list);
     productsLayout->addWidget(scroll);
+    if (_data.items.linesWarned) {
+        auto *warning = PlainLabel::create(texts.orderLinesDamaged(), _products, u"soldProductsLinesDamaged"_s);
+        warning->setWordWrap(true);
+        productsLayout->addWidget(warning);
+    }
     layout->addWidget(_products);
     layout->addStretch(1);
     bodyScroll->setWidget(body);
@@ -163,5 +168,5 @@ SessionDetailSheet::SessionDetailSheet(QWidget *anchor, SessionDetailSheetData d
 
 void SessionDetailSheet::_showProducts()
 {
-    _products->setVisible(_includeProducts && !_data.items.empty());
+    _products->setVisible(_includeProducts && (!_data.items.items.empty() || _data.items.linesWarned));
 }

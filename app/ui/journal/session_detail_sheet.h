@@ -18,7 +18,7 @@ struct SessionDetailSheetData
     AppStrings strings = AppStrings::of(QStringLiteral("fr"));
     SessionJournalEntry entry;
     QString reference;
-    std::vector<SoldItem> items;
+    SoldItems items;
     bool initialIncludeProducts = true;
     bool canPrint = false;
     bool canClose = false;

@@ -85,7 +85,7 @@ QCoro::Task<bool> SessionJournalActions::_previewAccepted(Json report, Report ki
     co_return co_await _closing.previewTicket(html);
 }
 
-QCoro::Task<std::vector<SoldItem>> SessionJournalActions::itemsForSession(qint64 sessionId)
+QCoro::Task<SoldItems> SessionJournalActions::itemsForSession(qint64 sessionId)
 {
     co_return co_await _services.orders().soldItemsForSession(sessionId);
 }
@@ -136,22 +136,23 @@ QCoro::Task<> SessionJournalActions::mergeSelected()
         _notice(notice);
 }
 
-QCoro::Task<bool> SessionJournalActions::print(SessionJournalEntry entry, std::optional<Json> items,
+QCoro::Task<bool> SessionJournalActions::print(SessionJournalEntry entry, std::optional<SoldItems> items,
                                                std::optional<bool> includeItems, bool preview, bool showFeedback)
 {
     QPointer<SessionJournalActions> self(this);
     ServiceContainer &services = _services;
     const AppStrings texts = _journal.strings();
-    Json list;
+    SoldItems list;
     if (items) {
         list = *items;
     } else {
-        list = co_await services.orders().itemsForSession(entry.session.id);
+        list = co_await services.orders().soldItemsForSession(entry.session.id);
     }
     if (!self)
         co_return false;
     const bool include = includeItems.value_or(_journal.showItems());
-    const Json report = ReportPayloads::journalSession(entry, include ? std::optional<Json>(list) : std::nullopt);
+    const Json report = ReportPayloads::journalSession(entry, include ? std::optional<Json>(list.itemsJson()) : std::nullopt,
+                                                       list.linesWarned);
     if (preview) {
         const bool accepted = co_await _previewAccepted(report, Report::Session);
         if (!accepted)
@@ -163,16 +164,16 @@ QCoro::Task<bool> SessionJournalActions::print(SessionJournalEntry entry, std::o
     co_return printed;
 }
 
-void SessionJournalActions::printFromSheet(const SessionJournalEntry &entry, const std::vector<SoldItem> &items,
+void SessionJournalActions::printFromSheet(const SessionJournalEntry &entry, const SoldItems &items,
                                            bool includeItems)
 {
     runDetached(storeShowItems(&_services.settings(), includeItems));
-    runDetached([](QPointer<SessionJournalActions> self, SessionJournalEntry entry, Json items,
+    runDetached([](QPointer<SessionJournalActions> self, SessionJournalEntry entry, SoldItems items,
                    bool include) -> QCoro::Task<> {
         if (!self)
             co_return;
         co_await self->print(entry, items, include);
-    }(this, entry, soldItemsJson(items), includeItems));
+    }(this, entry, items, includeItems));
 }
 
 QCoro::Task<> SessionJournalActions::printSelected()
@@ -266,13 +267,14 @@ QCoro::Task<> SessionJournalActions::printDay(DayJournalEntry entry)
     QPointer<SessionJournalActions> self(this);
     ServiceContainer &services = _services;
     const AppStrings texts = _journal.strings();
-    std::optional<Json> items;
+    std::optional<SoldItems> items;
     if (_journal.showItems()) {
         // Read on the container's services: the journal may be gone before the items are read.
         SessionJournalRepository journal(services.database(), services.settings(), services.clock());
         items = co_await journal.itemsForBusinessDay(entry.day);
     }
-    const Json report = ReportPayloads::journalDay(entry, items);
+    const Json report = ReportPayloads::journalDay(entry, items ? std::optional<Json>(items->itemsJson()) : std::nullopt,
+                                                   items && items->linesWarned);
     bool accepted = true;
     if (self) {
         accepted = co_await _previewAccepted(report, Report::Day);

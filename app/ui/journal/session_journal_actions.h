@@ -30,14 +30,14 @@ public:
 
     QCoro::Task<> mergeSelected();
     QCoro::Task<> printSelected();
-    QCoro::Task<bool> print(SessionJournalEntry entry, std::optional<Json> items = std::nullopt,
+    QCoro::Task<bool> print(SessionJournalEntry entry, std::optional<SoldItems> items = std::nullopt,
                             std::optional<bool> includeItems = std::nullopt, bool preview = true,
                             bool showFeedback = true);
     QCoro::Task<> closeSelected();
     QCoro::Task<> confirmCloseOne(SessionJournalEntry entry);
     // The detail sheet's print: stores the switch, then prints with the sheet's items.
-    void printFromSheet(const SessionJournalEntry &entry, const std::vector<SoldItem> &items, bool includeItems);
-    [[nodiscard]] QCoro::Task<std::vector<SoldItem>> itemsForSession(qint64 sessionId);
+    void printFromSheet(const SessionJournalEntry &entry, const SoldItems &items, bool includeItems);
+    [[nodiscard]] QCoro::Task<SoldItems> itemsForSession(qint64 sessionId);
 
     QCoro::Task<> printDay(DayJournalEntry entry);
     QCoro::Task<> confirmCloseDay(DayJournalEntry entry);

@@ -393,7 +393,7 @@ void SessionJournalScreen::openDetail(const SessionJournalEntry &entry)
     _start([](QPointer<SessionJournalScreen> self, SessionJournalEntry entry) -> QCoro::Task<> {
         if (!self)
             co_return;
-        const std::vector<SoldItem> items = co_await self->_actions->itemsForSession(entry.session.id);
+        const SoldItems items = co_await self->_actions->itemsForSession(entry.session.id);
         if (!self || !self->isOnStack())
             co_return;
         SessionJournalController *controller = self->_controller;

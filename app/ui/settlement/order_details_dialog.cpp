@@ -18,6 +18,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/money_text.h"
 #include "data/local/order_queries.h"
+#include "data/local/lines_and_total.h"
 #include "data/local/catalogue_queries.h"
 
 #include <QFrame>
@@ -136,7 +137,9 @@ QCoro::Task<OrderDetailsData> ZantoOrderDetailsDialog::_read(ServiceContainer &s
 {
     ZantoDatabase &db = services.database();
     OrderDetailsData data;
-    data.items = co_await OrderQueries::lines(db, orderUuid);
+    OrderQueries::ShownLines shown = co_await OrderQueries::shownLines(db, orderUuid);
+    data.items = std::move(shown.lines);
+    data.linesWarned = shown.warned;
     QList<qint64> ids;
     for (const OrderItem &item : data.items) {
         for (qint64 id : OrderDetailsRules::optionIds(item.optionIdsJson)) {
@@ -222,7 +225,8 @@ void ZantoOrderDetailsDialog::_renderContent()
             addIndented(column, text);
         }
     }
-    if (_order.linesDamaged) {
+    // Decided from the lines read, under the order as it then stood and under the total shown.
+    if (_details->linesWarned || LinesAndTotal::warned(_order, _details->items)) {
         column->addWidget(divider(_body));
         auto *warning = PlainLabel::create(_strings.orderLinesDamaged(), _body, u"details_lines_damaged"_s);
         warning->setWordWrap(true);

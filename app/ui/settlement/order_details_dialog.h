@@ -33,6 +33,8 @@ QCoro::Task<> showZantoOrderDetailsDialog(QWidget *context, ServiceContainer &se
 struct OrderDetailsData
 {
     std::vector<OrderItem> items;
+    // The lines do not make the order's total, as the order stood when they were read.
+    bool linesWarned = false;
     QHash<qint64, QString> optionNames;
     QString preparationPrintMode;
     bool preparationQueued = false;

@@ -71,7 +71,7 @@ TEST(ClosingFigures, SessionTotalsWithoutACurrentSessionAreZero)
     EXPECT_EQ(totals.totalCents, 0);
     EXPECT_EQ(totals.sessionNumber, std::nullopt);
     EXPECT_EQ(totals.openedAt, std::nullopt);
-    EXPECT_EQ(await(f.figures.currentSessionItems(std::nullopt)), Json::array());
+    EXPECT_EQ(await(f.figures.currentSessionItems(std::nullopt)).itemsJson(), Json::array());
 }
 
 TEST(ClosingFigures, SessionTotalsReadTheRowAndSkipCancelledAndMerged)
@@ -168,7 +168,7 @@ TEST(ClosingFigures, DaySoldItemsAreGroupedAndSorted)
     addLine(f.db, u"p1"_s, std::nullopt, u"Briouate"_s, 1, 2000);
     addLine(f.db, u"p2"_s, std::nullopt, u"Amlou"_s, 1, 2000);      // equal totals: by name
     addLine(f.db, u"u1"_s, std::nullopt, u"Harira"_s, 1, 9000);     // only unpaid: not listed
-    const Json items = await(f.figures.currentDayItems());
+    const Json items = await(f.figures.currentDayItems()).itemsJson();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0], (Json{{"name", "Tajine"}, {"quantity", 3}, {"total", 150.0}}));
     EXPECT_EQ(items[1], (Json{{"name", "  Thé  "}, {"quantity", 3}, {"total", 25.0}}));

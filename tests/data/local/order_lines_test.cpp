@@ -187,7 +187,7 @@ TEST(OrderLines, EveryReadOfAnOrderHoldsEveryLineWhateverTheIndexLost)
          }},
         {"the session's sold items", true,
          [](Till &t, const Sold &) {
-             const std::vector<SoldItem> items = await(t.orders.soldItemsForSession(1));
+             const std::vector<SoldItem> items = await(t.orders.soldItemsForSession(1)).items;
              QStringList names;
              for (const SoldItem &item : items)
                  names << item.name + u" x"_s + QString::number(item.quantity);
@@ -196,7 +196,7 @@ TEST(OrderLines, EveryReadOfAnOrderHoldsEveryLineWhateverTheIndexLost)
         {"the day's sold items", true,
          [](Till &t, const Sold &) {
              ClosingFigures figures(t.db, t.orders, t.settings);
-             EXPECT_EQ(namesOf(await(figures.currentDayItems())), kDishes);
+             EXPECT_EQ(namesOf(await(figures.currentDayItems()).itemsJson()), kDishes);
          }},
         {"a merge", false,
          [](Till &t, const Sold &sold) {
@@ -440,5 +440,69 @@ TEST(OrderLines, ACountAnOlderBuildLeftStaleIsKeptQuietly)
             EXPECT_EQ(orderHeld(t.db, order).lineCount, qint64(t.lines(order).size()));
         }
         EXPECT_EQ(log.countAt(QtCriticalMsg, u"disagree"_s), 0);
+    }
+}
+
+// Two damages that agree: the order's count lowered with the line it lost. The count agrees with
+// the lines, but the total the till made from them does not. A line gone from the table is damage:
+// the order is named at error level once and marked, and its receipt, its kitchen ticket and the
+// sold products of its session and day say so, at the first read. A line lost from the lines' index
+// alone is found again: the index is made again, and the order is whole and unmarked.
+TEST(OrderLines, LinesThatAgreeWithTheirCountButNotWithTheTotalTheTillMadeAreTold)
+{
+    struct Loss
+    {
+        const char *name;
+        std::function<void(const QString &path, qint64 line)> make;
+        QStringList lines;
+        bool warned;
+    };
+    const Loss losses[] = {
+        {"a line deleted",
+         [](const QString &path, qint64 line) {
+             Connection c;
+             c.open(path);
+             c.execute(u"DELETE FROM order_items WHERE id = ?"_s, {line});
+         },
+         {u"Harira x1"_s}, true},
+        {"a line's entry lost from the lines' index",
+         [](const QString &path, qint64 line) {
+             keepIndexEntries(path, u"order_items_order"_s, u"id <> "_s + QString::number(line));
+         },
+         kDishes, false},
+    };
+    const std::string warning = toStd(AppStrings::of(u"fr"_s).orderLinesDamaged());
+    for (const Loss &loss : losses) {
+        SCOPED_TRACE(loss.name);
+        Till t;
+        const QString order = t.sell({cartLine(1, u"Tajine"_s, 2, 5500), cartLine(2, u"Harira"_s, 1, 1500)}, true);
+        loss.make(databasePath(t.dir), t.lines(order).front().id);
+        executeSql(t.db, u"UPDATE orders SET line_count = line_count - 1"_s);
+        DatabaseLog log;
+
+        const SoldItems session = await(t.orders.soldItemsForSession(1));
+        EXPECT_EQ(session.linesWarned, loss.warned) << "the first read of the session's sold products";
+        QStringList names;
+        for (const SoldItem &item : session.items)
+            names << item.name + u" x"_s + QString::number(item.quantity);
+        EXPECT_EQ(names, loss.lines);
+        ClosingFigures figures(t.db, t.orders, t.settings);
+        EXPECT_EQ(await(figures.currentDayItems()).linesWarned, loss.warned);
+
+        EXPECT_TRUE(await(t.print().printOrderReceipt(order, true)));
+        const Json receipt = lastReceipt(t);
+        EXPECT_EQ(namesOf(receipt["order"]["items"]), loss.lines);
+        EXPECT_EQ(receipt["order"]["total"], 125.0);
+        EXPECT_EQ(receipt["order"].value("lines_warning", ""), loss.warned ? warning : "");
+        EXPECT_TRUE(await(t.print().printPreparation(order, true)));
+        const Json kitchen = Json::parse(toStd(t.rows().back().payloadJson));
+        EXPECT_EQ(namesOf(kitchen["items"]), loss.lines);
+        EXPECT_EQ(kitchen["order"].value("lines_warning", ""), loss.warned ? warning : "");
+
+        const Order held = orderHeld(t.db, order);
+        EXPECT_EQ(held.linesDamaged, loss.warned);
+        EXPECT_EQ(held.lineCount, qint64(loss.lines.size()));
+        EXPECT_EQ(log.countAt(QtCriticalMsg, u"(key "_s + order + u")"_s), loss.warned ? 1 : 0);
+        EXPECT_TRUE(t.indexWhole());
     }
 }

@@ -189,6 +189,32 @@ TEST(RowsByKey, AKeyNoOrderHoldsIsLookedForBesideTheWriterOnceUntilAnotherConnec
     EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
 }
 
+// The key index counted whole, then an entry lost and balanced by a stray one under a key no order
+// holds, by another connection: the counts still agree, so the paid order read as no such order
+// (its details, its settlement's read). The key's second index finds it, the key index is made
+// again, and a key no order holds still reads as none.
+TEST(RowsByKey, AnOrderWhoseLostKeyEntryIsBalancedByAStrayOneIsStillFound)
+{
+    OrdersFixture f;
+    const QString paid = await(f.orders.createOrder(cashSale(1, u"Couscous"_s, 289100)));
+    (void)await(f.orders.createOrder(cashSale(2, u"Tajine"_s, 9594)));
+    const TillQueries till(f.db);
+    await(RowsByKey::confirmKeyIndex(f.db, OrdersTable::info()));
+    swapIndexEntries(databasePath(f.dir), u"sqlite_autoindex_orders_1"_s, paid, u"stray-key"_s);
+    await(RowsByKey::confirmKeyIndex(f.db, OrdersTable::info()));
+    DatabaseLog log;
+
+    const std::optional<Order> found = await(till.order(paid));
+    ASSERT_TRUE(found.has_value()) << "the order the table holds is found";
+    EXPECT_EQ(found->totalCents, 289100);
+    EXPECT_EQ(await(OrderQueries::lines(f.db, paid)).size(), 1u);
+    EXPECT_EQ(await(till.order(u"stray-key"_s)), std::nullopt);
+    EXPECT_EQ(await(till.order(u"no-such-order"_s)), std::nullopt);
+    EXPECT_GE(log.count(u"which its second index finds"_s), 1) << log.text().toStdString();
+    f.db.close();
+    EXPECT_EQ(integrityOf(databasePath(f.dir)), QStringList{u"ok"_s});
+}
+
 // The count made once the till is up answers the first key no order holds: a look for such a key
 // while the count runs waits for it rather than counting the table a second time, and the looks
 // after it read nothing beside the writer. A count that finds entries missing makes the index again,

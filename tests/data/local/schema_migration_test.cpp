@@ -126,9 +126,12 @@ TEST(SchemaMigration, NewFileGetsTheWholeSchema)
     int columns = 0;
     for (const SchemaEntity &entity : ZantoDatabase::allSchemaEntities())
         columns += entity.table ? int(entity.table->columns.size()) : 0;
-    // The 6 indexes of the schema, the 4 added at opening (due operations, orders list) and the 5
-    // implicit ones of text keys: no trigger, no virtual table.
-    EXPECT_EQ(schema.size(), columns + 6 + 4 + 5);
+    // The 6 indexes of the schema, the 6 added at opening (due operations, orders list, the second
+    // ways to the keys of orders and operations) and the 5 implicit ones of text keys: no trigger, no
+    // virtual table.
+    EXPECT_EQ(schema.size(), columns + 6 + 6 + 5);
+    EXPECT_TRUE(schema.contains(u"index orders_key_check"_s));
+    EXPECT_TRUE(schema.contains(u"index outbox_key_check"_s));
     EXPECT_EQ(schema.value(u"index outbox_due"_s), u"outbox ('status', 'created_at') unique 0"_s);
     EXPECT_EQ(schema.value(u"index orders_created"_s),
               u"orders ('created_at', 'local_number', 'server_number', 'delivery_customer_name', 'delivery_phone',"

@@ -218,7 +218,8 @@ TEST(SessionJournalRepository, DayItemsOnlyFromThatDaysPaidOrders)
     addLine(f.db, u"c"_s, 2, u"Café"_s, 1, 800);
     BusinessDay day;
     day.clientUuid = u"d1"_s;
-    EXPECT_EQ(await(f.journal.itemsForBusinessDay(day)), (Json::array({{{"name", "Thé"}, {"quantity", 2}, {"total", 10.0}}})));
+    EXPECT_EQ(await(f.journal.itemsForBusinessDay(day)).itemsJson(),
+              (Json::array({{{"name", "Thé"}, {"quantity", 2}, {"total", 10.0}}})));
     day.clientUuid = std::nullopt;
-    EXPECT_EQ(await(f.journal.itemsForBusinessDay(day)), Json::array());
+    EXPECT_EQ(await(f.journal.itemsForBusinessDay(day)).itemsJson(), Json::array());
 }

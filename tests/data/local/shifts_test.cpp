@@ -209,6 +209,6 @@ TEST(SessionFigures, SessionOrdersLeaveOutMergedAndCancelledAndGroupSoldItems)
         {"name":"Apple","quantity":1,"total":3.0},
         {"name":"Bread","quantity":1,"total":3.0},
         {"name":"Tea","quantity":1,"total":3.0}])");
-    EXPECT_EQ(await(f.orders.itemsForSession(15)).dump(), expected.dump());
-    EXPECT_EQ(await(f.orders.itemsForSession(99)), Json::array());
+    EXPECT_EQ(await(f.orders.soldItemsForSession(15)).itemsJson().dump(), expected.dump());
+    EXPECT_EQ(await(f.orders.soldItemsForSession(99)).itemsJson(), Json::array());
 }

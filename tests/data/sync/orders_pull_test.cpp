@@ -231,6 +231,34 @@ TEST(Pull, APulledOrderKeepsTheCountOfItsLinesWhateverItsTotal)
     EXPECT_TRUE(log.lines().isEmpty()) << log.text().toStdString();
 }
 
+// A total the back office set says nothing of the lines: an order pulled whole (2 lines, 125,00)
+// with its total of 130,00 and a count made stale since is counted again quietly, never named nor
+// marked as damaged, and its lines are shown without a warning.
+TEST(Pull, APulledOrderWhoseTotalTheBackOfficeSetIsNeverJudgedByItsLines)
+{
+    SyncFixture f;
+    const Json payload = {
+        {"orders",
+         {{{"client_uuid", "set-by-office"}, {"total", 130}, {"status", "paid"},
+           {"items",
+            {{{"name", "Tajine"}, {"quantity", 2}, {"unit_price", 55}, {"line_total", 110}},
+             {{"name", "Harira"}, {"unit_price", 15}, {"line_total", 15}}}}}}}};
+    await(f.pull->applyPullPayload(payload));
+    executeSql(f.db, u"UPDATE orders SET line_count = 3"_s);
+    DatabaseLog log;
+
+    EXPECT_EQ(await(OrderQueries::lines(f.db, u"set-by-office"_s)).size(), 2u);
+    const OrderQueries::ShownLines shown = await(OrderQueries::shownLines(f.db, u"set-by-office"_s));
+    EXPECT_EQ(shown.lines.size(), 2u);
+    EXPECT_FALSE(shown.warned);
+    const Order order = orderHeld(f.db, u"set-by-office"_s);
+    EXPECT_EQ(order.totalCents, 13000);
+    EXPECT_EQ(order.lineCount, 2);
+    EXPECT_FALSE(order.linesDamaged);
+    EXPECT_EQ(order.totalFromLines, false);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.text().toStdString();
+}
+
 TEST(Pull, AmountsRoundHalvesAwayFromZero)
 {
     struct Case
@@ -438,6 +466,39 @@ TEST(Pull, AnOrderWhoseKeyEntryIsLostWhileTheTillRunsIsUpdatedNotWrittenAgain)
         return rows;
     }));
     EXPECT_EQ(stored, (QStringList{u"first/pending/0"_s, u"known/paid/1"_s, u"new/pending/1"_s}));
+    f.db.close();
+    EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
+}
+
+// The key index counted whole, then an entry lost and balanced by a stray one under a key no order
+// holds: the counts still agree, so a pull of that order took the key as naming no row and wrote a
+// second order under it, which the unique index could not refuse. The key's own second index finds
+// the row: the order is updated once, and the key index made again.
+TEST(Pull, AnOrderWhoseLostKeyEntryIsBalancedByAStrayOneIsUpdatedNotWrittenAgain)
+{
+    SyncFixture f;
+    const QString path = databasePath(f.dir);
+    f.execute(u"INSERT INTO orders (client_uuid, local_number, total_cents, created_at) VALUES ('known', 'T6474-12', 289100,"
+              " 1700000000); INSERT INTO order_items (order_uuid, name) VALUES ('known', 'Tajine')"_s);
+    await(f.pull->applyPullPayload({{"orders", {{{"client_uuid", "first"}, {"id", 54}, {"items", Json::array()}}}}}));
+    swapIndexEntries(path, u"sqlite_autoindex_orders_1"_s, u"known"_s, u"stray-key"_s);
+    DatabaseLog log;
+
+    const Json payload = {{"orders",
+                           {{{"client_uuid", "known"}, {"id", 55}, {"status", "paid"}, {"items", {{{"name", "Tajine"}}}}},
+                            {{"client_uuid", "new"}, {"id", 56}, {"items", {{{"name", "Harira"}}}}}}}};
+    await(f.pull->applyPullPayload(payload));
+
+    const auto stored = await(f.db.run([](Connection &c) {
+        QStringList rows;
+        for (const ResultRow &row : c.query(u"SELECT client_uuid, status, (SELECT count(*) FROM order_items NOT INDEXED"
+                                            " WHERE order_uuid = o.client_uuid) FROM orders AS o NOT INDEXED ORDER BY rowid"_s))
+            rows << std::get<QString>(row.at(0)) + u"/"_s + std::get<QString>(row.at(1)) + u"/"_s
+                        + QString::number(std::get<qint64>(row.at(2)));
+        return rows;
+    }));
+    EXPECT_EQ(stored, (QStringList{u"known/paid/1"_s, u"first/pending/0"_s, u"new/pending/1"_s}));
+    EXPECT_GE(log.count(u"lacks the row of the key known"_s), 1) << log.text().toStdString();
     f.db.close();
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
 }

@@ -29,6 +29,37 @@ SessionDetailSheet *waitForSheet(JournalRig &rig)
 
 } // namespace
 
+// Sold products whose lines do not make the session's figures say so under their list, even when
+// none is left to list; sound ones say nothing.
+TEST(SessionDetailSheet, SoldProductsThatDoNotMakeTheFiguresSaySo)
+{
+    const std::pair<SoldItems, bool> cases[] = {
+        {SoldItems{{SoldItem{u"Harira"_s, 1, 1500}}, false}, false},
+        {SoldItems{{SoldItem{u"Harira"_s, 1, 1500}}, true}, true},
+        {SoldItems{{}, true}, true},
+    };
+    for (const auto &[items, warned] : cases) {
+        SCOPED_TRACE(items.items.size());
+        SCOPED_TRACE(warned);
+        QWidget anchor;
+        anchor.resize(1366, 768);
+        SessionDetailSheetData data;
+        data.entry.session.id = 3;
+        data.reference = u"S-3"_s;
+        data.items = items;
+        data.formatDateTime = [](const std::optional<QDateTime> &t) { return ReportPayloads::journalDateTime(t); };
+        data.money = [](qint64 cents) { return QString::number(cents); };
+        auto *sheet = new SessionDetailSheet(&anchor, data);
+        const QLabel *warning = sheet->findChild<QLabel *>(u"soldProductsLinesDamaged"_s);
+        EXPECT_EQ(warning != nullptr, warned);
+        if (warning) {
+            EXPECT_EQ(warning->text(), data.strings.orderLinesDamaged());
+            EXPECT_TRUE(warning->isVisibleTo(sheet));
+        }
+        delete sheet;
+    }
+}
+
 TEST(SessionDetailSheet, OnlineLineOnlyWithOnlinePayments)
 {
     for (const qint64 online : {0, 1}) {

@@ -4,6 +4,7 @@
 #include "data/local/settings_repository.h"
 #include "support/wait_until.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/orders_fixture.h"
 #include "support/screenshots.h"
 #include "support/shell_fixture.h"
@@ -237,6 +238,36 @@ TEST(OrderDetailsDialog, AnOrderWhoseLinesAreDamagedSaysSo)
     EXPECT_EQ(warning->textFormat(), Qt::PlainText);
     dialog->reject();
     await(std::move(showing));
+}
+
+// The order's row is handed to the dialog as it stood before a line was lost; the lines are read
+// when it opens. The warning is decided from what that read finds, at the first look: whether the
+// read finds the lines unlike the order's count (and marks it), or the count was lowered with them.
+TEST(OrderDetailsDialog, TheFirstLookAtAnOrderWhoseLinesWereJustLostSaysSo)
+{
+    const std::pair<const char *, const char *> losses[] = {
+        {"a line deleted, the count left as it was", ""},
+        {"a line deleted, the count lowered with it", "UPDATE orders SET line_count = line_count - 1;"},
+    };
+    for (const auto &[name, count] : losses) {
+        SCOPED_TRACE(name);
+        DialogsFixture f;
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        const Order handed = f.order();
+        executeSql(f.database, u"DELETE FROM order_items WHERE name = 'Tajine poulet citron';"_s + QString::fromUtf8(count));
+        auto *dialog = new ZantoOrderDetailsDialog(&window, *f.services, handed, f.services->strings(), u"MAD"_s,
+                                                   u"Terrasse 4"_s, {});
+        auto showing = showOverlay(dialog);
+        ASSERT_TRUE(waitUntil([&] { return dialog->isLoaded(); }));
+        EXPECT_EQ(dialog->findChild<QLabel *>(u"details_name_1"_s)->text(), u"Jus d’orange pressé"_s);
+        const QLabel *warning = dialog->findChild<QLabel *>(u"details_lines_damaged"_s);
+        ASSERT_NE(warning, nullptr);
+        EXPECT_EQ(warning->text(), f.services->strings().orderLinesDamaged());
+        dialog->reject();
+        await(std::move(showing));
+    }
 }
 
 TEST(OrderDetailsDialog, NarrowAndShortScreensShrinkTheContent)
