@@ -28,17 +28,25 @@ const QString &lineOrder()
     return items.orderUuid.name();
 }
 
-// The index over an expression of the table's key (ZantoDatabase::ordersKeyCheck), if it has one.
+// The index over an expression of the table's key (RowsByKey::keyCheckIndexes), if it has one.
 const QString &keyCheckIndexOf(const TableInfo &table)
 {
     static const QString none;
-    for (const IndexInfo *index : {&ZantoDatabase::ordersKeyCheck(), &ZantoDatabase::outboxKeyCheck()})
+    for (const IndexInfo *index : RowsByKey::keyCheckIndexes())
         if (index->table == table.name)
             return index->name;
     return none;
 }
 
 } // namespace
+
+const std::vector<const IndexInfo *> &RowsByKey::keyCheckIndexes()
+{
+    static const IndexInfo orders{u"orders_key_check"_s, u"orders"_s, {u"client_uuid || ''"_s}};
+    static const IndexInfo outbox{u"outbox_key_check"_s, u"outbox"_s, {u"operation_uuid || ''"_s}};
+    static const std::vector<const IndexInfo *> indexes{&orders, &outbox};
+    return indexes;
+}
 
 int RowsByKey::keyReadsBeside()
 {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <type_traits>
 #include <vector>
+#include <vector>
 
 // A row found by its key, with the row id it was found at: a change goes to that row id alone.
 template<typename Row>
@@ -95,6 +96,11 @@ public:
     // that meets such a key meanwhile waits for this count rather than making its own. An index found
     // lacking entries is made again. Throws DatabaseError when the table cannot be read.
     static QCoro::Task<void> confirmKeyIndex(ZantoDatabase &database, const TableInfo &table);
+
+    // The indexes over an expression of a key (the orders' and the operations'), made at opening: a
+    // second tree of the same keys that no plain look-up reads, asked where the key index misses a
+    // key before anything is written under it.
+    [[nodiscard]] static const std::vector<const IndexInfo *> &keyCheckIndexes();
 
     // How many reads of a table's keys beside the writer this process has made.
     [[nodiscard]] static int keyReadsBeside();

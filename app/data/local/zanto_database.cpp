@@ -1,6 +1,7 @@
 #include "data/local/zanto_database.h"
 
 #include "data/local/data_directory.h"
+#include "data/local/rows_by_key.h"
 
 #include <QDir>
 
@@ -108,19 +109,12 @@ const IndexInfo &ZantoDatabase::ordersSession()
     static const IndexInfo index{u"orders_session"_s, u"orders"_s, {u"staff_session_id"_s, u"created_at"_s}};
     return index;
 }
-const IndexInfo &ZantoDatabase::ordersKeyCheck()
-{
-    static const IndexInfo index{u"orders_key_check"_s, u"orders"_s, {u"client_uuid || ''"_s}};
-    return index;
-}
-const IndexInfo &ZantoDatabase::outboxKeyCheck()
-{
-    static const IndexInfo index{u"outbox_key_check"_s, u"outbox"_s, {u"operation_uuid || ''"_s}};
-    return index;
-}
 std::vector<const IndexInfo *> ZantoDatabase::openingIndexes()
 {
-    return {&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession(), &ordersKeyCheck(), &outboxKeyCheck()};
+    std::vector<const IndexInfo *> indexes{&outboxDue(), &ordersCreated(), &ordersWaiter(), &ordersSession()};
+    for (const IndexInfo *index : RowsByKey::keyCheckIndexes())
+        indexes.push_back(index);
+    return indexes;
 }
 
 const IndexInfo &ZantoDatabase::printOutboxStatus()

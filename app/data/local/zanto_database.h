@@ -86,8 +86,6 @@ public:
     // index over an expression of the key that no plain look-up uses (RowsByKey), so that a key the
     // key index misses is looked for in another tree of its own before a job takes it as naming no
     // row.
-    static const IndexInfo &ordersKeyCheck();
-    static const IndexInfo &outboxKeyCheck();
     // The indexes every opening adds when missing, outside the versioned schema.
     [[nodiscard]] static std::vector<const IndexInfo *> openingIndexes();
 
