@@ -486,9 +486,10 @@ bool PaidSaleKeeper::holdsCartOf(const CartState &cart) const
     if (cart.isEmpty())
         return false;
     const Json lines = cart.toDocument()["lines"];
-    return std::any_of(_pending.begin(), _pending.end(), [&](const std::shared_ptr<Kept> &kept) {
-        return kept->sale && kept->restored && kept->sale->cart.toDocument()["lines"] == lines;
-    });
+    return std::find(_recordedRestoredLines.begin(), _recordedRestoredLines.end(), lines) != _recordedRestoredLines.end()
+        || std::any_of(_pending.begin(), _pending.end(), [&](const std::shared_ptr<Kept> &kept) {
+               return kept->sale && kept->restored && kept->sale->cart.toDocument()["lines"] == lines;
+           });
 }
 
 void PaidSaleKeeper::_forget(const std::shared_ptr<Kept> &kept)
@@ -497,6 +498,8 @@ void PaidSaleKeeper::_forget(const std::shared_ptr<Kept> &kept)
     if (it == _pending.end())
         return;
     _pending.erase(it);
+    if (kept->sale && kept->restored)
+        _recordedRestoredLines.push_back(kept->sale->cart.toDocument()["lines"]);
     if (!kept->inBackground)
         return;
     if (_activity)

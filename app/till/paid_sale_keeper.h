@@ -118,7 +118,8 @@ public:
     [[nodiscard]] int pendingCount() const { return static_cast<int>(_pending.size()); }
     // Whether a payment of that open order waits for its record.
     [[nodiscard]] bool holdsSettlementOf(const QString &orderUuid) const;
-    // Whether cart holds the lines of a sale paid and not recorded (a cart restored after a stop).
+    // Whether cart holds the lines of a sale paid before the last stop: one still waiting for its
+    // record, or one this run has recorded since (a cart restored after a stop).
     [[nodiscard]] bool holdsCartOf(const CartState &cart) const;
 
 Q_SIGNALS:
@@ -152,4 +153,7 @@ private:
     std::function<void(int)> _activity;
     Intervals _intervals;
     std::vector<std::shared_ptr<Kept>> _pending;
+    // The lines of the sales the last run kept that this run has recorded: the stored cart may
+    // still be read with them after the record (its read and the record race at the start).
+    std::vector<Json> _recordedRestoredLines;
 };

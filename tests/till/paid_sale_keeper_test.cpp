@@ -88,11 +88,15 @@ struct KeeperRig : TillServicesRig
     }
     // The stop: with storedCartAfterKill the stored cart as a kill leaves it (a quit writes the
     // cart on its way out).
-    void restart(std::optional<CartState> storedCartAfterKill = std::nullopt)
+    // whileStopped runs between the two processes: the old keeper can no longer take its chance.
+    void restart(std::optional<CartState> storedCartAfterKill = std::nullopt,
+                 const std::function<void()> &whileStopped = {})
     {
         (void)waitForBackgroundWork(*services);
         settle(db());
         shell.services.reset();
+        if (whileStopped)
+            whileStopped();
         if (storedCartAfterKill)
             await(AppStateRepository(db()).put(QString::fromUtf16(AppStateRepository::activeCartKey),
                                                storedCartAfterKill->toStoredText()));
@@ -230,9 +234,10 @@ TEST(PaidSaleKeeper, AKeptSaleOutlivesTheProcessAndIsRecordedOnceWithItsWholePay
         (void)rig.leaveRefusedSale(kEuros);
         EXPECT_EQ(rig.keptFiles().size(), 1);
 
-        if (allowBeforeStart)
-            executeSql(rig.db(), kAllowOrders);
-        rig.restart(sold);
+        rig.restart(sold, [&] {
+            if (allowBeforeStart)
+                executeSql(rig.db(), kAllowOrders);
+        });
         EXPECT_TRUE(rig.cart().state().isEmpty()) << "the paid lines are offered for charging again";
         if (!allowBeforeStart) {
             EXPECT_EQ(rig.services->appActivity(), 1);
