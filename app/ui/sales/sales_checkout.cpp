@@ -3,6 +3,7 @@
 #include "date_picker_dialog.h"
 #include "hold_dialog.h"
 #include "ui/settlement/payment_screen.h"
+#include "ui/settlement/payment_taken_question.h"
 #include "sales_screen_controller.h"
 #include "till/sale_recorder.h"
 #include "schedule_dialog.h"
@@ -247,13 +248,7 @@ QCoro::Task<> SalesCheckout::_checkout()
             logCheckoutFailure(u"sale not recorded:"_s, describeFailure(failure));
             if (!isOpen(page))
                 co_return false;
-            ConfirmRequest request;
-            request.title = strings.payment();
-            request.message = strings.paymentTaken() + u' ' + amount + u"\n\n"_s + strings.paymentNotRecorded();
-            request.confirmText = strings.printQueueRetry();
-            request.cancelText = strings.cancel();
-            request.dismissible = false;
-            co_return co_await ask(prompter, page.data(), request);
+            co_return co_await ask(prompter, page.data(), paymentTakenQuestion(strings, amount));
         });
     busy.lower();
     if (!recorded) {

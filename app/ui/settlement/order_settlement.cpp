@@ -14,6 +14,7 @@
 #include "till/paid_sale_keeper.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/overlay_prompter.h"
+#include "ui/settlement/payment_taken_question.h"
 #include "ui/kit/page.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "ui/overlay_ticket_preview.h"
@@ -135,13 +136,7 @@ QCoro::Task<bool> settleZantoOrder(QPointer<Page> context, ServiceContainer &ser
             if (!isOpen(context))
                 co_return false;
             OverlayPrompter prompter(context.data());
-            ConfirmRequest request;
-            request.title = strings.payment();
-            request.message = strings.paymentTaken() + u' ' + amount + u"\n\n"_s + strings.paymentNotRecorded();
-            request.confirmText = strings.printQueueRetry();
-            request.cancelText = strings.cancel();
-            request.dismissible = false;
-            co_return co_await prompter.confirm(std::move(request));
+            co_return co_await prompter.confirm(paymentTakenQuestion(strings, amount));
         });
     busy.release();
     if (!recorded)

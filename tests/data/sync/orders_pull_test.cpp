@@ -34,6 +34,19 @@ void seedEverything(SyncFixture &f)
     )"_s);
 }
 
+// Every order as "key/status/lines", read from the tables themselves (no index), in insert order.
+QStringList pulledOrdersReadWhole(SyncFixture &f)
+{
+    return await(f.db.run([](Connection &c) {
+        QStringList rows;
+        for (const ResultRow &row : c.query(u"SELECT client_uuid, status, (SELECT count(*) FROM order_items NOT INDEXED"
+                                            " WHERE order_uuid = o.client_uuid) FROM orders AS o NOT INDEXED ORDER BY rowid"_s))
+            rows << std::get<QString>(row.at(0)) + u"/"_s + std::get<QString>(row.at(1)) + u"/"_s
+                        + QString::number(std::get<qint64>(row.at(2)));
+        return rows;
+    }));
+}
+
 } // namespace
 
 TEST(ServerReset, WipesOnlyForANewerResetTimeOrAnUnreadableStoredOne)
@@ -457,14 +470,7 @@ TEST(Pull, AnOrderWhoseKeyEntryIsLostWhileTheTillRunsIsUpdatedNotWrittenAgain)
                             {{"client_uuid", "new"}, {"id", 56}, {"items", {{{"name", "Harira"}}}}}}}};
     await(f.pull->applyPullPayload(payload));
 
-    const auto stored = await(f.db.run([](Connection &c) {
-        QStringList rows;
-        for (const ResultRow &row : c.query(u"SELECT client_uuid, status, (SELECT count(*) FROM order_items NOT INDEXED"
-                                            " WHERE order_uuid = o.client_uuid) FROM orders AS o NOT INDEXED ORDER BY rowid"_s))
-            rows << std::get<QString>(row.at(0)) + u"/"_s + std::get<QString>(row.at(1)) + u"/"_s
-                        + QString::number(std::get<qint64>(row.at(2)));
-        return rows;
-    }));
+    const QStringList stored = pulledOrdersReadWhole(f);
     EXPECT_EQ(stored, (QStringList{u"first/pending/0"_s, u"known/paid/1"_s, u"new/pending/1"_s}));
     f.db.close();
     EXPECT_EQ(integrityOf(path), QStringList{u"ok"_s});
@@ -489,14 +495,7 @@ TEST(Pull, AnOrderWhoseLostKeyEntryIsBalancedByAStrayOneIsUpdatedNotWrittenAgain
                             {{"client_uuid", "new"}, {"id", 56}, {"items", {{{"name", "Harira"}}}}}}}};
     await(f.pull->applyPullPayload(payload));
 
-    const auto stored = await(f.db.run([](Connection &c) {
-        QStringList rows;
-        for (const ResultRow &row : c.query(u"SELECT client_uuid, status, (SELECT count(*) FROM order_items NOT INDEXED"
-                                            " WHERE order_uuid = o.client_uuid) FROM orders AS o NOT INDEXED ORDER BY rowid"_s))
-            rows << std::get<QString>(row.at(0)) + u"/"_s + std::get<QString>(row.at(1)) + u"/"_s
-                        + QString::number(std::get<qint64>(row.at(2)));
-        return rows;
-    }));
+    const QStringList stored = pulledOrdersReadWhole(f);
     EXPECT_EQ(stored, (QStringList{u"known/paid/1"_s, u"first/pending/0"_s, u"new/pending/1"_s}));
     EXPECT_GE(log.count(u"lacks the row of the key known"_s), 1) << log.text().toStdString();
     f.db.close();
