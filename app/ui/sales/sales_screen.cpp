@@ -136,8 +136,22 @@ void SalesScreen::_build()
     bannerRow->addWidget(_weightLabel, 1);
     column->addWidget(_weightBanner);
 
-    // Stays while a payment taken waits for its record, so staff never charge it again.
-    _keptPaymentBanner = new QFrame(this);
+    column->addWidget(makeDivider(this));
+
+    _workArea = new QWidget(this);
+    _workArea->setObjectName(u"sales_work_area"_s);
+    _workLayout = new QBoxLayout(QBoxLayout::LeftToRight, _workArea);
+    _workLayout->setContentsMargins(0, 0, 0, 0);
+    _workLayout->setSpacing(0);
+    _catalogue = new QWidget(_workArea);
+    auto *catalogueColumn = new QVBoxLayout(_catalogue);
+    catalogueColumn->setContentsMargins(0, 0, 0, 0);
+    catalogueColumn->setSpacing(0);
+
+    // Stays while a payment taken waits for its record, so staff never charge it again. It heads
+    // the catalogue, not the screen: it goes whenever the record lands, and the cart staff are
+    // tapping then must not move under their finger.
+    _keptPaymentBanner = new QFrame(_catalogue);
     _keptPaymentBanner->setObjectName(u"sales_kept_payment_banner"_s);
     _keptPaymentBanner->setAttribute(Qt::WA_StyledBackground);
     _keptPaymentBanner->setStyleSheet(u"QFrame#sales_kept_payment_banner { background: %1; }"_s.arg(
@@ -154,18 +168,12 @@ void SalesScreen::_build()
     _keptPaymentLabel->setPalette(keptPalette);
     keptRow->addWidget(_keptPaymentLabel, 1);
     _keptPaymentBanner->setVisible(false);
-    column->addWidget(_keptPaymentBanner);
-    column->addWidget(makeDivider(this));
+    catalogueColumn->addWidget(_keptPaymentBanner);
 
-    _workArea = new QWidget(this);
-    _workArea->setObjectName(u"sales_work_area"_s);
-    _workLayout = new QBoxLayout(QBoxLayout::LeftToRight, _workArea);
-    _workLayout->setContentsMargins(0, 0, 0, 0);
-    _workLayout->setSpacing(0);
-    _catalogue = new QWidget(_workArea);
-    auto *catalogueRow = new QHBoxLayout(_catalogue);
+    auto *catalogueRow = new QHBoxLayout();
     catalogueRow->setContentsMargins(0, 0, 0, 0);
     catalogueRow->setSpacing(0);
+    catalogueColumn->addLayout(catalogueRow, 1);
     _rail = new CategoryRail(*_images, _catalogue);
     connect(_rail, &CategoryRail::categoryChosen, this,
             [this](std::optional<qint64> category) { _services.cart().selectCategory(category); });

@@ -3,6 +3,7 @@
 #include "providers.h"
 #include "session/staff_controller.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/notice_taps.h"
 #include "support/printer_notice.h"
 #include "support/rect_print.h"
@@ -11,6 +12,7 @@
 #include "support/taps.h"
 #include "support/wait_until.h"
 #include "till/cart_controller.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/kit/language_direction.h"
 #include "ui/kit/main_window.h"
 #include "ui/kit/navigator.h"
@@ -438,5 +440,79 @@ TEST(SalesScreenUnderAPlainNotice, NoControlMovesAndTheCartsButtonsAnswerTheirTa
         f.window.messenger()->hideCurrent();
         settleLayouts();
         EXPECT_EQ(movedSince(before, screen).join(u"; "_s).toStdString(), "") << "nothing moves when it goes";
+    }
+}
+
+namespace {
+namespace waiting_payment_banner {
+
+const QString kRefuseOrders = u"CREATE TRIGGER banner_refuse_orders BEFORE INSERT ON orders "
+                              u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s;
+
+// The cart as it was paid by card while the database refused its order, the payment left to the
+// till by the cashier: it waits for its record, tried again alone every few milliseconds.
+void leavePaidCartWaiting(NoticeFixture &f)
+{
+    PaidSaleKeeper &keeper = f.services->paidSales();
+    keeper.setIntervals({std::chrono::milliseconds(20), std::chrono::milliseconds(100)});
+    executeSql(f.database, kRefuseOrders);
+    const CartState paid = f.services->cart().state();
+    const auto kept = await(keeper.takeSale(PaidSaleKeeper::Sale{
+        paid, SaleRecorder::Taker{}, PaymentOutcome{PaymentMethod::card, 0, paid.totalCents(), {}, {}, {}}, false, {}}));
+    const auto leaveIt = [](std::exception_ptr) -> QCoro::Task<bool> { co_return false; };
+    EXPECT_FALSE(await(keeper.record(kept, leaveIt)).has_value());
+}
+
+} // namespace waiting_payment_banner
+} // namespace
+
+// A card payment the database refused waits for its record, said in a banner, while the next
+// order is taken. The till records it by itself as soon as the database takes it, whenever that
+// is, and the banner goes: no control of the cart moves then (its lines' "+" and "−",
+// "Encaisser", "En attente", "Envoyer en préparation", "Vider"), nor its list, and a finger aimed
+// at one just before lands on it, at every size of the till in French and Arabic. The banner
+// comes and goes at the same place, so its coming moves nothing either.
+TEST(SalesScreenWithAPaymentWaiting, NoControlOfTheCartMovesWhenThePaymentIsRecorded)
+{
+    Theme::apply(*qApp);
+    for (const ScreenshotShot &shot : screenshotShots()) {
+        SCOPED_TRACE(shot.trace());
+        NoticeFixture f(shot.size, shot.language);
+        f.fillCart();
+        waiting_payment_banner::leavePaidCartWaiting(f);
+        ASSERT_EQ(f.services->paidSales().waiting().size(), 1u);
+        f.fillCart();
+        SalesScreen *screen = f.open();
+        auto *banner = screen->findChild<QWidget *>(u"sales_kept_payment_banner"_s);
+        ASSERT_NE(banner, nullptr);
+        ASSERT_TRUE(waitUntil([screen, banner] {
+            return banner->isVisible() && screen->findChild<QWidget *>(u"cart_line_tile"_s) != nullptr;
+        }));
+        settle(f.database);
+        settleLayouts();
+        CartPanel *cart = screen->cartPanel();
+        const QHash<QWidget *, Placed> before = controlPlaces(cart);
+        // The controls a finger reaches now: a line scrolled out of the list is not one.
+        QList<QAbstractButton *> buttons;
+        for (QAbstractButton *button : cart->findChildren<QAbstractButton *>()) {
+            if (before.contains(button) && taps::lands(&f.window, button, before.value(button).place.center()))
+                buttons << button;
+        }
+        // The four actions and a line's "+" and "−" at least.
+        ASSERT_GE(buttons.size(), 6);
+
+        executeSql(f.database, u"DROP TRIGGER banner_refuse_orders"_s);
+        ASSERT_TRUE(waitUntil([&f, banner] { return f.services->paidSales().waiting().empty() && !banner->isVisible(); }));
+        settle(f.database);
+        settleLayouts();
+        EXPECT_EQ(f.inCart(), 8) << "the next order stays in the cart";
+        EXPECT_EQ(movedSince(before, cart).join(u"; "_s).toStdString(), "");
+        for (QAbstractButton *button : std::as_const(buttons)) {
+            const QPoint aimed = before.value(button).place.center();
+            EXPECT_TRUE(taps::lands(&f.window, button, aimed))
+                << button->objectName().toStdString() << " at " << aimed.x() << ',' << aimed.y()
+                << ": the tap lands on "
+                << qPrintable(f.window.childAt(aimed) ? f.window.childAt(aimed)->objectName() : u"nothing"_s);
+        }
     }
 }

@@ -5,8 +5,10 @@
 #include "session/terminal_config_controller.h"
 #include "core/money.h"
 #include "demo/restaurant_catalogue.h"
+#include "i18n/app_strings.h"
 #include "support/wait_until.h"
 #include "support/await.h"
+#include "support/database_helpers.h"
 #include "support/fake_clock.h"
 #include "support/printer_notice.h"
 #include "support/screenshots.h"
@@ -15,6 +17,7 @@
 #include "ui/kit/main_window.h"
 #include "ui/kit/snack_bar_messenger.h"
 #include "till/cart_controller.h"
+#include "till/paid_sale_keeper.h"
 #include "ui/sales/destination_dialog.h"
 #include "ui/sales/item_grid.h"
 #include "ui/sales/option_picker_dialog.h"
@@ -23,6 +26,7 @@
 #include "ui/sales/sales_rules.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -162,6 +166,32 @@ struct ShotFixture : ShotClock, ShellFixture
         clock.set(QDateTime(QDate(2026, 12, 31), QTime(20, 30)));
         cart.selectScheduledAt(QDateTime(QDate(2027, 1, 1), QTime(19, 45)));
     }
+
+    // The last table paid 105,00 MAD by card while the database refused its order: the cashier
+    // left the payment to the till, which tries again alone, and the next order is taken meanwhile.
+    void leaveCardPaymentWaiting()
+    {
+        PaidSaleKeeper &keeper = services->paidSales();
+        keeper.setIntervals({std::chrono::milliseconds(50), std::chrono::milliseconds(500)});
+        executeSql(database, u"CREATE TRIGGER shots_refuse_orders BEFORE INSERT ON orders "
+                             u"BEGIN SELECT RAISE(ABORT, 'disque plein'); END"_s);
+        addDish("Couscous aux sept légumes", 1);
+        addDish("Panaché de fruits", 1);
+        const CartState paid = services->cart().state();
+        ASSERT_EQ(paid.totalCents(), 10500);
+        const auto kept = await(keeper.takeSale(PaidSaleKeeper::Sale{
+            paid, SaleRecorder::Taker{7, false}, PaymentOutcome{PaymentMethod::card, 0, 10500, {}, {}, {}}, false, {}}));
+        const auto leaveIt = [](std::exception_ptr) -> QCoro::Task<bool> { co_return false; };
+        ASSERT_FALSE(await(keeper.record(kept, leaveIt)).has_value());
+        ASSERT_EQ(keeper.waiting().size(), 1u);
+    }
+
+    // The database takes orders again: the keeper records the payment and ends its work.
+    void recordWaitingPayment()
+    {
+        executeSql(database, u"DROP TRIGGER shots_refuse_orders"_s);
+        EXPECT_TRUE(waitUntil([this] { return services->paidSales().waiting().empty(); }));
+    }
 };
 
 void expectNoProblems(const QStringList &problems)
@@ -263,6 +293,36 @@ TEST(Screenshots, SalesScreenScheduledDelivery)
     f.fillDeliveryCart();
     expectNoProblems(renderScreenshots(
         u"sales_screen_delivery"_s, [&f]() -> QWidget * { return salesScreen(f); }, salesScreenOptions(f)));
+}
+
+// The last table's card payment waits for its record while the next table orders: the banner
+// naming its amount stands over the filled cart, whole, in both languages and at every size, and
+// hides nothing the screen shows without it.
+TEST(Screenshots, SalesScreenWithAPaymentWaiting)
+{
+    ShotFixture f;
+    f.fill();
+    f.leaveCardPaymentWaiting();
+    f.fillTableCart();
+    ASSERT_GE(f.services->cart().state().lines.size(), 8u);
+    ScreenshotOptions options = salesScreenOptions(f);
+    QStringList unnamed;
+    const auto loaded = options.settle;
+    options.settle = [loaded, &unnamed](QWidget *shown) {
+        loaded(shown);
+        auto *screen = qobject_cast<SalesScreen *>(shown);
+        auto *banner = shown->findChild<QLabel *>(u"sales_kept_payment"_s);
+        const QString expected = AppStrings::of(screenshotLanguage()).paymentWaiting() + u' '
+                                 + screen->rules().money(10500);
+        if (!banner || !banner->isVisible() || banner->text() != expected)
+            unnamed << u"%1 %2x%3: %4"_s.arg(screenshotLanguage()).arg(shown->window()->width())
+                           .arg(shown->window()->height())
+                           .arg(banner && banner->isVisible() ? banner->text() : u"no banner"_s);
+    };
+    expectNoProblems(renderScreenshots(
+        u"sales_screen_payment_waiting"_s, [&f]() -> QWidget * { return salesScreen(f); }, options));
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+    f.recordWaitingPayment();
 }
 
 namespace {
