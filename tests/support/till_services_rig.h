@@ -35,5 +35,6 @@ struct TillServicesRig
     }
 
     CartController &cart() { return services->cart(); }
-    ZantoDatabase &db() { return services->database(); }
+    // The shell's own, which outlives the services a restart ends.
+    ZantoDatabase &db() { return shell.database; }
 };
