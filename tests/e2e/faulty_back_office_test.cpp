@@ -1,3 +1,4 @@
+// ctest-cost: 90
 // ctest-label: e2e
 // The back office failing at random for 1,000 sync cycles while the till keeps selling: errors,
 // closed connections, stalls, malformed answers, slow answers and answers lost after the server

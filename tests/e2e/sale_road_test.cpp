@@ -1,3 +1,4 @@
+// ctest-cost: 35
 // The road of a sale through the real screens, as staff at the till would walk it: a new terminal
 // paired by the code its pairing screen shows, PIN on the login screen, a new order from the orders
 // screen, a weighed item and an item with options from the catalogue grid, cash on the payment

@@ -1,3 +1,4 @@
+// ctest-parts: 2
 // ctest-clock: OverlayRenders.OrdersScreenWithAFilterOn
 // Renders of what floats over the screens staff use most: drop-downs opened, notices, the update
 // banner, and the orders list under a filter, each over the real screen as a restaurant fills it.

@@ -1,3 +1,4 @@
+// ctest-parts: 3
 #include "data/local/offline_credentials.h"
 #include "data/local/settings_repository.h"
 

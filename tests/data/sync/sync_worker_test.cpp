@@ -1,3 +1,4 @@
+// ctest-cost: 45
 #include "data/sync/sync_worker.h"
 #include "data/local/order_inputs.h"
 

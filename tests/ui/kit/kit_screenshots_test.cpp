@@ -1,3 +1,4 @@
+// ctest-cost: 40
 #include "data/local/settings_repository.h"
 #include "data/local/zanto_database.h"
 #include "printing/print_queue_actions.h"

@@ -1,3 +1,4 @@
+// ctest-cost: 45
 #include "i18n/app_strings.h"
 #include "support/wait_until.h"
 #include "support/printer_notice.h"

@@ -1,3 +1,4 @@
+// ctest-parts: 2
 #include "session/staff_controller.h"
 #include "core/detached.h"
 #include "data/local/orders_repository.h"

@@ -1,3 +1,4 @@
+// ctest-parts: 2
 #include "core/detached.h"
 #include "i18n/app_strings.h"
 #include "providers.h"

@@ -1,3 +1,4 @@
+// ctest-cost: 45
 #include "core/detached.h"
 #include "session/staff_controller.h"
 #include "support/wait_until.h"

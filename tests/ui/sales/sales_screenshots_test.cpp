@@ -1,3 +1,4 @@
+// ctest-cost: 65
 // ctest-clock: *ScheduledDelivery new_year kiritimati_morning los_angeles_evening midnight_skipped
 #include "session/staff_controller.h"
 #include "data/local/settings_repository.h"

@@ -1,3 +1,4 @@
+// ctest-cost: 45
 #include "support/printer_notice.h"
 #include "support/screenshots.h"
 #include "ui/kit/snack_bar_messenger.h"

@@ -1,3 +1,4 @@
+// ctest-parts: 2
 #include "session/staff_controller.h"
 #include "core/zanto_api.h"
 #include "data/local/settings_repository.h"
