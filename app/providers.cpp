@@ -52,10 +52,6 @@ ServiceContainer::ServiceContainer(Overrides overrides, QObject *parent)
 // Controllers and the client go first: they hold references to the settings and the database.
 ServiceContainer::~ServiceContainer()
 {
-    // A job already posted (a kept payment's next attempt, a controller's read) holds references
-    // to the services below: it runs before they go, not after.
-    if (ZantoDatabase *database = _overrides.database ? _overrides.database : _ownDatabase.get())
-        database->connection().finishPostedJobs();
     _paidSales.reset();
     _p2pSyncService.reset();
     _cart.reset();

@@ -13,6 +13,7 @@
 #include "support/await.h"
 #include "support/database_helpers.h"
 #include "support/fake_clock.h"
+#include "support/log_capture.h"
 #include "support/sample_cart.h"
 #include "support/shell_fixture.h"
 #include "support/till_services_rig.h"
@@ -94,6 +95,15 @@ struct KeeperRig : TillServicesRig
     {
         (void)waitForBackgroundWork(*services);
         settle(db());
+        if (keeper().pendingCount() > 0) {
+            // The kill finds the keeper between two attempts, never inside one: an attempt in
+            // flight would resume on the old services' repositories once they are gone, which a
+            // real kill never lets it do. It is between two right after it logs a refusal.
+            LogCapture log("zanto.paid_sales");
+            EXPECT_TRUE(waitUntil([&] {
+                return log.count(u"payment not recorded at attempt"_s) > 0 || keeper().pendingCount() == 0;
+            }));
+        }
         shell.services.reset();
         if (whileStopped)
             whileStopped();

@@ -97,7 +97,6 @@ void DatabaseConnection::workerLoop()
                 break;
             item = std::move(_queue.front());
             _queue.pop_front();
-            _running = true;
         }
         std::exception_ptr openError;
         if (!_connection.isOpen()) {
@@ -119,21 +118,8 @@ void DatabaseConnection::workerLoop()
             QMetaObject::invokeMethod(this, [this, changed] { onTablesChanged(changed); },
                                       Qt::QueuedConnection);
         deliverOnUiThread(std::move(item.done));
-        {
-            std::lock_guard lock(_mutex);
-            _running = false;
-        }
-        _idle.notify_all();
     }
     _connection.close();
-}
-
-void DatabaseConnection::finishPostedJobs()
-{
-    std::unique_lock lock(_mutex);
-    if (!_worker.joinable() || _worker.get_id() == std::this_thread::get_id())
-        return;
-    _idle.wait(lock, [this] { return _queue.empty() && !_running; });
 }
 
 void DatabaseConnection::close()

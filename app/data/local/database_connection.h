@@ -103,9 +103,6 @@ public:
     // Finishes the jobs already queued, stops the watched queries and closes the file. Later jobs
     // fail with DatabaseError.
     void close();
-    // Blocks until every job posted so far has run on the worker (their answers still reach the UI
-    // thread later): what owns the objects those jobs use may then go.
-    void finishPostedJobs();
     [[nodiscard]] int activeWatchCount() const;
     // The file the worker has open; empty before the first job and after close. Any thread.
     [[nodiscard]] QString openPath();
@@ -204,8 +201,6 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Item> _queue;
-    bool _running = false;       // a job is on the worker (guarded by _mutex)
-    std::condition_variable _idle;
     bool _stopping = false;
     bool _closed = false;
     std::thread _worker;
