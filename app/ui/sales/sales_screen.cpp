@@ -57,6 +57,21 @@ Q_LOGGING_CATEGORY(lcSalesScreen, "zanto.sales.screen")
 
 namespace {
 
+// A strip across its parent in a tone's background, holding one label: the weight and the kept
+// payment banners.
+QLabel *makeBanner(QFrame *banner, const QString &name, const QString &labelName, Theme::Tone tone)
+{
+    banner->setObjectName(name);
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setStyleSheet(u"QFrame#%1 { background: %2; }"_s.arg(name, Theme::toneBackground(tone).name()));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 6, 12, 6);
+    auto *label = new QLabel(banner);
+    label->setObjectName(labelName);
+    row->addWidget(label, 1);
+    return label;
+}
+
 constexpr LogWarning logSalesScreenFailure(lcSalesScreen);
 
 } // namespace
@@ -124,16 +139,8 @@ void SalesScreen::_build()
     column->addWidget(_contextBar);
 
     _weightBanner = new QFrame(this);
-    _weightBanner->setObjectName(u"sales_weight_banner"_s);
-    _weightBanner->setAttribute(Qt::WA_StyledBackground);
-    _weightBanner->setStyleSheet(u"QFrame#sales_weight_banner { background: %1; }"_s.arg(
-        Theme::toneBackground(Theme::Tone::Primary).name()));
-    auto *bannerRow = new QHBoxLayout(_weightBanner);
-    bannerRow->setContentsMargins(12, 6, 12, 6);
-    _weightLabel = new QLabel(_weightBanner);
-    _weightLabel->setObjectName(u"sales_weight"_s);
+    _weightLabel = makeBanner(_weightBanner, u"sales_weight_banner"_s, u"sales_weight"_s, Theme::Tone::Primary);
     _weightLabel->setTextFormat(Qt::RichText);
-    bannerRow->addWidget(_weightLabel, 1);
     column->addWidget(_weightBanner);
 
     column->addWidget(makeDivider(this));
@@ -152,21 +159,14 @@ void SalesScreen::_build()
     // the catalogue, not the screen: it goes whenever the record lands, and the cart staff are
     // tapping then must not move under their finger.
     _keptPaymentBanner = new QFrame(_catalogue);
-    _keptPaymentBanner->setObjectName(u"sales_kept_payment_banner"_s);
-    _keptPaymentBanner->setAttribute(Qt::WA_StyledBackground);
-    _keptPaymentBanner->setStyleSheet(u"QFrame#sales_kept_payment_banner { background: %1; }"_s.arg(
-        Theme::toneBackground(Theme::Tone::Warning).name()));
-    auto *keptRow = new QHBoxLayout(_keptPaymentBanner);
-    keptRow->setContentsMargins(12, 6, 12, 6);
-    _keptPaymentLabel = new QLabel(_keptPaymentBanner);
-    _keptPaymentLabel->setObjectName(u"sales_kept_payment"_s);
+    _keptPaymentLabel = makeBanner(_keptPaymentBanner, u"sales_kept_payment_banner"_s, u"sales_kept_payment"_s,
+                                   Theme::Tone::Warning);
     _keptPaymentLabel->setTextFormat(Qt::PlainText);
     _keptPaymentLabel->setWordWrap(true);
     _keptPaymentLabel->setFont(Theme::font(16, 600));
     QPalette keptPalette = _keptPaymentLabel->palette();
     keptPalette.setColor(QPalette::WindowText, Theme::toneText(Theme::Tone::Warning));
     _keptPaymentLabel->setPalette(keptPalette);
-    keptRow->addWidget(_keptPaymentLabel, 1);
     _keptPaymentBanner->setVisible(false);
     catalogueColumn->addWidget(_keptPaymentBanner);
 
